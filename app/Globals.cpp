@@ -41,7 +41,7 @@ bool resetKeyDefaultsPending = false;
 bool resetReadPending = false;
 int showBatteryValue = 0;
 QTimer *onlineTimer = nullptr;
-QElapsedTimer rereadTimer;
+ElapsedClock rereadTimer;
 Worker *workerThread = nullptr;
 
 bool upgradeIdle = true;

@@ -8,7 +8,7 @@
 #include "devicelink/FlashDataMap.h"
 
 #include <QByteArray>
-#include <QElapsedTimer>
+#include "platform/Clock.h"
 #include <QList>
 #include <QString>
 
@@ -65,7 +65,7 @@ extern bool resetKeyDefaultsPending;
 extern bool resetReadPending;
 extern int showBatteryValue;
 extern QTimer *onlineTimer;
-extern QElapsedTimer rereadTimer;
+extern ElapsedClock rereadTimer;
 extern Worker *workerThread;
 
 // Firmware state read by the device link and the shell.

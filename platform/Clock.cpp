@@ -1,0 +1,67 @@
+#include "platform/Clock.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+#include <atomic>
+
+namespace {
+std::atomic<bool> manualTime{false};
+std::atomic<qint64> manualNow{0};
+
+QElapsedTimer &realClock()
+{
+    static QElapsedTimer clock = [] {
+        QElapsedTimer c;
+        c.start();
+        return c;
+    }();
+    return clock;
+}
+} // namespace
+
+qint64 Clock::nowMs()
+{
+    return manualTime ? manualNow.load() : realClock().elapsed();
+}
+
+void Clock::setManual(bool manual)
+{
+    if (manual && !manualTime)
+        manualNow = realClock().elapsed();
+    manualTime = manual;
+}
+
+bool Clock::isManual()
+{
+    return manualTime;
+}
+
+void Clock::advance(qint64 ms)
+{
+    manualNow += ms;
+}
+
+void Sleep(int ms)
+{
+    if (Clock::isManual()) {
+        Clock::advance(ms);
+        return;
+    }
+    QThread::msleep(ulong(qMax(0, ms)));
+}
+
+void waitProcessingEvents(int ms)
+{
+    if (Clock::isManual()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        Clock::advance(ms);
+        return;
+    }
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, int(qMin<qint64>(100, ms - t.elapsed())));
+        QThread::msleep(1);
+    }
+}
