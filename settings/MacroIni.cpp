@@ -1,0 +1,42 @@
+#include "settings/MacroIni.h"
+
+#include "platform/AppPaths.h"
+
+#include <QMutex>
+#include <QMutexLocker>
+
+namespace {
+QMutex instanceMutex;
+}
+
+MacroIni *MacroIni::Instance()
+{
+    QMutexLocker lock(&instanceMutex);
+    static MacroIni *store = nullptr;
+    if (!store)
+        store = new MacroIni(AppDataDir() + QStringLiteral("/Macro.ini"));
+    return store;
+}
+
+MacroIni::MacroIni(const QString &path)
+    : m_settings(path, QSettings::IniFormat)
+{
+    m_settings.setIniCodec("UTF-8");
+}
+
+void MacroIni::WriteValue(const QString &group, const QString &key, const QString &text)
+{
+    m_settings.setValue(group + QLatin1Char('/') + key, text);
+    m_settings.sync();
+}
+
+QString MacroIni::ReadValue(const QString &group, const QString &key)
+{
+    return m_settings.value(group + QLatin1Char('/') + key).toString();
+}
+
+int storedLanguageIndex()
+{
+    const int index = MacroIni::Instance()->ReadValue(QStringLiteral("Language"), QStringLiteral("Language")).toInt();
+    return index >= 0 && index <= 2 ? index : 0;
+}
