@@ -6,6 +6,8 @@
 #include <QDir>
 
 namespace {
+QString binFolderOverride;
+
 double numberOf(const QString &versionNumber)
 {
     bool ok = false;
@@ -16,7 +18,12 @@ double numberOf(const QString &versionNumber)
 
 QString FirmwareImageSearch::BinFolder()
 {
-    return AppDir() + QStringLiteral("/bin");
+    return binFolderOverride.isEmpty() ? AppDir() + QStringLiteral("/bin") : binFolderOverride;
+}
+
+void FirmwareImageSearch::SetBinFolder(const QString &folder)
+{
+    binFolderOverride = folder;
 }
 
 bool FirmwareImageSearch::Find(uint8_t type, const QString &currentVersion, const QString &modelName, uint8_t cid,

@@ -22,5 +22,7 @@ public:
     static bool Find(uint8_t type, const QString &currentVersion, const QString &modelName, uint8_t cid,
                      uint8_t mid, Mode mode, QByteArray *found);
 
+    // <appDir>/bin, unless tests pointed the search at a folder of their own.
     static QString BinFolder();
+    static void SetBinFolder(const QString &folder);
 };
