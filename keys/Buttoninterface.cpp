@@ -40,9 +40,12 @@ Buttoninterface::~Buttoninterface()
         // since this thread is the one that runs them.
         QElapsedTimer waited;
         waited.start();
-        while (!worker->wait(10) && waited.elapsed() < WorkerStopLimitMs)
+        bool stopped = worker->wait(10);
+        while (!stopped && waited.elapsed() < WorkerStopLimitMs) {
             QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
-        if (worker->isFinished()) {
+            stopped = worker->wait(10);
+        }
+        if (stopped) {
             worker->deleteLater();
         } else {
             // Deleting a running thread aborts the process; leaving it costs only memory at exit.
