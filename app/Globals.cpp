@@ -51,4 +51,6 @@ bool receiverUpdateAvailable = false;
 bool mouseUpdateAvailable = false;
 QString wiredModeText;
 
+bool macroRecording = false;
+
 QString mouseButtonNames[5];

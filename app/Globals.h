@@ -76,5 +76,8 @@ extern bool receiverUpdateAvailable;
 extern bool mouseUpdateAvailable;
 extern QString wiredModeText;
 
+// Set by the macro editor while it records keys; the top window then ignores keys.
+extern bool macroRecording;
+
 // Mouse-button display names for the button masks 1, 2, 4, 16 and 8, set by the macro page.
 extern QString mouseButtonNames[5];

@@ -11,6 +11,8 @@ class ConfigIni
 {
 public:
     static ConfigIni *Instance();
+    // A store over another file; the application uses Instance() only.
+    explicit ConfigIni(const QString &path);
 
     QString ReadValue(const QString &group, const QString &key);
     QStringList ReadList(const QString &group, const QString &key);
@@ -22,8 +24,6 @@ public:
     QString filePath() const { return m_path; }
 
 private:
-    explicit ConfigIni(const QString &path);
-
     QString m_path;
     QSettings m_settings;
     QMutex m_readMutex; // one QSettings object must not be read from two threads at once

@@ -1,0 +1,70 @@
+#include "app/CrashDumpHandler.h"
+
+#include "platform/AppPaths.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <execinfo.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace {
+// Prepared at install time: the handler must not allocate.
+char exceptionDir[4096];
+
+void writeText(int fd, const char *text)
+{
+    const ssize_t ignored = ::write(fd, text, std::strlen(text));
+    (void)ignored;
+}
+
+void onFatalSignal(int signal)
+{
+    CrashDumpHandler::TopLevelFilter(signal);
+}
+} // namespace
+
+QString CrashDumpHandler::DumpFileName()
+{
+    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy_MM_dd_hh_mm_ss")) + QStringLiteral(".dmp");
+}
+
+void CrashDumpHandler::InstallExceptionFilter()
+{
+    const QByteArray dir = QFile::encodeName(AppDataDir() + QStringLiteral("/Exception"));
+    std::snprintf(exceptionDir, sizeof exceptionDir, "%s", dir.constData());
+    for (int s : {SIGSEGV, SIGABRT, SIGFPE, SIGILL, SIGBUS})
+        std::signal(s, onFatalSignal);
+}
+
+void CrashDumpHandler::TopLevelFilter(int signal)
+{
+    ::mkdir(exceptionDir, 0755);
+    char path[4200];
+    const std::time_t now = std::time(nullptr);
+    std::tm local;
+    localtime_r(&now, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y_%m_%d_%H_%M_%S", &local);
+    std::snprintf(path, sizeof path, "%s/%s.dmp", exceptionDir, stamp);
+
+    const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd >= 0) {
+        char line[128];
+        std::snprintf(line, sizeof line, "signal %d (%s)\nthread %ld\nbacktrace:\n", signal, strsignal(signal),
+                      long(::syscall(SYS_gettid)));
+        writeText(fd, line);
+        void *frames[64];
+        const int count = ::backtrace(frames, 64);
+        ::backtrace_symbols_fd(frames, count, fd);
+        ::close(fd);
+    }
+    std::signal(signal, SIG_DFL);
+    ::_exit(128 + signal);
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+class QDialog;
+class QWidget;
+
+// The places where the application waits for the user outside its own widgets.
+// Tests answer them without a person: in-process tests set the file answers below;
+// a child process started by a test sets VARNDEL_AUTO_ANSWER=accept or reject, and
+// every dialog run through runModal is then answered at once, its class name and
+// texts written to standard error.
+int runModal(QDialog *dialog);
+
+QString chooseOpenFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter);
+QString chooseSaveFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter);
+// The next file dialog returns this path (empty: as if cancelled) without showing.
+void answerNextFileDialog(const QString &path);

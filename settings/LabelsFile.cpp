@@ -1,0 +1,114 @@
+#include "settings/LabelsFile.h"
+
+#include <QFile>
+#include <QXmlStreamReader>
+
+QList<QStringList> CompanyInfo;
+
+namespace {
+QStringList names(std::initializer_list<const char *> list)
+{
+    QStringList result;
+    for (const char *n : list)
+        result << QLatin1String(n);
+    return result;
+}
+} // namespace
+
+void LabelsFile::Read(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return;
+    QXmlStreamReader reader(&file);
+    LabelsFile labels(reader);
+    while (!reader.atEnd() && !reader.hasError()) {
+        reader.readNext();
+        if (!reader.isStartElement())
+            continue;
+        if (reader.name() == QLatin1String("Profile"))
+            labels.ReadLabelsProfile();
+        else
+            reader.raiseError(QStringLiteral("Not a labels file"));
+    }
+}
+
+void LabelsFile::ReadLabelsProfile()
+{
+    static const QStringList inportFail = names({"label", "label_1"});
+    static const QStringList newVer = names({"label", "NoApear"});
+    static const QStringList lessThree = names({"label"});
+    static const QStringList screenInfo
+        = names({"label", "label_2", "label_3", "Input", "Output", "Light", "LightMod", "LightMod1", "LightMod2",
+                 "LightMod3", "LightMod4", "LightMod5", "LightMod6", "Bri", "Speed", "ColorPre", "LightColor",
+                 "SetColor", "R", "G", "B"});
+    static const QStringList english = names({"CompanyName", "CompanyNameCn", "CompanyWebcn", "CompanyWeben"});
+
+    m_reader.readNext();
+    while (!m_reader.atEnd()) {
+        if (m_reader.isEndElement()) {
+            m_reader.readNext();
+            return;
+        }
+        if (!m_reader.isStartElement()) {
+            m_reader.readNext();
+            continue;
+        }
+        const auto name = m_reader.name();
+        if (name == QLatin1String("English"))
+            ReadChildTexts(english, true);
+        else if (name == QLatin1String("InportFail"))
+            ReadChildTexts(inportFail, false);
+        else if (name == QLatin1String("NewVer"))
+            ReadChildTexts(newVer, false);
+        else if (name == QLatin1String("LessThree"))
+            ReadChildTexts(lessThree, false);
+        else if (name == QLatin1String("ScreenInfo"))
+            ReadChildTexts(screenInfo, false);
+        else
+            SkipUnknownElement();
+    }
+}
+
+void LabelsFile::ReadChildTexts(const QStringList &children, bool companyRecords)
+{
+    QStringList record;
+    m_reader.readNext();
+    while (!m_reader.atEnd()) {
+        if (m_reader.isEndElement()) {
+            m_reader.readNext();
+            return;
+        }
+        if (!m_reader.isStartElement()) {
+            m_reader.readNext();
+            continue;
+        }
+        const QString name = m_reader.name().toString();
+        if (!children.contains(name)) {
+            SkipUnknownElement();
+            continue;
+        }
+        // A child holding a further element is an error that ends the reading.
+        record.append(m_reader.readElementText());
+        if (m_reader.hasError())
+            return;
+        if (companyRecords && name == QLatin1String("CompanyWeben"))
+            CompanyInfo.append(record);
+        m_reader.readNext();
+    }
+}
+
+void LabelsFile::SkipUnknownElement()
+{
+    m_reader.readNext();
+    while (!m_reader.atEnd()) {
+        if (m_reader.isEndElement()) {
+            m_reader.readNext();
+            return;
+        }
+        if (m_reader.isStartElement())
+            SkipUnknownElement();
+        else
+            m_reader.readNext();
+    }
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class QXmlStreamReader;
+
+// Company names and web addresses of the labels file, record by record:
+// CompanyName, CompanyNameCn, CompanyWebcn, CompanyWeben in document order.
+extern QList<QStringList> CompanyInfo;
+
+// Reads Language/Net.xml. Of its content only the "English" element's company
+// records are kept; the page labels are walked over and dropped.
+class LabelsFile
+{
+public:
+    static void Read(const QString &path);
+
+private:
+    explicit LabelsFile(QXmlStreamReader &reader)
+        : m_reader(reader)
+    {
+    }
+    void ReadLabelsProfile();
+    void ReadChildTexts(const QStringList &children, bool companyRecords);
+    void SkipUnknownElement();
+
+    QXmlStreamReader &m_reader;
+};

@@ -1,0 +1,186 @@
+#include "settings/LanguageLoader.h"
+
+#include "settings/LabelsFile.h"
+#include "settings/LanguageTables.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace {
+using namespace LanguageTables;
+
+struct SectionTable {
+    const char *name;
+    LanguageTable *table;
+    QMap<QString, QString> scratch;
+};
+
+struct OptionArray {
+    const char *name;
+    const char *keyMember;
+    bool numericKey;
+    const char *textMember;
+    OptionTable *table;
+    QMap<QString, QString> scratch;
+};
+
+// The mouse part keeps all its sections; of the keyboard part only "update".
+SectionTable mouseSections[] = {
+    {"AdvancedSettings", &AdvancedSettings, {}}, {"Settings", &Settings, {}}, {"common", &common, {}},
+    {"home", &home, {}},       {"infoTips", &infoTips, {}}, {"key", &key, {}},
+    {"light", &light, {}},     {"macro", &macro, {}},       {"pair", &pair, {}},
+    {"sensor", &sensor, {}},   {"update", &update, {}},
+};
+SectionTable keyboardUpdateSection = {"update", &keyboardUpdate, {}};
+
+OptionArray mouseOptionArrays[] = {
+    {"KeyOptions", "value", false, "label", &KeyOptions, {}},
+    {"InsertEventOptions", "command", true, "option", &InsertEventOptions, {}},
+    {"ProfileOptions", "value", true, "option", &ProfileOptions, {}},
+    {"dpiModeOptions", "value", true, "option", &dpiModeOptions, {}},
+    {"PerformanceOptions", "value", true, "option", &PerformanceOptions, {}},
+    {"DPIEffectOptions", "value", true, "option", &DPIEffectOptions, {}},
+    {"LightModeOptions", "value", true, "option", &LightModeOptions, {}},
+    {"receiverList", "value", true, "option", &receiverList, {}},
+    {"StatusDescriptionList", "value", false, "option", &StatusDescriptionList, {}},
+};
+QList<QPair<QString, QString>> receiverStatusScratch;
+
+bool isSectionName(const QString &name)
+{
+    for (const SectionTable &s : mouseSections) {
+        if (name == QLatin1String(s.name))
+            return true;
+    }
+    return false;
+}
+
+// A number member that is not a whole JSON number (a number in quotes too) reads as 0.
+QString numberKey(const QJsonValue &v)
+{
+    if (v.isDouble()) {
+        const double d = v.toDouble();
+        if (d == double(qint64(d)))
+            return QString::number(qint64(d));
+    }
+    return QStringLiteral("0");
+}
+} // namespace
+
+void LanguageLoader::LoadLanguageTexts(const QString &languageDir)
+{
+    for (SectionTable &s : mouseSections)
+        s.table->clear();
+    keyboardUpdateSection.table->clear();
+    for (OptionArray &a : mouseOptionArrays)
+        a.table->clear();
+    receiverStatusList.clear();
+
+    static const char *const files[] = {"en.json", "zh-CN.json", "zh-TW.json"};
+    for (const char *file : files) {
+        clearScratch();
+        ParseLanguageFile(languageDir + QLatin1Char('/') + QLatin1String(file));
+        appendScratchToTables();
+    }
+    LabelsFile::Read(languageDir + QStringLiteral("/Net.xml"));
+}
+
+void LanguageLoader::ParseLanguageFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return;
+    const QByteArray data = file.readAll();
+    file.close();
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(data, &error);
+    if (error.error != QJsonParseError::NoError)
+        return;
+    if (doc.isObject())
+        WalkLanguageJson(doc.object(), QString());
+    else if (doc.isArray())
+        WalkLanguageJson(doc.array(), QString());
+}
+
+void LanguageLoader::WalkLanguageJson(const QJsonValue &value, const QString &name)
+{
+    if (value.isObject()) {
+        // QJsonObject iterates its members sorted by name, which the section rule relies on.
+        const QJsonObject object = value.toObject();
+        for (auto it = object.begin(); it != object.end(); ++it) {
+            const QString member = it.key();
+            if (member == QLatin1String("keyboard"))
+                m_part = Part::Keyboard;
+            else if (member == QLatin1String("mouse"))
+                m_part = Part::Mouse;
+            if (isSectionName(member))
+                m_section = member;
+            const QJsonValue child = it.value();
+            if (child.isString() && !child.toString().isEmpty()) {
+                if (QMap<QString, QString> *scratch = sectionScratch())
+                    scratch->insert(member, child.toString());
+            }
+            WalkLanguageJson(child, member);
+        }
+    } else if (value.isArray()) {
+        ReadOptionArray(value.toArray(), name);
+    }
+}
+
+void LanguageLoader::ReadOptionArray(const QJsonArray &array, const QString &name)
+{
+    for (const QJsonValue &element : array) {
+        if (!element.isObject())
+            continue;
+        const QJsonObject entry = element.toObject();
+        if (m_part == Part::Mouse) {
+            if (name == QLatin1String("receiverStatusList")) {
+                receiverStatusScratch.append({entry.value(QStringLiteral("option")).toString(),
+                                              entry.value(QStringLiteral("info")).toString()});
+            } else {
+                for (OptionArray &a : mouseOptionArrays) {
+                    if (name != QLatin1String(a.name))
+                        continue;
+                    const QJsonValue keyValue = entry.value(QLatin1String(a.keyMember));
+                    const QString key = a.numericKey ? numberKey(keyValue) : keyValue.toString();
+                    a.scratch.insert(key, entry.value(QLatin1String(a.textMember)).toString());
+                }
+            }
+        }
+        const QJsonValue children = entry.value(QStringLiteral("children"));
+        if (children.isArray())
+            ReadOptionArray(children.toArray(), name);
+    }
+}
+
+QMap<QString, QString> *LanguageLoader::sectionScratch()
+{
+    if (m_part == Part::Keyboard)
+        return m_section == QLatin1String("update") ? &keyboardUpdateSection.scratch : nullptr;
+    for (SectionTable &s : mouseSections) {
+        if (m_section == QLatin1String(s.name))
+            return &s.scratch;
+    }
+    return nullptr;
+}
+
+void LanguageLoader::clearScratch()
+{
+    for (SectionTable &s : mouseSections)
+        s.scratch.clear();
+    keyboardUpdateSection.scratch.clear();
+    for (OptionArray &a : mouseOptionArrays)
+        a.scratch.clear();
+    receiverStatusScratch.clear();
+}
+
+void LanguageLoader::appendScratchToTables()
+{
+    for (SectionTable &s : mouseSections)
+        s.table->append(s.scratch);
+    keyboardUpdateSection.table->append(keyboardUpdateSection.scratch);
+    for (OptionArray &a : mouseOptionArrays)
+        a.table->append(a.scratch);
+    receiverStatusList.append(receiverStatusScratch);
+}

@@ -1,0 +1,149 @@
+#include "settings/LabelsFile.h"
+#include "settings/LanguageLoader.h"
+#include "settings/LanguageTables.h"
+
+#include "app/Globals.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace LanguageTables;
+
+class TestLanguageLoader : public QObject
+{
+    Q_OBJECT
+private:
+    static void write(const QString &path, const QByteArray &content)
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(content);
+    }
+
+private slots:
+    void walksTheThreeFilesIntoThreeEntries()
+    {
+        QTemporaryDir dir;
+        // The keyboard part sorts first; its "common" is not kept, the mouse part's is.
+        write(dir.filePath("en.json"), R"({
+            "mouse": {
+                "common": {"OK": "OK", "Empty": ""},
+                "update": {"Ver": "Version"},
+                "zz": {"Stray": "stays in update"},
+                "key": {"KeyOptions": [
+                    {"value": "0x01", "label": "Left", "children": [{"value": "0x02", "label": "Right"}]}
+                ]},
+                "light": {"LightModeOptions": [{"value": 3, "option": "Breath"}, {"value": "4", "option": "Quoted"}],
+                          "receiverStatusList": [{"option": "Link", "info": "Linked"}, {"option": "Low", "info": "Battery"}]}
+            },
+            "keyboard": {"common": {"OK": "keyboard ok"}, "update": {"Ver": "Keyboard version"}}
+        })");
+        write(dir.filePath("zh-CN.json"), R"({"mouse": {"common": {"OK": "确定"}}})");
+        // zh-TW.json missing entirely.
+        LanguageLoader loader;
+        loader.LoadLanguageTexts(dir.path());
+
+        QCOMPARE(common.size(), 3);
+        QCOMPARE(languageText(common, "OK", 0), QString("OK"));
+        QCOMPARE(languageText(common, "OK", 1), QString("确定"));
+        QCOMPARE(languageText(common, "OK", 2), QString());
+        QVERIFY(!common[0].contains("Empty"));
+        QCOMPARE(languageText(update, "Ver", 0), QString("Version"));
+        QCOMPARE(languageText(update, "Stray", 0), QString("stays in update"));
+        QCOMPARE(languageText(keyboardUpdate, "Ver", 0), QString("Keyboard version"));
+        QCOMPARE(languageText(KeyOptions, "0x01", 0), QString("Left"));
+        QCOMPARE(languageText(KeyOptions, "0x02", 0), QString("Right"));
+        QCOMPARE(languageText(LightModeOptions, "3", 0), QString("Breath"));
+        QCOMPARE(languageText(LightModeOptions, "0", 0), QString("Quoted"));
+        QCOMPARE(receiverStatusList.size(), 3);
+        QCOMPARE(receiverStatusList[0].size(), 2);
+        QCOMPARE(receiverStatusList[0][1].second, QString("Battery"));
+        QCOMPARE(receiverStatusList[2].size(), 0);
+    }
+
+    void sectionNameDeepInsideSwitchesTheSection()
+    {
+        QTemporaryDir dir;
+        write(dir.filePath("en.json"), R"({"mouse": {"common": {"a": "A", "home": "switch", "z": "Z"}}})");
+        LanguageLoader().LoadLanguageTexts(dir.path());
+        QCOMPARE(languageText(common, "a", 0), QString("A"));
+        // "home" is a section name: it and the members after it land in home.
+        QCOMPARE(languageText(home, "home", 0), QString("switch"));
+        QCOMPARE(languageText(home, "z", 0), QString("Z"));
+    }
+
+    void brokenFilesLeaveEmptyTables_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("malformed") << QByteArray("{\"mouse\": {\"common\": ");
+        QTest::newRow("array root") << QByteArray("[{\"value\": 1, \"option\": \"x\"}]");
+        QTest::newRow("empty") << QByteArray();
+    }
+    void brokenFilesLeaveEmptyTables()
+    {
+        QFETCH(QByteArray, content);
+        QTemporaryDir dir;
+        write(dir.filePath("en.json"), content);
+        LanguageLoader().LoadLanguageTexts(dir.path());
+        QCOMPARE(common.size(), 3);
+        QCOMPARE(languageText(common, "OK", 0), QString());
+    }
+
+    void outOfRangeLanguageReadsAsEnglish()
+    {
+        LanguageLoader().LoadLanguageTexts(QCoreApplication::applicationDirPath() + "/Language");
+        QCOMPARE(languageText(common, "OK", 7), languageText(common, "OK", 0));
+        QCOMPARE(languageText(common, "OK", -1), languageText(common, "OK", 0));
+        QVERIFY(!languageText(common, "OK", 0).isEmpty());
+    }
+
+    void labelsFileKeepsCompanyRecords_data()
+    {
+        QTest::addColumn<QByteArray>("xml");
+        QTest::addColumn<QList<QStringList>>("expected");
+        QTest::newRow("shipped order")
+            << QByteArray("<Profile><English><CompanyName>N</CompanyName><CompanyNameCn>C</CompanyNameCn>"
+                          "<CompanyWebcn>wc</CompanyWebcn><CompanyWeben>we</CompanyWeben></English></Profile>")
+            << QList<QStringList>{{"N", "C", "wc", "we"}};
+        QTest::newRow("document order")
+            << QByteArray("<Profile><English><CompanyWebcn>wc</CompanyWebcn><CompanyName>N</CompanyName>"
+                          "<CompanyNameCn>C</CompanyNameCn><CompanyWeben>we</CompanyWeben></English></Profile>")
+            << QList<QStringList>{{"wc", "N", "C", "we"}};
+        QTest::newRow("two records")
+            << QByteArray("<Profile><English><CompanyName>N</CompanyName><CompanyWeben>a</CompanyWeben>"
+                          "<CompanyWeben>b</CompanyWeben></English></Profile>")
+            << QList<QStringList>{{"N", "a"}, {"N", "a", "b"}};
+        QTest::newRow("unknown element skipped whole")
+            << QByteArray("<Profile><DialogChange><label>x</label><label>y</label></DialogChange>"
+                          "<English><CompanyName>N</CompanyName><Other><CompanyWeben>no</CompanyWeben></Other>"
+                          "<CompanyWeben>we</CompanyWeben></English></Profile>")
+            << QList<QStringList>{{"N", "we"}};
+        QTest::newRow("not a labels file")
+            << QByteArray("<Labels><English><CompanyWeben>we</CompanyWeben></English></Labels>")
+            << QList<QStringList>{};
+        QTest::newRow("only page elements")
+            << QByteArray("<Profile><DialogChange><label>x</label></DialogChange><InportFail><label>l</label>"
+                          "</InportFail></Profile>")
+            << QList<QStringList>{};
+        QTest::newRow("malformed") << QByteArray("<Profile><English><CompanyName>N</CompanyWeben>")
+                                   << QList<QStringList>{};
+        QTest::newRow("nested element in a text child ends reading")
+            << QByteArray("<Profile><English><CompanyName>N<b/></CompanyName><CompanyWeben>we</CompanyWeben>"
+                          "</English></Profile>")
+            << QList<QStringList>{};
+    }
+    void labelsFileKeepsCompanyRecords()
+    {
+        QFETCH(QByteArray, xml);
+        QFETCH(QList<QStringList>, expected);
+        QTemporaryDir dir;
+        write(dir.filePath("Net.xml"), xml);
+        CompanyInfo.clear();
+        LabelsFile::Read(dir.filePath("Net.xml"));
+        QCOMPARE(CompanyInfo, expected);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLanguageLoader)
+#include "tst_languageloader.moc"
