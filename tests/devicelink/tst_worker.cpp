@@ -8,6 +8,7 @@
 #include <QFile>
 
 #include <QMutex>
+#include <QTimer>
 #include <QSignalSpy>
 #include <QTest>
 #include <cstring>
@@ -185,7 +186,64 @@ private slots:
         runPass();
         QCOMPARE(probe->log.size(), 2);
     }
+    void pollEvery1300ms()
+    {
+        QVERIFY(onlineTimer);
+        QCOMPARE(onlineTimer->parent(), worker);
+        QCOMPARE(onlineTimer->interval(), 1300);
+        QVERIFY(onlineTimer->isActive());
+    }
+
+    void pollWithWindowHidden_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("staysOffline");
+        QTest::newRow("mode 0 keeps polling") << 0 << true;
+        QTest::newRow("other mode stops") << 4 << false;
+    }
+    void pollWithWindowHidden()
+    {
+        QFETCH(int, mode);
+        QFETCH(bool, staysOffline);
+        mainPageActive = 0;
+        deviceOffline = true;
+        currentDevice.mode = uint8_t(mode);
+        QSignalSpy closed(PostMsg::Instance(), &PostMsg::SigCloseOffOnline);
+        worker->SlotCheckOnline();
+        QCOMPARE(deviceOffline, staysOffline);
+        QCOMPARE(closed.count(), 0);
+    }
+
+    void pollQuietWhileUpgradeRuns()
+    {
+        deviceOffline = true;
+        upgradeIdle = false;
+        attachedOnline = true;
+        rereadWhenOnline = true;
+        QSignalSpy closed(PostMsg::Instance(), &PostMsg::SigCloseOffOnline);
+        worker->SlotCheckOnline();
+        QVERIFY(deviceOffline);
+        QVERIFY(attachedOnline);
+        QVERIFY(rereadWhenOnline);
+        QVERIFY(!worker->isRunning());
+        QCOMPARE(closed.count(), 0);
+    }
+
+    void pollOfflineDeviceStaysOffline()
+    {
+        deviceOffline = true;
+        attachedOnline = true;
+        rereadWhenOnline = true;
+        QSignalSpy closed(PostMsg::Instance(), &PostMsg::SigCloseOffOnline);
+        worker->SlotCheckOnline();
+        QVERIFY(deviceOffline);
+        QVERIFY(!lastOnline);
+        QVERIFY(!attachedOnline); // the next pass attaches again
+        QVERIFY(rereadWhenOnline);
+        QCOMPARE(closed.count(), 0);
+    }
 };
+
 
 QTEST_MAIN(TestWorker)
 #include "tst_worker.moc"
