@@ -244,6 +244,5 @@ private slots:
     }
 };
 
-
 QTEST_MAIN(TestWorker)
 #include "tst_worker.moc"
