@@ -29,13 +29,14 @@ Buttoninterface::Buttoninterface(QWidget *parent)
 
 Buttoninterface::~Buttoninterface()
 {
+    Worker *worker = workerThread;
+    workerThread = nullptr;
+    if (worker)
+        worker->Stop();
     // A worker pass or a library callback may be blocked in an emit to this page; cut
     // our connections and drop the pending calls first, or waiting below never ends.
     PostMsg::Detach(this);
-    Worker *worker = workerThread;
-    workerThread = nullptr;
     if (worker) {
-        worker->Stop();
         // The pass may also wait on another page's slot: deliver those calls while waiting,
         // since this thread is the one that runs them.
         QElapsedTimer waited;
