@@ -44,12 +44,15 @@ void NoticeDialog::applySkin(
             button->setStyleSheet(okSheet);
     }
 
-    closeButton->setStyleSheet(
-        QStringLiteral("QToolButton{border:0px;background-image: url(%1Close.png);background-position:center;"
-                       "background-repeat:no-repeat;}"
-                       "QToolButton:hover{background-image: url(%1CloseHover.png);}"
-                       "QToolButton:pressed{background-image: url(%1CloseClick.png);}")
-            .arg(pictureDir));
+    // The wait dialog has no close button.
+    if (closeButton) {
+        closeButton->setStyleSheet(
+            QStringLiteral("QToolButton{border:0px;background-image: url(%1Close.png);background-position:center;"
+                           "background-repeat:no-repeat;}"
+                           "QToolButton:hover{background-image: url(%1CloseHover.png);}"
+                           "QToolButton:pressed{background-image: url(%1CloseClick.png);}")
+                .arg(pictureDir));
+    }
 
     frame->setStyleSheet(
         QStringLiteral("#%1{border:0px;background-position:center;background-repeat:no-repeat;"

@@ -1,0 +1,67 @@
+#include "lighting/LampLight.h"
+
+#include "app/Globals.h"
+#include "app/PostMsg.h"
+
+LampLight::LampLight(QWidget *parent)
+    : QWidget(parent)
+{
+    PostMsg::Connect(SIGNAL(SigUpDataLightLight(FlashDataMap)), this, SLOT(SlotUpDataLightUILight(FlashDataMap)),
+                     Qt::BlockingQueuedConnection);
+    PostMsg::Connect(SIGNAL(SigUpDataLightUIA(FlashDataMap)), this, SLOT(SlotUpDataLightUIA(FlashDataMap)));
+    PostMsg::Connect(SIGNAL(SigUpDataDPILed(FlashDataMap)), this, SLOT(SlotUpDataDPILed(FlashDataMap)),
+                     Qt::BlockingQueuedConnection);
+    PostMsg::Connect(SIGNAL(SigRGBValue(DongleRGB*)), this, SLOT(SlotRGBValue(DongleRGB*)),
+                     Qt::BlockingQueuedConnection);
+    PostMsg::Connect(SIGNAL(SigForm()), this, SLOT(SlotForm()), Qt::BlockingQueuedConnection);
+    PostMsg::Connect(SIGNAL(SigFormB()), this, SLOT(SlotFormB()));
+    PostMsg::Connect(SIGNAL(SigFormReset()), this, SLOT(SlotFormResetLight()), Qt::BlockingQueuedConnection);
+    PostMsg::Connect(SIGNAL(SigAllLanguage(int)), this, SLOT(SlotAllLanguage(int)));
+}
+
+LampLight::~LampLight()
+{
+    // The device thread may be blocked in an emit to this page.
+    PostMsg::Detach(this);
+}
+
+void LampLight::fillFromImage(const FlashDataMap & /*image*/)
+{
+    lightPageLoading = true;
+    lightPageRefreshed = true;
+    lightPageLoading = false;
+}
+
+void LampLight::SlotUpDataLightUILight(FlashDataMap DataMap)
+{
+    fillFromImage(DataMap);
+}
+
+void LampLight::SlotUpDataLightUIA(FlashDataMap DataMap)
+{
+    fillFromImage(DataMap);
+}
+
+void LampLight::SlotUpDataDPILed(FlashDataMap /*DataMap*/)
+{
+}
+
+void LampLight::SlotRGBValue(DongleRGB * /*Rgb*/)
+{
+}
+
+void LampLight::SlotForm()
+{
+}
+
+void LampLight::SlotFormB()
+{
+}
+
+void LampLight::SlotFormResetLight()
+{
+}
+
+void LampLight::SlotAllLanguage(int /*index*/)
+{
+}
