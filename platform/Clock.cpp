@@ -54,8 +54,9 @@ void Sleep(int ms)
 void waitProcessingEvents(int ms)
 {
     if (Clock::isManual()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        // What falls due during the wait is delivered at its end, as a real wait would.
         Clock::advance(ms);
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
         return;
     }
     QElapsedTimer t;

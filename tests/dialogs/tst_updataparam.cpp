@@ -1,0 +1,338 @@
+#include "HubRecorder.h"
+#include "ModalAnswer.h"
+
+#include "app/Globals.h"
+#include "app/PostMsg.h"
+#include "devicelink/DeviceInfoFile.h"
+#include "dialogs/InportFail.h"
+#include "dialogs/UpDataParam.h"
+#include "platform/AppPaths.h"
+#include "platform/Clock.h"
+#include "settings/LanguageLoader.h"
+
+#include <QCoreApplication>
+#include <QDataStream>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <cstring>
+
+namespace {
+const quint32 ImageSize = sizeof(FlashDataMap);
+
+FlashDataMap patternImage(uint8_t seed)
+{
+    FlashDataMap image;
+    auto *bytes = reinterpret_cast<uint8_t *>(&image);
+    for (size_t i = 0; i < sizeof image; ++i)
+        bytes[i] = uint8_t(i * 7 + seed);
+    image.dpiStageCount = 4;
+    image.dpiStageCurrent = 1;
+    return image;
+}
+
+QByteArray bytesOf(const FlashDataMap &image)
+{
+    return QByteArray(reinterpret_cast<const char *>(&image), sizeof image);
+}
+
+QByteArray textField(const QByteArray &text)
+{
+    QByteArray field = text.left(12);
+    field.append(QByteArray(12 - field.size(), '\0'));
+    return field;
+}
+
+// A settings export file as the key page writes it, with every part replaceable.
+QByteArray exportFile(const QByteArray &tag, const QByteArray &sensor, const QByteArray &image)
+{
+    QByteArray file;
+    QDataStream out(&file, QIODevice::WriteOnly);
+    out.writeBytes(tag.constData(), uint(tag.size()));
+    out.writeBytes(sensor.constData(), uint(sensor.size()));
+    out.writeBytes(image.constData(), uint(image.size()));
+    return file;
+}
+
+// Sets the three page flags once the manual clock has passed a point in time, as the
+// pages do when the device's image reaches them.
+class PageRefill : public QObject
+{
+public:
+    explicit PageRefill(qint64 dueAt)
+    {
+        auto *poll = new QTimer(this);
+        connect(poll, &QTimer::timeout, this, [dueAt] {
+            if (Clock::nowMs() >= dueAt)
+                lightPageRefreshed = sensorPageRefreshed = keyPageRefreshed = true;
+        });
+        poll->start(0);
+    }
+};
+} // namespace
+
+class TestUpDataParam : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir dir;
+    HubRecorder *hub = nullptr;
+
+    QString writeFile(const QString &name, const QByteArray &bytes)
+    {
+        const QString path = dir.filePath(name);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            return QString();
+        file.write(bytes);
+        return path;
+    }
+
+    // Runs the notice's job at once instead of after 2500 ms; returns the manual time it took.
+    qint64 runJob(UpDataParam &notice)
+    {
+        notice.StartTimer();
+        QTimer *timer = notice.findChild<QTimer *>();
+        timer->start(0);
+        const qint64 start = Clock::nowMs();
+        notice.exec();
+        return Clock::nowMs() - start;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        Clock::setManual(true);
+        LanguageLoader().LoadLanguageTexts(QCoreApplication::applicationDirPath() + "/Language");
+        QVERIFY(dir.isValid());
+        hub = new HubRecorder;
+    }
+
+    void init()
+    {
+        hub->clear();
+        currentDevice = DeviceAllInfo();
+        currentDevice.driveIndex = 0; // Drive1: sensor 3395, at most 8 stages
+        flashDataMap = patternImage(3);
+        lightPageRefreshed = sensorPageRefreshed = keyPageRefreshed = false;
+        deviceDataReady = false;
+        lastOnline = false;
+        deviceCacheName = deviceCacheNameRead = QStringLiteral("Device_CID17_MID01.bin");
+        QFile::remove(DeviceInfoFile::CachePath(deviceCacheName));
+        importResult = 0;
+    }
+
+    void timerIsOneShotOf2500ms()
+    {
+        UpDataParam notice;
+        notice.StartTimer();
+        QTimer *timer = notice.findChild<QTimer *>();
+        QVERIFY(timer);
+        QCOMPARE(timer->interval(), 2500);
+        QVERIFY(timer->isSingleShot());
+        QVERIFY(timer->isActive());
+        QCOMPARE(notice.findChild<QLabel *>("label")->text(), QStringLiteral("Please wait, we are updating the setting"));
+    }
+
+    void importConfigFile_data()
+    {
+        QTest::addColumn<QByteArray>("file"); // empty: no file at all
+        QTest::addColumn<int>("result");
+
+        const QByteArray tag = textField("Reriv");
+        const QByteArray sensor = textField("3395");
+        const QByteArray image = bytesOf(patternImage(5));
+        auto withStages = [](int count, int current) {
+            FlashDataMap copy = patternImage(5);
+            copy.dpiStageCount = uint8_t(count);
+            copy.dpiStageCurrent = uint8_t(current);
+            return bytesOf(copy);
+        };
+        QByteArray hugePrefix = exportFile(tag, sensor, QByteArray());
+        hugePrefix.chop(4);
+        hugePrefix.append("\x7f\xff\xff\xff", 4);
+        hugePrefix.append(image);
+
+        QTest::newRow("good file") << exportFile(tag, sensor, image) << 0;
+        QTest::newRow("missing file") << QByteArray() << 1;
+        QTest::newRow("wrong tag") << exportFile(textField("Rerix"), sensor, image) << 1;
+        QTest::newRow("tag without zero") << exportFile("RerivRerivRe", sensor, image) << 1;
+        QTest::newRow("other sensor") << exportFile(tag, textField("3950"), image) << 2;
+        QTest::newRow("stages equal to the maximum") << exportFile(tag, sensor, withStages(8, 7)) << 0;
+        QTest::newRow("stages above the maximum") << exportFile(tag, sensor, withStages(9, 0)) << 2;
+        QTest::newRow("no stage") << exportFile(tag, sensor, withStages(0, 0)) << 2;
+        QTest::newRow("current stage beyond the count") << exportFile(tag, sensor, withStages(4, 4)) << 2;
+        QTest::newRow("image block one byte short") << exportFile(tag, sensor, image.left(ImageSize - 1)) << 1;
+        QTest::newRow("image block one byte long") << exportFile(tag, sensor, image + QByteArray(1, 'x')) << 1;
+        QTest::newRow("length prefix far beyond the file") << hugePrefix << 1;
+        QTest::newRow("file cut inside the image") << exportFile(tag, sensor, image).left(36 + 100) << 1;
+        QTest::newRow("empty file") << QByteArray("", 0) << 1;
+    }
+
+    void importConfigFile()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(int, result);
+        const QString path = file.isNull() ? dir.filePath("absent.bin") : writeFile("import.bin", file);
+
+        FlashDataMap buffer;
+        std::memset(&buffer, 0xAB, sizeof buffer);
+        const QByteArray before = bytesOf(buffer);
+        QCOMPARE(UpDataParam::ImportConfigFile(path, reinterpret_cast<unsigned char *>(&buffer)), result);
+        if (result == 0)
+            QCOMPARE(bytesOf(buffer), file.right(int(ImageSize)));
+        else
+            QCOMPARE(bytesOf(buffer), before); // a refused file leaves the buffer alone
+    }
+
+    void refusedImportShowsWhyAndChangesNothing_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("not a settings file") << exportFile(textField("Other"), textField("3395"), bytesOf(patternImage(9)))
+                                             << 1 << QStringLiteral("This file is not a valid settings file");
+        QTest::newRow("other sensor") << exportFile(textField("Reriv"), textField("3950"), bytesOf(patternImage(9)))
+                                      << 2 << QStringLiteral("The settings file does not match this device");
+    }
+
+    void refusedImportShowsWhyAndChangesNothing()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(int, result);
+        QFETCH(QString, text);
+        const QByteArray imageBefore = bytesOf(flashDataMap);
+
+        UpDataParam notice;
+        notice.importPath = writeFile("refused.bin", file);
+        notice.importRequested = true;
+        QString shown;
+        answerNextModal(
+            [&shown](QWidget *modal) {
+                shown = modal->findChild<QLabel *>("label")->text();
+                QTest::mouseClick(modal->findChild<QToolButton *>("NewHong"), Qt::LeftButton);
+            },
+            "InportFail");
+        runJob(notice);
+
+        QCOMPARE(importResult, result);
+        QCOMPARE(shown, text);
+        QCOMPARE(hub->log, QStringList{ "SigSetver(4)" });
+        QCOMPARE(bytesOf(flashDataMap), imageBefore);
+        QVERIFY(!notice.importRequested);
+        QVERIFY(!notice.isVisible());
+    }
+
+    void importTheDeviceRefusesIsNotAdopted()
+    {
+        // The device library answers no device here, so the send fails.
+        const QByteArray imageBefore = bytesOf(flashDataMap);
+        UpDataParam notice;
+        notice.importPath = writeFile("good.bin", exportFile(textField("Reriv"), textField("3395"),
+                                                             bytesOf(patternImage(11))));
+        notice.importRequested = true;
+        runJob(notice);
+
+        QCOMPARE(importResult, 0);
+        QCOMPARE(hub->log, (QStringList{ "SigSetver(4)", "SigMouseOffLineo(0)" }));
+        QCOMPARE(bytesOf(flashDataMap), imageBefore);
+    }
+
+    void resetWait_data()
+    {
+        QTest::addColumn<qint64>("refillAt"); // -1: the pages never refill
+        QTest::addColumn<qint64>("closesAfter");
+        QTest::addColumn<QStringList>("notices");
+        QTest::newRow("already refilled") << qint64(0) << qint64(2000) << QStringList();
+        QTest::newRow("refilled after 1.2 s") << qint64(1200) << qint64(1500 + 2000) << QStringList();
+        QTest::newRow("refilled at the last test") << qint64(5500) << qint64(5500 + 2000) << QStringList();
+        QTest::newRow("never refilled") << qint64(-1) << qint64(6000 + 2000) << QStringList{ "SigMouseOffLineo(0)" };
+    }
+
+    void resetWait()
+    {
+        QFETCH(qint64, refillAt);
+        QFETCH(qint64, closesAfter);
+        QFETCH(QStringList, notices);
+
+        UpDataParam notice;
+        notice.resetWait = true;
+        if (refillAt == 0)
+            lightPageRefreshed = sensorPageRefreshed = keyPageRefreshed = true;
+        PageRefill refill(refillAt < 0 ? std::numeric_limits<qint64>::max() : Clock::nowMs() + refillAt);
+        QCOMPARE(runJob(notice), closesAfter);
+        QCOMPARE(hub->only({ "SigMouseOffLineo" }), notices);
+        QCOMPARE(hub->log.first(), QStringLiteral("SigSetver(4)"));
+        // The reset wait leaves the page flags as they are.
+        QCOMPARE(lightPageRefreshed && sensorPageRefreshed && keyPageRefreshed, refillAt >= 0);
+    }
+
+    void plainWaitWithoutDataFillsFromTheCache()
+    {
+        const FlashDataMap cached = patternImage(21);
+        WriteDeviceInfoFile(deviceCacheName, cached);
+        const QByteArray imageBefore = bytesOf(flashDataMap);
+
+        UpDataParam notice;
+        QCOMPARE(runJob(notice), qint64(0));
+        QCOMPARE(hub->log, (QStringList{ "SigSetver(4)", "SigUpDataLightUIA(image)", "SigUpDataSensorUIB(image)",
+                                         "SigUpDataButtonUIC(image)", "SigFormB()", "SigMouseOffLineo(0)" }));
+        QCOMPARE(hub->images, (QList<QByteArray>{ bytesOf(cached), bytesOf(cached), bytesOf(cached) }));
+        QCOMPARE(bytesOf(flashDataMap), imageBefore); // the cache only fills the pages
+    }
+
+    void plainWaitWithoutDataOrCache()
+    {
+        UpDataParam notice;
+        runJob(notice);
+        QCOMPARE(hub->log, (QStringList{ "SigSetver(4)", "SigMouseOffLineo(0)" }));
+    }
+
+    void plainWaitWithData_data()
+    {
+        QTest::addColumn<bool>("refilled");
+        QTest::addColumn<bool>("online");
+        QTest::addColumn<bool>("cacheBefore");
+        QTest::addColumn<QStringList>("notices");
+        QTest::addColumn<bool>("cacheWritten");
+        QTest::newRow("refilled, first attach") << true << true << false << QStringList() << true;
+        QTest::newRow("refilled, cache exists") << true << true << true << QStringList() << false;
+        QTest::newRow("refilled, offline") << true << false << false << QStringList() << false;
+        QTest::newRow("never refilled") << false << true << false << QStringList{ "SigMouseOffLineo(1)" } << true;
+    }
+
+    void plainWaitWithData()
+    {
+        QFETCH(bool, refilled);
+        QFETCH(bool, online);
+        QFETCH(bool, cacheBefore);
+        QFETCH(QStringList, notices);
+        QFETCH(bool, cacheWritten);
+
+        deviceDataReady = true;
+        lastOnline = online;
+        deviceCacheNameRead = QStringLiteral("Device_CID17_MID02.bin");
+        QFile::remove(DeviceInfoFile::CachePath(deviceCacheNameRead));
+        const FlashDataMap older = patternImage(40);
+        if (cacheBefore)
+            WriteDeviceInfoFile(deviceCacheName, older);
+        lightPageRefreshed = sensorPageRefreshed = keyPageRefreshed = refilled;
+
+        UpDataParam notice;
+        QCOMPARE(runJob(notice), refilled ? qint64(0) : qint64(6000));
+        QCOMPARE(hub->only({ "SigMouseOffLineo" }), notices);
+        // A successful wait consumes the flags for the next one.
+        QVERIFY(!lightPageRefreshed && !sensorPageRefreshed && !keyPageRefreshed);
+        FlashDataMap written;
+        QCOMPARE(ReadDeviceInfoFile(deviceCacheNameRead, &written), cacheWritten);
+        if (cacheWritten)
+            QCOMPARE(bytesOf(written), bytesOf(flashDataMap));
+    }
+};
+
+QTEST_MAIN(TestUpDataParam)
+#include "tst_updataparam.moc"
