@@ -1,0 +1,321 @@
+#include "HubRecorder.h"
+#include "ModalAnswer.h"
+
+#include "app/Globals.h"
+#include "app/PostMsg.h"
+#include "devicelink/DeviceInfoFile.h"
+#include "dialogs/UpDataParam.h"
+#include "platform/Clock.h"
+#include "shell/Dialog.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QProgressBar>
+#include <QStackedWidget>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+#include <QToolButton>
+
+namespace {
+const QStringList NavigationButtons{ "PreButton", "ButtonMain", "SensorButton", "MacroButton",
+                                     "LightsButton", "Advanced", "FormSetting" };
+
+FlashDataMap patternImage()
+{
+    FlashDataMap image;
+    auto *bytes = reinterpret_cast<uint8_t *>(&image);
+    for (size_t i = 0; i < sizeof image; ++i)
+        bytes[i] = uint8_t(i * 11 + 5);
+    return image;
+}
+
+// Stands in for the top window: the configuration window's parent, recording the keys
+// that reach it.
+class TopWindowProbe : public QWidget
+{
+public:
+    QList<int> keys;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override { keys << event->key(); }
+};
+
+// Notes the direct children a configuration window gets while it is being built.
+class ChildOrder : public QObject
+{
+public:
+    QList<QObject *> children;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::ChildAdded && watched->inherits("Dialog"))
+            children << static_cast<QChildEvent *>(event)->child();
+        return false;
+    }
+};
+} // namespace
+
+class TestDialog : public QObject
+{
+    Q_OBJECT
+
+    TopWindowProbe *top = nullptr;
+    Dialog *window = nullptr;
+    HubRecorder *hub = nullptr;
+    QList<QObject *> createdChildren;
+
+    template<typename T> T *find(const char *name) { return window->findChild<T *>(QLatin1String(name)); }
+    QStackedWidget *stack() { return find<QStackedWidget>("stackedWidgetDialog"); }
+    QString currentPage() { return QString::fromLatin1(stack()->currentWidget()->metaObject()->className()); }
+
+    // Emits on a thread of its own, as the device library does, and waits for it.
+    template<typename Emit> void emitFromDeviceThread(Emit emitIt)
+    {
+        QThread *thread = QThread::create(emitIt);
+        thread->start();
+        QTRY_VERIFY(thread->isFinished());
+        delete thread;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        Clock::setManual(true);
+        PostMsg::ClearFailedConnections();
+        ChildOrder order;
+        qApp->installEventFilter(&order);
+        top = new TopWindowProbe;
+        window = new Dialog(top);
+        qApp->removeEventFilter(&order);
+        createdChildren = order.children;
+        top->resize(window->size());
+        top->show();
+        QVERIFY(QTest::qWaitForWindowExposed(top));
+        hub = new HubRecorder;
+    }
+
+    void cleanupTestCase()
+    {
+        delete top;
+    }
+
+    void init()
+    {
+        hub->clear();
+        find<QToolButton>("PreButton")->click();
+    }
+
+    void pagesAreCreatedAndStackedInOrder()
+    {
+        const QStringList pages{ "PreVier", "Buttoninterface", "Sensor", "Macro", "LampLight", "Advanced", "FormSetting" };
+        QStringList created;
+        for (QObject *child : createdChildren) {
+            const QString name = QString::fromLatin1(child->metaObject()->className());
+            if (pages.contains(name))
+                created << name;
+        }
+        QCOMPARE(created, (QStringList{ "PreVier", "Advanced", "Buttoninterface", "LampLight", "Macro", "Sensor",
+                                        "FormSetting" }));
+        QStringList stacked;
+        for (int i = 0; i < stack()->count(); ++i)
+            stacked << QString::fromLatin1(stack()->widget(i)->metaObject()->className());
+        QCOMPARE(stacked, pages);
+        QCOMPARE(PostMsg::FailedConnections(), QStringList());
+    }
+
+    void navigation_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("background");
+        QTest::addColumn<QStringList>("signals_");
+        QTest::newRow("home") << "PreButton" << "PreVier" << "BackGround2.png" << QStringList();
+        QTest::newRow("keys") << "ButtonMain" << "Buttoninterface" << "BackGround.png"
+                              << QStringList{ "SigAddMacroButton()" };
+        QTest::newRow("sensor") << "SensorButton" << "Sensor" << "BackGround.png" << QStringList();
+        QTest::newRow("macro") << "MacroButton" << "Macro" << "BackGround.png" << QStringList();
+        QTest::newRow("lighting") << "LightsButton" << "LampLight" << "BackGround.png" << QStringList();
+        QTest::newRow("advanced") << "Advanced" << "Advanced" << "BackGround.png" << QStringList{ "SigtVis(0)" };
+        QTest::newRow("settings") << "FormSetting" << "FormSetting" << "BackGround.png" << QStringList();
+    }
+
+    void navigation()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, page);
+        QFETCH(QString, background);
+        QFETCH(QStringList, signals_);
+        find<QToolButton>("SensorButton")->click(); // start away from the home page
+        hub->clear();
+
+        QTest::mouseClick(window->findChild<QToolButton *>(button), Qt::LeftButton);
+        QCOMPARE(currentPage(), page);
+        for (const QString &name : NavigationButtons)
+            QCOMPARE(window->findChild<QToolButton *>(name)->isChecked(), name == button);
+        const QString sheet = find<QFrame>("frame_2")->styleSheet();
+        QVERIFY2(sheet.endsWith("/Picture/Dialog/" + background + ");}"), qPrintable(sheet));
+        QCOMPARE(hub->only({ "SigAddMacroButton", "SigtVis" }), signals_);
+    }
+
+    void advancedPageIsLaidOutBeforeItShows()
+    {
+        int indexAtLayout = -1;
+        auto hook = connect(PostMsg::Instance(), &PostMsg::SigtVis, this,
+                            [&] { indexAtLayout = stack()->currentIndex(); });
+        QTest::mouseClick(find<QToolButton>("Advanced"), Qt::LeftButton);
+        disconnect(hook);
+        QCOMPARE(indexAtLayout, 0);
+        QCOMPARE(stack()->currentIndex(), 5);
+    }
+
+    void batteryGauge_data()
+    {
+        QTest::addColumn<bool>("charging");
+        QTest::addColumn<int>("level");
+        QTest::addColumn<bool>("asText");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("chunk");
+        QTest::newRow("15 with sign") << false << 15 << true << "15%" << "rgb(152, 43, 34)";
+        QTest::newRow("16 charging, bare") << true << 16 << false << "16" << "rgb(0, 255, 153)";
+        QTest::newRow("empty") << false << 0 << true << "0%" << "rgb(152, 43, 34)";
+        QTest::newRow("full charging") << true << 100 << true << "100%" << "rgb(0, 255, 153)";
+    }
+
+    void batteryGauge()
+    {
+        QFETCH(bool, charging);
+        QFETCH(int, level);
+        QFETCH(bool, asText);
+        QFETCH(QString, text);
+        QFETCH(QString, chunk);
+
+        emitFromDeviceThread([=] { emit PostMsg::Instance()->SigBattery(charging, level, asText); });
+        QCOMPARE(find<QLabel>("label")->isVisible(), charging);
+        QCOMPARE(find<QProgressBar>("progressBar")->value(), level);
+        QCOMPARE(find<QLabel>("label_2")->text(), text);
+        QVERIFY(find<QProgressBar>("progressBar")->styleSheet().contains("::chunk {background-color: " + chunk + ";}"));
+    }
+
+    void connectionIcon_data()
+    {
+        QTest::addColumn<bool>("wired");
+        QTest::addColumn<QString>("picture");
+        QTest::newRow("cable") << true << "OnLineUsb.png";
+        QTest::newRow("wireless") << false << "OnLineWifi.png";
+    }
+
+    void connectionIcon()
+    {
+        QFETCH(bool, wired);
+        QFETCH(QString, picture);
+        emit PostMsg::Instance()->SigIsUsb(wired, true);
+        const QString sheet = find<QLabel>("label_4")->styleSheet();
+        QVERIFY2(sheet.endsWith("/Picture/Dialog/" + picture + ");}"), qPrintable(sheet));
+        QVERIFY(QFile::exists(sheet.section("url(", 1).section(')', 0, 0)));
+    }
+
+    void recordingDisablesNavigationOnly()
+    {
+        auto enabled = [this](const QStringList &names) {
+            QVector<bool> states;
+            for (const QString &name : names)
+                states << window->findChild<QToolButton *>(name)->isEnabled();
+            return states;
+        };
+        const QStringList others{ "UpArrow", "MinButton", "CloseButton" };
+        const QVector<bool> allOn(NavigationButtons.size(), true);
+        const QVector<bool> allOff(NavigationButtons.size(), false);
+
+        emit PostMsg::Instance()->SigStartRecord(0);
+        QCOMPARE(enabled(NavigationButtons), allOff);
+        QCOMPARE(enabled(others), (QVector<bool>{ true, true, true }));
+        emit PostMsg::Instance()->SigStartRecord(2);
+        QCOMPARE(enabled(NavigationButtons), allOff);
+        emit PostMsg::Instance()->SigStartRecord(1);
+        QCOMPARE(enabled(NavigationButtons), allOn);
+        emit PostMsg::Instance()->SigStartRecord(2);
+        QCOMPARE(enabled(NavigationButtons), allOn);
+    }
+
+    void backArrowSavesTheCacheAndLeaves()
+    {
+        flashDataMap = patternImage();
+        deviceCacheNameRead = QStringLiteral("Device_CID17_MID01.bin");
+        const QString cache = DeviceInfoFile::CachePath(deviceCacheNameRead);
+        QFile::remove(cache);
+        find<QToolButton>("LightsButton")->click();
+        hub->clear();
+
+        QTest::mouseClick(find<QToolButton>("UpArrow"), Qt::LeftButton);
+
+        QFile file(cache);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("\x00\x00\x28\xD0", 4)
+                                     + QByteArray(reinterpret_cast<const char *>(&flashDataMap), sizeof flashDataMap));
+        QCOMPARE(hub->only({ "SigChangeMainDialog", "SigSetMacroPage", "SigChangeSize" }),
+                 (QStringList{ "SigChangeMainDialog(0)", "SigSetMacroPage()" }));
+        QVERIFY(find<QToolButton>("PreButton")->isChecked());
+        // The top window then sends the window back to its home page.
+        emit PostMsg::Instance()->SigSecondPageChange();
+        QCOMPARE(currentPage(), QStringLiteral("PreVier"));
+    }
+
+    void closeSavesTheCacheMinimiseDoesNot()
+    {
+        flashDataMap = patternImage();
+        deviceCacheNameRead = QStringLiteral("Device_CID17_MID03.bin");
+        const QString cache = DeviceInfoFile::CachePath(deviceCacheNameRead);
+        QFile::remove(cache);
+
+        QTest::mouseClick(find<QToolButton>("MinButton"), Qt::LeftButton);
+        QCOMPARE(hub->only({ "SigChangeSize" }), QStringList{ "SigChangeSize(0)" });
+        QVERIFY(!QFile::exists(cache));
+
+        hub->clear();
+        bool savedBeforeQuit = false;
+        auto hook = connect(PostMsg::Instance(), &PostMsg::SigChangeSize, this,
+                            [&] { savedBeforeQuit = QFile(cache).size() == 4 + qint64(sizeof flashDataMap); });
+        QTest::mouseClick(find<QToolButton>("CloseButton"), Qt::LeftButton);
+        disconnect(hook);
+        QCOMPARE(hub->only({ "SigChangeSize" }), QStringList{ "SigChangeSize(1)" });
+        QVERIFY(savedBeforeQuit);
+    }
+
+    void escapeNeverReachesTheTopWindow()
+    {
+        top->keys.clear();
+        QTest::keyClick(window, Qt::Key_Escape);
+        QTest::keyClick(window, Qt::Key_F12);
+        QTest::keyClick(window, Qt::Key_Space);
+        QCOMPARE(top->keys, QList<int>{ Qt::Key_Space });
+    }
+
+    void waitNoticeKeepsWaitingForTheRefresh()
+    {
+        // A reset wait whose pages are filled closes quietly; a plain wait without data
+        // would raise the offline notice at once.
+        deviceDataReady = false;
+        lightPageRefreshed = sensorPageRefreshed = keyPageRefreshed = true;
+        QPoint placed;
+        auto runAtOnce = [&placed](QWidget *notice) {
+            placed = notice->pos();
+            notice->findChild<QTimer *>()->start(0);
+        };
+        answerNextModal(runAtOnce, "UpDataParam");
+        emit PostMsg::Instance()->SigUpDataParam(1);
+        const QPoint corner = window->mapToGlobal(QPoint(0, 0));
+        QCOMPARE(placed, corner + QPoint((1020 - 300) / 2, (700 - 140) / 2 - 20));
+
+        answerNextModal(runAtOnce, "UpDataParam");
+        emit PostMsg::Instance()->SigUpDataParam(0);
+        QCOMPARE(hub->only({ "SigMouseOffLineo" }), QStringList());
+        QCOMPARE(hub->only({ "SigSetver" }), (QStringList{ "SigSetver(4)", "SigSetver(4)" }));
+    }
+};
+
+QTEST_MAIN(TestDialog)
+#include "tst_dialog.moc"
