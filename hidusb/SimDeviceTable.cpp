@@ -172,13 +172,9 @@ FlashDataMap SimDeviceTable::factoryImage(int drive) const
         }
         const int m = step <= 50 ? 1 : step <= 100 ? 2 : 4;
         const int stepBits = m == 1 ? 0x00 : m == 2 ? pairBits : 0x33;
-        int code = dpi / (50 * m) - 1;
-        code = qBound(0, code, wideCodes ? 0x3FF : 0xFF);
-        const int high = wideCodes ? (code >> 8) & 3 : 0;
+        const int code = qBound(0, dpi / (50 * m) - 1, wideCodes ? 0x3FF : 0xFF);
         DpiStage &s = image.dpiStage[i];
-        s.xCode = uint8_t(code & 0xFF);
-        s.yCode = s.xCode;
-        s.range = uint8_t(stepBits | (high << 2) | (high << 6));
+        SetStageCode(&s, code, uint8_t(stepBits), wideCodes);
         s.red = uint8_t(parseNumber(colours.value(3 * i, "255")));
         s.green = uint8_t(parseNumber(colours.value(3 * i + 1, "255")));
         s.blue = uint8_t(parseNumber(colours.value(3 * i + 2, "255")));

@@ -269,16 +269,25 @@ void SimulatedBackend::notifyUsbChanged()
         return;
     // Hot-plug callbacks change widgets: they run on the GUI thread, with the callback
     // registered at the time they run.
+    UsbChangedCallback registered = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        registered = m_usbCallback;
+    }
+    if (!registered)
+        return;
     QMetaObject::invokeMethod(
         app,
-        [this] {
-            UsbChangedCallback callback = nullptr;
+        [this, registered] {
+            // Dropped when the callback was replaced or stopped meanwhile: the new
+            // registration brings its own call.
+            bool current = false;
             {
                 std::lock_guard<std::mutex> lock(m_mutex);
-                callback = m_usbCallback;
+                current = m_usbCallback == registered;
             }
-            if (callback)
-                callback();
+            if (current)
+                registered();
         },
         Qt::QueuedConnection);
 }
@@ -985,9 +994,7 @@ void SimulatedBackend::finishUpgrade(QByteArray target, FirmwareHeader header, U
         if (d->kind != Kind::Boot && !(d->kind == Kind::Receiver && header.type == 210)) {
             d->kind = Kind::Boot;
             d->bootType = header.type;
-            if (header.type == 211)
-                d->mouseId.clear();
-            else if (mouseOf(d))
+            if (mouseOf(d))
                 d->drive = mouseOf(d)->drive;
             d->path = pathFor(Kind::Boot, d->receiverClass, d->bootType, index);
         }
