@@ -59,6 +59,8 @@ SimDeviceTable::SimDeviceTable()
 {
 }
 
+SimDeviceTable::SimDeviceTable(const QString &path) : m_path(path) { }
+
 QStringList SimDeviceTable::list(const QString &group, const QString &key) const
 {
     QSettings ini(m_path, QSettings::IniFormat);
