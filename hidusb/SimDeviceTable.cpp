@@ -68,8 +68,10 @@ QStringList SimDeviceTable::list(const QString &group, const QString &key) const
     QStringList items = v.type() == QVariant::StringList ? v.toStringList() : v.toString().split(QLatin1Char(','));
     for (QString &item : items) {
         item = item.trimmed();
+        // Decoded as the application's store decodes them: line breaks and spaces dropped,
+        // so model names compare equal on both sides.
         if (isEncoded(key))
-            item = QString::fromUtf8(QByteArray::fromBase64(item.toLatin1()));
+            item = QString::fromUtf8(QByteArray::fromBase64(item.toLatin1())).remove(QLatin1Char('\n')).remove(QLatin1Char(' '));
     }
     if (items.size() == 1 && items.first().isEmpty())
         items.clear();

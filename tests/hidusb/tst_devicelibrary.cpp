@@ -418,6 +418,7 @@ private slots:
         QVERIFY(UsbServer_SetCurrentConfig(0));
         QVERIFY(SimulationControl::storedImage(Receiver, &other));
         QCOMPARE(bytesOf(other), bytesOf(changed));
+        QTRY_COMPARE(eventCount(), 2);
         takeEvents();
 
         QVERIFY(UsbServer_SetClearSetting());
@@ -505,6 +506,7 @@ private slots:
         QFETCH(bool, succeeds);
         QFETCH(int, result);
         SimulationControl::setPairingSucceeds(succeeds);
+        SimulationControl::setTimings(200, 5); // the status read lands while pairing runs
         QVERIFY(UsbServer_EnterDonglePairOnlyCid(uint8_t(cid)));
         UsbServer_ReadDonglePairStatus();
         QTRY_COMPARE(eventCount(), 2);
@@ -523,7 +525,7 @@ private slots:
         QTest::addColumn<int>("failAt");
         QTest::addColumn<QByteArray>("messages");
         QTest::newRow("receiver") << 211 << 1 << QByteArray("VX-R4K") << -1 << QByteArray("p0 p10 p20 p30 p40 p50 p60 p70 p80 p90 p100 d1");
-        QTest::newRow("mouse") << 210 << 1 << QByteArray("VX-7 Pro") << -1 << QByteArray("p0 p10 p20 p30 p40 p50 p60 p70 p80 p90 p100 d1");
+        QTest::newRow("mouse") << 210 << 1 << QByteArray("VX-7Pro") << -1 << QByteArray("p0 p10 p20 p30 p40 p50 p60 p70 p80 p90 p100 d1");
         QTest::newRow("fails midway") << 211 << 1 << QByteArray("VX-R4K") << 30 << QByteArray("p0 p10 p20 p30 d0");
         QTest::newRow("other model") << 211 << 2 << QByteArray("VX-R4K") << -1 << QByteArray("d0");
         QTest::newRow("other receiver class") << 211 << 1 << QByteArray("VX-R8K") << -1 << QByteArray("d0");
