@@ -6,6 +6,8 @@
 #include "devicelink/DeviceInfoFile.h"
 #include "dialogs/InportFail.h"
 #include "dialogs/UpDataParam.h"
+#include "hidusb/HIDUsb.h"
+#include "hidusb/SimulationControl.h"
 #include "platform/AppPaths.h"
 #include "platform/Clock.h"
 #include "settings/LanguageLoader.h"
@@ -23,6 +25,11 @@
 
 namespace {
 const quint32 ImageSize = sizeof(FlashDataMap);
+const QByteArray Receiver = "sim:receiver4:0";
+
+void ignoreEvent(const uint8_t *, int, const uint8_t *, int)
+{
+}
 
 FlashDataMap patternImage(uint8_t seed)
 {
@@ -124,6 +131,17 @@ private slots:
         deviceCacheName = deviceCacheNameRead = QStringLiteral("Device_CID17_MID01.bin");
         QFile::remove(DeviceInfoFile::CachePath(deviceCacheName));
         importResult = 0;
+
+        QDir(SimulationControl::flashFolder()).removeRecursively();
+        SimulationControl::loadDefaultScenario();
+        SimulationControl::resetCallCounts();
+        QVERIFY(UsbServerC_Start(Receiver.constData(), Receiver.constData(), ignoreEvent));
+    }
+
+    void cleanup()
+    {
+        UsbServer_Exit();
+        QTRY_VERIFY(SimulationControl::libraryIdle());
     }
 
     void timerIsOneShotOf2500ms()
@@ -223,23 +241,63 @@ private slots:
         QCOMPARE(shown, text);
         QCOMPARE(hub->log, QStringList{ "SigSetver(4)" });
         QCOMPARE(bytesOf(flashDataMap), imageBefore);
+        QCOMPARE(SimulationControl::callCount("ProtocolDataUpdate"), 0);
         QVERIFY(!notice.importRequested);
         QVERIFY(!notice.isVisible());
     }
 
-    void importTheDeviceRefusesIsNotAdopted()
+    void importGoesToTheDeviceFirst_data()
     {
-        // The device library answers no device here, so the send fails.
+        QTest::addColumn<int>("failure"); // 0 none, 1 mouse offline, 2 send fails, 3 no device bound
+        QTest::newRow("accepted") << 0;
+        QTest::newRow("mouse offline") << 1;
+        QTest::newRow("send fails") << 2;
+        QTest::newRow("no device bound") << 3;
+    }
+
+    void importGoesToTheDeviceFirst()
+    {
+        QFETCH(int, failure);
+        FlashDataMap deviceBefore;
+        QVERIFY(SimulationControl::storedImage(Receiver, &deviceBefore));
+        // The device's own settings with other header values, so the device can hold it.
+        FlashDataMap imported = deviceBefore;
+        imported.reportRate = 2;
+        imported.dpiStageCount = 5;
+        imported.dpiStageCurrent = 3;
+        imported.liftOffDistance = 2;
+        imported.dpiStage[3].red = 0x5A;
+        QVERIFY(bytesOf(imported) != bytesOf(deviceBefore));
+        if (failure == 1)
+            SimulationControl::setOnline(Receiver, false);
+        if (failure == 2)
+            SimulationControl::failNextSend();
+        if (failure == 3)
+            UsbServer_Exit();
         const QByteArray imageBefore = bytesOf(flashDataMap);
+
         UpDataParam notice;
-        notice.importPath = writeFile("good.bin", exportFile(textField("Reriv"), textField("3395"),
-                                                             bytesOf(patternImage(11))));
+        notice.importPath = writeFile("good.bin", exportFile(textField("Reriv"), textField("3395"), bytesOf(imported)));
         notice.importRequested = true;
-        runJob(notice);
+        const qint64 took = runJob(notice);
 
         QCOMPARE(importResult, 0);
-        QCOMPARE(hub->log, (QStringList{ "SigSetver(4)", "SigMouseOffLineo(0)" }));
-        QCOMPARE(bytesOf(flashDataMap), imageBefore);
+        FlashDataMap deviceAfter;
+        QVERIFY(SimulationControl::storedImage(Receiver, &deviceAfter));
+        if (failure == 0) {
+            QCOMPARE(bytesOf(deviceAfter), bytesOf(imported));
+            QCOMPARE(bytesOf(flashDataMap), bytesOf(imported));
+            QCOMPARE(hub->log, (QStringList{ "SigSetver(4)", "SigUpDataLightUIA(image)", "SigUpDataSensorUIB(image)",
+                                             "SigUpDataButtonUIC(image)", "SigFormB()" }));
+            QCOMPARE(hub->images, (QList<QByteArray>{ bytesOf(imported), bytesOf(imported), bytesOf(imported) }));
+            QCOMPARE(took, qint64(5 * 500)); // the pages refill while the notice stands
+        } else {
+            // Settings the device never got are not shown as if it had.
+            QCOMPARE(bytesOf(deviceAfter), bytesOf(deviceBefore));
+            QCOMPARE(bytesOf(flashDataMap), imageBefore);
+            QCOMPARE(hub->log, (QStringList{ "SigSetver(4)", "SigMouseOffLineo(0)" }));
+        }
+        QVERIFY(!notice.importRequested);
     }
 
     void resetWait_data()

@@ -5,6 +5,7 @@
 #include "app/PostMsg.h"
 #include "devicelink/DeviceInfoFile.h"
 #include "dialogs/UpDataParam.h"
+#include "hidusb/SimulationControl.h"
 #include "platform/Clock.h"
 #include "shell/Dialog.h"
 
@@ -249,8 +250,24 @@ private slots:
         QFile::remove(cache);
         find<QToolButton>("LightsButton")->click();
         hub->clear();
+        SimulationControl::resetCallCounts();
+        // Runs inside the window's short wait, after the cache was saved and before the
+        // device link ends.
+        int statusCallsMidway = -1;
+        int exitCallsMidway = -1;
+        bool cacheMidway = false;
+        QTimer::singleShot(0, this, [&] {
+            statusCallsMidway = SimulationControl::callCount("UsbServer_SetPCDriverStatus");
+            exitCallsMidway = SimulationControl::callCount("UsbServer_Exit");
+            cacheMidway = QFile::exists(cache);
+        });
 
         QTest::mouseClick(find<QToolButton>("UpArrow"), Qt::LeftButton);
+
+        QCOMPARE(statusCallsMidway, 1);
+        QCOMPARE(exitCallsMidway, 0);
+        QVERIFY(cacheMidway);
+        QCOMPARE(SimulationControl::callCount("UsbServer_Exit"), 1);
 
         QFile file(cache);
         QVERIFY(file.open(QIODevice::ReadOnly));
@@ -314,6 +331,29 @@ private slots:
         emit PostMsg::Instance()->SigUpDataParam(0);
         QCOMPARE(hub->only({ "SigMouseOffLineo" }), QStringList());
         QCOMPARE(hub->only({ "SigSetver" }), (QStringList{ "SigSetver(4)", "SigSetver(4)" }));
+    }
+
+    void waitNoticeRunsOnceForArrivalsWhileItStands()
+    {
+        UpDataParam *notice = nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->inherits("UpDataParam"))
+                notice = static_cast<UpDataParam *>(w);
+        QVERIFY(notice);
+        notice->resetWait = true;
+        lightPageRefreshed = sensorPageRefreshed = keyPageRefreshed = false;
+        // The worker attaches again once the notice's job has begun.
+        auto hook = connect(PostMsg::Instance(), &PostMsg::SigSetver, this, [this] {
+            QObject::disconnect(PostMsg::Instance(), &PostMsg::SigSetver, this, nullptr);
+            emit PostMsg::Instance()->SigUpDataParam(0);
+            lightPageRefreshed = sensorPageRefreshed = keyPageRefreshed = true;
+        });
+        answerNextModal([](QWidget *standing) { standing->findChild<QTimer *>()->start(0); }, "UpDataParam");
+        emit PostMsg::Instance()->SigUpDataParam(1);
+        disconnect(hook);
+        QVERIFY(!notice->isVisible());
+        QVERIFY(!notice->findChild<QTimer *>()->isActive());
+        QCOMPARE(hub->only({ "SigSetver", "SigMouseOffLineo" }), QStringList{ "SigSetver(4)" });
     }
 };
 
