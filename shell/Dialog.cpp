@@ -139,6 +139,10 @@ void Dialog::ApplySkin()
                                                      "background-position:center;background-repeat:no-repeat;}")
                                           .arg(p));
     ui->label->setStyleSheet(QStringLiteral("#label{border-image: url(%1Charg.png);}").arg(p));
+    // The background picture draws the layout; the panels must not add frame lines of
+    // their own over it.
+    for (QFrame *panel : { ui->frame, ui->frame_3, ui->frame_4 })
+        panel->setStyleSheet(QStringLiteral("#%1{border:0px;}").arg(panel->objectName()));
 }
 
 void Dialog::GroupNavButtons()

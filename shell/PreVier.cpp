@@ -25,6 +25,7 @@ PreVier::PreVier(QWidget *parent)
     const QString markSheet = QStringLiteral("QLabel{border:0px;background-position:center;background-repeat:no-repeat;"
                                              "background-image: url(%1IsData.png);}")
                                   .arg(pictureDir);
+    ui->PreViewFrame->setStyleSheet(QStringLiteral("#PreViewFrame{border:0px;}"));
     ui->MouseUp->setStyleSheet(markSheet);
     ui->DongleUp->setStyleSheet(markSheet);
 
