@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QMutex>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
 #include <cstring>
@@ -618,6 +619,33 @@ private slots:
         }
         if (messages.endsWith("d1") && type == 210)
             QCOMPARE(int(UsbFinderC_GetVersion(Receiver.constData())), 0x0207);
+    }
+
+    void scenarioFile()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("scenario.json");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(R"({"mice":[{"id":"desk","drive":3,"battery":10,"charging":true,"version":"0x0302"}],
+                      "devices":[{"kind":"wired","mouse":"desk"},
+                                 {"kind":"receiver","class":8,"mouse":"desk","address":[1,2,3],"plugged":false}]})");
+        file.close();
+        QVERIFY(SimulationControl::loadScenarioFile(path));
+        QCOMPARE(SimulationControl::devicePaths(), (QList<QByteArray> { "sim:wired:0", "sim:receiver8:1" }));
+        QCOMPARE(int(UsbFinderC_GetDeviceInfo("sim:wired:0", 0).mid), 3);
+        QCOMPARE(int(UsbFinderC_GetDeviceInfo("sim:receiver8:1", 0).mid), 0); // unplugged
+        QCOMPARE(int(UsbFinderC_GetVersion("sim:wired:0")), 0x0302);
+        QVERIFY(UsbServerC_Start("sim:wired:0", "sim:wired:0", recordEvent));
+        UsbServer_ReadBatteryLevel();
+        QTRY_COMPARE(eventCount(), 1);
+        QCOMPARE(takeEvents().first().payload, QByteArray("\x0A\x01\x00\x00", 4));
+
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("{\"devices\":[{\"kind\":\"toaster\"}]}");
+        file.close();
+        QVERIFY(!SimulationControl::loadScenarioFile(path));
+        QCOMPARE(SimulationControl::devicePaths().size(), 2);
     }
 
     void rawExchangeEchoesWithChecksum()
