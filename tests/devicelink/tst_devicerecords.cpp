@@ -6,7 +6,8 @@
 
 #include <QtTest>
 
-namespace {
+namespace
+{
 const QByteArray Receiver = "sim:receiver4:0";
 const QByteArray Wired = "sim:wired:1";
 const QByteArray Receiver2 = "sim:receiver2:3";
@@ -67,7 +68,8 @@ private slots:
         QTest::newRow("receiver, mouse online") << Receiver << 0 << true << 0 << 0x0117 << 1 << false << true;
         QTest::newRow("receiver, mouse away") << Receiver << 0 << false << 0 << 0x0117 << 1 << false << false;
         QTest::newRow("mouse on the cable") << Wired << 0 << true << 0 << 0x0117 << 2 << true << true;
-        QTest::newRow("class-2 receiver of Drive3") << Receiver2 << 0 << true << 2 << 0x0317 << 4 << false << true;
+        QTest::newRow("class-2 receiver of Drive3")
+            << Receiver2 << 0 << true << 2 << 0x0317 << 4 << false << true;
         QTest::newRow("ninth answer counts") << Receiver << 8 << true << 0 << 0x0117 << 1 << false << true;
         QTest::newRow("tenth answer does not") << Receiver << 9 << true << 3 << 0 << 0 << false << false;
         QTest::newRow("unidentified cable keeps wired") << Wired << 9 << true << 3 << 0 << 0 << true << false;
@@ -100,7 +102,8 @@ private slots:
     void unlistedModel()
     {
         SimulationControl::addMouse("stranger", 7); // no Drive7: MID 0 under our CID
-        const QByteArray path = SimulationControl::addDevice(SimulationControl::DeviceKind::Receiver, "stranger", 4);
+        const QByteArray path
+            = SimulationControl::addDevice(SimulationControl::DeviceKind::Receiver, "stranger", 4);
         DeviceAllInfo info;
         QCOMPARE(IdentifyDevice(info, path.constData()), 2);
         QCOMPARE(info.driveIndex, 3);
