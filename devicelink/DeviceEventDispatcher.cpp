@@ -13,7 +13,7 @@
 namespace {
 // Bytes the library decodes from a partial report; a shorter payload is dropped
 // rather than read past its end.
-const int BatteryPayloadSize = 2;
+const int BatteryPayloadSize = 4;
 const int StatusChangePayloadSize = 7;
 const int DpiIndicatorPayloadSize = 8;
 const int LightBarPayloadSize = 9;
