@@ -3,7 +3,7 @@
 #include "app/Globals.h"
 #include "app/PostMsg.h"
 #include "devicelink/DeviceInfoFile.h"
-#include "firmware/FirmwareImage.h"
+#include "devicelink/DeviceRecords.h"
 #include "firmware/FirmwareRegistry.h"
 #include "hidusb/HIDUsb.h"
 #include "settings/ConfigIni.h"
@@ -181,7 +181,7 @@ void onSettingsCleared()
 void onVersion()
 {
     const uint16_t word = UsbFinderC_GetVersion(currentDevice.path.toUtf8().constData());
-    currentDevice.mouseVersion = FirmwareImage::VersionText(word);
+    currentDevice.mouseVersion = DeviceVersionText(word);
     emit PostMsg::Instance()->SigSetver(0);
     FirmwareRegistry::WriteMouseVersion(currentDevice.driveIndex, currentDevice.mouseVersion);
 }
