@@ -128,6 +128,24 @@ private slots:
         QCOMPARE(PostMsg::FailedConnections(), QStringList());
     }
 
+    void pagesFillBeforeTheDeviceThreadGoesOn()
+    {
+        // The image copies from the device thread are delivered blocking: the pages have
+        // filled themselves when the emit returns.
+        lightPageRefreshed = sensorPageRefreshed = false;
+        bool lightAfterEmit = false;
+        bool sensorAfterEmit = false;
+        const FlashDataMap image = patternImage();
+        emitFromDeviceThread([&] {
+            emit PostMsg::Instance()->SigUpDataLightLight(image);
+            lightAfterEmit = lightPageRefreshed;
+            emit PostMsg::Instance()->SigUpDataLightSensor(image);
+            sensorAfterEmit = sensorPageRefreshed;
+        });
+        QVERIFY(lightAfterEmit);
+        QVERIFY(sensorAfterEmit);
+    }
+
     void navigation_data()
     {
         QTest::addColumn<QString>("button");
