@@ -16,7 +16,8 @@
 #include <QtEndian>
 #include <cstring>
 
-namespace {
+namespace
+{
 const int WaitTimeoutMs = 2500;
 const int PageRefreshTests = 12;
 const int PageRefreshStepMs = 500;

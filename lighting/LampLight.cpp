@@ -6,13 +6,13 @@
 LampLight::LampLight(QWidget *parent)
     : QWidget(parent)
 {
-    PostMsg::Connect(SIGNAL(SigUpDataLightLight(FlashDataMap)), this, SLOT(SlotUpDataLightUILight(FlashDataMap)),
-                     Qt::BlockingQueuedConnection);
+    PostMsg::Connect(SIGNAL(SigUpDataLightLight(FlashDataMap)), this,
+        SLOT(SlotUpDataLightUILight(FlashDataMap)), Qt::BlockingQueuedConnection);
     PostMsg::Connect(SIGNAL(SigUpDataLightUIA(FlashDataMap)), this, SLOT(SlotUpDataLightUIA(FlashDataMap)));
     PostMsg::Connect(SIGNAL(SigUpDataDPILed(FlashDataMap)), this, SLOT(SlotUpDataDPILed(FlashDataMap)),
-                     Qt::BlockingQueuedConnection);
-    PostMsg::Connect(SIGNAL(SigRGBValue(DongleRGB*)), this, SLOT(SlotRGBValue(DongleRGB*)),
-                     Qt::BlockingQueuedConnection);
+        Qt::BlockingQueuedConnection);
+    PostMsg::Connect(SIGNAL(SigRGBValue(DongleRGB *)), this, SLOT(SlotRGBValue(DongleRGB *)),
+        Qt::BlockingQueuedConnection);
     PostMsg::Connect(SIGNAL(SigForm()), this, SLOT(SlotForm()), Qt::BlockingQueuedConnection);
     PostMsg::Connect(SIGNAL(SigFormB()), this, SLOT(SlotFormB()));
     PostMsg::Connect(SIGNAL(SigFormReset()), this, SLOT(SlotFormResetLight()), Qt::BlockingQueuedConnection);

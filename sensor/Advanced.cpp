@@ -5,11 +5,11 @@
 Advanced::Advanced(QWidget *parent)
     : QWidget(parent)
 {
-    PostMsg::Connect(SIGNAL(SigUpDataLightSensor(FlashDataMap)), this, SLOT(SlotUpDataSenSorUISensor(FlashDataMap)),
-                     Qt::BlockingQueuedConnection);
+    PostMsg::Connect(SIGNAL(SigUpDataLightSensor(FlashDataMap)), this,
+        SLOT(SlotUpDataSenSorUISensor(FlashDataMap)), Qt::BlockingQueuedConnection);
     PostMsg::Connect(SIGNAL(SigUpDataSensorUIB(FlashDataMap)), this, SLOT(SlotUpDataSenSorUIB(FlashDataMap)));
-    PostMsg::Connect(SIGNAL(SigLongRangeMode(bool)), this, SLOT(SlotLongRangeMode(bool)),
-                     Qt::BlockingQueuedConnection);
+    PostMsg::Connect(
+        SIGNAL(SigLongRangeMode(bool)), this, SLOT(SlotLongRangeMode(bool)), Qt::BlockingQueuedConnection);
     PostMsg::Connect(SIGNAL(SigForm()), this, SLOT(SlotForm()), Qt::BlockingQueuedConnection);
     PostMsg::Connect(SIGNAL(SigFormB()), this, SLOT(SlotFormB()));
     PostMsg::Connect(SIGNAL(SigFormReset()), this, SLOT(SlotFormReset()), Qt::BlockingQueuedConnection);

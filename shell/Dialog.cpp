@@ -22,12 +22,14 @@
 #include <QKeyEvent>
 #include <QtDebug>
 
-namespace {
+namespace
+{
 const int LeaveSettleMs = 100;
 // Below this level the gauge turns red-brown.
 const int BatteryLowBelow = 16;
 
-QString navigationSheet(const QString &dir, const QString &normal, const QString &hover, const QString &checked)
+QString navigationSheet(
+    const QString &dir, const QString &normal, const QString &hover, const QString &checked)
 {
     return QStringLiteral("QToolButton{border: 0px;background-position:center;background-repeat:no-repeat;"
                           "background-image: url(%1%2);}QToolButton:hover{background-image:  url(%1%3);}"
@@ -47,7 +49,8 @@ QString batterySheet(int level)
 {
     return QStringLiteral("#progressBar{border: none;background-color: transparent;}"
                           "#progressBar::chunk {background-color: %1;}")
-        .arg(level < BatteryLowBelow ? QStringLiteral("rgb(152, 43, 34)") : QStringLiteral("rgb(0, 255, 153)"));
+        .arg(level < BatteryLowBelow ? QStringLiteral("rgb(152, 43, 34)")
+                                     : QStringLiteral("rgb(0, 255, 153)"));
 }
 } // namespace
 
@@ -68,8 +71,8 @@ Dialog::Dialog(QWidget *parent)
     sensor = new Sensor(this);
     formSetting = new FormSetting(this);
 
-    for (QWidget *page : std::initializer_list<QWidget *>{ preVier, buttoninterface, sensor, macro, lampLight,
-                                                           advanced, formSetting })
+    for (QWidget *page : std::initializer_list<QWidget *> {
+             preVier, buttoninterface, sensor, macro, lampLight, advanced, formSetting })
         ui->stackedWidgetDialog->addWidget(page);
 
     updateDialog = new UpDataParam(nullptr);
@@ -91,13 +94,13 @@ Dialog::Dialog(QWidget *parent)
     ui->stackedWidgetDialog->setCurrentWidget(preVier);
 
     PostMsg::Connect(SIGNAL(SigSecondPageChange()), this, SLOT(SlotSecondDialog()));
-    PostMsg::Connect(SIGNAL(SigIsUsb(bool,bool)), this, SLOT(SlotIsUsb(bool,bool)));
+    PostMsg::Connect(SIGNAL(SigIsUsb(bool, bool)), this, SLOT(SlotIsUsb(bool, bool)));
     PostMsg::Connect(SIGNAL(SigUpDataParam(int)), this, SLOT(SlotUpDataParam(int)));
     PostMsg::Connect(SIGNAL(SigStartRecord(int)), this, SLOT(SlotStartRecord(int)));
     PostMsg::Connect(SIGNAL(SigMouseIndex(int)), this, SLOT(SlotMouseIndex(int)));
     // Emitted on the device library's thread, which waits until the gauge is drawn.
-    PostMsg::Connect(SIGNAL(SigBattery(bool,int,bool)), this, SLOT(SlotBattery(bool,int,bool)),
-                     Qt::BlockingQueuedConnection);
+    PostMsg::Connect(SIGNAL(SigBattery(bool, int, bool)), this, SLOT(SlotBattery(bool, int, bool)),
+        Qt::BlockingQueuedConnection);
 
     ui->label_3->hide();
 }
@@ -135,9 +138,10 @@ void Dialog::ApplySkin()
     ui->label_2->setStyleSheet(
         QStringLiteral("#label_2{color: %1;}").arg(ConfigTable::optionColor(QStringLiteral("LabelColor"))));
     ui->frame_2->setStyleSheet(QStringLiteral("#frame_2{border-image: url(%1BackGround2.png);}").arg(p));
-    ui->BatteryButtonC->setStyleSheet(QStringLiteral("#BatteryButtonC{border:0px;background-image: url(%1Battery.png);"
-                                                     "background-position:center;background-repeat:no-repeat;}")
-                                          .arg(p));
+    ui->BatteryButtonC->setStyleSheet(
+        QStringLiteral("#BatteryButtonC{border:0px;background-image: url(%1Battery.png);"
+                       "background-position:center;background-repeat:no-repeat;}")
+            .arg(p));
     ui->label->setStyleSheet(QStringLiteral("#label{border-image: url(%1Charg.png);}").arg(p));
     // The background picture draws the layout; the panels must not add frame lines of
     // their own over it.
@@ -149,10 +153,8 @@ void Dialog::GroupNavButtons()
 {
     navGroup = new QButtonGroup(this);
     navGroup->setExclusive(true);
-    for (QAbstractButton *button : std::initializer_list<QAbstractButton *>{ ui->PreButton, ui->Advanced,
-                                                                             ui->ButtonMain, ui->MacroButton,
-                                                                             ui->LightsButton, ui->SensorButton,
-                                                                             ui->FormSetting })
+    for (QAbstractButton *button : std::initializer_list<QAbstractButton *> { ui->PreButton, ui->Advanced,
+             ui->ButtonMain, ui->MacroButton, ui->LightsButton, ui->SensorButton, ui->FormSetting })
         navGroup->addButton(button);
 }
 
@@ -240,8 +242,9 @@ void Dialog::SlotSecondDialog()
 
 void Dialog::SlotIsUsb(bool Usb, bool /*IsVs*/)
 {
-    ui->label_4->setStyleSheet(QStringLiteral("QLabel{border-image: url(%1%2);}")
-                                   .arg(skinPath, Usb ? QStringLiteral("OnLineUsb.png") : QStringLiteral("OnLineWifi.png")));
+    ui->label_4->setStyleSheet(
+        QStringLiteral("QLabel{border-image: url(%1%2);}")
+            .arg(skinPath, Usb ? QStringLiteral("OnLineUsb.png") : QStringLiteral("OnLineWifi.png")));
 }
 
 void Dialog::SlotUpDataParam(int index)
@@ -280,9 +283,11 @@ void Dialog::SlotMouseIndex(int /*index*/)
 void Dialog::on_stackedWidgetDialog_currentChanged(int arg1)
 {
     if (arg1 == 0) {
-        ui->frame_2->setStyleSheet(QStringLiteral("#frame_2{border-image: url(%1BackGround2.png);}").arg(skinPath));
+        ui->frame_2->setStyleSheet(
+            QStringLiteral("#frame_2{border-image: url(%1BackGround2.png);}").arg(skinPath));
     } else {
-        ui->frame_2->setStyleSheet(QStringLiteral("#frame_2{border-image: url(%1BackGround.png);}").arg(skinPath));
+        ui->frame_2->setStyleSheet(
+            QStringLiteral("#frame_2{border-image: url(%1BackGround.png);}").arg(skinPath));
         ui->UpArrow->setVisible(true);
     }
 }

@@ -18,13 +18,14 @@ PreVier::PreVier(QWidget *parent)
 
     const QString labelSheet
         = QStringLiteral("QLabel{color: %1;}").arg(ConfigTable::optionColor(QStringLiteral("LabelColor")));
-    for (QLabel *label : { ui->DpiName, ui->ReportName, ui->LodName, ui->MotionName, ui->ConfigName, ui->MouseVer,
-                           ui->DongleVer, ui->DpiValue, ui->ReportValue, ui->LodValue, ui->DebunceValue,
-                           ui->ConfigValue, ui->MouseValue, ui->DongleValue, ui->MouseUp, ui->DongleUp })
+    for (QLabel *label : { ui->DpiName, ui->ReportName, ui->LodName, ui->MotionName, ui->ConfigName,
+             ui->MouseVer, ui->DongleVer, ui->DpiValue, ui->ReportValue, ui->LodValue, ui->DebunceValue,
+             ui->ConfigValue, ui->MouseValue, ui->DongleValue, ui->MouseUp, ui->DongleUp })
         label->setStyleSheet(labelSheet);
-    const QString markSheet = QStringLiteral("QLabel{border:0px;background-position:center;background-repeat:no-repeat;"
-                                             "background-image: url(%1IsData.png);}")
-                                  .arg(pictureDir);
+    const QString markSheet
+        = QStringLiteral("QLabel{border:0px;background-position:center;background-repeat:no-repeat;"
+                         "background-image: url(%1IsData.png);}")
+              .arg(pictureDir);
     ui->PreViewFrame->setStyleSheet(QStringLiteral("#PreViewFrame{border:0px;}"));
     ui->MouseUp->setStyleSheet(markSheet);
     ui->DongleUp->setStyleSheet(markSheet);
@@ -38,8 +39,8 @@ PreVier::PreVier(QWidget *parent)
     PostMsg::Connect(SIGNAL(SigAddLOD(QString)), this, SLOT(SlotAddLOD(QString)));
     PostMsg::Connect(SIGNAL(SigDebunce(QString)), this, SLOT(SlotDebnunce(QString)));
     PostMsg::Connect(SIGNAL(SigAddConfig(QString)), this, SLOT(SlotAddConfig(QString)));
-    PostMsg::Connect(SIGNAL(SigAddVer(int,QString)), this, SLOT(SlotAddVer(int,QString)));
-    PostMsg::Connect(SIGNAL(SigAddUpdate(int,bool)), this, SLOT(SlotAddUpdate(int,bool)));
+    PostMsg::Connect(SIGNAL(SigAddVer(int, QString)), this, SLOT(SlotAddVer(int, QString)));
+    PostMsg::Connect(SIGNAL(SigAddUpdate(int, bool)), this, SLOT(SlotAddUpdate(int, bool)));
 
     SlotAllLanguage(languageIndex);
 }
@@ -119,8 +120,9 @@ void PreVier::SlotAddUpdate(int type, bool Ver)
 
 void PreVier::SlotMouseIndex(int index)
 {
-    ui->widget->setStyleSheet(QStringLiteral("#widget{border:0px;background-position:center;"
-                                             "background-repeat:no-repeat;background-image: url(%1mouse%2.png);}")
-                                  .arg(pictureDir)
-                                  .arg(index));
+    ui->widget->setStyleSheet(
+        QStringLiteral("#widget{border:0px;background-position:center;"
+                       "background-repeat:no-repeat;background-image: url(%1mouse%2.png);}")
+            .arg(pictureDir)
+            .arg(index));
 }

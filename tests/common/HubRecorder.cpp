@@ -2,11 +2,11 @@
 
 #include "app/PostMsg.h"
 
-template<typename Signal> void HubRecorder::record(Signal signal, const char *name)
+template <typename Signal> void HubRecorder::record(Signal signal, const char *name)
 {
     const QString signalName = QString::fromLatin1(name);
     connect(PostMsg::Instance(), signal, this, [this, signalName](const auto &...args) {
-        const QStringList texts{ argText(args)... };
+        const QStringList texts { argText(args)... };
         log << signalName + QLatin1Char('(') + texts.join(QLatin1Char(',')) + QLatin1Char(')');
     });
 }

@@ -26,7 +26,7 @@ public:
     QStringList only(const QStringList &names) const;
 
 private:
-    template<typename Signal> void record(Signal signal, const char *name);
+    template <typename Signal> void record(Signal signal, const char *name);
     QString argText(int value) { return QString::number(value); }
     QString argText(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
     QString argText(const QString &value) { return value; }

@@ -23,7 +23,8 @@
 #include <QToolButton>
 #include <cstring>
 
-namespace {
+namespace
+{
 const quint32 ImageSize = sizeof(FlashDataMap);
 const QByteArray Receiver = "sim:receiver4:0";
 
@@ -153,7 +154,8 @@ private slots:
         QCOMPARE(timer->interval(), 2500);
         QVERIFY(timer->isSingleShot());
         QVERIFY(timer->isActive());
-        QCOMPARE(notice.findChild<QLabel *>("label")->text(), QStringLiteral("Please wait, we are updating the setting"));
+        QCOMPARE(notice.findChild<QLabel *>("label")->text(),
+            QStringLiteral("Please wait, we are updating the setting"));
     }
 
     void importConfigFile_data()
@@ -184,8 +186,10 @@ private slots:
         QTest::newRow("stages above the maximum") << exportFile(tag, sensor, withStages(9, 0)) << 2;
         QTest::newRow("no stage") << exportFile(tag, sensor, withStages(0, 0)) << 2;
         QTest::newRow("current stage beyond the count") << exportFile(tag, sensor, withStages(4, 4)) << 2;
-        QTest::newRow("image block one byte short") << exportFile(tag, sensor, image.left(ImageSize - 1)) << 1;
-        QTest::newRow("image block one byte long") << exportFile(tag, sensor, image + QByteArray(1, 'x')) << 1;
+        QTest::newRow("image block one byte short")
+            << exportFile(tag, sensor, image.left(ImageSize - 1)) << 1;
+        QTest::newRow("image block one byte long")
+            << exportFile(tag, sensor, image + QByteArray(1, 'x')) << 1;
         QTest::newRow("length prefix far beyond the file") << hugePrefix << 1;
         QTest::newRow("file cut inside the image") << exportFile(tag, sensor, image).left(36 + 100) << 1;
         QTest::newRow("empty file") << QByteArray("", 0) << 1;
@@ -212,10 +216,11 @@ private slots:
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<int>("result");
         QTest::addColumn<QString>("text");
-        QTest::newRow("not a settings file") << exportFile(textField("Other"), textField("3395"), bytesOf(patternImage(9)))
-                                             << 1 << QStringLiteral("This file is not a valid settings file");
-        QTest::newRow("other sensor") << exportFile(textField("Reriv"), textField("3950"), bytesOf(patternImage(9)))
-                                      << 2 << QStringLiteral("The settings file does not match this device");
+        QTest::newRow("not a settings file") << exportFile(textField("Other"), textField("3395"),
+            bytesOf(patternImage(9))) << 1 << QStringLiteral("This file is not a valid settings file");
+        QTest::newRow("other sensor")
+            << exportFile(textField("Reriv"), textField("3950"), bytesOf(patternImage(9))) << 2
+            << QStringLiteral("The settings file does not match this device");
     }
 
     void refusedImportShowsWhyAndChangesNothing()
@@ -239,7 +244,7 @@ private slots:
 
         QCOMPARE(importResult, result);
         QCOMPARE(shown, text);
-        QCOMPARE(hub->log, QStringList{ "SigSetver(4)" });
+        QCOMPARE(hub->log, QStringList { "SigSetver(4)" });
         QCOMPARE(bytesOf(flashDataMap), imageBefore);
         QCOMPARE(SimulationControl::callCount("ProtocolDataUpdate"), 0);
         QVERIFY(!notice.importRequested);
@@ -277,7 +282,8 @@ private slots:
         const QByteArray imageBefore = bytesOf(flashDataMap);
 
         UpDataParam notice;
-        notice.importPath = writeFile("good.bin", exportFile(textField("Reriv"), textField("3395"), bytesOf(imported)));
+        notice.importPath
+            = writeFile("good.bin", exportFile(textField("Reriv"), textField("3395"), bytesOf(imported)));
         notice.importRequested = true;
         const qint64 took = runJob(notice);
 
@@ -287,15 +293,17 @@ private slots:
         if (failure == 0) {
             QCOMPARE(bytesOf(deviceAfter), bytesOf(imported));
             QCOMPARE(bytesOf(flashDataMap), bytesOf(imported));
-            QCOMPARE(hub->log, (QStringList{ "SigSetver(4)", "SigUpDataLightUIA(image)", "SigUpDataSensorUIB(image)",
-                                             "SigUpDataButtonUIC(image)", "SigFormB()" }));
-            QCOMPARE(hub->images, (QList<QByteArray>{ bytesOf(imported), bytesOf(imported), bytesOf(imported) }));
+            QCOMPARE(hub->log,
+                (QStringList { "SigSetver(4)", "SigUpDataLightUIA(image)", "SigUpDataSensorUIB(image)",
+                    "SigUpDataButtonUIC(image)", "SigFormB()" }));
+            QCOMPARE(
+                hub->images, (QList<QByteArray> { bytesOf(imported), bytesOf(imported), bytesOf(imported) }));
             QCOMPARE(took, qint64(5 * 500)); // the pages refill while the notice stands
         } else {
             // Settings the device never got are not shown as if it had.
             QCOMPARE(bytesOf(deviceAfter), bytesOf(deviceBefore));
             QCOMPARE(bytesOf(flashDataMap), imageBefore);
-            QCOMPARE(hub->log, (QStringList{ "SigSetver(4)", "SigMouseOffLineo(0)" }));
+            QCOMPARE(hub->log, (QStringList { "SigSetver(4)", "SigMouseOffLineo(0)" }));
         }
         QVERIFY(!notice.importRequested);
     }
@@ -308,7 +316,8 @@ private slots:
         QTest::newRow("already refilled") << qint64(0) << qint64(2000) << QStringList();
         QTest::newRow("refilled after 1.2 s") << qint64(1200) << qint64(1500 + 2000) << QStringList();
         QTest::newRow("refilled at the last test") << qint64(5500) << qint64(5500 + 2000) << QStringList();
-        QTest::newRow("never refilled") << qint64(-1) << qint64(6000 + 2000) << QStringList{ "SigMouseOffLineo(0)" };
+        QTest::newRow("never refilled")
+            << qint64(-1) << qint64(6000 + 2000) << QStringList { "SigMouseOffLineo(0)" };
     }
 
     void resetWait()
@@ -337,9 +346,10 @@ private slots:
 
         UpDataParam notice;
         QCOMPARE(runJob(notice), qint64(0));
-        QCOMPARE(hub->log, (QStringList{ "SigSetver(4)", "SigUpDataLightUIA(image)", "SigUpDataSensorUIB(image)",
-                                         "SigUpDataButtonUIC(image)", "SigFormB()", "SigMouseOffLineo(0)" }));
-        QCOMPARE(hub->images, (QList<QByteArray>{ bytesOf(cached), bytesOf(cached), bytesOf(cached) }));
+        QCOMPARE(hub->log,
+            (QStringList { "SigSetver(4)", "SigUpDataLightUIA(image)", "SigUpDataSensorUIB(image)",
+                "SigUpDataButtonUIC(image)", "SigFormB()", "SigMouseOffLineo(0)" }));
+        QCOMPARE(hub->images, (QList<QByteArray> { bytesOf(cached), bytesOf(cached), bytesOf(cached) }));
         QCOMPARE(bytesOf(flashDataMap), imageBefore); // the cache only fills the pages
     }
 
@@ -347,7 +357,7 @@ private slots:
     {
         UpDataParam notice;
         runJob(notice);
-        QCOMPARE(hub->log, (QStringList{ "SigSetver(4)", "SigMouseOffLineo(0)" }));
+        QCOMPARE(hub->log, (QStringList { "SigSetver(4)", "SigMouseOffLineo(0)" }));
     }
 
     void plainWaitWithData_data()
@@ -360,7 +370,8 @@ private slots:
         QTest::newRow("refilled, first attach") << true << true << false << QStringList() << true;
         QTest::newRow("refilled, cache exists") << true << true << true << QStringList() << false;
         QTest::newRow("refilled, offline") << true << false << false << QStringList() << false;
-        QTest::newRow("never refilled") << false << true << false << QStringList{ "SigMouseOffLineo(1)" } << true;
+        QTest::newRow("never refilled")
+            << false << true << false << QStringList { "SigMouseOffLineo(1)" } << true;
     }
 
     void plainWaitWithData()

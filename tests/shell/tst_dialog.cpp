@@ -20,9 +20,10 @@
 #include <QTimer>
 #include <QToolButton>
 
-namespace {
-const QStringList NavigationButtons{ "PreButton", "ButtonMain", "SensorButton", "MacroButton",
-                                     "LightsButton", "Advanced", "FormSetting" };
+namespace
+{
+const QStringList NavigationButtons { "PreButton", "ButtonMain", "SensorButton", "MacroButton",
+    "LightsButton", "Advanced", "FormSetting" };
 
 FlashDataMap patternImage()
 {
@@ -69,12 +70,12 @@ class TestDialog : public QObject
     HubRecorder *hub = nullptr;
     QList<QObject *> createdChildren;
 
-    template<typename T> T *find(const char *name) { return window->findChild<T *>(QLatin1String(name)); }
+    template <typename T> T *find(const char *name) { return window->findChild<T *>(QLatin1String(name)); }
     QStackedWidget *stack() { return find<QStackedWidget>("stackedWidgetDialog"); }
     QString currentPage() { return QString::fromLatin1(stack()->currentWidget()->metaObject()->className()); }
 
     // Emits on a thread of its own, as the device library does, and waits for it.
-    template<typename Emit> void emitFromDeviceThread(Emit emitIt)
+    template <typename Emit> void emitFromDeviceThread(Emit emitIt)
     {
         QThread *thread = QThread::create(emitIt);
         thread->start();
@@ -99,10 +100,7 @@ private slots:
         hub = new HubRecorder;
     }
 
-    void cleanupTestCase()
-    {
-        delete top;
-    }
+    void cleanupTestCase() { delete top; }
 
     void init()
     {
@@ -112,15 +110,17 @@ private slots:
 
     void pagesAreCreatedAndStackedInOrder()
     {
-        const QStringList pages{ "PreVier", "Buttoninterface", "Sensor", "Macro", "LampLight", "Advanced", "FormSetting" };
+        const QStringList pages { "PreVier", "Buttoninterface", "Sensor", "Macro", "LampLight", "Advanced",
+            "FormSetting" };
         QStringList created;
         for (QObject *child : createdChildren) {
             const QString name = QString::fromLatin1(child->metaObject()->className());
             if (pages.contains(name))
                 created << name;
         }
-        QCOMPARE(created, (QStringList{ "PreVier", "Advanced", "Buttoninterface", "LampLight", "Macro", "Sensor",
-                                        "FormSetting" }));
+        QCOMPARE(created,
+            (QStringList {
+                "PreVier", "Advanced", "Buttoninterface", "LampLight", "Macro", "Sensor", "FormSetting" }));
         QStringList stacked;
         for (int i = 0; i < stack()->count(); ++i)
             stacked << QString::fromLatin1(stack()->widget(i)->metaObject()->className());
@@ -152,14 +152,27 @@ private slots:
         QTest::addColumn<QString>("page");
         QTest::addColumn<QString>("background");
         QTest::addColumn<QStringList>("signals_");
-        QTest::newRow("home") << "PreButton" << "PreVier" << "BackGround2.png" << QStringList();
-        QTest::newRow("keys") << "ButtonMain" << "Buttoninterface" << "BackGround.png"
-                              << QStringList{ "SigAddMacroButton()" };
-        QTest::newRow("sensor") << "SensorButton" << "Sensor" << "BackGround.png" << QStringList();
-        QTest::newRow("macro") << "MacroButton" << "Macro" << "BackGround.png" << QStringList();
-        QTest::newRow("lighting") << "LightsButton" << "LampLight" << "BackGround.png" << QStringList();
-        QTest::newRow("advanced") << "Advanced" << "Advanced" << "BackGround.png" << QStringList{ "SigtVis(0)" };
-        QTest::newRow("settings") << "FormSetting" << "FormSetting" << "BackGround.png" << QStringList();
+        QTest::newRow("home") << "PreButton"
+                              << "PreVier"
+                              << "BackGround2.png" << QStringList();
+        QTest::newRow("keys") << "ButtonMain"
+                              << "Buttoninterface"
+                              << "BackGround.png" << QStringList { "SigAddMacroButton()" };
+        QTest::newRow("sensor") << "SensorButton"
+                                << "Sensor"
+                                << "BackGround.png" << QStringList();
+        QTest::newRow("macro") << "MacroButton"
+                               << "Macro"
+                               << "BackGround.png" << QStringList();
+        QTest::newRow("lighting") << "LightsButton"
+                                  << "LampLight"
+                                  << "BackGround.png" << QStringList();
+        QTest::newRow("advanced") << "Advanced"
+                                  << "Advanced"
+                                  << "BackGround.png" << QStringList { "SigtVis(0)" };
+        QTest::newRow("settings") << "FormSetting"
+                                  << "FormSetting"
+                                  << "BackGround.png" << QStringList();
     }
 
     void navigation()
@@ -183,8 +196,8 @@ private slots:
     void advancedPageIsLaidOutBeforeItShows()
     {
         int indexAtLayout = -1;
-        auto hook = connect(PostMsg::Instance(), &PostMsg::SigtVis, this,
-                            [&] { indexAtLayout = stack()->currentIndex(); });
+        auto hook = connect(
+            PostMsg::Instance(), &PostMsg::SigtVis, this, [&] { indexAtLayout = stack()->currentIndex(); });
         QTest::mouseClick(find<QToolButton>("Advanced"), Qt::LeftButton);
         disconnect(hook);
         QCOMPARE(indexAtLayout, 0);
@@ -198,10 +211,14 @@ private slots:
         QTest::addColumn<bool>("asText");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("chunk");
-        QTest::newRow("15 with sign") << false << 15 << true << "15%" << "rgb(152, 43, 34)";
-        QTest::newRow("16 charging, bare") << true << 16 << false << "16" << "rgb(0, 255, 153)";
-        QTest::newRow("empty") << false << 0 << true << "0%" << "rgb(152, 43, 34)";
-        QTest::newRow("full charging") << true << 100 << true << "100%" << "rgb(0, 255, 153)";
+        QTest::newRow("15 with sign") << false << 15 << true << "15%"
+                                      << "rgb(152, 43, 34)";
+        QTest::newRow("16 charging, bare") << true << 16 << false << "16"
+                                           << "rgb(0, 255, 153)";
+        QTest::newRow("empty") << false << 0 << true << "0%"
+                               << "rgb(152, 43, 34)";
+        QTest::newRow("full charging") << true << 100 << true << "100%"
+                                       << "rgb(0, 255, 153)";
     }
 
     void batteryGauge()
@@ -216,7 +233,9 @@ private slots:
         QCOMPARE(find<QLabel>("label")->isVisible(), charging);
         QCOMPARE(find<QProgressBar>("progressBar")->value(), level);
         QCOMPARE(find<QLabel>("label_2")->text(), text);
-        QVERIFY(find<QProgressBar>("progressBar")->styleSheet().contains("::chunk {background-color: " + chunk + ";}"));
+        QVERIFY(find<QProgressBar>("progressBar")
+                    ->styleSheet()
+                    .contains("::chunk {background-color: " + chunk + ";}"));
     }
 
     void connectionIcon_data()
@@ -245,13 +264,13 @@ private slots:
                 states << window->findChild<QToolButton *>(name)->isEnabled();
             return states;
         };
-        const QStringList others{ "UpArrow", "MinButton", "CloseButton" };
+        const QStringList others { "UpArrow", "MinButton", "CloseButton" };
         const QVector<bool> allOn(NavigationButtons.size(), true);
         const QVector<bool> allOff(NavigationButtons.size(), false);
 
         emit PostMsg::Instance()->SigStartRecord(0);
         QCOMPARE(enabled(NavigationButtons), allOff);
-        QCOMPARE(enabled(others), (QVector<bool>{ true, true, true }));
+        QCOMPARE(enabled(others), (QVector<bool> { true, true, true }));
         emit PostMsg::Instance()->SigStartRecord(2);
         QCOMPARE(enabled(NavigationButtons), allOff);
         emit PostMsg::Instance()->SigStartRecord(1);
@@ -289,10 +308,11 @@ private slots:
 
         QFile file(cache);
         QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(file.readAll(), QByteArray("\x00\x00\x28\xD0", 4)
-                                     + QByteArray(reinterpret_cast<const char *>(&flashDataMap), sizeof flashDataMap));
+        QCOMPARE(file.readAll(),
+            QByteArray("\x00\x00\x28\xD0", 4)
+                + QByteArray(reinterpret_cast<const char *>(&flashDataMap), sizeof flashDataMap));
         QCOMPARE(hub->only({ "SigChangeMainDialog", "SigSetMacroPage", "SigChangeSize" }),
-                 (QStringList{ "SigChangeMainDialog(0)", "SigSetMacroPage()" }));
+            (QStringList { "SigChangeMainDialog(0)", "SigSetMacroPage()" }));
         QVERIFY(find<QToolButton>("PreButton")->isChecked());
         // The top window then sends the window back to its home page.
         emit PostMsg::Instance()->SigSecondPageChange();
@@ -307,16 +327,16 @@ private slots:
         QFile::remove(cache);
 
         QTest::mouseClick(find<QToolButton>("MinButton"), Qt::LeftButton);
-        QCOMPARE(hub->only({ "SigChangeSize" }), QStringList{ "SigChangeSize(0)" });
+        QCOMPARE(hub->only({ "SigChangeSize" }), QStringList { "SigChangeSize(0)" });
         QVERIFY(!QFile::exists(cache));
 
         hub->clear();
         bool savedBeforeQuit = false;
         auto hook = connect(PostMsg::Instance(), &PostMsg::SigChangeSize, this,
-                            [&] { savedBeforeQuit = QFile(cache).size() == 4 + qint64(sizeof flashDataMap); });
+            [&] { savedBeforeQuit = QFile(cache).size() == 4 + qint64(sizeof flashDataMap); });
         QTest::mouseClick(find<QToolButton>("CloseButton"), Qt::LeftButton);
         disconnect(hook);
-        QCOMPARE(hub->only({ "SigChangeSize" }), QStringList{ "SigChangeSize(1)" });
+        QCOMPARE(hub->only({ "SigChangeSize" }), QStringList { "SigChangeSize(1)" });
         QVERIFY(savedBeforeQuit);
     }
 
@@ -326,7 +346,7 @@ private slots:
         QTest::keyClick(window, Qt::Key_Escape);
         QTest::keyClick(window, Qt::Key_F12);
         QTest::keyClick(window, Qt::Key_Space);
-        QCOMPARE(top->keys, QList<int>{ Qt::Key_Space });
+        QCOMPARE(top->keys, QList<int> { Qt::Key_Space });
     }
 
     void waitNoticeKeepsWaitingForTheRefresh()
@@ -348,7 +368,7 @@ private slots:
         answerNextModal(runAtOnce, "UpDataParam");
         emit PostMsg::Instance()->SigUpDataParam(0);
         QCOMPARE(hub->only({ "SigMouseOffLineo" }), QStringList());
-        QCOMPARE(hub->only({ "SigSetver" }), (QStringList{ "SigSetver(4)", "SigSetver(4)" }));
+        QCOMPARE(hub->only({ "SigSetver" }), (QStringList { "SigSetver(4)", "SigSetver(4)" }));
     }
 
     void waitNoticeRunsOnceForArrivalsWhileItStands()
@@ -371,7 +391,7 @@ private slots:
         disconnect(hook);
         QVERIFY(!notice->isVisible());
         QVERIFY(!notice->findChild<QTimer *>()->isActive());
-        QCOMPARE(hub->only({ "SigSetver", "SigMouseOffLineo" }), QStringList{ "SigSetver(4)" });
+        QCOMPARE(hub->only({ "SigSetver", "SigMouseOffLineo" }), QStringList { "SigSetver(4)" });
     }
 };
 

@@ -34,14 +34,30 @@ private slots:
         QTest::addColumn<QString>("signal");
         QTest::addColumn<QString>("label");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("dpi") << "dpi 3200" << "DpiValue" << "3200";
-        QTest::newRow("report rate 1000") << "report 1000" << "ReportValue" << "1000Hz";
-        QTest::newRow("report rate 8000") << "report 8000" << "ReportValue" << "8000Hz";
-        QTest::newRow("lift-off") << "lod 0.7mm" << "LodValue" << "0.7mm";
-        QTest::newRow("debounce") << "debounce 8ms" << "DebunceValue" << "8ms";
-        QTest::newRow("profile") << "config Profile 2" << "ConfigValue" << "Profile 2";
-        QTest::newRow("mouse version") << "ver0 v1.23" << "MouseValue" << "v1.23";
-        QTest::newRow("receiver version") << "ver1 v2.05" << "DongleValue" << "v2.05";
+        QTest::newRow("dpi") << "dpi 3200"
+                             << "DpiValue"
+                             << "3200";
+        QTest::newRow("report rate 1000") << "report 1000"
+                                          << "ReportValue"
+                                          << "1000Hz";
+        QTest::newRow("report rate 8000") << "report 8000"
+                                          << "ReportValue"
+                                          << "8000Hz";
+        QTest::newRow("lift-off") << "lod 0.7mm"
+                                  << "LodValue"
+                                  << "0.7mm";
+        QTest::newRow("debounce") << "debounce 8ms"
+                                  << "DebunceValue"
+                                  << "8ms";
+        QTest::newRow("profile") << "config Profile 2"
+                                 << "ConfigValue"
+                                 << "Profile 2";
+        QTest::newRow("mouse version") << "ver0 v1.23"
+                                       << "MouseValue"
+                                       << "v1.23";
+        QTest::newRow("receiver version") << "ver1 v2.05"
+                                          << "DongleValue"
+                                          << "v2.05";
     }
 
     void valuesFromSignals()
@@ -89,7 +105,8 @@ private slots:
         emit PostMsg::Instance()->SigAddUpdate(0, false);
         QVERIFY(!markShown("MouseUp"));
         QVERIFY(markShown("DongleUp"));
-        QVERIFY(QFile::exists(QCoreApplication::applicationDirPath() + "/Picture/Buttoninterface/IsData.png"));
+        QVERIFY(
+            QFile::exists(QCoreApplication::applicationDirPath() + "/Picture/Buttoninterface/IsData.png"));
     }
 
     void captions_data()
@@ -97,11 +114,12 @@ private slots:
         QTest::addColumn<int>("language");
         QTest::addColumn<QStringList>("captions"); // report, debounce, profile, mouse, receiver
         QTest::newRow("English") << 0
-                                 << QStringList{ "Report rate", "Debounce time", "Profile", "Mouse firmware",
-                                                 "Receiver firmware" };
-        QTest::newRow("Simplified Chinese") << 1 << QStringList{ "回报率", "防抖时间", "配置", "鼠标固件", "接收器固件" };
-        QTest::newRow("Traditional Chinese") << 2
-                                             << QStringList{ "回報率", "防抖時間", "設定檔", "滑鼠韌體", "接收器韌體" };
+                                 << QStringList { "Report rate", "Debounce time", "Profile", "Mouse firmware",
+                                        "Receiver firmware" };
+        QTest::newRow("Simplified Chinese")
+            << 1 << QStringList { "回报率", "防抖时间", "配置", "鼠标固件", "接收器固件" };
+        QTest::newRow("Traditional Chinese")
+            << 2 << QStringList { "回報率", "防抖時間", "設定檔", "滑鼠韌體", "接收器韌體" };
     }
 
     void captions()
@@ -109,9 +127,9 @@ private slots:
         QFETCH(int, language);
         QFETCH(QStringList, captions);
         emit PostMsg::Instance()->SigAllLanguage(language);
-        QCOMPARE((QStringList{ text("ReportName"), text("MotionName"), text("ConfigName"), text("MouseVer"),
-                               text("DongleVer") }),
-                 captions);
+        QCOMPARE((QStringList { text("ReportName"), text("MotionName"), text("ConfigName"), text("MouseVer"),
+                     text("DongleVer") }),
+            captions);
         QCOMPARE(text("DpiName"), QStringLiteral("DPI"));
         QCOMPARE(text("LodName"), QStringLiteral("LOD"));
     }
@@ -129,8 +147,9 @@ private slots:
         emit PostMsg::Instance()->SigMouseIndex(shape);
         const QString sheet = page->findChild<QWidget *>("widget")->styleSheet();
         const QString picture = sheet.section("url(", 1).section(')', 0, 0);
-        QCOMPARE(picture, QCoreApplication::applicationDirPath()
-                              + QStringLiteral("/Picture/Buttoninterface/mouse%1.png").arg(shape));
+        QCOMPARE(picture,
+            QCoreApplication::applicationDirPath()
+                + QStringLiteral("/Picture/Buttoninterface/mouse%1.png").arg(shape));
         QVERIFY(QFile::exists(picture));
     }
 };
