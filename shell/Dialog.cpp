@@ -116,7 +116,11 @@ Dialog::~Dialog()
     delete sensor;
     delete advanced;
     delete formSetting;
-    delete updateDialog;
+    // A notice still running its job is inside its own exec(); it goes once that returns.
+    if (updateDialog->isVisible())
+        updateDialog->deleteLater();
+    else
+        delete updateDialog;
     delete ui;
 }
 
