@@ -12,15 +12,19 @@ private slots:
     void keyRecordOffsets()
     {
         static_assert(sizeof(FlashDataMap) == 144 + 16 * 52 + 16 * 592, "image size");
-        static_assert(offsetof(FlashDataMap, keyFunction) + 11 * sizeof(KeyFunction) == 128, "key 11 function");
-        static_assert(offsetof(FlashDataMap, keyFunction) + 15 * sizeof(KeyFunction) == 140, "key 15 function");
+        static_assert(
+            offsetof(FlashDataMap, keyFunction) + 11 * sizeof(KeyFunction) == 128, "key 11 function");
+        static_assert(
+            offsetof(FlashDataMap, keyFunction) + 15 * sizeof(KeyFunction) == 140, "key 15 function");
         static_assert(offsetof(FlashDataMap, reserved143) == 143, "reserved byte 143");
-        static_assert(offsetof(FlashDataMap, keyEvents) + 11 * sizeof(KeyEventsRecord) == 716, "key 11 events");
+        static_assert(
+            offsetof(FlashDataMap, keyEvents) + 11 * sizeof(KeyEventsRecord) == 716, "key 11 events");
         static_assert(offsetof(FlashDataMap, macro) + 15 * sizeof(MacroRecord) == 9856, "key 15 macro");
         static_assert(offsetof(KeyEventsRecord, events) == 4, "key events from byte 4");
         static_assert(offsetof(MacroRecord, events) == 32, "macro events from byte 32");
         static_assert(offsetof(KeyEvent, delay) == 4, "delay at byte 4");
-        static_assert(offsetof(FlashDataMap, dpiLedOn) == 87 && offsetof(FlashDataMap, lightOn) == 94, "switches");
+        static_assert(
+            offsetof(FlashDataMap, dpiLedOn) == 87 && offsetof(FlashDataMap, lightOn) == 94, "switches");
         QCOMPARE(FlashDataMapSize, 10448);
 
         // The multimedia record of play/pause, byte for byte.
@@ -29,7 +33,8 @@ private slots:
         image.keyEvents[0].count = 2;
         image.keyEvents[0].events[0] = { 0, 2, 0x00CD, 10 };
         image.keyEvents[0].events[1] = { 1, 2, 0x00CD, 10 };
-        const QByteArray expected = QByteArray::fromHex("0200000000 02CD000A000000 0102CD000A000000").append(32, '\0');
+        const QByteArray expected
+            = QByteArray::fromHex("0200000000 02CD000A000000 0102CD000A000000").append(32, '\0');
         QCOMPARE(QByteArray(reinterpret_cast<const char *>(image.bytes()) + 144, 52), expected);
     }
 

@@ -6,11 +6,13 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QMutex>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
 #include <cstring>
 
-namespace {
+namespace
+{
 
 const QByteArray Receiver = "sim:receiver4:0";
 const QByteArray Wired = "sim:wired:1";
@@ -29,8 +31,9 @@ bool parsedOk = false;
 void recordEvent(const uint8_t *header, int headerLength, const uint8_t *payload, int payloadLength)
 {
     Event e { QByteArray(reinterpret_cast<const char *>(header), headerLength),
-              QByteArray(reinterpret_cast<const char *>(payload), payloadLength), QThread::currentThread() };
-    if (headerLength > 4 && header[1] == 8 && header[3] == 0 && header[4] == 0 && payloadLength == SettingsDumpSize) {
+        QByteArray(reinterpret_cast<const char *>(payload), payloadLength), QThread::currentThread() };
+    if (headerLength > 4 && header[1] == 8 && header[3] == 0 && header[4] == 0
+        && payloadLength == SettingsDumpSize) {
         FlashDataMap image;
         std::memset(&image, 0, sizeof(image));
         const bool ok = ProtocolDataParser(payload, &image);
@@ -346,13 +349,27 @@ private slots:
         takeEvents();
 
         switch (request[0]) {
-        case 'L': UsbServer_ReadDPILed(); break;
-        case 'S': UsbServer_ReadLedBar(); break;
-        case 'D': UsbServer_ReadCurrentDPI(); break;
-        case 'R': UsbServer_ReadReportRate(); break;
-        case 'B': UsbServer_ReadBatteryLevel(); break;
-        case 'V': UsbServer_ReadVersion(); break;
-        case 'C': UsbServer_ReadConfig(); break;
+        case 'L':
+            UsbServer_ReadDPILed();
+            break;
+        case 'S':
+            UsbServer_ReadLedBar();
+            break;
+        case 'D':
+            UsbServer_ReadCurrentDPI();
+            break;
+        case 'R':
+            UsbServer_ReadReportRate();
+            break;
+        case 'B':
+            UsbServer_ReadBatteryLevel();
+            break;
+        case 'V':
+            UsbServer_ReadVersion();
+            break;
+        case 'C':
+            UsbServer_ReadConfig();
+            break;
         }
         QTRY_COMPARE(eventCount(), 1);
         const Event e = takeEvents().first();
@@ -367,22 +384,30 @@ private slots:
         case 'L':
             BufferToDPILed(p, decoded.bytes() + 84);
             QCOMPARE(QByteArray(reinterpret_cast<const char *>(decoded.bytes()) + 84, 5),
-                     QByteArray("\x02\xE6\x05\x01\x00", 5)); // byte 88 untouched
+                QByteArray("\x02\xE6\x05\x01\x00", 5)); // byte 88 untouched
             break;
         case 'S':
             BufferToLedBar(p, decoded.bytes() + 88);
             QCOMPARE(QByteArray(reinterpret_cast<const char *>(decoded.bytes()) + 88, 8),
-                     QByteArray(reinterpret_cast<const char *>(light), 7) + QByteArray(1, '\0'));
+                QByteArray(reinterpret_cast<const char *>(light), 7) + QByteArray(1, '\0'));
             break;
-        case 'D': QCOMPARE(int(p[0]), 3); break;
-        case 'R': QCOMPARE(int(p[0]), 16); break;
+        case 'D':
+            QCOMPARE(int(p[0]), 3);
+            break;
+        case 'R':
+            QCOMPARE(int(p[0]), 16);
+            break;
         case 'B':
             GetDeviceBatteryStatus(p, record);
             QCOMPARE(int(record[0]), 42);
             QCOMPARE(int(record[1]), 1);
             break;
-        case 'V': QCOMPARE(p[0] | (p[1] << 8), int(UsbFinderC_GetVersion(Receiver.constData()))); break;
-        case 'C': QCOMPARE(int(p[0]), 0); break;
+        case 'V':
+            QCOMPARE(p[0] | (p[1] << 8), int(UsbFinderC_GetVersion(Receiver.constData())));
+            break;
+        case 'C':
+            QCOMPARE(int(p[0]), 0);
+            break;
         }
     }
 
@@ -418,6 +443,7 @@ private slots:
         QVERIFY(UsbServer_SetCurrentConfig(0));
         QVERIFY(SimulationControl::storedImage(Receiver, &other));
         QCOMPARE(bytesOf(other), bytesOf(changed));
+        QTRY_COMPARE(eventCount(), 2);
         takeEvents();
 
         QVERIFY(UsbServer_SetClearSetting());
@@ -471,12 +497,14 @@ private slots:
         QVERIFY(UsbFinderC_Set4KDongleRGB(Receiver.constData(), &rgb));
         DongleRGB back {};
         QVERIFY(UsbFinderC_Get4KDongleRGBValue(Receiver.constData(), &back));
-        QCOMPARE(QByteArray(reinterpret_cast<char *>(back.bytes), 10), QByteArray(reinterpret_cast<char *>(rgb.bytes), 10));
+        QCOMPARE(QByteArray(reinterpret_cast<char *>(back.bytes), 10),
+            QByteArray(reinterpret_cast<char *>(rgb.bytes), 10));
         const uint8_t bar[7] = { 2, 1, 2, 3, 4, 5, 1 };
         QVERIFY(UsbFinderC_SetDongleRGBBarMode(Receiver.constData(), bar));
         uint8_t barBack[7] = {};
         QVERIFY(UsbFinderC_GetDongleRGBBarMode(Receiver.constData(), barBack));
-        QCOMPARE(QByteArray(reinterpret_cast<char *>(barBack), 7), QByteArray(reinterpret_cast<const char *>(bar), 7));
+        QCOMPARE(QByteArray(reinterpret_cast<char *>(barBack), 7),
+            QByteArray(reinterpret_cast<const char *>(bar), 7));
         uint8_t mode = 0x73;
         QVERIFY(UsbFinderC_SetLongRangeMode(Receiver.constData(), true));
         QVERIFY(UsbFinderC_GetLongRangeMode(Receiver.constData(), &mode));
@@ -505,6 +533,7 @@ private slots:
         QFETCH(bool, succeeds);
         QFETCH(int, result);
         SimulationControl::setPairingSucceeds(succeeds);
+        SimulationControl::setTimings(200, 5); // the status read lands while pairing runs
         QVERIFY(UsbServer_EnterDonglePairOnlyCid(uint8_t(cid)));
         UsbServer_ReadDonglePairStatus();
         QTRY_COMPARE(eventCount(), 2);
@@ -522,9 +551,12 @@ private slots:
         QTest::addColumn<QByteArray>("model");
         QTest::addColumn<int>("failAt");
         QTest::addColumn<QByteArray>("messages");
-        QTest::newRow("receiver") << 211 << 1 << QByteArray("VX-R4K") << -1 << QByteArray("p0 p10 p20 p30 p40 p50 p60 p70 p80 p90 p100 d1");
-        QTest::newRow("mouse") << 210 << 1 << QByteArray("VX-7 Pro") << -1 << QByteArray("p0 p10 p20 p30 p40 p50 p60 p70 p80 p90 p100 d1");
-        QTest::newRow("fails midway") << 211 << 1 << QByteArray("VX-R4K") << 30 << QByteArray("p0 p10 p20 p30 d0");
+        QTest::newRow("receiver") << 211 << 1 << QByteArray("VX-R4K") << -1
+                                  << QByteArray("p0 p10 p20 p30 p40 p50 p60 p70 p80 p90 p100 d1");
+        QTest::newRow("mouse") << 210 << 1 << QByteArray("VX-7Pro") << -1
+                               << QByteArray("p0 p10 p20 p30 p40 p50 p60 p70 p80 p90 p100 d1");
+        QTest::newRow("fails midway")
+            << 211 << 1 << QByteArray("VX-R4K") << 30 << QByteArray("p0 p10 p20 p30 d0");
         QTest::newRow("other model") << 211 << 2 << QByteArray("VX-R4K") << -1 << QByteArray("d0");
         QTest::newRow("other receiver class") << 211 << 1 << QByteArray("VX-R8K") << -1 << QByteArray("d0");
     }
@@ -547,20 +579,22 @@ private slots:
         image[0x16] = char(mid);
         std::memcpy(image.data() + 0x57, model.constData(), size_t(model.size()));
         SimulationControl::setUpgradeFailsAt(failAt);
-        UsbUpgrade_Start(reinterpret_cast<const uint8_t *>(image.constData()), image.size(),
-                         [](const uint8_t *m) {
-                             QMutexLocker lock(&mutex);
-                             if (m[0] == 7)
-                                 seen.append((m[1] == 1 ? "p" : "d") + QByteArray::number(m[2]));
-                         },
-                         10000);
+        UsbUpgrade_Start(
+            reinterpret_cast<const uint8_t *>(image.constData()), image.size(),
+            [](const uint8_t *m) {
+                QMutexLocker lock(&mutex);
+                if (m[0] == 7)
+                    seen.append((m[1] == 1 ? "p" : "d") + QByteArray::number(m[2]));
+            },
+            10000);
         QTRY_VERIFY([&] {
             QMutexLocker lock(&mutex);
             return !seen.isEmpty() && seen.last().startsWith('d');
         }());
         QCOMPARE(seen.join(' '), messages);
         int count = 5;
-        UsbUpgradeC_FindBootDevices(reinterpret_cast<const uint8_t *>(image.constData()), image.size(), &count);
+        UsbUpgradeC_FindBootDevices(
+            reinterpret_cast<const uint8_t *>(image.constData()), image.size(), &count);
         if (messages == "d1") {
             QCOMPARE(count, 0);
         }
@@ -568,13 +602,14 @@ private slots:
             // The receiver now waits in boot mode for a repair, which then succeeds.
             QCOMPARE(count, 1);
             seen.clear();
-            UsbUpgrade_Start(reinterpret_cast<const uint8_t *>(image.constData()), image.size(),
-                             [](const uint8_t *m) {
-                                 QMutexLocker lock(&mutex);
-                                 if (m[0] == 7 && m[1] == 2)
-                                     seen.append("d" + QByteArray::number(m[2]));
-                             },
-                             10000);
+            UsbUpgrade_Start(
+                reinterpret_cast<const uint8_t *>(image.constData()), image.size(),
+                [](const uint8_t *m) {
+                    QMutexLocker lock(&mutex);
+                    if (m[0] == 7 && m[1] == 2)
+                        seen.append("d" + QByteArray::number(m[2]));
+                },
+                10000);
             QTRY_COMPARE(seen.join(' '), QByteArray("d1"));
         }
         if (messages.endsWith("d1") && type == 211) {
@@ -586,6 +621,33 @@ private slots:
             QCOMPARE(int(UsbFinderC_GetVersion(Receiver.constData())), 0x0207);
     }
 
+    void scenarioFile()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("scenario.json");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(R"({"mice":[{"id":"desk","drive":3,"battery":10,"charging":true,"version":"0x0302"}],
+                      "devices":[{"kind":"wired","mouse":"desk"},
+                                 {"kind":"receiver","class":8,"mouse":"desk","address":[1,2,3],"plugged":false}]})");
+        file.close();
+        QVERIFY(SimulationControl::loadScenarioFile(path));
+        QCOMPARE(SimulationControl::devicePaths(), (QList<QByteArray> { "sim:wired:0", "sim:receiver8:1" }));
+        QCOMPARE(int(UsbFinderC_GetDeviceInfo("sim:wired:0", 0).mid), 3);
+        QCOMPARE(int(UsbFinderC_GetDeviceInfo("sim:receiver8:1", 0).mid), 0); // unplugged
+        QCOMPARE(int(UsbFinderC_GetVersion("sim:wired:0")), 0x0302);
+        QVERIFY(UsbServerC_Start("sim:wired:0", "sim:wired:0", recordEvent));
+        UsbServer_ReadBatteryLevel();
+        QTRY_COMPARE(eventCount(), 1);
+        QCOMPARE(takeEvents().first().payload, QByteArray("\x0A\x01\x00\x00", 4));
+
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("{\"devices\":[{\"kind\":\"toaster\"}]}");
+        file.close();
+        QVERIFY(!SimulationControl::loadScenarioFile(path));
+        QCOMPARE(SimulationControl::devicePaths().size(), 2);
+    }
+
     void rawExchangeEchoesWithChecksum()
     {
         uint8_t request[RawReportSize] = {};
@@ -595,12 +657,14 @@ private slots:
         for (int i = 0; i < 11; ++i)
             request[i] = uint8_t(0x10 + i);
         QVERIFY(UsbFinderC_ReadWriteDeviceData(request, reply, RawReportSize));
-        QCOMPARE(QByteArray(reinterpret_cast<char *>(reply), 7), QByteArray(reinterpret_cast<char *>(request), 7));
+        QCOMPARE(
+            QByteArray(reinterpret_cast<char *>(reply), 7), QByteArray(reinterpret_cast<char *>(request), 7));
         uint8_t sum = 0;
         for (int i = 0; i < 39; ++i)
             sum = uint8_t(sum + reply[i]);
         QCOMPARE(int(reply[39]), int(uint8_t(0x55 - sum)));
-        QCOMPARE(SimulationControl::lastRawRequest(), QByteArray(reinterpret_cast<char *>(request), RawReportSize));
+        QCOMPARE(SimulationControl::lastRawRequest(),
+            QByteArray(reinterpret_cast<char *>(request), RawReportSize));
         QVERIFY(!UsbFinderC_ReadWriteDeviceData(request, reply, 20));
     }
 };

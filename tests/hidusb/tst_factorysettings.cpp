@@ -16,9 +16,12 @@ private slots:
         QTest::addColumn<bool>("tenBit");
         QTest::addColumn<int>("stages");
         QTest::addColumn<QList<int>>("dpi");
-        QTest::newRow("Drive1, sensor 3395") << 1 << true << 8 << QList<int> { 400, 800, 1600, 3200, 6400, 12800, 16000, 26000 };
-        QTest::newRow("Drive2, sensor 3311") << 2 << false << 6 << QList<int> { 400, 800, 1600, 3200, 6400, 12800 };
-        QTest::newRow("Drive3, sensor 3950") << 3 << true << 8 << QList<int> { 400, 800, 1600, 3200, 6400, 12800, 20000, 30000 };
+        QTest::newRow("Drive1, sensor 3395")
+            << 1 << true << 8 << QList<int> { 400, 800, 1600, 3200, 6400, 12800, 16000, 26000 };
+        QTest::newRow("Drive2, sensor 3311")
+            << 2 << false << 6 << QList<int> { 400, 800, 1600, 3200, 6400, 12800 };
+        QTest::newRow("Drive3, sensor 3950")
+            << 3 << true << 8 << QList<int> { 400, 800, 1600, 3200, 6400, 12800, 20000, 30000 };
     }
 
     void shippedModels()
