@@ -7,7 +7,8 @@
 
 #include <cstring>
 
-namespace {
+namespace
+{
 const int FullImageEvent = 8;
 const int FullImageLength = 6912;
 
