@@ -23,7 +23,8 @@ Worker::Worker(QObject * /*parent*/)
     onlineTimer->setInterval(1300);
     onlineTimer->start();
 
-    PostMsg::Connect(SIGNAL(SigSelectMouseInfo(DeviceAllInfo)), this, SLOT(SlotSelectMouseInfo(DeviceAllInfo)));
+    PostMsg::Connect(
+        SIGNAL(SigSelectMouseInfo(DeviceAllInfo)), this, SLOT(SlotSelectMouseInfo(DeviceAllInfo)));
     PostMsg::Connect(SIGNAL(SigMainPageChange()), this, SLOT(SlotMainPageChange()));
 
     showBatteryValue = ConfigTable::readInt(QStringLiteral("Option"), QStringLiteral("ShowBatteryValue"));
@@ -57,15 +58,17 @@ void Worker::run()
 {
     if (!workerRunRequest)
         return;
+    // One copy for the whole pass: the hot-plug callback may point devicePath elsewhere meanwhile.
+    const QByteArray path = devicePath;
     if (!lastOnline)
-        lastOnline = UsbFinderC_GetDeviceOnLine(devicePath.constData());
+        lastOnline = UsbFinderC_GetDeviceOnLine(path.constData());
 
     const bool unchanged = currentDevice.path == attachedPath && currentDevice.mode == attachedMode
-                           && attachedOnline == lastOnline && !deviceStatusChanged;
+        && attachedOnline == lastOnline && !deviceStatusChanged;
     if (!unchanged && mainPageActive == 1) {
         PostMsg *hub = PostMsg::Instance();
         // A second answer: lastOnline keeps the first one, which attachedOnline records below.
-        if (UsbFinderC_GetDeviceOnLine(devicePath.constData())) {
+        if (UsbFinderC_GetDeviceOnLine(path.constData())) {
             currentDevice.online = true;
             if (deviceStatusChanged) {
                 emit hub->SigUpDataParam(1);
@@ -92,7 +95,7 @@ void Worker::run()
         attachedMode = currentDevice.mode;
 
         // Attached even while offline, so the device's events arrive as soon as it answers.
-        UsbServerC_Start(devicePath.constData(), devicePath.constData(), DeviceDataCallback);
+        UsbServerC_Start(path.constData(), path.constData(), DeviceDataCallback);
         qDebug() << "OnlinA";
         UsbServer_SetPCDriverStatus(true);
         UsbServer_ReadAllFlashData();

@@ -10,7 +10,8 @@
 #include <QTimer>
 #include <QtDebug>
 
-namespace {
+namespace
+{
 // How long teardown waits for a worker pass before it gives the thread up.
 const int WorkerStopLimitMs = 5000;
 } // namespace
@@ -21,21 +22,22 @@ Buttoninterface::Buttoninterface(QWidget *parent)
     workerThread = new Worker(nullptr);
 
     PostMsg::Connect(SIGNAL(SigUpDataLightUIButton(FlashDataMap)), this,
-                     SLOT(SlotUpDataButtonUIButton(FlashDataMap)), Qt::BlockingQueuedConnection);
-    PostMsg::Connect(SIGNAL(SigUpDataConfigUI(int,int,bool)), this, SLOT(SlotUpDataConfigUI(int,int,bool)),
-                     Qt::BlockingQueuedConnection);
+        SLOT(SlotUpDataButtonUIButton(FlashDataMap)), Qt::BlockingQueuedConnection);
+    PostMsg::Connect(SIGNAL(SigUpDataConfigUI(int, int, bool)), this,
+        SLOT(SlotUpDataConfigUI(int, int, bool)), Qt::BlockingQueuedConnection);
     PostMsg::Connect(SIGNAL(SigFormReset()), this, SLOT(SlotFormResetButton()), Qt::BlockingQueuedConnection);
 }
 
 Buttoninterface::~Buttoninterface()
 {
+    Worker *worker = workerThread;
+    workerThread = nullptr;
+    if (worker)
+        worker->Stop();
     // A worker pass or a library callback may be blocked in an emit to this page; cut
     // our connections and drop the pending calls first, or waiting below never ends.
     PostMsg::Detach(this);
-    Worker *worker = workerThread;
-    workerThread = nullptr;
     if (worker) {
-        worker->Stop();
         // The pass may also wait on another page's slot: deliver those calls while waiting,
         // since this thread is the one that runs them.
         QElapsedTimer waited;
