@@ -10,7 +10,8 @@
 
 #include <cstring>
 
-namespace {
+namespace
+{
 // Bytes the library decodes from a partial report; a shorter payload is dropped
 // rather than read past its end.
 const int BatteryPayloadSize = 4;
@@ -156,8 +157,8 @@ void onSettingsCleared()
     PostMsg *hub = PostMsg::Instance();
     UsbServer_SetBatteryOptimizeEnable(true);
 
-    const QStringList defaults =
-        ConfigIni::Instance()->ReadList(driveGroupOfCurrentDevice(), QStringLiteral("Adveanced"));
+    const QStringList defaults
+        = ConfigIni::Instance()->ReadList(driveGroupOfCurrentDevice(), QStringLiteral("Adveanced"));
     const int longRangeDefault = listItemOrNone(defaults, 0);
     const int statusLedDefault = listItemOrNone(defaults, 1);
     const QByteArray path = currentDevice.path.toLatin1();

@@ -13,7 +13,8 @@ void DeviceDataCallback(const uint8_t *header, int headerLength, const uint8_t *
 void ReadChangedStatus();
 
 // Device event types and report sub-types.
-namespace DeviceEvent {
+namespace DeviceEvent
+{
 enum Type : uint8_t {
     Battery = 4,
     Report = 8,

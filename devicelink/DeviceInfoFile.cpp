@@ -9,7 +9,8 @@
 #include <QtEndian>
 #include <cstring>
 
-namespace {
+namespace
+{
 const quint32 ImageSize = sizeof(FlashDataMap);
 
 QString hexByte(int value)
@@ -26,7 +27,7 @@ QString cacheFolder()
 QString DeviceInfoFile::CacheName(const DeviceAllInfo &device)
 {
     return QStringLiteral("Device_CID") + hexByte(device.cidMid) + QStringLiteral("_MID")
-           + hexByte(device.cidMid >> 8) + QStringLiteral(".bin");
+        + hexByte(device.cidMid >> 8) + QStringLiteral(".bin");
 }
 
 QString DeviceInfoFile::CachePath(const QString &name)

@@ -10,7 +10,8 @@
 
 #include <QDir>
 
-namespace {
+namespace
+{
 // The mouse that was used through its receiver has been plugged in by cable: same
 // model, wired and answering, and it carries the receiver address of the open device.
 bool cableReplacesReceiver(const DeviceAllInfo &entry)
@@ -34,11 +35,16 @@ bool shouldSelect(const DeviceAllInfo &entry)
 int receiverClassOfMode(uint8_t mode)
 {
     switch (mode) {
-    case 1: return 4;
-    case 4: return 2;
-    case 0: return 1;
-    case 5: return 8;
-    default: return 0;
+    case 1:
+        return 4;
+    case 4:
+        return 2;
+    case 0:
+        return 1;
+    case 5:
+        return 8;
+    default:
+        return 0;
     }
 }
 

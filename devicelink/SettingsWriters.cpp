@@ -9,7 +9,8 @@
 #include <cstddef>
 #include <cstring>
 
-namespace {
+namespace
+{
 bool deviceOnline()
 {
     return UsbFinderC_GetDeviceOnLine(devicePath.constData());
@@ -37,7 +38,7 @@ public:
     ImagePatch &setBytes(std::size_t offset, const void *bytes, std::size_t length)
     {
         uint8_t *image = flashDataMap.bytes() + offset;
-        m_saved.append({offset, QByteArray(reinterpret_cast<const char *>(image), int(length))});
+        m_saved.append({ offset, QByteArray(reinterpret_cast<const char *>(image), int(length)) });
         std::memcpy(image, bytes, length);
         return *this;
     }
@@ -49,7 +50,7 @@ public:
         // Latest first, so bytes written twice end as they were before the first write.
         for (int i = m_saved.size() - 1; i >= 0; --i)
             std::memcpy(flashDataMap.bytes() + m_saved[i].offset, m_saved[i].bytes.constData(),
-                        std::size_t(m_saved[i].bytes.size()));
+                std::size_t(m_saved[i].bytes.size()));
         return false;
     }
 
@@ -61,8 +62,7 @@ private:
     QVector<Saved> m_saved;
 };
 
-template <typename Patcher>
-bool writeSettings(Patcher patch)
+template <typename Patcher> bool writeSettings(Patcher patch)
 {
     if (!deviceOnline()) {
         raiseOfflineNotice();
@@ -110,19 +110,58 @@ bool CheckDeviceOnLine()
     return false;
 }
 
-bool SetFlashReportRate(int code) { return setByte(offsetof(FlashDataMap, reportRate), code); }
-bool SetFlashCurrentDPI(int stage) { return setByte(offsetof(FlashDataMap, dpiStageCurrent), stage); }
-bool SetFlash20KFps(int on) { return setByte(offsetof(FlashDataMap, kfps20), on); }
-bool SetFlashLOD(int code) { return setByte(offsetof(FlashDataMap, liftOffDistance), code); }
-bool SetFlashDebounce(int ms) { return setByte(offsetof(FlashDataMap, debounceMs), ms); }
-bool SetFlashMotionSync(int on) { return setByte(offsetof(FlashDataMap, motionSync), on); }
-bool SetFlashSleepTime(int code) { return setByte(offsetof(FlashDataMap, sleepTime), code); }
-bool SetFlashStraightLine(int on) { return setByte(offsetof(FlashDataMap, angleSnapping), on); }
-bool SetFlashRippleControl(int on) { return setByte(offsetof(FlashDataMap, rippleControl), on); }
-bool SetFlashMovingOffLight(int on) { return setByte(offsetof(FlashDataMap, movingOffLight), on); }
-bool SetFlashPerformance(int on) { return setByte(offsetof(FlashDataMap, performance), on); }
-bool SetFlashPerformanceTime(int code) { return setByte(offsetof(FlashDataMap, performanceTime), code); }
-bool SetFlashSensorMode(int mode) { return setByte(offsetof(FlashDataMap, sensorMode), mode); }
+bool SetFlashReportRate(int code)
+{
+    return setByte(offsetof(FlashDataMap, reportRate), code);
+}
+bool SetFlashCurrentDPI(int stage)
+{
+    return setByte(offsetof(FlashDataMap, dpiStageCurrent), stage);
+}
+bool SetFlash20KFps(int on)
+{
+    return setByte(offsetof(FlashDataMap, kfps20), on);
+}
+bool SetFlashLOD(int code)
+{
+    return setByte(offsetof(FlashDataMap, liftOffDistance), code);
+}
+bool SetFlashDebounce(int ms)
+{
+    return setByte(offsetof(FlashDataMap, debounceMs), ms);
+}
+bool SetFlashMotionSync(int on)
+{
+    return setByte(offsetof(FlashDataMap, motionSync), on);
+}
+bool SetFlashSleepTime(int code)
+{
+    return setByte(offsetof(FlashDataMap, sleepTime), code);
+}
+bool SetFlashStraightLine(int on)
+{
+    return setByte(offsetof(FlashDataMap, angleSnapping), on);
+}
+bool SetFlashRippleControl(int on)
+{
+    return setByte(offsetof(FlashDataMap, rippleControl), on);
+}
+bool SetFlashMovingOffLight(int on)
+{
+    return setByte(offsetof(FlashDataMap, movingOffLight), on);
+}
+bool SetFlashPerformance(int on)
+{
+    return setByte(offsetof(FlashDataMap, performance), on);
+}
+bool SetFlashPerformanceTime(int code)
+{
+    return setByte(offsetof(FlashDataMap, performanceTime), code);
+}
+bool SetFlashSensorMode(int mode)
+{
+    return setByte(offsetof(FlashDataMap, sensorMode), mode);
+}
 
 bool SetFlashAngleTune(int angle)
 {
@@ -178,8 +217,14 @@ bool SetFlashDPILedMode(int mode)
     });
 }
 
-bool SetFlashDPILedBright(int brightness) { return setByte(offsetof(FlashDataMap, dpiLedBrightness), brightness); }
-bool SetFlashDPILedSpeed(int speed) { return setByte(offsetof(FlashDataMap, dpiLedSpeed), speed); }
+bool SetFlashDPILedBright(int brightness)
+{
+    return setByte(offsetof(FlashDataMap, dpiLedBrightness), brightness);
+}
+bool SetFlashDPILedSpeed(int speed)
+{
+    return setByte(offsetof(FlashDataMap, dpiLedSpeed), speed);
+}
 
 bool SetFlashLightMode(int mode)
 {
@@ -200,8 +245,14 @@ bool SetFlashLightRGB(int r, int g, int b)
     });
 }
 
-bool SetFlashLightSpeed(int value) { return setByte(offsetof(FlashDataMap, lightSpeed), value); }
-bool SetFlashLightBright(int value) { return setByte(offsetof(FlashDataMap, lightBrightness), value); }
+bool SetFlashLightSpeed(int value)
+{
+    return setByte(offsetof(FlashDataMap, lightSpeed), value);
+}
+bool SetFlashLightBright(int value)
+{
+    return setByte(offsetof(FlashDataMap, lightBrightness), value);
+}
 
 bool SetFlashKey(int key, int kind, int p1, int p2)
 {
@@ -221,8 +272,8 @@ bool SetFlashKeyEvents(int key, const KeyFunction &function, const KeyEventsReco
     const KeyEventsRecord eventsCopy = events;
     return writeSettings([&](ImagePatch &image) {
         image.setBytes(keyFunctionOffset(key), &functionCopy, sizeof(KeyFunction))
-            .setBytes(offsetof(FlashDataMap, keyEvents) + std::size_t(key) * sizeof(KeyEventsRecord), &eventsCopy,
-                      sizeof(KeyEventsRecord));
+            .setBytes(offsetof(FlashDataMap, keyEvents) + std::size_t(key) * sizeof(KeyEventsRecord),
+                &eventsCopy, sizeof(KeyEventsRecord));
     });
 }
 
@@ -235,7 +286,7 @@ bool SetFlashKeyMacro(int key, const KeyFunction &function, const MacroRecord &m
     return writeSettings([&](ImagePatch &image) {
         image.setBytes(keyFunctionOffset(key), &functionCopy, sizeof(KeyFunction))
             .setBytes(offsetof(FlashDataMap, macro) + std::size_t(key) * sizeof(MacroRecord), &macroCopy,
-                      sizeof(MacroRecord));
+                sizeof(MacroRecord));
     });
 }
 

@@ -23,7 +23,8 @@ Worker::Worker(QObject * /*parent*/)
     onlineTimer->setInterval(1300);
     onlineTimer->start();
 
-    PostMsg::Connect(SIGNAL(SigSelectMouseInfo(DeviceAllInfo)), this, SLOT(SlotSelectMouseInfo(DeviceAllInfo)));
+    PostMsg::Connect(
+        SIGNAL(SigSelectMouseInfo(DeviceAllInfo)), this, SLOT(SlotSelectMouseInfo(DeviceAllInfo)));
     PostMsg::Connect(SIGNAL(SigMainPageChange()), this, SLOT(SlotMainPageChange()));
 
     showBatteryValue = ConfigTable::readInt(QStringLiteral("Option"), QStringLiteral("ShowBatteryValue"));
@@ -63,7 +64,7 @@ void Worker::run()
         lastOnline = UsbFinderC_GetDeviceOnLine(path.constData());
 
     const bool unchanged = currentDevice.path == attachedPath && currentDevice.mode == attachedMode
-                           && attachedOnline == lastOnline && !deviceStatusChanged;
+        && attachedOnline == lastOnline && !deviceStatusChanged;
     if (!unchanged && mainPageActive == 1) {
         PostMsg *hub = PostMsg::Instance();
         // A second answer: lastOnline keeps the first one, which attachedOnline records below.

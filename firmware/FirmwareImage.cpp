@@ -3,7 +3,8 @@
 #include <QFile>
 #include <QtEndian>
 
-namespace {
+namespace
+{
 const int VersionOffset = 0x10;
 const int TypeOffset = 0x14;
 const int CidOffset = 0x15;
@@ -63,5 +64,5 @@ QString FirmwareImage::modelName() const
 QString FirmwareImage::VersionText(quint32 version)
 {
     return QStringLiteral("v") + QString::number(version >> 8) + QLatin1Char('.')
-           + QStringLiteral("%1").arg(version & 0xFF, 2, 16, QLatin1Char('0')).toUpper();
+        + QStringLiteral("%1").arg(version & 0xFF, 2, 16, QLatin1Char('0')).toUpper();
 }

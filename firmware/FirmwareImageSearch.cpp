@@ -4,15 +4,18 @@
 #include "platform/AppPaths.h"
 
 #include <QDir>
+#include <QRegularExpression>
 
-namespace {
+namespace
+{
 QString binFolderOverride;
 
+// A version number read as a plain decimal number; anything else (a hex digit, an
+// exponent such as the "E5" of 1.E5) reads as 0.
 double numberOf(const QString &versionNumber)
 {
-    bool ok = false;
-    const double value = versionNumber.toDouble(&ok);
-    return ok ? value : 0.0;
+    static const QRegularExpression decimal(QStringLiteral("^[0-9]+(\\.[0-9]+)?$"));
+    return decimal.match(versionNumber).hasMatch() ? versionNumber.toDouble() : 0.0;
 }
 } // namespace
 
@@ -26,8 +29,8 @@ void FirmwareImageSearch::SetBinFolder(const QString &folder)
     binFolderOverride = folder;
 }
 
-bool FirmwareImageSearch::Find(uint8_t type, const QString &currentVersion, const QString &modelName, uint8_t cid,
-                               uint8_t mid, Mode mode, QByteArray *found)
+bool FirmwareImageSearch::Find(uint8_t type, const QString &currentVersion, const QString &modelName,
+    uint8_t cid, uint8_t mid, Mode mode, QByteArray *found)
 {
     QString currentNumber = QStringLiteral("0.0");
     if (!currentVersion.isEmpty())
@@ -36,8 +39,8 @@ bool FirmwareImageSearch::Find(uint8_t type, const QString &currentVersion, cons
     const QDir bin(BinFolder());
     if (!bin.exists())
         return false;
-    const QStringList names =
-        bin.entryList(QStringList(QStringLiteral("*.bin")), QDir::Files, QDir::Name | QDir::IgnoreCase);
+    const QStringList names
+        = bin.entryList(QStringList(QStringLiteral("*.bin")), QDir::Files, QDir::Name | QDir::IgnoreCase);
 
     bool result = false;
     for (const QString &name : names) {
@@ -48,7 +51,8 @@ bool FirmwareImageSearch::Find(uint8_t type, const QString &currentVersion, cons
         // A file without a whole header is no image; its fields would lie past its end.
         if (!image.isValid())
             continue;
-        if (image.deviceType() != type || image.cid() != cid || image.mid() != mid || image.modelName() != modelName)
+        if (image.deviceType() != type || image.cid() != cid || image.mid() != mid
+            || image.modelName() != modelName)
             continue;
 
         const QString imageNumber = FirmwareImage::VersionText(image.version()).remove(QLatin1Char('v'));

@@ -20,7 +20,7 @@ public:
     // version. found receives the last fitting file's bytes (left alone when none fits);
     // an unreadable file ends the search with false.
     static bool Find(uint8_t type, const QString &currentVersion, const QString &modelName, uint8_t cid,
-                     uint8_t mid, Mode mode, QByteArray *found);
+        uint8_t mid, Mode mode, QByteArray *found);
 
     // <appDir>/bin, unless tests pointed the search at a folder of their own.
     static QString BinFolder();

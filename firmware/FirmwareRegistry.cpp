@@ -3,7 +3,8 @@
 #include "platform/Registry.h"
 #include "settings/ConfigIni.h"
 
-namespace {
+namespace
+{
 const QString UpdateFailInfoName = QStringLiteral("UpdateFailInfo");
 }
 
@@ -16,7 +17,7 @@ QString FirmwareRegistry::MouseVersionNameOf(int driveIndex)
 {
     ConfigIni *config = ConfigIni::Instance();
     return MouseVersionName(config->ReadValue(QStringLiteral("Option"), QStringLiteral("CID")),
-                            config->ReadValue(ConfigTable::driveGroup(driveIndex), QStringLiteral("MID")));
+        config->ReadValue(ConfigTable::driveGroup(driveIndex), QStringLiteral("MID")));
 }
 
 void FirmwareRegistry::WriteMouseVersion(int driveIndex, const QString &versionText)
@@ -34,7 +35,8 @@ QString FirmwareRegistry::ReadMouseVersion(int driveIndex)
 void FirmwareRegistry::WriteUpdateFailInfo(int imageType, int receiverClass, int cid, int mid)
 {
     auto registry = openFirmwareRegistry();
-    registry->setValue(UpdateFailInfoName, QStringLiteral("%1,%2,%3,%4").arg(imageType).arg(receiverClass).arg(cid).arg(mid));
+    registry->setValue(UpdateFailInfoName,
+        QStringLiteral("%1,%2,%3,%4").arg(imageType).arg(receiverClass).arg(cid).arg(mid));
     registry->sync();
 }
 

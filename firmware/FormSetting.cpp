@@ -20,8 +20,8 @@ bool FormSetting::CheckBinUpdate(uchar type, QString version, QString model, int
 {
     upgradeImageList.clear();
     QByteArray image;
-    const bool found = FirmwareImageSearch::Find(type, version, model, uint8_t(cid), mid,
-                                                 FirmwareImageSearch::StopOnSameNumber, &image);
+    const bool found = FirmwareImageSearch::Find(
+        type, version, model, uint8_t(cid), mid, FirmwareImageSearch::StopOnSameNumber, &image);
     // An image found before the search stopped stays selected, whatever the answer.
     if (!image.isEmpty())
         upgradeImageList.append(image);
@@ -32,8 +32,8 @@ bool FormSetting::ProbeBinUpdate(uchar type, QString version, QString model, int
 {
     if (version.isEmpty())
         return false;
-    return FirmwareImageSearch::Find(type, version, model, uint8_t(cid), mid, FirmwareImageSearch::StopOnSameNumber,
-                                     nullptr);
+    return FirmwareImageSearch::Find(
+        type, version, model, uint8_t(cid), mid, FirmwareImageSearch::StopOnSameNumber, nullptr);
 }
 
 bool FormSetting::CheckBinUpdateByType(int type, QString version, int rateCode)
@@ -45,11 +45,20 @@ bool FormSetting::CheckBinUpdateByType(int type, QString version, int rateCode)
         key = QStringLiteral("MM");
     } else {
         switch (rateCode) {
-        case 1: key = QStringLiteral("DM"); break;
-        case 2: key = QStringLiteral("D2M"); break;
-        case 4: key = QStringLiteral("D4M"); break;
-        case 8: key = QStringLiteral("D8M"); break;
-        default: return false;
+        case 1:
+            key = QStringLiteral("DM");
+            break;
+        case 2:
+            key = QStringLiteral("D2M");
+            break;
+        case 4:
+            key = QStringLiteral("D4M");
+            break;
+        case 8:
+            key = QStringLiteral("D8M");
+            break;
+        default:
+            return false;
         }
     }
     const QString model = ConfigIni::Instance()->ReadValue(group, key);

@@ -13,8 +13,8 @@ bool UpDateRepair::CheckBinUpdate(uchar type, QString version, QString model, in
 {
     repairImageList.clear();
     QByteArray image;
-    const bool found =
-        FirmwareImageSearch::Find(type, version, model, uint8_t(cid), mid, FirmwareImageSearch::TextOnly, &image);
+    const bool found = FirmwareImageSearch::Find(
+        type, version, model, uint8_t(cid), mid, FirmwareImageSearch::TextOnly, &image);
     if (!image.isEmpty())
         repairImageList.append(image);
     return found;

@@ -10,7 +10,8 @@
 #include <QTimer>
 #include <QtDebug>
 
-namespace {
+namespace
+{
 // How long teardown waits for a worker pass before it gives the thread up.
 const int WorkerStopLimitMs = 5000;
 } // namespace
@@ -21,9 +22,9 @@ Buttoninterface::Buttoninterface(QWidget *parent)
     workerThread = new Worker(nullptr);
 
     PostMsg::Connect(SIGNAL(SigUpDataLightUIButton(FlashDataMap)), this,
-                     SLOT(SlotUpDataButtonUIButton(FlashDataMap)), Qt::BlockingQueuedConnection);
-    PostMsg::Connect(SIGNAL(SigUpDataConfigUI(int,int,bool)), this, SLOT(SlotUpDataConfigUI(int,int,bool)),
-                     Qt::BlockingQueuedConnection);
+        SLOT(SlotUpDataButtonUIButton(FlashDataMap)), Qt::BlockingQueuedConnection);
+    PostMsg::Connect(SIGNAL(SigUpDataConfigUI(int, int, bool)), this,
+        SLOT(SlotUpDataConfigUI(int, int, bool)), Qt::BlockingQueuedConnection);
     PostMsg::Connect(SIGNAL(SigFormReset()), this, SLOT(SlotFormResetButton()), Qt::BlockingQueuedConnection);
 }
 

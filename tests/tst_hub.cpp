@@ -25,13 +25,13 @@ private slots:
     {
         // The declaration order is the signals' identity for string connections and the
         // argument types decide what may travel queued between threads.
-        const QStringList expected = {
-            "SigChangeMainDialog(int)", "SigChangeSize(int)", "SigUpDataConfigUI(int,int,bool)",
-            "SigUpDataLightUIButton(FlashDataMap)", "SigUpDataLightLight(FlashDataMap)",
-            "SigUpDataLightSensor(FlashDataMap)", "SigUpDataLightUIA(FlashDataMap)",
-            "SigUpDataSensorUIB(FlashDataMap)", "SigUpDataButtonUIC(FlashDataMap)",
-            "SigButtonToMacro(FlashDataMap,int)", "SigSelectMouseInfo(DeviceAllInfo)", "SigMouseOffLineo(int)",
-            "SigMainPageChange()", "SigSecondPageChange()", "SigUpPageLight()", "SigAddMacroButton()",
+        const QStringList expected = { "SigChangeMainDialog(int)", "SigChangeSize(int)",
+            "SigUpDataConfigUI(int,int,bool)", "SigUpDataLightUIButton(FlashDataMap)",
+            "SigUpDataLightLight(FlashDataMap)", "SigUpDataLightSensor(FlashDataMap)",
+            "SigUpDataLightUIA(FlashDataMap)", "SigUpDataSensorUIB(FlashDataMap)",
+            "SigUpDataButtonUIC(FlashDataMap)", "SigButtonToMacro(FlashDataMap,int)",
+            "SigSelectMouseInfo(DeviceAllInfo)", "SigMouseOffLineo(int)", "SigMainPageChange()",
+            "SigSecondPageChange()", "SigUpPageLight()", "SigAddMacroButton()",
             "SigDeleteMacroButton(QString)", "SigMacroDownLoadData(QString,int)",
             "SigUpDataMacro(QString,int)", "SigUpDataParam(int)", "SigUpDataReportRate(int)",
             "SigUpDataDPI(int)", "SigUpDataDPILed(FlashDataMap)", "SigTimerStop()", "SigButtonEnable(int)",
@@ -39,25 +39,25 @@ private slots:
             "SigProgress(int,int)", "SigBattery(bool,int,bool)", "SigAutoRepair(int)",
             "SigAutoRepairProgress(int)", "SigChangeLanguage(int)", "SigLanguageSameA(int)",
             "SigLanguageSameB(int)", "SigCloseOffOnline()", "SigSetMacroPage()", "SigStartRecord(int)",
-            "SigUpDateButton(bool)", "SigMacroRename(QString,QString)", "SigSetver(int)", "SigCloseProgress()",
-            "SigRGBValue(DongleRGB*)", "SigLongRangeMode(bool)", "SigForm()", "SigFormB()", "SigEnterKey()",
-            "SigFormReset()", "SigHideModel(int)", "SigContinue(int)", "SigMouseIndex(int)",
-            "SigUpdateStart()", "SigCheckUpdate()", "SigRepairCheckUpdate()", "SigSetNewVer()",
-            "SigLightToFrom(int)", "SigButtonCheck()", "SigAllLanguage(int)", "SigUpdateFrame(bool)",
-            "SigAddSensor(int)", "SigAddReport(int)", "SigAddLOD(QString)", "SigDebunce(QString)",
-            "SigAddConfig(QString)", "SigAddVer(int,QString)", "SigAddUpdate(int,bool)", "Sig20KOpen(bool)",
-            "SigtVis(int)", "SigIsUsb(bool,bool)"
-        };
+            "SigUpDateButton(bool)", "SigMacroRename(QString,QString)", "SigSetver(int)",
+            "SigCloseProgress()", "SigRGBValue(DongleRGB*)", "SigLongRangeMode(bool)", "SigForm()",
+            "SigFormB()", "SigEnterKey()", "SigFormReset()", "SigHideModel(int)", "SigContinue(int)",
+            "SigMouseIndex(int)", "SigUpdateStart()", "SigCheckUpdate()", "SigRepairCheckUpdate()",
+            "SigSetNewVer()", "SigLightToFrom(int)", "SigButtonCheck()", "SigAllLanguage(int)",
+            "SigUpdateFrame(bool)", "SigAddSensor(int)", "SigAddReport(int)", "SigAddLOD(QString)",
+            "SigDebunce(QString)", "SigAddConfig(QString)", "SigAddVer(int,QString)",
+            "SigAddUpdate(int,bool)", "Sig20KOpen(bool)", "SigtVis(int)", "SigIsUsb(bool,bool)" };
         QCOMPARE(expected.size(), 69);
         const QMetaObject *mo = PostMsg::Instance()->metaObject();
         for (int i = 0; i < expected.size(); ++i)
-            QCOMPARE(QString::fromLatin1(mo->method(mo->methodOffset() + i).methodSignature()), expected.at(i));
+            QCOMPARE(
+                QString::fromLatin1(mo->method(mo->methodOffset() + i).methodSignature()), expected.at(i));
     }
 
     void imageTypesTravelQueued()
     {
         PostMsg::Instance();
-        for (const char *type : {"FlashDataMap", "DeviceAllInfo", "DongleRGB*"})
+        for (const char *type : { "FlashDataMap", "DeviceAllInfo", "DongleRGB*" })
             QVERIFY2(QMetaType::type(type) != QMetaType::UnknownType, type);
     }
 

@@ -4,8 +4,8 @@
 #include <QFile>
 #include <QtEndian>
 
-QByteArray makeFirmwareImage(uint8_t type, uint8_t cid, uint8_t mid, const QByteArray &model, quint32 version,
-                             int bodySize)
+QByteArray makeFirmwareImage(
+    uint8_t type, uint8_t cid, uint8_t mid, const QByteArray &model, quint32 version, int bodySize)
 {
     QByteArray image(728 + bodySize, '\0');
     qToLittleEndian<quint32>(version, image.data() + 0x10);

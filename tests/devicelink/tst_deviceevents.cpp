@@ -17,7 +17,8 @@
 typedef QMap<int, int> ByteChanges;
 Q_DECLARE_METATYPE(ByteChanges)
 
-namespace {
+namespace
+{
 const QString MouseId = QStringLiteral("m1");
 
 QByteArray bytes(std::initializer_list<int> values)
@@ -91,19 +92,21 @@ public:
     PageRecorder()
     {
         const auto blocking = Qt::BlockingQueuedConnection;
-        PostMsg::Connect(SIGNAL(SigBattery(bool, int, bool)), this, SLOT(SlotBattery(bool, int, bool)), blocking);
+        PostMsg::Connect(
+            SIGNAL(SigBattery(bool, int, bool)), this, SLOT(SlotBattery(bool, int, bool)), blocking);
         PostMsg::Connect(SIGNAL(SigUpDataReportRate(int)), this, SLOT(SlotUpDataReportRate(int)), blocking);
         PostMsg::Connect(SIGNAL(SigUpDataDPI(int)), this, SLOT(SlotUpDataDPI(int)), blocking);
-        PostMsg::Connect(SIGNAL(SigUpDataDPILed(FlashDataMap)), this, SLOT(SlotUpDataDPILed(FlashDataMap)), blocking);
-        PostMsg::Connect(SIGNAL(SigUpDataLightUIButton(FlashDataMap)), this, SLOT(SlotUpDataButton(FlashDataMap)),
-                         blocking);
-        PostMsg::Connect(SIGNAL(SigUpDataLightLight(FlashDataMap)), this, SLOT(SlotUpDataLight(FlashDataMap)),
-                         blocking);
-        PostMsg::Connect(SIGNAL(SigUpDataLightSensor(FlashDataMap)), this, SLOT(SlotUpDataSensor(FlashDataMap)),
-                         blocking);
+        PostMsg::Connect(
+            SIGNAL(SigUpDataDPILed(FlashDataMap)), this, SLOT(SlotUpDataDPILed(FlashDataMap)), blocking);
+        PostMsg::Connect(SIGNAL(SigUpDataLightUIButton(FlashDataMap)), this,
+            SLOT(SlotUpDataButton(FlashDataMap)), blocking);
+        PostMsg::Connect(
+            SIGNAL(SigUpDataLightLight(FlashDataMap)), this, SLOT(SlotUpDataLight(FlashDataMap)), blocking);
+        PostMsg::Connect(
+            SIGNAL(SigUpDataLightSensor(FlashDataMap)), this, SLOT(SlotUpDataSensor(FlashDataMap)), blocking);
         PostMsg::Connect(SIGNAL(SigForm()), this, SLOT(SlotForm()), blocking);
-        PostMsg::Connect(SIGNAL(SigUpDataConfigUI(int, int, bool)), this, SLOT(SlotUpDataConfigUI(int, int, bool)),
-                         blocking);
+        PostMsg::Connect(SIGNAL(SigUpDataConfigUI(int, int, bool)), this,
+            SLOT(SlotUpDataConfigUI(int, int, bool)), blocking);
         PostMsg::Connect(SIGNAL(SigRGBValue(DongleRGB *)), this, SLOT(SlotRGBValue(DongleRGB *)), blocking);
         PostMsg::Connect(SIGNAL(SigLongRangeMode(bool)), this, SLOT(SlotLongRangeMode(bool)), blocking);
         PostMsg::Connect(SIGNAL(SigIsUsb(bool, bool)), this, SLOT(SlotIsUsb(bool, bool)));
@@ -135,7 +138,10 @@ public slots:
     }
     void SlotRGBValue(DongleRGB *record) { add(QStringLiteral("SigRGBValue(%1)").arg(record->bytes[0])); }
     void SlotLongRangeMode(bool on) { add(QStringLiteral("SigLongRangeMode(%1)").arg(text(on))); }
-    void SlotIsUsb(bool usb, bool visible) { add(QStringLiteral("SigIsUsb(%1,%2)").arg(text(usb), text(visible))); }
+    void SlotIsUsb(bool usb, bool visible)
+    {
+        add(QStringLiteral("SigIsUsb(%1,%2)").arg(text(usb), text(visible)));
+    }
     void SetVer(int index) { add(QStringLiteral("SigSetver(%1)").arg(index)); }
 
 private:
@@ -164,7 +170,8 @@ class TestDeviceEvents : public QObject
     {
         QFile file(scenarioDir.filePath(QStringLiteral("scenario.json")));
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(R"({"mice":[{"id":"m1","drive":1,"online":true,"battery":77,"charging":false,"version":"0x0203"}],
+        file.write(
+            R"({"mice":[{"id":"m1","drive":1,"online":true,"battery":77,"charging":false,"version":"0x0203"}],
                       "devices":[{"kind":"receiver","mouse":"m1","class":4,"drive":1,"plugged":true,"address":[1,2,3]},
                                  {"kind":"wired","mouse":"m1","drive":1,"plugged":true}]})");
         file.close();
@@ -206,12 +213,15 @@ class TestDeviceEvents : public QObject
         settle();
     }
 
-    static QStringList fullImageSignals() { return { "SigUpDataLightUIButton", "SigUpDataLightLight",
-                                                     "SigUpDataLightSensor", "SigForm" }; }
+    static QStringList fullImageSignals()
+    {
+        return { "SigUpDataLightUIButton", "SigUpDataLightLight", "SigUpDataLightSensor", "SigForm" };
+    }
     // The answers to the reads a full image asks for: DPI LED, battery, version, profile.
     static QStringList followUpSignals()
     {
-        return { "SigUpDataDPILed", "SigBattery(false,77,true)", "SigSetver(0)", "SigUpDataConfigUI(4,0,true)" };
+        return { "SigUpDataDPILed", "SigBattery(false,77,true)", "SigSetver(0)",
+            "SigUpDataConfigUI(4,0,true)" };
     }
 
 private slots:
@@ -270,34 +280,37 @@ private slots:
         QTest::newRow("battery, short payload") << header(4) << bytes({ 55, 1 }) << none << nothing << false;
         QTest::newRow("report rate echo") << header(8, 0) << bytes({ 0x10 }) << ByteChanges { { 0, 0x10 } }
                                           << QStringList { "SigUpDataReportRate(16)" } << true;
-        QTest::newRow("report rate, status 1") << header(8, 0, 1) << bytes({ 0x10 }) << none << nothing << false;
-        QTest::newRow("report rate, 2 bytes") << header(8, 0) << bytes({ 0x10, 0 }) << none << nothing << false;
-        QTest::newRow("four-byte header is sub-type 0") << header(8, 0).left(4) << bytes({ 0x20 })
-                                                        << ByteChanges { { 0, 0x20 } }
-                                                        << QStringList { "SigUpDataReportRate(32)" } << true;
-        QTest::newRow("one-byte header is type 0") << bytes({ 8 }) << bytes({ 0x10 }) << none << nothing << false;
+        QTest::newRow("report rate, status 1")
+            << header(8, 0, 1) << bytes({ 0x10 }) << none << nothing << false;
+        QTest::newRow("report rate, 2 bytes")
+            << header(8, 0) << bytes({ 0x10, 0 }) << none << nothing << false;
+        QTest::newRow("four-byte header is sub-type 0")
+            << header(8, 0).left(4) << bytes({ 0x20 }) << ByteChanges { { 0, 0x20 } }
+            << QStringList { "SigUpDataReportRate(32)" } << true;
+        QTest::newRow("one-byte header is type 0")
+            << bytes({ 8 }) << bytes({ 0x10 }) << none << nothing << false;
         QTest::newRow("current stage") << header(8, 4) << bytes({ 3 }) << ByteChanges { { 2, 3 } }
                                        << QStringList { "SigUpDataDPI(3)" } << true;
         QTest::newRow("DPI indicator") << header(8, 0x4C) << bytes({ 2, 60, 3, 1, 0, 0, 0, 0 })
                                        << ByteChanges { { 84, 2 }, { 85, 60 }, { 86, 3 }, { 87, 1 } }
                                        << QStringList { "SigUpDataDPILed" } << false;
-        QTest::newRow("DPI indicator, 7 bytes") << header(8, 0x4C) << bytes({ 2, 60, 3, 1, 0, 0, 0 }) << none
-                                                << nothing << false;
+        QTest::newRow("DPI indicator, 7 bytes")
+            << header(8, 0x4C) << bytes({ 2, 60, 3, 1, 0, 0, 0 }) << none << nothing << false;
         QTest::newRow("light bar") << header(8, 0xA0) << bytes({ 3, 10, 20, 30, 4, 5, 1, 0, 0 })
-                                   << ByteChanges { { 88, 3 }, { 89, 10 }, { 90, 20 }, { 91, 30 },
-                                                    { 92, 4 },  { 93, 5 },  { 94, 1 } }
+                                   << ByteChanges { { 88, 3 }, { 89, 10 }, { 90, 20 }, { 91, 30 }, { 92, 4 },
+                                          { 93, 5 }, { 94, 1 } }
                                    << QStringList { "SigUpDataLightLight" } << false;
-        QTest::newRow("light bar, 10 bytes") << header(8, 0xA0) << bytes({ 3, 10, 20, 30, 4, 5, 1, 0, 0, 0 })
-                                             << none << nothing << false;
-        QTest::newRow("full image, status 1") << header(8, 0, 1) << QByteArray(SettingsDumpSize, '\x01') << none
-                                              << nothing << false;
+        QTest::newRow("light bar, 10 bytes")
+            << header(8, 0xA0) << bytes({ 3, 10, 20, 30, 4, 5, 1, 0, 0, 0 }) << none << nothing << false;
+        QTest::newRow("full image, status 1")
+            << header(8, 0, 1) << QByteArray(SettingsDumpSize, '\x01') << none << nothing << false;
         QTest::newRow("unknown report") << header(8, 0x10) << bytes({ 1 }) << none << nothing << false;
         QTest::newRow("profile") << header(14) << bytes({ 2 }) << none
                                  << QStringList { "SigUpDataConfigUI(4,2,true)" } << false;
         QTest::newRow("profile, 2 bytes") << header(14) << bytes({ 2, 0 }) << none
                                           << QStringList { "SigUpDataConfigUI(0,0,false)" } << false;
-        QTest::newRow("receiver record") << header(21) << QByteArray() << none
-                                         << QStringList { "SigRGBValue(3)" } << false;
+        QTest::newRow("receiver record")
+            << header(21) << QByteArray() << none << QStringList { "SigRGBValue(3)" } << false;
         QTest::newRow("long range off") << header(23) << QByteArray(10, '\0') << none
                                         << QStringList { "SigLongRangeMode(false)" } << false;
         QTest::newRow("long range, 9 bytes") << header(23) << QByteArray(9, '\0') << none << nothing << false;
@@ -341,11 +354,11 @@ private slots:
         QTest::addColumn<bool>("longRange");
         QTest::addColumn<QStringList>("receiverSignals");
 
-        QTest::newRow("through the receiver") << false << false << QStringList { "SigIsUsb(false,true)",
-                                                                                 "SigRGBValue(1)" };
-        QTest::newRow("long range on") << false << true
-                                       << QStringList { "SigIsUsb(false,true)", "SigRGBValue(1)",
-                                                        "SigLongRangeMode(true)" };
+        QTest::newRow("through the receiver")
+            << false << false << QStringList { "SigIsUsb(false,true)", "SigRGBValue(1)" };
+        QTest::newRow("long range on")
+            << false << true
+            << QStringList { "SigIsUsb(false,true)", "SigRGBValue(1)", "SigLongRangeMode(true)" };
         QTest::newRow("on the cable") << true << false << QStringList { "SigIsUsb(true,true)" };
     }
 
@@ -375,8 +388,8 @@ private slots:
         FlashDataMap sent;
         QVERIFY(SimulationControl::lastImageSent(&sent));
         QCOMPARE(imageBytes(sent), imageBytes(onDevice));
-        for (const char *read : { "UsbServer_ReadDPILed", "UsbServer_ReadBatteryLevel", "UsbServer_ReadVersion",
-                                  "UsbServer_ReadConfig" })
+        for (const char *read : { "UsbServer_ReadDPILed", "UsbServer_ReadBatteryLevel",
+                 "UsbServer_ReadVersion", "UsbServer_ReadConfig" })
             QVERIFY2(SimulationControl::callCount(read) == 1, read);
         QCOMPARE(SimulationControl::callCount("UsbFinderC_Get4KDongleRGBValue"), wired ? 0 : 1);
         QCOMPARE(deviceCacheNameRead, QStringLiteral("Device_CID17_MID01.bin"));
@@ -423,8 +436,8 @@ private slots:
         SimulationControl::injectEvent(SimulationControl::eventHeader(9), QByteArray(1, '\0'));
         settle();
 
-        QCOMPARE(pages->calls, resetSignals + QStringList { "SigIsUsb(false,true)" } + fullImageSignals()
-                     + followUpSignals());
+        QCOMPARE(pages->calls,
+            resetSignals + QStringList { "SigIsUsb(false,true)" } + fullImageSignals() + followUpSignals());
         QCOMPARE(SimulationControl::callCount("UsbServer_SetBatteryOptimizeEnable"), 1);
         QCOMPARE(SimulationControl::callCount("UsbFinderC_Get4KDongleRGBValue"), 0);
         QCOMPARE(SimulationControl::callCount("UsbFinderC_GetLongRangeMode"), 0);
@@ -438,11 +451,13 @@ private slots:
         for (int k = 0; k < FlashDataMap::KeyCount; ++k) {
             const bool kept = keptKeys.contains(k);
             QVERIFY2(recordCleared(&flashDataMap.keyEvents[k], sizeof(KeyEventsRecord)) != kept,
-                     qPrintable(QStringLiteral("key-event record %1").arg(k)));
+                qPrintable(QStringLiteral("key-event record %1").arg(k)));
             QVERIFY2(recordCleared(&flashDataMap.macro[k], sizeof(MacroRecord)) != kept,
-                     qPrintable(QStringLiteral("macro record %1").arg(k)));
+                qPrintable(QStringLiteral("macro record %1").arg(k)));
             if (kept) {
-                QVERIFY(std::memcmp(&flashDataMap.keyEvents[k], &onDevice.keyEvents[k], sizeof(KeyEventsRecord)) == 0);
+                QVERIFY(
+                    std::memcmp(&flashDataMap.keyEvents[k], &onDevice.keyEvents[k], sizeof(KeyEventsRecord))
+                    == 0);
                 QVERIFY(std::memcmp(&flashDataMap.macro[k], &onDevice.macro[k], sizeof(MacroRecord)) == 0);
             }
         }
@@ -506,8 +521,9 @@ private slots:
         SimulationControl::injectEvent(SimulationControl::eventHeader(10), bytes({ 1, 1, 0, 1, 0, 1, 1 }));
         settle();
         // Answers in the order asked: stage, report rate, battery, light bar, DPI LED.
-        QCOMPARE(pages->calls, (QStringList { "SigUpDataDPI(1)", "SigUpDataReportRate(1)",
-                                              "SigBattery(false,77,true)", "SigUpDataLightLight", "SigUpDataDPILed" }));
+        QCOMPARE(pages->calls,
+            (QStringList { "SigUpDataDPI(1)", "SigUpDataReportRate(1)", "SigBattery(false,77,true)",
+                "SigUpDataLightLight", "SigUpDataDPILed" }));
         QVERIFY(!deviceStatusChanged);
     }
 

@@ -3,6 +3,9 @@
 #include "devicelink/DeviceRecords.h"
 #include "hidusb/HIDUsb.h"
 #include "hidusb/SimulationControl.h"
+#include "settings/ConfigIni.h"
+
+#include <QTemporaryDir>
 
 #include <QtTest>
 
@@ -174,6 +177,47 @@ private slots:
         QCOMPARE(devicePath, Receiver);
         // The cable mouse names the receiver it belongs to.
         QCOMPARE(workerDeviceList[0].receiverAddress, workerDeviceList[1].receiverAddress);
+    }
+
+    // A device table of the test's own: the shipped one has neither case.
+    void tableEdgeCases_data()
+    {
+        QTest::addColumn<QByteArray>("table");
+        QTest::addColumn<int>("selectionCount");
+        QTest::addColumn<int>("driveIndex");
+        QTest::newRow("two groups with the same MID: the lower one wins")
+            << QByteArray("[Option]\nCID=MjM=\nDeviceTotal=3\n[Drive1]\nMID=9\n[Drive2]\nMID=1\n[Drive3]\nMID=1\n")
+            << 1 << 1;
+        QTest::newRow("no device table: only unanswered devices are listed")
+            << QByteArray("[Option]\nCID=MjM=\nDeviceTotal=0\n[Drive1]\nMID=1\n") << 0 << 0;
+        QTest::newRow("missing DeviceTotal") << QByteArray("[Option]\nCID=MjM=\n[Drive1]\nMID=1\n") << 0 << 0;
+    }
+    void tableEdgeCases()
+    {
+        QFETCH(QByteArray, table);
+        QFETCH(int, selectionCount);
+        QFETCH(int, driveIndex);
+        QTemporaryDir dir;
+        QFile file(dir.filePath("Config.ini"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(table);
+        file.close();
+        ConfigIni store(file.fileName());
+        ConfigIni::ReplaceInstance(&store);
+
+        const QStringList vids = { "7A11" };
+        const QStringList pids = { "F514" };
+        EnumerateSelectionDevices(vids, pids, 1, 5);
+        QCOMPARE(selectionDeviceList.size(), selectionCount);
+        if (selectionCount)
+            QCOMPARE(selectionDeviceList[0].driveIndex, driveIndex);
+
+        // The worker side lists every found device, matched or not.
+        currentDevice.path = "sim:other";
+        currentDevice.driveIndex = driveIndex;
+        EnumerateDevices(vids, pids, 1, 5);
+        QCOMPARE(workerDeviceList.size(), 1);
+        ConfigIni::ReplaceInstance(nullptr);
     }
 };
 

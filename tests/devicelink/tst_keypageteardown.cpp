@@ -35,7 +35,7 @@ private slots:
         currentDevice.path = QStringLiteral("teardown-device");
         currentDevice.cidMid = 0x0117;
         deviceCacheName = DeviceInfoFile::CacheName(currentDevice);
-        WriteDeviceInfoFile(deviceCacheName, FlashDataMap{});
+        WriteDeviceInfoFile(deviceCacheName, FlashDataMap {});
     }
 
     void destroyWhileEmitPending_data()
@@ -63,7 +63,7 @@ private slots:
         OtherPage other;
         PostMsg::ClearFailedConnections();
         PostMsg::Connect(SIGNAL(SigUpDataLightLight(FlashDataMap)), &other,
-                         SLOT(SlotUpDataLightUILight(FlashDataMap)), Qt::BlockingQueuedConnection);
+            SLOT(SlotUpDataLightUILight(FlashDataMap)), Qt::BlockingQueuedConnection);
         auto *page = new Buttoninterface;
         QCOMPARE(PostMsg::FailedConnections(), QStringList());
         QPointer<Worker> worker = workerThread;

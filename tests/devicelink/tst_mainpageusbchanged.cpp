@@ -1,9 +1,9 @@
+#include "FirmwareFiles.h"
 #include "app/Globals.h"
 #include "app/PostMsg.h"
 #include "devicelink/DeviceRecords.h"
 #include "devicelink/MainPageUsbChangedCallback.h"
 #include "devicelink/Worker.h"
-#include "FirmwareFiles.h"
 #include "firmware/FirmwareImageSearch.h"
 #include "firmware/FormSetting.h"
 #include "firmware/UpDateRepair.h"
@@ -22,7 +22,7 @@ class TestMainPageUsbChanged : public QObject
     Q_OBJECT
 
     const QByteArray receiver = "sim:receiver4:0"; // Drive1, mouse1
-    const QByteArray cable = "sim:wired:1";        // mouse1 on the cable
+    const QByteArray cable = "sim:wired:1"; // mouse1 on the cable
     const QByteArray sameModel = "sim:receiver8:4"; // Drive1, mouse4
     const QByteArray otherModel = "sim:receiver1:2"; // Drive2
 
@@ -184,9 +184,9 @@ private slots:
         currentDevice.mouseVersion = QStringLiteral("v1.01");
         ConfigIni *config = ConfigIni::Instance();
         writeFirmwareFile(binRoot.path() + "/bin", "image.bin",
-                          makeFirmwareImage(uint8_t(type), uint8_t(config->ReadValue("Option", "CID").toInt()),
-                                            uint8_t(config->ReadValue("Drive1", "MID").toInt()),
-                                            config->ReadValue("Drive1", modelKey).toLocal8Bit(), 0x7FFF));
+            makeFirmwareImage(uint8_t(type), uint8_t(config->ReadValue("Option", "CID").toInt()),
+                uint8_t(config->ReadValue("Drive1", "MID").toInt()),
+                config->ReadValue("Drive1", modelKey).toLocal8Bit(), 0x7FFF));
 
         QSignalSpy versions(PostMsg::Instance(), &PostMsg::SigLabelTextB);
         MainPageUsbChangedCallback();
@@ -195,7 +195,7 @@ private slots:
         QCOMPARE(mouseUpdateAvailable, mouseUpdate);
         QCOMPARE(versions.count(), 1);
         QCOMPARE(versions.first().at(1).toString(),
-                 receiverUpdate || mouseUpdate ? QStringLiteral("true") : QString());
+            receiverUpdate || mouseUpdate ? QStringLiteral("true") : QString());
     }
 
     void repairDialogAsksForACheck_data()

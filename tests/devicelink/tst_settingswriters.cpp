@@ -13,7 +13,8 @@
 typedef std::function<bool()> WriterCall;
 Q_DECLARE_METATYPE(WriterCall)
 
-namespace {
+namespace
+{
 const QString MouseId = QStringLiteral("m1");
 
 QByteArray imageBytes(const FlashDataMap &image)
@@ -49,10 +50,10 @@ QString firstDifference(const FlashDataMap &actual, const FlashDataMap &expected
     return QString();
 }
 
-#define COMPARE_IMAGES(actual, expected)                                                                            \
-    do {                                                                                                           \
-        const QString difference = firstDifference(actual, expected);                                              \
-        QVERIFY2(difference.isEmpty(), qPrintable(difference));                                                    \
+#define COMPARE_IMAGES(actual, expected)                                                                     \
+    do {                                                                                                     \
+        const QString difference = firstDifference(actual, expected);                                        \
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));                                              \
     } while (false)
 } // namespace
 
@@ -73,38 +74,66 @@ class TestSettingsWriters : public QObject
             patch(expected);
             QTest::newRow(name) << call << imageBytes(expected);
         };
-        row("SetFlashReportRate", [] { return SetFlashReportRate(0x10); }, [](FlashDataMap &m) { m.reportRate = 0x10; });
-        row("SetFlashCurrentDPI", [] { return SetFlashCurrentDPI(3); }, [](FlashDataMap &m) { m.dpiStageCurrent = 3; });
-        row("SetFlash20KFps", [] { return SetFlash20KFps(1); }, [](FlashDataMap &m) { m.kfps20 = 1; });
-        row("SetFlashLOD", [] { return SetFlashLOD(3); }, [](FlashDataMap &m) { m.liftOffDistance = 3; });
-        row("SetFlashDebounce", [] { return SetFlashDebounce(15); }, [](FlashDataMap &m) { m.debounceMs = 15; });
-        row("SetFlashMotionSync", [] { return SetFlashMotionSync(1); }, [](FlashDataMap &m) { m.motionSync = 1; });
-        row("SetFlashSleepTime", [] { return SetFlashSleepTime(0x112); }, [](FlashDataMap &m) { m.sleepTime = 0x12; });
-        row("SetFlashStraightLine", [] { return SetFlashStraightLine(1); }, [](FlashDataMap &m) { m.angleSnapping = 1; });
-        row("SetFlashRippleControl", [] { return SetFlashRippleControl(1); },
+        row(
+            "SetFlashReportRate", [] { return SetFlashReportRate(0x10); },
+            [](FlashDataMap &m) { m.reportRate = 0x10; });
+        row(
+            "SetFlashCurrentDPI", [] { return SetFlashCurrentDPI(3); },
+            [](FlashDataMap &m) { m.dpiStageCurrent = 3; });
+        row(
+            "SetFlash20KFps", [] { return SetFlash20KFps(1); }, [](FlashDataMap &m) { m.kfps20 = 1; });
+        row(
+            "SetFlashLOD", [] { return SetFlashLOD(3); }, [](FlashDataMap &m) { m.liftOffDistance = 3; });
+        row(
+            "SetFlashDebounce", [] { return SetFlashDebounce(15); },
+            [](FlashDataMap &m) { m.debounceMs = 15; });
+        row(
+            "SetFlashMotionSync", [] { return SetFlashMotionSync(1); },
+            [](FlashDataMap &m) { m.motionSync = 1; });
+        row(
+            "SetFlashSleepTime", [] { return SetFlashSleepTime(0x112); },
+            [](FlashDataMap &m) { m.sleepTime = 0x12; });
+        row(
+            "SetFlashStraightLine", [] { return SetFlashStraightLine(1); },
+            [](FlashDataMap &m) { m.angleSnapping = 1; });
+        row(
+            "SetFlashRippleControl", [] { return SetFlashRippleControl(1); },
             [](FlashDataMap &m) { m.rippleControl = 1; });
-        row("SetFlashMovingOffLight", [] { return SetFlashMovingOffLight(0); },
+        row(
+            "SetFlashMovingOffLight", [] { return SetFlashMovingOffLight(0); },
             [](FlashDataMap &m) { m.movingOffLight = 0; });
-        row("SetFlashPerformance", [] { return SetFlashPerformance(1); }, [](FlashDataMap &m) { m.performance = 1; });
-        row("SetFlashPerformanceTime", [] { return SetFlashPerformanceTime(240); },
+        row(
+            "SetFlashPerformance", [] { return SetFlashPerformance(1); },
+            [](FlashDataMap &m) { m.performance = 1; });
+        row(
+            "SetFlashPerformanceTime", [] { return SetFlashPerformanceTime(240); },
             [](FlashDataMap &m) { m.performanceTime = 240; });
-        row("SetFlashSensorMode", [] { return SetFlashSensorMode(2); }, [](FlashDataMap &m) { m.sensorMode = 2; });
-        row("SetFlashAngleTune -30", [] { return SetFlashAngleTune(-30); }, [](FlashDataMap &m) {
-            m.bytes()[15] = 0xE2;
-            m.angleTuneSet = 1;
-        });
-        row("SetFlashDPIValue", [] { return SetFlashDPIValue(7, 44, 44, 0x44 | 0x33); }, [](FlashDataMap &m) {
-            m.dpiStage[7].xCode = 44;
-            m.dpiStage[7].yCode = 44;
-            m.dpiStage[7].range = 0x77;
-        });
-        row("SetFlashDPIColor", [] { return SetFlashDPIColor(0, 255, 128, 0); }, [](FlashDataMap &m) {
-            m.dpiStage[0].red = 255;
-            m.dpiStage[0].green = 128;
-            m.dpiStage[0].blue = 0;
-        });
+        row(
+            "SetFlashSensorMode", [] { return SetFlashSensorMode(2); },
+            [](FlashDataMap &m) { m.sensorMode = 2; });
+        row(
+            "SetFlashAngleTune -30", [] { return SetFlashAngleTune(-30); },
+            [](FlashDataMap &m) {
+                m.bytes()[15] = 0xE2;
+                m.angleTuneSet = 1;
+            });
+        row(
+            "SetFlashDPIValue", [] { return SetFlashDPIValue(7, 44, 44, 0x44 | 0x33); },
+            [](FlashDataMap &m) {
+                m.dpiStage[7].xCode = 44;
+                m.dpiStage[7].yCode = 44;
+                m.dpiStage[7].range = 0x77;
+            });
+        row(
+            "SetFlashDPIColor", [] { return SetFlashDPIColor(0, 255, 128, 0); },
+            [](FlashDataMap &m) {
+                m.dpiStage[0].red = 255;
+                m.dpiStage[0].green = 128;
+                m.dpiStage[0].blue = 0;
+            });
         // The stage-count list cut to 3 stages while stage 5 is current.
-        row("SetFlashDPIStageSwap",
+        row(
+            "SetFlashDPIStageSwap",
             [] {
                 const FlashDataMap base = baseImage();
                 return SetFlashDPIStageSwap(base.dpiStage[2], base.dpiStage[5], 2, 5, 2);
@@ -114,32 +143,50 @@ class TestSettingsWriters : public QObject
                 m.dpiStageCurrent = 2;
                 m.dpiStageCount = 3;
             });
-        row("SetFlashDPILedMode 2", [] { return SetFlashDPILedMode(2); }, [](FlashDataMap &m) {
-            m.dpiLedOn = 1;
-            m.dpiLedMode = 2;
-        });
-        row("SetFlashDPILedMode 0 keeps the effect", [] { return SetFlashDPILedMode(0); },
+        row(
+            "SetFlashDPILedMode 2", [] { return SetFlashDPILedMode(2); },
+            [](FlashDataMap &m) {
+                m.dpiLedOn = 1;
+                m.dpiLedMode = 2;
+            });
+        row(
+            "SetFlashDPILedMode 0 keeps the effect", [] { return SetFlashDPILedMode(0); },
             [](FlashDataMap &m) { m.dpiLedOn = 0; });
-        row("SetFlashDPILedBright", [] { return SetFlashDPILedBright(230); },
+        row(
+            "SetFlashDPILedBright", [] { return SetFlashDPILedBright(230); },
             [](FlashDataMap &m) { m.dpiLedBrightness = 230; });
-        row("SetFlashDPILedSpeed", [] { return SetFlashDPILedSpeed(5); }, [](FlashDataMap &m) { m.dpiLedSpeed = 5; });
-        row("SetFlashLightMode 6", [] { return SetFlashLightMode(6); }, [](FlashDataMap &m) {
-            m.lightOn = 1;
-            m.lightMode = 6;
-        });
-        row("SetFlashLightMode 0 keeps the mode", [] { return SetFlashLightMode(0); },
+        row(
+            "SetFlashDPILedSpeed", [] { return SetFlashDPILedSpeed(5); },
+            [](FlashDataMap &m) { m.dpiLedSpeed = 5; });
+        row(
+            "SetFlashLightMode 6", [] { return SetFlashLightMode(6); },
+            [](FlashDataMap &m) {
+                m.lightOn = 1;
+                m.lightMode = 6;
+            });
+        row(
+            "SetFlashLightMode 0 keeps the mode", [] { return SetFlashLightMode(0); },
             [](FlashDataMap &m) { m.lightOn = 0; });
-        row("SetFlashLightRGB", [] { return SetFlashLightRGB(1, 2, 3); }, [](FlashDataMap &m) {
-            m.lightR = 1;
-            m.lightG = 2;
-            m.lightB = 3;
-        });
-        row("SetFlashLightSpeed", [] { return SetFlashLightSpeed(9); }, [](FlashDataMap &m) { m.lightSpeed = 9; });
-        row("SetFlashLightBright", [] { return SetFlashLightBright(0); },
+        row(
+            "SetFlashLightRGB", [] { return SetFlashLightRGB(1, 2, 3); },
+            [](FlashDataMap &m) {
+                m.lightR = 1;
+                m.lightG = 2;
+                m.lightB = 3;
+            });
+        row(
+            "SetFlashLightSpeed", [] { return SetFlashLightSpeed(9); },
+            [](FlashDataMap &m) { m.lightSpeed = 9; });
+        row(
+            "SetFlashLightBright", [] { return SetFlashLightBright(0); },
             [](FlashDataMap &m) { m.lightBrightness = 0; });
-        row("SetFlashKey", [] { return SetFlashKey(11, 1, 0x10, 0); },
-            [](FlashDataMap &m) { m.keyFunction[11] = KeyFunction { 1, 0x10, 0 }; });
-        row("SetFlashKeyEvents",
+        row(
+            "SetFlashKey", [] { return SetFlashKey(11, 1, 0x10, 0); },
+            [](FlashDataMap &m) {
+                m.keyFunction[11] = KeyFunction { 1, 0x10, 0 };
+            });
+        row(
+            "SetFlashKeyEvents",
             [] {
                 KeyEventsRecord events {};
                 events.count = 2;
@@ -154,7 +201,8 @@ class TestSettingsWriters : public QObject
                 m.keyEvents[15].events[0] = KeyEvent { 0, 0, 0x01, 0 };
                 m.keyEvents[15].events[1] = KeyEvent { 0, 1, 0x06, 0 };
             });
-        row("SetFlashKeyMacro",
+        row(
+            "SetFlashKeyMacro",
             [] {
                 MacroRecord macro {};
                 macro.nameLength = 3;
@@ -173,7 +221,8 @@ class TestSettingsWriters : public QObject
                 m.macro[0].events[0] = KeyEvent { 0, 1, 0x04, 50 };
                 m.macro[0].events[1] = KeyEvent { 1, 1, 0x04, 50 };
             });
-        row("CheckDeviceOnLine", [] { return CheckDeviceOnLine(); }, [](FlashDataMap &) {});
+        row(
+            "CheckDeviceOnLine", [] { return CheckDeviceOnLine(); }, [](FlashDataMap &) {});
     }
 
     static int sendCount() { return SimulationControl::callCount("ProtocolDataUpdate"); }
@@ -287,11 +336,14 @@ private slots:
         QTest::addColumn<WriterCall>("call");
         QTest::newRow("key 16") << WriterCall([] { return SetFlashKey(16, 1, 1, 0); });
         QTest::newRow("key -1") << WriterCall([] { return SetFlashKey(-1, 1, 1, 0); });
-        QTest::newRow("key-events 16") << WriterCall([] { return SetFlashKeyEvents(16, KeyFunction {}, KeyEventsRecord {}); });
-        QTest::newRow("macro 16") << WriterCall([] { return SetFlashKeyMacro(16, KeyFunction {}, MacroRecord {}); });
+        QTest::newRow("key-events 16")
+            << WriterCall([] { return SetFlashKeyEvents(16, KeyFunction {}, KeyEventsRecord {}); });
+        QTest::newRow("macro 16") << WriterCall(
+            [] { return SetFlashKeyMacro(16, KeyFunction {}, MacroRecord {}); });
         QTest::newRow("stage 8") << WriterCall([] { return SetFlashDPIValue(8, 1, 1, 0); });
         QTest::newRow("colour stage -1") << WriterCall([] { return SetFlashDPIColor(-1, 1, 1, 1); });
-        QTest::newRow("swap into stage 8") << WriterCall([] { return SetFlashDPIStageSwap(DpiStage {}, DpiStage {}, 0, 8, 0); });
+        QTest::newRow("swap into stage 8")
+            << WriterCall([] { return SetFlashDPIStageSwap(DpiStage {}, DpiStage {}, 0, 8, 0); });
     }
 
     // A key or stage the image has no room for is refused before anything is written.

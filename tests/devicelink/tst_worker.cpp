@@ -10,9 +10,9 @@
 #include <QFile>
 
 #include <QMutex>
-#include <QTimer>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <cstring>
 
 // Stands in for the pages: blocking image slots that log when they ran and on which thread.
@@ -71,8 +71,9 @@ class TestWorker : public QObject
 
     static int attachCalls()
     {
-        return SimulationControl::callCount("UsbServerC_Start") + SimulationControl::callCount("UsbServer_SetPCDriverStatus")
-               + SimulationControl::callCount("UsbServer_ReadAllFlashData");
+        return SimulationControl::callCount("UsbServerC_Start")
+            + SimulationControl::callCount("UsbServer_SetPCDriverStatus")
+            + SimulationControl::callCount("UsbServer_ReadAllFlashData");
     }
 
     // The receiver of the default scenario with its mouse online, opened.
@@ -102,11 +103,11 @@ private slots:
         PostMsg::ClearFailedConnections();
         const auto blocking = Qt::BlockingQueuedConnection;
         PostMsg::Connect(SIGNAL(SigUpDataLightUIButton(FlashDataMap)), probe,
-                         SLOT(SlotUpDataButtonUIButton(FlashDataMap)), blocking);
-        PostMsg::Connect(SIGNAL(SigUpDataLightLight(FlashDataMap)), probe, SLOT(SlotUpDataLightUILight(FlashDataMap)),
-                         blocking);
+            SLOT(SlotUpDataButtonUIButton(FlashDataMap)), blocking);
+        PostMsg::Connect(SIGNAL(SigUpDataLightLight(FlashDataMap)), probe,
+            SLOT(SlotUpDataLightUILight(FlashDataMap)), blocking);
         PostMsg::Connect(SIGNAL(SigUpDataLightSensor(FlashDataMap)), probe,
-                         SLOT(SlotUpDataSenSorUISensor(FlashDataMap)), blocking);
+            SLOT(SlotUpDataSenSorUISensor(FlashDataMap)), blocking);
         PostMsg::Connect(SIGNAL(SigForm()), probe, SLOT(SlotForm()), blocking);
         PostMsg::Connect(SIGNAL(SigFormReset()), probe, SLOT(SlotFormReset()), blocking);
         QCOMPARE(PostMsg::FailedConnections(), QStringList());
@@ -164,11 +165,12 @@ private slots:
         WriteDeviceInfoFile(deviceCacheName, cached);
         runPass();
         // Each copy reached its page, on the GUI thread, before the next one went out.
-        QCOMPARE(probe->log, QStringList({"emit key", "slot key", "emit light", "slot light", "emit sensor",
-                                          "slot sensor", "emit form", "slot form"}));
+        QCOMPARE(probe->log,
+            QStringList({ "emit key", "slot key", "emit light", "slot light", "emit sensor", "slot sensor",
+                "emit form", "slot form" }));
         QVERIFY(probe->allOnGuiThread);
         const QByteArray bytes(reinterpret_cast<const char *>(&cached), sizeof cached);
-        QCOMPARE(probe->images, QList<QByteArray>({bytes, bytes, bytes}));
+        QCOMPARE(probe->images, QList<QByteArray>({ bytes, bytes, bytes }));
         QVERIFY(deviceOffline);
         QVERIFY(!currentDevice.online);
         QVERIFY(!deviceDataReady);
@@ -182,7 +184,7 @@ private slots:
     void offlineWithoutCacheResets()
     {
         runPass();
-        QCOMPARE(probe->log, QStringList({"emit reset", "slot reset"}));
+        QCOMPARE(probe->log, QStringList({ "emit reset", "slot reset" }));
         QVERIFY(deviceOffline);
         QCOMPARE(attachCalls(), 3);
     }
@@ -195,7 +197,7 @@ private slots:
         file.write(QByteArray::fromHex("0000000A") + QByteArray(10, '\x07'));
         file.close();
         runPass();
-        QCOMPARE(probe->log, QStringList({"emit reset", "slot reset"}));
+        QCOMPARE(probe->log, QStringList({ "emit reset", "slot reset" }));
     }
 
     void hiddenConfigurationWindowAttachesNothing()
@@ -226,13 +228,14 @@ private slots:
         QSignalSpy param(PostMsg::Instance(), &PostMsg::SigUpDataParam);
         runPass();
         QTRY_COMPARE(probe->log.size(), 8);
-        QCOMPARE(probe->log, QStringList({"emit key", "slot key", "emit light", "slot light", "emit sensor",
-                                          "slot sensor", "emit form", "slot form"}));
+        QCOMPARE(probe->log,
+            QStringList({ "emit key", "slot key", "emit light", "slot light", "emit sensor", "slot sensor",
+                "emit form", "slot form" }));
         QVERIFY(probe->allOnGuiThread);
         FlashDataMap stored;
         QVERIFY(SimulationControl::storedImage(path, &stored));
         const QByteArray bytes(reinterpret_cast<const char *>(&stored), sizeof stored);
-        QCOMPARE(probe->images, QList<QByteArray>({bytes, bytes, bytes}));
+        QCOMPARE(probe->images, QList<QByteArray>({ bytes, bytes, bytes }));
         QTRY_COMPARE(param.count(), 1);
         QCOMPARE(param.first().first().toInt(), 0);
         QVERIFY(currentDevice.online);
@@ -257,10 +260,10 @@ private slots:
         QTest::addColumn<bool>("statusChanged");
         QTest::addColumn<bool>("busy");
         QTest::addColumn<QList<int>>("params");
-        QTest::newRow("plain attach") << false << false << QList<int>{0};
-        QTest::newRow("import or reset runs") << false << true << QList<int>{};
-        QTest::newRow("device reported a change") << true << false << QList<int>{1};
-        QTest::newRow("change reported while busy") << true << true << QList<int>{1};
+        QTest::newRow("plain attach") << false << false << QList<int> { 0 };
+        QTest::newRow("import or reset runs") << false << true << QList<int> {};
+        QTest::newRow("device reported a change") << true << false << QList<int> { 1 };
+        QTest::newRow("change reported while busy") << true << true << QList<int> { 1 };
     }
     void reReadAnnouncement()
     {

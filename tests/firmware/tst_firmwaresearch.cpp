@@ -38,8 +38,8 @@ class TestFirmwareSearch : public QObject
             } else {
                 const QStringList f = what.split(QLatin1Char(','));
                 writeFirmwareFile(bin, name,
-                                  makeFirmwareImage(uint8_t(f[0].toInt()), uint8_t(f[1].toInt()), uint8_t(f[2].toInt()),
-                                                    f[3].toLocal8Bit(), f[4].toUInt(nullptr, 16)));
+                    makeFirmwareImage(uint8_t(f[0].toInt()), uint8_t(f[1].toInt()), uint8_t(f[2].toInt()),
+                        f[3].toLocal8Bit(), f[4].toUInt(nullptr, 16)));
             }
         }
     }
@@ -79,7 +79,8 @@ private slots:
     void headerFields()
     {
         const QByteArray model(64, 'M'); // a name filling its field has no NUL
-        const FirmwareImage image = FirmwareImage::FromBytes(makeFirmwareImage(211, 0x17, 0x07, model, 0x1234));
+        const FirmwareImage image
+            = FirmwareImage::FromBytes(makeFirmwareImage(211, 0x17, 0x07, model, 0x1234));
         QVERIFY(image.isValid());
         QCOMPARE(image.version(), 0x1234u);
         QCOMPARE(image.deviceType(), uint8_t(211));
@@ -103,51 +104,67 @@ private slots:
 
         const QString m101 = QStringLiteral("=210,23,1,VX,101");
         QTest::newRow("last in case-insensitive order wins")
-            << QStringList{"a.bin=210,23,1,VX,101", "B.bin=210,23,1,VX,102"} << int(Check) << 210 << "v1.00" << "VX" << 23
-            << 1 << true << "B.bin";
+            << QStringList { "a.bin=210,23,1,VX,101", "B.bin=210,23,1,VX,102" } << int(Check) << 210
+            << "v1.00"
+            << "VX" << 23 << 1 << true << "B.bin";
         QTest::newRow("empty version takes any image")
-            << QStringList{"a.bin=210,23,1,VX,101", "b.bin=210,23,1,VX,105"} << int(Check) << 210 << "" << "VX" << 23 << 1
-            << true << "b.bin";
+            << QStringList { "a.bin=210,23,1,VX,101", "b.bin=210,23,1,VX,105" } << int(Check) << 210 << ""
+            << "VX" << 23 << 1 << true << "b.bin";
         QTest::newRow("probe answers false for an empty version")
-            << QStringList{"a.bin=210,23,1,VX,101"} << int(Probe) << 210 << "" << "VX" << 23 << 1 << false << "";
+            << QStringList { "a.bin=210,23,1,VX,101" } << int(Probe) << 210 << ""
+            << "VX" << 23 << 1 << false << "";
         QTest::newRow("probe finds a different version")
-            << QStringList{"a.bin=210,23,1,VX,102"} << int(Probe) << 210 << "v1.01" << "VX" << 23 << 1 << true << "";
+            << QStringList { "a.bin=210,23,1,VX,102" } << int(Probe) << 210 << "v1.01"
+            << "VX" << 23 << 1 << true << "";
         QTest::newRow("same version is no update")
-            << QStringList{"a.bin=210,23,1,VX,105"} << int(Check) << 210 << "v1.05" << "VX" << 23 << 1 << false << "";
+            << QStringList { "a.bin=210,23,1,VX,105" } << int(Check) << 210 << "v1.05"
+            << "VX" << 23 << 1 << false << "";
         QTest::newRow("1.0A differs from 1.09")
-            << QStringList{"a.bin=210,23,1,VX,10A"} << int(Check) << 210 << "v1.09" << "VX" << 23 << 1 << true << "a.bin";
+            << QStringList { "a.bin=210,23,1,VX,10A" } << int(Check) << 210 << "v1.09"
+            << "VX" << 23 << 1 << true << "a.bin";
         QTest::newRow("1.0A and 1.0B read alike: stop")
-            << QStringList{"a.bin=210,23,1,VX,10A"} << int(Check) << 210 << "v1.0B" << "VX" << 23 << 1 << false << "";
+            << QStringList { "a.bin=210,23,1,VX,10A" } << int(Check) << 210 << "v1.0B"
+            << "VX" << 23 << 1 << false << "";
+        QTest::newRow("1.E5 is no exponent: reads as 0 like 1.0A")
+            << QStringList { "a.bin=210,23,1,VX,10A" } << int(Check) << 210 << "v1.E5"
+            << "VX" << 23 << 1 << false << "";
         QTest::newRow("2.0C and 1.0A read alike: stop")
-            << QStringList{"a.bin=210,23,1,VX,20C"} << int(Check) << 210 << "v1.0A" << "VX" << 23 << 1 << false << "";
+            << QStringList { "a.bin=210,23,1,VX,20C" } << int(Check) << 210 << "v1.0A"
+            << "VX" << 23 << 1 << false << "";
         QTest::newRow("repair search compares texts only")
-            << QStringList{"a.bin=210,23,1,VX,20C"} << int(Repair) << 210 << "v1.0A" << "VX" << 23 << 1 << true << "a.bin";
+            << QStringList { "a.bin=210,23,1,VX,20C" } << int(Repair) << 210 << "v1.0A"
+            << "VX" << 23 << 1 << true << "a.bin";
         QTest::newRow("stop keeps the image found before")
-            << QStringList{"a.bin=210,23,1,VX,102", "b.bin=210,23,1,VX,10A"} << int(Check) << 210 << "v1.0B" << "VX" << 23
-            << 1 << true << "a.bin";
+            << QStringList { "a.bin=210,23,1,VX,102", "b.bin=210,23,1,VX,10A" } << int(Check) << 210
+            << "v1.0B"
+            << "VX" << 23 << 1 << true << "a.bin";
         QTest::newRow("receiver image for a receiver")
-            << QStringList{"m.bin=210,23,1,VX,102", "r.bin=211,23,1,VX,102"} << int(Check) << 211 << "v1.01" << "VX" << 23
-            << 1 << true << "r.bin";
-        QTest::newRow("other type") << QStringList{"a.bin=211,23,1,VX,102"} << int(Check) << 210 << "v1.01" << "VX" << 23 << 1
-                                    << false << "";
-        QTest::newRow("other CID") << QStringList{"a.bin=210,24,1,VX,102"} << int(Check) << 210 << "v1.01" << "VX" << 23 << 1
-                                   << false << "";
+            << QStringList { "m.bin=210,23,1,VX,102", "r.bin=211,23,1,VX,102" } << int(Check) << 211
+            << "v1.01"
+            << "VX" << 23 << 1 << true << "r.bin";
+        QTest::newRow("other type") << QStringList { "a.bin=211,23,1,VX,102" } << int(Check) << 210 << "v1.01"
+                                    << "VX" << 23 << 1 << false << "";
+        QTest::newRow("other CID") << QStringList { "a.bin=210,24,1,VX,102" } << int(Check) << 210 << "v1.01"
+                                   << "VX" << 23 << 1 << false << "";
         QTest::newRow("only the low byte of the CID counts")
-            << QStringList{"a.bin=210,23,1,VX,102"} << int(Check) << 210 << "v1.01" << "VX" << (0x100 + 23) << 1 << true
-            << "a.bin";
-        QTest::newRow("other MID") << QStringList{"a.bin=210,23,2,VX,102"} << int(Check) << 210 << "v1.01" << "VX" << 23 << 1
-                                   << false << "";
+            << QStringList { "a.bin=210,23,1,VX,102" } << int(Check) << 210 << "v1.01"
+            << "VX" << (0x100 + 23) << 1 << true << "a.bin";
+        QTest::newRow("other MID") << QStringList { "a.bin=210,23,2,VX,102" } << int(Check) << 210 << "v1.01"
+                                   << "VX" << 23 << 1 << false << "";
         QTest::newRow("model differs in case")
-            << QStringList{"a.bin=210,23,1,vx,102"} << int(Check) << 210 << "v1.01" << "VX" << 23 << 1 << false << "";
+            << QStringList { "a.bin=210,23,1,vx,102" } << int(Check) << 210 << "v1.01"
+            << "VX" << 23 << 1 << false << "";
         QTest::newRow("short file is skipped")
-            << QStringList{"a.bin=short", QStringLiteral("b.bin") + m101} << int(Check) << 210 << "v1.00" << "VX" << 23 << 1
-            << true << "b.bin";
-        QTest::newRow("short file alone") << QStringList{"a.bin=short"} << int(Check) << 210 << "" << "VX" << 23 << 1 << false
-                                          << "";
+            << QStringList { "a.bin=short", QStringLiteral("b.bin") + m101 } << int(Check) << 210 << "v1.00"
+            << "VX" << 23 << 1 << true << "b.bin";
+        QTest::newRow("short file alone") << QStringList { "a.bin=short" } << int(Check) << 210 << ""
+                                          << "VX" << 23 << 1 << false << "";
         QTest::newRow("unreadable file ends the search")
-            << QStringList{QStringLiteral("a.bin") + m101, "z.bin=unreadable"} << int(Check) << 210 << "v1.00" << "VX" << 23
-            << 1 << false << "a.bin";
-        QTest::newRow("no bin folder") << QStringList() << int(Check) << 210 << "" << "VX" << 23 << 1 << false << "";
+            << QStringList { QStringLiteral("a.bin") + m101, "z.bin=unreadable" } << int(Check) << 210
+            << "v1.00"
+            << "VX" << 23 << 1 << false << "a.bin";
+        QTest::newRow("no bin folder") << QStringList() << int(Check) << 210 << ""
+                                       << "VX" << 23 << 1 << false << "";
     }
     void search()
     {
@@ -166,17 +183,17 @@ private slots:
         QList<QByteArray> *list = nullptr;
         switch (call) {
         case Check:
-            upgradeImageList = {QByteArray("stale")};
+            upgradeImageList = { QByteArray("stale") };
             result = FormSetting::CheckBinUpdate(uchar(type), version, model, cid, uchar(mid));
             list = &upgradeImageList;
             break;
         case Probe:
-            upgradeImageList = {QByteArray("kept")};
+            upgradeImageList = { QByteArray("kept") };
             result = FormSetting::ProbeBinUpdate(uchar(type), version, model, cid, uchar(mid));
-            QCOMPARE(upgradeImageList, QList<QByteArray>{QByteArray("kept")});
+            QCOMPARE(upgradeImageList, QList<QByteArray> { QByteArray("kept") });
             break;
         case Repair:
-            repairImageList = {QByteArray("stale")};
+            repairImageList = { QByteArray("stale") };
             result = UpDateRepair::CheckBinUpdate(uchar(type), version, model, cid, uchar(mid));
             list = &repairImageList;
             break;
@@ -215,15 +232,16 @@ private slots:
         const int cid = config->ReadValue("Option", "CID").toInt();
         const int mid = config->ReadValue("Drive2", "MID").toInt();
         // One image per model key of Drive2, so only the right key finds one.
-        for (const char *key : {"MM", "DM", "D2M", "D4M", "D8M"}) {
+        for (const char *key : { "MM", "DM", "D2M", "D4M", "D8M" }) {
             const QByteArray model = config->ReadValue("Drive2", key).toLocal8Bit();
             const uint8_t imageType = QByteArray(key) == "MM" ? 210 : 211;
-            writeFirmwareFile(bin, QString(key) + ".bin", makeFirmwareImage(imageType, uint8_t(cid), uint8_t(mid),
-                                                                           model + QByteArray(key), 0x102));
+            writeFirmwareFile(bin, QString(key) + ".bin",
+                makeFirmwareImage(imageType, uint8_t(cid), uint8_t(mid), model + QByteArray(key), 0x102));
         }
         if (!modelKey.isEmpty()) {
             const QByteArray model = config->ReadValue("Drive2", modelKey).toLocal8Bit();
-            writeFirmwareFile(bin, "zz.bin", makeFirmwareImage(uint8_t(type), uint8_t(cid), uint8_t(mid), model, 0x102));
+            writeFirmwareFile(
+                bin, "zz.bin", makeFirmwareImage(uint8_t(type), uint8_t(cid), uint8_t(mid), model, 0x102));
         }
         configCid = -1;
         QCOMPARE(FormSetting::CheckBinUpdateByType(type, "v1.01", rateCode), !modelKey.isEmpty());
