@@ -1,0 +1,382 @@
+#include "app/Globals.h"
+#include "app/PostMsg.h"
+#include "devicelink/DeviceInfoFile.h"
+#include "devicelink/DeviceRecords.h"
+#include "devicelink/Worker.h"
+#include "hidusb/SimulationControl.h"
+#include "platform/AppPaths.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <QMutex>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <cstring>
+
+// Stands in for the pages: blocking image slots that log when they ran and on which thread.
+class PageProbe : public QObject
+{
+    Q_OBJECT
+public:
+    QMutex mutex;
+    QStringList log;
+    QList<QByteArray> images;
+    bool allOnGuiThread = true;
+
+    void add(const QString &entry)
+    {
+        QMutexLocker lock(&mutex);
+        log << entry;
+    }
+    void slotRan(const QString &name, const FlashDataMap *image = nullptr)
+    {
+        allOnGuiThread = allOnGuiThread && QThread::currentThread() == qApp->thread();
+        if (image)
+            images << QByteArray(reinterpret_cast<const char *>(image), sizeof *image);
+        add(QStringLiteral("slot ") + name);
+    }
+
+public slots:
+    void SlotUpDataButtonUIButton(FlashDataMap DataMap) { slotRan("key", &DataMap); }
+    void SlotUpDataLightUILight(FlashDataMap DataMap) { slotRan("light", &DataMap); }
+    void SlotUpDataSenSorUISensor(FlashDataMap DataMap) { slotRan("sensor", &DataMap); }
+    void SlotForm() { slotRan("form"); }
+    void SlotFormReset() { slotRan("reset"); }
+};
+
+class TestWorker : public QObject
+{
+    Q_OBJECT
+
+    PageProbe *probe = nullptr;
+    Worker *worker = nullptr;
+    QList<QMetaObject::Connection> hooks;
+
+    static FlashDataMap patternImage()
+    {
+        FlashDataMap image;
+        auto *bytes = reinterpret_cast<uint8_t *>(&image);
+        for (size_t i = 0; i < sizeof image; ++i)
+            bytes[i] = uint8_t(i * 13 + 1);
+        return image;
+    }
+
+    void runPass()
+    {
+        worker->start();
+        QTRY_VERIFY(worker->isFinished());
+    }
+
+    static int attachCalls()
+    {
+        return SimulationControl::callCount("UsbServerC_Start")
+            + SimulationControl::callCount("UsbServer_SetPCDriverStatus")
+            + SimulationControl::callCount("UsbServer_ReadAllFlashData");
+    }
+
+    // The receiver of the default scenario with its mouse online, opened.
+    static QByteArray openOnlineReceiver()
+    {
+        const QByteArray path = "sim:receiver4:0";
+        DeviceAllInfo record;
+        record.path = QString::fromLatin1(path);
+        IdentifyDevice(record, path.constData());
+        emit PostMsg::Instance()->SigSelectMouseInfo(record);
+        devicePath = path;
+        return path;
+    }
+
+private slots:
+    void init()
+    {
+        PostMsg *hub = PostMsg::Instance();
+        probe = new PageProbe;
+        // Direct hooks run on the emitting thread at the moment of the emit, before the
+        // blocking delivery to the probe.
+        hooks << connect(hub, &PostMsg::SigUpDataLightUIButton, [this] { probe->add("emit key"); })
+              << connect(hub, &PostMsg::SigUpDataLightLight, [this] { probe->add("emit light"); })
+              << connect(hub, &PostMsg::SigUpDataLightSensor, [this] { probe->add("emit sensor"); })
+              << connect(hub, &PostMsg::SigForm, [this] { probe->add("emit form"); })
+              << connect(hub, &PostMsg::SigFormReset, [this] { probe->add("emit reset"); });
+        PostMsg::ClearFailedConnections();
+        const auto blocking = Qt::BlockingQueuedConnection;
+        PostMsg::Connect(SIGNAL(SigUpDataLightUIButton(FlashDataMap)), probe,
+            SLOT(SlotUpDataButtonUIButton(FlashDataMap)), blocking);
+        PostMsg::Connect(SIGNAL(SigUpDataLightLight(FlashDataMap)), probe,
+            SLOT(SlotUpDataLightUILight(FlashDataMap)), blocking);
+        PostMsg::Connect(SIGNAL(SigUpDataLightSensor(FlashDataMap)), probe,
+            SLOT(SlotUpDataSenSorUISensor(FlashDataMap)), blocking);
+        PostMsg::Connect(SIGNAL(SigForm()), probe, SLOT(SlotForm()), blocking);
+        PostMsg::Connect(SIGNAL(SigFormReset()), probe, SLOT(SlotFormReset()), blocking);
+        QCOMPARE(PostMsg::FailedConnections(), QStringList());
+
+        mainPageActive = 1;
+        lastOnline = deviceOffline = deviceDataReady = deviceStatusChanged = settingsBusy = false;
+        upgradeIdle = true;
+        rereadWhenOnline = false;
+        SimulationControl::loadDefaultScenario();
+        SimulationControl::resetCallCounts();
+        worker = new Worker;
+        workerThread = worker;
+        DeviceAllInfo device;
+        device.path = QStringLiteral("offline-mouse");
+        device.cidMid = 0x0117;
+        emit PostMsg::Instance()->SigSelectMouseInfo(device);
+        QDir(AppDataDir() + "/Device_Info").removeRecursively();
+    }
+
+    void cleanup()
+    {
+        for (const auto &hook : hooks)
+            disconnect(hook);
+        hooks.clear();
+        PostMsg::Detach(probe);
+        delete probe;
+        worker->Stop();
+        worker->wait();
+        delete worker;
+        workerThread = nullptr;
+    }
+
+    void selectionSetsDeviceAndCacheName()
+    {
+        QCOMPARE(currentDevice.path, QStringLiteral("offline-mouse"));
+        QCOMPARE(deviceCacheName, QStringLiteral("Device_CID17_MID01.bin"));
+    }
+
+    void nothingWithoutRunRequest()
+    {
+        WriteDeviceInfoFile(deviceCacheName, patternImage());
+        workerRunRequest = false;
+        deviceDataReady = true;
+        runPass();
+        QCOMPARE(probe->log, QStringList());
+        QVERIFY(deviceDataReady);
+        QVERIFY(!deviceOffline);
+        QCOMPARE(SimulationControl::callCount("UsbFinderC_GetDeviceOnLine"), 0);
+        QCOMPARE(attachCalls(), 0);
+    }
+
+    void offlineFillsFromCache()
+    {
+        const FlashDataMap cached = patternImage();
+        WriteDeviceInfoFile(deviceCacheName, cached);
+        runPass();
+        // Each copy reached its page, on the GUI thread, before the next one went out.
+        QCOMPARE(probe->log,
+            QStringList({ "emit key", "slot key", "emit light", "slot light", "emit sensor", "slot sensor",
+                "emit form", "slot form" }));
+        QVERIFY(probe->allOnGuiThread);
+        const QByteArray bytes(reinterpret_cast<const char *>(&cached), sizeof cached);
+        QCOMPARE(probe->images, QList<QByteArray>({ bytes, bytes, bytes }));
+        QVERIFY(deviceOffline);
+        QVERIFY(!currentDevice.online);
+        QVERIFY(!deviceDataReady);
+        QVERIFY(!workerRunRequest);
+        // Attached all the same, so the device's events arrive once it answers.
+        QCOMPARE(SimulationControl::callCount("UsbServerC_Start"), 1);
+        QCOMPARE(SimulationControl::callCount("UsbServer_SetPCDriverStatus"), 1);
+        QCOMPARE(SimulationControl::callCount("UsbServer_ReadAllFlashData"), 1);
+    }
+
+    void offlineWithoutCacheResets()
+    {
+        runPass();
+        QCOMPARE(probe->log, QStringList({ "emit reset", "slot reset" }));
+        QVERIFY(deviceOffline);
+        QCOMPARE(attachCalls(), 3);
+    }
+
+    void offlineWithShortCacheResets()
+    {
+        QDir().mkpath(AppDataDir() + "/Device_Info");
+        QFile file(AppDataDir() + "/Device_Info/" + deviceCacheName);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray::fromHex("0000000A") + QByteArray(10, '\x07'));
+        file.close();
+        runPass();
+        QCOMPARE(probe->log, QStringList({ "emit reset", "slot reset" }));
+    }
+
+    void hiddenConfigurationWindowAttachesNothing()
+    {
+        mainPageActive = 0;
+        runPass();
+        QCOMPARE(probe->log, QStringList());
+        QVERIFY(!deviceOffline);
+        QVERIFY(!workerRunRequest);
+    }
+
+    void unchangedSecondPassIsQuiet()
+    {
+        runPass();
+        QCOMPARE(probe->log.size(), 2);
+        SimulationControl::resetCallCounts();
+        workerRunRequest = true;
+        runPass();
+        QCOMPARE(probe->log.size(), 2);
+        // Only the online test of a device last seen offline.
+        QCOMPARE(SimulationControl::callCount("UsbFinderC_GetDeviceOnLine"), 1);
+        QCOMPARE(attachCalls(), 0);
+    }
+
+    void onlineFullReadReachesThePages()
+    {
+        const QByteArray path = openOnlineReceiver();
+        QSignalSpy param(PostMsg::Instance(), &PostMsg::SigUpDataParam);
+        runPass();
+        QTRY_COMPARE(probe->log.size(), 8);
+        QCOMPARE(probe->log,
+            QStringList({ "emit key", "slot key", "emit light", "slot light", "emit sensor", "slot sensor",
+                "emit form", "slot form" }));
+        QVERIFY(probe->allOnGuiThread);
+        FlashDataMap stored;
+        QVERIFY(SimulationControl::storedImage(path, &stored));
+        const QByteArray bytes(reinterpret_cast<const char *>(&stored), sizeof stored);
+        QCOMPARE(probe->images, QList<QByteArray>({ bytes, bytes, bytes }));
+        QTRY_COMPARE(param.count(), 1);
+        QCOMPARE(param.first().first().toInt(), 0);
+        QVERIFY(currentDevice.online);
+        QVERIFY(deviceDataReady);
+        QVERIFY(!deviceOffline);
+        QCOMPARE(attachCalls(), 3);
+        QTRY_VERIFY(SimulationControl::libraryIdle());
+
+        // Same device, same state: no second attach, until the configuration window was left.
+        workerRunRequest = true;
+        runPass();
+        QCOMPARE(attachCalls(), 3);
+        emit PostMsg::Instance()->SigMainPageChange();
+        workerRunRequest = true;
+        runPass();
+        QCOMPARE(attachCalls(), 6);
+        QTRY_VERIFY(SimulationControl::libraryIdle());
+    }
+
+    void reReadAnnouncement_data()
+    {
+        QTest::addColumn<bool>("statusChanged");
+        QTest::addColumn<bool>("busy");
+        QTest::addColumn<QList<int>>("params");
+        QTest::newRow("plain attach") << false << false << QList<int> { 0 };
+        QTest::newRow("import or reset runs") << false << true << QList<int> {};
+        QTest::newRow("device reported a change") << true << false << QList<int> { 1 };
+        QTest::newRow("change reported while busy") << true << true << QList<int> { 1 };
+    }
+    void reReadAnnouncement()
+    {
+        QFETCH(bool, statusChanged);
+        QFETCH(bool, busy);
+        QFETCH(QList<int>, params);
+        openOnlineReceiver();
+        deviceStatusChanged = statusChanged;
+        settingsBusy = busy;
+        QSignalSpy param(PostMsg::Instance(), &PostMsg::SigUpDataParam);
+        runPass();
+        QTRY_VERIFY(SimulationControl::libraryIdle());
+        QCoreApplication::processEvents();
+        QList<int> got;
+        for (const auto &args : qAsConst(param))
+            got << args.first().toInt();
+        QCOMPARE(got, params);
+        QVERIFY(!deviceStatusChanged);
+        QTRY_COMPARE(probe->log.size(), 8);
+    }
+    void pollEvery1300ms()
+    {
+        QVERIFY(onlineTimer);
+        QCOMPARE(onlineTimer->parent(), worker);
+        QCOMPARE(onlineTimer->interval(), 1300);
+        QVERIFY(onlineTimer->isActive());
+    }
+
+    void pollWithWindowHidden_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("staysOffline");
+        QTest::newRow("mode 0 keeps polling") << 0 << true;
+        QTest::newRow("other mode stops") << 4 << false;
+    }
+    void pollWithWindowHidden()
+    {
+        QFETCH(int, mode);
+        QFETCH(bool, staysOffline);
+        mainPageActive = 0;
+        deviceOffline = true;
+        currentDevice.mode = uint8_t(mode);
+        QSignalSpy closed(PostMsg::Instance(), &PostMsg::SigCloseOffOnline);
+        worker->SlotCheckOnline();
+        QCOMPARE(deviceOffline, staysOffline);
+        QCOMPARE(closed.count(), 0);
+    }
+
+    void pollQuietWhileUpgradeRuns()
+    {
+        deviceOffline = true;
+        upgradeIdle = false;
+        attachedOnline = true;
+        rereadWhenOnline = true;
+        QSignalSpy closed(PostMsg::Instance(), &PostMsg::SigCloseOffOnline);
+        worker->SlotCheckOnline();
+        QVERIFY(deviceOffline);
+        QVERIFY(attachedOnline);
+        QVERIFY(rereadWhenOnline);
+        QVERIFY(!worker->isRunning());
+        QCOMPARE(closed.count(), 0);
+        QCOMPARE(SimulationControl::callCount("UsbFinderC_GetDeviceOnLine"), 0);
+    }
+
+    void pollSeesTheDeviceReturn_data()
+    {
+        QTest::addColumn<bool>("reread");
+        QTest::newRow("no re-read asked for") << false;
+        QTest::newRow("re-read asked for") << true;
+    }
+    void pollSeesTheDeviceReturn()
+    {
+        QFETCH(bool, reread);
+        const QByteArray path = openOnlineReceiver();
+        SimulationControl::setOnline(path, false);
+        runPass(); // offline: filled from nothing, attached
+        QVERIFY(deviceOffline);
+        SimulationControl::resetCallCounts();
+        QSignalSpy closed(PostMsg::Instance(), &PostMsg::SigCloseOffOnline);
+        rereadWhenOnline = reread;
+
+        worker->SlotCheckOnline();
+        QCOMPARE(closed.count(), 0);
+        QVERIFY(deviceOffline);
+
+        SimulationControl::setOnline(path, true);
+        worker->SlotCheckOnline();
+        QCOMPARE(closed.count(), 1);
+        QVERIFY(!deviceOffline);
+        QVERIFY(lastOnline);
+        QVERIFY(!rereadWhenOnline);
+        QTRY_VERIFY(worker->isFinished());
+        // The re-read pass attaches again, because the poll forgot the attached state.
+        QCOMPARE(attachCalls(), reread ? 3 : 0);
+        QTRY_VERIFY(SimulationControl::libraryIdle());
+        if (reread)
+            QTRY_COMPARE(probe->log.mid(2).size(), 8);
+    }
+
+    void pollOfflineDeviceStaysOffline()
+    {
+        deviceOffline = true;
+        attachedOnline = true;
+        rereadWhenOnline = true;
+        QSignalSpy closed(PostMsg::Instance(), &PostMsg::SigCloseOffOnline);
+        worker->SlotCheckOnline();
+        QVERIFY(deviceOffline);
+        QVERIFY(!lastOnline);
+        QVERIFY(!attachedOnline); // the next pass attaches again
+        QVERIFY(rereadWhenOnline);
+        QCOMPARE(closed.count(), 0);
+    }
+};
+
+QTEST_MAIN(TestWorker)
+#include "tst_worker.moc"
