@@ -34,6 +34,9 @@ Buttoninterface::~Buttoninterface()
     workerThread = nullptr;
     if (worker)
         worker->Stop();
+    // The poll could start another pass on a worker that is about to be deleted.
+    if (onlineTimer)
+        onlineTimer->stop();
     // A worker pass or a library callback may be blocked in an emit to this page; cut
     // our connections and drop the pending calls first, or waiting below never ends.
     PostMsg::Detach(this);
@@ -52,8 +55,6 @@ Buttoninterface::~Buttoninterface()
         } else {
             // Deleting a running thread aborts the process; leaving it costs only memory at exit.
             qWarning("Buttoninterface: the worker did not stop; leaving it behind");
-            if (onlineTimer)
-                onlineTimer->stop();
             onlineTimer = nullptr;
         }
     }

@@ -8,6 +8,7 @@
 #include <QSemaphore>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 
 // Another GUI-thread page with a blocking image slot.
 class OtherPage : public QObject
@@ -90,6 +91,7 @@ private slots:
 
         delete page;
         QVERIFY(!workerThread);
+        QVERIFY(!onlineTimer || !onlineTimer->isActive());
         if (library) {
             QVERIFY(library->wait(5000));
             delete library;
