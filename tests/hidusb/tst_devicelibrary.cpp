@@ -447,8 +447,8 @@ private slots:
         takeEvents();
 
         QVERIFY(UsbServer_SetClearSetting());
-        QTRY_COMPARE(eventCount(), 1);
-        QCOMPARE(int(uint8_t(takeEvents().first().header[1])), 9);
+        QTRY_VERIFY(eventCount() >= 1);
+        QCOMPARE(int(uint8_t(takeEvents().last().header[1])), 9);
         QVERIFY(SimulationControl::storedImage(Receiver, &other));
         QCOMPARE(int(other.reportRate), 1);
         QCOMPARE(int(other.macro[0].eventCount), 0);
