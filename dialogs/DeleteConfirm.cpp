@@ -1,0 +1,40 @@
+#include "dialogs/DeleteConfirm.h"
+#include "ui_DeleteConfirm.h"
+
+#include "app/Globals.h"
+#include "app/PostMsg.h"
+#include "settings/LanguageTables.h"
+
+DeleteConfirm::DeleteConfirm(QWidget *parent)
+    : NoticeDialog(parent)
+    , ui(new Ui::DeleteConfirm)
+{
+    ui->setupUi(this);
+    applySkin(ui->DeleteConfirmA, ui->label, ui->CloseButton, { ui->NewHong });
+    PostMsg::Connect(SIGNAL(SigAllLanguage(int)), this, SLOT(SlotAllLanguage(int)));
+    SlotAllLanguage(languageIndex);
+    scaleFontsToScreen();
+}
+
+DeleteConfirm::~DeleteConfirm()
+{
+    delete ui;
+}
+
+void DeleteConfirm::on_NewHong_clicked()
+{
+    confirmed = true;
+    close();
+}
+
+void DeleteConfirm::on_CloseButton_clicked()
+{
+    confirmed = false;
+    close();
+}
+
+void DeleteConfirm::SlotAllLanguage(int index)
+{
+    ui->label->setText(languageText(LanguageTables::macro, QStringLiteral("DialogDeleteMacro"), index));
+    ui->NewHong->setText(languageText(LanguageTables::common, QStringLiteral("OK"), index));
+}

@@ -1,0 +1,63 @@
+#include "dialogs/NoticeDialog.h"
+
+#include "app/ProcessFrame.h"
+#include "platform/AppPaths.h"
+#include "platform/Screen.h"
+#include "settings/ConfigIni.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QToolButton>
+
+NoticeDialog::NoticeDialog(QWidget *parent)
+    : QDialog(parent)
+    , pictureDir(AppDir() + QStringLiteral("/Picture/WarningDialog/"))
+{
+}
+
+void NoticeDialog::placeOver(const QWidget *caller, int dx, int dy, const QSize &assumedSize)
+{
+    if (!caller)
+        return;
+    const QSize own = assumedSize.isValid() ? assumedSize : size();
+    const QPoint corner = caller->mapToGlobal(QPoint(0, 0));
+    move(corner.x() + (caller->width() - own.width()) / 2 + dx,
+        corner.y() + (caller->height() - own.height()) / 2 + dy);
+}
+
+void NoticeDialog::applySkin(
+    QFrame *frame, QLabel *label, QToolButton *closeButton, const QList<QToolButton *> &okButtons)
+{
+    setWindowFlags(Qt::SubWindow | Qt::BypassWindowManagerHint | Qt::FramelessWindowHint
+        | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint);
+
+    label->setStyleSheet(
+        QStringLiteral("QLabel{color: %1;}").arg(ConfigTable::optionColor(QStringLiteral("LabelColor"))));
+
+    if (!okButtons.isEmpty()) {
+        const QString okSheet
+            = QStringLiteral("QToolButton{border:0px;background-position:center;background-repeat:no-repeat;"
+                             "color: %1;border-image: url(%2Confirm.png);}"
+                             "QToolButton:pressed{border-image: url(%2ConfirmClick.png); }")
+                  .arg(ConfigTable::optionColor(QStringLiteral("ButtonColor")), pictureDir);
+        for (QToolButton *button : okButtons)
+            button->setStyleSheet(okSheet);
+    }
+
+    closeButton->setStyleSheet(
+        QStringLiteral("QToolButton{border:0px;background-image: url(%1Close.png);background-position:center;"
+                       "background-repeat:no-repeat;}"
+                       "QToolButton:hover{background-image: url(%1CloseHover.png);}"
+                       "QToolButton:pressed{background-image: url(%1CloseClick.png);}")
+            .arg(pictureDir));
+
+    frame->setStyleSheet(
+        QStringLiteral("#%1{border:0px;background-position:center;background-repeat:no-repeat;"
+                       "background-image: url(%2BackGround.png);}")
+            .arg(frame->objectName(), pictureDir));
+}
+
+void NoticeDialog::scaleFontsToScreen()
+{
+    ScaleWidgetFonts(this, ProcessFrame::fontScaleFactor(Screen::logicalDpiX()));
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QDialog>
+#include <QList>
+#include <QSize>
+#include <QString>
+
+class QFrame;
+class QLabel;
+class QToolButton;
+
+// The frame every small notice and question shares: a 300 x 140 frameless modal
+// window with a skin picture, a centred message, a close button and OK-style buttons.
+// Each notice is its own subclass with its own form; this holds what they repeat.
+class NoticeDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    // Moves the notice over the caller: centred on it, then shifted by (dx, dy).
+    // A caller that placed the notice with another size than its own passes that size.
+    void placeOver(const QWidget *caller, int dx, int dy, const QSize &assumedSize = QSize());
+
+protected:
+    explicit NoticeDialog(QWidget *parent);
+
+    // Window flags, message colour and the skin of the frame, the close button and
+    // the given OK-style buttons.
+    void applySkin(
+        QFrame *frame, QLabel *label, QToolButton *closeButton, const QList<QToolButton *> &okButtons);
+    // Fonts follow the screen's resolution once, after the texts are set.
+    void scaleFontsToScreen();
+
+    QString pictureDir;
+};
