@@ -21,6 +21,46 @@ private slots:
         QCOMPARE(mo->method(mo->methodCount() - 1).name(), QByteArray("SigIsUsb"));
     }
 
+    void signaturesInOrder()
+    {
+        // The declaration order is the signals' identity for string connections and the
+        // argument types decide what may travel queued between threads.
+        const QStringList expected = {
+            "SigChangeMainDialog(int)", "SigChangeSize(int)", "SigUpDataConfigUI(int,int,bool)",
+            "SigUpDataLightUIButton(FlashDataMap)", "SigUpDataLightLight(FlashDataMap)",
+            "SigUpDataLightSensor(FlashDataMap)", "SigUpDataLightUIA(FlashDataMap)",
+            "SigUpDataSensorUIB(FlashDataMap)", "SigUpDataButtonUIC(FlashDataMap)",
+            "SigButtonToMacro(FlashDataMap,int)", "SigSelectMouseInfo(DeviceAllInfo)", "SigMouseOffLineo(int)",
+            "SigMainPageChange()", "SigSecondPageChange()", "SigUpPageLight()", "SigAddMacroButton()",
+            "SigDeleteMacroButton(QString)", "SigMacroDownLoadData(QString,int)",
+            "SigUpDataMacro(QString,int)", "SigUpDataParam(int)", "SigUpDataReportRate(int)",
+            "SigUpDataDPI(int)", "SigUpDataDPILed(FlashDataMap)", "SigTimerStop()", "SigButtonEnable(int)",
+            "SigLabelText(int,QString)", "SigLabelTextB(QString,QString)", "SigCloseUpdate()",
+            "SigProgress(int,int)", "SigBattery(bool,int,bool)", "SigAutoRepair(int)",
+            "SigAutoRepairProgress(int)", "SigChangeLanguage(int)", "SigLanguageSameA(int)",
+            "SigLanguageSameB(int)", "SigCloseOffOnline()", "SigSetMacroPage()", "SigStartRecord(int)",
+            "SigUpDateButton(bool)", "SigMacroRename(QString,QString)", "SigSetver(int)", "SigCloseProgress()",
+            "SigRGBValue(DongleRGB*)", "SigLongRangeMode(bool)", "SigForm()", "SigFormB()", "SigEnterKey()",
+            "SigFormReset()", "SigHideModel(int)", "SigContinue(int)", "SigMouseIndex(int)",
+            "SigUpdateStart()", "SigCheckUpdate()", "SigRepairCheckUpdate()", "SigSetNewVer()",
+            "SigLightToFrom(int)", "SigButtonCheck()", "SigAllLanguage(int)", "SigUpdateFrame(bool)",
+            "SigAddSensor(int)", "SigAddReport(int)", "SigAddLOD(QString)", "SigDebunce(QString)",
+            "SigAddConfig(QString)", "SigAddVer(int,QString)", "SigAddUpdate(int,bool)", "Sig20KOpen(bool)",
+            "SigtVis(int)", "SigIsUsb(bool,bool)"
+        };
+        QCOMPARE(expected.size(), 69);
+        const QMetaObject *mo = PostMsg::Instance()->metaObject();
+        for (int i = 0; i < expected.size(); ++i)
+            QCOMPARE(QString::fromLatin1(mo->method(mo->methodOffset() + i).methodSignature()), expected.at(i));
+    }
+
+    void imageTypesTravelQueued()
+    {
+        PostMsg::Instance();
+        for (const char *type : {"FlashDataMap", "DeviceAllInfo", "DongleRGB*"})
+            QVERIFY2(QMetaType::type(type) != QMetaType::UnknownType, type);
+    }
+
     void failedConnectionIsRecorded()
     {
         PostMsg::ClearFailedConnections();

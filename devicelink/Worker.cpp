@@ -1,0 +1,141 @@
+#include "devicelink/Worker.h"
+
+#include "app/Globals.h"
+#include "app/PostMsg.h"
+#include "devicelink/DeviceEventDispatcher.h"
+#include "devicelink/DeviceInfoFile.h"
+#include "hidusb/HIDUsb.h"
+#include "settings/ConfigIni.h"
+
+#include <QTimer>
+#include <QtDebug>
+
+Worker::Worker(QObject * /*parent*/)
+    : QThread(nullptr)
+{
+    workerRunRequest = true;
+    rereadTimer.start();
+    devicePath = QByteArray(&pathPlaceholder, 1);
+    lastOnline = false;
+
+    onlineTimer = new QTimer(this);
+    connect(onlineTimer, &QTimer::timeout, this, &Worker::SlotCheckOnline);
+    onlineTimer->setInterval(1300);
+    onlineTimer->start();
+
+    PostMsg::Connect(SIGNAL(SigSelectMouseInfo(DeviceAllInfo)), this, SLOT(SlotSelectMouseInfo(DeviceAllInfo)));
+    PostMsg::Connect(SIGNAL(SigMainPageChange()), this, SLOT(SlotMainPageChange()));
+
+    showBatteryValue = ConfigTable::readInt(QStringLiteral("Option"), QStringLiteral("ShowBatteryValue"));
+}
+
+Worker::~Worker()
+{
+    // The owner has waited for the pass; this only covers a worker deleted some other way.
+    wait();
+    if (onlineTimer && onlineTimer->parent() == this)
+        onlineTimer = nullptr;
+}
+
+void Worker::Stop()
+{
+    workerRunRequest = false;
+}
+
+void Worker::SlotSelectMouseInfo(DeviceAllInfo SelectInfo)
+{
+    currentDevice = SelectInfo;
+    deviceCacheName = DeviceInfoFile::CacheName(SelectInfo);
+}
+
+void Worker::SlotMainPageChange()
+{
+    attachedOnline = false;
+}
+
+void Worker::run()
+{
+    if (!workerRunRequest)
+        return;
+    // One copy for the whole pass: the hot-plug callback may point devicePath elsewhere meanwhile.
+    const QByteArray path = devicePath;
+    if (!lastOnline)
+        lastOnline = UsbFinderC_GetDeviceOnLine(path.constData());
+
+    const bool unchanged = currentDevice.path == attachedPath && currentDevice.mode == attachedMode
+                           && attachedOnline == lastOnline && !deviceStatusChanged;
+    if (!unchanged && mainPageActive == 1) {
+        PostMsg *hub = PostMsg::Instance();
+        // A second answer: lastOnline keeps the first one, which attachedOnline records below.
+        if (UsbFinderC_GetDeviceOnLine(path.constData())) {
+            currentDevice.online = true;
+            if (deviceStatusChanged) {
+                emit hub->SigUpDataParam(1);
+                deviceStatusChanged = false;
+            } else if (!settingsBusy) {
+                emit hub->SigUpDataParam(0);
+            }
+        } else {
+            deviceOffline = true;
+            currentDevice.online = false;
+            FlashDataMap cached;
+            if (ReadDeviceInfoFile(deviceCacheName, &cached)) {
+                // Blocking connections: each page has filled itself before the next copy goes out.
+                emit hub->SigUpDataLightUIButton(cached);
+                emit hub->SigUpDataLightLight(cached);
+                emit hub->SigUpDataLightSensor(cached);
+                emit hub->SigForm();
+            } else {
+                emit hub->SigFormReset();
+            }
+        }
+
+        attachedPath = currentDevice.path;
+        attachedMode = currentDevice.mode;
+
+        // Attached even while offline, so the device's events arrive as soon as it answers.
+        UsbServerC_Start(path.constData(), path.constData(), DeviceDataCallback);
+        qDebug() << "OnlinA";
+        UsbServer_SetPCDriverStatus(true);
+        UsbServer_ReadAllFlashData();
+        attachedOnline = lastOnline;
+        qDebug() << "OnlinB";
+    }
+
+    deviceDataReady = lastOnline;
+    workerRunRequest = false;
+}
+
+void Worker::SlotCheckOnline()
+{
+    if (deviceOffline) {
+        if (mainPageActive == 0) {
+            if (currentDevice.mode != 0)
+                deviceOffline = false;
+        } else if (upgradeIdle) {
+            lastOnline = UsbFinderC_GetDeviceOnLine(devicePath.constData());
+            attachedOnline = false;
+            if (!lastOnline)
+                return;
+            emit PostMsg::Instance()->SigCloseOffOnline();
+            deviceOffline = false;
+        }
+    }
+    if (lastOnline && rereadWhenOnline) {
+        rereadWhenOnline = false;
+        workerRunRequest = true;
+        start(QThread::InheritPriority);
+    }
+}
+
+void SelectDeviceAndStartWorker(DeviceAllInfo record)
+{
+    const QByteArray path = record.path.toUtf8();
+    if (UsbFinderC_GetDeviceOnLine(path.constData())) {
+        currentDevice = record;
+        devicePath = path;
+    }
+    workerRunRequest = true;
+    if (workerThread)
+        workerThread->start(QThread::InheritPriority);
+}

@@ -1,0 +1,66 @@
+#include "firmware/FirmwareImageSearch.h"
+
+#include "firmware/FirmwareImage.h"
+#include "platform/AppPaths.h"
+
+#include <QDir>
+
+namespace {
+QString binFolderOverride;
+
+double numberOf(const QString &versionNumber)
+{
+    bool ok = false;
+    const double value = versionNumber.toDouble(&ok);
+    return ok ? value : 0.0;
+}
+} // namespace
+
+QString FirmwareImageSearch::BinFolder()
+{
+    return binFolderOverride.isEmpty() ? AppDir() + QStringLiteral("/bin") : binFolderOverride;
+}
+
+void FirmwareImageSearch::SetBinFolder(const QString &folder)
+{
+    binFolderOverride = folder;
+}
+
+bool FirmwareImageSearch::Find(uint8_t type, const QString &currentVersion, const QString &modelName, uint8_t cid,
+                               uint8_t mid, Mode mode, QByteArray *found)
+{
+    QString currentNumber = QStringLiteral("0.0");
+    if (!currentVersion.isEmpty())
+        currentNumber = QString(currentVersion).remove(QLatin1Char('v'));
+
+    const QDir bin(BinFolder());
+    if (!bin.exists())
+        return false;
+    const QStringList names =
+        bin.entryList(QStringList(QStringLiteral("*.bin")), QDir::Files, QDir::Name | QDir::IgnoreCase);
+
+    bool result = false;
+    for (const QString &name : names) {
+        bool opened = false;
+        const FirmwareImage image = FirmwareImage::FromFile(bin.filePath(name), &opened);
+        if (!opened)
+            return false;
+        // A file without a whole header is no image; its fields would lie past its end.
+        if (!image.isValid())
+            continue;
+        if (image.deviceType() != type || image.cid() != cid || image.mid() != mid || image.modelName() != modelName)
+            continue;
+
+        const QString imageNumber = FirmwareImage::VersionText(image.version()).remove(QLatin1Char('v'));
+        if (!currentVersion.isEmpty()) {
+            if (imageNumber == currentNumber)
+                continue;
+            if (mode == StopOnSameNumber && numberOf(imageNumber) == numberOf(currentNumber))
+                return result;
+        }
+        result = true;
+        if (found)
+            *found = image.bytes();
+    }
+    return result;
+}

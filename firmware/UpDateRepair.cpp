@@ -1,0 +1,21 @@
+#include "firmware/UpDateRepair.h"
+
+#include "firmware/FirmwareImageSearch.h"
+
+QList<QByteArray> repairImageList;
+
+UpDateRepair::UpDateRepair(QWidget *parent)
+    : QDialog(parent)
+{
+}
+
+bool UpDateRepair::CheckBinUpdate(uchar type, QString version, QString model, int cid, uchar mid)
+{
+    repairImageList.clear();
+    QByteArray image;
+    const bool found =
+        FirmwareImageSearch::Find(type, version, model, uint8_t(cid), mid, FirmwareImageSearch::TextOnly, &image);
+    if (!image.isEmpty())
+        repairImageList.append(image);
+    return found;
+}
