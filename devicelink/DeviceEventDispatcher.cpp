@@ -3,34 +3,108 @@
 #include "app/Globals.h"
 #include "app/PostMsg.h"
 #include "devicelink/DeviceInfoFile.h"
+#include "firmware/FirmwareImage.h"
+#include "firmware/FirmwareRegistry.h"
 #include "hidusb/HIDUsb.h"
+#include "settings/ConfigIni.h"
 
 #include <cstring>
 
 namespace {
-const int FullImageEvent = 8;
-const int FullImageLength = 6912;
+// Bytes the library decodes from a partial report; a shorter payload is dropped
+// rather than read past its end.
+const int BatteryPayloadSize = 2;
+const int StatusChangePayloadSize = 7;
+const int DpiIndicatorPayloadSize = 8;
+const int LightBarPayloadSize = 9;
+const int LongRangePayloadSize = 10;
+// Written into the long-range probe before asking; a reply leaves something else.
+const uint8_t LongRangeUnanswered = 0x73;
+const qint64 RereadThrottleMs = 3000;
 
 uint8_t headerByte(const uint8_t *header, int headerLength, int index)
 {
     return header && index < headerLength ? header[index] : 0;
 }
-} // namespace
 
-void DeviceDataCallback(const uint8_t *header, int headerLength, const uint8_t *payload, int payloadLength)
+QString driveGroupOfCurrentDevice()
 {
-    const uint8_t type = headerByte(header, headerLength, 1);
-    const uint8_t status = headerByte(header, headerLength, 3);
-    const uint8_t subType = headerByte(header, headerLength, 4);
-    if (type != FullImageEvent || status != 0 || subType != 0 || payloadLength != FullImageLength || !payload)
-        return;
+    return ConfigTable::driveGroup(currentDevice.driveIndex);
+}
 
+// An item of a Config.ini list; a missing item counts as "-1" (the model has no such option).
+int listItemOrNone(const QStringList &items, int index)
+{
+    return index < items.size() ? items.at(index).trimmed().toInt() : -1;
+}
+
+// Keys whose factory default is a combination key keep their key-event and macro
+// records through a factory reset: the device keeps the combination there.
+void clearKeyRecordsAfterReset()
+{
+    ConfigIni *config = ConfigIni::Instance();
+    const QString group = driveGroupOfCurrentDevice();
+    for (int k = 1; k <= 6; ++k) {
+        const QStringList param = config->ReadList(group, QStringLiteral("KeyParam") + QString::number(k));
+        if (!param.isEmpty() && param.first().trimmed() == QLatin1String("0x05"))
+            keyDefaultList.append(k - 1);
+    }
+    if (keyDefaultList.isEmpty()) {
+        std::memset(flashDataMap.keyEvents, 0, sizeof(flashDataMap.keyEvents) + sizeof(flashDataMap.macro));
+        return;
+    }
+    for (int j = 0; j < FlashDataMap::KeyCount; ++j) {
+        if (keyDefaultList.contains(j))
+            continue;
+        std::memset(&flashDataMap.keyEvents[j], 0, sizeof(KeyEventsRecord));
+        std::memset(&flashDataMap.macro[j], 0, sizeof(MacroRecord));
+    }
+}
+
+void onFullImage(const uint8_t *payload)
+{
+    PostMsg *hub = PostMsg::Instance();
     std::memset(&flashDataMap, 0, sizeof(flashDataMap));
     ProtocolDataParser(payload, &flashDataMap);
     deviceCacheNameRead = DeviceInfoFile::CacheName(currentDevice);
-    lightPageRefreshed = sensorPageRefreshed = keyPageRefreshed = false;
 
-    PostMsg *hub = PostMsg::Instance();
+    UsbServer_ReadDPILed();
+    UsbServer_ReadBatteryLevel();
+    UsbServer_ReadVersion();
+    UsbServer_ReadConfig();
+
+    emit hub->SigIsUsb(currentDevice.wired, true);
+
+    // The first read after a factory reset skips the receiver: event 9 has just
+    // written the model's defaults there.
+    if (!resetReadPending) {
+        const QByteArray path = currentDevice.path.toLatin1();
+        if (!currentDevice.wired) {
+            UsbFinderC_Get4KDongleRGBValue(path.constData(), &dongleRGB);
+            if (dongleRGB.bytes[0] != 0)
+                emit hub->SigRGBValue(&dongleRGB);
+        }
+        uint8_t probe = LongRangeUnanswered;
+        UsbFinderC_GetLongRangeMode(path.constData(), &probe);
+        if (probe != LongRangeUnanswered && probe != 0)
+            emit hub->SigLongRangeMode(true);
+    }
+    resetReadPending = false;
+
+    if (resetKeyDefaultsPending) {
+        clearKeyRecordsAfterReset();
+        resetKeyDefaultsPending = false;
+    }
+
+    // The image just read goes back to the device after every full read.
+    ProtocolDataUpdate(&flashDataMap);
+
+    keyDefaultList.clear();
+    lightPageRefreshed = false;
+    sensorPageRefreshed = false;
+    keyPageRefreshed = false;
+
+    // Blocking connections: each page has filled itself before the next copy goes out.
     emit hub->SigUpDataLightUIButton(flashDataMap);
     emit hub->SigUpDataLightLight(flashDataMap);
     emit hub->SigUpDataLightSensor(flashDataMap);
@@ -38,4 +112,148 @@ void DeviceDataCallback(const uint8_t *header, int headerLength, const uint8_t *
 
     deviceDataReady = true;
     workerRunRequest = false;
+}
+
+void onReport(uint8_t subType, const uint8_t *payload, int payloadLength)
+{
+    PostMsg *hub = PostMsg::Instance();
+    switch (subType) {
+    case DeviceEvent::ReportRateOrImage:
+        if (payloadLength == SettingsDumpSize) {
+            onFullImage(payload);
+        } else if (payloadLength == 1) {
+            flashDataMap.reportRate = payload[0];
+            emit hub->SigUpDataReportRate(payload[0]);
+            ProtocolDataUpdate(&flashDataMap);
+        }
+        break;
+    case DeviceEvent::CurrentStage:
+        if (payloadLength == 1) {
+            flashDataMap.dpiStageCurrent = payload[0];
+            emit hub->SigUpDataDPI(payload[0]);
+            ProtocolDataUpdate(&flashDataMap);
+        }
+        break;
+    case DeviceEvent::DpiIndicator:
+        if (payloadLength == DpiIndicatorPayloadSize) {
+            BufferToDPILed(payload, &flashDataMap.dpiLedMode);
+            emit hub->SigUpDataDPILed(flashDataMap);
+        }
+        break;
+    case DeviceEvent::LightBar:
+        if (payloadLength == LightBarPayloadSize) {
+            BufferToLedBar(payload, &flashDataMap.lightMode);
+            emit hub->SigUpDataLightLight(flashDataMap);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void onSettingsCleared()
+{
+    PostMsg *hub = PostMsg::Instance();
+    UsbServer_SetBatteryOptimizeEnable(true);
+
+    const QStringList defaults =
+        ConfigIni::Instance()->ReadList(driveGroupOfCurrentDevice(), QStringLiteral("Adveanced"));
+    const int longRangeDefault = listItemOrNone(defaults, 0);
+    const int statusLedDefault = listItemOrNone(defaults, 1);
+    const QByteArray path = currentDevice.path.toLatin1();
+
+    if (statusLedDefault > 0 && !currentDevice.wired) {
+        dongleRGB.bytes[0] = uint8_t(statusLedDefault);
+        UsbFinderC_Set4KDongleRGB(path.constData(), &dongleRGB);
+        if (dongleRGB.bytes[0] != 0)
+            emit hub->SigRGBValue(&dongleRGB);
+    }
+    if (longRangeDefault == 0 || longRangeDefault == 1) {
+        UsbFinderC_SetLongRangeMode(path.constData(), longRangeDefault == 1);
+        emit hub->SigLongRangeMode(longRangeDefault == 1);
+    }
+
+    UsbServer_ReadAllFlashData();
+    resetKeyDefaultsPending = true;
+    resetReadPending = true;
+}
+
+void onVersion()
+{
+    const uint16_t word = UsbFinderC_GetVersion(currentDevice.path.toUtf8().constData());
+    currentDevice.mouseVersion = FirmwareImage::VersionText(word);
+    emit PostMsg::Instance()->SigSetver(0);
+    FirmwareRegistry::WriteMouseVersion(currentDevice.driveIndex, currentDevice.mouseVersion);
+}
+} // namespace
+
+void DeviceDataCallback(const uint8_t *header, int headerLength, const uint8_t *payload, int payloadLength)
+{
+    if (!payload || payloadLength < 0)
+        payloadLength = 0;
+    const uint8_t type = headerByte(header, headerLength, 1);
+    const uint8_t status = headerByte(header, headerLength, 3);
+    const uint8_t subType = headerByte(header, headerLength, 4);
+    PostMsg *hub = PostMsg::Instance();
+
+    switch (type) {
+    case DeviceEvent::Battery:
+        if (payloadLength >= BatteryPayloadSize) {
+            GetDeviceBatteryStatus(payload, batteryStatusRecord);
+            emit hub->SigBattery(batteryStatusRecord[1] != 0, batteryStatusRecord[0], showBatteryValue == 1);
+        }
+        break;
+    case DeviceEvent::Report:
+        if (status == 0)
+            onReport(subType, payload, payloadLength);
+        break;
+    case DeviceEvent::SettingsCleared:
+        onSettingsCleared();
+        break;
+    case DeviceEvent::StatusChanged:
+        if (payloadLength >= StatusChangePayloadSize) {
+            GetDeviceStatusChanged(payload, statusChangeFlags);
+            ReadChangedStatus();
+        }
+        break;
+    case DeviceEvent::Profile:
+        if (payloadLength == 1)
+            emit hub->SigUpDataConfigUI(4, payload[0], true);
+        else
+            emit hub->SigUpDataConfigUI(0, 0, false);
+        break;
+    case DeviceEvent::Version:
+        onVersion();
+        break;
+    case DeviceEvent::ReceiverRecord:
+        emit hub->SigRGBValue(&dongleRGB);
+        break;
+    case DeviceEvent::LongRange:
+        if (payloadLength == LongRangePayloadSize)
+            emit hub->SigLongRangeMode(false);
+        break;
+    default:
+        break;
+    }
+}
+
+void ReadChangedStatus()
+{
+    if (statusChangeFlags[0])
+        UsbServer_ReadCurrentDPI();
+    if (statusChangeFlags[1])
+        UsbServer_ReadReportRate();
+    if (statusChangeFlags[6])
+        UsbServer_ReadBatteryLevel();
+    if (statusChangeFlags[5])
+        UsbServer_ReadLedBar();
+    if (statusChangeFlags[3])
+        UsbServer_ReadDPILed();
+    // The device raises a settings change for each of several writes in a row; one
+    // full re-read covers them all.
+    if (statusChangeFlags[2] && rereadTimer.elapsed() > RereadThrottleMs) {
+        rereadTimer.restart();
+        rereadWhenOnline = true;
+        deviceStatusChanged = true;
+    }
 }

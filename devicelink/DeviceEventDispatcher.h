@@ -2,5 +2,32 @@
 
 #include <cstdint>
 
-// Receives every device event from the library's thread; registered with UsbServerC_Start.
+// Receives every device event on a thread of the device library; registered with
+// UsbServerC_Start. Header byte 1 is the event type, byte 3 the status, byte 4 the
+// sub-type; a byte beyond the header's length counts as 0. Updates the settings image,
+// the opened device and the receiver record, then tells the pages through the hub.
 void DeviceDataCallback(const uint8_t *header, int headerLength, const uint8_t *payload, int payloadLength);
+
+// Asks the device for whatever statusChangeFlags marks as changed. A settings change
+// only requests a full re-read when the last accepted one is more than 3 s old.
+void ReadChangedStatus();
+
+// Device event types and report sub-types.
+namespace DeviceEvent {
+enum Type : uint8_t {
+    Battery = 4,
+    Report = 8,
+    SettingsCleared = 9,
+    StatusChanged = 10,
+    Profile = 14,
+    Version = 18,
+    ReceiverRecord = 21,
+    LongRange = 23,
+};
+enum ReportSubType : uint8_t {
+    ReportRateOrImage = 0x00,
+    CurrentStage = 0x04,
+    DpiIndicator = 0x4C,
+    LightBar = 0xA0,
+};
+} // namespace DeviceEvent

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "devicelink/FlashDataMap.h"
+
+// The settings writers: each patches its fields of the global settings image and
+// sends the whole image to the opened device. Arguments are ints of which only the
+// low 8 bits are stored.
+//
+// Every writer returns true only when the device was online and took the image.
+// Offline, nothing is stored; a failed send puts the patched bytes back. Either way
+// the offline notice is raised (SigMouseOffLineo(0)) unless a page is filling its
+// controls, and the caller puts its control back. A key or stage index outside the
+// image is refused with false, without a notice.
+
+// The online test alone, with the offline notice.
+bool CheckDeviceOnLine();
+
+bool SetFlashReportRate(int code);
+bool SetFlashCurrentDPI(int stage);
+bool SetFlash20KFps(int on);
+bool SetFlashLOD(int code);
+bool SetFlashDebounce(int ms);
+bool SetFlashMotionSync(int on);
+bool SetFlashSleepTime(int code);
+bool SetFlashStraightLine(int on);
+bool SetFlashRippleControl(int on);
+bool SetFlashMovingOffLight(int on);
+bool SetFlashPerformance(int on);
+bool SetFlashPerformanceTime(int code);
+bool SetFlashSensorMode(int mode);
+bool SetFlashAngleTune(int angle);
+
+bool SetFlashDPIValue(int stage, int xCode, int yCode, int range);
+bool SetFlashDPIColor(int stage, int r, int g, int b);
+// Stage i takes first and stage j takes second; n becomes the current stage and
+// n + 1 the stage count.
+bool SetFlashDPIStageSwap(const DpiStage &first, const DpiStage &second, int j, int i, int n);
+// Mode 0 only switches the indicator off; the effect byte keeps its value.
+bool SetFlashDPILedMode(int mode);
+bool SetFlashDPILedBright(int brightness);
+bool SetFlashDPILedSpeed(int speed);
+
+// Mode 0 only switches the light off; the mode byte keeps its value.
+bool SetFlashLightMode(int mode);
+bool SetFlashLightRGB(int r, int g, int b);
+bool SetFlashLightSpeed(int value);
+bool SetFlashLightBright(int value);
+
+bool SetFlashKey(int key, int kind, int p1, int p2);
+bool SetFlashKeyEvents(int key, const KeyFunction &function, const KeyEventsRecord &events);
+bool SetFlashKeyMacro(int key, const KeyFunction &function, const MacroRecord &macro);
+
+// Sends the image unchanged, without the online test; for panels whose own device
+// call has just succeeded.
+void SendFlashData();

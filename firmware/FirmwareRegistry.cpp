@@ -1,0 +1,51 @@
+#include "firmware/FirmwareRegistry.h"
+
+#include "platform/Registry.h"
+#include "settings/ConfigIni.h"
+
+namespace {
+const QString UpdateFailInfoName = QStringLiteral("UpdateFailInfo");
+}
+
+QString FirmwareRegistry::MouseVersionName(const QString &cidText, const QString &midText)
+{
+    return QStringLiteral("MouseVer") + cidText + midText;
+}
+
+QString FirmwareRegistry::MouseVersionNameOf(int driveIndex)
+{
+    ConfigIni *config = ConfigIni::Instance();
+    return MouseVersionName(config->ReadValue(QStringLiteral("Option"), QStringLiteral("CID")),
+                            config->ReadValue(ConfigTable::driveGroup(driveIndex), QStringLiteral("MID")));
+}
+
+void FirmwareRegistry::WriteMouseVersion(int driveIndex, const QString &versionText)
+{
+    auto registry = openFirmwareRegistry();
+    registry->setValue(MouseVersionNameOf(driveIndex), versionText);
+    registry->sync();
+}
+
+QString FirmwareRegistry::ReadMouseVersion(int driveIndex)
+{
+    return openFirmwareRegistry()->value(MouseVersionNameOf(driveIndex)).toString();
+}
+
+void FirmwareRegistry::WriteUpdateFailInfo(int imageType, int receiverClass, int cid, int mid)
+{
+    auto registry = openFirmwareRegistry();
+    registry->setValue(UpdateFailInfoName, QStringLiteral("%1,%2,%3,%4").arg(imageType).arg(receiverClass).arg(cid).arg(mid));
+    registry->sync();
+}
+
+QString FirmwareRegistry::ReadUpdateFailInfo()
+{
+    return openFirmwareRegistry()->value(UpdateFailInfoName).toString();
+}
+
+void FirmwareRegistry::RemoveUpdateFailInfo()
+{
+    auto registry = openFirmwareRegistry();
+    registry->remove(UpdateFailInfoName);
+    registry->sync();
+}

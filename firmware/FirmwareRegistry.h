@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+// The firmware records kept under the per-user key "Mouse Drive Test": the last known
+// mouse firmware version of each model and the record of a failed upgrade. The key is
+// opened afresh for every access, as the device thread and the GUI thread both use it.
+class FirmwareRegistry
+{
+public:
+    // "MouseVer" + CID text + MID text, the texts exactly as Config.ini gives them.
+    static QString MouseVersionName(const QString &cidText, const QString &midText);
+    // The value name for the model of group Drive<driveIndex + 1>.
+    static QString MouseVersionNameOf(int driveIndex);
+
+    static void WriteMouseVersion(int driveIndex, const QString &versionText);
+    // Empty when the model has no record.
+    static QString ReadMouseVersion(int driveIndex);
+
+    // "type,class,cid,mid" of the image that failed.
+    static void WriteUpdateFailInfo(int imageType, int receiverClass, int cid, int mid);
+    static QString ReadUpdateFailInfo();
+    static void RemoveUpdateFailInfo();
+};
