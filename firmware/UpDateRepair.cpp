@@ -9,6 +9,8 @@ UpDateRepair::UpDateRepair(QWidget *parent)
 {
 }
 
+void UpDateRepair::ResetUi() {}
+
 bool UpDateRepair::CheckBinUpdate(uchar type, QString version, QString model, int cid, uchar mid)
 {
     repairImageList.clear();
