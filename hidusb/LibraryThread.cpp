@@ -1,0 +1,80 @@
+#include "LibraryThread.h"
+
+#include <algorithm>
+#include <chrono>
+
+namespace {
+int64_t steadyMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+} // namespace
+
+LibraryThread *LibraryThread::instance()
+{
+    // Never destroyed: the thread may still sit in its wait when the process ends,
+    // and joining it from a static destructor could wait on a callback into a
+    // half-destroyed application.
+    static LibraryThread *thread = new LibraryThread;
+    return thread;
+}
+
+LibraryThread::LibraryThread()
+{
+    std::thread thread([this] { run(); });
+    m_threadId = thread.get_id();
+    thread.detach();
+}
+
+void LibraryThread::post(std::function<void()> task, int delayMs)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    Task t { steadyMs() + std::max(0, delayMs), m_nextOrder++, std::move(task) };
+    auto at = std::upper_bound(m_tasks.begin(), m_tasks.end(), t, [](const Task &a, const Task &b) {
+        return a.dueMs < b.dueMs || (a.dueMs == b.dueMs && a.order < b.order);
+    });
+    m_tasks.insert(at, std::move(t));
+    m_wake.notify_all();
+}
+
+void LibraryThread::clear()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_tasks.clear();
+}
+
+bool LibraryThread::idle()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return !m_running && (m_tasks.empty() || m_tasks.front().dueMs > steadyMs());
+}
+
+bool LibraryThread::isCurrentThread() const
+{
+    return std::this_thread::get_id() == m_threadId;
+}
+
+void LibraryThread::run()
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    for (;;) {
+        if (m_tasks.empty()) {
+            m_wake.wait(lock);
+            continue;
+        }
+        const int64_t wait = m_tasks.front().dueMs - steadyMs();
+        if (wait > 0) {
+            m_wake.wait_for(lock, std::chrono::milliseconds(wait));
+            continue;
+        }
+        std::function<void()> fn = std::move(m_tasks.front().fn);
+        m_tasks.pop_front();
+        m_running = true;
+        // The task calls back into the application; no lock of ours may be held then.
+        lock.unlock();
+        fn();
+        lock.lock();
+        m_running = false;
+    }
+}

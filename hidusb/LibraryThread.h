@@ -1,0 +1,42 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+// The one thread of the device library. Device events, pairing status and upgrade
+// messages all run here, one task at a time, so a callback never races another one
+// and never runs on the GUI thread. Delayed tasks stand in for the device's timers.
+class LibraryThread
+{
+public:
+    static LibraryThread *instance();
+
+    // Runs task on the library thread after delayMs (0: as soon as the tasks before it ran).
+    // Tasks posted with the same delay run in the order posted.
+    void post(std::function<void()> task, int delayMs = 0);
+    // Drops every task not yet started (a new library instance starts with an empty queue).
+    void clear();
+    // No task is running and none is due; later timed tasks do not count.
+    bool idle();
+    bool isCurrentThread() const;
+
+private:
+    LibraryThread();
+    void run();
+
+    struct Task {
+        int64_t dueMs;
+        uint64_t order;
+        std::function<void()> fn;
+    };
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<Task> m_tasks; // sorted by (dueMs, order)
+    uint64_t m_nextOrder = 0;
+    bool m_running = false;
+    std::thread::id m_threadId;
+};

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "devicelink/FlashDataMap.h"
+
+#include <QString>
+#include <QStringList>
+
+// What the simulated devices know about their models: the shipped device table
+// usersetting/Config.ini beside the executable, read on its own because the
+// library cannot use the application's stores.
+class SimDeviceTable
+{
+public:
+    SimDeviceTable();
+
+    QString value(const QString &group, const QString &key) const;
+    QStringList list(const QString &group, const QString &key) const;
+
+    uint8_t cid() const;
+    uint8_t mid(int drive) const;
+    QString vendorId() const;
+    QString productId(const QString &key) const; // USB_PID, Wireless4_PID, ...
+    QString receiverPidKey(int receiverClass) const;
+    QString mouseModel(int drive) const;
+    QString receiverModel(int drive, int receiverClass) const;
+    int driveCount() const;
+
+    // The settings a new mouse of model Drive<drive> leaves the factory with.
+    FlashDataMap factoryImage(int drive) const;
+
+private:
+    QString m_path;
+};

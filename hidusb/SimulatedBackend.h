@@ -1,0 +1,152 @@
+#pragma once
+
+#include "DeviceBackend.h"
+#include "SimDeviceTable.h"
+
+#include <QHash>
+#include <QJsonObject>
+#include <QString>
+#include <QVector>
+#include <memory>
+#include <mutex>
+
+// A simulated receiver-and-mouse set behind the library: wired mice, receivers of
+// each class with a mouse behind them, and boot-mode devices waiting for firmware.
+// Each mouse keeps its settings like flash, in a file of the simulation under the
+// data folder, so they survive unplugging and new runs.
+class SimulatedBackend : public DeviceBackend
+{
+public:
+    struct Mouse {
+        QString id;
+        int drive = 1;
+        bool online = true; // the wireless link answers
+        uint8_t battery = 80;
+        bool charging = false;
+        uint16_t version = 0x0105;
+        int activeProfile = 0;
+        QByteArray profiles[4]; // settings dumps
+        uint8_t pairedAddress[3] = { 0, 0, 0 };
+    };
+    enum class Kind { Wired, Receiver, Boot };
+    struct Device {
+        Kind kind = Kind::Receiver;
+        QByteArray path;
+        int receiverClass = 0;
+        int drive = 1;
+        QString mouseId;
+        int bootType = 0; // 210 mouse, 211 receiver (boot devices)
+        bool plugged = true;
+        uint16_t release = 0x0102;
+        uint8_t address[3] = { 0, 0, 0 };
+        int blankIdentityAnswers = 0;
+        DongleRGB rgb {};
+        uint8_t lightBar[DongleLightBarSize] = {};
+        uint8_t leds[DongleIndicatorLedSize] = {};
+        uint8_t longRange = 0;
+    };
+
+    SimulatedBackend();
+
+    // Scenario: {"mice":[{id,drive,online,battery,charging,version}],
+    //  "devices":[{kind:"wired"|"receiver"|"boot", mouse, class, drive, type, plugged, address:[a,b,c], release}]}
+    bool loadScenario(const QJsonObject &scenario);
+    static QJsonObject defaultScenario();
+
+    // Control, for tests and the start-up scenario.
+    QByteArray addMouse(const QString &id, int drive, bool online);
+    QByteArray addDevice(Kind kind, const QString &mouseId, int receiverClass, int drive, int bootType, bool plugged);
+    bool setPlugged(const QByteArray &path, bool plugged);
+    bool setMouseOnline(const QByteArray &path, bool online);
+    bool setBattery(const QByteArray &path, int level, bool charging);
+    bool setIdentityBlankAnswers(const QByteArray &path, int answers);
+    bool setPaired(const QByteArray &path, const QString &mouseId);
+    void deliverEvent(const QByteArray &header, const QByteArray &payload, int delayMs = 0);
+    void failNextSend() { std::lock_guard<std::mutex> l(m_mutex); m_failNextSend = true; }
+    void failNextRead() { std::lock_guard<std::mutex> l(m_mutex); m_failNextRead = true; }
+    bool lastImageSent(FlashDataMap *image);
+    bool storedImage(const QByteArray &path, FlashDataMap *image);
+    QByteArray lastRawRequest();
+    void setTimings(int pairingMs, int upgradeStepMs);
+    void setPairingSucceeds(bool succeeds);
+    void setUpgradeFailsAt(int percent);
+    QList<QByteArray> paths();
+
+    // DeviceBackend
+    QList<QByteArray> findDevices(const QByteArray &vid, const QByteArray &pid) override;
+    bool usbDeviceAttributes(const QByteArray &path, uint8_t *attributes) override;
+    DeviceIdentity deviceInfo(const QByteArray &path) override;
+    bool online(const QByteArray &path) override;
+    bool onlineWithAddress(const QByteArray &path, uint8_t *buffer, int bufferSize) override;
+    uint16_t mouseVersion(const QByteArray &path) override;
+    bool receiverVersion(const QByteArray &path, int *version) override;
+    bool receiverRecord(const QByteArray &path, DongleRGB *record, bool write) override;
+    bool receiverLightBar(const QByteArray &path, uint8_t *lightBar, bool write) override;
+    bool receiverIndicatorLeds(const QByteArray &path, uint8_t *leds, bool write) override;
+    bool longRangeMode(const QByteArray &path, uint8_t *mode) override;
+    bool setLongRangeMode(const QByteArray &path, bool on) override;
+    bool setReceiverIdToMouse(const QByteArray &path, const uint8_t *id) override;
+    bool openDevice(const QByteArray &path) override;
+    bool exchangeRaw(const uint8_t *request, uint8_t *reply, int length) override;
+    bool start(const QByteArray &path, DeviceEventCallback callback) override;
+    bool setDriverPresent(bool present) override;
+    void read(char what) override;
+    void exit() override;
+    bool setBatteryOptimize(bool enable) override;
+    bool setProfile(uint8_t profile) override;
+    bool clearSettings() override;
+    bool startPairing(uint8_t cid) override;
+    void readPairStatus() override;
+    void startUsbChanged(UsbChangedCallback callback) override;
+    void stopUsbChanged() override;
+    bool parseDump(const uint8_t *payload, FlashDataMap *image) override;
+    bool writeImage(const FlashDataMap &image) override;
+    void decodePartial(const uint8_t *payload, uint8_t *destination, int bytes) override;
+    bool findBootDevices(const uint8_t *image, int imageLength, int *count) override;
+    bool startUpgrade(const uint8_t *image, int imageLength, UpgradeCallback callback) override;
+
+    static QByteArray eventHeader(uint8_t type, uint8_t subType = 0, uint8_t status = 0);
+    static QString flashFolder();
+
+private:
+    struct FirmwareHeader {
+        uint32_t version = 0;
+        int type = 0;
+        uint8_t cid = 0;
+        uint8_t mid = 0;
+        QByteArray model;
+    };
+    static bool readFirmwareHeader(const uint8_t *image, int length, FirmwareHeader *header);
+    bool takesImage(const Device &device, const FirmwareHeader &header, bool bootOnly) const;
+
+    Device *device(const QByteArray &path);
+    Mouse *mouseOf(const Device *device);
+    // The mouse that answers through this path right now, or null.
+    Mouse *answeringMouse(const QByteArray &path);
+    void loadFlash(Mouse &mouse);
+    void saveFlash(const Mouse &mouse);
+    QByteArray factoryDump(int drive) const;
+    void notifyUsbChanged();
+    void queueEvent(const QByteArray &header, const QByteArray &payload, int delayMs = 0);
+    void finishUpgrade(QByteArray target, FirmwareHeader header, UpgradeCallback callback, bool success);
+
+    mutable std::mutex m_mutex;
+    SimDeviceTable m_table;
+    QHash<QString, Mouse> m_mice;
+    QVector<Device> m_devices;
+    QByteArray m_boundPath;
+    DeviceEventCallback m_eventCallback = nullptr;
+    UsbChangedCallback m_usbCallback = nullptr;
+    QByteArray m_openedPath;
+    QByteArray m_lastRaw;
+    bool m_failNextSend = false;
+    bool m_failNextRead = false;
+    bool m_hasLastImage = false;
+    std::unique_ptr<FlashDataMap> m_lastImage;
+    int m_pairingMs = 1500;
+    int m_upgradeStepMs = 120;
+    bool m_pairingSucceeds = true;
+    int m_upgradeFailsAt = -1;
+    bool m_pairing = false;
+    bool m_upgrading = false;
+};

@@ -1,0 +1,193 @@
+#include "SimulationControl.h"
+
+#include "BackendRegistry.h"
+#include "LibraryThread.h"
+#include "SimulatedBackend.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace {
+QJsonObject lastScenario = SimulatedBackend::defaultScenario();
+
+std::shared_ptr<SimulatedBackend> sim()
+{
+    auto backend = std::dynamic_pointer_cast<SimulatedBackend>(BackendRegistry::current());
+    if (!backend) {
+        // A real transport is installed: control calls get a detached simulation.
+        static auto detached = std::make_shared<SimulatedBackend>();
+        return detached;
+    }
+    return backend;
+}
+
+void installFresh(const QJsonObject &scenario)
+{
+    LibraryThread::instance()->clear();
+    auto backend = std::make_shared<SimulatedBackend>();
+    BackendRegistry::install(backend);
+    backend->loadScenario(scenario);
+}
+} // namespace
+
+namespace SimulationControl {
+
+void reset()
+{
+    lastScenario = QJsonObject();
+    installFresh(lastScenario);
+    BackendRegistry::resetCallCounts();
+}
+
+void loadDefaultScenario()
+{
+    lastScenario = SimulatedBackend::defaultScenario();
+    installFresh(lastScenario);
+}
+
+bool loadScenarioFile(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QJsonDocument doc = QJsonDocument::fromJson(f.readAll());
+    if (!doc.isObject())
+        return false;
+    auto backend = std::make_shared<SimulatedBackend>();
+    if (!backend->loadScenario(doc.object()))
+        return false;
+    lastScenario = doc.object();
+    LibraryThread::instance()->clear();
+    BackendRegistry::install(backend);
+    return true;
+}
+
+void restartLibrary()
+{
+    installFresh(lastScenario);
+}
+
+void addMouse(const QString &id, int drive, bool online)
+{
+    sim()->addMouse(id, drive, online);
+}
+
+QByteArray addDevice(DeviceKind kind, const QString &mouseId, int receiverClass, int drive, int bootType,
+                     bool plugged)
+{
+    const auto k = kind == DeviceKind::Wired ? SimulatedBackend::Kind::Wired
+        : kind == DeviceKind::Boot           ? SimulatedBackend::Kind::Boot
+                                             : SimulatedBackend::Kind::Receiver;
+    const QByteArray path = sim()->addDevice(k, mouseId, receiverClass, drive, bootType, false);
+    if (plugged)
+        sim()->setPlugged(path, true);
+    return path;
+}
+
+QList<QByteArray> devicePaths()
+{
+    return sim()->paths();
+}
+
+bool plug(const QByteArray &path)
+{
+    return sim()->setPlugged(path, true);
+}
+
+bool unplug(const QByteArray &path)
+{
+    return sim()->setPlugged(path, false);
+}
+
+bool setOnline(const QByteArray &pathOrMouseId, bool online)
+{
+    return sim()->setMouseOnline(pathOrMouseId, online);
+}
+
+bool setBatteryLevel(const QByteArray &path, int level, bool charging)
+{
+    return sim()->setBattery(path, level, charging);
+}
+
+bool setIdentityBlankAnswers(const QByteArray &path, int answers)
+{
+    return sim()->setIdentityBlankAnswers(path, answers);
+}
+
+bool setPairedMouse(const QByteArray &receiverPath, const QString &mouseId)
+{
+    return sim()->setPaired(receiverPath, mouseId);
+}
+
+void injectEvent(const QByteArray &header, const QByteArray &payload)
+{
+    sim()->deliverEvent(header, payload);
+}
+
+QByteArray eventHeader(int type, int subType, int status)
+{
+    return SimulatedBackend::eventHeader(uint8_t(type), uint8_t(subType), uint8_t(status));
+}
+
+void failNextSend()
+{
+    sim()->failNextSend();
+}
+
+void failNextRead()
+{
+    sim()->failNextRead();
+}
+
+bool lastImageSent(FlashDataMap *image)
+{
+    return sim()->lastImageSent(image);
+}
+
+bool storedImage(const QByteArray &pathOrMouseId, FlashDataMap *image)
+{
+    return sim()->storedImage(pathOrMouseId, image);
+}
+
+QByteArray lastRawRequest()
+{
+    return sim()->lastRawRequest();
+}
+
+int callCount(const char *function)
+{
+    return BackendRegistry::callCount(function);
+}
+
+void resetCallCounts()
+{
+    BackendRegistry::resetCallCounts();
+}
+
+void setTimings(int pairingMs, int upgradeStepMs)
+{
+    sim()->setTimings(pairingMs, upgradeStepMs);
+}
+
+void setPairingSucceeds(bool succeeds)
+{
+    sim()->setPairingSucceeds(succeeds);
+}
+
+void setUpgradeFailsAt(int percent)
+{
+    sim()->setUpgradeFailsAt(percent);
+}
+
+bool libraryIdle()
+{
+    return LibraryThread::instance()->idle();
+}
+
+QString flashFolder()
+{
+    return SimulatedBackend::flashFolder();
+}
+
+} // namespace SimulationControl

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "devicelink/FlashDataMap.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#if defined(HIDUSB_BUILD)
+#define SIMULATION_API __attribute__((visibility("default")))
+#else
+#define SIMULATION_API
+#endif
+
+// Control of the simulated devices behind the device library, for tests and for the
+// start-up scenario. On first use the library loads the scenario file named by the
+// environment variable VARNDEL_SIM_SCENARIO, else the default scenario:
+//   sim:receiver4:0  class-4 receiver, mouse "mouse1" (Drive1) online   plugged
+//   sim:wired:1      "mouse1" on the cable                               unplugged
+//   sim:receiver1:2  class-1 receiver, "mouse2" (Drive2)                 unplugged
+//   sim:receiver2:3  class-2 receiver, "mouse3" (Drive3)                 unplugged
+//   sim:receiver8:4  class-8 receiver, "mouse4" (Drive1)                 unplugged
+//   sim:boot211:5    class-4 receiver of Drive1 in boot mode             unplugged
+//   sim:boot210:6    Drive1 mouse in boot mode                           unplugged
+// Paths name devices; a mouse is named by the path of a device it sits behind, or by
+// its id. Every mouse keeps its settings in <data folder>/Simulation/<id>.flash.
+namespace SimulationControl {
+enum class DeviceKind { Wired, Receiver, Boot };
+
+// Empties the simulation: no devices, no mice, counters and one-shot failures cleared.
+SIMULATION_API void reset();
+SIMULATION_API void loadDefaultScenario();
+// A JSON file: {"mice":[{"id","drive","online","battery","charging","version":"0x0105"}],
+// "devices":[{"kind":"wired|receiver|boot","mouse","class","drive","type","plugged","address":[a,b,c]}]}
+SIMULATION_API bool loadScenarioFile(const QString &path);
+// A new library instance: drops pending events, forgets everything in memory and loads
+// the scenario again, so mice come back with what their flash files hold.
+SIMULATION_API void restartLibrary();
+
+SIMULATION_API void addMouse(const QString &id, int drive, bool online = true);
+// Returns the new device's path.
+SIMULATION_API QByteArray addDevice(DeviceKind kind, const QString &mouseId, int receiverClass = 4, int drive = 1,
+                                    int bootType = 210, bool plugged = true);
+SIMULATION_API QList<QByteArray> devicePaths();
+SIMULATION_API bool plug(const QByteArray &path);
+SIMULATION_API bool unplug(const QByteArray &path);
+SIMULATION_API bool setOnline(const QByteArray &pathOrMouseId, bool online);
+// Also reports the level to the bound application (event 4) when that mouse is bound.
+SIMULATION_API bool setBatteryLevel(const QByteArray &path, int level, bool charging = false);
+// The next n identity answers of the device carry CID 0 and MID 0.
+SIMULATION_API bool setIdentityBlankAnswers(const QByteArray &path, int answers);
+SIMULATION_API bool setPairedMouse(const QByteArray &receiverPath, const QString &mouseId);
+
+// Delivers an event to the registered device-event callback on the library thread.
+SIMULATION_API void injectEvent(const QByteArray &header, const QByteArray &payload);
+// Header of an event as the library sends it: byte 1 type, byte 3 status, byte 4 sub-type.
+SIMULATION_API QByteArray eventHeader(int type, int subType = 0, int status = 0);
+SIMULATION_API void failNextSend();
+SIMULATION_API void failNextRead();
+
+// The last image a ProtocolDataUpdate delivered to a device; false when none did.
+SIMULATION_API bool lastImageSent(FlashDataMap *image);
+// What the mouse's flash holds now for its active profile.
+SIMULATION_API bool storedImage(const QByteArray &pathOrMouseId, FlashDataMap *image);
+SIMULATION_API QByteArray lastRawRequest();
+
+// Calls of a library function since the last reset, by its name ("ProtocolDataUpdate").
+SIMULATION_API int callCount(const char *function);
+SIMULATION_API void resetCallCounts();
+
+SIMULATION_API void setTimings(int pairingMs, int upgradeStepMs);
+SIMULATION_API void setPairingSucceeds(bool succeeds);
+// The next upgrade stops with a failure after this percentage (-1: it succeeds).
+SIMULATION_API void setUpgradeFailsAt(int percent);
+
+// No library task runs and none is due (for QTRY_VERIFY; never wait on it blocking).
+SIMULATION_API bool libraryIdle();
+// The settings folder of the simulated mice.
+SIMULATION_API QString flashFolder();
+} // namespace SimulationControl
