@@ -3,7 +3,7 @@
 
 #include "app/Globals.h"
 #include "app/PostMsg.h"
-#include "devicelink/SelectionDevices.h"
+#include "devicelink/DeviceRecords.h"
 #include "devicelink/Worker.h"
 #include "dialogs/QuestiondialogB.h"
 #include "dialogs/RePair.h"
@@ -185,31 +185,21 @@ void runDiscovery()
 {
     selectionPage->ShowRepairHint(!FirmwareRegistry::ReadUpdateFailInfo().isEmpty());
 
-    ConfigIni *config = ConfigIni::Instance();
-    const QString option = QStringLiteral("Option");
-    const QStringList vendorIds = config->ReadList(option, QStringLiteral("VID"));
-    const int interfaceId = ConfigTable::readInt(option, QStringLiteral("InterfaceId"));
-    const int deviceId = ConfigTable::readInt(option, QStringLiteral("DeviceId"));
+    const DeviceIdLists ids = ReadDeviceIdLists();
 
     selectionDeviceList.clear();
     selectionDeviceMirror.clear();
 
+    ConfigIni *config = ConfigIni::Instance();
+    const QString option = QStringLiteral("Option");
     usbPidList = config->ReadList(option, QStringLiteral("USB_PID"));
     wirelessPidList = config->ReadList(option, QStringLiteral("Wireless_PID"));
     wireless2PidList = config->ReadList(option, QStringLiteral("Wireless2_PID"));
     wireless4PidList = config->ReadList(option, QStringLiteral("Wireless4_PID"));
     wireless8PidList = config->ReadList(option, QStringLiteral("Wireless8_PID"));
-    QVector<QString> productIds;
-    for (const QStringList *list :
-         { &usbPidList, &wirelessPidList, &wireless2PidList, &wireless4PidList, &wireless8PidList }) {
-        for (const QString &id : *list) {
-            if (!id.isEmpty())
-                productIds.append(id);
-        }
-    }
-    deviceProductIds = productIds;
+    deviceProductIds = ids.productIds.toVector();
 
-    EnumerateSelectionDevices(vendorIds, productIds, interfaceId, deviceId);
+    EnumerateSelectionDevices(ids.vendorIds, ids.productIds, ids.interfaceId, ids.deviceId);
     DialogChange::BuildDeviceTiles();
 
     if (repairDialog && repairDialog->isVisible() && !repairRunning)
