@@ -4,7 +4,8 @@
 #include "hidusb/HIDUsb.h"
 #include "settings/ConfigIni.h"
 
-namespace {
+namespace
+{
 
 // Identity requests per device; only the first nine answers count, the tenth call
 // just ends the wait.
@@ -49,7 +50,8 @@ int identify(DeviceAllInfo &info, const QByteArray &path, Side side)
     const int configCid = ConfigTable::readInt(OptionGroup, QStringLiteral("CID"));
     int match = 0;
     for (int n = 1; n <= total && !match; ++n) {
-        if (answer.cid == configCid && answer.mid == ConfigTable::readInt(ConfigTable::driveGroup(n - 1), "MID"))
+        if (answer.cid == configCid
+            && answer.mid == ConfigTable::readInt(ConfigTable::driveGroup(n - 1), "MID"))
             match = n;
     }
     if (!match) {

@@ -19,9 +19,10 @@ struct DeviceIdLists {
 DeviceIdLists ReadDeviceIdLists();
 
 // Append to the lists, which the caller empties first; the two integers are not used.
-void EnumerateDevices(const QStringList &vendorIds, const QStringList &productIds, int interfaceId, int deviceId);
-void EnumerateSelectionDevices(const QStringList &vendorIds, const QStringList &productIds, int interfaceId,
-                               int deviceId);
+void EnumerateDevices(
+    const QStringList &vendorIds, const QStringList &productIds, int interfaceId, int deviceId);
+void EnumerateSelectionDevices(
+    const QStringList &vendorIds, const QStringList &productIds, int interfaceId, int deviceId);
 
 // 0 no usable answer or an empty device table, 1 matched, 2 our CID but an unlisted MID,
 // 3 another CID.

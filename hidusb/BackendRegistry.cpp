@@ -8,7 +8,8 @@
 #include <QtDebug>
 #include <mutex>
 
-namespace {
+namespace
+{
 std::mutex registryMutex;
 std::shared_ptr<DeviceBackend> &slot()
 {
@@ -29,7 +30,8 @@ QHash<QByteArray, int> &counts()
 }
 } // namespace
 
-namespace BackendRegistry {
+namespace BackendRegistry
+{
 
 std::shared_ptr<DeviceBackend> startupSimulation()
 {
@@ -38,8 +40,8 @@ std::shared_ptr<DeviceBackend> startupSimulation()
     if (!file.isEmpty()) {
         QFile f(file);
         QJsonParseError error {};
-        const QJsonDocument doc = f.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(f.readAll(), &error)
-                                                                : QJsonDocument();
+        const QJsonDocument doc
+            = f.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(f.readAll(), &error) : QJsonDocument();
         if (doc.isObject() && sim->loadScenario(doc.object()))
             return sim;
         qWarning() << "Simulation scenario" << file << "not usable; using the default scenario";

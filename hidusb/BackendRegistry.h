@@ -6,7 +6,8 @@
 
 // The backend the library's functions forward to. The first use installs the
 // simulation with its start-up scenario.
-namespace BackendRegistry {
+namespace BackendRegistry
+{
 std::shared_ptr<DeviceBackend> current();
 void install(std::shared_ptr<DeviceBackend> backend);
 // A simulation loaded with the start-up scenario (file of VARNDEL_SIM_SCENARIO, else the default).

@@ -9,7 +9,8 @@
 #include <mutex>
 #include <vector>
 
-namespace {
+namespace
+{
 
 std::shared_ptr<DeviceBackend> backendFor(const char *function)
 {

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <chrono>
 
-namespace {
+namespace
+{
 int64_t steadyMs()
 {
     using namespace std::chrono;

@@ -18,7 +18,8 @@
 //   (0 none, 1 one, 2 two, 3 four bytes), bit 4 action, bits 5-7 type.
 // An event whose action is above 1 or type above 7 is stored raw after tag 0x03.
 // Every byte is kept; only an image whose macros do not fit (see README) is refused.
-namespace SettingsDumpCodec {
+namespace SettingsDumpCodec
+{
 constexpr int HeaderBytes = 4;
 constexpr int PlainBytes = 976; // image bytes kept as they stand
 constexpr int StreamLengthAt = HeaderBytes + PlainBytes;

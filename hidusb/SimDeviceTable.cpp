@@ -4,13 +4,14 @@
 #include <QSettings>
 #include <cstring>
 
-namespace {
+namespace
+{
 
 // The keys stored as Base64 text in the device table.
 bool isEncoded(const QString &key)
 {
     static const QStringList keys = { "VID", "USB_PID", "Wireless_PID", "Wireless2_PID", "Wireless4_PID",
-                                      "Wireless8_PID", "CID", "MM", "DM", "D2M", "D4M", "D8M", "Sensor" };
+        "Wireless8_PID", "CID", "MM", "DM", "D2M", "D4M", "D8M", "Sensor" };
     return keys.contains(key);
 }
 
@@ -18,8 +19,8 @@ int parseNumber(const QString &text)
 {
     bool ok = false;
     const QString t = text.trimmed();
-    const int value = t.startsWith(QLatin1String("0x"), Qt::CaseInsensitive) ? t.mid(2).toInt(&ok, 16)
-                                                                               : t.toInt(&ok, 10);
+    const int value
+        = t.startsWith(QLatin1String("0x"), Qt::CaseInsensitive) ? t.mid(2).toInt(&ok, 16) : t.toInt(&ok, 10);
     return ok ? value : 0;
 }
 
@@ -39,10 +40,11 @@ void buildCombination(const QString &text, KeyEventsRecord *record)
         if (modifier >= 0)
             keys.append({ uint8_t(KeyEventType::Modifier), uint16_t(1 << modifier) });
         else if (name.size() == 1 && name.at(0).isLetter())
-            keys.append({ uint8_t(KeyEventType::Keyboard), uint16_t(4 + name.at(0).toUpper().unicode() - 'A') });
+            keys.append(
+                { uint8_t(KeyEventType::Keyboard), uint16_t(4 + name.at(0).toUpper().unicode() - 'A') });
         else if (name.size() == 1 && name.at(0).isDigit())
             keys.append({ uint8_t(KeyEventType::Keyboard),
-                          uint16_t(name.at(0) == QLatin1Char('0') ? 0x27 : 0x1E + name.at(0).unicode() - '1') });
+                uint16_t(name.at(0) == QLatin1Char('0') ? 0x27 : 0x1E + name.at(0).unicode() - '1') });
     }
     const int n = qMin(keys.size(), 3);
     record->count = uint8_t(2 * n);
@@ -59,15 +61,25 @@ SimDeviceTable::SimDeviceTable()
 {
 }
 
+SimDeviceTable::SimDeviceTable(const QString &path)
+    : m_path(path)
+{
+}
+
 QStringList SimDeviceTable::list(const QString &group, const QString &key) const
 {
     QSettings ini(m_path, QSettings::IniFormat);
     const QVariant v = ini.value(group + QLatin1Char('/') + key);
-    QStringList items = v.type() == QVariant::StringList ? v.toStringList() : v.toString().split(QLatin1Char(','));
+    QStringList items
+        = v.type() == QVariant::StringList ? v.toStringList() : v.toString().split(QLatin1Char(','));
     for (QString &item : items) {
         item = item.trimmed();
+        // Decoded as the application's store decodes them: line breaks and spaces dropped,
+        // so model names compare equal on both sides.
         if (isEncoded(key))
-            item = QString::fromUtf8(QByteArray::fromBase64(item.toLatin1()));
+            item = QString::fromUtf8(QByteArray::fromBase64(item.toLatin1()))
+                       .remove(QLatin1Char('\n'))
+                       .remove(QLatin1Char(' '));
     }
     if (items.size() == 1 && items.first().isEmpty())
         items.clear();
@@ -172,13 +184,9 @@ FlashDataMap SimDeviceTable::factoryImage(int drive) const
         }
         const int m = step <= 50 ? 1 : step <= 100 ? 2 : 4;
         const int stepBits = m == 1 ? 0x00 : m == 2 ? pairBits : 0x33;
-        int code = dpi / (50 * m) - 1;
-        code = qBound(0, code, wideCodes ? 0x3FF : 0xFF);
-        const int high = wideCodes ? (code >> 8) & 3 : 0;
+        const int code = qBound(0, dpi / (50 * m) - 1, wideCodes ? 0x3FF : 0xFF);
         DpiStage &s = image.dpiStage[i];
-        s.xCode = uint8_t(code & 0xFF);
-        s.yCode = s.xCode;
-        s.range = uint8_t(stepBits | (high << 2) | (high << 6));
+        SetStageCode(&s, code, uint8_t(stepBits), wideCodes);
         s.red = uint8_t(parseNumber(colours.value(3 * i, "255")));
         s.green = uint8_t(parseNumber(colours.value(3 * i + 1, "255")));
         s.blue = uint8_t(parseNumber(colours.value(3 * i + 2, "255")));

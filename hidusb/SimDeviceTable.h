@@ -12,6 +12,7 @@ class SimDeviceTable
 {
 public:
     SimDeviceTable();
+    explicit SimDeviceTable(const QString &path);
 
     QString value(const QString &group, const QString &key) const;
     QStringList list(const QString &group, const QString &key) const;

@@ -12,7 +12,8 @@
 #include <QStandardPaths>
 #include <cstring>
 
-namespace {
+namespace
+{
 
 constexpr quint32 FlashFileMagic = 0x56534D31; // "VSM1"
 constexpr int ProfileCount = 4;
@@ -45,7 +46,8 @@ QByteArray pathFor(SimulatedBackend::Kind kind, int receiverClass, int bootType,
     case SimulatedBackend::Kind::Wired:
         return QByteArray("sim:wired:") + QByteArray::number(index);
     case SimulatedBackend::Kind::Receiver:
-        return QByteArray("sim:receiver") + QByteArray::number(receiverClass) + ':' + QByteArray::number(index);
+        return QByteArray("sim:receiver") + QByteArray::number(receiverClass) + ':'
+            + QByteArray::number(index);
     case SimulatedBackend::Kind::Boot:
         break;
     }
@@ -59,7 +61,10 @@ uint16_t hexId(const QString &text)
 
 } // namespace
 
-SimulatedBackend::SimulatedBackend() : m_lastImage(new FlashDataMap) { }
+SimulatedBackend::SimulatedBackend()
+    : m_lastImage(new FlashDataMap)
+{
+}
 
 QString SimulatedBackend::flashFolder()
 {
@@ -86,15 +91,16 @@ QJsonObject SimulatedBackend::defaultScenario()
         return QJsonObject { { "id", id }, { "drive", drive }, { "online", true }, { "battery", 80 } };
     };
     auto device = [](const char *kind, const char *mouseId, int cls, bool plugged) {
-        return QJsonObject { { "kind", kind }, { "mouse", mouseId }, { "class", cls }, { "plugged", plugged } };
+        return QJsonObject { { "kind", kind }, { "mouse", mouseId }, { "class", cls },
+            { "plugged", plugged } };
     };
     QJsonArray mice { mouse("mouse1", 1), mouse("mouse2", 2), mouse("mouse3", 3), mouse("mouse4", 1) };
     QJsonArray devices { device("receiver", "mouse1", 4, true), device("wired", "mouse1", 0, false),
-                         device("receiver", "mouse2", 1, false), device("receiver", "mouse3", 2, false),
-                         device("receiver", "mouse4", 8, false),
-                         QJsonObject { { "kind", "boot" }, { "type", 211 }, { "class", 4 }, { "drive", 1 },
-                                       { "plugged", false } },
-                         QJsonObject { { "kind", "boot" }, { "type", 210 }, { "drive", 1 }, { "plugged", false } } };
+        device("receiver", "mouse2", 1, false), device("receiver", "mouse3", 2, false),
+        device("receiver", "mouse4", 8, false),
+        QJsonObject {
+            { "kind", "boot" }, { "type", 211 }, { "class", 4 }, { "drive", 1 }, { "plugged", false } },
+        QJsonObject { { "kind", "boot" }, { "type", 210 }, { "drive", 1 }, { "plugged", false } } };
     return QJsonObject { { "mice", mice }, { "devices", devices } };
 }
 
@@ -121,12 +127,13 @@ bool SimulatedBackend::loadScenario(const QJsonObject &scenario)
     for (const QJsonValue &v : scenario.value("devices").toArray()) {
         const QJsonObject d = v.toObject();
         const QString kindText = d.value("kind").toString();
-        const Kind kind = kindText == "wired" ? Kind::Wired : kindText == "boot" ? Kind::Boot : Kind::Receiver;
+        const Kind kind = kindText == "wired" ? Kind::Wired
+            : kindText == "boot"              ? Kind::Boot
+                                              : Kind::Receiver;
         if (kindText != "wired" && kindText != "boot" && kindText != "receiver")
             return false;
         const QByteArray path = addDevice(kind, d.value("mouse").toString(), d.value("class").toInt(4),
-                                          d.value("drive").toInt(1), d.value("type").toInt(210),
-                                          d.value("plugged").toBool(true));
+            d.value("drive").toInt(1), d.value("type").toInt(210), d.value("plugged").toBool(true));
         std::lock_guard<std::mutex> lock(m_mutex);
         Device *dev = device(path);
         const QJsonArray address = d.value("address").toArray();
@@ -153,8 +160,8 @@ QByteArray SimulatedBackend::addMouse(const QString &id, int drive, bool online)
     return id.toUtf8();
 }
 
-QByteArray SimulatedBackend::addDevice(Kind kind, const QString &mouseId, int receiverClass, int drive, int bootType,
-                                       bool plugged)
+QByteArray SimulatedBackend::addDevice(
+    Kind kind, const QString &mouseId, int receiverClass, int drive, int bootType, bool plugged)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     const int index = m_devices.size();
@@ -269,16 +276,25 @@ void SimulatedBackend::notifyUsbChanged()
         return;
     // Hot-plug callbacks change widgets: they run on the GUI thread, with the callback
     // registered at the time they run.
+    UsbChangedCallback registered = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        registered = m_usbCallback;
+    }
+    if (!registered)
+        return;
     QMetaObject::invokeMethod(
         app,
-        [this] {
-            UsbChangedCallback callback = nullptr;
+        [this, registered] {
+            // Dropped when the callback was replaced or stopped meanwhile: the new
+            // registration brings its own call.
+            bool current = false;
             {
                 std::lock_guard<std::mutex> lock(m_mutex);
-                callback = m_usbCallback;
+                current = m_usbCallback == registered;
             }
-            if (callback)
-                callback();
+            if (current)
+                registered();
         },
         Qt::QueuedConnection);
 }
@@ -297,7 +313,7 @@ void SimulatedBackend::queueEvent(const QByteArray &header, const QByteArray &pa
             deliveredPayload = reinterpret_cast<const uint8_t *>(payload.constData());
             deliveredLength = payload.size();
             callback(reinterpret_cast<const uint8_t *>(header.constData()), header.size(), deliveredPayload,
-                     deliveredLength);
+                deliveredLength);
             deliveredPayload = nullptr;
             deliveredLength = 0;
         },
@@ -445,7 +461,8 @@ QList<QByteArray> SimulatedBackend::findDevices(const QByteArray &vid, const QBy
     for (const Device &d : m_devices) {
         if (!d.plugged || d.kind == Kind::Boot)
             continue;
-        const QString key = d.kind == Kind::Wired ? QStringLiteral("USB_PID") : m_table.receiverPidKey(d.receiverClass);
+        const QString key
+            = d.kind == Kind::Wired ? QStringLiteral("USB_PID") : m_table.receiverPidKey(d.receiverClass);
         if (hexId(QString::fromLatin1(pid)) == hexId(m_table.productId(key)) && !pid.isEmpty())
             found.append(d.path);
     }
@@ -458,7 +475,8 @@ bool SimulatedBackend::usbDeviceAttributes(const QByteArray &path, uint8_t *attr
     Device *d = device(path);
     if (!d || !d->plugged || !attributes)
         return false;
-    const QString key = d->kind == Kind::Wired ? QStringLiteral("USB_PID") : m_table.receiverPidKey(d->receiverClass);
+    const QString key
+        = d->kind == Kind::Wired ? QStringLiteral("USB_PID") : m_table.receiverPidKey(d->receiverClass);
     const uint16_t vid = hexId(m_table.vendorId());
     const uint16_t pid = hexId(m_table.productId(key));
     const uint16_t release = d->kind == Kind::Wired && mouseOf(d) ? mouseOf(d)->version : d->release;
@@ -533,9 +551,9 @@ bool SimulatedBackend::receiverVersion(const QByteArray &path, int *version)
 
 // ---- receiver records ----
 
-namespace {
-template <typename Record>
-bool exchangeRecord(Record *stored, Record *callers, bool write, size_t bytes)
+namespace
+{
+template <typename Record> bool exchangeRecord(Record *stored, Record *callers, bool write, size_t bytes)
 {
     if (!callers)
         return false;
@@ -668,7 +686,8 @@ void SimulatedBackend::read(char what)
         }
         const QByteArray &dump = m->profiles[m->activeProfile];
         FlashDataMap image;
-        if (!SettingsDumpCodec::decode(reinterpret_cast<const uint8_t *>(dump.constData()), dump.size(), &image))
+        if (!SettingsDumpCodec::decode(
+                reinterpret_cast<const uint8_t *>(dump.constData()), dump.size(), &image))
             return;
         switch (what) {
         case 'A':
@@ -784,7 +803,8 @@ bool SimulatedBackend::startPairing(uint8_t cid)
                 success = m_pairingSucceeds && cid == m_table.cid() && d && d->plugged;
                 if (success) {
                     if (d->mouseId.isEmpty()) {
-                        const QString id = QStringLiteral("paired-") + QString::fromLatin1(d->path).replace(':', '-');
+                        const QString id
+                            = QStringLiteral("paired-") + QString::fromLatin1(d->path).replace(':', '-');
                         Mouse m;
                         m.id = id;
                         m.drive = d->drive;
@@ -886,7 +906,8 @@ bool SimulatedBackend::takesImage(const Device &d, const FirmwareHeader &h, bool
     if (!d.plugged || h.cid != m_table.cid())
         return false;
     if (d.kind == Kind::Boot) {
-        const QString model = h.type == 210 ? m_table.mouseModel(d.drive) : m_table.receiverModel(d.drive, d.receiverClass);
+        const QString model
+            = h.type == 210 ? m_table.mouseModel(d.drive) : m_table.receiverModel(d.drive, d.receiverClass);
         return d.bootType == h.type && m_table.mid(d.drive) == h.mid && model.toLocal8Bit() == h.model;
     }
     if (bootOnly)
@@ -985,9 +1006,7 @@ void SimulatedBackend::finishUpgrade(QByteArray target, FirmwareHeader header, U
         if (d->kind != Kind::Boot && !(d->kind == Kind::Receiver && header.type == 210)) {
             d->kind = Kind::Boot;
             d->bootType = header.type;
-            if (header.type == 211)
-                d->mouseId.clear();
-            else if (mouseOf(d))
+            if (mouseOf(d))
                 d->drive = mouseOf(d)->drive;
             d->path = pathFor(Kind::Boot, d->receiverClass, d->bootType, index);
         }

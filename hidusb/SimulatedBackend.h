@@ -49,21 +49,31 @@ public:
     SimulatedBackend();
 
     // Scenario: {"mice":[{id,drive,online,battery,charging,version}],
-    //  "devices":[{kind:"wired"|"receiver"|"boot", mouse, class, drive, type, plugged, address:[a,b,c], release}]}
+    //  "devices":[{kind:"wired"|"receiver"|"boot", mouse, class, drive, type, plugged, address:[a,b,c],
+    //  release}]}
     bool loadScenario(const QJsonObject &scenario);
     static QJsonObject defaultScenario();
 
     // Control, for tests and the start-up scenario.
     QByteArray addMouse(const QString &id, int drive, bool online);
-    QByteArray addDevice(Kind kind, const QString &mouseId, int receiverClass, int drive, int bootType, bool plugged);
+    QByteArray addDevice(
+        Kind kind, const QString &mouseId, int receiverClass, int drive, int bootType, bool plugged);
     bool setPlugged(const QByteArray &path, bool plugged);
     bool setMouseOnline(const QByteArray &path, bool online);
     bool setBattery(const QByteArray &path, int level, bool charging);
     bool setIdentityBlankAnswers(const QByteArray &path, int answers);
     bool setPaired(const QByteArray &path, const QString &mouseId);
     void deliverEvent(const QByteArray &header, const QByteArray &payload, int delayMs = 0);
-    void failNextSend() { std::lock_guard<std::mutex> l(m_mutex); m_failNextSend = true; }
-    void failNextRead() { std::lock_guard<std::mutex> l(m_mutex); m_failNextRead = true; }
+    void failNextSend()
+    {
+        std::lock_guard<std::mutex> l(m_mutex);
+        m_failNextSend = true;
+    }
+    void failNextRead()
+    {
+        std::lock_guard<std::mutex> l(m_mutex);
+        m_failNextRead = true;
+    }
     bool lastImageSent(FlashDataMap *image);
     bool storedImage(const QByteArray &path, FlashDataMap *image);
     QByteArray lastRawRequest();

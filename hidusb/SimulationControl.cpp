@@ -8,7 +8,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-namespace {
+namespace
+{
 QJsonObject lastScenario = SimulatedBackend::defaultScenario();
 
 std::shared_ptr<SimulatedBackend> sim()
@@ -31,7 +32,8 @@ void installFresh(const QJsonObject &scenario)
 }
 } // namespace
 
-namespace SimulationControl {
+namespace SimulationControl
+{
 
 void reset()
 {
@@ -73,8 +75,8 @@ void addMouse(const QString &id, int drive, bool online)
     sim()->addMouse(id, drive, online);
 }
 
-QByteArray addDevice(DeviceKind kind, const QString &mouseId, int receiverClass, int drive, int bootType,
-                     bool plugged)
+QByteArray addDevice(
+    DeviceKind kind, const QString &mouseId, int receiverClass, int drive, int bootType, bool plugged)
 {
     const auto k = kind == DeviceKind::Wired ? SimulatedBackend::Kind::Wired
         : kind == DeviceKind::Boot           ? SimulatedBackend::Kind::Boot

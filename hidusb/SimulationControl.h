@@ -24,7 +24,8 @@
 //   sim:boot210:6    Drive1 mouse in boot mode                           unplugged
 // Paths name devices; a mouse is named by the path of a device it sits behind, or by
 // its id. Every mouse keeps its settings in <data folder>/Simulation/<id>.flash.
-namespace SimulationControl {
+namespace SimulationControl
+{
 enum class DeviceKind { Wired, Receiver, Boot };
 
 // Empties the simulation: no devices, no mice, counters and one-shot failures cleared.
@@ -39,8 +40,8 @@ SIMULATION_API void restartLibrary();
 
 SIMULATION_API void addMouse(const QString &id, int drive, bool online = true);
 // Returns the new device's path.
-SIMULATION_API QByteArray addDevice(DeviceKind kind, const QString &mouseId, int receiverClass = 4, int drive = 1,
-                                    int bootType = 210, bool plugged = true);
+SIMULATION_API QByteArray addDevice(DeviceKind kind, const QString &mouseId, int receiverClass = 4,
+    int drive = 1, int bootType = 210, bool plugged = true);
 SIMULATION_API QList<QByteArray> devicePaths();
 SIMULATION_API bool plug(const QByteArray &path);
 SIMULATION_API bool unplug(const QByteArray &path);

@@ -22,9 +22,8 @@ install_missing_packages() {
 }
 
 configure_and_build() {
-    if [ ! -f "$BUILD/build.ninja" ]; then
-        cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-    fi
+    # Configuring every time is cheap and picks up files added since the last build.
+    cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
     cmake --build "$BUILD" --parallel "$(nproc)"
 }
 

@@ -20,13 +20,25 @@ const QStringList &encodedKeys()
 }
 } // namespace
 
+namespace {
+ConfigIni *replacement = nullptr;
+}
+
 ConfigIni *ConfigIni::Instance()
 {
     QMutexLocker lock(&instanceMutex);
+    if (replacement)
+        return replacement;
     static ConfigIni *store = nullptr;
     if (!store)
         store = new ConfigIni(AppDir() + QStringLiteral("/usersetting/Config.ini"));
     return store;
+}
+
+void ConfigIni::ReplaceInstance(ConfigIni *store)
+{
+    QMutexLocker lock(&instanceMutex);
+    replacement = store;
 }
 
 ConfigIni::ConfigIni(const QString &path)

@@ -11,6 +11,9 @@ class ConfigIni
 {
 public:
     static ConfigIni *Instance();
+    // Tests point the process-wide store at a device table of their own; null
+    // goes back to the shipped file.
+    static void ReplaceInstance(ConfigIni *store);
     // A store over another file; the application uses Instance() only.
     explicit ConfigIni(const QString &path);
 

@@ -1,0 +1,225 @@
+// Enumeration and identification against the simulated devices and the shipped device table.
+#include "app/Globals.h"
+#include "devicelink/DeviceRecords.h"
+#include "hidusb/HIDUsb.h"
+#include "hidusb/SimulationControl.h"
+#include "settings/ConfigIni.h"
+
+#include <QTemporaryDir>
+
+#include <QtTest>
+
+namespace
+{
+const QByteArray Receiver = "sim:receiver4:0";
+const QByteArray Wired = "sim:wired:1";
+const QByteArray Receiver2 = "sim:receiver2:3";
+} // namespace
+
+class TestDeviceRecords : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        SimulationControl::loadDefaultScenario();
+        SimulationControl::resetCallCounts();
+        currentDevice = DeviceAllInfo();
+        devicePath = "a";
+        workerDeviceList.clear();
+        selectionDeviceList.clear();
+        selectionDeviceMirror.clear();
+    }
+
+    void versionText_data()
+    {
+        QTest::addColumn<int>("word");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("0x0105") << 0x0105 << "v1.05";
+        QTest::newRow("0x010F") << 0x010F << "v1.0F";
+        QTest::newRow("0x021A") << 0x021A << "v2.1A";
+        QTest::newRow("0x0A00") << 0x0A00 << "v10.00";
+    }
+
+    void versionText()
+    {
+        QFETCH(int, word);
+        QFETCH(QString, text);
+        QCOMPARE(DeviceVersionText(uint16_t(word)), text);
+    }
+
+    void idLists()
+    {
+        const DeviceIdLists lists = ReadDeviceIdLists();
+        QCOMPARE(lists.vendorIds, QStringList { "7A11" });
+        QCOMPARE(lists.productIds, (QStringList { "F501", "F511", "F512", "F514", "F518" }));
+        QCOMPARE(lists.interfaceId, 1);
+        QCOMPARE(lists.deviceId, 5);
+    }
+
+    void identifySelection_data()
+    {
+        QTest::addColumn<QByteArray>("path");
+        QTest::addColumn<int>("blankAnswers");
+        QTest::addColumn<bool>("mouseOnline");
+        QTest::addColumn<int>("driveIndex");
+        QTest::addColumn<int>("cidMid");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("wired");
+        QTest::addColumn<bool>("online");
+        QTest::newRow("receiver, mouse online") << Receiver << 0 << true << 0 << 0x0117 << 1 << false << true;
+        QTest::newRow("receiver, mouse away") << Receiver << 0 << false << 0 << 0x0117 << 1 << false << false;
+        QTest::newRow("mouse on the cable") << Wired << 0 << true << 0 << 0x0117 << 2 << true << true;
+        QTest::newRow("class-2 receiver of Drive3")
+            << Receiver2 << 0 << true << 2 << 0x0317 << 4 << false << true;
+        QTest::newRow("ninth answer counts") << Receiver << 8 << true << 0 << 0x0117 << 1 << false << true;
+        QTest::newRow("tenth answer does not") << Receiver << 9 << true << 3 << 0 << 0 << false << false;
+        QTest::newRow("unidentified cable keeps wired") << Wired << 9 << true << 3 << 0 << 0 << true << false;
+    }
+
+    void identifySelection()
+    {
+        QFETCH(QByteArray, path);
+        QFETCH(int, blankAnswers);
+        QFETCH(bool, mouseOnline);
+        QFETCH(int, driveIndex);
+        QFETCH(int, cidMid);
+        QFETCH(int, mode);
+        QFETCH(bool, wired);
+        QFETCH(bool, online);
+        SimulationControl::plug(path);
+        SimulationControl::setOnline(path, mouseOnline);
+        SimulationControl::setIdentityBlankAnswers(path, blankAnswers);
+        DeviceAllInfo info;
+        info.path = QString::fromLatin1(path);
+        QVERIFY(IdentifySelectionDevice(info));
+        QCOMPARE(info.driveIndex, driveIndex);
+        QCOMPARE(int(info.cidMid), cidMid);
+        QCOMPARE(int(info.mode), mode);
+        QCOMPARE(info.wired, wired);
+        QCOMPARE(info.online, online);
+        QCOMPARE(SimulationControl::callCount("UsbFinderC_GetDeviceInfo"), qMin(blankAnswers + 1, 10));
+    }
+
+    void unlistedModel()
+    {
+        SimulationControl::addMouse("stranger", 7); // no Drive7: MID 0 under our CID
+        const QByteArray path
+            = SimulationControl::addDevice(SimulationControl::DeviceKind::Receiver, "stranger", 4);
+        DeviceAllInfo info;
+        QCOMPARE(IdentifyDevice(info, path.constData()), 2);
+        QCOMPARE(info.driveIndex, 3);
+        QCOMPARE(int(info.cidMid), 0);
+        QCOMPARE(int(info.mode), 0);
+        QVERIFY(!info.wired);
+        info.path = QString::fromLatin1(path);
+        QVERIFY(IdentifySelectionDevice(info));
+    }
+
+    void identifyWithOpenDeviceFollowsIt()
+    {
+        currentDevice.path = QString::fromLatin1(Receiver);
+        currentDevice.usbVersion = "v9.99";
+        DeviceAllInfo info;
+        info.path = currentDevice.path;
+        info.usbVersion = "v1.02";
+        QCOMPARE(IdentifyDevice(info, Receiver.constData()), 1);
+        QVERIFY(info.online);
+        QCOMPARE(info.receiverAddress.size(), 3);
+        QCOMPARE(currentDevice.receiverAddress, info.receiverAddress);
+        QCOMPARE(currentDevice.cidMid, uint16_t(0x0117));
+        QCOMPARE(currentDevice.usbVersion, QString("v9.99"));
+        QCOMPARE(SimulationControl::callCount("UsbFinderC_GetDeviceOnLineWithUsbAddress"), 1);
+    }
+
+    void enumerateSelection()
+    {
+        SimulationControl::plug(Wired);
+        const DeviceIdLists ids = ReadDeviceIdLists();
+        EnumerateSelectionDevices(ids.vendorIds, ids.productIds, ids.interfaceId, ids.deviceId);
+        QCOMPARE(selectionDeviceList.size(), 2);
+        QCOMPARE(selectionDeviceList[0].path, QString::fromLatin1(Wired));
+        QCOMPARE(selectionDeviceList[0].pid, QString("F501"));
+        QCOMPARE(selectionDeviceList[1].path, QString::fromLatin1(Receiver));
+        QCOMPARE(selectionDeviceList[1].pid, QString("F514"));
+        QCOMPARE(selectionDeviceList[1].usbVersion, QString("v1.02"));
+        QCOMPARE(selectionDeviceMirror.size(), 2);
+        QCOMPARE(selectionDeviceMirror[1].cidMid, selectionDeviceList[1].cidMid);
+        QCOMPARE(SimulationControl::callCount("UsbFinderC_FindHidDevicesByDefaultDeviceId"), 5);
+
+        // Found under two vendor-id entries: listed once per pair.
+        selectionDeviceList.clear();
+        EnumerateSelectionDevices({ "7A11", "7a11" }, { "F514" }, 0, 0);
+        QCOMPARE(selectionDeviceList.size(), 2);
+    }
+
+    void enumerateWorkerSide()
+    {
+        SimulationControl::plug(Wired);
+        SimulationControl::plug(Receiver2);
+        const DeviceIdLists ids = ReadDeviceIdLists();
+        // No device open: every found device, unidentified.
+        EnumerateDevices(ids.vendorIds, ids.productIds, ids.interfaceId, ids.deviceId);
+        QCOMPARE(workerDeviceList.size(), 3);
+        QCOMPARE(workerDeviceList[0].cidMid, uint16_t(0));
+        QCOMPARE(SimulationControl::callCount("UsbFinderC_GetDeviceInfo"), 0);
+
+        // With the class-4 receiver of Drive1 open, the Drive3 receiver is dropped.
+        workerDeviceList.clear();
+        currentDevice.path = QString::fromLatin1(Receiver);
+        currentDevice.driveIndex = 0;
+        EnumerateDevices(ids.vendorIds, ids.productIds, ids.interfaceId, ids.deviceId);
+        QCOMPARE(workerDeviceList.size(), 2);
+        QCOMPARE(workerDeviceList[0].path, QString::fromLatin1(Wired));
+        QVERIFY(workerDeviceList[0].wired);
+        QCOMPARE(workerDeviceList[1].path, QString::fromLatin1(Receiver));
+        QCOMPARE(devicePath, Receiver);
+        // The cable mouse names the receiver it belongs to.
+        QCOMPARE(workerDeviceList[0].receiverAddress, workerDeviceList[1].receiverAddress);
+    }
+
+    // A device table of the test's own: the shipped one has neither case.
+    void tableEdgeCases_data()
+    {
+        QTest::addColumn<QByteArray>("table");
+        QTest::addColumn<int>("selectionCount");
+        QTest::addColumn<int>("driveIndex");
+        QTest::newRow("two groups with the same MID: the lower one wins")
+            << QByteArray("[Option]\nCID=MjM=\nDeviceTotal=3\n[Drive1]\nMID=9\n[Drive2]\nMID=1\n[Drive3]\nMID=1\n")
+            << 1 << 1;
+        QTest::newRow("no device table: only unanswered devices are listed")
+            << QByteArray("[Option]\nCID=MjM=\nDeviceTotal=0\n[Drive1]\nMID=1\n") << 0 << 0;
+        QTest::newRow("missing DeviceTotal") << QByteArray("[Option]\nCID=MjM=\n[Drive1]\nMID=1\n") << 0 << 0;
+    }
+    void tableEdgeCases()
+    {
+        QFETCH(QByteArray, table);
+        QFETCH(int, selectionCount);
+        QFETCH(int, driveIndex);
+        QTemporaryDir dir;
+        QFile file(dir.filePath("Config.ini"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(table);
+        file.close();
+        ConfigIni store(file.fileName());
+        ConfigIni::ReplaceInstance(&store);
+
+        const QStringList vids = { "7A11" };
+        const QStringList pids = { "F514" };
+        EnumerateSelectionDevices(vids, pids, 1, 5);
+        QCOMPARE(selectionDeviceList.size(), selectionCount);
+        if (selectionCount)
+            QCOMPARE(selectionDeviceList[0].driveIndex, driveIndex);
+
+        // The worker side lists every found device, matched or not.
+        currentDevice.path = "sim:other";
+        currentDevice.driveIndex = driveIndex;
+        EnumerateDevices(vids, pids, 1, 5);
+        QCOMPARE(workerDeviceList.size(), 1);
+        ConfigIni::ReplaceInstance(nullptr);
+    }
+};
+
+QTEST_MAIN(TestDeviceRecords)
+#include "tst_devicerecords.moc"
