@@ -1,7 +1,9 @@
 #include "app/Globals.h"
 #include "app/PostMsg.h"
 #include "devicelink/DeviceInfoFile.h"
+#include "devicelink/DeviceRecords.h"
 #include "devicelink/Worker.h"
+#include "hidusb/SimulationControl.h"
 #include "platform/AppPaths.h"
 
 #include <QDir>
@@ -67,6 +69,24 @@ class TestWorker : public QObject
         QTRY_VERIFY(worker->isFinished());
     }
 
+    static int attachCalls()
+    {
+        return SimulationControl::callCount("UsbServerC_Start") + SimulationControl::callCount("UsbServer_SetPCDriverStatus")
+               + SimulationControl::callCount("UsbServer_ReadAllFlashData");
+    }
+
+    // The receiver of the default scenario with its mouse online, opened.
+    static QByteArray openOnlineReceiver()
+    {
+        const QByteArray path = "sim:receiver4:0";
+        DeviceAllInfo record;
+        record.path = QString::fromLatin1(path);
+        IdentifyDevice(record, path.constData());
+        emit PostMsg::Instance()->SigSelectMouseInfo(record);
+        devicePath = path;
+        return path;
+    }
+
 private slots:
     void init()
     {
@@ -95,6 +115,8 @@ private slots:
         lastOnline = deviceOffline = deviceDataReady = deviceStatusChanged = settingsBusy = false;
         upgradeIdle = true;
         rereadWhenOnline = false;
+        SimulationControl::loadDefaultScenario();
+        SimulationControl::resetCallCounts();
         worker = new Worker;
         workerThread = worker;
         DeviceAllInfo device;
@@ -132,6 +154,8 @@ private slots:
         QCOMPARE(probe->log, QStringList());
         QVERIFY(deviceDataReady);
         QVERIFY(!deviceOffline);
+        QCOMPARE(SimulationControl::callCount("UsbFinderC_GetDeviceOnLine"), 0);
+        QCOMPARE(attachCalls(), 0);
     }
 
     void offlineFillsFromCache()
@@ -149,6 +173,10 @@ private slots:
         QVERIFY(!currentDevice.online);
         QVERIFY(!deviceDataReady);
         QVERIFY(!workerRunRequest);
+        // Attached all the same, so the device's events arrive once it answers.
+        QCOMPARE(SimulationControl::callCount("UsbServerC_Start"), 1);
+        QCOMPARE(SimulationControl::callCount("UsbServer_SetPCDriverStatus"), 1);
+        QCOMPARE(SimulationControl::callCount("UsbServer_ReadAllFlashData"), 1);
     }
 
     void offlineWithoutCacheResets()
@@ -156,6 +184,7 @@ private slots:
         runPass();
         QCOMPARE(probe->log, QStringList({"emit reset", "slot reset"}));
         QVERIFY(deviceOffline);
+        QCOMPARE(attachCalls(), 3);
     }
 
     void offlineWithShortCacheResets()
@@ -182,9 +211,75 @@ private slots:
     {
         runPass();
         QCOMPARE(probe->log.size(), 2);
+        SimulationControl::resetCallCounts();
         workerRunRequest = true;
         runPass();
         QCOMPARE(probe->log.size(), 2);
+        // Only the online test of a device last seen offline.
+        QCOMPARE(SimulationControl::callCount("UsbFinderC_GetDeviceOnLine"), 1);
+        QCOMPARE(attachCalls(), 0);
+    }
+
+    void onlineFullReadReachesThePages()
+    {
+        const QByteArray path = openOnlineReceiver();
+        QSignalSpy param(PostMsg::Instance(), &PostMsg::SigUpDataParam);
+        runPass();
+        QTRY_COMPARE(probe->log.size(), 8);
+        QCOMPARE(probe->log, QStringList({"emit key", "slot key", "emit light", "slot light", "emit sensor",
+                                          "slot sensor", "emit form", "slot form"}));
+        QVERIFY(probe->allOnGuiThread);
+        FlashDataMap stored;
+        QVERIFY(SimulationControl::storedImage(path, &stored));
+        const QByteArray bytes(reinterpret_cast<const char *>(&stored), sizeof stored);
+        QCOMPARE(probe->images, QList<QByteArray>({bytes, bytes, bytes}));
+        QTRY_COMPARE(param.count(), 1);
+        QCOMPARE(param.first().first().toInt(), 0);
+        QVERIFY(currentDevice.online);
+        QVERIFY(deviceDataReady);
+        QVERIFY(!deviceOffline);
+        QCOMPARE(attachCalls(), 3);
+        QTRY_VERIFY(SimulationControl::libraryIdle());
+
+        // Same device, same state: no second attach, until the configuration window was left.
+        workerRunRequest = true;
+        runPass();
+        QCOMPARE(attachCalls(), 3);
+        emit PostMsg::Instance()->SigMainPageChange();
+        workerRunRequest = true;
+        runPass();
+        QCOMPARE(attachCalls(), 6);
+        QTRY_VERIFY(SimulationControl::libraryIdle());
+    }
+
+    void reReadAnnouncement_data()
+    {
+        QTest::addColumn<bool>("statusChanged");
+        QTest::addColumn<bool>("busy");
+        QTest::addColumn<QList<int>>("params");
+        QTest::newRow("plain attach") << false << false << QList<int>{0};
+        QTest::newRow("import or reset runs") << false << true << QList<int>{};
+        QTest::newRow("device reported a change") << true << false << QList<int>{1};
+        QTest::newRow("change reported while busy") << true << true << QList<int>{1};
+    }
+    void reReadAnnouncement()
+    {
+        QFETCH(bool, statusChanged);
+        QFETCH(bool, busy);
+        QFETCH(QList<int>, params);
+        openOnlineReceiver();
+        deviceStatusChanged = statusChanged;
+        settingsBusy = busy;
+        QSignalSpy param(PostMsg::Instance(), &PostMsg::SigUpDataParam);
+        runPass();
+        QTRY_VERIFY(SimulationControl::libraryIdle());
+        QCoreApplication::processEvents();
+        QList<int> got;
+        for (const auto &args : qAsConst(param))
+            got << args.first().toInt();
+        QCOMPARE(got, params);
+        QVERIFY(!deviceStatusChanged);
+        QTRY_COMPARE(probe->log.size(), 8);
     }
     void pollEvery1300ms()
     {
@@ -227,6 +322,42 @@ private slots:
         QVERIFY(rereadWhenOnline);
         QVERIFY(!worker->isRunning());
         QCOMPARE(closed.count(), 0);
+        QCOMPARE(SimulationControl::callCount("UsbFinderC_GetDeviceOnLine"), 0);
+    }
+
+    void pollSeesTheDeviceReturn_data()
+    {
+        QTest::addColumn<bool>("reread");
+        QTest::newRow("no re-read asked for") << false;
+        QTest::newRow("re-read asked for") << true;
+    }
+    void pollSeesTheDeviceReturn()
+    {
+        QFETCH(bool, reread);
+        const QByteArray path = openOnlineReceiver();
+        SimulationControl::setOnline(path, false);
+        runPass(); // offline: filled from nothing, attached
+        QVERIFY(deviceOffline);
+        SimulationControl::resetCallCounts();
+        QSignalSpy closed(PostMsg::Instance(), &PostMsg::SigCloseOffOnline);
+        rereadWhenOnline = reread;
+
+        worker->SlotCheckOnline();
+        QCOMPARE(closed.count(), 0);
+        QVERIFY(deviceOffline);
+
+        SimulationControl::setOnline(path, true);
+        worker->SlotCheckOnline();
+        QCOMPARE(closed.count(), 1);
+        QVERIFY(!deviceOffline);
+        QVERIFY(lastOnline);
+        QVERIFY(!rereadWhenOnline);
+        QTRY_VERIFY(worker->isFinished());
+        // The re-read pass attaches again, because the poll forgot the attached state.
+        QCOMPARE(attachCalls(), reread ? 3 : 0);
+        QTRY_VERIFY(SimulationControl::libraryIdle());
+        if (reread)
+            QTRY_COMPARE(probe->log.mid(2).size(), 8);
     }
 
     void pollOfflineDeviceStaysOffline()
