@@ -3,7 +3,7 @@
 #include "app/Globals.h"
 #include "app/PostMsg.h"
 #include "devicelink/DeviceInfoFile.h"
-#include "firmware/FirmwareImage.h"
+#include "devicelink/DeviceRecords.h"
 #include "firmware/FirmwareRegistry.h"
 #include "hidusb/HIDUsb.h"
 #include "settings/ConfigIni.h"
@@ -13,7 +13,7 @@
 namespace {
 // Bytes the library decodes from a partial report; a shorter payload is dropped
 // rather than read past its end.
-const int BatteryPayloadSize = 2;
+const int BatteryPayloadSize = 4;
 const int StatusChangePayloadSize = 7;
 const int DpiIndicatorPayloadSize = 8;
 const int LightBarPayloadSize = 9;
@@ -181,7 +181,7 @@ void onSettingsCleared()
 void onVersion()
 {
     const uint16_t word = UsbFinderC_GetVersion(currentDevice.path.toUtf8().constData());
-    currentDevice.mouseVersion = FirmwareImage::VersionText(word);
+    currentDevice.mouseVersion = DeviceVersionText(word);
     emit PostMsg::Instance()->SigSetver(0);
     FirmwareRegistry::WriteMouseVersion(currentDevice.driveIndex, currentDevice.mouseVersion);
 }

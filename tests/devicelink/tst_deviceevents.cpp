@@ -1,0 +1,530 @@
+// The device-event dispatcher against the simulated receiver and mouse: every event
+// is delivered on the library's own thread, and the pages are stood in for by one
+// GUI-thread recorder connected the way the pages connect.
+#include "app/Globals.h"
+#include "app/PostMsg.h"
+#include "devicelink/DeviceEventDispatcher.h"
+#include "hidusb/HIDUsb.h"
+#include "hidusb/SimulationControl.h"
+#include "platform/Clock.h"
+#include "platform/Registry.h"
+
+#include <QTemporaryDir>
+#include <QThread>
+#include <QtTest>
+#include <cstring>
+
+typedef QMap<int, int> ByteChanges;
+Q_DECLARE_METATYPE(ByteChanges)
+
+namespace {
+const QString MouseId = QStringLiteral("m1");
+
+QByteArray bytes(std::initializer_list<int> values)
+{
+    QByteArray out;
+    for (int v : values)
+        out.append(char(v));
+    return out;
+}
+
+QByteArray imageBytes(const FlashDataMap &image)
+{
+    return QByteArray(reinterpret_cast<const char *>(image.bytes()), FlashDataMapSize);
+}
+
+// Header and key-event bytes all distinct from their neighbours; a short macro on
+// every one of the 16 keys (the device's flash holds only that much macro data).
+FlashDataMap patternImage()
+{
+    FlashDataMap image;
+    std::memset(&image, 0, sizeof(image));
+    uint8_t *b = image.bytes();
+    for (int i = 0; i < int(offsetof(FlashDataMap, macro)); ++i)
+        b[i] = uint8_t((i * 7 + 3) & 0xFF);
+    image.reportRate = 1;
+    image.dpiStageCount = 4;
+    image.dpiStageCurrent = 1;
+    for (int k = 0; k < FlashDataMap::KeyCount; ++k) {
+        MacroRecord &macro = image.macro[k];
+        macro.nameLength = 2;
+        macro.name[0] = 'M';
+        macro.name[1] = char('a' + k);
+        macro.eventCount = 2;
+        macro.events[0] = KeyEvent { 0, 1, uint16_t(4 + k), 20 };
+        macro.events[1] = KeyEvent { 1, 1, uint16_t(4 + k), 30 };
+    }
+    return image;
+}
+
+ByteChanges differences(const FlashDataMap &before, const FlashDataMap &after)
+{
+    ByteChanges changed;
+    for (int i = 0; i < FlashDataMapSize; ++i)
+        if (before.bytes()[i] != after.bytes()[i])
+            changed.insert(i, after.bytes()[i]);
+    return changed;
+}
+
+QString text(bool value)
+{
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+bool recordCleared(const void *record, size_t size)
+{
+    const auto *b = static_cast<const uint8_t *>(record);
+    return std::all_of(b, b + size, [](uint8_t v) { return v == 0; });
+}
+} // namespace
+
+// Stands in for the pages: one slot per dispatcher signal, connected blocking where
+// the pages connect blocking, recording calls in the order they ran on the GUI thread.
+class PageRecorder : public QObject
+{
+    Q_OBJECT
+public:
+    QStringList calls;
+    QList<FlashDataMap> images;
+    bool allOnGuiThread = true;
+
+    PageRecorder()
+    {
+        const auto blocking = Qt::BlockingQueuedConnection;
+        PostMsg::Connect(SIGNAL(SigBattery(bool, int, bool)), this, SLOT(SlotBattery(bool, int, bool)), blocking);
+        PostMsg::Connect(SIGNAL(SigUpDataReportRate(int)), this, SLOT(SlotUpDataReportRate(int)), blocking);
+        PostMsg::Connect(SIGNAL(SigUpDataDPI(int)), this, SLOT(SlotUpDataDPI(int)), blocking);
+        PostMsg::Connect(SIGNAL(SigUpDataDPILed(FlashDataMap)), this, SLOT(SlotUpDataDPILed(FlashDataMap)), blocking);
+        PostMsg::Connect(SIGNAL(SigUpDataLightUIButton(FlashDataMap)), this, SLOT(SlotUpDataButton(FlashDataMap)),
+                         blocking);
+        PostMsg::Connect(SIGNAL(SigUpDataLightLight(FlashDataMap)), this, SLOT(SlotUpDataLight(FlashDataMap)),
+                         blocking);
+        PostMsg::Connect(SIGNAL(SigUpDataLightSensor(FlashDataMap)), this, SLOT(SlotUpDataSensor(FlashDataMap)),
+                         blocking);
+        PostMsg::Connect(SIGNAL(SigForm()), this, SLOT(SlotForm()), blocking);
+        PostMsg::Connect(SIGNAL(SigUpDataConfigUI(int, int, bool)), this, SLOT(SlotUpDataConfigUI(int, int, bool)),
+                         blocking);
+        PostMsg::Connect(SIGNAL(SigRGBValue(DongleRGB *)), this, SLOT(SlotRGBValue(DongleRGB *)), blocking);
+        PostMsg::Connect(SIGNAL(SigLongRangeMode(bool)), this, SLOT(SlotLongRangeMode(bool)), blocking);
+        PostMsg::Connect(SIGNAL(SigIsUsb(bool, bool)), this, SLOT(SlotIsUsb(bool, bool)));
+        PostMsg::Connect(SIGNAL(SigSetver(int)), this, SLOT(SetVer(int)));
+    }
+    ~PageRecorder() override { PostMsg::Detach(this); }
+
+    void clear()
+    {
+        calls.clear();
+        images.clear();
+    }
+
+public slots:
+    void SlotBattery(bool charging, int level, bool showValue)
+    {
+        add(QStringLiteral("SigBattery(%1,%2,%3)").arg(text(charging)).arg(level).arg(text(showValue)));
+    }
+    void SlotUpDataReportRate(int code) { add(QStringLiteral("SigUpDataReportRate(%1)").arg(code)); }
+    void SlotUpDataDPI(int stage) { add(QStringLiteral("SigUpDataDPI(%1)").arg(stage)); }
+    void SlotUpDataDPILed(FlashDataMap image) { addImage(QStringLiteral("SigUpDataDPILed"), image); }
+    void SlotUpDataButton(FlashDataMap image) { addImage(QStringLiteral("SigUpDataLightUIButton"), image); }
+    void SlotUpDataLight(FlashDataMap image) { addImage(QStringLiteral("SigUpDataLightLight"), image); }
+    void SlotUpDataSensor(FlashDataMap image) { addImage(QStringLiteral("SigUpDataLightSensor"), image); }
+    void SlotForm() { add(QStringLiteral("SigForm")); }
+    void SlotUpDataConfigUI(int total, int index, bool enabled)
+    {
+        add(QStringLiteral("SigUpDataConfigUI(%1,%2,%3)").arg(total).arg(index).arg(text(enabled)));
+    }
+    void SlotRGBValue(DongleRGB *record) { add(QStringLiteral("SigRGBValue(%1)").arg(record->bytes[0])); }
+    void SlotLongRangeMode(bool on) { add(QStringLiteral("SigLongRangeMode(%1)").arg(text(on))); }
+    void SlotIsUsb(bool usb, bool visible) { add(QStringLiteral("SigIsUsb(%1,%2)").arg(text(usb), text(visible))); }
+    void SetVer(int index) { add(QStringLiteral("SigSetver(%1)").arg(index)); }
+
+private:
+    void add(const QString &call)
+    {
+        allOnGuiThread = allOnGuiThread && QThread::currentThread() == qApp->thread();
+        calls.append(call);
+    }
+    void addImage(const QString &name, const FlashDataMap &image)
+    {
+        add(name);
+        images.append(image);
+    }
+};
+
+class TestDeviceEvents : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir scenarioDir;
+    QByteArray receiverPath;
+    QByteArray wiredPath;
+    PageRecorder *pages = nullptr;
+
+    void writeScenario()
+    {
+        QFile file(scenarioDir.filePath(QStringLiteral("scenario.json")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(R"({"mice":[{"id":"m1","drive":1,"online":true,"battery":77,"charging":false,"version":"0x0203"}],
+                      "devices":[{"kind":"receiver","mouse":"m1","class":4,"drive":1,"plugged":true,"address":[1,2,3]},
+                                 {"kind":"wired","mouse":"m1","drive":1,"plugged":true}]})");
+        file.close();
+        QVERIFY(SimulationControl::loadScenarioFile(file.fileName()));
+        const QList<QByteArray> paths = SimulationControl::devicePaths();
+        QCOMPARE(paths.size(), 2);
+        receiverPath = paths.at(0);
+        wiredPath = paths.at(1);
+    }
+
+    // The opened device as the worker leaves it: the dispatcher bound to it.
+    void openDevice(const QByteArray &path, bool wired, int driveIndex = 0)
+    {
+        currentDevice = DeviceAllInfo();
+        currentDevice.path = QString::fromLatin1(path);
+        currentDevice.cidMid = uint16_t(0x17 | ((driveIndex + 1) << 8));
+        currentDevice.driveIndex = driveIndex;
+        currentDevice.wired = wired;
+        currentDevice.online = true;
+        devicePath = path;
+        QVERIFY(UsbServerC_Start(path.constData(), path.constData(), DeviceDataCallback));
+    }
+
+    // Waits until the library thread has delivered everything due and the GUI thread
+    // has run the queued slots. Never blocks the GUI thread: the library thread may be
+    // waiting for it.
+    void settle()
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(SimulationControl::libraryIdle(), 5000);
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents();
+    }
+
+    // Puts the pattern on the mouse and has the library deliver it as a full read.
+    void fullRead(const FlashDataMap &onDevice)
+    {
+        QVERIFY(ProtocolDataUpdate(&onDevice));
+        UsbServer_ReadAllFlashData();
+        settle();
+    }
+
+    static QStringList fullImageSignals() { return { "SigUpDataLightUIButton", "SigUpDataLightLight",
+                                                     "SigUpDataLightSensor", "SigForm" }; }
+    // The answers to the reads a full image asks for: DPI LED, battery, version, profile.
+    static QStringList followUpSignals()
+    {
+        return { "SigUpDataDPILed", "SigBattery(false,77,true)", "SigSetver(0)", "SigUpDataConfigUI(4,0,true)" };
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(scenarioDir.isValid());
+        pages = new PageRecorder;
+        QCOMPARE(PostMsg::FailedConnections(), QStringList());
+    }
+
+    void cleanupTestCase()
+    {
+        settle();
+        delete pages;
+    }
+
+    void init()
+    {
+        writeScenario();
+        SimulationControl::resetCallCounts();
+        std::memset(&flashDataMap, 0, sizeof(flashDataMap));
+        std::memset(&dongleRGB, 0, sizeof(dongleRGB));
+        std::memset(statusChangeFlags, 0, sizeof(statusChangeFlags));
+        resetKeyDefaultsPending = resetReadPending = false;
+        deviceStatusChanged = rereadWhenOnline = false;
+        deviceDataReady = false;
+        workerRunRequest = true;
+        showBatteryValue = 1;
+        keyDefaultList.clear();
+        openDevice(receiverPath, false);
+        pages->clear();
+    }
+
+    void cleanup()
+    {
+        Clock::setManual(false);
+        settle();
+    }
+
+    void partialEvents_data()
+    {
+        QTest::addColumn<QByteArray>("header");
+        QTest::addColumn<QByteArray>("payload");
+        QTest::addColumn<ByteChanges>("changes");
+        QTest::addColumn<QStringList>("signalsInOrder");
+        QTest::addColumn<bool>("echoed");
+
+        auto header = [](int type, int subType = 0, int status = 0) {
+            return SimulationControl::eventHeader(type, subType, status);
+        };
+        const ByteChanges none;
+        const QStringList nothing;
+
+        QTest::newRow("battery") << header(4) << bytes({ 55, 1, 0, 0 }) << none
+                                 << QStringList { "SigBattery(true,55,true)" } << false;
+        QTest::newRow("battery, short payload") << header(4) << bytes({ 55, 1 }) << none << nothing << false;
+        QTest::newRow("report rate echo") << header(8, 0) << bytes({ 0x10 }) << ByteChanges { { 0, 0x10 } }
+                                          << QStringList { "SigUpDataReportRate(16)" } << true;
+        QTest::newRow("report rate, status 1") << header(8, 0, 1) << bytes({ 0x10 }) << none << nothing << false;
+        QTest::newRow("report rate, 2 bytes") << header(8, 0) << bytes({ 0x10, 0 }) << none << nothing << false;
+        QTest::newRow("four-byte header is sub-type 0") << header(8, 0).left(4) << bytes({ 0x20 })
+                                                        << ByteChanges { { 0, 0x20 } }
+                                                        << QStringList { "SigUpDataReportRate(32)" } << true;
+        QTest::newRow("one-byte header is type 0") << bytes({ 8 }) << bytes({ 0x10 }) << none << nothing << false;
+        QTest::newRow("current stage") << header(8, 4) << bytes({ 3 }) << ByteChanges { { 2, 3 } }
+                                       << QStringList { "SigUpDataDPI(3)" } << true;
+        QTest::newRow("DPI indicator") << header(8, 0x4C) << bytes({ 2, 60, 3, 1, 0, 0, 0, 0 })
+                                       << ByteChanges { { 84, 2 }, { 85, 60 }, { 86, 3 }, { 87, 1 } }
+                                       << QStringList { "SigUpDataDPILed" } << false;
+        QTest::newRow("DPI indicator, 7 bytes") << header(8, 0x4C) << bytes({ 2, 60, 3, 1, 0, 0, 0 }) << none
+                                                << nothing << false;
+        QTest::newRow("light bar") << header(8, 0xA0) << bytes({ 3, 10, 20, 30, 4, 5, 1, 0, 0 })
+                                   << ByteChanges { { 88, 3 }, { 89, 10 }, { 90, 20 }, { 91, 30 },
+                                                    { 92, 4 },  { 93, 5 },  { 94, 1 } }
+                                   << QStringList { "SigUpDataLightLight" } << false;
+        QTest::newRow("light bar, 10 bytes") << header(8, 0xA0) << bytes({ 3, 10, 20, 30, 4, 5, 1, 0, 0, 0 })
+                                             << none << nothing << false;
+        QTest::newRow("full image, status 1") << header(8, 0, 1) << QByteArray(SettingsDumpSize, '\x01') << none
+                                              << nothing << false;
+        QTest::newRow("unknown report") << header(8, 0x10) << bytes({ 1 }) << none << nothing << false;
+        QTest::newRow("profile") << header(14) << bytes({ 2 }) << none
+                                 << QStringList { "SigUpDataConfigUI(4,2,true)" } << false;
+        QTest::newRow("profile, 2 bytes") << header(14) << bytes({ 2, 0 }) << none
+                                          << QStringList { "SigUpDataConfigUI(0,0,false)" } << false;
+        QTest::newRow("receiver record") << header(21) << QByteArray() << none
+                                         << QStringList { "SigRGBValue(3)" } << false;
+        QTest::newRow("long range off") << header(23) << QByteArray(10, '\0') << none
+                                        << QStringList { "SigLongRangeMode(false)" } << false;
+        QTest::newRow("long range, 9 bytes") << header(23) << QByteArray(9, '\0') << none << nothing << false;
+        QTest::newRow("status change, short") << header(10) << bytes({ 1, 1, 1 }) << none << nothing << false;
+        QTest::newRow("unknown type") << header(30) << bytes({ 1 }) << none << nothing << false;
+    }
+
+    // Each event changes exactly the bytes it names and reaches the pages with exactly
+    // its signals; only the report-rate and stage reports send the image back.
+    void partialEvents()
+    {
+        QFETCH(QByteArray, header);
+        QFETCH(QByteArray, payload);
+        QFETCH(ByteChanges, changes);
+        QFETCH(QStringList, signalsInOrder);
+        QFETCH(bool, echoed);
+
+        const FlashDataMap before = patternImage();
+        flashDataMap = before;
+        dongleRGB.bytes[0] = 3;
+
+        SimulationControl::injectEvent(header, payload);
+        settle();
+
+        QCOMPARE(pages->calls, signalsInOrder);
+        QVERIFY(pages->allOnGuiThread);
+        QCOMPARE(differences(before, flashDataMap), changes);
+        for (const FlashDataMap &copy : qAsConst(pages->images))
+            QCOMPARE(imageBytes(copy), imageBytes(flashDataMap));
+        QCOMPARE(SimulationControl::callCount("ProtocolDataUpdate"), echoed ? 1 : 0);
+        if (echoed) {
+            FlashDataMap sent;
+            QVERIFY(SimulationControl::lastImageSent(&sent));
+            QCOMPARE(imageBytes(sent), imageBytes(flashDataMap));
+        }
+    }
+
+    void fullImage_data()
+    {
+        QTest::addColumn<bool>("wired");
+        QTest::addColumn<bool>("longRange");
+        QTest::addColumn<QStringList>("receiverSignals");
+
+        QTest::newRow("through the receiver") << false << false << QStringList { "SigIsUsb(false,true)",
+                                                                                 "SigRGBValue(1)" };
+        QTest::newRow("long range on") << false << true
+                                       << QStringList { "SigIsUsb(false,true)", "SigRGBValue(1)",
+                                                        "SigLongRangeMode(true)" };
+        QTest::newRow("on the cable") << true << false << QStringList { "SigIsUsb(true,true)" };
+    }
+
+    // A full read rebuilds the image, sends it back, asks for the rest and hands the
+    // pages their copies in order.
+    void fullImage()
+    {
+        QFETCH(bool, wired);
+        QFETCH(bool, longRange);
+        QFETCH(QStringList, receiverSignals);
+
+        if (wired)
+            openDevice(wiredPath, true);
+        if (longRange)
+            QVERIFY(UsbFinderC_SetLongRangeMode(receiverPath.constData(), true));
+        lightPageRefreshed = sensorPageRefreshed = keyPageRefreshed = true;
+        const FlashDataMap onDevice = patternImage();
+        fullRead(onDevice);
+
+        QCOMPARE(pages->calls, receiverSignals + fullImageSignals() + followUpSignals());
+        QVERIFY(pages->allOnGuiThread);
+        QCOMPARE(imageBytes(flashDataMap), imageBytes(onDevice));
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(imageBytes(pages->images.at(i)), imageBytes(onDevice));
+        // The image read is sent straight back: the pattern write plus the echo.
+        QCOMPARE(SimulationControl::callCount("ProtocolDataUpdate"), 2);
+        FlashDataMap sent;
+        QVERIFY(SimulationControl::lastImageSent(&sent));
+        QCOMPARE(imageBytes(sent), imageBytes(onDevice));
+        for (const char *read : { "UsbServer_ReadDPILed", "UsbServer_ReadBatteryLevel", "UsbServer_ReadVersion",
+                                  "UsbServer_ReadConfig" })
+            QVERIFY2(SimulationControl::callCount(read) == 1, read);
+        QCOMPARE(SimulationControl::callCount("UsbFinderC_Get4KDongleRGBValue"), wired ? 0 : 1);
+        QCOMPARE(deviceCacheNameRead, QStringLiteral("Device_CID17_MID01.bin"));
+        QVERIFY(deviceDataReady);
+        QVERIFY(!workerRunRequest);
+        QVERIFY(!lightPageRefreshed && !sensorPageRefreshed && !keyPageRefreshed);
+    }
+
+    void factoryReset_data()
+    {
+        QTest::addColumn<int>("driveIndex");
+        QTest::addColumn<QList<int>>("keptKeys");
+        QTest::addColumn<QStringList>("resetSignals");
+        QTest::addColumn<int>("statusLed");
+        QTest::addColumn<int>("longRange");
+
+        // Drive1: Adveanced "1, 2"; no combination-key defaults.
+        QTest::newRow("long range and status LED defaults")
+            << 0 << QList<int>() << QStringList { "SigRGBValue(2)", "SigLongRangeMode(true)" } << 2 << 1;
+        // Drive2: Adveanced "-1, -1"; KeyParam4 and KeyParam5 are combination keys.
+        QTest::newRow("combination-key defaults") << 1 << QList<int> { 3, 4 } << QStringList() << 1 << 0;
+        // Drive3: Adveanced "0, 1".
+        QTest::newRow("long range off by default")
+            << 2 << QList<int>() << QStringList { "SigRGBValue(1)", "SigLongRangeMode(false)" } << 1 << 0;
+        // No such group: a list without items applies nothing and clears every key.
+        QTest::newRow("model missing from the table") << 7 << QList<int>() << QStringList() << 1 << 0;
+    }
+
+    // Event 9 applies the model's defaults and asks for the image again; that first
+    // full read skips the receiver and clears the key records, the next one does neither.
+    void factoryReset()
+    {
+        QFETCH(int, driveIndex);
+        QFETCH(QList<int>, keptKeys);
+        QFETCH(QStringList, resetSignals);
+        QFETCH(int, statusLed);
+        QFETCH(int, longRange);
+
+        openDevice(receiverPath, false, driveIndex);
+        const FlashDataMap onDevice = patternImage();
+        QVERIFY(ProtocolDataUpdate(&onDevice));
+        SimulationControl::resetCallCounts();
+
+        SimulationControl::injectEvent(SimulationControl::eventHeader(9), QByteArray(1, '\0'));
+        settle();
+
+        QCOMPARE(pages->calls, resetSignals + QStringList { "SigIsUsb(false,true)" } + fullImageSignals()
+                     + followUpSignals());
+        QCOMPARE(SimulationControl::callCount("UsbServer_SetBatteryOptimizeEnable"), 1);
+        QCOMPARE(SimulationControl::callCount("UsbFinderC_Get4KDongleRGBValue"), 0);
+        QCOMPARE(SimulationControl::callCount("UsbFinderC_GetLongRangeMode"), 0);
+        DongleRGB receiver {};
+        QVERIFY(UsbFinderC_Get4KDongleRGBValue(receiverPath.constData(), &receiver));
+        QCOMPARE(int(receiver.bytes[0]), statusLed);
+        uint8_t mode = 0x73;
+        QVERIFY(UsbFinderC_GetLongRangeMode(receiverPath.constData(), &mode));
+        QCOMPARE(int(mode), longRange);
+
+        for (int k = 0; k < FlashDataMap::KeyCount; ++k) {
+            const bool kept = keptKeys.contains(k);
+            QVERIFY2(recordCleared(&flashDataMap.keyEvents[k], sizeof(KeyEventsRecord)) != kept,
+                     qPrintable(QStringLiteral("key-event record %1").arg(k)));
+            QVERIFY2(recordCleared(&flashDataMap.macro[k], sizeof(MacroRecord)) != kept,
+                     qPrintable(QStringLiteral("macro record %1").arg(k)));
+            if (kept) {
+                QVERIFY(std::memcmp(&flashDataMap.keyEvents[k], &onDevice.keyEvents[k], sizeof(KeyEventsRecord)) == 0);
+                QVERIFY(std::memcmp(&flashDataMap.macro[k], &onDevice.macro[k], sizeof(MacroRecord)) == 0);
+            }
+        }
+        QCOMPARE(imageBytes(flashDataMap).left(144), imageBytes(onDevice).left(144));
+        FlashDataMap sent;
+        QVERIFY(SimulationControl::lastImageSent(&sent));
+        QCOMPARE(imageBytes(sent), imageBytes(flashDataMap));
+        QVERIFY(keyDefaultList.isEmpty());
+        QVERIFY(!resetKeyDefaultsPending && !resetReadPending);
+
+        // The next full read reads the receiver again and leaves the keys alone.
+        pages->clear();
+        SimulationControl::resetCallCounts();
+        fullRead(onDevice);
+        QCOMPARE(SimulationControl::callCount("UsbFinderC_Get4KDongleRGBValue"), 1);
+        QCOMPARE(SimulationControl::callCount("UsbFinderC_GetLongRangeMode"), 1);
+        QCOMPARE(imageBytes(flashDataMap), imageBytes(onDevice));
+        QCOMPARE(pages->calls.first(), QStringLiteral("SigIsUsb(false,true)"));
+        QCOMPARE(pages->calls.contains(QStringLiteral("SigLongRangeMode(true)")), longRange == 1);
+    }
+
+    void rereadThrottle_data()
+    {
+        QTest::addColumn<int>("gapMs");
+        QTest::addColumn<int>("rereads");
+        QTest::newRow("2 s apart") << 2000 << 1;
+        QTest::newRow("exactly 3 s apart") << 3000 << 1;
+        QTest::newRow("3.5 s apart") << 3500 << 2;
+    }
+
+    // Settings-change flags closer than 3 s to the last accepted one ask for no re-read.
+    void rereadThrottle()
+    {
+        QFETCH(int, gapMs);
+        QFETCH(int, rereads);
+
+        Clock::setManual(true);
+        rereadTimer.start();
+        Clock::advance(5000);
+        QByteArray flags(7, '\0');
+        flags[2] = 1;
+        int requests = 0;
+        for (int i = 0; i < 2; ++i) {
+            if (i > 0)
+                Clock::advance(gapMs);
+            deviceStatusChanged = rereadWhenOnline = false;
+            SimulationControl::injectEvent(SimulationControl::eventHeader(10), flags);
+            settle();
+            QCOMPARE(deviceStatusChanged, rereadWhenOnline);
+            requests += deviceStatusChanged ? 1 : 0;
+        }
+        QCOMPARE(requests, rereads);
+        QVERIFY(pages->calls.isEmpty());
+    }
+
+    // The other flags ask the device for the changed values, in a fixed order.
+    void statusChangeReads()
+    {
+        flashDataMap = patternImage();
+        QVERIFY(ProtocolDataUpdate(&flashDataMap));
+        SimulationControl::injectEvent(SimulationControl::eventHeader(10), bytes({ 1, 1, 0, 1, 0, 1, 1 }));
+        settle();
+        // Answers in the order asked: stage, report rate, battery, light bar, DPI LED.
+        QCOMPARE(pages->calls, (QStringList { "SigUpDataDPI(1)", "SigUpDataReportRate(1)",
+                                              "SigBattery(false,77,true)", "SigUpDataLightLight", "SigUpDataDPILed" }));
+        QVERIFY(!deviceStatusChanged);
+    }
+
+    // The version report names the mouse's version and records it for the model.
+    void versionReport()
+    {
+        openDevice(receiverPath, false, 0);
+        SimulationControl::injectEvent(SimulationControl::eventHeader(18), bytes({ 3, 2 }));
+        settle();
+        QCOMPARE(currentDevice.mouseVersion, QStringLiteral("v2.03"));
+        QCOMPARE(pages->calls, QStringList { "SigSetver(0)" });
+        // Config.ini: CID "23" (stored encoded), Drive1 MID "1".
+        auto registry = openFirmwareRegistry();
+        QCOMPARE(registry->format(), QSettings::NativeFormat);
+        QCOMPARE(registry->value(QStringLiteral("MouseVer231")).toString(), QStringLiteral("v2.03"));
+    }
+};
+
+QTEST_MAIN(TestDeviceEvents)
+#include "tst_deviceevents.moc"
