@@ -52,7 +52,8 @@ QVector<QString> deviceProductIds;
 
 int currentModelId = 0;
 
-namespace {
+namespace
+{
 // A discovery run or a tile click in progress. A hot-plug callback that arrives then
 // (from the nested loop of a modal notice, or when the pairing dialog closes inside a
 // click) must not throw away the tiles under the running code: it is run afterwards.
@@ -82,23 +83,33 @@ TilePlace tilePlace(int tilesOnPage, int slot)
 int wirelessRow(uint8_t mode)
 {
     switch (mode) {
-    case 0: return 1;
-    case 4: return 2;
-    case 1: return 3;
-    case 5: return 4;
-    default: return -1;
+    case 0:
+        return 1;
+    case 4:
+        return 2;
+    case 1:
+        return 3;
+    case 5:
+        return 4;
+    default:
+        return -1;
     }
 }
 
 QString badgePicture(uint8_t mode)
 {
     switch (mode) {
-    case 0: return QStringLiteral("1KHz.png");
-    case 4: return QStringLiteral("2KHz.png");
-    case 1: return QStringLiteral("4KHz.png");
+    case 0:
+        return QStringLiteral("1KHz.png");
+    case 4:
+        return QStringLiteral("2KHz.png");
+    case 1:
+        return QStringLiteral("4KHz.png");
     case 5:
-    case 3: return QStringLiteral("8KHz.png");
-    default: return QString();
+    case 3:
+        return QStringLiteral("8KHz.png");
+    default:
+        return QString();
     }
 }
 
@@ -107,23 +118,33 @@ QString badgePicture(uint8_t mode)
 int receiverRateCode(uint8_t mode)
 {
     switch (mode) {
-    case 0: return 1;
-    case 4: return 2;
-    case 1: return 4;
+    case 0:
+        return 1;
+    case 4:
+        return 2;
+    case 1:
+        return 4;
     case 5:
-    case 3: return 8;
-    default: return 0;
+    case 3:
+        return 8;
+    default:
+        return 0;
     }
 }
 
 QString receiverModelKey(uint8_t mode)
 {
     switch (receiverRateCode(mode)) {
-    case 1: return QStringLiteral("DM");
-    case 2: return QStringLiteral("D2M");
-    case 4: return QStringLiteral("D4M");
-    case 8: return QStringLiteral("D8M");
-    default: return QString();
+    case 1:
+        return QStringLiteral("DM");
+    case 2:
+        return QStringLiteral("D2M");
+    case 4:
+        return QStringLiteral("D4M");
+    case 8:
+        return QStringLiteral("D8M");
+    default:
+        return QString();
     }
 }
 
@@ -146,8 +167,9 @@ QString pictureUrl(const QString &folder, const QString &file)
 QString tileStyle(const QString &className, const QString &picture)
 {
     return className
-           + QStringLiteral("{border:0px;background-position:center;background-repeat:no-repeat;background-image: ")
-           + pictureUrl(selectionPicturePath, picture) + QStringLiteral(";color: rgb(255, 255, 255);}");
+        + QStringLiteral(
+            "{border:0px;background-position:center;background-repeat:no-repeat;background-image: ")
+        + pictureUrl(selectionPicturePath, picture) + QStringLiteral(";color: rgb(255, 255, 255);}");
 }
 
 // The centring rule of the application's dialogs: over the widget, shifted by (dx, dy).
@@ -155,7 +177,7 @@ void placeOver(QWidget *dialog, const QWidget *over, int dx = 0, int dy = 0)
 {
     const QPoint topLeft = over->mapToGlobal(QPoint(0, 0));
     dialog->move(topLeft.x() + (over->width() - dialog->width()) / 2 + dx,
-                 topLeft.y() + (over->height() - dialog->height()) / 2 + dy);
+        topLeft.y() + (over->height() - dialog->height()) / 2 + dy);
 }
 
 // Reads the online record of a device: online flag and receiver address.
@@ -273,56 +295,63 @@ void DialogChange::ApplySkin()
 {
     const QString &p = selectionPicturePath;
     const QString w = AppDir() + QStringLiteral("/Picture/WarningDialog/");
-    auto url = [](const QString &folder, const char *file) { return pictureUrl(folder, QLatin1String(file)); };
-    auto hoverButton = [&](const QString &folder, const char *normal, const char *hover, const char *pressed) {
-        return QStringLiteral("QToolButton{border:0px;background-image:%1;background-position:center;"
-                              "background-repeat:no-repeat;}"
-                              "QToolButton:hover{background-image:%2;}QToolButton:pressed{background-image:%3;}")
-            .arg(url(folder, normal), url(folder, hover), url(folder, pressed));
-    };
+    auto url
+        = [](const QString &folder, const char *file) { return pictureUrl(folder, QLatin1String(file)); };
+    auto hoverButton
+        = [&](const QString &folder, const char *normal, const char *hover, const char *pressed) {
+              return QStringLiteral(
+                  "QToolButton{border:0px;background-image:%1;background-position:center;"
+                  "background-repeat:no-repeat;}"
+                  "QToolButton:hover{background-image:%2;}QToolButton:pressed{background-image:%3;}")
+                  .arg(url(folder, normal), url(folder, hover), url(folder, pressed));
+          };
 
     const QString textColor = ConfigTable::optionColor(QStringLiteral("ComboxTextColor"));
     const QString selectColor = ConfigTable::optionColor(QStringLiteral("ComboxSelectColor"));
     const QString backColor = ConfigTable::optionColor(QStringLiteral("ComboxBackGroundColor"));
 
-    ui->frameChange->setStyleSheet(QStringLiteral("#frameChange{border-image:%1;}").arg(url(p, "MainBack.png")));
+    ui->frameChange->setStyleSheet(
+        QStringLiteral("#frameChange{border-image:%1;}").arg(url(p, "MainBack.png")));
     ui->CloseButton->setStyleSheet(hoverButton(p, "Close.png", "CloseHover.png", "CloseClick.png"));
     ui->MinButton->setStyleSheet(hoverButton(p, "Min.png", "MinHover.png", "MinClick.png"));
-    ui->Repair->setStyleSheet(
-        QStringLiteral("#Repair{border:0px;background-image:%1;background-position:center;background-repeat:no-repeat;}")
-            .arg(url(p, "Repair.png")));
-    ui->RightButton->setStyleSheet(QStringLiteral("QToolButton{border-image:%1;}QToolButton:hover{border-image:%2;}")
-                                       .arg(url(p, "Right.png"), url(p, "RightClick.png")));
-    ui->LeftButton->setStyleSheet(QStringLiteral("QToolButton{border-image:%1;}QToolButton:hover{border-image:%2;}")
-                                      .arg(url(p, "Left.png"), url(p, "LeftClick.png")));
+    ui->Repair->setStyleSheet(QStringLiteral(
+        "#Repair{border:0px;background-image:%1;background-position:center;background-repeat:no-repeat;}")
+                                  .arg(url(p, "Repair.png")));
+    ui->RightButton->setStyleSheet(
+        QStringLiteral("QToolButton{border-image:%1;}QToolButton:hover{border-image:%2;}")
+            .arg(url(p, "Right.png"), url(p, "RightClick.png")));
+    ui->LeftButton->setStyleSheet(
+        QStringLiteral("QToolButton{border-image:%1;}QToolButton:hover{border-image:%2;}")
+            .arg(url(p, "Left.png"), url(p, "LeftClick.png")));
     ui->comboBox->setStyleSheet(
-        QStringLiteral("QComboBox{border:1px solid gray;color:%1;border-image:%2;}"
-                       "QComboBox::drop-down{border-radius:5px;background:%3;}"
-                       "QComboBox::down-arrow{image:%4;right:8px;}"
-                       "QComboBox::down-arrow:on{image:%5;}"
-                       "QComboBox QAbstractItemView::item{height:25px;}"
-                       "QComboBox QAbstractItemView{outline:0px;border:1px solid gray;color:%1;border-image:%6;"
-                       "selection-background-color:%7;}")
-            .arg(textColor, url(p, "ComboboxBack.png"), backColor, url(p, "Menu.png"), url(p, "MenuClicked.png"),
-                 url(p, "ComboboxTextBack.png"), selectColor));
+        QStringLiteral(
+            "QComboBox{border:1px solid gray;color:%1;border-image:%2;}"
+            "QComboBox::drop-down{border-radius:5px;background:%3;}"
+            "QComboBox::down-arrow{image:%4;right:8px;}"
+            "QComboBox::down-arrow:on{image:%5;}"
+            "QComboBox QAbstractItemView::item{height:25px;}"
+            "QComboBox QAbstractItemView{outline:0px;border:1px solid gray;color:%1;border-image:%6;"
+            "selection-background-color:%7;}")
+            .arg(textColor, url(p, "ComboboxBack.png"), backColor, url(p, "Menu.png"),
+                url(p, "MenuClicked.png"), url(p, "ComboboxTextBack.png"), selectColor));
 
     const QString labelColor = ConfigTable::optionColor(QStringLiteral("LabelColor"));
     const QString buttonColor = ConfigTable::optionColor(QStringLiteral("ButtonColor"));
     ui->FindVerlaebl->setStyleSheet(QStringLiteral("color:%1;").arg(labelColor));
-    ui->NewHong->setStyleSheet(
-        QStringLiteral("QToolButton{border:0px;color:%1;border-image:%2;}QToolButton:pressed{border-image:%3;}")
-            .arg(buttonColor, url(w, "Confirm.png"), url(w, "ConfirmClick.png")));
+    ui->NewHong->setStyleSheet(QStringLiteral(
+        "QToolButton{border:0px;color:%1;border-image:%2;}QToolButton:pressed{border-image:%3;}")
+                                   .arg(buttonColor, url(w, "Confirm.png"), url(w, "ConfirmClick.png")));
     ui->CloseButton_2->setStyleSheet(hoverButton(w, "Close.png", "CloseHover.png", "CloseClick.png"));
-    ui->FindVer->setStyleSheet(
-        QStringLiteral("#FindVer{border:0px;background-image:%1;background-position:center;background-repeat:no-repeat;}")
-            .arg(url(w, "BackGround.png")));
-    ui->NoApear->setStyleSheet(
-        QStringLiteral("QCheckBox{color:%1;}QCheckBox::indicator:checked{image:%2;}"
-                       "QCheckBox::indicator:unchecked{image:%3;}")
-            .arg(labelColor, url(w, "CheckBoxCheck.png"), url(w, "CheckBox.png")));
+    ui->FindVer->setStyleSheet(QStringLiteral(
+        "#FindVer{border:0px;background-image:%1;background-position:center;background-repeat:no-repeat;}")
+                                   .arg(url(w, "BackGround.png")));
+    ui->NoApear->setStyleSheet(QStringLiteral("QCheckBox{color:%1;}QCheckBox::indicator:checked{image:%2;}"
+                                              "QCheckBox::indicator:unchecked{image:%3;}")
+                                   .arg(labelColor, url(w, "CheckBoxCheck.png"), url(w, "CheckBox.png")));
 
     auto *popup = new QListView(ui->comboBox);
-    popup->setStyleSheet(QStringLiteral("QListView::item:selected,QListView::item:hover{background:%1;}").arg(selectColor));
+    popup->setStyleSheet(
+        QStringLiteral("QListView::item:selected,QListView::item:hover{background:%1;}").arg(selectColor));
     ui->comboBox->setView(popup);
     ui->comboBox->setMaxVisibleItems(5);
 }
@@ -391,7 +420,8 @@ void DialogChange::on_Repair_clicked()
 
 void DialogChange::on_comboBox_activated(int index)
 {
-    MacroIni::Instance()->WriteValue(QStringLiteral("Language"), QStringLiteral("Language"), QString::number(index));
+    MacroIni::Instance()->WriteValue(
+        QStringLiteral("Language"), QStringLiteral("Language"), QString::number(index));
     languageIndex = index;
     PostMsg *hub = PostMsg::Instance();
     emit hub->SigAllLanguage(index);
@@ -459,7 +489,7 @@ void DialogChange::on_NewHong_clicked()
 void DialogChange::on_NoApear_clicked(bool checked)
 {
     MacroIni::Instance()->WriteValue(QStringLiteral("FindNew"), QStringLiteral("IsShow"),
-                                     checked ? QStringLiteral("1") : QStringLiteral("0"));
+        checked ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
 void DialogChange::changeEvent(QEvent *event)
@@ -512,13 +542,13 @@ bool DialogChange::RefreshDeviceTile(int i)
         button->setStyleSheet(tileStyle(QStringLiteral("QToolButton"), QStringLiteral("Unknow.png")));
         tileLinkIcons.at(i)->show();
     } else if (entry.online) {
-        button->setStyleSheet(
-            tileStyle(QStringLiteral("QToolButton"), QStringLiteral("OnLine") + pictureDigit(entry) + QStringLiteral(".png")));
+        button->setStyleSheet(tileStyle(QStringLiteral("QToolButton"),
+            QStringLiteral("OnLine") + pictureDigit(entry) + QStringLiteral(".png")));
         tileLinkIcons.at(i)->show();
         tileOfflineMarks.at(i)->hide();
     } else {
         button->setStyleSheet(tileStyle(QStringLiteral("QToolButton"),
-                                        QStringLiteral("DisOnlin") + pictureDigit(entry) + QStringLiteral(".png")));
+            QStringLiteral("DisOnlin") + pictureDigit(entry) + QStringLiteral(".png")));
         tileLinkIcons.at(i)->hide();
         tileOfflineMarks.at(i)->show();
     }
@@ -616,11 +646,11 @@ void DialogChange::BuildDeviceTiles()
             link->setObjectName(QStringLiteral("UsbWifi") + QString::number(k));
 
             const QString picture = entry.driveIndex == deviceTotal
-                                        ? QStringLiteral("Unknow.png")
-                                        : QStringLiteral("DisOnlin") + pictureDigit(entry) + QStringLiteral(".png");
+                ? QStringLiteral("Unknow.png")
+                : QStringLiteral("DisOnlin") + pictureDigit(entry) + QStringLiteral(".png");
             button->setStyleSheet(tileStyle(QStringLiteral("QToolButton"), picture));
-            link->setStyleSheet(tileStyle(QStringLiteral("QLabel"), entry.wired ? QStringLiteral("OnLineUsb.png")
-                                                                                 : QStringLiteral("OnLineWifi.png")));
+            link->setStyleSheet(tileStyle(QStringLiteral("QLabel"),
+                entry.wired ? QStringLiteral("OnLineUsb.png") : QStringLiteral("OnLineWifi.png")));
             mark->setStyleSheet(tileStyle(QStringLiteral("QLabel"), QStringLiteral("DisOnline.png")));
 
             button->move(place.buttonX, 0);
@@ -629,7 +659,8 @@ void DialogChange::BuildDeviceTiles()
             const QString badge = badgePicture(entry.mode);
             if (!badge.isEmpty()) {
                 auto *rate = new QLabel(tilePage);
-                rate->setStyleSheet(QStringLiteral("QLabel{background-image:%1;}").arg(pictureUrl(selectionPicturePath, badge)));
+                rate->setStyleSheet(QStringLiteral("QLabel{background-image:%1;}")
+                                        .arg(pictureUrl(selectionPicturePath, badge)));
                 rate->setFixedSize(42, 26);
                 rate->setFocusPolicy(Qt::NoFocus);
                 rate->move(place.badgeX, 10);
@@ -686,7 +717,8 @@ void DialogChange::slotButtonClicked()
     }
 
     bool ended = false;
-    if (selectionDeviceList.size() == 2 && selectionDeviceList.at(0).cidMid == selectionDeviceList.at(1).cidMid) {
+    if (selectionDeviceList.size() == 2
+        && selectionDeviceList.at(0).cidMid == selectionDeviceList.at(1).cidMid) {
         const DeviceAllInfo first = selectionDeviceList.at(0);
         const DeviceAllInfo second = selectionDeviceList.at(1);
         const bool firstOnline = UsbFinderC_GetDeviceOnLine(first.path.toLocal8Bit().constData());
@@ -748,12 +780,12 @@ DialogChange::GateResult DialogChange::RunFirmwareGate(const DeviceAllInfo &entr
         return GateResult::EndClick;
     }
 
-    const bool mouse =
-        FormSetting::CheckBinUpdate(210, recorded, config->ReadValue(group, QStringLiteral("MM")), cid, uchar(mid));
+    const bool mouse = FormSetting::CheckBinUpdate(
+        210, recorded, config->ReadValue(group, QStringLiteral("MM")), cid, uchar(mid));
     const QString modelKey = receiverModelKey(entry.mode);
     const QString receiverModel = modelKey.isEmpty() ? QString() : config->ReadValue(group, modelKey);
-    const bool receiver =
-        !receiverModel.isEmpty() && UpDateRepair::CheckBinUpdate(211, entry.usbVersion, receiverModel, cid, uchar(mid));
+    const bool receiver = !receiverModel.isEmpty()
+        && UpDateRepair::CheckBinUpdate(211, entry.usbVersion, receiverModel, cid, uchar(mid));
 
     if (mouse && !receiver) {
         UpDateWarning warning(nullptr);

@@ -12,4 +12,6 @@ void mytoolButtonEnter::enterEvent(QEvent * /*event*/)
     DialogChange::RefreshDeviceTile(DialogChange::TileIndexOf(this));
 }
 
-void mytoolButtonEnter::leaveEvent(QEvent * /*event*/) {}
+void mytoolButtonEnter::leaveEvent(QEvent * /*event*/)
+{
+}

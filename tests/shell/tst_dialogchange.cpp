@@ -1,8 +1,8 @@
 #include "app/Globals.h"
 #include "app/PostMsg.h"
 #include "firmware/FirmwareRegistry.h"
-#include "firmware/UpDateRepair.h"
 #include "firmware/FormSetting.h"
+#include "firmware/UpDateRepair.h"
 #include "hidusb/HIDUsb.h"
 #include "hidusb/SimulationControl.h"
 #include "platform/AppPaths.h"
@@ -38,7 +38,7 @@ class TestDialogChange : public QObject
     ModalButler *butler = nullptr;
     int mouseCount = 0;
 
-    template<class T> T *child(const char *name)
+    template <class T> T *child(const char *name)
     {
         T *w = page->findChild<T *>(QLatin1String(name));
         if (!w)
@@ -71,8 +71,9 @@ class TestDialogChange : public QObject
     }
     static QString pictureOf(const QWidget *w)
     {
-        const QRegularExpressionMatch m =
-            QRegularExpression(QStringLiteral("background-image: ?url\\(\"?[^)\"]*/([^/)\"]+)\"?\\)")).match(w->styleSheet());
+        const QRegularExpressionMatch m
+            = QRegularExpression(QStringLiteral("background-image: ?url\\(\"?[^)\"]*/([^/)\"]+)\"?\\)"))
+                  .match(w->styleSheet());
         return m.hasMatch() ? m.captured(1) : QString();
     }
     static QString arrows(DialogChange *page)
@@ -135,16 +136,18 @@ private slots:
         QTest::addColumn<QString>("walk");
 
         const QList<int> full = { 0, 300, 600 }, fullMarks = { 225, 525, 825 }, fullBadges = { 7, 307, 607 };
-        QTest::newRow("1") << 1 << QList<int>{ 305 } << QList<int>{ 530 } << QList<int>{ 312 } << "-";
-        QTest::newRow("2") << 2 << QList<int>{ 135, 445 } << QList<int>{ 360, 665 } << QList<int>{ 142, 452 } << "-";
+        QTest::newRow("1") << 1 << QList<int> { 305 } << QList<int> { 530 } << QList<int> { 312 } << "-";
+        QTest::newRow("2") << 2 << QList<int> { 135, 445 } << QList<int> { 360, 665 }
+                           << QList<int> { 142, 452 } << "-";
         QTest::newRow("3") << 3 << full << fullMarks << fullBadges << "-";
-        QTest::newRow("4") << 4 << full + QList<int>{ 305 } << fullMarks + QList<int>{ 530 }
-                           << fullBadges + QList<int>{ 312 } << "R>L<R";
-        QTest::newRow("5") << 5 << full + QList<int>{ 135, 445 } << fullMarks + QList<int>{ 360, 665 }
-                           << fullBadges + QList<int>{ 142, 452 } << "R>L<R";
+        QTest::newRow("4") << 4 << full + QList<int> { 305 } << fullMarks + QList<int> { 530 }
+                           << fullBadges + QList<int> { 312 } << "R>L<R";
+        QTest::newRow("5") << 5 << full + QList<int> { 135, 445 } << fullMarks + QList<int> { 360, 665 }
+                           << fullBadges + QList<int> { 142, 452 } << "R>L<R";
         QTest::newRow("6") << 6 << full + full << fullMarks + fullMarks << fullBadges + fullBadges << "R>L<R";
-        QTest::newRow("7") << 7 << full + full + QList<int>{ 305 } << fullMarks + fullMarks + QList<int>{ 530 }
-                           << fullBadges + fullBadges + QList<int>{ 312 } << "R>R>L<L<R";
+        QTest::newRow("7") << 7 << full + full + QList<int> { 305 }
+                           << fullMarks + fullMarks + QList<int> { 530 }
+                           << fullBadges + fullBadges + QList<int> { 312 } << "R>R>L<L<R";
     }
 
     void tileLayout()
@@ -156,7 +159,8 @@ private slots:
         QFETCH(QString, walk);
 
         // Seven devices of which no two are identical: receiver kinds by model.
-        const QList<QPair<int, int>> kinds = { { 1, 1 }, { 2, 1 }, { 4, 1 }, { 8, 1 }, { 1, 2 }, { 2, 2 }, { 4, 2 } };
+        const QList<QPair<int, int>> kinds
+            = { { 1, 1 }, { 2, 1 }, { 4, 1 }, { 8, 1 }, { 1, 2 }, { 2, 2 }, { 4, 2 } };
         for (int d = 0; d < devices; ++d)
             plugReceiver(kinds[d].first, kinds[d].second);
         settle();
@@ -221,19 +225,19 @@ private slots:
         QTest::addColumn<bool>("markShown");
         QTest::addColumn<QString>("badge");
 
-        QTest::newRow("1 kHz receiver, online") << false << 1 << 1 << true << "OnLine0.png" << "OnLineWifi.png" << true
-                                                << false << "1KHz.png";
-        QTest::newRow("2 kHz receiver, offline") << false << 2 << 2 << false << "DisOnlin0.png" << "OnLineWifi.png"
-                                                 << false << true << "2KHz.png";
-        QTest::newRow("4 kHz receiver") << false << 4 << 3 << true << "OnLine0.png" << "OnLineWifi.png" << true << false
-                                        << "4KHz.png";
-        QTest::newRow("8 kHz receiver") << false << 8 << 1 << true << "OnLine0.png" << "OnLineWifi.png" << true << false
-                                        << "8KHz.png";
-        QTest::newRow("cable: no badge") << true << 0 << 1 << true << "OnLine0.png" << "OnLineUsb.png" << true << false
-                                         << "";
+        QTest::newRow("1 kHz receiver, online") << false << 1 << 1 << true << "OnLine0.png"
+                                                << "OnLineWifi.png" << true << false << "1KHz.png";
+        QTest::newRow("2 kHz receiver, offline") << false << 2 << 2 << false << "DisOnlin0.png"
+                                                 << "OnLineWifi.png" << false << true << "2KHz.png";
+        QTest::newRow("4 kHz receiver") << false << 4 << 3 << true << "OnLine0.png"
+                                        << "OnLineWifi.png" << true << false << "4KHz.png";
+        QTest::newRow("8 kHz receiver") << false << 8 << 1 << true << "OnLine0.png"
+                                        << "OnLineWifi.png" << true << false << "8KHz.png";
+        QTest::newRow("cable: no badge") << true << 0 << 1 << true << "OnLine0.png"
+                                         << "OnLineUsb.png" << true << false << "";
         // A model the table lacks keeps the mode of a fresh record, 0.
-        QTest::newRow("model not in the table, online") << false << 4 << 9 << true << "Unknow.png" << "OnLineWifi.png"
-                                                        << true << false << "1KHz.png";
+        QTest::newRow("model not in the table, online") << false << 4 << 9 << true << "Unknow.png"
+                                                        << "OnLineWifi.png" << true << false << "1KHz.png";
         QTest::newRow("model not in the table, offline") << false << 4 << 9 << false << "Unknow.png"
                                                          << "OnLineWifi.png" << true << false << "1KHz.png";
     }
@@ -266,7 +270,7 @@ private slots:
             QCOMPARE(pictureOf(tileRateBadges[0]), badge);
         QCOMPARE(selectionDeviceList[0].online, online);
         const QString tip = languageText(LanguageTables::infoTips, "DialogOffline") + "\n"
-                            + languageText(LanguageTables::home, "PairTips_z");
+            + languageText(LanguageTables::home, "PairTips_z");
         QCOMPARE(tileOfflineMarks[0]->toolTip(), tip);
         // A lone tile's link icon carries the same tip.
         QCOMPARE(tileLinkIcons[0]->toolTip(), tip);
@@ -366,7 +370,8 @@ private slots:
         // Centred over the page.
         const QRect notice = butler->geometries.last();
         const QPoint origin = page->mapToGlobal(QPoint(0, 0));
-        QCOMPARE(notice.topLeft(), QPoint(origin.x() + (1020 - notice.width()) / 2, origin.y() + (700 - notice.height()) / 2));
+        QCOMPARE(notice.topLeft(),
+            QPoint(origin.x() + (1020 - notice.width()) / 2, origin.y() + (700 - notice.height()) / 2));
         butler->clear();
 
         QVERIFY(tileButtons.isEmpty());
@@ -387,7 +392,7 @@ private slots:
 
         plugReceiver(4, 12);
         settle();
-        QCOMPARE(butler->seen, QStringList{ "QuestiondialogB" });
+        QCOMPARE(butler->seen, QStringList { "QuestiondialogB" });
         butler->clear();
         QVERIFY(tileButtons.isEmpty());
     }
@@ -449,7 +454,7 @@ private slots:
             static_cast<QDialog *>(dialog)->reject();
         });
         QTest::mouseClick(clicked, Qt::LeftButton);
-        QCOMPARE(butler->seen, QStringList{ "Match" });
+        QCOMPARE(butler->seen, QStringList { "Match" });
         butler->clear();
         QVERIFY(tileAliveDuringDialog);
         QCOMPARE(tilesDuringDialog, 2);
@@ -461,9 +466,10 @@ private slots:
     {
         auto *box = child<MyConmboBox>("comboBox");
         QStringList emitted;
-        auto a = connect(PostMsg::Instance(), &PostMsg::SigAllLanguage, [&](int i) { emitted << QString("all %1").arg(i); });
+        auto a = connect(PostMsg::Instance(), &PostMsg::SigAllLanguage,
+            [&](int i) { emitted << QString("all %1").arg(i); });
         auto b = connect(PostMsg::Instance(), &PostMsg::SigLanguageSameB,
-                         [&](int i) { emitted << QString("sameB %1").arg(i); });
+            [&](int i) { emitted << QString("sameB %1").arg(i); });
 
         for (int round = 0; round < 2; ++round) {
             QTest::mouseClick(box, Qt::LeftButton);
@@ -476,7 +482,7 @@ private slots:
         disconnect(b);
 
         // Choosing the same language again still stores it and tells the pages.
-        QCOMPARE(emitted, (QStringList{ "all 1", "sameB 1", "all 1", "sameB 1" }));
+        QCOMPARE(emitted, (QStringList { "all 1", "sameB 1", "all 1", "sameB 1" }));
         QCOMPARE(MacroIni::Instance()->ReadValue("Language", "Language"), QStringLiteral("1"));
         QCOMPARE(languageIndex, 1);
         QCOMPARE(text("label_3"), QStringLiteral("点击图案进入使用"));
@@ -523,8 +529,9 @@ private slots:
         QVERIFY(repairDialog->isVisible());
         QVERIFY(repairDialog->isModal());
         const QPoint origin = page->mapToGlobal(QPoint(0, 0));
-        QCOMPARE(repairDialog->pos(), QPoint(origin.x() + (1020 - repairDialog->width()) / 2,
-                                             origin.y() + (700 - repairDialog->height()) / 2));
+        QCOMPARE(repairDialog->pos(),
+            QPoint(origin.x() + (1020 - repairDialog->width()) / 2,
+                origin.y() + (700 - repairDialog->height()) / 2));
 
         // A hot-plug run re-checks while the dialog is open, unless a repair runs.
         repairRunning = true;
@@ -548,7 +555,7 @@ private slots:
         QVERIFY(shown("Repair"));
         QCOMPARE(text("label_2"), languageText(LanguageTables::home, "RepairDevice", 2));
 
-        QCOMPARE(butler->seen, QStringList{ "UpDateRepair" });
+        QCOMPARE(butler->seen, QStringList { "UpDateRepair" });
         butler->clear();
         delete repairDialog;
         repairDialog = nullptr;
@@ -619,8 +626,10 @@ private slots:
 
         // Every character of the page's texts has a glyph in some installed font.
         if (language > 0) {
-            const auto system = language == 1 ? QFontDatabase::SimplifiedChinese : QFontDatabase::TraditionalChinese;
-            QVERIFY2(!QFontDatabase().families(system).isEmpty(), "no font for Chinese: characters would show as boxes");
+            const auto system
+                = language == 1 ? QFontDatabase::SimplifiedChinese : QFontDatabase::TraditionalChinese;
+            QVERIFY2(!QFontDatabase().families(system).isEmpty(),
+                "no font for Chinese: characters would show as boxes");
         }
 
         const QString folder = AppDir() + "/../screenshots";

@@ -46,8 +46,8 @@ private slots:
 
         QTest::keyClick(&box, Qt::Key_Down);
         QCOMPARE(box.currentIndex(), 1);
-        QWheelEvent wheel(QPointF(5, 5), QPointF(box.mapToGlobal(QPoint(5, 5))), QPoint(), QPoint(0, -120), Qt::NoButton,
-                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QWheelEvent wheel(QPointF(5, 5), QPointF(box.mapToGlobal(QPoint(5, 5))), QPoint(), QPoint(0, -120),
+            Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
         QApplication::sendEvent(&box, &wheel);
         QCOMPARE(box.currentIndex(), 2);
         QCOMPARE(box.previousIndex, 0);
@@ -69,13 +69,15 @@ private slots:
         QStyleOptionComboBox option;
         option.initFrom(&box);
         option.editable = false;
-        const QRect field = box.style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, &box);
+        const QRect field
+            = box.style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, &box);
 
         // The extent of dark pixels inside the edit field is the text.
         int left = field.right(), right = field.left();
         for (int x = field.left(); x <= field.right(); ++x) {
             for (int y = field.top(); y <= field.bottom(); ++y) {
-                if (qGray(image.pixel(x * image.width() / box.width(), y * image.height() / box.height())) < 128) {
+                if (qGray(image.pixel(x * image.width() / box.width(), y * image.height() / box.height()))
+                    < 128) {
                     left = qMin(left, x);
                     right = qMax(right, x);
                 }
@@ -84,7 +86,7 @@ private slots:
         QVERIFY2(left < right, "no text drawn");
         const int textCentre = (left + right) / 2;
         QVERIFY2(qAbs(textCentre - field.center().x()) <= 3,
-                 qPrintable(QString("text centre %1, field centre %2").arg(textCentre).arg(field.center().x())));
+            qPrintable(QString("text centre %1, field centre %2").arg(textCentre).arg(field.center().x())));
     }
 };
 

@@ -90,21 +90,28 @@ private slots:
         lastOnline = false;
 
         PostMsg *hub = PostMsg::Instance();
-        hooks << connect(hub, &PostMsg::SigIsUsb, [this](bool usb, bool vs) { log << QString("SigIsUsb %1 %2").arg(usb).arg(vs); })
+        hooks << connect(hub, &PostMsg::SigIsUsb,
+            [this](bool usb, bool vs) { log << QString("SigIsUsb %1 %2").arg(usb).arg(vs); })
               << connect(hub, &PostMsg::SigSetver, [this](int i) { log << QString("SigSetver %1").arg(i); })
-              << connect(hub, &PostMsg::SigMouseIndex, [this](int i) { log << QString("SigMouseIndex %1").arg(i); })
+              << connect(hub, &PostMsg::SigMouseIndex,
+                     [this](int i) { log << QString("SigMouseIndex %1").arg(i); })
               << connect(hub, &PostMsg::SigSelectMouseInfo,
-                         [this](DeviceAllInfo info) { log << "SigSelectMouseInfo " + info.path; })
+                     [this](DeviceAllInfo info) { log << "SigSelectMouseInfo " + info.path; })
               << connect(hub, &PostMsg::SigLabelTextB,
-                         [this](QString version, QString flag) { log << "SigLabelTextB " + version + " " + flag; })
-              << connect(hub, &PostMsg::SigChangeMainDialog, [this](int i) {
-                     // The worker must not have been started yet, and the device is chosen.
-                     log << QString("SigChangeMainDialog %1").arg(i);
-                     log << QString("current %1, mainPageActive %2").arg(currentDevice.path).arg(mainPageActive);
-                 })
-              << connect(workerThread, &QThread::started, workerThread,
-                         [this] { log << QString("worker started, mainPageActive %1").arg(mainPageActive); },
-                         Qt::DirectConnection);
+                     [this](
+                         QString version, QString flag) { log << "SigLabelTextB " + version + " " + flag; })
+              << connect(hub, &PostMsg::SigChangeMainDialog,
+                     [this](int i) {
+                         // The worker must not have been started yet, and the device is chosen.
+                         log << QString("SigChangeMainDialog %1").arg(i);
+                         log << QString("current %1, mainPageActive %2")
+                                    .arg(currentDevice.path)
+                                    .arg(mainPageActive);
+                     })
+              << connect(
+                     workerThread, &QThread::started, workerThread,
+                     [this] { log << QString("worker started, mainPageActive %1").arg(mainPageActive); },
+                     Qt::DirectConnection);
 
         page = new DialogChange;
         page->show();
@@ -130,9 +137,12 @@ private slots:
     {
         QTest::addColumn<QString>("binFolder"); // none, newer or same receiver image
         QTest::addColumn<QString>("flag");
-        QTest::newRow("no bin folder") << "none" << "";
-        QTest::newRow("newer receiver image") << "newer" << "true";
-        QTest::newRow("same receiver image") << "same" << "";
+        QTest::newRow("no bin folder") << "none"
+                                       << "";
+        QTest::newRow("newer receiver image") << "newer"
+                                              << "true";
+        QTest::newRow("same receiver image") << "same"
+                                             << "";
     }
 
     void openingOrder()
@@ -143,7 +153,7 @@ private slots:
             FirmwareImageSearch::SetBinFolder(bin->path() + "/missing");
         else
             writeImage("r.bin", 211, ConfigIni::Instance()->ReadValue("Drive1", "D4M").toLatin1(),
-                       binFolder == "newer" ? 0x0103 : 0x0102);
+                binFolder == "newer" ? 0x0103 : 0x0102);
 
         const QByteArray receiver = plugReceiver("m1", 4, 1, true);
         settle();
@@ -158,9 +168,10 @@ private slots:
         const QString path = QString::fromLatin1(receiver);
         // MID 1 has no mouse shape of its own, so no SigMouseIndex. (What follows the start
         // is the device's answer to the worker.)
-        QCOMPARE(log.mid(0, 7), (QStringList{ "SigIsUsb 0 1", "SigSetver 6", "SigSelectMouseInfo " + path,
-                                    "SigLabelTextB v1.02 " + flag, "SigChangeMainDialog 1",
-                                    "current " + path + ", mainPageActive 0", "worker started, mainPageActive 1" }));
+        QCOMPARE(log.mid(0, 7),
+            (QStringList { "SigIsUsb 0 1", "SigSetver 6", "SigSelectMouseInfo " + path,
+                "SigLabelTextB v1.02 " + flag, "SigChangeMainDialog 1",
+                "current " + path + ", mainPageActive 0", "worker started, mainPageActive 1" }));
         QCOMPARE(receiverUpdateAvailable, flag == "true");
         QCOMPARE(mainPageActive, 1);
         QVERIFY(!workerRunRequest);
@@ -182,20 +193,22 @@ private slots:
 
         // Entry 0: the offline mouse behind a 1 kHz receiver; entry 1: an online one of the
         // same model behind a 4 kHz receiver. The record and the mouse image run v1.05.
-        QTest::newRow("clicked entry online: no gate") << 1 << "" << 0 << 0 << false << QStringList() << true << false;
-        QTest::newRow("no record: pairing") << 0 << "" << 0 << 0 << false << QStringList{ "Match" } << false << true;
+        QTest::newRow("clicked entry online: no gate")
+            << 1 << "" << 0 << 0 << false << QStringList() << true << false;
+        QTest::newRow("no record: pairing")
+            << 0 << "" << 0 << 0 << false << QStringList { "Match" } << false << true;
         QTest::newRow("new mouse image only: firmware notice")
-            << 0 << "v1.05" << 0x0106 << 0x0102 << false << QStringList{ "UpDateWarning" } << false << false;
+            << 0 << "v1.05" << 0x0106 << 0x0102 << false << QStringList { "UpDateWarning" } << false << false;
         QTest::newRow("new receiver image only: opens")
             << 0 << "v1.05" << 0x0105 << 0x0103 << false << QStringList() << true << false;
         QTest::newRow("both new, re-pair confirmed")
-            << 0 << "v1.05" << 0x0106 << 0x0103 << true << QStringList{ "RePair", "Match" } << false << true;
+            << 0 << "v1.05" << 0x0106 << 0x0103 << true << QStringList { "RePair", "Match" } << false << true;
         QTest::newRow("both new, re-pair refused")
-            << 0 << "v1.05" << 0x0106 << 0x0103 << false << QStringList{ "RePair" } << false << false;
+            << 0 << "v1.05" << 0x0106 << 0x0103 << false << QStringList { "RePair" } << false << false;
         QTest::newRow("nothing new, re-pair confirmed")
-            << 0 << "v1.05" << 0x0105 << 0x0102 << true << QStringList{ "RePair", "Match" } << false << true;
-        QTest::newRow("no images, re-pair refused") << 0 << "v1.05" << 0 << 0 << false << QStringList{ "RePair" }
-                                                    << false << false;
+            << 0 << "v1.05" << 0x0105 << 0x0102 << true << QStringList { "RePair", "Match" } << false << true;
+        QTest::newRow("no images, re-pair refused")
+            << 0 << "v1.05" << 0 << 0 << false << QStringList { "RePair" } << false << false;
     }
 
     void firmwareGate()
@@ -222,9 +235,8 @@ private slots:
                 warningText += label->text();
             static_cast<QDialog *>(w)->reject();
         });
-        butler->setAnswer("RePair", [confirm](QWidget *w) {
-            w->findChild<QAbstractButton *>(confirm ? "OK" : "Cancel")->click();
-        });
+        butler->setAnswer("RePair",
+            [confirm](QWidget *w) { w->findChild<QAbstractButton *>(confirm ? "OK" : "Cancel")->click(); });
 
         const QByteArray first = plugReceiver("m1", 1, 1, false);
         const QByteArray second = plugReceiver("m2", 4, 1, true);
@@ -250,7 +262,7 @@ private slots:
         if (pairsClicked)
             QCOMPARE(pairingDevice.path, QString::fromLatin1(first));
         // The gate runs after the first two signals only.
-        QCOMPARE(log.mid(0, 2), (QStringList{ "SigIsUsb 0 1", "SigSetver 6" }));
+        QCOMPARE(log.mid(0, 2), (QStringList { "SigIsUsb 0 1", "SigSetver 6" }));
     }
 
     void unknownModelNeverOpens_data()
@@ -258,8 +270,8 @@ private slots:
         QTest::addColumn<bool>("wired");
         QTest::addColumn<bool>("recorded");
         QTest::addColumn<QStringList>("dialogs");
-        QTest::newRow("wireless, no record: pairing") << false << false << QStringList{ "Match" };
-        QTest::newRow("wireless, record: re-pair question") << false << true << QStringList{ "RePair" };
+        QTest::newRow("wireless, no record: pairing") << false << false << QStringList { "Match" };
+        QTest::newRow("wireless, record: re-pair question") << false << true << QStringList { "RePair" };
         QTest::newRow("cabled: nothing") << true << false << QStringList();
     }
 
@@ -281,7 +293,7 @@ private slots:
         QCOMPARE(butler->seen, dialogs);
         butler->clear();
         QVERIFY(!opened());
-        QCOMPARE(log, (QStringList{ "SigIsUsb 0 1", "SigSetver 6" }));
+        QCOMPARE(log, (QStringList { "SigIsUsb 0 1", "SigSetver 6" }));
     }
 };
 
