@@ -9,7 +9,10 @@ UpDateRepair::UpDateRepair(QWidget *parent)
 {
 }
 
-void UpDateRepair::ResetUi() {}
+void UpDateRepair::ResetUi()
+{
+    // Nothing to put back while the dialog has no controls of its own.
+}
 
 bool UpDateRepair::CheckBinUpdate(uchar type, QString version, QString model, int cid, uchar mid)
 {
