@@ -351,6 +351,8 @@ private slots:
         QTest::newRow("two cabled") << true << 0;
         QTest::newRow("two behind 4 kHz receivers") << false << 4;
         QTest::newRow("two behind 1 kHz receivers") << false << 1;
+        // Rows past the number of models in the table are scanned too.
+        QTest::newRow("two behind 8 kHz receivers") << false << 8;
     }
 
     void identicalDevicesGiveNotice()
