@@ -9,6 +9,11 @@ UpDateRepair::UpDateRepair(QWidget *parent)
 {
 }
 
+void UpDateRepair::ResetUi()
+{
+    // Nothing to put back while the dialog has no controls of its own.
+}
+
 bool UpDateRepair::CheckBinUpdate(uchar type, QString version, QString model, int cid, uchar mid)
 {
     repairImageList.clear();

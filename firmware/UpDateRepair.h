@@ -12,6 +12,9 @@ class UpDateRepair : public QDialog
 public:
     explicit UpDateRepair(QWidget *parent = nullptr);
 
+    // Puts the dialog back to its start state before it is shown again.
+    void ResetUi();
+
     // The dialog's own image search: like the settings page's, but only an equal version
     // text is passed over. The image found is kept in repairImageList.
     static bool CheckBinUpdate(uchar type, QString version, QString model, int cid, uchar mid);

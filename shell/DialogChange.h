@@ -1,12 +1,52 @@
 #pragma once
 
+#include "devicelink/DeviceAllInfo.h"
+
+#include <QList>
 #include <QString>
+#include <QStringList>
+#include <QVector>
 #include <QWidget>
 
-// Texts of the selection page that other code shows.
-extern QString newVersionTipsText;
+class QLabel;
+class mytoolButtonEnter;
+class DialogChange;
 
-// The hot-plug callback of the device list: rebuilds the device tiles.
+namespace Ui
+{
+class DialogChange;
+}
+
+// The one selection page, and what it keeps for the tile builder and discovery.
+extern DialogChange *selectionPage;
+extern int deviceTotal; // Config.ini [Option] "DeviceTotal"
+extern QString selectionPicturePath; // <appDir>/Picture/DialogChange/
+extern QString pleaseConnectText;
+extern QString repairDeviceText;
+extern QString deviceOfflineText;
+extern QString pairTipsText;
+extern QString newVersionTipsText; // also shown by the top window's Space shortcut
+
+// The widgets of the tiles: entry k of the first three belongs to device k of
+// selectionDeviceList; the badges are only those created, in tile order.
+extern QList<mytoolButtonEnter *> tileButtons;
+extern QList<QLabel *> tileOfflineMarks;
+extern QList<QLabel *> tileLinkIcons;
+extern QList<QLabel *> tileRateBadges;
+
+// The product-id lists of Config.ini as the last discovery run read them.
+extern QStringList usbPidList;
+extern QStringList wirelessPidList;
+extern QStringList wireless2PidList;
+extern QStringList wireless4PidList;
+extern QStringList wireless8PidList;
+extern QVector<QString> deviceProductIds;
+
+// MID of the model last opened from a tile (4 to 9; other models leave it alone).
+extern int currentModelId;
+
+// The hot-plug callback of the device list: refreshes the repair hint, enumerates the
+// devices and rebuilds the tiles.
 void DeviceListUsbChangedCallback();
 
 // The device-selection page: page 0 of the top window, one tile per device.
@@ -15,4 +55,51 @@ class DialogChange : public QWidget
     Q_OBJECT
 public:
     explicit DialogChange(QWidget *parent = nullptr);
+    ~DialogChange() override;
+
+    // Turns selectionDeviceList into tiles, three to a page.
+    static void BuildDeviceTiles();
+    // Re-reads the online state and receiver address of entry i; true when the address
+    // is not all zero.
+    static bool RefreshDeviceEntry(int i);
+    // Re-reads entry i and gives tile i its online, offline or unknown look.
+    static bool RefreshDeviceTile(int i);
+    // The device index in a tile widget's object name ("btn3" is 3; no number is 0).
+    static int TileIndexOf(const QObject *tileWidget);
+
+    // Shows the repair button and hint while a failed upgrade is on record.
+    void ShowRepairHint(bool show);
+
+public slots:
+    void WindowClosedA();
+    void WindowMinA();
+    void SlotSameLanguageA(int index);
+    void SlotUpDateButton(bool IsHide);
+    void SlotEnterKey();
+    void slotButtonClicked();
+    void SlotAllLanguage(int index);
+
+private slots:
+    void on_MinButton_clicked();
+    void on_CloseButton_clicked();
+    void on_RightButton_clicked();
+    void on_LeftButton_clicked();
+    void on_Repair_clicked();
+    void on_comboBox_activated(int index);
+    void on_CloseButton_2_clicked();
+    void on_NewHong_clicked();
+    void on_NoApear_clicked(bool checked);
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private:
+    enum class GateResult { EndClick, Continue };
+    // The firmware gate before an entry is opened: may pair, ask to re-pair or warn.
+    GateResult RunFirmwareGate(const DeviceAllInfo &entry);
+    void RunPairing(const DeviceAllInfo &entry);
+    void OpenDevice(const DeviceAllInfo &entry);
+    void ApplySkin();
+
+    Ui::DialogChange *ui;
 };

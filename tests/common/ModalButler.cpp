@@ -1,0 +1,47 @@
+#include "ModalButler.h"
+
+#include <QApplication>
+#include <QDialog>
+
+ModalButler::ModalButler()
+{
+    m_timer.setInterval(10);
+    connect(&m_timer, &QTimer::timeout, this, &ModalButler::poll);
+    m_timer.start();
+}
+
+void ModalButler::setAnswer(const QString &className, std::function<void(QWidget *)> answer)
+{
+    m_answers.insert(className, std::move(answer));
+}
+
+void ModalButler::clear()
+{
+    seen.clear();
+    geometries.clear();
+    m_answers.clear();
+}
+
+void ModalButler::poll()
+{
+    QWidget *modal = QApplication::activeModalWidget();
+    // A dialog is answered once, also when its answer leaves it open.
+    if (!modal) {
+        m_answered = nullptr;
+        return;
+    }
+    if (modal == m_answering || modal == m_answered)
+        return;
+    m_answering = modal;
+    m_answered = modal;
+    const QString className = QString::fromLatin1(modal->metaObject()->className());
+    seen << className;
+    geometries << modal->geometry();
+    if (m_answers.contains(className))
+        m_answers.value(className)(modal);
+    else if (auto *dialog = qobject_cast<QDialog *>(modal))
+        dialog->reject();
+    else
+        modal->close();
+    m_answering = nullptr;
+}

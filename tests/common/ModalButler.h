@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QRect>
+#include <QStringList>
+#include <QTimer>
+#include <functional>
+
+class QWidget;
+
+// Answers every modal dialog that opens while it lives: the answer set for the
+// dialog's class runs (by default the dialog is rejected). Records each dialog's class
+// and geometry, so a test also sees dialogs it did not expect instead of hanging on them.
+class ModalButler : public QObject
+{
+    Q_OBJECT
+public:
+    ModalButler();
+
+    void setAnswer(const QString &className, std::function<void(QWidget *)> answer);
+    void clear();
+
+    QStringList seen;
+    QList<QRect> geometries;
+
+private:
+    void poll();
+
+    QTimer m_timer;
+    QHash<QString, std::function<void(QWidget *)>> m_answers;
+    QWidget *m_answering = nullptr;
+    QPointer<QWidget> m_answered;
+};

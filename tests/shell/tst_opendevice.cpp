@@ -1,0 +1,301 @@
+#include "app/Globals.h"
+#include "app/PostMsg.h"
+#include "devicelink/Worker.h"
+#include "firmware/FirmwareImageSearch.h"
+#include "firmware/FirmwareRegistry.h"
+#include "hidusb/SimulationControl.h"
+#include "platform/AppPaths.h"
+#include "platform/Clock.h"
+#include "platform/Registry.h"
+#include "settings/ConfigIni.h"
+#include "settings/LanguageLoader.h"
+#include "shell/DialogChange.h"
+#include "shell/mytoolButtonEnter.h"
+
+#include "FirmwareFiles.h"
+#include "ModalButler.h"
+
+#include <QAbstractButton>
+#include <QDialog>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTest>
+
+using Kind = SimulationControl::DeviceKind;
+
+// A tile click: the firmware gate, and the order in which a device is opened.
+class TestOpenDevice : public QObject
+{
+    Q_OBJECT
+
+    DialogChange *page = nullptr;
+    ModalButler *butler = nullptr;
+    QTemporaryDir *bin = nullptr;
+    QStringList log;
+    QList<QMetaObject::Connection> hooks;
+
+    static void settle()
+    {
+        for (int i = 0; i < 4; ++i) {
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+    QByteArray plugReceiver(const QString &mouse, int receiverClass, int drive, bool online)
+    {
+        SimulationControl::addMouse(mouse, drive, online);
+        return SimulationControl::addDevice(Kind::Receiver, mouse, receiverClass, drive);
+    }
+    void writeImage(const QString &name, uint8_t type, const QByteArray &model, quint32 version)
+    {
+        if (version)
+            writeFirmwareFile(bin->path(), name, makeFirmwareImage(type, 23, 1, model, version));
+    }
+    bool opened() const
+    {
+        return log.contains(QStringLiteral("SigChangeMainDialog 1")) || mainPageActive == 1;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        Clock::setManual(true);
+        LanguageLoader().LoadLanguageTexts(AppDir() + "/Language");
+        butler = new ModalButler;
+        workerThread = new Worker;
+    }
+
+    void cleanupTestCase()
+    {
+        workerThread->Stop();
+        workerThread->wait();
+        delete workerThread;
+        workerThread = nullptr;
+    }
+
+    void init()
+    {
+        SimulationControl::reset();
+        openFirmwareRegistry()->clear();
+        bin = new QTemporaryDir;
+        FirmwareImageSearch::SetBinFolder(bin->path());
+        mainPageActive = 0;
+        pairingDeviceSet = false;
+        pairingDevice = DeviceAllInfo();
+        receiverUpdateAvailable = false;
+        butler->clear();
+        log.clear();
+        // As after a return to the device list: the next pass attaches again.
+        emit PostMsg::Instance()->SigMainPageChange();
+        lastOnline = false;
+
+        PostMsg *hub = PostMsg::Instance();
+        hooks << connect(hub, &PostMsg::SigIsUsb,
+            [this](bool usb, bool vs) { log << QString("SigIsUsb %1 %2").arg(usb).arg(vs); })
+              << connect(hub, &PostMsg::SigSetver, [this](int i) { log << QString("SigSetver %1").arg(i); })
+              << connect(hub, &PostMsg::SigMouseIndex,
+                     [this](int i) { log << QString("SigMouseIndex %1").arg(i); })
+              << connect(hub, &PostMsg::SigSelectMouseInfo,
+                     [this](DeviceAllInfo info) { log << "SigSelectMouseInfo " + info.path; })
+              << connect(hub, &PostMsg::SigLabelTextB,
+                     [this](
+                         QString version, QString flag) { log << "SigLabelTextB " + version + " " + flag; })
+              << connect(hub, &PostMsg::SigChangeMainDialog,
+                     [this](int i) {
+                         // The worker must not have been started yet, and the device is chosen.
+                         log << QString("SigChangeMainDialog %1").arg(i);
+                         log << QString("current %1, mainPageActive %2")
+                                    .arg(currentDevice.path)
+                                    .arg(mainPageActive);
+                     })
+              << connect(
+                     workerThread, &QThread::started, workerThread,
+                     [this] { log << QString("worker started, mainPageActive %1").arg(mainPageActive); },
+                     Qt::DirectConnection);
+
+        page = new DialogChange;
+        page->show();
+        QVERIFY(QTest::qWaitForWindowExposed(page));
+    }
+
+    void cleanup()
+    {
+        QTRY_VERIFY(workerThread->isFinished());
+        for (const auto &hook : hooks)
+            disconnect(hook);
+        hooks.clear();
+        delete page;
+        page = nullptr;
+        delete bin;
+        bin = nullptr;
+        FirmwareImageSearch::SetBinFolder(QString());
+        settle();
+        QCOMPARE(butler->seen, QStringList());
+    }
+
+    void openingOrder_data()
+    {
+        QTest::addColumn<QString>("binFolder"); // none, newer or same receiver image
+        QTest::addColumn<QString>("flag");
+        QTest::newRow("no bin folder") << "none"
+                                       << "";
+        QTest::newRow("newer receiver image") << "newer"
+                                              << "true";
+        QTest::newRow("same receiver image") << "same"
+                                             << "";
+    }
+
+    void openingOrder()
+    {
+        QFETCH(QString, binFolder);
+        QFETCH(QString, flag);
+        if (binFolder == "none")
+            FirmwareImageSearch::SetBinFolder(bin->path() + "/missing");
+        else
+            writeImage("r.bin", 211, ConfigIni::Instance()->ReadValue("Drive1", "D4M").toLatin1(),
+                binFolder == "newer" ? 0x0103 : 0x0102);
+
+        const QByteArray receiver = plugReceiver("m1", 4, 1, true);
+        settle();
+        QCOMPARE(tileButtons.size(), 1);
+        SimulationControl::resetCallCounts();
+        // What the configuration window's hot-plug callback does once the window shows.
+        devicePath = receiver;
+
+        QTest::mouseClick(tileButtons[0], Qt::LeftButton);
+        QTRY_VERIFY(workerThread->isFinished());
+
+        const QString path = QString::fromLatin1(receiver);
+        // MID 1 has no mouse shape of its own, so no SigMouseIndex. (What follows the start
+        // is the device's answer to the worker.)
+        QCOMPARE(log.mid(0, 7),
+            (QStringList { "SigIsUsb 0 1", "SigSetver 6", "SigSelectMouseInfo " + path,
+                "SigLabelTextB v1.02 " + flag, "SigChangeMainDialog 1",
+                "current " + path + ", mainPageActive 0", "worker started, mainPageActive 1" }));
+        QCOMPARE(receiverUpdateAvailable, flag == "true");
+        QCOMPARE(mainPageActive, 1);
+        QVERIFY(!workerRunRequest);
+        // The pass saw mainPageActive = 1 and attached.
+        QCOMPARE(SimulationControl::callCount("UsbServerC_Start"), 1);
+        QCOMPARE(deviceCacheName, QStringLiteral("Device_CID17_MID01.bin"));
+    }
+
+    void firmwareGate_data()
+    {
+        QTest::addColumn<int>("click");
+        QTest::addColumn<QString>("recorded");
+        QTest::addColumn<int>("mouseImage"); // version of the mouse image in bin, 0 for none
+        QTest::addColumn<int>("receiverImage");
+        QTest::addColumn<bool>("confirm");
+        QTest::addColumn<QStringList>("dialogs");
+        QTest::addColumn<bool>("open");
+        QTest::addColumn<bool>("pairsClicked");
+
+        // Entry 0: the offline mouse behind a 1 kHz receiver; entry 1: an online one of the
+        // same model behind a 4 kHz receiver. The record and the mouse image run v1.05.
+        QTest::newRow("clicked entry online: no gate")
+            << 1 << "" << 0 << 0 << false << QStringList() << true << false;
+        QTest::newRow("no record: pairing")
+            << 0 << "" << 0 << 0 << false << QStringList { "Match" } << false << true;
+        QTest::newRow("new mouse image only: firmware notice")
+            << 0 << "v1.05" << 0x0106 << 0x0102 << false << QStringList { "UpDateWarning" } << false << false;
+        QTest::newRow("new receiver image only: opens")
+            << 0 << "v1.05" << 0x0105 << 0x0103 << false << QStringList() << true << false;
+        QTest::newRow("both new, re-pair confirmed")
+            << 0 << "v1.05" << 0x0106 << 0x0103 << true << QStringList { "RePair", "Match" } << false << true;
+        QTest::newRow("both new, re-pair refused")
+            << 0 << "v1.05" << 0x0106 << 0x0103 << false << QStringList { "RePair" } << false << false;
+        QTest::newRow("nothing new, re-pair confirmed")
+            << 0 << "v1.05" << 0x0105 << 0x0102 << true << QStringList { "RePair", "Match" } << false << true;
+        QTest::newRow("no images, re-pair refused")
+            << 0 << "v1.05" << 0 << 0 << false << QStringList { "RePair" } << false << false;
+    }
+
+    void firmwareGate()
+    {
+        QFETCH(int, click);
+        QFETCH(QString, recorded);
+        QFETCH(int, mouseImage);
+        QFETCH(int, receiverImage);
+        QFETCH(bool, confirm);
+        QFETCH(QStringList, dialogs);
+        QFETCH(bool, open);
+        QFETCH(bool, pairsClicked);
+
+        if (!recorded.isEmpty())
+            FirmwareRegistry::WriteMouseVersion(0, recorded);
+        // Model names as the device table gives them.
+        ConfigIni *config = ConfigIni::Instance();
+        writeImage("m.bin", 210, config->ReadValue("Drive1", "MM").toLatin1(), quint32(mouseImage));
+        writeImage("r.bin", 211, config->ReadValue("Drive1", "DM").toLatin1(), quint32(receiverImage));
+        wiredModeText = "update the mouse on its cable first";
+        QString warningText;
+        butler->setAnswer("UpDateWarning", [&](QWidget *w) {
+            for (QLabel *label : w->findChildren<QLabel *>())
+                warningText += label->text();
+            static_cast<QDialog *>(w)->reject();
+        });
+        butler->setAnswer("RePair",
+            [confirm](QWidget *w) { w->findChild<QAbstractButton *>(confirm ? "OK" : "Cancel")->click(); });
+
+        const QByteArray first = plugReceiver("m1", 1, 1, false);
+        const QByteArray second = plugReceiver("m2", 4, 1, true);
+        settle();
+        QCOMPARE(tileButtons.size(), 2);
+        QCOMPARE(selectionDeviceList[0].path, QString::fromLatin1(first));
+
+        QTest::mouseClick(tileButtons[click], Qt::LeftButton);
+        QTRY_VERIFY(workerThread->isFinished());
+
+        QCOMPARE(butler->seen, dialogs);
+        if (dialogs.contains("UpDateWarning")) {
+            QVERIFY(warningText.contains(wiredModeText));
+            // Centred over the page, 20 px to the left.
+            const QRect r = butler->geometries.first();
+            QCOMPARE(r.x(), page->mapToGlobal(QPoint(0, 0)).x() + (1020 - r.width()) / 2 - 20);
+        }
+        butler->clear();
+        QCOMPARE(opened(), open);
+        if (open)
+            QCOMPARE(currentDevice.path, QString::fromLatin1(click == 0 ? first : second));
+        QCOMPARE(pairingDeviceSet, pairsClicked);
+        if (pairsClicked)
+            QCOMPARE(pairingDevice.path, QString::fromLatin1(first));
+        // The gate runs after the first two signals only.
+        QCOMPARE(log.mid(0, 2), (QStringList { "SigIsUsb 0 1", "SigSetver 6" }));
+    }
+
+    void unknownModelNeverOpens_data()
+    {
+        QTest::addColumn<bool>("wired");
+        QTest::addColumn<bool>("recorded");
+        QTest::addColumn<QStringList>("dialogs");
+        QTest::newRow("wireless, no record: pairing") << false << false << QStringList { "Match" };
+        QTest::newRow("wireless, record: re-pair question") << false << true << QStringList { "RePair" };
+        QTest::newRow("cabled: nothing") << true << false << QStringList();
+    }
+
+    void unknownModelNeverOpens()
+    {
+        QFETCH(bool, wired);
+        QFETCH(bool, recorded);
+        QFETCH(QStringList, dialogs);
+        // The record of a model the table lacks has no MID in its name.
+        if (recorded)
+            openFirmwareRegistry()->setValue("MouseVer23", "v1.05");
+        SimulationControl::addMouse("stranger", 9, true);
+        SimulationControl::addDevice(wired ? Kind::Wired : Kind::Receiver, "stranger", 4, 9);
+        settle();
+        QCOMPARE(tileButtons.size(), 1);
+        QCOMPARE(selectionDeviceList[0].driveIndex, deviceTotal);
+
+        QTest::mouseClick(tileButtons[0], Qt::LeftButton);
+        QCOMPARE(butler->seen, dialogs);
+        butler->clear();
+        QVERIFY(!opened());
+        QCOMPARE(log, (QStringList { "SigIsUsb 0 1", "SigSetver 6" }));
+    }
+};
+
+QTEST_MAIN(TestOpenDevice)
+#include "tst_opendevice.moc"
