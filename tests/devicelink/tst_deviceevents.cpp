@@ -19,7 +19,6 @@ Q_DECLARE_METATYPE(ByteChanges)
 
 namespace
 {
-const QString MouseId = QStringLiteral("m1");
 
 QByteArray bytes(std::initializer_list<int> values)
 {
