@@ -33,10 +33,12 @@ QString driveGroupOfCurrentDevice()
     return ConfigTable::driveGroup(currentDevice.driveIndex);
 }
 
-// An item of a Config.ini list; a missing item counts as "-1" (the model has no such option).
+// An item of a Config.ini list; a missing or empty item counts as "-1" (the model
+// has no such option).
 int listItemOrNone(const QStringList &items, int index)
 {
-    return index < items.size() ? items.at(index).trimmed().toInt() : -1;
+    const QString item = index < items.size() ? items.at(index).trimmed() : QString();
+    return item.isEmpty() ? -1 : item.toInt();
 }
 
 // Keys whose factory default is a combination key keep their key-event and macro
@@ -64,9 +66,15 @@ void clearKeyRecordsAfterReset()
 
 void onFullImage(const uint8_t *payload)
 {
+    // A dump that does not decode is dropped: the image read is sent back to the
+    // device below, and an empty image would wipe the mouse's settings.
+    FlashDataMap decoded;
+    std::memset(&decoded, 0, sizeof(decoded));
+    if (!ProtocolDataParser(payload, &decoded))
+        return;
+
     PostMsg *hub = PostMsg::Instance();
-    std::memset(&flashDataMap, 0, sizeof(flashDataMap));
-    ProtocolDataParser(payload, &flashDataMap);
+    flashDataMap = decoded;
     deviceCacheNameRead = DeviceInfoFile::CacheName(currentDevice);
 
     UsbServer_ReadDPILed();

@@ -19,7 +19,6 @@ Q_DECLARE_METATYPE(ByteChanges)
 
 namespace
 {
-const QString MouseId = QStringLiteral("m1");
 
 QByteArray bytes(std::initializer_list<int> values)
 {
@@ -304,6 +303,8 @@ private slots:
             << header(8, 0xA0) << bytes({ 3, 10, 20, 30, 4, 5, 1, 0, 0, 0 }) << none << nothing << false;
         QTest::newRow("full image, status 1")
             << header(8, 0, 1) << QByteArray(SettingsDumpSize, '\x01') << none << nothing << false;
+        QTest::newRow("full image that does not decode")
+            << header(8, 0) << QByteArray(SettingsDumpSize, '\x5A') << none << nothing << false;
         QTest::newRow("unknown report") << header(8, 0x10) << bytes({ 1 }) << none << nothing << false;
         QTest::newRow("profile") << header(14) << bytes({ 2 }) << none
                                  << QStringList { "SigUpDataConfigUI(4,2,true)" } << false;
