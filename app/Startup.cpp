@@ -1,12 +1,57 @@
 #include "app/Startup.h"
 
+#include "app/Globals.h"
+#include "app/ProcessFrame.h"
+#include "dialogs/ExeIsRun.h"
+#include "platform/AppPaths.h"
+#include "platform/DialogSeam.h"
+#include "platform/Screen.h"
+#include "platform/SingleInstance.h"
+#include "shell/DialogMain.h"
+
 #include <QApplication>
-#include <QWidget>
+#include <QTimer>
+
+namespace {
+// run.sh without a display: save a picture of the main window, then optionally quit.
+void scheduleScreenshot(QWidget *window)
+{
+    const QString path = qEnvironmentVariable("VARNDEL_SCREENSHOT");
+    if (path.isEmpty())
+        return;
+    QTimer::singleShot(2500, window, [window, path]() {
+        window->grab().save(path, "PNG");
+        if (qEnvironmentVariableIsSet("VARNDEL_QUIT_AFTER_SCREENSHOT"))
+            QCoreApplication::exit(0);
+    });
+}
+} // namespace
 
 int runApplication(int argc, char *argv[])
 {
+    ProcessFrame::prepareDataFolders();
+    QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling, false);
+    QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps, false);
+    const QString factor = ProcessFrame::scaleFactorText(Screen::primaryWidth());
+    if (!factor.isEmpty())
+        qputenv("QT_SCALE_FACTOR", factor.toLatin1());
+    PurgeOldFiles(AppDataDir() + QStringLiteral("/Log"));
+    PurgeOldFiles(AppDataDir() + QStringLiteral("/Exception"));
+
     QApplication app(argc, argv);
-    QWidget w;
-    w.show();
+    const int dpi = Screen::logicalDpiX();
+
+    SingleInstance guard(AppName);
+    if (guard.anotherIsRunning()) {
+        ExeIsRun notice(nullptr);
+        runModal(&notice);
+        return 0;
+    }
+    guard.claim();
+
+    DialogMain top(nullptr);
+    ScaleWidgetFonts(&top, ProcessFrame::fontScaleFactor(dpi));
+    top.show();
+    scheduleScreenshot(&top);
     return app.exec();
 }

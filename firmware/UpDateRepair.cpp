@@ -14,6 +14,12 @@ void UpDateRepair::ResetUi()
     // Nothing to put back while the dialog has no controls of its own.
 }
 
+void UpDateRepair::StartUpgrade(int type)
+{
+    autoStarted = true;
+    imageType = type;
+}
+
 bool UpDateRepair::CheckBinUpdate(uchar type, QString version, QString model, int cid, uchar mid)
 {
     repairImageList.clear();

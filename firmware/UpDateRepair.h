@@ -14,6 +14,12 @@ public:
 
     // Puts the dialog back to its start state before it is shown again.
     void ResetUi();
+    // Marks the run as started automatically with the image kind; the flashing
+    // itself belongs to the repair run.
+    void StartUpgrade(int type);
+
+    bool autoStarted = false;
+    int imageType = 0;
 
     // The dialog's own image search: like the settings page's, but only an equal version
     // text is passed over. The image found is kept in repairImageList.

@@ -1,0 +1,319 @@
+#include "shell/DialogMain.h"
+#include "ui_DialogMain.h"
+
+#include "app/Globals.h"
+#include "app/PostMsg.h"
+#include "devicelink/DeviceEventDispatcher.h"
+#include "devicelink/MainPageUsbChangedCallback.h"
+#include "dialogs/ContainReset.h"
+#include "dialogs/MouseOffLine.h"
+#include "dialogs/UpDateWarning.h"
+#include "firmware/FormSetting.h"
+#include "firmware/Match.h"
+#include "firmware/UpDateRepair.h"
+#include "hidusb/HIDUsb.h"
+#include "platform/AppPaths.h"
+#include "platform/Clock.h"
+#include "platform/Registry.h"
+#include "settings/ConfigIni.h"
+#include "settings/LanguageLoader.h"
+#include "settings/LanguageTables.h"
+#include "settings/MacroIni.h"
+#include "shell/Dialog.h"
+#include "shell/DialogChange.h"
+
+#include <QAction>
+#include <QCursor>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QtDebug>
+
+DialogMain::DialogMain(QWidget *parent)
+    : QDialog(parent)
+    , ui(new Ui::DialogMain)
+{
+    ui->setupUi(this);
+    LoadLanguageTexts();
+    MigrateLegacyLanguage();
+    languageIndex = storedLanguageIndex();
+    skinPath = AppDir() + QStringLiteral("/Picture/Dialog/");
+
+    configWindow = new Dialog(this);
+    selectionPage = new DialogChange(this);
+    ui->stackedWidgetMain->addWidget(selectionPage);
+    ui->stackedWidgetMain->addWidget(configWindow);
+    ui->stackedWidgetMain->setCurrentWidget(selectionPage);
+
+    setWindowFlags(Qt::FramelessWindowHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint);
+    setFixedSize(size());
+
+    PostMsg::Connect(SIGNAL(SigAllLanguage(int)), this, SLOT(SlotAllLanguage(int)));
+    PostMsg::Connect(SIGNAL(SigChangeMainDialog(int)), this, SLOT(SlotChangeMainDialog(int)));
+    PostMsg::Connect(SIGNAL(SigChangeSize(int)), this, SLOT(SlotChangeSize(int)));
+    PostMsg::Connect(SIGNAL(SigMouseOffLineo(int)), this, SLOT(SlotMouseOffLine(int)));
+    PostMsg::Connect(SIGNAL(SigUpPageLight()), this, SLOT(SlotUpPageLight()));
+
+    trayIcon = new QSystemTrayIcon;
+    trayIcon->setIcon(QIcon(skinPath + QStringLiteral("Logo.png")));
+    trayIcon->setToolTip(AppName);
+
+    emit PostMsg::Instance()->SigLanguageSameA(languageIndex);
+    emit PostMsg::Instance()->SigLanguageSameB(languageIndex);
+    emit PostMsg::Instance()->SigAllLanguage(languageIndex);
+}
+
+DialogMain::~DialogMain()
+{
+    // The tray icon has no parent; it must go before the application object.
+    delete trayIcon;
+    delete ui;
+}
+
+void DialogMain::LoadLanguageTexts()
+{
+    LanguageLoader().LoadLanguageTexts(AppDir() + QStringLiteral("/Language"));
+}
+
+void DialogMain::MigrateLegacyLanguage()
+{
+    auto legacy = openUserRegistryKey(QStringLiteral("Software/%1/%1/%1").arg(AppName));
+    const int legacyIndex = legacy->value(QStringLiteral("LanguageIndex")).toInt();
+    if (legacyIndex != 0)
+        MacroIni::Instance()->WriteValue(QStringLiteral("Language"), QStringLiteral("Language"),
+                                         QString::number(legacyIndex));
+    legacy->remove(QStringLiteral("LanguageIndex"));
+    legacy->sync();
+}
+
+void DialogMain::DelayMs(int ms)
+{
+    waitProcessingEvents(ms);
+}
+
+QPoint DialogMain::centredFor(const QSize &size) const
+{
+    const QPoint p = mapToGlobal(QPoint(0, 0));
+    return QPoint(p.x() + (width() - size.width()) / 2, p.y() + (height() - size.height()) / 2);
+}
+
+void DialogMain::SlotChangeMainDialog(int index)
+{
+    uiInputEnabled = true;
+    if (index == 0) {
+        emit PostMsg::Instance()->SigSecondPageChange();
+        mainPageActive = 0;
+        emit PostMsg::Instance()->SigMainPageChange();
+        UsbServer_Exit();
+        Sleep(100);
+        ui->stackedWidgetMain->setCurrentWidget(selectionPage);
+        StartUsbChanged(DeviceListUsbChangedCallback, 600);
+    } else if (index == 1) {
+        ui->stackedWidgetMain->setCurrentWidget(configWindow);
+        StartUsbChanged(MainPageUsbChangedCallback, 600);
+    }
+}
+
+void DialogMain::SlotChangeSize(int index)
+{
+    if (index == 0 || index == 1)
+        UsbServer_SetPCDriverStatus(false);
+    if (index == 0 || index == 2) {
+        hide();
+        CreateTrayActions();
+        CreateTrayMenu();
+        trayIcon->setContextMenu(trayMenu);
+        if (!trayConnected) {
+            connect(trayIcon, &QSystemTrayIcon::activated, this, &DialogMain::on_activatedSysTrayIcon);
+            trayConnected = true;
+        }
+        trayIcon->show();
+    } else if (index == 1 || index == 3) {
+        qDebug("close");
+        StopUsbChanged();
+        DelayMs(200);
+        UsbServer_Exit();
+        close();
+    }
+}
+
+void DialogMain::CreateTrayActions()
+{
+    // The menu of an earlier hide is replaced, so its texts follow the language.
+    delete trayMenu;
+    trayMenu = nullptr;
+    delete openMainAction;
+    delete exitAction;
+    openMainAction = new QAction(openMainText, this);
+    exitAction = new QAction(exitText, this);
+    connect(openMainAction, SIGNAL(triggered()), this, SLOT(slotActionMain()));
+    connect(exitAction, SIGNAL(triggered()), this, SLOT(slotActionExitApp()));
+}
+
+void DialogMain::CreateTrayMenu()
+{
+    trayMenu = new QMenu(this);
+    trayMenu->addAction(openMainAction);
+    trayMenu->addSeparator();
+    trayMenu->addAction(exitAction);
+}
+
+void DialogMain::slotActionMain()
+{
+    show();
+    if (ui->stackedWidgetMain->currentIndex() == 1)
+        UsbServer_SetPCDriverStatus(true);
+    trayIcon->hide();
+}
+
+void DialogMain::slotActionExitApp()
+{
+    // Quitting from the tray ends the process at once: no device calls, no cache.
+    delete trayIcon;
+    trayIcon = nullptr;
+    ::exit(0);
+}
+
+void DialogMain::on_activatedSysTrayIcon(QSystemTrayIcon::ActivationReason reason)
+{
+    switch (reason) {
+    case QSystemTrayIcon::Context:
+        if (trayMenu)
+            trayMenu->exec(QCursor::pos());
+        break;
+    case QSystemTrayIcon::DoubleClick:
+        show();
+        trayIcon->hide();
+        break;
+    case QSystemTrayIcon::Trigger:
+        slotActionMain();
+        break;
+    default:
+        break;
+    }
+}
+
+void DialogMain::SlotUpPageLight() {}
+
+void DialogMain::SlotAllLanguage(int index)
+{
+    openMainText = languageText(LanguageTables::home, QStringLiteral("OpenMain"), index);
+    exitText = languageText(LanguageTables::home, QStringLiteral("Exit"), index);
+}
+
+void DialogMain::SlotMouseOffLine(int index)
+{
+    offlineNoticeKind = index;
+    MouseOffLine notice(nullptr);
+    const QPoint at = centredFor(notice.size());
+    notice.move(at.x(), at.y() - 20);
+    deviceOffline = true;
+    rereadWhenOnline = true;
+    notice.exec();
+}
+
+void DialogMain::keyPressEvent(QKeyEvent *event)
+{
+    if (macroRecording)
+        return;
+    switch (event->key()) {
+    case Qt::Key_Escape:
+    case Qt::Key_F12:
+        return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        emit PostMsg::Instance()->SigEnterKey();
+        return;
+    case Qt::Key_Space:
+        PairingShortcut();
+        return;
+    default:
+        QDialog::keyPressEvent(event);
+    }
+}
+
+void DialogMain::PairingShortcut()
+{
+    auto runPairing = [this]() {
+        Match match(nullptr);
+        match.PreparePairing();
+        match.move(centredFor(match.size()));
+        match.exec();
+        UsbServerC_Start(devicePath.constData(), devicePath.constData(), DeviceDataCallback);
+    };
+
+    if (ui->stackedWidgetMain->currentIndex() == 1) {
+        pairingDeviceSet = true;
+        runPairing();
+        return;
+    }
+    if (selectionDeviceList.size() != 1 || selectionDeviceList.first().wired)
+        return;
+    const DeviceAllInfo e = selectionDeviceList.first();
+    const QString group = ConfigTable::driveGroup(e.driveIndex);
+    const QString cid = ConfigIni::Instance()->ReadValue(QStringLiteral("Option"), QStringLiteral("CID"));
+    const QString mid = ConfigIni::Instance()->ReadValue(group, QStringLiteral("MID"));
+    const QString recorded = openFirmwareRegistry()->value(QStringLiteral("MouseVer") + cid + mid).toString();
+    if (recorded.isEmpty()) {
+        pairingDeviceSet = false;
+        runPairing();
+        return;
+    }
+
+    const bool mouse = FormSetting::CheckBinUpdate(210, recorded, ConfigIni::Instance()->ReadValue(group, QStringLiteral("MM")),
+                                                   cid.toInt(), uchar(mid.toInt()));
+    UpDateRepair repair(nullptr);
+    repair.move(centredFor(repair.size()));
+    QString key;
+    switch (e.mode) {
+    case 0: key = QStringLiteral("DM"); break;
+    case 4: key = QStringLiteral("D2M"); break;
+    case 1: key = QStringLiteral("D4M"); break;
+    case 5:
+    case 3: key = QStringLiteral("D8M"); break;
+    default: break;
+    }
+    const QString model = key.isEmpty() ? QString() : ConfigIni::Instance()->ReadValue(group, key);
+    const bool receiver = !model.isEmpty()
+        && repair.CheckBinUpdate(211, e.usbVersion, model, cid.toInt(), uchar(mid.toInt()));
+
+    if (mouse == receiver) {
+        pairingDeviceSet = false;
+        runPairing();
+    } else if (mouse) {
+        UpDateWarning warning(nullptr);
+        warning.SetWarningText(wiredModeText);
+        const QPoint at = centredFor(warning.size());
+        warning.move(at.x() - 20, at.y());
+        warning.exec();
+    } else {
+        ContainReset offer(nullptr);
+        offer.SetText(newVersionTipsText);
+        const QPoint at = centredFor(offer.size());
+        offer.move(at.x() - 20, at.y());
+        offer.exec();
+        if (offer.confirmed) {
+            repair.StartUpgrade(0);
+            repair.exec();
+        }
+    }
+}
+
+void DialogMain::mousePressEvent(QMouseEvent *event)
+{
+    pressGlobalPos = event->globalPos();
+    pressWindowPos = pos();
+    dragOffset = pressGlobalPos - pressWindowPos;
+}
+
+void DialogMain::mouseMoveEvent(QMouseEvent *event)
+{
+    if (event->buttons() == Qt::LeftButton && !isMaximized() && !dragOffset.isNull())
+        move(event->globalPos() - dragOffset);
+}
+
+void DialogMain::mouseReleaseEvent(QMouseEvent *)
+{
+    dragOffset = QPoint();
+}
