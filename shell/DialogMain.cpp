@@ -120,7 +120,6 @@ void DialogMain::SlotChangeSize(int index)
     if (index == 0 || index == 1)
         UsbServer_SetPCDriverStatus(false);
     if (index == 0 || index == 2) {
-        hide();
         CreateTrayActions();
         CreateTrayMenu();
         trayIcon->setContextMenu(trayMenu);
@@ -128,7 +127,15 @@ void DialogMain::SlotChangeSize(int index)
             connect(trayIcon, &QSystemTrayIcon::activated, this, &DialogMain::on_activatedSysTrayIcon);
             trayConnected = true;
         }
-        trayIcon->show();
+        if (QSystemTrayIcon::isSystemTrayAvailable()) {
+            hide();
+            trayIcon->show();
+        } else {
+            // Without a tray a hidden window could never come back: minimise it
+            // instead, and treat its restore like the tray's open entry.
+            minimisedWithoutTray = true;
+            showMinimized();
+        }
     } else if (index == 1 || index == 3) {
         qDebug("close");
         StopUsbChanged();
@@ -211,6 +218,16 @@ void DialogMain::SlotMouseOffLine(int index)
     deviceOffline = true;
     rereadWhenOnline = true;
     notice.exec();
+}
+
+void DialogMain::changeEvent(QEvent *event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && minimisedWithoutTray && !isMinimized()) {
+        minimisedWithoutTray = false;
+        if (ui->stackedWidgetMain->currentIndex() == 1)
+            UsbServer_SetPCDriverStatus(true);
+    }
 }
 
 void DialogMain::keyPressEvent(QKeyEvent *event)

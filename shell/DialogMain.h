@@ -43,6 +43,7 @@ public slots:
     void SlotAllLanguage(int index);
 
 protected:
+    void changeEvent(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
@@ -61,6 +62,7 @@ private:
     QAction *openMainAction = nullptr;
     QAction *exitAction = nullptr;
     bool trayConnected = false;
+    bool minimisedWithoutTray = false;
     QPoint dragOffset;
     QPoint pressGlobalPos;
     QPoint pressWindowPos;

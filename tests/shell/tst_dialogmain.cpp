@@ -1,0 +1,368 @@
+#include "shell/DialogMain.h"
+
+#include "app/Globals.h"
+#include "app/PostMsg.h"
+#include "dialogs/MouseOffLine.h"
+#include "firmware/FirmwareImageSearch.h"
+#include "firmware/FirmwareRegistry.h"
+#include "firmware/UpDateRepair.h"
+#include "settings/ConfigIni.h"
+#include "hidusb/SimulationControl.h"
+#include "platform/Clock.h"
+#include "platform/Registry.h"
+#include "settings/MacroIni.h"
+
+#include "FirmwareFiles.h"
+#include "ModalButler.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QAbstractButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+// The top window as start-up builds it, against the simulated receiver.
+class TestDialogMain : public QObject
+{
+    Q_OBJECT
+
+    DialogMain *window = nullptr;
+
+    static std::unique_ptr<QSettings> legacyKey()
+    {
+        return openUserRegistryKey(QStringLiteral("Software/%1/%1/%1").arg(AppName));
+    }
+    QStackedWidget *stack() const { return window->findChild<QStackedWidget *>("stackedWidgetMain"); }
+    static int calls(const char *function) { return SimulationControl::callCount(function); }
+
+private slots:
+    void initTestCase() { Clock::setManual(true); }
+
+    void init()
+    {
+        SimulationControl::loadDefaultScenario();
+        PostMsg::ClearFailedConnections();
+        macroRecording = false;
+        window = new DialogMain(nullptr);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        SimulationControl::resetCallCounts();
+    }
+
+    void cleanup()
+    {
+        delete window;
+        window = nullptr;
+    }
+
+    void buildsBothPagesWithoutFailedConnections()
+    {
+        QCOMPARE(window->size(), QSize(1020, 700));
+        QVERIFY(window->windowFlags() & Qt::FramelessWindowHint);
+        QCOMPARE(stack()->count(), 2);
+        QCOMPARE(stack()->currentIndex(), 0);
+        QCOMPARE(stack()->widget(0)->metaObject()->className(), "DialogChange");
+        QCOMPARE(stack()->widget(1)->metaObject()->className(), "Dialog");
+        QCOMPARE(PostMsg::FailedConnections(), QStringList());
+    }
+
+    void legacyLanguageIsMigrated_data()
+    {
+        QTest::addColumn<int>("legacy");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<int>("expectedIndex");
+        QTest::newRow("legacy 2 over stored 1") << 2 << "1" << 2;
+        QTest::newRow("legacy 0 leaves the store") << 0 << "1" << 1;
+    }
+    void legacyLanguageIsMigrated()
+    {
+        QFETCH(int, legacy);
+        QFETCH(QString, stored);
+        QFETCH(int, expectedIndex);
+        delete window;
+        MacroIni::Instance()->WriteValue("Language", "Language", stored);
+        legacyKey()->setValue("LanguageIndex", legacy);
+        legacyKey()->sync();
+
+        window = new DialogMain(nullptr);
+        QCOMPARE(MacroIni::Instance()->ReadValue("Language", "Language"), QString::number(expectedIndex));
+        QCOMPARE(languageIndex, expectedIndex);
+        QVERIFY(!legacyKey()->contains("LanguageIndex"));
+        MacroIni::Instance()->WriteValue("Language", "Language", "0");
+    }
+
+    void pageSwitchBackToTheList()
+    {
+        stack()->setCurrentIndex(1);
+        mainPageActive = 1;
+        uiInputEnabled = false;
+        QStringList order;
+        auto a = connect(PostMsg::Instance(), &PostMsg::SigSecondPageChange, [&] { order << "second"; });
+        auto b = connect(PostMsg::Instance(), &PostMsg::SigMainPageChange,
+                         [&] { order << QString("main %1").arg(mainPageActive); });
+        emit PostMsg::Instance()->SigChangeMainDialog(0);
+        disconnect(a);
+        disconnect(b);
+        QCOMPARE(order, QStringList({"second", "main 0"}));
+        QVERIFY(uiInputEnabled);
+        QCOMPARE(stack()->currentIndex(), 0);
+        QCOMPARE(calls("UsbServer_Exit"), 1);
+        QCOMPARE(calls("StartUsbChanged"), 1);
+
+        emit PostMsg::Instance()->SigChangeMainDialog(1);
+        QCOMPARE(stack()->currentIndex(), 1);
+        QCOMPARE(calls("StartUsbChanged"), 2);
+    }
+
+    void otherPageIndexOnlyEnablesInput()
+    {
+        uiInputEnabled = false;
+        emit PostMsg::Instance()->SigChangeMainDialog(7);
+        QVERIFY(uiInputEnabled);
+        QCOMPARE(stack()->currentIndex(), 0);
+        QCOMPARE(calls("UsbServer_Exit"), 0);
+        QCOMPARE(calls("StartUsbChanged"), 0);
+    }
+
+    void minimiseAndComeBack_data()
+    {
+        QTest::addColumn<int>("request");
+        QTest::addColumn<int>("page");
+        QTest::addColumn<int>("statusCalls");
+        QTest::newRow("from the device list: no device call") << 2 << 0 << 0;
+        QTest::newRow("from the configuration window: driver status 0, then 1") << 0 << 1 << 2;
+    }
+    void minimiseAndComeBack()
+    {
+        QFETCH(int, request);
+        QFETCH(int, page);
+        QFETCH(int, statusCalls);
+        stack()->setCurrentIndex(page);
+        emit PostMsg::Instance()->SigChangeSize(request);
+        // The offscreen desktop has no tray: the window is minimised, not hidden away.
+        QVERIFY(!QSystemTrayIcon::isSystemTrayAvailable());
+        QTRY_VERIFY(window->isMinimized() || !window->isVisible());
+        QCOMPARE(calls("UsbServer_SetPCDriverStatus"), statusCalls ? 1 : 0);
+        window->showNormal();
+        QTRY_VERIFY(!window->isMinimized());
+        QCOMPARE(calls("UsbServer_SetPCDriverStatus"), statusCalls);
+        QVERIFY(window->isVisible());
+    }
+
+    void trayMenuFollowsTheLanguageOfTheLastHide()
+    {
+        emit PostMsg::Instance()->SigAllLanguage(0);
+        emit PostMsg::Instance()->SigChangeSize(2);
+        window->showNormal();
+        emit PostMsg::Instance()->SigAllLanguage(2);
+        emit PostMsg::Instance()->SigChangeSize(2);
+        const QList<QAction *> actions = window->menu()->actions();
+        QCOMPARE(actions.size(), 3);
+        QVERIFY(actions[1]->isSeparator());
+        QVERIFY(!actions[0]->text().isEmpty());
+        QCOMPARE(actions[0]->text(), QString::fromUtf8("開啟主視窗"));
+        QCOMPARE(actions[2]->text(), QString::fromUtf8("結束"));
+        emit PostMsg::Instance()->SigAllLanguage(0);
+    }
+
+    void trayActivation_data()
+    {
+        QTest::addColumn<int>("reason");
+        QTest::addColumn<int>("page");
+        QTest::addColumn<int>("statusCalls");
+        QTest::newRow("double click restores without a driver call") << int(QSystemTrayIcon::DoubleClick) << 1 << 0;
+        QTest::newRow("trigger on the configuration window") << int(QSystemTrayIcon::Trigger) << 1 << 1;
+        QTest::newRow("trigger on the device list") << int(QSystemTrayIcon::Trigger) << 0 << 0;
+        QTest::newRow("middle click does nothing") << int(QSystemTrayIcon::MiddleClick) << 1 << 0;
+    }
+    void trayActivation()
+    {
+        QFETCH(int, reason);
+        QFETCH(int, page);
+        QFETCH(int, statusCalls);
+        stack()->setCurrentIndex(page);
+        window->hide();
+        window->on_activatedSysTrayIcon(QSystemTrayIcon::ActivationReason(reason));
+        QCOMPARE(window->isVisible(), reason != int(QSystemTrayIcon::MiddleClick));
+        QCOMPARE(calls("UsbServer_SetPCDriverStatus"), statusCalls);
+    }
+
+    void quitStopsTheDeviceLinkAndCloses()
+    {
+        emit PostMsg::Instance()->SigChangeSize(1);
+        QCOMPARE(calls("UsbServer_SetPCDriverStatus"), 1);
+        QCOMPARE(calls("StopUsbChanged"), 1);
+        QCOMPARE(calls("UsbServer_Exit"), 1);
+        QVERIFY(!window->isVisible());
+    }
+
+    void offlineNotice_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("offline") << 0;
+        QTest::newRow("time-out") << 1;
+    }
+    void offlineNotice()
+    {
+        QFETCH(int, kind);
+        deviceOffline = false;
+        rereadWhenOnline = false;
+        ModalButler butler;
+        QRect placed;
+        butler.setAnswer("MouseOffLine", [&](QWidget *w) {
+            placed = w->geometry();
+            static_cast<QDialog *>(w)->reject();
+        });
+        emit PostMsg::Instance()->SigMouseOffLineo(kind);
+        QCOMPARE(butler.seen, QStringList({"MouseOffLine"}));
+        QCOMPARE(offlineNoticeKind, kind);
+        QVERIFY(deviceOffline);
+        QVERIFY(rereadWhenOnline);
+        const QPoint corner = window->mapToGlobal(QPoint(0, 0));
+        QCOMPARE(placed.x(), corner.x() + (window->width() - placed.width()) / 2);
+        QCOMPARE(placed.y(), corner.y() + (window->height() - placed.height()) / 2 - 20);
+    }
+
+    void keys_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("recording");
+        QTest::addColumn<int>("enterSignals");
+        QTest::newRow("return") << int(Qt::Key_Return) << false << 1;
+        QTest::newRow("enter") << int(Qt::Key_Enter) << false << 1;
+        QTest::newRow("return while recording") << int(Qt::Key_Return) << true << 0;
+        QTest::newRow("escape") << int(Qt::Key_Escape) << false << 0;
+        QTest::newRow("escape while recording") << int(Qt::Key_Escape) << true << 0;
+        QTest::newRow("f12") << int(Qt::Key_F12) << false << 0;
+    }
+    void keys()
+    {
+        QFETCH(int, key);
+        QFETCH(bool, recording);
+        QFETCH(int, enterSignals);
+        macroRecording = recording;
+        QSignalSpy enter(PostMsg::Instance(), &PostMsg::SigEnterKey);
+        QTest::keyClick(window, Qt::Key(key));
+        QCOMPARE(enter.count(), enterSignals);
+        QVERIFY(window->isVisible()); // Escape never closes the application
+        macroRecording = false;
+    }
+
+    void spaceShortcut()
+    {
+        ModalButler butler;
+        // One wireless device listed: with no recorded firmware version it pairs.
+        QCOMPARE(selectionDeviceList.size(), 1);
+        QTest::keyClick(window, Qt::Key_Space);
+        QCOMPARE(butler.seen, QStringList({"Match"}));
+        QVERIFY(!pairingDeviceSet);
+        QCOMPARE(calls("UsbServerC_Start"), 1);
+
+        // Two listed devices: nothing.
+        butler.seen.clear();
+        selectionDeviceList.append(selectionDeviceList.first());
+        QTest::keyClick(window, Qt::Key_Space);
+        QCOMPARE(butler.seen, QStringList());
+        selectionDeviceList.removeLast();
+
+        // While recording a macro no key reaches the window.
+        macroRecording = true;
+        QTest::keyClick(window, Qt::Key_Space);
+        QCOMPARE(butler.seen, QStringList());
+        macroRecording = false;
+
+        // On the configuration window it always pairs the open device.
+        stack()->setCurrentIndex(1);
+        QTest::keyClick(window, Qt::Key_Space);
+        QCOMPARE(butler.seen, QStringList({"Match"}));
+        QVERIFY(pairingDeviceSet);
+    }
+
+    // The listed receiver (4 kHz, its mouse recorded at v1.05, the receiver at v1.02)
+    // against the images in bin.
+    void spaceShortcutFirmwareTable_data()
+    {
+        QTest::addColumn<int>("mouseImage");
+        QTest::addColumn<int>("receiverImage");
+        QTest::addColumn<bool>("confirm");
+        QTest::addColumn<QStringList>("dialogs");
+        QTest::newRow("nothing new: pairing") << 0x0105 << 0x0102 << false << QStringList{"Match"};
+        QTest::newRow("both new: pairing") << 0x0106 << 0x0103 << false << QStringList{"Match"};
+        QTest::newRow("new mouse image only: firmware notice") << 0x0106 << 0x0102 << false
+                                                               << QStringList{"UpDateWarning"};
+        QTest::newRow("new receiver image, offer refused") << 0x0105 << 0x0103 << false
+                                                           << QStringList{"ContainReset"};
+        QTest::newRow("new receiver image, offer taken") << 0x0105 << 0x0103 << true
+                                                         << QStringList{"ContainReset", "UpDateRepair"};
+    }
+    void spaceShortcutFirmwareTable()
+    {
+        QFETCH(int, mouseImage);
+        QFETCH(int, receiverImage);
+        QFETCH(bool, confirm);
+        QFETCH(QStringList, dialogs);
+        QTemporaryDir bin;
+        FirmwareImageSearch::SetBinFolder(bin.path());
+        ConfigIni *config = ConfigIni::Instance();
+        writeFirmwareFile(bin.path(), "m.bin",
+                          makeFirmwareImage(210, 23, 1, config->ReadValue("Drive1", "MM").toLatin1(), mouseImage));
+        writeFirmwareFile(bin.path(), "r.bin",
+                          makeFirmwareImage(211, 23, 1, config->ReadValue("Drive1", "D4M").toLatin1(), receiverImage));
+        FirmwareRegistry::WriteMouseVersion(0, "v1.05");
+        QCOMPARE(selectionDeviceList.size(), 1);
+        QCOMPARE(selectionDeviceList.first().usbVersion, QString("v1.02"));
+
+        ModalButler butler;
+        butler.setAnswer("ContainReset", [confirm](QWidget *w) {
+            w->findChild<QAbstractButton *>(confirm ? "OK" : "Cancel")->click();
+        });
+        bool autoStarted = false;
+        butler.setAnswer("UpDateRepair", [&](QWidget *w) {
+            autoStarted = static_cast<UpDateRepair *>(w)->autoStarted;
+            static_cast<QDialog *>(w)->reject();
+        });
+        QTest::keyClick(window, Qt::Key_Space);
+        QCOMPARE(butler.seen, dialogs);
+        QCOMPARE(autoStarted, dialogs.contains("UpDateRepair"));
+        if (dialogs.contains("ContainReset") || dialogs.contains("UpDateWarning")) {
+            // Centred over the window, 20 px to the left.
+            const QRect r = butler.geometries.first();
+            QCOMPARE(r.x(), window->mapToGlobal(QPoint(0, 0)).x() + (1020 - r.width()) / 2 - 20);
+        }
+        FirmwareImageSearch::SetBinFolder(QString());
+        openFirmwareRegistry()->remove("MouseVer231");
+    }
+
+    void dragMovesOnlyWithTheLeftButton_data()
+    {
+        QTest::addColumn<int>("buttons");
+        QTest::addColumn<bool>("moves");
+        QTest::newRow("left") << int(Qt::LeftButton) << true;
+        QTest::newRow("right") << int(Qt::RightButton) << false;
+        QTest::newRow("left and right") << int(Qt::LeftButton | Qt::RightButton) << false;
+    }
+    void dragMovesOnlyWithTheLeftButton()
+    {
+        QFETCH(int, buttons);
+        QFETCH(bool, moves);
+        window->move(100, 100);
+        const QPoint start = window->pos();
+        const QPoint grab(500, 5);
+        QMouseEvent press(QEvent::MouseButtonPress, grab, window->mapToGlobal(grab), Qt::LeftButton,
+                          Qt::MouseButtons(buttons), Qt::NoModifier);
+        QCoreApplication::sendEvent(window, &press);
+        const QPoint to = window->mapToGlobal(grab) + QPoint(40, 30);
+        QMouseEvent move(QEvent::MouseMove, grab + QPoint(40, 30), to, Qt::NoButton, Qt::MouseButtons(buttons),
+                         Qt::NoModifier);
+        QCoreApplication::sendEvent(window, &move);
+        QCOMPARE(window->pos(), moves ? start + QPoint(40, 30) : start);
+        QMouseEvent release(QEvent::MouseButtonRelease, grab, to, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(window, &release);
+    }
+};
+
+QTEST_MAIN(TestDialogMain)
+#include "tst_dialogmain.moc"
