@@ -1,4 +1,7 @@
 #include "app/Globals.h"
+#include "devicelink/SettingsWriters.h"
+#include "hidusb/HIDUsb.h"
+#include "hidusb/SimulationControl.h"
 #include "keys/KeyCodec.h"
 #include "keys/KeyTable.h"
 
@@ -432,8 +435,11 @@ private slots:
         QTest::newRow("play/pause on key 0") << 0 << "" << 95 << 144;
         QTest::newRow("Ctrl+Shift+A on key 11") << 11 << "Ctrl+Shift+A" << 128 << 716;
         QTest::newRow("Ctrl+C on key 15") << 15 << "Ctrl+C" << 140 << 924;
+        QTest::newRow("Ctrl++ on key 3") << 3 << "Ctrl++" << 104 << 300;
+        QTest::newRow("four names cut to three on key 5") << 5 << "Ctrl+Shift+Alt+A" << 110 << 404;
     }
 
+    // The record reaches the mouse at the key's offset, through the settings writer.
     void recordsInImage()
     {
         QFETCH(int, key);
@@ -441,21 +447,29 @@ private slots:
         QFETCH(int, functionOffset);
         QFETCH(int, recordOffset);
 
+        SimulationControl::loadDefaultScenario();
+        devicePath = "sim:receiver4:0";
+        QVERIFY(UsbServerC_Start(devicePath.constData(), devicePath.constData(), nullptr));
+        QVERIFY(SimulationControl::storedImage(devicePath, &flashDataMap));
+        QByteArray expected = bytesOf(flashDataMap);
+
         const KeyEventsRecord record
             = text.isEmpty() ? KeyCodec::BuildConsumerKey(0x00CD) : KeyCodec::BuildKeyCombination(key, text);
-        FlashDataMap image;
-        std::memset(&image, 0, sizeof image);
-        image.keyFunction[key] = { uint8_t(KeyFunctionKind::KeyEvents), 0, 0 };
-        image.keyEvents[key] = record;
+        const KeyFunction function = { uint8_t(KeyFunctionKind::KeyEvents), 0, 0 };
+        QVERIFY(SetFlashKeyEvents(key, function, record));
 
-        QByteArray expected = zeros(FlashDataMapSize);
-        expected[functionOffset] = 5;
+        expected.replace(functionOffset, 3, hex("05 00 00"));
         expected.replace(recordOffset, 52, bytesOf(record));
-        QCOMPARE(bytesOf(image), expected);
+        FlashDataMap received;
+        QVERIFY(SimulationControl::storedImage(devicePath, &received));
+        QCOMPARE(bytesOf(received).toHex(' '), expected.toHex(' '));
         if (!text.isEmpty())
-            QCOMPARE(KeyCodec::CombinationText(image.keyEvents[key]), text);
+            QCOMPARE(KeyCodec::CombinationText(received.keyEvents[key]), KeyCodec::CombinationNames(text).join('+'));
+        else
+            QCOMPARE(received.keyEvents[key].events[0].code, uint16_t(0x00CD));
+        UsbServer_Exit();
     }
 };
 
-QTEST_GUILESS_MAIN(TestKeyCodec)
+QTEST_MAIN(TestKeyCodec)
 #include "tst_keycodec.moc"
