@@ -29,20 +29,17 @@ void ContainReset::SetText(QString text)
 
 void ContainReset::on_CloseButton_clicked()
 {
-    confirmed = false;
-    close();
+    answer(false);
 }
 
 void ContainReset::on_OK_clicked()
 {
-    confirmed = true;
-    close();
+    answer(true);
 }
 
 void ContainReset::on_Cancel_clicked()
 {
-    confirmed = false;
-    close();
+    answer(false);
 }
 
 void ContainReset::SlotAllLanguage(int index)

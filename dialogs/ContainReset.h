@@ -18,8 +18,6 @@ public:
     // Replaces the question, for callers that ask something else with the same buttons.
     void SetText(QString text);
 
-    // True only after OK; Cancel, the close button and Escape leave it false.
-    bool confirmed = false;
 
 private slots:
     void on_CloseButton_clicked();

@@ -23,14 +23,12 @@ DeleteConfirm::~DeleteConfirm()
 
 void DeleteConfirm::on_NewHong_clicked()
 {
-    confirmed = true;
-    close();
+    answer(true);
 }
 
 void DeleteConfirm::on_CloseButton_clicked()
 {
-    confirmed = false;
-    close();
+    answer(false);
 }
 
 void DeleteConfirm::SlotAllLanguage(int index)

@@ -15,8 +15,6 @@ public:
     explicit DeleteConfirm(QWidget *parent = nullptr);
     ~DeleteConfirm() override;
 
-    // True only after OK; the close button and Escape leave it false.
-    bool confirmed = false;
 
 private slots:
     void on_NewHong_clicked();

@@ -20,6 +20,9 @@ public:
     // A caller that placed the notice with another size than its own passes that size.
     void placeOver(const QWidget *caller, int dx, int dy, const QSize &assumedSize = QSize());
 
+    // For the questions: true only after OK; Cancel, the close button and Escape leave it false.
+    bool confirmed = false;
+
 protected:
     explicit NoticeDialog(QWidget *parent);
 
@@ -29,6 +32,12 @@ protected:
         QFrame *frame, QLabel *label, QToolButton *closeButton, const QList<QToolButton *> &okButtons);
     // Fonts follow the screen's resolution once, after the texts are set.
     void scaleFontsToScreen();
+    // Closes the notice with the user's answer.
+    void answer(bool confirm)
+    {
+        confirmed = confirm;
+        close();
+    }
 
     QString pictureDir;
 };

@@ -23,20 +23,17 @@ RePair::~RePair()
 
 void RePair::on_CloseButton_clicked()
 {
-    confirmed = false;
-    close();
+    answer(false);
 }
 
 void RePair::on_OK_clicked()
 {
-    confirmed = true;
-    close();
+    answer(true);
 }
 
 void RePair::on_Cancel_clicked()
 {
-    confirmed = false;
-    close();
+    answer(false);
 }
 
 void RePair::SlotAllLanguage(int index)

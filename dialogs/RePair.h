@@ -15,8 +15,6 @@ public:
     explicit RePair(QWidget *parent = nullptr);
     ~RePair() override;
 
-    // True only after OK; Cancel, the close button and Escape leave it false.
-    bool confirmed = false;
 
 private slots:
     void on_CloseButton_clicked();

@@ -44,16 +44,7 @@ void LabelsFile::ReadLabelsProfile()
                  "SetColor", "R", "G", "B"});
     static const QStringList english = names({"CompanyName", "CompanyNameCn", "CompanyWebcn", "CompanyWeben"});
 
-    m_reader.readNext();
-    while (!m_reader.atEnd()) {
-        if (m_reader.isEndElement()) {
-            m_reader.readNext();
-            return;
-        }
-        if (!m_reader.isStartElement()) {
-            m_reader.readNext();
-            continue;
-        }
+    forEachChildElement([&]() {
         const auto name = m_reader.name();
         if (name == QLatin1String("English"))
             ReadChildTexts(english, true);
@@ -67,26 +58,17 @@ void LabelsFile::ReadLabelsProfile()
             ReadChildTexts(screenInfo, false);
         else
             SkipUnknownElement();
-    }
+    });
 }
 
 void LabelsFile::ReadChildTexts(const QStringList &children, bool companyRecords)
 {
     QStringList record;
-    m_reader.readNext();
-    while (!m_reader.atEnd()) {
-        if (m_reader.isEndElement()) {
-            m_reader.readNext();
-            return;
-        }
-        if (!m_reader.isStartElement()) {
-            m_reader.readNext();
-            continue;
-        }
+    forEachChildElement([&]() {
         const QString name = m_reader.name().toString();
         if (!children.contains(name)) {
             SkipUnknownElement();
-            continue;
+            return;
         }
         // A child holding a further element is an error that ends the reading.
         record.append(m_reader.readElementText());
@@ -95,11 +77,17 @@ void LabelsFile::ReadChildTexts(const QStringList &children, bool companyRecords
         if (companyRecords && name == QLatin1String("CompanyWeben"))
             CompanyInfo.append(record);
         m_reader.readNext();
-    }
+    });
 }
 
 void LabelsFile::SkipUnknownElement()
 {
+    forEachChildElement([this]() { SkipUnknownElement(); });
+}
+
+void LabelsFile::forEachChildElement(const std::function<void()> &atChildStart)
+{
+    // Current token: the start of the element; ends past its end element.
     m_reader.readNext();
     while (!m_reader.atEnd()) {
         if (m_reader.isEndElement()) {
@@ -107,7 +95,7 @@ void LabelsFile::SkipUnknownElement()
             return;
         }
         if (m_reader.isStartElement())
-            SkipUnknownElement();
+            atChildStart();
         else
             m_reader.readNext();
     }

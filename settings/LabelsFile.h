@@ -3,6 +3,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 class QXmlStreamReader;
 
@@ -25,6 +26,8 @@ private:
     void ReadLabelsProfile();
     void ReadChildTexts(const QStringList &children, bool companyRecords);
     void SkipUnknownElement();
+    // Runs atChildStart at the start of every child element; it must move past the child.
+    void forEachChildElement(const std::function<void()> &atChildStart);
 
     QXmlStreamReader &m_reader;
 };
