@@ -1,5 +1,7 @@
 #include "devicelink/MainPageUsbChangedCallback.h"
 
+#include "devicelink/ReceiverModes.h"
+
 #include "app/Globals.h"
 #include "app/PostMsg.h"
 #include "devicelink/DeviceRecords.h"
@@ -32,21 +34,6 @@ bool shouldSelect(const DeviceAllInfo &entry)
     return entry.path == currentDevice.path && entry.online;
 }
 
-int receiverClassOfMode(uint8_t mode)
-{
-    switch (mode) {
-    case 1:
-        return 4;
-    case 4:
-        return 2;
-    case 0:
-        return 1;
-    case 5:
-        return 8;
-    default:
-        return 0;
-    }
-}
 
 // A wired mouse beside its receiver: compare both with the images in bin.
 void refreshUpdateMarks()
@@ -65,7 +52,7 @@ void refreshUpdateMarks()
                 versionTaken = true;
             }
             if (receiverClass == 0)
-                receiverClass = receiverClassOfMode(entry.mode);
+                receiverClass = receiverRateCode(entry.mode);
         }
     }
     QString mark;

@@ -1,5 +1,7 @@
 #include "firmware/FormSetting.h"
 
+#include "devicelink/ReceiverModes.h"
+
 #include "app/Globals.h"
 #include "firmware/FirmwareImageSearch.h"
 #include "firmware/UpDateRepair.h"
@@ -40,27 +42,9 @@ bool FormSetting::CheckBinUpdateByType(int type, QString version, int rateCode)
 {
     const QString group = ConfigTable::driveGroup(currentDevice.driveIndex);
     configCid = ConfigTable::readInt(QStringLiteral("Option"), QStringLiteral("CID"));
-    QString key;
-    if (type == 210) {
-        key = QStringLiteral("MM");
-    } else {
-        switch (rateCode) {
-        case 1:
-            key = QStringLiteral("DM");
-            break;
-        case 2:
-            key = QStringLiteral("D2M");
-            break;
-        case 4:
-            key = QStringLiteral("D4M");
-            break;
-        case 8:
-            key = QStringLiteral("D8M");
-            break;
-        default:
-            return false;
-        }
-    }
+    const QString key = type == 210 ? QStringLiteral("MM") : receiverModelKey(rateCode);
+    if (key.isEmpty())
+        return false;
     const QString model = ConfigIni::Instance()->ReadValue(group, key);
     const int mid = ConfigTable::readInt(group, QStringLiteral("MID"));
     return ProbeBinUpdate(uchar(type), version, model, configCid, uchar(mid));

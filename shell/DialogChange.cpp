@@ -1,4 +1,6 @@
 #include "shell/DialogChange.h"
+
+#include "devicelink/ReceiverModes.h"
 #include "ui_DialogChange.h"
 
 #include "app/Globals.h"
@@ -98,54 +100,8 @@ int wirelessRow(uint8_t mode)
 
 QString badgePicture(uint8_t mode)
 {
-    switch (mode) {
-    case 0:
-        return QStringLiteral("1KHz.png");
-    case 4:
-        return QStringLiteral("2KHz.png");
-    case 1:
-        return QStringLiteral("4KHz.png");
-    case 5:
-    case 3:
-        return QStringLiteral("8KHz.png");
-    default:
-        return QString();
-    }
-}
-
-// Receiver rate code (kHz) and the Config.ini key of the receiver model for a mode.
-// Mode 3 counts as 8 kHz, as its badge shows; other unlisted modes have no receiver.
-int receiverRateCode(uint8_t mode)
-{
-    switch (mode) {
-    case 0:
-        return 1;
-    case 4:
-        return 2;
-    case 1:
-        return 4;
-    case 5:
-    case 3:
-        return 8;
-    default:
-        return 0;
-    }
-}
-
-QString receiverModelKey(uint8_t mode)
-{
-    switch (receiverRateCode(mode)) {
-    case 1:
-        return QStringLiteral("DM");
-    case 2:
-        return QStringLiteral("D2M");
-    case 4:
-        return QStringLiteral("D4M");
-    case 8:
-        return QStringLiteral("D8M");
-    default:
-        return QString();
-    }
+    const int rate = receiverRateCode(mode);
+    return rate ? QStringLiteral("%1KHz.png").arg(rate) : QString();
 }
 
 int modelIdOf(const DeviceAllInfo &entry)
@@ -782,7 +738,7 @@ DialogChange::GateResult DialogChange::RunFirmwareGate(const DeviceAllInfo &entr
 
     const bool mouse = FormSetting::CheckBinUpdate(
         210, recorded, config->ReadValue(group, QStringLiteral("MM")), cid, uchar(mid));
-    const QString modelKey = receiverModelKey(entry.mode);
+    const QString modelKey = receiverModelKey(receiverRateCode(entry.mode));
     const QString receiverModel = modelKey.isEmpty() ? QString() : config->ReadValue(group, modelKey);
     const bool receiver = !receiverModel.isEmpty()
         && UpDateRepair::CheckBinUpdate(211, entry.usbVersion, receiverModel, cid, uchar(mid));

@@ -5,6 +5,7 @@
 #include "app/PostMsg.h"
 #include "devicelink/DeviceEventDispatcher.h"
 #include "devicelink/MainPageUsbChangedCallback.h"
+#include "devicelink/ReceiverModes.h"
 #include "dialogs/ContainReset.h"
 #include "dialogs/MouseOffLine.h"
 #include "dialogs/UpDateWarning.h"
@@ -282,15 +283,7 @@ void DialogMain::PairingShortcut()
                                                    cid.toInt(), uchar(mid.toInt()));
     UpDateRepair repair(nullptr);
     repair.move(centredFor(repair.size()));
-    QString key;
-    switch (e.mode) {
-    case 0: key = QStringLiteral("DM"); break;
-    case 4: key = QStringLiteral("D2M"); break;
-    case 1: key = QStringLiteral("D4M"); break;
-    case 5:
-    case 3: key = QStringLiteral("D8M"); break;
-    default: break;
-    }
+    const QString key = receiverModelKey(receiverRateCode(e.mode));
     const QString model = key.isEmpty() ? QString() : ConfigIni::Instance()->ReadValue(group, key);
     const bool receiver = !model.isEmpty()
         && repair.CheckBinUpdate(211, e.usbVersion, model, cid.toInt(), uchar(mid.toInt()));
