@@ -23,9 +23,9 @@ class TestFirmwareSearch : public QObject
 
     void makeFiles(const QStringList &files)
     {
-        for (const QString &spec : files) {
-            const QString name = spec.section(QLatin1Char('='), 0, 0);
-            const QString what = spec.section(QLatin1Char('='), 1);
+        for (const QString &entry : files) {
+            const QString name = entry.section(QLatin1Char('='), 0, 0);
+            const QString what = entry.section(QLatin1Char('='), 1);
             if (what == QLatin1String("short")) {
                 writeFirmwareFile(bin, name, makeFirmwareImage(210, 23, 1, "VX", 0x101).left(0x60));
             } else if (what == QLatin1String("unreadable")) {
