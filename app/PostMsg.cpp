@@ -7,6 +7,15 @@
 namespace {
 QMutex failedMutex;
 QStringList failed;
+QList<QPair<QMetaObject::Connection, QString>> blocking;
+
+QString describe(const char *signal, const QObject *receiver, const char *slot)
+{
+    // Skip the code digit that SIGNAL() and SLOT() put in front.
+    return QStringLiteral("%1 -> %2::%3")
+        .arg(QLatin1String(signal + 1), QLatin1String(receiver ? receiver->metaObject()->className() : "null"),
+             QLatin1String(slot + 1));
+}
 
 void registerTypes()
 {
@@ -30,17 +39,17 @@ PostMsg *PostMsg::Instance()
 
 bool PostMsg::Connect(const char *signal, const QObject *receiver, const char *slot, Qt::ConnectionType type)
 {
-    const bool ok = bool(QObject::connect(Instance(), signal, receiver, slot, type));
-    if (!ok) {
-        const QString what = QStringLiteral("%1 -> %2::%3")
-                                 .arg(QLatin1String(signal + 1),
-                                      QLatin1String(receiver ? receiver->metaObject()->className() : "null"),
-                                      QLatin1String(slot + 1));
+    const QMetaObject::Connection connection = QObject::connect(Instance(), signal, receiver, slot, type);
+    QMutexLocker lock(&failedMutex);
+    if (!connection) {
+        const QString what = describe(signal, receiver, slot);
         qCritical("PostMsg: cannot connect %s", qPrintable(what));
-        QMutexLocker lock(&failedMutex);
         failed.append(what);
+        return false;
     }
-    return ok;
+    if (type == Qt::BlockingQueuedConnection)
+        blocking.append({connection, describe(signal, receiver, slot)});
+    return true;
 }
 
 QStringList PostMsg::FailedConnections()
@@ -53,6 +62,22 @@ void PostMsg::ClearFailedConnections()
 {
     QMutexLocker lock(&failedMutex);
     failed.clear();
+}
+
+QStringList PostMsg::BlockingConnections()
+{
+    QMutexLocker lock(&failedMutex);
+    QStringList alive;
+    for (auto it = blocking.begin(); it != blocking.end();) {
+        // A connection converts to true only while both ends live.
+        if (it->first) {
+            alive.append(it->second);
+            ++it;
+        } else {
+            it = blocking.erase(it);
+        }
+    }
+    return alive;
 }
 
 void PostMsg::Detach(QObject *receiver)

@@ -23,6 +23,9 @@ public:
                         Qt::ConnectionType type = Qt::AutoConnection);
     static QStringList FailedConnections();
     static void ClearFailedConnections();
+    // "Signal -> Class::Slot" of every blocking queued connection made through Connect
+    // and still alive, for the tests that check where the emitting thread waits.
+    static QStringList BlockingConnections();
 
     // Cuts every hub connection to the receiver and drops the calls already queued
     // for it, so a thread blocked in an emit to it is released before it goes away.
