@@ -5,7 +5,8 @@
 #include <QString>
 #include <QWidget>
 
-namespace Ui {
+namespace Ui
+{
 class Buttoninterface;
 }
 

@@ -3,7 +3,8 @@
 #include <QFrame>
 #include <QString>
 
-namespace Ui {
+namespace Ui
+{
 class DebounceTime;
 }
 

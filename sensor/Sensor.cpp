@@ -15,7 +15,13 @@ struct ReportRate {
 };
 // Codes as the device keeps them: one bit each, falling as the rate rises up to 1000 Hz.
 const ReportRate ReportRates[] = {
-    {0x08, 125}, {0x04, 250}, {0x02, 500}, {0x01, 1000}, {0x10, 2000}, {0x20, 4000}, {0x40, 8000},
+    { 0x08, 125 },
+    { 0x04, 250 },
+    { 0x02, 500 },
+    { 0x01, 1000 },
+    { 0x10, 2000 },
+    { 0x20, 4000 },
+    { 0x40, 8000 },
 };
 } // namespace
 
@@ -100,7 +106,8 @@ void Sensor::FillFromImage(const FlashDataMap &img, bool mainVariant)
     sensorId = ConfigIni::Instance()->ReadValue(group, QStringLiteral("Sensor"));
     AnnounceLiftOff(img.liftOffDistance);
 
-    const int count = qMin(ConfigTable::readInt(group, QStringLiteral("DPIMaxGrade")), FlashDataMap::StageCount);
+    const int count
+        = qMin(ConfigTable::readInt(group, QStringLiteral("DPIMaxGrade")), FlashDataMap::StageCount);
     for (int i = 0; i < count; ++i) {
         if (i == img.dpiStageCurrent)
             emit PostMsg::Instance()->SigAddSensor(StageDpi(img.dpiStage[i], sensorId));
