@@ -14,6 +14,7 @@
 #include "ModalButler.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -43,6 +44,22 @@ class TestOpenHome : public QObject
             text("ConfigValue") };
     }
     bool markShown(const char *label) { return !top->findChild<QLabel *>(QLatin1String(label))->isHidden(); }
+
+    // Start-up as the program makes it, then a click on the one tile.
+    void openFirstTile()
+    {
+        PostMsg::ClearFailedConnections();
+        top = new DialogMain(nullptr);
+        QCOMPARE(PostMsg::FailedConnections(), QStringList());
+        top->show();
+        QVERIFY(QTest::qWaitForWindowExposed(top));
+        QTRY_COMPARE(tileButtons.size(), 1);
+        QCOMPARE(tileButtons[0]->objectName(), QStringLiteral("btn0"));
+
+        QTest::mouseClick(top->findChild<QAbstractButton *>("btn0"), Qt::LeftButton);
+        QTRY_VERIFY(butler->seen.contains("UpDataParam"));
+        QTRY_VERIFY(!QApplication::activeModalWidget());
+    }
 
 private slots:
     void initTestCase()
@@ -155,17 +172,7 @@ private slots:
         }
         MacroIni::Instance()->WriteValue("Language", "Language", QString::number(language));
 
-        PostMsg::ClearFailedConnections();
-        top = new DialogMain(nullptr);
-        QCOMPARE(PostMsg::FailedConnections(), QStringList());
-        top->show();
-        QVERIFY(QTest::qWaitForWindowExposed(top));
-        QTRY_COMPARE(tileButtons.size(), 1);
-        QCOMPARE(tileButtons[0]->objectName(), QStringLiteral("btn0"));
-
-        QTest::mouseClick(top->findChild<QAbstractButton *>("btn0"), Qt::LeftButton);
-        QTRY_VERIFY(butler->seen.contains("UpDataParam"));
-        QTRY_VERIFY(!QApplication::activeModalWidget());
+        openFirstTile();
         // The version and the profile come as events after the read.
         QTRY_COMPARE(homeValues(), shown);
         QTRY_COMPARE(text("MouseValue"), QStringLiteral("v1.05"));
@@ -173,6 +180,31 @@ private slots:
         QCOMPARE(markShown("MouseUp"), mouseMark);
         QVERIFY(!markShown("DongleUp"));
         // The wait notice saw every page filled: no offline or time-out notice followed.
+        QCOMPARE(butler->seen, QStringList { "UpDataParam" });
+    }
+
+    void laterEventsFollow()
+    {
+        MacroIni::Instance()->WriteValue("Language", "Language", "0");
+        openFirstTile();
+        if (QTest::currentTestFailed())
+            return;
+        QTRY_COMPARE(text("ConfigValue"), QStringLiteral("Profile 1"));
+        auto *profiles = top->findChild<QComboBox *>("ProjectChoose");
+
+        // The mouse switched to 4000 Hz and to its third profile.
+        SimulationControl::injectEvent(SimulationControl::eventHeader(8, 0), QByteArray(1, char(0x20)));
+        QTRY_COMPARE(text("ReportValue"), QStringLiteral("4000Hz"));
+        SimulationControl::injectEvent(SimulationControl::eventHeader(14), QByteArray(1, char(2)));
+        QTRY_COMPARE(text("ConfigValue"), QStringLiteral("Profile 3"));
+        QCOMPARE(profiles->count(), 4);
+        QVERIFY(profiles->isEnabled());
+
+        // A profile report of another length leaves one item, disabled.
+        SimulationControl::injectEvent(SimulationControl::eventHeader(14), QByteArray(2, char(1)));
+        QTRY_COMPARE(text("ConfigValue"), QStringLiteral("Profile 1"));
+        QCOMPARE(profiles->count(), 1);
+        QVERIFY(!profiles->isEnabled());
         QCOMPARE(butler->seen, QStringList { "UpDataParam" });
     }
 };
