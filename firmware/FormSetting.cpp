@@ -3,9 +3,12 @@
 #include "devicelink/ReceiverModes.h"
 
 #include "app/Globals.h"
+#include "app/PostMsg.h"
 #include "firmware/FirmwareImageSearch.h"
 #include "firmware/UpDateRepair.h"
 #include "settings/ConfigIni.h"
+
+#include <QDir>
 
 QList<QByteArray> upgradeImageList;
 int configCid = 0;
@@ -16,6 +19,100 @@ FormSetting::FormSetting(QWidget *parent)
 {
     if (!repairDialog)
         repairDialog = new UpDateRepair(nullptr);
+
+    PostMsg::Connect(SIGNAL(SigSetver(int)), this, SLOT(SetVer(int)));
+    PostMsg::Connect(SIGNAL(SigLabelTextB(QString, QString)), this, SLOT(SlotLabelTextB(QString, QString)));
+}
+
+namespace
+{
+// Receiver class of a receiver kind; 0 for a kind without one.
+int classOfKind(int kind)
+{
+    switch (kind) {
+    case 0:
+        return 1;
+    case 1:
+        return 4;
+    case 4:
+        return 2;
+    case 5:
+        return 8;
+    default:
+        return 0;
+    }
+}
+
+// A wired mouse with exactly one more device plugged: that device's receiver entry.
+const DeviceAllInfo *receiverBesideWiredMouse(bool needClass)
+{
+    if (workerDeviceList.size() != 2)
+        return nullptr;
+    for (const DeviceAllInfo &info : workerDeviceList) {
+        if (!info.receiverAddress.isEmpty() && !info.wired && (!needClass || classOfKind(info.mode) != 0))
+            return &info;
+    }
+    return nullptr;
+}
+} // namespace
+
+void FormSetting::VersionTexts(QString *receiverText, QString *mouseText) const
+{
+    receiverText->clear();
+    mouseText->clear();
+    if (!currentDevice.online) {
+        *receiverText = currentDevice.usbVersion;
+    } else if (currentDevice.wired) {
+        if (const DeviceAllInfo *receiver = receiverBesideWiredMouse(false))
+            *receiverText = receiver->usbVersion;
+        *mouseText = currentDevice.mouseVersion;
+    } else {
+        *receiverText = currentDevice.usbVersion;
+        *mouseText = currentDevice.mouseVersion;
+    }
+}
+
+int FormSetting::ReceiverClass() const
+{
+    if (!currentDevice.wired)
+        return classOfKind(currentDevice.mode);
+    const DeviceAllInfo *receiver = receiverBesideWiredMouse(true);
+    return receiver ? classOfKind(receiver->mode) : 0;
+}
+
+void FormSetting::SetVer(int index)
+{
+    PostMsg *hub = PostMsg::Instance();
+    switch (index) {
+    case 0: {
+        QString receiverText;
+        QString mouseText;
+        VersionTexts(&receiverText, &mouseText);
+        if (QDir(FirmwareImageSearch::BinFolder()).exists()) {
+            const int receiverClass = ReceiverClass();
+            mouseUpdateAvailable = CheckBinUpdateByType(210, mouseText, receiverClass);
+            receiverUpdateAvailable = CheckBinUpdateByType(211, receiverText, receiverClass);
+            emit hub->SigAddUpdate(0, mouseUpdateAvailable);
+            emit hub->SigAddUpdate(1, receiverUpdateAvailable);
+            emit hub->SigUpdateFrame(mouseUpdateAvailable || receiverUpdateAvailable);
+        }
+        emit hub->SigAddVer(1, receiverText);
+        emit hub->SigAddVer(0, mouseText);
+        break;
+    }
+    case 6:
+        emit hub->SigAddVer(1, QString());
+        emit hub->SigAddVer(0, QString());
+        break;
+    default:
+        break;
+    }
+}
+
+void FormSetting::SlotLabelTextB(QString TextA, QString Text)
+{
+    emit PostMsg::Instance()->SigAddVer(1, TextA);
+    emit PostMsg::Instance()->SigAddUpdate(1, Text == QLatin1String("true"));
 }
 
 bool FormSetting::CheckBinUpdate(uchar type, QString version, QString model, int cid, uchar mid)

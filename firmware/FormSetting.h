@@ -23,6 +23,18 @@ public:
     // Looks the model up for the current device: MM for type 210, the receiver model of
     // rate code 1, 2, 4 or 8 for type 211. Any other rate code gives false.
     static bool CheckBinUpdateByType(int type, QString version, int rateCode);
+
+public slots:
+    // 0: show the opened device's versions and update marks; 6: clear the versions.
+    void SetVer(int index);
+    // The receiver version and whether bin holds other firmware for it ("true").
+    void SlotLabelTextB(QString TextA, QString Text);
+
+private:
+    // Versions of the receiver and the mouse as the opened device and its neighbours
+    // give them, and the class of the receiver (0 for none).
+    void VersionTexts(QString *receiverText, QString *mouseText) const;
+    int ReceiverClass() const;
 };
 
 // The image the settings page flashes next: at most one entry, the last one found.

@@ -416,6 +416,21 @@ bool SimulatedBackend::storedImage(const QByteArray &path, FlashDataMap *image)
     return SettingsDumpCodec::decode(reinterpret_cast<const uint8_t *>(dump.constData()), dump.size(), image);
 }
 
+bool SimulatedBackend::setStoredImage(const QByteArray &path, const FlashDataMap &image)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    Mouse *m = mouseOf(device(path));
+    if (!m && m_mice.contains(QString::fromUtf8(path)))
+        m = &m_mice[QString::fromUtf8(path)];
+    if (!m)
+        return false;
+    QByteArray dump;
+    SettingsDumpCodec::encode(image, &dump);
+    m->profiles[m->activeProfile] = dump;
+    saveFlash(*m);
+    return true;
+}
+
 QByteArray SimulatedBackend::lastRawRequest()
 {
     std::lock_guard<std::mutex> lock(m_mutex);

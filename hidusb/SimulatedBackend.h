@@ -76,6 +76,7 @@ public:
     }
     bool lastImageSent(FlashDataMap *image);
     bool storedImage(const QByteArray &path, FlashDataMap *image);
+    bool setStoredImage(const QByteArray &path, const FlashDataMap &image);
     QByteArray lastRawRequest();
     void setTimings(int pairingMs, int upgradeStepMs);
     void setPairingSucceeds(bool succeeds);

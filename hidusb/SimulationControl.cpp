@@ -152,6 +152,11 @@ bool storedImage(const QByteArray &pathOrMouseId, FlashDataMap *image)
     return sim()->storedImage(pathOrMouseId, image);
 }
 
+bool setStoredImage(const QByteArray &pathOrMouseId, const FlashDataMap &image)
+{
+    return sim()->setStoredImage(pathOrMouseId, image);
+}
+
 QByteArray lastRawRequest()
 {
     return sim()->lastRawRequest();

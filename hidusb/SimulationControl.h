@@ -63,6 +63,9 @@ SIMULATION_API void failNextRead();
 SIMULATION_API bool lastImageSent(FlashDataMap *image);
 // What the mouse's flash holds now for its active profile.
 SIMULATION_API bool storedImage(const QByteArray &pathOrMouseId, FlashDataMap *image);
+// Puts an image into the mouse's flash for its active profile, as if written long ago:
+// no event is sent.
+SIMULATION_API bool setStoredImage(const QByteArray &pathOrMouseId, const FlashDataMap &image);
 SIMULATION_API QByteArray lastRawRequest();
 
 // Calls of a library function since the last reset, by its name ("ProtocolDataUpdate").

@@ -1,9 +1,11 @@
 #include "keys/Buttoninterface.h"
+#include "ui_Buttoninterface.h"
 
 #include "app/Globals.h"
 #include "app/PostMsg.h"
 #include "devicelink/Worker.h"
 #include "hidusb/HIDUsb.h"
+#include "settings/LanguageTables.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -14,11 +16,14 @@ namespace
 {
 // How long teardown waits for a worker pass before it gives the thread up.
 const int WorkerStopLimitMs = 5000;
+const int DebounceItems = 16;
 } // namespace
 
 Buttoninterface::Buttoninterface(QWidget *parent)
     : QWidget(parent)
+    , ui(new Ui::Buttoninterface)
 {
+    ui->setupUi(this);
     workerThread = new Worker(nullptr);
 
     PostMsg::Connect(SIGNAL(SigUpDataLightUIButton(FlashDataMap)), this,
@@ -26,6 +31,8 @@ Buttoninterface::Buttoninterface(QWidget *parent)
     PostMsg::Connect(SIGNAL(SigUpDataConfigUI(int, int, bool)), this,
         SLOT(SlotUpDataConfigUI(int, int, bool)), Qt::BlockingQueuedConnection);
     PostMsg::Connect(SIGNAL(SigFormReset()), this, SLOT(SlotFormResetButton()), Qt::BlockingQueuedConnection);
+    PostMsg::Connect(SIGNAL(SigUpDataButtonUIC(FlashDataMap)), this, SLOT(SlotUpDataButtonUIB(FlashDataMap)));
+    PostMsg::Connect(SIGNAL(SigAllLanguage(int)), this, SLOT(SlotAllLanguage(int)));
 }
 
 Buttoninterface::~Buttoninterface()
@@ -59,14 +66,55 @@ Buttoninterface::~Buttoninterface()
         }
     }
     StopUsbChanged();
+    delete ui;
 }
 
-void Buttoninterface::SlotUpDataButtonUIButton(FlashDataMap /*DataMap*/)
+void Buttoninterface::RefreshFromImage(const FlashDataMap &image, bool fullRead)
 {
+    if (fullRead)
+        keyPageRefreshed = false;
+    keyPageLoading = true;
+    ui->DebunceButton->SetDebounce(image.debounceMs);
+    if (fullRead)
+        keyPageRefreshed = true;
+    keyPageLoading = false;
 }
 
-void Buttoninterface::SlotUpDataConfigUI(int /*ToTalItem*/, int /*SelectIndex*/, bool /*ItemEnable*/)
+void Buttoninterface::SlotUpDataButtonUIButton(FlashDataMap DataMap)
 {
+    RefreshFromImage(DataMap, true);
+}
+
+void Buttoninterface::SlotUpDataButtonUIB(FlashDataMap DataMap)
+{
+    RefreshFromImage(DataMap, false);
+}
+
+void Buttoninterface::SlotUpDataConfigUI(int ToTalItem, int SelectIndex, bool ItemEnable)
+{
+    ui->ProjectChoose->clear();
+    {
+        const QSignalBlocker blocker(ui->ProjectChoose);
+        if (ToTalItem == 0)
+            ui->ProjectChoose->addItem(profileLabelPrefix + QLatin1Char('1'));
+        for (int i = 0; i < ToTalItem; ++i)
+            ui->ProjectChoose->addItem(profileLabelPrefix + QString::number(i + 1));
+    }
+    ui->ProjectChoose->setEnabled(ItemEnable);
+    if (ToTalItem > 0)
+        ui->ProjectChoose->setCurrentIndex(SelectIndex);
+    emit PostMsg::Instance()->SigAddConfig(ui->ProjectChoose->currentText());
+}
+
+void Buttoninterface::SlotAllLanguage(int index)
+{
+    ui->label_3->setText(languageText(LanguageTables::key, QStringLiteral("DebounceTime"), index));
+    // The option reads like "Profile 1"; the items put their own numbers after the word.
+    profileLabelPrefix = languageText(LanguageTables::ProfileOptions, QStringLiteral("0"), index);
+    profileLabelPrefix.remove(QLatin1Char('1'));
+    for (int i = 0; i < DebounceItems; ++i)
+        ui->DebunceButton->SetItemText(i, QStringLiteral("ms"));
+    emit PostMsg::Instance()->SigAddConfig(ui->ProjectChoose->currentText());
 }
 
 void Buttoninterface::SlotFormResetButton()

@@ -2,7 +2,13 @@
 
 #include "devicelink/FlashDataMap.h"
 
+#include <QString>
 #include <QWidget>
+
+namespace Ui
+{
+class Buttoninterface;
+}
 
 // The key-assignment page. It owns the one worker of the device link.
 class Buttoninterface : public QWidget
@@ -14,6 +20,16 @@ public:
 
 public slots:
     void SlotUpDataButtonUIButton(FlashDataMap DataMap);
+    void SlotUpDataButtonUIB(FlashDataMap DataMap);
     void SlotUpDataConfigUI(int ToTalItem, int SelectIndex, bool ItemEnable);
     void SlotFormResetButton();
+    void SlotAllLanguage(int index);
+
+private:
+    // fullRead: the refresh after a full read, which the wait notice watches.
+    void RefreshFromImage(const FlashDataMap &image, bool fullRead);
+
+    Ui::Buttoninterface *ui;
+    // Caption of the profile items, each followed by its number.
+    QString profileLabelPrefix;
 };

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "devicelink/FlashDataMap.h"
+#include "keys/SensorTable.h"
 
+#include <QString>
 #include <QWidget>
 
 // The sensor and performance page: report rate, DPI stages, lift-off distance and the
@@ -13,6 +15,10 @@ public:
     explicit Sensor(QWidget *parent = nullptr);
     ~Sensor() override;
 
+    // DPI of a stage as the sensor reads its code: the register table's DPI when the
+    // sensor has one, else 50 DPI per code step; then the stage's step bits.
+    static int StageDpi(const DpiStage &stage, const QString &sensor);
+
 public slots:
     void SlotUpDataSenSorUISensor(FlashDataMap DataMap);
     void SlotUpDataSenSorUIB(FlashDataMap DataMap);
@@ -23,5 +29,15 @@ public slots:
     void SlotAllLanguage(int index);
 
 private:
-    void fillFromImage(const FlashDataMap &image);
+    // mainVariant: the fill after a full read, which the wait notice watches.
+    void FillFromImage(const FlashDataMap &img, bool mainVariant);
+    // What the report-rate and lift-off panels announce to the home page when the device
+    // tells them its value.
+    static void AnnounceReportRate(int code);
+    static void AnnounceLiftOff(int code);
 };
+
+// The sensor description of driver_sensor.h, read once by the first sensor page.
+extern SensorTable sensorDescription;
+// Config.ini "Sensor" of the opened model, refreshed by every fill.
+extern QString sensorId;

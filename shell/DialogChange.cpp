@@ -716,6 +716,10 @@ void DialogChange::OpenDevice(const DeviceAllInfo &entry)
     }
     emit hub->SigLabelTextB(receiverVersion, flag);
     emit hub->SigChangeMainDialog(1);
+    // The page switch registered the open device's hot-plug callback, which names the
+    // device's path for the worker. The library queues it to this thread, so it must run
+    // before the blocking wait, or the worker can start first and attach to no device.
+    QCoreApplication::sendPostedEvents(QCoreApplication::instance(), QEvent::MetaCall);
     Sleep(150);
     // The worker attaches only when it reads 1 here.
     mainPageActive = 1;

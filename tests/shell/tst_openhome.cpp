@@ -1,0 +1,213 @@
+#include "app/Globals.h"
+#include "app/PostMsg.h"
+#include "devicelink/Worker.h"
+#include "firmware/FirmwareImageSearch.h"
+#include "hidusb/SimulationControl.h"
+#include "platform/Clock.h"
+#include "settings/ConfigIni.h"
+#include "settings/MacroIni.h"
+#include "shell/DialogChange.h"
+#include "shell/DialogMain.h"
+#include "shell/mytoolButtonEnter.h"
+
+#include "FirmwareFiles.h"
+#include "ModalButler.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+namespace
+{
+const QByteArray Receiver("sim:receiver4:0");
+} // namespace
+
+// Opening the plugged receiver from the device list, as a user does after start-up: the
+// home page ends up showing what the mouse's settings image holds.
+class TestOpenHome : public QObject
+{
+    Q_OBJECT
+
+    DialogMain *top = nullptr;
+    ModalButler *butler = nullptr;
+    QTemporaryDir *bin = nullptr;
+
+    QString text(const char *label) { return top->findChild<QLabel *>(QLatin1String(label))->text(); }
+    QStringList homeValues()
+    {
+        return { text("DpiValue"), text("ReportValue"), text("LodValue"), text("DebunceValue"),
+            text("ConfigValue") };
+    }
+    bool markShown(const char *label) { return !top->findChild<QLabel *>(QLatin1String(label))->isHidden(); }
+
+    // Start-up as the program makes it, then a click on the one tile.
+    void openFirstTile()
+    {
+        PostMsg::ClearFailedConnections();
+        top = new DialogMain(nullptr);
+        QCOMPARE(PostMsg::FailedConnections(), QStringList());
+        top->show();
+        QVERIFY(QTest::qWaitForWindowExposed(top));
+        QTRY_COMPARE(tileButtons.size(), 1);
+        QCOMPARE(tileButtons[0]->objectName(), QStringLiteral("btn0"));
+
+        QTest::mouseClick(top->findChild<QAbstractButton *>("btn0"), Qt::LeftButton);
+        QTRY_VERIFY(butler->seen.contains("UpDataParam"));
+        QTRY_VERIFY(!QApplication::activeModalWidget());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        Clock::setManual(true);
+        butler = new ModalButler;
+    }
+
+    void cleanupTestCase() { delete butler; }
+
+    void init()
+    {
+        QDir(SimulationControl::flashFolder()).removeRecursively();
+        SimulationControl::reset();
+        SimulationControl::loadDefaultScenario();
+        bin = new QTemporaryDir;
+        FirmwareImageSearch::SetBinFolder(bin->path());
+        butler->clear();
+        // The wait notice runs its job once every page has filled itself from the read,
+        // or after a second without that, when it raises its time-out notice.
+        butler->setAnswer("UpDataParam", [this](QWidget *notice) {
+            QTimer *job = notice->findChild<QTimer *>();
+            auto *poll = new QTimer(this);
+            QElapsedTimer patience;
+            patience.start();
+            connect(poll, &QTimer::timeout, job, [job, poll, patience] {
+                if (!(lightPageRefreshed && sensorPageRefreshed && keyPageRefreshed)
+                    && patience.elapsed() < 1000)
+                    return;
+                poll->deleteLater();
+                job->start(0);
+            });
+            poll->start(5);
+        });
+        butler->setAnswer("MouseOffLine",
+            [](QWidget *notice) { notice->findChild<QAbstractButton *>("CloseButton")->click(); });
+    }
+
+    void cleanup()
+    {
+        if (top) {
+            QTRY_VERIFY(workerThread->isFinished());
+            delete top;
+            top = nullptr;
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        FirmwareImageSearch::SetBinFolder(QString());
+        delete bin;
+        bin = nullptr;
+    }
+
+    void homePageShowsTheImage_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<int>("rateCode"); // -1: as the mouse left the factory
+        QTest::addColumn<int>("stage");
+        QTest::addColumn<int>("stageCode"); // -1: the stage as it is; else code with no step bits
+        QTest::addColumn<int>("lodCode");
+        QTest::addColumn<int>("debounce");
+        QTest::addColumn<int>("mouseImage"); // version of a mouse image in bin, 0 for none
+        QTest::addColumn<QStringList>("shown"); // DPI, rate, lift-off, debounce, profile
+        QTest::addColumn<bool>("mouseMark");
+
+        // The factory image: stage 2 of eight is current, 800 DPI at 1000 Hz.
+        QTest::newRow("factory settings")
+            << 0 << -1 << -1 << -1 << -1 << -1 << 0
+            << QStringList { "800", "1000Hz", "1mm", "4ms", "Profile 1" } << false;
+        QTest::newRow("2000 Hz, stage 4, 2 mm, 10 ms, newer mouse image")
+            << 0 << 0x10 << 3 << -1 << 2 << 10 << 0x0106
+            << QStringList { "3200", "2000Hz", "2mm", "10ms", "Profile 1" } << true;
+        // 26000 DPI is stored in 200-DPI steps; the code of 15000 needs the range byte's
+        // high bits. The sensor offers no 0.7 mm, but that is what the mouse holds.
+        QTest::newRow("coarse steps, Simplified Chinese")
+            << 1 << 0x40 << 7 << -1 << 3 << 0 << 0x0105
+            << QStringList { "26000", "8000Hz", "0.7mm", "0ms", "配置1" } << false;
+        QTest::newRow("ten-bit code, 125 Hz")
+            << 2 << 0x08 << 5 << 299 << 1 << 15 << 0
+            << QStringList { "15000", "125Hz", "1mm", "15ms", "設定檔1" } << false;
+    }
+
+    void homePageShowsTheImage()
+    {
+        QFETCH(int, language);
+        QFETCH(int, rateCode);
+        QFETCH(int, stage);
+        QFETCH(int, stageCode);
+        QFETCH(int, lodCode);
+        QFETCH(int, debounce);
+        QFETCH(int, mouseImage);
+        QFETCH(QStringList, shown);
+        QFETCH(bool, mouseMark);
+
+        FlashDataMap image;
+        QVERIFY(SimulationControl::storedImage(Receiver, &image));
+        if (rateCode >= 0)
+            image.reportRate = uint8_t(rateCode);
+        if (stage >= 0)
+            image.dpiStageCurrent = uint8_t(stage);
+        if (stageCode >= 0)
+            SetStageCode(&image.dpiStage[image.dpiStageCurrent], stageCode, 0x00, true);
+        if (lodCode >= 0)
+            image.liftOffDistance = uint8_t(lodCode);
+        if (debounce >= 0)
+            image.debounceMs = uint8_t(debounce);
+        QVERIFY(SimulationControl::setStoredImage(Receiver, image));
+        if (mouseImage) {
+            const QByteArray model = ConfigIni::Instance()->ReadValue("Drive1", "MM").toLatin1();
+            writeFirmwareFile(
+                bin->path(), "m.bin", makeFirmwareImage(210, 23, 1, model, quint32(mouseImage)));
+        }
+        MacroIni::Instance()->WriteValue("Language", "Language", QString::number(language));
+
+        openFirstTile();
+        // The version and the profile come as events after the read.
+        QTRY_COMPARE(homeValues(), shown);
+        QTRY_COMPARE(text("MouseValue"), QStringLiteral("v1.05"));
+        QCOMPARE(text("DongleValue"), QStringLiteral("v1.02"));
+        QCOMPARE(markShown("MouseUp"), mouseMark);
+        QVERIFY(!markShown("DongleUp"));
+        // The wait notice saw every page filled: no offline or time-out notice followed.
+        QCOMPARE(butler->seen, QStringList { "UpDataParam" });
+    }
+
+    void laterEventsFollow()
+    {
+        MacroIni::Instance()->WriteValue("Language", "Language", "0");
+        openFirstTile();
+        if (QTest::currentTestFailed())
+            return;
+        QTRY_COMPARE(text("ConfigValue"), QStringLiteral("Profile 1"));
+        auto *profiles = top->findChild<QComboBox *>("ProjectChoose");
+
+        // The mouse switched to 4000 Hz and to its third profile.
+        SimulationControl::injectEvent(SimulationControl::eventHeader(8, 0), QByteArray(1, char(0x20)));
+        QTRY_COMPARE(text("ReportValue"), QStringLiteral("4000Hz"));
+        SimulationControl::injectEvent(SimulationControl::eventHeader(14), QByteArray(1, char(2)));
+        QTRY_COMPARE(text("ConfigValue"), QStringLiteral("Profile 3"));
+        QCOMPARE(profiles->count(), 4);
+        QVERIFY(profiles->isEnabled());
+
+        // A profile report of another length leaves one item, disabled.
+        SimulationControl::injectEvent(SimulationControl::eventHeader(14), QByteArray(2, char(1)));
+        QTRY_COMPARE(text("ConfigValue"), QStringLiteral("Profile 1"));
+        QCOMPARE(profiles->count(), 1);
+        QVERIFY(!profiles->isEnabled());
+        QCOMPARE(butler->seen, QStringList { "UpDataParam" });
+    }
+};
+
+QTEST_MAIN(TestOpenHome)
+#include "tst_openhome.moc"
