@@ -22,26 +22,29 @@ FormSetting::FormSetting(QWidget *parent)
 
     PostMsg::Connect(SIGNAL(SigSetver(int)), this, SLOT(SetVer(int)));
     PostMsg::Connect(SIGNAL(SigLabelTextB(QString, QString)), this, SLOT(SlotLabelTextB(QString, QString)));
+    // The device thread and the worker wait until these have run.
+    PostMsg::Connect(SIGNAL(SigRGBValue(DongleRGB *)), this, SLOT(SlotRGBValue(DongleRGB *)),
+                     Qt::BlockingQueuedConnection);
+    PostMsg::Connect(SIGNAL(SigLongRangeMode(bool)), this, SLOT(SlotLongRangeMode(bool)),
+                     Qt::BlockingQueuedConnection);
+    PostMsg::Connect(SIGNAL(SigForm()), this, SLOT(SlotForm()), Qt::BlockingQueuedConnection);
+    PostMsg::Connect(SIGNAL(SigFormReset()), this, SLOT(SlotFormResetForm()), Qt::BlockingQueuedConnection);
 }
+
+FormSetting::~FormSetting()
+{
+    // A device thread may be blocked in an emit to this page.
+    PostMsg::Detach(this);
+}
+
+// The page's controls for these come with the settings page itself.
+void FormSetting::SlotRGBValue(DongleRGB * /*Rgb*/) {}
+void FormSetting::SlotLongRangeMode(bool /*Select*/) {}
+void FormSetting::SlotForm() {}
+void FormSetting::SlotFormResetForm() {}
 
 namespace
 {
-// Receiver class of a receiver kind; 0 for a kind without one.
-int classOfKind(int kind)
-{
-    switch (kind) {
-    case 0:
-        return 1;
-    case 1:
-        return 4;
-    case 4:
-        return 2;
-    case 5:
-        return 8;
-    default:
-        return 0;
-    }
-}
 
 // A wired mouse with exactly one more device plugged: that device's receiver entry.
 const DeviceAllInfo *receiverBesideWiredMouse(bool needClass)
@@ -49,7 +52,7 @@ const DeviceAllInfo *receiverBesideWiredMouse(bool needClass)
     if (workerDeviceList.size() != 2)
         return nullptr;
     for (const DeviceAllInfo &info : workerDeviceList) {
-        if (!info.receiverAddress.isEmpty() && !info.wired && (!needClass || classOfKind(info.mode) != 0))
+        if (!info.receiverAddress.isEmpty() && !info.wired && (!needClass || receiverRateCode(info.mode) != 0))
             return &info;
     }
     return nullptr;
@@ -75,9 +78,9 @@ void FormSetting::VersionTexts(QString *receiverText, QString *mouseText) const
 int FormSetting::ReceiverClass() const
 {
     if (!currentDevice.wired)
-        return classOfKind(currentDevice.mode);
+        return receiverRateCode(currentDevice.mode);
     const DeviceAllInfo *receiver = receiverBesideWiredMouse(true);
-    return receiver ? classOfKind(receiver->mode) : 0;
+    return receiver ? receiverRateCode(receiver->mode) : 0;
 }
 
 void FormSetting::SetVer(int index)

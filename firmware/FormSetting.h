@@ -5,6 +5,8 @@
 #include <QString>
 #include <QWidget>
 
+#include "devicelink/FlashDataMap.h"
+
 class UpDateRepair;
 
 // The settings page: firmware versions and upgrade, pairing, language, start with the
@@ -14,6 +16,7 @@ class FormSetting : public QWidget
     Q_OBJECT
 public:
     explicit FormSetting(QWidget *parent = nullptr);
+    ~FormSetting() override;
 
     // True when bin holds an image of this type, CID, MID and model whose version differs
     // from version; that image is then the only entry of upgradeImageList.
@@ -29,6 +32,10 @@ public slots:
     void SetVer(int index);
     // The receiver version and whether bin holds other firmware for it ("true").
     void SlotLabelTextB(QString TextA, QString Text);
+    void SlotRGBValue(DongleRGB *Rgb);
+    void SlotLongRangeMode(bool Select);
+    void SlotForm();
+    void SlotFormResetForm();
 
 private:
     // Versions of the receiver and the mouse as the opened device and its neighbours

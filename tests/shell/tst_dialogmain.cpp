@@ -21,6 +21,7 @@
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QAbstractButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -67,6 +68,52 @@ private slots:
         QCOMPARE(stack()->widget(0)->metaObject()->className(), "DialogChange");
         QCOMPARE(stack()->widget(1)->metaObject()->className(), "Dialog");
         QCOMPARE(PostMsg::FailedConnections(), QStringList());
+    }
+
+    // Where the device thread and the worker wait for a page: the design's 22 blocking
+    // connections and no others. Receivers not built yet are left out.
+    void blockingConnectionsAreTheDesignOnes()
+    {
+        const QStringList design = {
+            "SigUpDataConfigUI -> Buttoninterface::SlotUpDataConfigUI",
+            "SigUpDataLightUIButton -> Buttoninterface::SlotUpDataButtonUIButton",
+            "SigUpDataLightLight -> LampLight::SlotUpDataLightUILight",
+            "SigUpDataLightSensor -> Sensor::SlotUpDataSenSorUISensor",
+            "SigUpDataLightSensor -> Advanced::SlotUpDataSenSorUISensor",
+            "SigUpDataReportRate -> Sensor::SlotUpDataReportRate",
+            "SigUpDataDPI -> Sensor::SlotUpDataDPI",
+            "SigUpDataDPILed -> LampLight::SlotUpDataDPILed",
+            "SigBattery -> Dialog::SlotBattery",
+            "SigRGBValue -> LampLight::SlotRGBValue",
+            "SigRGBValue -> FormSetting::SlotRGBValue",
+            "SigRGBValue -> LedInfo::SlotRGBValue",
+            "SigLongRangeMode -> FormSetting::SlotLongRangeMode",
+            "SigLongRangeMode -> Advanced::SlotLongRangeMode",
+            "SigForm -> LampLight::SlotForm",
+            "SigForm -> FormSetting::SlotForm",
+            "SigForm -> Advanced::SlotForm",
+            "SigFormReset -> Sensor::SlotFormReset",
+            "SigFormReset -> LampLight::SlotFormResetLight",
+            "SigFormReset -> Buttoninterface::SlotFormResetButton",
+            "SigFormReset -> FormSetting::SlotFormResetForm",
+            "SigFormReset -> Advanced::SlotFormReset",
+        };
+        QCOMPARE(design.size(), 22);
+        QStringList made;
+        for (QString c : PostMsg::BlockingConnections())
+            made << c.remove(QRegularExpression("\\([^)]*\\)"));
+        made.sort();
+        QSet<QString> classes;
+        for (const QObject *o : window->findChildren<QObject *>())
+            classes.insert(QString::fromLatin1(o->metaObject()->className()));
+        QStringList expected;
+        for (const QString &c : design) {
+            if (classes.contains(c.section(" -> ", 1).section("::", 0, 0)))
+                expected << c;
+        }
+        expected.sort();
+        QCOMPARE(made, expected);
+        QVERIFY(expected.size() >= 17);
     }
 
     void legacyLanguageIsMigrated_data()
