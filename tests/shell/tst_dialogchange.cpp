@@ -530,6 +530,8 @@ private slots:
         QCOMPARE(check.count(), 1);
         QVERIFY(repairDialog->isVisible());
         QVERIFY(repairDialog->isModal());
+        // Shown, not run: the butler sees it on its next poll.
+        QTRY_COMPARE(butler->seen, QStringList { "UpDateRepair" });
         const QPoint origin = page->mapToGlobal(QPoint(0, 0));
         QCOMPARE(repairDialog->pos(),
             QPoint(origin.x() + (1020 - repairDialog->width()) / 2,
