@@ -3,6 +3,7 @@
 #include "devicelink/Worker.h"
 #include "firmware/FirmwareImageSearch.h"
 #include "hidusb/SimulationControl.h"
+#include "platform/AppPaths.h"
 #include "platform/Clock.h"
 #include "settings/ConfigIni.h"
 #include "settings/MacroIni.h"
@@ -181,6 +182,11 @@ private slots:
         QVERIFY(!markShown("DongleUp"));
         // The wait notice saw every page filled: no offline or time-out notice followed.
         QCOMPARE(butler->seen, QStringList { "UpDataParam" });
+
+        // A picture of the opened device for people reviewing a change.
+        const QString folder = AppDir() + "/../screenshots";
+        QDir().mkpath(folder);
+        QVERIFY(top->grab().save(folder + QStringLiteral("/home-%1.png").arg(language)));
     }
 
     void laterEventsFollow()
