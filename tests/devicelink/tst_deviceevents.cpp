@@ -536,10 +536,10 @@ private slots:
         settle();
         QCOMPARE(currentDevice.mouseVersion, QStringLiteral("v2.03"));
         QCOMPARE(pages->calls, QStringList { "SigSetver(0)" });
-        // Config.ini: CID "23" (stored encoded), Drive1 MID "1".
+        // Config.ini: CID "23" (stored encoded), Drive1 MID "4".
         auto registry = openFirmwareRegistry();
         QCOMPARE(registry->format(), QSettings::NativeFormat);
-        QCOMPARE(registry->value(QStringLiteral("MouseVer231")).toString(), QStringLiteral("v2.03"));
+        QCOMPARE(registry->value(QStringLiteral("MouseVer234")).toString(), QStringLiteral("v2.03"));
     }
 };
 

@@ -68,12 +68,12 @@ private slots:
         QTest::addColumn<int>("mode");
         QTest::addColumn<bool>("wired");
         QTest::addColumn<bool>("online");
-        QTest::newRow("receiver, mouse online") << Receiver << 0 << true << 0 << 0x0117 << 1 << false << true;
-        QTest::newRow("receiver, mouse away") << Receiver << 0 << false << 0 << 0x0117 << 1 << false << false;
-        QTest::newRow("mouse on the cable") << Wired << 0 << true << 0 << 0x0117 << 2 << true << true;
+        QTest::newRow("receiver, mouse online") << Receiver << 0 << true << 0 << 0x0417 << 1 << false << true;
+        QTest::newRow("receiver, mouse away") << Receiver << 0 << false << 0 << 0x0417 << 1 << false << false;
+        QTest::newRow("mouse on the cable") << Wired << 0 << true << 0 << 0x0417 << 2 << true << true;
         QTest::newRow("class-2 receiver of Drive3")
-            << Receiver2 << 0 << true << 2 << 0x0317 << 4 << false << true;
-        QTest::newRow("ninth answer counts") << Receiver << 8 << true << 0 << 0x0117 << 1 << false << true;
+            << Receiver2 << 0 << true << 2 << 0x0517 << 4 << false << true;
+        QTest::newRow("ninth answer counts") << Receiver << 8 << true << 0 << 0x0417 << 1 << false << true;
         QTest::newRow("tenth answer does not") << Receiver << 9 << true << 3 << 0 << 0 << false << false;
         QTest::newRow("unidentified cable keeps wired") << Wired << 9 << true << 3 << 0 << 0 << true << false;
     }
@@ -128,7 +128,7 @@ private slots:
         QVERIFY(info.online);
         QCOMPARE(info.receiverAddress.size(), 3);
         QCOMPARE(currentDevice.receiverAddress, info.receiverAddress);
-        QCOMPARE(currentDevice.cidMid, uint16_t(0x0117));
+        QCOMPARE(currentDevice.cidMid, uint16_t(0x0417));
         QCOMPARE(currentDevice.usbVersion, QString("v9.99"));
         QCOMPARE(SimulationControl::callCount("UsbFinderC_GetDeviceOnLineWithUsbAddress"), 1);
     }
@@ -186,11 +186,11 @@ private slots:
         QTest::addColumn<int>("selectionCount");
         QTest::addColumn<int>("driveIndex");
         QTest::newRow("two groups with the same MID: the lower one wins")
-            << QByteArray("[Option]\nCID=MjM=\nDeviceTotal=3\n[Drive1]\nMID=9\n[Drive2]\nMID=1\n[Drive3]\nMID=1\n")
+            << QByteArray("[Option]\nCID=MjM=\nDeviceTotal=3\n[Drive1]\nMID=9\n[Drive2]\nMID=4\n[Drive3]\nMID=4\n")
             << 1 << 1;
         QTest::newRow("no device table: only unanswered devices are listed")
-            << QByteArray("[Option]\nCID=MjM=\nDeviceTotal=0\n[Drive1]\nMID=1\n") << 0 << 0;
-        QTest::newRow("missing DeviceTotal") << QByteArray("[Option]\nCID=MjM=\n[Drive1]\nMID=1\n") << 0 << 0;
+            << QByteArray("[Option]\nCID=MjM=\nDeviceTotal=0\n[Drive1]\nMID=4\n") << 0 << 0;
+        QTest::newRow("missing DeviceTotal") << QByteArray("[Option]\nCID=MjM=\n[Drive1]\nMID=4\n") << 0 << 0;
     }
     void tableEdgeCases()
     {

@@ -458,7 +458,7 @@ private slots:
     {
         const DeviceIdentity receiver = UsbFinderC_GetDeviceInfo(Receiver.constData(), 0);
         QCOMPARE(int(receiver.cid), 23);
-        QCOMPARE(int(receiver.mid), 1);
+        QCOMPARE(int(receiver.mid), 4);
         QCOMPARE(int(receiver.mode), 1);
         SimulationControl::plug(Wired);
         QCOMPARE(int(UsbFinderC_GetDeviceInfo(Wired.constData(), 0).mode) & 0xFA, 2);
@@ -551,14 +551,14 @@ private slots:
         QTest::addColumn<QByteArray>("model");
         QTest::addColumn<int>("failAt");
         QTest::addColumn<QByteArray>("messages");
-        QTest::newRow("receiver") << 211 << 1 << QByteArray("VX-R4K") << -1
+        QTest::newRow("receiver") << 211 << 4 << QByteArray("VX-R4K") << -1
                                   << QByteArray("p0 p10 p20 p30 p40 p50 p60 p70 p80 p90 p100 d1");
-        QTest::newRow("mouse") << 210 << 1 << QByteArray("VX-7Pro") << -1
+        QTest::newRow("mouse") << 210 << 4 << QByteArray("VX-7Pro") << -1
                                << QByteArray("p0 p10 p20 p30 p40 p50 p60 p70 p80 p90 p100 d1");
         QTest::newRow("fails midway")
-            << 211 << 1 << QByteArray("VX-R4K") << 30 << QByteArray("p0 p10 p20 p30 d0");
-        QTest::newRow("other model") << 211 << 2 << QByteArray("VX-R4K") << -1 << QByteArray("d0");
-        QTest::newRow("other receiver class") << 211 << 1 << QByteArray("VX-R8K") << -1 << QByteArray("d0");
+            << 211 << 4 << QByteArray("VX-R4K") << 30 << QByteArray("p0 p10 p20 p30 d0");
+        QTest::newRow("other model") << 211 << 7 << QByteArray("VX-R4K") << -1 << QByteArray("d0");
+        QTest::newRow("other receiver class") << 211 << 4 << QByteArray("VX-R8K") << -1 << QByteArray("d0");
     }
 
     void upgrade()
@@ -633,7 +633,7 @@ private slots:
         file.close();
         QVERIFY(SimulationControl::loadScenarioFile(path));
         QCOMPARE(SimulationControl::devicePaths(), (QList<QByteArray> { "sim:wired:0", "sim:receiver8:1" }));
-        QCOMPARE(int(UsbFinderC_GetDeviceInfo("sim:wired:0", 0).mid), 3);
+        QCOMPARE(int(UsbFinderC_GetDeviceInfo("sim:wired:0", 0).mid), 5);
         QCOMPARE(int(UsbFinderC_GetDeviceInfo("sim:receiver8:1", 0).mid), 0); // unplugged
         QCOMPARE(int(UsbFinderC_GetVersion("sim:wired:0")), 0x0302);
         QVERIFY(UsbServerC_Start("sim:wired:0", "sim:wired:0", recordEvent));

@@ -227,7 +227,7 @@ private slots:
 
         QTest::newRow("1 kHz receiver, online") << false << 1 << 1 << true << "OnLine0.png"
                                                 << "OnLineWifi.png" << true << false << "1KHz.png";
-        QTest::newRow("2 kHz receiver, offline") << false << 2 << 2 << false << "DisOnlin0.png"
+        QTest::newRow("2 kHz receiver, offline") << false << 2 << 2 << false << "DisOnlin1.png"
                                                  << "OnLineWifi.png" << false << true << "2KHz.png";
         QTest::newRow("4 kHz receiver") << false << 4 << 3 << true << "OnLine0.png"
                                         << "OnLineWifi.png" << true << false << "4KHz.png";
@@ -279,7 +279,7 @@ private slots:
     void pointerOnTileRefreshesIt()
     {
         plugReceiver(1, 1);
-        plugReceiver(4, 2);
+        plugReceiver(4, 3);
         settle();
         QCOMPARE(pictureOf(tileButtons[1]), QStringLiteral("OnLine0.png"));
 
@@ -513,7 +513,7 @@ private slots:
     void repairHintFollowsFailedUpgrade()
     {
         delete page;
-        FirmwareRegistry::WriteUpdateFailInfo(210, 4, 23, 1);
+        FirmwareRegistry::WriteUpdateFailInfo(210, 4, 23, 4);
         repairDialog = new UpDateRepair(nullptr);
         butler->setAnswer("UpDateRepair", [](QWidget *) {});
         languageIndex = 2;

@@ -355,9 +355,9 @@ private slots:
         FirmwareImageSearch::SetBinFolder(bin.path());
         ConfigIni *config = ConfigIni::Instance();
         writeFirmwareFile(bin.path(), "m.bin",
-                          makeFirmwareImage(210, 23, 1, config->ReadValue("Drive1", "MM").toLatin1(), mouseImage));
+                          makeFirmwareImage(210, 23, 4, config->ReadValue("Drive1", "MM").toLatin1(), mouseImage));
         writeFirmwareFile(bin.path(), "r.bin",
-                          makeFirmwareImage(211, 23, 1, config->ReadValue("Drive1", "D4M").toLatin1(), receiverImage));
+                          makeFirmwareImage(211, 23, 4, config->ReadValue("Drive1", "D4M").toLatin1(), receiverImage));
         FirmwareRegistry::WriteMouseVersion(0, "v1.05");
         QCOMPARE(selectionDeviceList.size(), 1);
         QCOMPARE(selectionDeviceList.first().usbVersion, QString("v1.02"));
@@ -380,7 +380,7 @@ private slots:
             QCOMPARE(r.x(), window->mapToGlobal(QPoint(0, 0)).x() + (1020 - r.width()) / 2 - 20);
         }
         FirmwareImageSearch::SetBinFolder(QString());
-        openFirmwareRegistry()->remove("MouseVer231");
+        openFirmwareRegistry()->remove("MouseVer234");
     }
 
     void dragMovesOnlyWithTheLeftButton_data()

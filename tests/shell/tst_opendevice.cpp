@@ -49,7 +49,7 @@ class TestOpenDevice : public QObject
     void writeImage(const QString &name, uint8_t type, const QByteArray &model, quint32 version)
     {
         if (version)
-            writeFirmwareFile(bin->path(), name, makeFirmwareImage(type, 23, 1, model, version));
+            writeFirmwareFile(bin->path(), name, makeFirmwareImage(type, 23, 4, model, version));
     }
     bool opened() const
     {
@@ -166,10 +166,10 @@ private slots:
         QTRY_VERIFY(workerThread->isFinished());
 
         const QString path = QString::fromLatin1(receiver);
-        // MID 1 has no mouse shape of its own, so no SigMouseIndex. (What follows the start
-        // is the device's answer to the worker.)
-        QCOMPARE(log.mid(0, 7),
-            (QStringList { "SigIsUsb 0 1", "SigSetver 6", "SigSelectMouseInfo " + path,
+        // MID 4 is drawn as mouse shape 0. (What follows the start is the device's answer
+        // to the worker.)
+        QCOMPARE(log.mid(0, 8),
+            (QStringList { "SigIsUsb 0 1", "SigSetver 6", "SigMouseIndex 0", "SigSelectMouseInfo " + path,
                 "SigLabelTextB v1.02 " + flag, "SigChangeMainDialog 1",
                 "current " + path + ", mainPageActive 0", "worker started, mainPageActive 1" }));
         QCOMPARE(receiverUpdateAvailable, flag == "true");
@@ -177,7 +177,7 @@ private slots:
         QVERIFY(!workerRunRequest);
         // The pass saw mainPageActive = 1 and attached.
         QCOMPARE(SimulationControl::callCount("UsbServerC_Start"), 1);
-        QCOMPARE(deviceCacheName, QStringLiteral("Device_CID17_MID01.bin"));
+        QCOMPARE(deviceCacheName, QStringLiteral("Device_CID17_MID04.bin"));
     }
 
     void firmwareGate_data()

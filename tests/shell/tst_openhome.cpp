@@ -169,7 +169,7 @@ private slots:
         if (mouseImage) {
             const QByteArray model = ConfigIni::Instance()->ReadValue("Drive1", "MM").toLatin1();
             writeFirmwareFile(
-                bin->path(), "m.bin", makeFirmwareImage(210, 23, 1, model, quint32(mouseImage)));
+                bin->path(), "m.bin", makeFirmwareImage(210, 23, 4, model, quint32(mouseImage)));
         }
         MacroIni::Instance()->WriteValue("Language", "Language", QString::number(language));
 
