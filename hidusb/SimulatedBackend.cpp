@@ -195,6 +195,12 @@ SimulatedBackend::Device *SimulatedBackend::device(const QByteArray &path)
     return nullptr;
 }
 
+SimulatedBackend::Device *SimulatedBackend::pluggedReceiver(const QByteArray &path)
+{
+    Device *d = device(path);
+    return d && d->plugged && d->kind == Kind::Receiver ? d : nullptr;
+}
+
 SimulatedBackend::Mouse *SimulatedBackend::mouseOf(const Device *d)
 {
     if (!d || d->mouseId.isEmpty())
@@ -557,8 +563,8 @@ uint16_t SimulatedBackend::mouseVersion(const QByteArray &path)
 bool SimulatedBackend::receiverVersion(const QByteArray &path, int *version)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    Device *d = device(path);
-    if (!d || !d->plugged || d->kind != Kind::Receiver || !version)
+    Device *d = pluggedReceiver(path);
+    if (!d || !version)
         return false;
     *version = d->release;
     return true;
@@ -583,8 +589,8 @@ template <typename Record> bool exchangeRecord(Record *stored, Record *callers, 
 bool SimulatedBackend::receiverRecord(const QByteArray &path, DongleRGB *record, bool write)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    Device *d = device(path);
-    if (!d || !d->plugged || d->kind != Kind::Receiver)
+    Device *d = pluggedReceiver(path);
+    if (!d)
         return false;
     return exchangeRecord(&d->rgb, record, write, sizeof(DongleRGB));
 }
@@ -592,8 +598,8 @@ bool SimulatedBackend::receiverRecord(const QByteArray &path, DongleRGB *record,
 bool SimulatedBackend::receiverLightBar(const QByteArray &path, uint8_t *lightBar, bool write)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    Device *d = device(path);
-    if (!d || !d->plugged || d->kind != Kind::Receiver)
+    Device *d = pluggedReceiver(path);
+    if (!d)
         return false;
     return exchangeRecord(d->lightBar, lightBar, write, DongleLightBarSize);
 }
@@ -601,8 +607,8 @@ bool SimulatedBackend::receiverLightBar(const QByteArray &path, uint8_t *lightBa
 bool SimulatedBackend::receiverIndicatorLeds(const QByteArray &path, uint8_t *leds, bool write)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    Device *d = device(path);
-    if (!d || !d->plugged || d->kind != Kind::Receiver)
+    Device *d = pluggedReceiver(path);
+    if (!d)
         return false;
     return exchangeRecord(d->leds, leds, write, DongleIndicatorLedSize);
 }
@@ -610,8 +616,8 @@ bool SimulatedBackend::receiverIndicatorLeds(const QByteArray &path, uint8_t *le
 bool SimulatedBackend::longRangeMode(const QByteArray &path, uint8_t *mode)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    Device *d = device(path);
-    if (!d || !d->plugged || d->kind != Kind::Receiver || !mode)
+    Device *d = pluggedReceiver(path);
+    if (!d || !mode)
         return false;
     *mode = d->longRange;
     return true;
@@ -620,8 +626,8 @@ bool SimulatedBackend::longRangeMode(const QByteArray &path, uint8_t *mode)
 bool SimulatedBackend::setLongRangeMode(const QByteArray &path, bool on)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    Device *d = device(path);
-    if (!d || !d->plugged || d->kind != Kind::Receiver)
+    Device *d = pluggedReceiver(path);
+    if (!d)
         return false;
     d->longRange = on ? 1 : 0;
     return true;
@@ -801,8 +807,8 @@ bool SimulatedBackend::startPairing(uint8_t cid)
     QByteArray receiver;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        Device *d = device(m_boundPath);
-        if (!d || !d->plugged || d->kind != Kind::Receiver)
+        Device *d = pluggedReceiver(m_boundPath);
+        if (!d)
             return false;
         m_pairing = true;
         delay = m_pairingMs;

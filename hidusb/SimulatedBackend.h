@@ -131,6 +131,8 @@ private:
     bool takesImage(const Device &device, const FirmwareHeader &header, bool bootOnly) const;
 
     Device *device(const QByteArray &path);
+    // The device at this path when it is a receiver that is plugged in; else null.
+    Device *pluggedReceiver(const QByteArray &path);
     Mouse *mouseOf(const Device *device);
     // The mouse that answers through this path right now, or null.
     Mouse *answeringMouse(const QByteArray &path);
