@@ -14,7 +14,8 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 // Prepared at install time: the handler must not allocate.
 char exceptionDir[4096];
 
@@ -32,14 +33,15 @@ void onFatalSignal(int signal)
 
 QString CrashDumpHandler::DumpFileName()
 {
-    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy_MM_dd_hh_mm_ss")) + QStringLiteral(".dmp");
+    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy_MM_dd_hh_mm_ss"))
+        + QStringLiteral(".dmp");
 }
 
 void CrashDumpHandler::InstallExceptionFilter()
 {
     const QByteArray dir = QFile::encodeName(AppDataDir() + QStringLiteral("/Exception"));
     std::snprintf(exceptionDir, sizeof exceptionDir, "%s", dir.constData());
-    for (int s : {SIGSEGV, SIGABRT, SIGFPE, SIGILL, SIGBUS})
+    for (int s : { SIGSEGV, SIGABRT, SIGFPE, SIGILL, SIGBUS })
         std::signal(s, onFatalSignal);
 }
 
@@ -57,8 +59,8 @@ void CrashDumpHandler::TopLevelFilter(int signal)
     const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (fd >= 0) {
         char line[128];
-        std::snprintf(line, sizeof line, "signal %d (%s)\nthread %ld\nbacktrace:\n", signal, strsignal(signal),
-                      long(::syscall(SYS_gettid)));
+        std::snprintf(line, sizeof line, "signal %d (%s)\nthread %ld\nbacktrace:\n", signal,
+            strsignal(signal), long(::syscall(SYS_gettid)));
         writeText(fd, line);
         void *frames[64];
         const int count = ::backtrace(frames, 64);

@@ -7,8 +7,8 @@
 #include "devicelink/DeviceAllInfo.h"
 #include "devicelink/FlashDataMap.h"
 
-#include <QByteArray>
 #include "platform/Clock.h"
+#include <QByteArray>
 #include <QList>
 #include <QString>
 

@@ -4,7 +4,8 @@
 #include <QMutex>
 #include <QtDebug>
 
-namespace {
+namespace
+{
 QMutex failedMutex;
 QStringList failed;
 QList<QPair<QMetaObject::Connection, QString>> blocking;
@@ -13,8 +14,8 @@ QString describe(const char *signal, const QObject *receiver, const char *slot)
 {
     // Skip the code digit that SIGNAL() and SLOT() put in front.
     return QStringLiteral("%1 -> %2::%3")
-        .arg(QLatin1String(signal + 1), QLatin1String(receiver ? receiver->metaObject()->className() : "null"),
-             QLatin1String(slot + 1));
+        .arg(QLatin1String(signal + 1),
+            QLatin1String(receiver ? receiver->metaObject()->className() : "null"), QLatin1String(slot + 1));
 }
 
 void registerTypes()
@@ -48,7 +49,7 @@ bool PostMsg::Connect(const char *signal, const QObject *receiver, const char *s
         return false;
     }
     if (type == Qt::BlockingQueuedConnection)
-        blocking.append({connection, describe(signal, receiver, slot)});
+        blocking.append({ connection, describe(signal, receiver, slot) });
     return true;
 }
 

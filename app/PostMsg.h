@@ -20,7 +20,7 @@ public:
     // A connection that cannot be made is recorded (and reported), so a test can
     // fail on it instead of a warning scrolling by.
     static bool Connect(const char *signal, const QObject *receiver, const char *slot,
-                        Qt::ConnectionType type = Qt::AutoConnection);
+        Qt::ConnectionType type = Qt::AutoConnection);
     static QStringList FailedConnections();
     static void ClearFailedConnections();
     // "Signal -> Class::Slot" of every blocking queued connection made through Connect

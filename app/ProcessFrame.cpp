@@ -12,13 +12,9 @@
 
 QStringList ProcessFrame::dataSubFolders()
 {
-    return {QStringLiteral("/Log"),
-            QStringLiteral("/Device_Info"),
-            QStringLiteral("/Exception"),
-            QStringLiteral("/usersetting"),
-            QStringLiteral("/usersetting/MainPage"),
-            QStringLiteral("/usersetting/MacroPage"),
-            QStringLiteral("/usersetting/SensorPage")};
+    return { QStringLiteral("/Log"), QStringLiteral("/Device_Info"), QStringLiteral("/Exception"),
+        QStringLiteral("/usersetting"), QStringLiteral("/usersetting/MainPage"),
+        QStringLiteral("/usersetting/MacroPage"), QStringLiteral("/usersetting/SensorPage") };
 }
 
 void ProcessFrame::prepareDataFolders()

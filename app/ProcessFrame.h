@@ -6,7 +6,8 @@
 class QWidget;
 
 // Housekeeping that main does before any window exists.
-namespace ProcessFrame {
+namespace ProcessFrame
+{
 // The sub-folders of AppDataDir, in the order they are created.
 QStringList dataSubFolders();
 // Creates AppDataDir with its sub-folders and an empty Macro.ini when missing.

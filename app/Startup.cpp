@@ -12,7 +12,8 @@
 #include <QApplication>
 #include <QTimer>
 
-namespace {
+namespace
+{
 // run.sh without a display: save a picture of the main window, then optionally quit.
 void scheduleScreenshot(QWidget *window)
 {

@@ -77,40 +77,40 @@ struct FlashDataMap {
     static constexpr int KeyCount = 16;
     static constexpr int StageCount = 8;
 
-    uint8_t reportRate;         // 0
-    uint8_t dpiStageCount;      // 1
-    uint8_t dpiStageCurrent;    // 2
-    uint8_t reserved3;          // 3
-    uint8_t kfps20;             // 4
-    uint8_t liftOffDistance;    // 5
-    uint8_t debounceMs;         // 6
-    uint8_t motionSync;         // 7
-    uint8_t sleepTime;          // 8
-    uint8_t angleSnapping;      // 9
-    uint8_t rippleControl;      // 10
-    uint8_t movingOffLight;     // 11
-    uint8_t performance;        // 12
-    uint8_t performanceTime;    // 13
-    uint8_t sensorMode;         // 14
-    int8_t angleTune;           // 15
-    uint8_t angleTuneSet;       // 16
-    uint8_t reserved17[19];     // 17..35
+    uint8_t reportRate; // 0
+    uint8_t dpiStageCount; // 1
+    uint8_t dpiStageCurrent; // 2
+    uint8_t reserved3; // 3
+    uint8_t kfps20; // 4
+    uint8_t liftOffDistance; // 5
+    uint8_t debounceMs; // 6
+    uint8_t motionSync; // 7
+    uint8_t sleepTime; // 8
+    uint8_t angleSnapping; // 9
+    uint8_t rippleControl; // 10
+    uint8_t movingOffLight; // 11
+    uint8_t performance; // 12
+    uint8_t performanceTime; // 13
+    uint8_t sensorMode; // 14
+    int8_t angleTune; // 15
+    uint8_t angleTuneSet; // 16
+    uint8_t reserved17[19]; // 17..35
     DpiStage dpiStage[StageCount]; // 36..83
-    uint8_t dpiLedMode;         // 84
-    uint8_t dpiLedBrightness;   // 85
-    uint8_t dpiLedSpeed;        // 86
-    uint8_t dpiLedOn;           // 87
-    uint8_t lightMode;          // 88
-    uint8_t lightR;             // 89
-    uint8_t lightG;             // 90
-    uint8_t lightB;             // 91
-    uint8_t lightSpeed;         // 92
-    uint8_t lightBrightness;    // 93
-    uint8_t lightOn;            // 94
+    uint8_t dpiLedMode; // 84
+    uint8_t dpiLedBrightness; // 85
+    uint8_t dpiLedSpeed; // 86
+    uint8_t dpiLedOn; // 87
+    uint8_t lightMode; // 88
+    uint8_t lightR; // 89
+    uint8_t lightG; // 90
+    uint8_t lightB; // 91
+    uint8_t lightSpeed; // 92
+    uint8_t lightBrightness; // 93
+    uint8_t lightOn; // 94
     KeyFunction keyFunction[KeyCount]; // 95..142
-    uint8_t reserved143;        // 143
+    uint8_t reserved143; // 143
     KeyEventsRecord keyEvents[KeyCount]; // 144..975
-    MacroRecord macro[KeyCount];         // 976..10447
+    MacroRecord macro[KeyCount]; // 976..10447
 
     uint8_t *bytes() { return reinterpret_cast<uint8_t *>(this); }
     const uint8_t *bytes() const { return reinterpret_cast<const uint8_t *>(this); }

@@ -34,7 +34,6 @@ bool shouldSelect(const DeviceAllInfo &entry)
     return entry.path == currentDevice.path && entry.online;
 }
 
-
 // A wired mouse beside its receiver: compare both with the images in bin.
 void refreshUpdateMarks()
 {

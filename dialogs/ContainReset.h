@@ -18,7 +18,6 @@ public:
     // Replaces the question, for callers that ask something else with the same buttons.
     void SetText(QString text);
 
-
 private slots:
     void on_CloseButton_clicked();
     void on_OK_clicked();

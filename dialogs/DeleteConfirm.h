@@ -15,7 +15,6 @@ public:
     explicit DeleteConfirm(QWidget *parent = nullptr);
     ~DeleteConfirm() override;
 
-
 private slots:
     void on_NewHong_clicked();
     void on_CloseButton_clicked();

@@ -46,12 +46,12 @@ void NoticeDialog::applySkin(
 
     // The wait dialog has no close button.
     if (closeButton) {
-        closeButton->setStyleSheet(
-            QStringLiteral("QToolButton{border:0px;background-image: url(%1Close.png);background-position:center;"
-                           "background-repeat:no-repeat;}"
-                           "QToolButton:hover{background-image: url(%1CloseHover.png);}"
-                           "QToolButton:pressed{background-image: url(%1CloseClick.png);}")
-                .arg(pictureDir));
+        closeButton->setStyleSheet(QStringLiteral(
+            "QToolButton{border:0px;background-image: url(%1Close.png);background-position:center;"
+            "background-repeat:no-repeat;}"
+            "QToolButton:hover{background-image: url(%1CloseHover.png);}"
+            "QToolButton:pressed{background-image: url(%1CloseClick.png);}")
+                                       .arg(pictureDir));
     }
 
     frame->setStyleSheet(

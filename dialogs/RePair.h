@@ -15,7 +15,6 @@ public:
     explicit RePair(QWidget *parent = nullptr);
     ~RePair() override;
 
-
 private slots:
     void on_CloseButton_clicked();
     void on_OK_clicked();

@@ -24,9 +24,9 @@ FormSetting::FormSetting(QWidget *parent)
     PostMsg::Connect(SIGNAL(SigLabelTextB(QString, QString)), this, SLOT(SlotLabelTextB(QString, QString)));
     // The device thread and the worker wait until these have run.
     PostMsg::Connect(SIGNAL(SigRGBValue(DongleRGB *)), this, SLOT(SlotRGBValue(DongleRGB *)),
-                     Qt::BlockingQueuedConnection);
-    PostMsg::Connect(SIGNAL(SigLongRangeMode(bool)), this, SLOT(SlotLongRangeMode(bool)),
-                     Qt::BlockingQueuedConnection);
+        Qt::BlockingQueuedConnection);
+    PostMsg::Connect(
+        SIGNAL(SigLongRangeMode(bool)), this, SLOT(SlotLongRangeMode(bool)), Qt::BlockingQueuedConnection);
     PostMsg::Connect(SIGNAL(SigForm()), this, SLOT(SlotForm()), Qt::BlockingQueuedConnection);
     PostMsg::Connect(SIGNAL(SigFormReset()), this, SLOT(SlotFormResetForm()), Qt::BlockingQueuedConnection);
 }
@@ -38,10 +38,18 @@ FormSetting::~FormSetting()
 }
 
 // The page's controls for these come with the settings page itself.
-void FormSetting::SlotRGBValue(DongleRGB * /*Rgb*/) {}
-void FormSetting::SlotLongRangeMode(bool /*Select*/) {}
-void FormSetting::SlotForm() {}
-void FormSetting::SlotFormResetForm() {}
+void FormSetting::SlotRGBValue(DongleRGB * /*Rgb*/)
+{
+}
+void FormSetting::SlotLongRangeMode(bool /*Select*/)
+{
+}
+void FormSetting::SlotForm()
+{
+}
+void FormSetting::SlotFormResetForm()
+{
+}
 
 namespace
 {
@@ -52,7 +60,8 @@ const DeviceAllInfo *receiverBesideWiredMouse(bool needClass)
     if (workerDeviceList.size() != 2)
         return nullptr;
     for (const DeviceAllInfo &info : workerDeviceList) {
-        if (!info.receiverAddress.isEmpty() && !info.wired && (!needClass || receiverRateCode(info.mode) != 0))
+        if (!info.receiverAddress.isEmpty() && !info.wired
+            && (!needClass || receiverRateCode(info.mode) != 0))
             return &info;
     }
     return nullptr;

@@ -7,4 +7,6 @@ Match::Match(QWidget *parent)
     setFixedSize(458, 242);
 }
 
-void Match::PreparePairing() {}
+void Match::PreparePairing()
+{
+}

@@ -26,8 +26,8 @@ struct DeviceIdentity {
     uint8_t mode;
 };
 
-typedef void (*DeviceEventCallback)(const uint8_t *header, int headerLength, const uint8_t *payload,
-                                    int payloadLength);
+typedef void (*DeviceEventCallback)(
+    const uint8_t *header, int headerLength, const uint8_t *payload, int payloadLength);
 typedef void (*UsbChangedCallback)();
 typedef void (*UpgradeCallback)(const uint8_t *message);
 
@@ -40,10 +40,10 @@ constexpr int DongleIdSize = 5;
 constexpr int RawReportSize = 40;
 
 // Discovery and identification.
-HIDUSB_API const char *const *UsbFinderC_FindHidDevicesByDeviceId(const char *vid, const char *pid, int usage,
-                                                                  int usagePage, int *count);
-HIDUSB_API const char *const *UsbFinderC_FindHidDevicesByDefaultDeviceId(const char *vid, const char *pid,
-                                                                         int *count);
+HIDUSB_API const char *const *UsbFinderC_FindHidDevicesByDeviceId(
+    const char *vid, const char *pid, int usage, int usagePage, int *count);
+HIDUSB_API const char *const *UsbFinderC_FindHidDevicesByDefaultDeviceId(
+    const char *vid, const char *pid, int *count);
 HIDUSB_API bool UsbFinderC_GetUsbDeviceAttribute(const char *path, uint8_t *attributes);
 HIDUSB_API DeviceIdentity UsbFinderC_GetDeviceInfo(const char *path, int reserved);
 HIDUSB_API bool UsbFinderC_GetDeviceOnLine(const char *path);
@@ -99,4 +99,5 @@ HIDUSB_API void GetDeviceStatusChanged(const uint8_t *payload, uint8_t *statusFl
 
 // Firmware upgrade of boot-mode devices. The image is the whole file, header first.
 HIDUSB_API bool UsbUpgradeC_FindBootDevices(const uint8_t *image, int imageLength, int *count);
-HIDUSB_API bool UsbUpgrade_Start(const uint8_t *image, int imageLength, UpgradeCallback callback, int timeout);
+HIDUSB_API bool UsbUpgrade_Start(
+    const uint8_t *image, int imageLength, UpgradeCallback callback, int timeout);

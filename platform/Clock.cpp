@@ -5,9 +5,10 @@
 #include <QThread>
 #include <atomic>
 
-namespace {
-std::atomic<bool> manualTime{false};
-std::atomic<qint64> manualNow{0};
+namespace
+{
+std::atomic<bool> manualTime { false };
+std::atomic<qint64> manualNow { 0 };
 
 QElapsedTimer &realClock()
 {

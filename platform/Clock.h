@@ -4,7 +4,8 @@
 
 // The one clock behind the application's timed waits and throttles. Tests switch it
 // to manual time, so a 3-second throttle or a 2.5-second wait costs nothing.
-namespace Clock {
+namespace Clock
+{
 qint64 nowMs();
 // Manual time: nowMs() only moves through advance(), and the waits below return at once
 // after advancing it by their length.

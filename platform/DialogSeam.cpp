@@ -8,7 +8,8 @@
 #include <cstdio>
 #include <optional>
 
-namespace {
+namespace
+{
 std::optional<QString> nextFileAnswer;
 
 void reportDialog(QDialog *dialog)

@@ -12,7 +12,9 @@ class QWidget;
 // texts written to standard error.
 int runModal(QDialog *dialog);
 
-QString chooseOpenFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter);
-QString chooseSaveFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter);
+QString chooseOpenFileName(
+    QWidget *parent, const QString &caption, const QString &dir, const QString &filter);
+QString chooseSaveFileName(
+    QWidget *parent, const QString &caption, const QString &dir, const QString &filter);
 // The next file dialog returns this path (empty: as if cancelled) without showing.
 void answerNextFileDialog(const QString &path);

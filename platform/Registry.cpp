@@ -9,7 +9,8 @@ std::unique_ptr<QSettings> openUserRegistryKey(const QString &keyPath)
     const int split = path.lastIndexOf(QLatin1Char('/'));
     const QString organization = split > 0 ? path.left(split) : QString();
     const QString application = path.mid(split + 1);
-    return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, organization, application);
+    return std::make_unique<QSettings>(
+        QSettings::NativeFormat, QSettings::UserScope, organization, application);
 }
 
 std::unique_ptr<QSettings> openFirmwareRegistry()

@@ -3,7 +3,8 @@
 #include <QGuiApplication>
 #include <QScreen>
 
-namespace {
+namespace
+{
 int pinnedWidth = 0;
 int pinnedDpi = 0;
 
@@ -24,7 +25,7 @@ int Screen::primaryWidth()
     // short-lived one; the real application is created after the scale is set.
     int argc = 1;
     char name[] = "probe";
-    char *argv[] = {name, nullptr};
+    char *argv[] = { name, nullptr };
     QGuiApplication probe(argc, argv);
     return widthOfPrimary();
 }

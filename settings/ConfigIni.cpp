@@ -4,23 +4,33 @@
 
 #include <QMutexLocker>
 
-namespace {
+namespace
+{
 QMutex instanceMutex;
 
 const QStringList &encodedKeys()
 {
     static const QStringList keys = {
-        QStringLiteral("MM"),           QStringLiteral("DM"),           QStringLiteral("D2M"),
-        QStringLiteral("D4M"),          QStringLiteral("D8M"),          QStringLiteral("Sensor"),
-        QStringLiteral("CID"),          QStringLiteral("VID"),          QStringLiteral("USB_PID"),
-        QStringLiteral("Wireless_PID"), QStringLiteral("Wireless2_PID"), QStringLiteral("Wireless4_PID"),
+        QStringLiteral("MM"),
+        QStringLiteral("DM"),
+        QStringLiteral("D2M"),
+        QStringLiteral("D4M"),
+        QStringLiteral("D8M"),
+        QStringLiteral("Sensor"),
+        QStringLiteral("CID"),
+        QStringLiteral("VID"),
+        QStringLiteral("USB_PID"),
+        QStringLiteral("Wireless_PID"),
+        QStringLiteral("Wireless2_PID"),
+        QStringLiteral("Wireless4_PID"),
         QStringLiteral("Wireless8_PID"),
     };
     return keys;
 }
 } // namespace
 
-namespace {
+namespace
+{
 ConfigIni *replacement = nullptr;
 }
 

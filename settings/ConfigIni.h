@@ -33,7 +33,8 @@ private:
 };
 
 // Convenience readers shared by many pages.
-namespace ConfigTable {
+namespace ConfigTable
+{
 // "Drive" + (driveIndex + 1).
 QString driveGroup(int driveIndex);
 // An "r,g,b" colour key of [Option] as "rgb(r,g,b)"; a list of fewer than three items

@@ -5,7 +5,8 @@
 
 QList<QStringList> CompanyInfo;
 
-namespace {
+namespace
+{
 QStringList names(std::initializer_list<const char *> list)
 {
     QStringList result;
@@ -35,14 +36,14 @@ void LabelsFile::Read(const QString &path)
 
 void LabelsFile::ReadLabelsProfile()
 {
-    static const QStringList inportFail = names({"label", "label_1"});
-    static const QStringList newVer = names({"label", "NoApear"});
-    static const QStringList lessThree = names({"label"});
-    static const QStringList screenInfo
-        = names({"label", "label_2", "label_3", "Input", "Output", "Light", "LightMod", "LightMod1", "LightMod2",
-                 "LightMod3", "LightMod4", "LightMod5", "LightMod6", "Bri", "Speed", "ColorPre", "LightColor",
-                 "SetColor", "R", "G", "B"});
-    static const QStringList english = names({"CompanyName", "CompanyNameCn", "CompanyWebcn", "CompanyWeben"});
+    static const QStringList inportFail = names({ "label", "label_1" });
+    static const QStringList newVer = names({ "label", "NoApear" });
+    static const QStringList lessThree = names({ "label" });
+    static const QStringList screenInfo = names({ "label", "label_2", "label_3", "Input", "Output", "Light",
+        "LightMod", "LightMod1", "LightMod2", "LightMod3", "LightMod4", "LightMod5", "LightMod6", "Bri",
+        "Speed", "ColorPre", "LightColor", "SetColor", "R", "G", "B" });
+    static const QStringList english
+        = names({ "CompanyName", "CompanyNameCn", "CompanyWebcn", "CompanyWeben" });
 
     forEachChildElement([&]() {
         const auto name = m_reader.name();

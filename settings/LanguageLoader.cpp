@@ -7,7 +7,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-namespace {
+namespace
+{
 using namespace LanguageTables;
 
 struct SectionTable {
@@ -27,23 +28,30 @@ struct OptionArray {
 
 // The mouse part keeps all its sections; of the keyboard part only "update".
 SectionTable mouseSections[] = {
-    {"AdvancedSettings", &AdvancedSettings, {}}, {"Settings", &Settings, {}}, {"common", &common, {}},
-    {"home", &home, {}},       {"infoTips", &infoTips, {}}, {"key", &key, {}},
-    {"light", &light, {}},     {"macro", &macro, {}},       {"pair", &pair, {}},
-    {"sensor", &sensor, {}},   {"update", &update, {}},
+    { "AdvancedSettings", &AdvancedSettings, {} },
+    { "Settings", &Settings, {} },
+    { "common", &common, {} },
+    { "home", &home, {} },
+    { "infoTips", &infoTips, {} },
+    { "key", &key, {} },
+    { "light", &light, {} },
+    { "macro", &macro, {} },
+    { "pair", &pair, {} },
+    { "sensor", &sensor, {} },
+    { "update", &update, {} },
 };
-SectionTable keyboardUpdateSection = {"update", &keyboardUpdate, {}};
+SectionTable keyboardUpdateSection = { "update", &keyboardUpdate, {} };
 
 OptionArray mouseOptionArrays[] = {
-    {"KeyOptions", "value", false, "label", &KeyOptions, {}},
-    {"InsertEventOptions", "command", true, "option", &InsertEventOptions, {}},
-    {"ProfileOptions", "value", true, "option", &ProfileOptions, {}},
-    {"dpiModeOptions", "value", true, "option", &dpiModeOptions, {}},
-    {"PerformanceOptions", "value", true, "option", &PerformanceOptions, {}},
-    {"DPIEffectOptions", "value", true, "option", &DPIEffectOptions, {}},
-    {"LightModeOptions", "value", true, "option", &LightModeOptions, {}},
-    {"receiverList", "value", true, "option", &receiverList, {}},
-    {"StatusDescriptionList", "value", false, "option", &StatusDescriptionList, {}},
+    { "KeyOptions", "value", false, "label", &KeyOptions, {} },
+    { "InsertEventOptions", "command", true, "option", &InsertEventOptions, {} },
+    { "ProfileOptions", "value", true, "option", &ProfileOptions, {} },
+    { "dpiModeOptions", "value", true, "option", &dpiModeOptions, {} },
+    { "PerformanceOptions", "value", true, "option", &PerformanceOptions, {} },
+    { "DPIEffectOptions", "value", true, "option", &DPIEffectOptions, {} },
+    { "LightModeOptions", "value", true, "option", &LightModeOptions, {} },
+    { "receiverList", "value", true, "option", &receiverList, {} },
+    { "StatusDescriptionList", "value", false, "option", &StatusDescriptionList, {} },
 };
 QList<QPair<QString, QString>> receiverStatusScratch;
 
@@ -77,7 +85,7 @@ void LanguageLoader::LoadLanguageTexts(const QString &languageDir)
         a.table->clear();
     receiverStatusList.clear();
 
-    static const char *const files[] = {"en.json", "zh-CN.json", "zh-TW.json"};
+    static const char *const files[] = { "en.json", "zh-CN.json", "zh-TW.json" };
     for (const char *file : files) {
         clearScratch();
         ParseLanguageFile(languageDir + QLatin1Char('/') + QLatin1String(file));
@@ -136,8 +144,8 @@ void LanguageLoader::ReadOptionArray(const QJsonArray &array, const QString &nam
         const QJsonObject entry = element.toObject();
         if (m_part == Part::Mouse) {
             if (name == QLatin1String("receiverStatusList")) {
-                receiverStatusScratch.append({entry.value(QStringLiteral("option")).toString(),
-                                              entry.value(QStringLiteral("info")).toString()});
+                receiverStatusScratch.append({ entry.value(QStringLiteral("option")).toString(),
+                    entry.value(QStringLiteral("info")).toString() });
             } else {
                 for (OptionArray &a : mouseOptionArrays) {
                     if (name != QLatin1String(a.name))

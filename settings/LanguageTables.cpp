@@ -2,7 +2,8 @@
 
 #include "app/Globals.h"
 
-namespace LanguageTables {
+namespace LanguageTables
+{
 LanguageTable AdvancedSettings;
 LanguageTable Settings;
 LanguageTable common;

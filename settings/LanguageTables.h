@@ -10,7 +10,8 @@
 using LanguageTable = QVector<QMap<QString, QString>>;
 using OptionTable = LanguageTable;
 
-namespace LanguageTables {
+namespace LanguageTables
+{
 // Text tables of the mouse part's sections, and the keyboard part's "update".
 extern LanguageTable AdvancedSettings;
 extern LanguageTable Settings;

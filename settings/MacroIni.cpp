@@ -5,7 +5,8 @@
 #include <QMutex>
 #include <QMutexLocker>
 
-namespace {
+namespace
+{
 QMutex instanceMutex;
 }
 
@@ -37,6 +38,7 @@ QString MacroIni::ReadValue(const QString &group, const QString &key)
 
 int storedLanguageIndex()
 {
-    const int index = MacroIni::Instance()->ReadValue(QStringLiteral("Language"), QStringLiteral("Language")).toInt();
+    const int index
+        = MacroIni::Instance()->ReadValue(QStringLiteral("Language"), QStringLiteral("Language")).toInt();
     return index >= 0 && index <= 2 ? index : 0;
 }

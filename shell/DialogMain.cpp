@@ -82,8 +82,8 @@ void DialogMain::MigrateLegacyLanguage()
     auto legacy = openUserRegistryKey(QStringLiteral("Software/%1/%1/%1").arg(AppName));
     const int legacyIndex = legacy->value(QStringLiteral("LanguageIndex")).toInt();
     if (legacyIndex != 0)
-        MacroIni::Instance()->WriteValue(QStringLiteral("Language"), QStringLiteral("Language"),
-                                         QString::number(legacyIndex));
+        MacroIni::Instance()->WriteValue(
+            QStringLiteral("Language"), QStringLiteral("Language"), QString::number(legacyIndex));
     legacy->remove(QStringLiteral("LanguageIndex"));
     legacy->sync();
 }
@@ -202,7 +202,9 @@ void DialogMain::on_activatedSysTrayIcon(QSystemTrayIcon::ActivationReason reaso
     }
 }
 
-void DialogMain::SlotUpPageLight() {}
+void DialogMain::SlotUpPageLight()
+{
+}
 
 void DialogMain::SlotAllLanguage(int index)
 {
@@ -279,8 +281,8 @@ void DialogMain::PairingShortcut()
         return;
     }
 
-    const bool mouse = FormSetting::CheckBinUpdate(210, recorded, ConfigIni::Instance()->ReadValue(group, QStringLiteral("MM")),
-                                                   cid.toInt(), uchar(mid.toInt()));
+    const bool mouse = FormSetting::CheckBinUpdate(210, recorded,
+        ConfigIni::Instance()->ReadValue(group, QStringLiteral("MM")), cid.toInt(), uchar(mid.toInt()));
     UpDateRepair repair(nullptr);
     repair.move(centredFor(repair.size()));
     const QString key = receiverModelKey(receiverRateCode(e.mode));

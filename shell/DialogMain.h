@@ -4,7 +4,8 @@
 #include <QPoint>
 #include <QSystemTrayIcon>
 
-namespace Ui {
+namespace Ui
+{
 class DialogMain;
 }
 class QAction;

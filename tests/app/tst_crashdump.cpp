@@ -38,7 +38,7 @@ private slots:
         QVERIFY(WIFEXITED(status));
         QCOMPARE(WEXITSTATUS(status), 128 + signal);
 
-        const QStringList dumps = QDir(folder).entryList({"*.dmp"}, QDir::Files);
+        const QStringList dumps = QDir(folder).entryList({ "*.dmp" }, QDir::Files);
         QCOMPARE(dumps.size(), 1);
         QVERIFY(QRegExp("\\d{4}_\\d{2}_\\d{2}_\\d{2}_\\d{2}_\\d{2}\\.dmp").exactMatch(dumps.first()));
         QFile report(folder + "/" + dumps.first());

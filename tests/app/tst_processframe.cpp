@@ -21,7 +21,8 @@ private:
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("x");
         f.flush();
-        QVERIFY(f.setFileTime(QDateTime::currentDateTime().addSecs(-ageSeconds), QFileDevice::FileModificationTime));
+        QVERIFY(f.setFileTime(
+            QDateTime::currentDateTime().addSecs(-ageSeconds), QFileDevice::FileModificationTime));
     }
 
 private slots:
@@ -41,14 +42,11 @@ private slots:
         PurgeOldFiles(dir.path());
 
         const QStringList left = QDir(dir.path()).entryList(QDir::Files, QDir::Name);
-        QCOMPARE(left, QStringList({"a_just_under_8_days.log", "e_future.log", "f_new.log"}));
+        QCOMPARE(left, QStringList({ "a_just_under_8_days.log", "e_future.log", "f_new.log" }));
         QVERIFY(QFile::exists(dir.filePath("sub/old_inside.log")));
     }
 
-    void purgeOfAMissingFolderDoesNothing()
-    {
-        PurgeOldFiles(QStringLiteral("/nonexistent/varndel"));
-    }
+    void purgeOfAMissingFolderDoesNothing() { PurgeOldFiles(QStringLiteral("/nonexistent/varndel")); }
 
     void scaleFactorRule_data()
     {

@@ -12,7 +12,8 @@
 #include <QRegularExpression>
 #include <QTest>
 
-namespace {
+namespace
+{
 QJsonObject load(const QString &name)
 {
     QFile file(QCoreApplication::applicationDirPath() + "/Language/" + name);

@@ -54,7 +54,8 @@ private slots:
         QVERIFY(second.waitForFinished(15000));
         QCOMPARE(second.exitStatus(), QProcess::NormalExit);
         QCOMPARE(second.exitCode(), 0);
-        QVERIFY2(second.readAllStandardError().contains("modal: ExeIsRun"), "the already-running notice was shown");
+        QVERIFY2(second.readAllStandardError().contains("modal: ExeIsRun"),
+            "the already-running notice was shown");
         QCOMPARE(first.state(), QProcess::Running);
 
         // A killed first copy leaves its segment behind; the next start must run normally.

@@ -7,7 +7,8 @@
 #include <QTimer>
 #include <memory>
 
-namespace {
+namespace
+{
 QWidget *findTarget(const char *className)
 {
     if (!className)

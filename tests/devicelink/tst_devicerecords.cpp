@@ -185,9 +185,9 @@ private slots:
         QTest::addColumn<QByteArray>("table");
         QTest::addColumn<int>("selectionCount");
         QTest::addColumn<int>("driveIndex");
-        QTest::newRow("two groups with the same MID: the lower one wins")
-            << QByteArray("[Option]\nCID=MjM=\nDeviceTotal=3\n[Drive1]\nMID=9\n[Drive2]\nMID=4\n[Drive3]\nMID=4\n")
-            << 1 << 1;
+        QTest::newRow("two groups with the same MID: the lower one wins") << QByteArray(
+            "[Option]\nCID=MjM=\nDeviceTotal=3\n[Drive1]\nMID=9\n[Drive2]\nMID=4\n[Drive3]\nMID=4\n")
+                                                                          << 1 << 1;
         QTest::newRow("no device table: only unanswered devices are listed")
             << QByteArray("[Option]\nCID=MjM=\nDeviceTotal=0\n[Drive1]\nMID=4\n") << 0 << 0;
         QTest::newRow("missing DeviceTotal") << QByteArray("[Option]\nCID=MjM=\n[Drive1]\nMID=4\n") << 0 << 0;

@@ -464,7 +464,8 @@ private slots:
         QVERIFY(SimulationControl::storedImage(devicePath, &received));
         QCOMPARE(bytesOf(received).toHex(' '), expected.toHex(' '));
         if (!text.isEmpty())
-            QCOMPARE(KeyCodec::CombinationText(received.keyEvents[key]), KeyCodec::CombinationNames(text).join('+'));
+            QCOMPARE(KeyCodec::CombinationText(received.keyEvents[key]),
+                KeyCodec::CombinationNames(text).join('+'));
         else
             QCOMPARE(received.keyEvents[key].events[0].code, uint16_t(0x00CD));
         UsbServer_Exit();

@@ -4,8 +4,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
-#include <future>
 #include <QThread>
+#include <future>
 
 class TestConfigIni : public QObject
 {
@@ -40,14 +40,26 @@ private slots:
         QTest::addColumn<QString>("group");
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("encoded CID") << "Option" << "CID" << "17";
-        QTest::newRow("blank and line feed dropped") << "Drive1" << "Sensor" << "17";
-        QTest::newRow("encoded in any group") << "Drive2" << "Sensor" << "3950";
-        QTest::newRow("model name loses its blanks") << "Drive1" << "MM" << "VX-7Pro";
-        QTest::newRow("plain key stays as stored, even if it looks like Base64") << "Option" << "DeviceId"
-                                                                                 << b64("5");
-        QTest::newRow("missing key") << "Option" << "Nothing" << "";
-        QTest::newRow("missing group") << "Drive9" << "MID" << "";
+        QTest::newRow("encoded CID") << "Option"
+                                     << "CID"
+                                     << "17";
+        QTest::newRow("blank and line feed dropped") << "Drive1"
+                                                     << "Sensor"
+                                                     << "17";
+        QTest::newRow("encoded in any group") << "Drive2"
+                                              << "Sensor"
+                                              << "3950";
+        QTest::newRow("model name loses its blanks") << "Drive1"
+                                                     << "MM"
+                                                     << "VX-7Pro";
+        QTest::newRow("plain key stays as stored, even if it looks like Base64") << "Option"
+                                                                                 << "DeviceId" << b64("5");
+        QTest::newRow("missing key") << "Option"
+                                     << "Nothing"
+                                     << "";
+        QTest::newRow("missing group") << "Drive9"
+                                       << "MID"
+                                       << "";
     }
     void readsByKey()
     {
@@ -61,8 +73,8 @@ private slots:
     void readsListsItemByItem()
     {
         ConfigIni store(fixture);
-        QCOMPARE(store.ReadList("Option", "VID"), QStringList({"7A11", "7B22"}));
-        QCOMPARE(store.ReadList("Option", "LabelColor"), QStringList({"1", "2", "3"}));
+        QCOMPARE(store.ReadList("Option", "VID"), QStringList({ "7A11", "7B22" }));
+        QCOMPARE(store.ReadList("Option", "LabelColor"), QStringList({ "1", "2", "3" }));
         QCOMPARE(store.ReadList("Option", "Missing"), QStringList());
     }
 
@@ -90,8 +102,10 @@ private slots:
         QCOMPARE(b.get(), first);
         QCOMPARE(ConfigIni::Instance(), first);
         // Reads from several threads at once see the same values.
-        auto r1 = std::async(std::launch::async, [] { return ConfigIni::Instance()->ReadValue("Option", "CID"); });
-        auto r2 = std::async(std::launch::async, [] { return ConfigIni::Instance()->ReadValue("Option", "CID"); });
+        auto r1 = std::async(
+            std::launch::async, [] { return ConfigIni::Instance()->ReadValue("Option", "CID"); });
+        auto r2 = std::async(
+            std::launch::async, [] { return ConfigIni::Instance()->ReadValue("Option", "CID"); });
         QCOMPARE(r1.get(), QString("23"));
         QCOMPARE(r2.get(), QString("23"));
     }
@@ -117,7 +131,8 @@ private slots:
     void macroIniWritesReachTheFileAtOnce()
     {
         MacroIni::Instance()->WriteValue("AutoStart", "Enable", "1");
-        QSettings onDisk(qEnvironmentVariable("XDG_DATA_HOME") + "/VARNDEL Driver/Macro.ini", QSettings::IniFormat);
+        QSettings onDisk(
+            qEnvironmentVariable("XDG_DATA_HOME") + "/VARNDEL Driver/Macro.ini", QSettings::IniFormat);
         QCOMPARE(onDisk.value("AutoStart/Enable").toString(), QString("1"));
     }
 };

@@ -102,36 +102,34 @@ private slots:
     {
         QTest::addColumn<QByteArray>("xml");
         QTest::addColumn<QList<QStringList>>("expected");
-        QTest::newRow("shipped order")
-            << QByteArray("<Profile><English><CompanyName>N</CompanyName><CompanyNameCn>C</CompanyNameCn>"
-                          "<CompanyWebcn>wc</CompanyWebcn><CompanyWeben>we</CompanyWeben></English></Profile>")
-            << QList<QStringList>{{"N", "C", "wc", "we"}};
-        QTest::newRow("document order")
-            << QByteArray("<Profile><English><CompanyWebcn>wc</CompanyWebcn><CompanyName>N</CompanyName>"
-                          "<CompanyNameCn>C</CompanyNameCn><CompanyWeben>we</CompanyWeben></English></Profile>")
-            << QList<QStringList>{{"wc", "N", "C", "we"}};
-        QTest::newRow("two records")
-            << QByteArray("<Profile><English><CompanyName>N</CompanyName><CompanyWeben>a</CompanyWeben>"
-                          "<CompanyWeben>b</CompanyWeben></English></Profile>")
-            << QList<QStringList>{{"N", "a"}, {"N", "a", "b"}};
-        QTest::newRow("unknown element skipped whole")
-            << QByteArray("<Profile><DialogChange><label>x</label><label>y</label></DialogChange>"
-                          "<English><CompanyName>N</CompanyName><Other><CompanyWeben>no</CompanyWeben></Other>"
-                          "<CompanyWeben>we</CompanyWeben></English></Profile>")
-            << QList<QStringList>{{"N", "we"}};
+        QTest::newRow("shipped order") << QByteArray(
+            "<Profile><English><CompanyName>N</CompanyName><CompanyNameCn>C</CompanyNameCn>"
+            "<CompanyWebcn>wc</CompanyWebcn><CompanyWeben>we</CompanyWeben></English></Profile>")
+                                       << QList<QStringList> { { "N", "C", "wc", "we" } };
+        QTest::newRow("document order") << QByteArray(
+            "<Profile><English><CompanyWebcn>wc</CompanyWebcn><CompanyName>N</CompanyName>"
+            "<CompanyNameCn>C</CompanyNameCn><CompanyWeben>we</CompanyWeben></English></Profile>")
+                                        << QList<QStringList> { { "wc", "N", "C", "we" } };
+        QTest::newRow("two records") << QByteArray(
+            "<Profile><English><CompanyName>N</CompanyName><CompanyWeben>a</CompanyWeben>"
+            "<CompanyWeben>b</CompanyWeben></English></Profile>")
+                                     << QList<QStringList> { { "N", "a" }, { "N", "a", "b" } };
+        QTest::newRow("unknown element skipped whole") << QByteArray(
+            "<Profile><DialogChange><label>x</label><label>y</label></DialogChange>"
+            "<English><CompanyName>N</CompanyName><Other><CompanyWeben>no</CompanyWeben></Other>"
+            "<CompanyWeben>we</CompanyWeben></English></Profile>")
+                                                       << QList<QStringList> { { "N", "we" } };
         QTest::newRow("not a labels file")
             << QByteArray("<Labels><English><CompanyWeben>we</CompanyWeben></English></Labels>")
-            << QList<QStringList>{};
-        QTest::newRow("only page elements")
-            << QByteArray("<Profile><DialogChange><label>x</label></DialogChange><InportFail><label>l</label>"
-                          "</InportFail></Profile>")
-            << QList<QStringList>{};
+            << QList<QStringList> {};
+        QTest::newRow("only page elements") << QByteArray(
+            "<Profile><DialogChange><label>x</label></DialogChange><InportFail><label>l</label>"
+            "</InportFail></Profile>") << QList<QStringList> {};
         QTest::newRow("malformed") << QByteArray("<Profile><English><CompanyName>N</CompanyWeben>")
-                                   << QList<QStringList>{};
-        QTest::newRow("nested element in a text child ends reading")
-            << QByteArray("<Profile><English><CompanyName>N<b/></CompanyName><CompanyWeben>we</CompanyWeben>"
-                          "</English></Profile>")
-            << QList<QStringList>{};
+                                   << QList<QStringList> {};
+        QTest::newRow("nested element in a text child ends reading") << QByteArray(
+            "<Profile><English><CompanyName>N<b/></CompanyName><CompanyWeben>we</CompanyWeben>"
+            "</English></Profile>") << QList<QStringList> {};
     }
     void labelsFileKeepsCompanyRecords()
     {

@@ -6,22 +6,22 @@
 #include "firmware/FirmwareImageSearch.h"
 #include "firmware/FirmwareRegistry.h"
 #include "firmware/UpDateRepair.h"
-#include "settings/ConfigIni.h"
 #include "hidusb/SimulationControl.h"
 #include "platform/Clock.h"
 #include "platform/Registry.h"
+#include "settings/ConfigIni.h"
 #include "settings/MacroIni.h"
 
 #include "FirmwareFiles.h"
 #include "ModalButler.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QLabel>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStackedWidget>
-#include <QAbstractButton>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -149,11 +149,11 @@ private slots:
         QStringList order;
         auto a = connect(PostMsg::Instance(), &PostMsg::SigSecondPageChange, [&] { order << "second"; });
         auto b = connect(PostMsg::Instance(), &PostMsg::SigMainPageChange,
-                         [&] { order << QString("main %1").arg(mainPageActive); });
+            [&] { order << QString("main %1").arg(mainPageActive); });
         emit PostMsg::Instance()->SigChangeMainDialog(0);
         disconnect(a);
         disconnect(b);
-        QCOMPARE(order, QStringList({"second", "main 0"}));
+        QCOMPARE(order, QStringList({ "second", "main 0" }));
         QVERIFY(uiInputEnabled);
         QCOMPARE(stack()->currentIndex(), 0);
         QCOMPARE(calls("UsbServer_Exit"), 1);
@@ -220,7 +220,8 @@ private slots:
         QTest::addColumn<int>("reason");
         QTest::addColumn<int>("page");
         QTest::addColumn<int>("statusCalls");
-        QTest::newRow("double click restores without a driver call") << int(QSystemTrayIcon::DoubleClick) << 1 << 0;
+        QTest::newRow("double click restores without a driver call")
+            << int(QSystemTrayIcon::DoubleClick) << 1 << 0;
         QTest::newRow("trigger on the configuration window") << int(QSystemTrayIcon::Trigger) << 1 << 1;
         QTest::newRow("trigger on the device list") << int(QSystemTrayIcon::Trigger) << 0 << 0;
         QTest::newRow("middle click does nothing") << int(QSystemTrayIcon::MiddleClick) << 1 << 0;
@@ -264,7 +265,7 @@ private slots:
             static_cast<QDialog *>(w)->reject();
         });
         emit PostMsg::Instance()->SigMouseOffLineo(kind);
-        QCOMPARE(butler.seen, QStringList({"MouseOffLine"}));
+        QCOMPARE(butler.seen, QStringList({ "MouseOffLine" }));
         QCOMPARE(offlineNoticeKind, kind);
         QVERIFY(deviceOffline);
         QVERIFY(rereadWhenOnline);
@@ -304,7 +305,7 @@ private slots:
         // One wireless device listed: with no recorded firmware version it pairs.
         QCOMPARE(selectionDeviceList.size(), 1);
         QTest::keyClick(window, Qt::Key_Space);
-        QCOMPARE(butler.seen, QStringList({"Match"}));
+        QCOMPARE(butler.seen, QStringList({ "Match" }));
         QVERIFY(!pairingDeviceSet);
         QCOMPARE(calls("UsbServerC_Start"), 1);
 
@@ -324,7 +325,7 @@ private slots:
         // On the configuration window it always pairs the open device.
         stack()->setCurrentIndex(1);
         QTest::keyClick(window, Qt::Key_Space);
-        QCOMPARE(butler.seen, QStringList({"Match"}));
+        QCOMPARE(butler.seen, QStringList({ "Match" }));
         QVERIFY(pairingDeviceSet);
     }
 
@@ -336,14 +337,14 @@ private slots:
         QTest::addColumn<int>("receiverImage");
         QTest::addColumn<bool>("confirm");
         QTest::addColumn<QStringList>("dialogs");
-        QTest::newRow("nothing new: pairing") << 0x0105 << 0x0102 << false << QStringList{"Match"};
-        QTest::newRow("both new: pairing") << 0x0106 << 0x0103 << false << QStringList{"Match"};
-        QTest::newRow("new mouse image only: firmware notice") << 0x0106 << 0x0102 << false
-                                                               << QStringList{"UpDateWarning"};
-        QTest::newRow("new receiver image, offer refused") << 0x0105 << 0x0103 << false
-                                                           << QStringList{"ContainReset"};
-        QTest::newRow("new receiver image, offer taken") << 0x0105 << 0x0103 << true
-                                                         << QStringList{"ContainReset", "UpDateRepair"};
+        QTest::newRow("nothing new: pairing") << 0x0105 << 0x0102 << false << QStringList { "Match" };
+        QTest::newRow("both new: pairing") << 0x0106 << 0x0103 << false << QStringList { "Match" };
+        QTest::newRow("new mouse image only: firmware notice")
+            << 0x0106 << 0x0102 << false << QStringList { "UpDateWarning" };
+        QTest::newRow("new receiver image, offer refused")
+            << 0x0105 << 0x0103 << false << QStringList { "ContainReset" };
+        QTest::newRow("new receiver image, offer taken")
+            << 0x0105 << 0x0103 << true << QStringList { "ContainReset", "UpDateRepair" };
     }
     void spaceShortcutFirmwareTable()
     {
@@ -355,17 +356,16 @@ private slots:
         FirmwareImageSearch::SetBinFolder(bin.path());
         ConfigIni *config = ConfigIni::Instance();
         writeFirmwareFile(bin.path(), "m.bin",
-                          makeFirmwareImage(210, 23, 4, config->ReadValue("Drive1", "MM").toLatin1(), mouseImage));
+            makeFirmwareImage(210, 23, 4, config->ReadValue("Drive1", "MM").toLatin1(), mouseImage));
         writeFirmwareFile(bin.path(), "r.bin",
-                          makeFirmwareImage(211, 23, 4, config->ReadValue("Drive1", "D4M").toLatin1(), receiverImage));
+            makeFirmwareImage(211, 23, 4, config->ReadValue("Drive1", "D4M").toLatin1(), receiverImage));
         FirmwareRegistry::WriteMouseVersion(0, "v1.05");
         QCOMPARE(selectionDeviceList.size(), 1);
         QCOMPARE(selectionDeviceList.first().usbVersion, QString("v1.02"));
 
         ModalButler butler;
-        butler.setAnswer("ContainReset", [confirm](QWidget *w) {
-            w->findChild<QAbstractButton *>(confirm ? "OK" : "Cancel")->click();
-        });
+        butler.setAnswer("ContainReset",
+            [confirm](QWidget *w) { w->findChild<QAbstractButton *>(confirm ? "OK" : "Cancel")->click(); });
         bool autoStarted = false;
         butler.setAnswer("UpDateRepair", [&](QWidget *w) {
             autoStarted = static_cast<UpDateRepair *>(w)->autoStarted;
@@ -399,14 +399,15 @@ private slots:
         const QPoint start = window->pos();
         const QPoint grab(500, 5);
         QMouseEvent press(QEvent::MouseButtonPress, grab, window->mapToGlobal(grab), Qt::LeftButton,
-                          Qt::MouseButtons(buttons), Qt::NoModifier);
+            Qt::MouseButtons(buttons), Qt::NoModifier);
         QCoreApplication::sendEvent(window, &press);
         const QPoint to = window->mapToGlobal(grab) + QPoint(40, 30);
-        QMouseEvent move(QEvent::MouseMove, grab + QPoint(40, 30), to, Qt::NoButton, Qt::MouseButtons(buttons),
-                         Qt::NoModifier);
+        QMouseEvent move(QEvent::MouseMove, grab + QPoint(40, 30), to, Qt::NoButton,
+            Qt::MouseButtons(buttons), Qt::NoModifier);
         QCoreApplication::sendEvent(window, &move);
         QCOMPARE(window->pos(), moves ? start + QPoint(40, 30) : start);
-        QMouseEvent release(QEvent::MouseButtonRelease, grab, to, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QMouseEvent release(
+            QEvent::MouseButtonRelease, grab, to, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
         QCoreApplication::sendEvent(window, &release);
     }
 };
