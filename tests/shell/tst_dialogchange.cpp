@@ -5,6 +5,7 @@
 #include "firmware/UpDateRepair.h"
 #include "hidusb/HIDUsb.h"
 #include "hidusb/SimulationControl.h"
+#include "settings/ConfigIni.h"
 #include "platform/AppPaths.h"
 #include "platform/Registry.h"
 #include "settings/LanguageLoader.h"
@@ -26,6 +27,8 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QFile>
 #include <QTest>
 
 using Kind = SimulationControl::DeviceKind;
@@ -381,6 +384,49 @@ private slots:
         QVERIFY(shown("label_2"));
         QVERIFY(!shown("label_3"));
         QCOMPARE(arrows(page), QStringLiteral("-"));
+    }
+
+    // A device table of sixteen models: the identical-device count reaches the last one.
+    void identicalDevicesOfTheSixteenthModel()
+    {
+        QTemporaryDir dir;
+        QFile file(dir.filePath("Config.ini"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QByteArray table;
+        QFile shipped(ConfigIni::Instance()->filePath());
+        QVERIFY(shipped.open(QIODevice::ReadOnly));
+        for (const QByteArray &line : shipped.readAll().split('\n')) {
+            if (line.startsWith("[Drive"))
+                break;
+            table += (line.startsWith("DeviceTotal=") ? QByteArray("DeviceTotal=16") : line) + '\n';
+        }
+        // Our mouse model (id 4) is the sixteenth group.
+        for (int n = 1; n <= 16; ++n)
+            table += QStringLiteral("[Drive%1]\nMID=%2\n").arg(n).arg(n == 16 ? 4 : 20 + n).toLatin1();
+        file.write(table);
+        file.close();
+        ConfigIni store(file.fileName());
+        ConfigIni::ReplaceInstance(&store);
+        delete page;
+        page = new DialogChange;
+        page->show();
+        settle();
+
+        plugReceiver(4, 1);
+        settle();
+        QCOMPARE(tileButtons.size(), 1);
+        QCOMPARE(selectionDeviceList[0].driveIndex, 15);
+        plugReceiver(4, 1);
+        settle();
+        QCOMPARE(butler->seen, QStringList { "QuestiondialogB" });
+        butler->clear();
+        QVERIFY(tileButtons.isEmpty());
+
+        delete page;
+        page = nullptr;
+        settle();
+        ConfigIni::ReplaceInstance(nullptr);
+        page = new DialogChange;
     }
 
     void unknownModelsAreCounted()
