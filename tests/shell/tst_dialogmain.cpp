@@ -57,6 +57,7 @@ private slots:
 
     void cleanup()
     {
+        SystemTray::unpin();
         delete window;
         window = nullptr;
     }
@@ -238,7 +239,6 @@ private slots:
         QVERIFY(window->isVisible());
         QVERIFY(!window->tray()->isVisible());
         QCOMPARE(calls("UsbServer_SetPCDriverStatus"), 1);
-        SystemTray::unpin();
     }
 
     void trayActivation_data()
