@@ -25,6 +25,26 @@ void writeText(int fd, const char *text)
     (void)ignored;
 }
 
+// A fixed table: strsignal may translate and allocate, which a crash inside malloc
+// would turn into a hang.
+const char *signalName(int signal)
+{
+    switch (signal) {
+    case SIGSEGV:
+        return "SIGSEGV";
+    case SIGABRT:
+        return "SIGABRT";
+    case SIGFPE:
+        return "SIGFPE";
+    case SIGILL:
+        return "SIGILL";
+    case SIGBUS:
+        return "SIGBUS";
+    default:
+        return "fatal signal";
+    }
+}
+
 void onFatalSignal(int signal)
 {
     CrashDumpHandler::TopLevelFilter(signal);
@@ -41,6 +61,9 @@ void CrashDumpHandler::InstallExceptionFilter()
 {
     const QByteArray dir = QFile::encodeName(AppDataDir() + QStringLiteral("/Exception"));
     std::snprintf(exceptionDir, sizeof exceptionDir, "%s", dir.constData());
+    // The first backtrace() loads its unwinder, which allocates: do that now, not in the handler.
+    void *frame[1];
+    ::backtrace(frame, 1);
     for (int s : { SIGSEGV, SIGABRT, SIGFPE, SIGILL, SIGBUS })
         std::signal(s, onFatalSignal);
 }
@@ -60,7 +83,7 @@ void CrashDumpHandler::TopLevelFilter(int signal)
     if (fd >= 0) {
         char line[128];
         std::snprintf(line, sizeof line, "signal %d (%s)\nthread %ld\nbacktrace:\n", signal,
-            strsignal(signal), long(::syscall(SYS_gettid)));
+            signalName(signal), long(::syscall(SYS_gettid)));
         writeText(fd, line);
         void *frames[64];
         const int count = ::backtrace(frames, 64);

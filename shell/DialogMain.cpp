@@ -16,6 +16,7 @@
 #include "platform/AppPaths.h"
 #include "platform/Clock.h"
 #include "platform/Registry.h"
+#include "platform/SystemTray.h"
 #include "settings/ConfigIni.h"
 #include "settings/LanguageLoader.h"
 #include "settings/LanguageTables.h"
@@ -128,7 +129,7 @@ void DialogMain::SlotChangeSize(int index)
             connect(trayIcon, &QSystemTrayIcon::activated, this, &DialogMain::on_activatedSysTrayIcon);
             trayConnected = true;
         }
-        if (QSystemTrayIcon::isSystemTrayAvailable()) {
+        if (SystemTray::available()) {
             hide();
             trayIcon->show();
         } else {
@@ -148,11 +149,16 @@ void DialogMain::SlotChangeSize(int index)
 
 void DialogMain::CreateTrayActions()
 {
-    // The menu of an earlier hide is replaced, so its texts follow the language.
-    delete trayMenu;
+    // The menu of an earlier hide is replaced, so its texts follow the language. The
+    // old one goes only after the tray icon holds the new one: the tray keeps its own
+    // reference to its menu until it is given another.
+    if (trayMenu)
+        trayMenu->deleteLater();
     trayMenu = nullptr;
-    delete openMainAction;
-    delete exitAction;
+    if (openMainAction)
+        openMainAction->deleteLater();
+    if (exitAction)
+        exitAction->deleteLater();
     openMainAction = new QAction(openMainText, this);
     exitAction = new QAction(exitText, this);
     connect(openMainAction, SIGNAL(triggered()), this, SLOT(slotActionMain()));

@@ -16,12 +16,14 @@ private slots:
     void fatalSignalWritesAReport_data()
     {
         QTest::addColumn<int>("signal");
-        QTest::newRow("segmentation fault") << int(SIGSEGV);
-        QTest::newRow("abort") << int(SIGABRT);
+        QTest::addColumn<QByteArray>("name");
+        QTest::newRow("segmentation fault") << int(SIGSEGV) << QByteArray("SIGSEGV");
+        QTest::newRow("abort") << int(SIGABRT) << QByteArray("SIGABRT");
     }
     void fatalSignalWritesAReport()
     {
         QFETCH(int, signal);
+        QFETCH(QByteArray, name);
         const QString folder = AppDataDir() + "/Exception";
         QDir(folder).removeRecursively();
         QDir().mkpath(AppDataDir());
@@ -44,7 +46,7 @@ private slots:
         QFile report(folder + "/" + dumps.first());
         QVERIFY(report.open(QIODevice::ReadOnly));
         const QByteArray text = report.readAll();
-        QVERIFY(text.startsWith("signal " + QByteArray::number(signal)));
+        QVERIFY(text.startsWith("signal " + QByteArray::number(signal) + " (" + name + ")"));
         QVERIFY(text.contains("thread "));
         QVERIFY(text.contains("backtrace:"));
     }

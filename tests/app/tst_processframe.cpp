@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 class TestProcessFrame : public QObject
@@ -90,15 +91,20 @@ private slots:
         auto *kept = new QWidget(&top);
         kept->setObjectName("Receive_2");
         auto *inner = new QLabel("inner", kept);
+        auto *noApear = new QLabel("tip", &top);
+        noApear->setObjectName("NoApear");
         label->setFont(base);
         kept->setFont(base);
         inner->setFont(base);
+        noApear->setFont(base);
 
         ScaleWidgetFonts(&top, ProcessFrame::fontScaleFactor(dpi));
         QCOMPARE(top.font().pointSizeF(), 10.0 * double(factor));
         QCOMPARE(label->font().pointSizeF(), 10.0 * double(factor));
         QCOMPARE(kept->font().pointSizeF(), 10.0);
         QCOMPARE(inner->font().pointSizeF(), 10.0 * double(factor));
+        // The "do not show again" box sets the tool-tip font of the whole application.
+        QCOMPARE(QToolTip::font().pointSizeF(), 10.0 * double(factor));
         Screen::unpin();
     }
 

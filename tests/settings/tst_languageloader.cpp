@@ -62,15 +62,40 @@ private slots:
         QCOMPARE(receiverStatusList[2].size(), 0);
     }
 
-    void sectionNameDeepInsideSwitchesTheSection()
+    // Part and section follow member names wherever they stand, in name order, and are
+    // not restored when an object ends. Expected: "key=text" of common, then of home.
+    void namesDeepInsideSwitchTheWalk_data()
     {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<QStringList>("common");
+        QTest::addColumn<QStringList>("home");
+        QTest::newRow("section name")
+            << QByteArray(R"({"mouse": {"common": {"a": "A", "home": "switch", "z": "Z"}}})")
+            << QStringList { "a=A" } << QStringList { "home=switch", "z=Z" };
+        // "keyboard" leaves the mouse part (its common is not kept) until "mouse" comes back.
+        QTest::newRow("part names") << QByteArray(
+            R"({"mouse": {"common": {"a": "A", "keyboard": "k", "m": "M", "mouse": "back", "z": "Z"}}})")
+                                    << QStringList { "a=A", "mouse=back", "z=Z" } << QStringList {};
+        QTest::newRow("part stays switched into the next section")
+            << QByteArray(R"({"mouse": {"common": {"a": "A", "keyboard": "k"}, "home": {"h": "H"}}})")
+            << QStringList { "a=A" } << QStringList {};
+    }
+    void namesDeepInsideSwitchTheWalk()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(QStringList, common);
+        QFETCH(QStringList, home);
         QTemporaryDir dir;
-        write(dir.filePath("en.json"), R"({"mouse": {"common": {"a": "A", "home": "switch", "z": "Z"}}})");
+        write(dir.filePath("en.json"), json);
         LanguageLoader().LoadLanguageTexts(dir.path());
-        QCOMPARE(languageText(common, "a", 0), QString("A"));
-        // "home" is a section name: it and the members after it land in home.
-        QCOMPARE(languageText(home, "home", 0), QString("switch"));
-        QCOMPARE(languageText(home, "z", 0), QString("Z"));
+        auto entries = [](const LanguageTable &table) {
+            QStringList list;
+            for (auto it = table[0].begin(); it != table[0].end(); ++it)
+                list << it.key() + "=" + it.value();
+            return list;
+        };
+        QCOMPARE(entries(LanguageTables::common), common);
+        QCOMPARE(entries(LanguageTables::home), home);
     }
 
     void brokenFilesLeaveEmptyTables_data()

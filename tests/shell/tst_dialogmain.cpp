@@ -9,6 +9,7 @@
 #include "hidusb/SimulationControl.h"
 #include "platform/Clock.h"
 #include "platform/Registry.h"
+#include "platform/SystemTray.h"
 #include "settings/ConfigIni.h"
 #include "settings/MacroIni.h"
 
@@ -19,6 +20,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStackedWidget>
@@ -55,6 +57,7 @@ private slots:
 
     void cleanup()
     {
+        SystemTray::unpin();
         delete window;
         window = nullptr;
     }
@@ -215,6 +218,29 @@ private slots:
         emit PostMsg::Instance()->SigAllLanguage(0);
     }
 
+    // Hidden twice to a real tray: the icon answers one activation once, and the first
+    // menu goes only once the icon holds the second.
+    void hidingToTheTrayTwice()
+    {
+        SystemTray::pin(true);
+        stack()->setCurrentIndex(1);
+        emit PostMsg::Instance()->SigChangeSize(2);
+        QVERIFY(!window->isVisible());
+        QVERIFY(window->tray()->isVisible());
+        QPointer<QMenu> first = window->menu();
+        QObject *heldWhenFirstWent = first;
+        connect(first, &QObject::destroyed, [&] { heldWhenFirstWent = window->tray()->contextMenu(); });
+        emit PostMsg::Instance()->SigChangeSize(2);
+        QTRY_VERIFY(first.isNull());
+        QVERIFY(heldWhenFirstWent);
+        QCOMPARE(heldWhenFirstWent, window->menu());
+
+        emit window->tray()->activated(QSystemTrayIcon::Trigger);
+        QVERIFY(window->isVisible());
+        QVERIFY(!window->tray()->isVisible());
+        QCOMPARE(calls("UsbServer_SetPCDriverStatus"), 1);
+    }
+
     void trayActivation_data()
     {
         QTest::addColumn<int>("reason");
@@ -315,6 +341,12 @@ private slots:
         QTest::keyClick(window, Qt::Key_Space);
         QCOMPARE(butler.seen, QStringList());
         selectionDeviceList.removeLast();
+
+        // One device on a cable: nothing to pair.
+        selectionDeviceList.first().wired = true;
+        QTest::keyClick(window, Qt::Key_Space);
+        QCOMPARE(butler.seen, QStringList());
+        selectionDeviceList.first().wired = false;
 
         // While recording a macro no key reaches the window.
         macroRecording = true;
