@@ -51,6 +51,10 @@ int runApplication(int argc, char *argv[])
     guard.claim();
 
     DialogMain top(nullptr);
+    // The process ends with the top window, not with the last visible window: while
+    // it sits in the tray, a notice that closes must not end the application.
+    app.setQuitOnLastWindowClosed(false);
+    QObject::connect(&top, &QDialog::finished, &app, &QCoreApplication::quit);
     ScaleWidgetFonts(&top, ProcessFrame::fontScaleFactor(dpi));
     top.show();
     scheduleScreenshot(&top);

@@ -7,6 +7,7 @@
 #include "firmware/FirmwareImageSearch.h"
 #include "firmware/UpDateRepair.h"
 #include "settings/ConfigIni.h"
+#include "settings/LanguageTables.h"
 
 #include <QDir>
 
@@ -20,6 +21,7 @@ FormSetting::FormSetting(QWidget *parent)
     if (!repairDialog)
         repairDialog = new UpDateRepair(nullptr);
 
+    PostMsg::Connect(SIGNAL(SigAllLanguage(int)), this, SLOT(SlotAllLanguage(int)));
     PostMsg::Connect(SIGNAL(SigSetver(int)), this, SLOT(SetVer(int)));
     PostMsg::Connect(SIGNAL(SigLabelTextB(QString, QString)), this, SLOT(SlotLabelTextB(QString, QString)));
     // The device thread and the worker wait until these have run.
@@ -35,6 +37,12 @@ FormSetting::~FormSetting()
 {
     // A device thread may be blocked in an emit to this page.
     PostMsg::Detach(this);
+}
+
+void FormSetting::SlotAllLanguage(int index)
+{
+    // Shown by the top window and the tile opener when only the mouse needs new firmware.
+    wiredModeText = languageText(LanguageTables::home, QStringLiteral("WiredMode"), index);
 }
 
 // The page's controls for these come with the settings page itself.

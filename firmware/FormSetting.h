@@ -35,6 +35,7 @@ public slots:
     void SlotRGBValue(DongleRGB *Rgb);
     void SlotLongRangeMode(bool Select);
     void SlotForm();
+    void SlotAllLanguage(int index);
     void SlotFormResetForm();
 
 private:

@@ -11,6 +11,7 @@
 #include "platform/Registry.h"
 #include "platform/SystemTray.h"
 #include "settings/ConfigIni.h"
+#include "settings/LanguageTables.h"
 #include "settings/MacroIni.h"
 
 #include "FirmwareFiles.h"
@@ -398,6 +399,12 @@ private slots:
         ModalButler butler;
         butler.setAnswer("ContainReset",
             [confirm](QWidget *w) { w->findChild<QAbstractButton *>(confirm ? "OK" : "Cancel")->click(); });
+        QString warning;
+        butler.setAnswer("UpDateWarning", [&](QWidget *w) {
+            for (const QLabel *label : w->findChildren<QLabel *>())
+                warning += label->text();
+            static_cast<QDialog *>(w)->reject();
+        });
         bool autoStarted = false;
         butler.setAnswer("UpDateRepair", [&](QWidget *w) {
             autoStarted = static_cast<UpDateRepair *>(w)->autoStarted;
@@ -406,6 +413,10 @@ private slots:
         QTest::keyClick(window, Qt::Key_Space);
         QCOMPARE(butler.seen, dialogs);
         QCOMPARE(autoStarted, dialogs.contains("UpDateRepair"));
+        if (dialogs.contains("UpDateWarning")) {
+            QVERIFY(!warning.isEmpty());
+            QCOMPARE(warning, languageText(LanguageTables::home, "WiredMode"));
+        }
         if (dialogs.contains("ContainReset") || dialogs.contains("UpDateWarning")) {
             // Centred over the window, 20 px to the left.
             const QRect r = butler.geometries.first();
