@@ -142,6 +142,86 @@ private slots:
         QCOMPARE(modifiers, 8);
     }
 
+    // The virtual-key codes the keyboard hook reports, left and right modifiers apart.
+    void virtualKeys_data()
+    {
+        QTest::addColumn<int>("vk");
+        QTest::addColumn<bool>("known");
+        QTest::addColumn<QString>("name");
+        auto row = [](int vk, const QString &name) { QTest::addRow("vk %d", vk) << vk << true << name; };
+        for (int i = 0; i < 26; ++i)
+            row('A' + i, QString(QChar('A' + i)));
+        for (int i = 0; i <= 9; ++i)
+            row('0' + i, QString::number(i));
+        for (int i = 1; i <= 12; ++i)
+            row(111 + i, QStringLiteral("F%1").arg(i));
+        for (int i = 0; i <= 9; ++i)
+            row(96 + i, QStringLiteral("Num%1").arg(i));
+        const QList<QPair<int, QString>> others = {
+            { 13, "Enter" },
+            { 27, "Esc" },
+            { 8, "BackSpace" },
+            { 9, "Tab" },
+            { 32, "Space" },
+            { 189, "-" },
+            { 187, "=" },
+            { 219, "[" },
+            { 221, "]" },
+            { 220, "\\" },
+            { 186, ";" },
+            { 222, "'" },
+            { 192, "`" },
+            { 188, "," },
+            { 190, "." },
+            { 191, "/" },
+            { 20, "CapsLock" },
+            { 44, "Screen" },
+            { 145, "Scroll" },
+            { 19, "Pause" },
+            { 45, "Insert" },
+            { 36, "Home" },
+            { 33, "PgUp" },
+            { 46, "Del" },
+            { 35, "End" },
+            { 34, "PgDn" },
+            { 39, rightArrow },
+            { 37, leftArrow },
+            { 40, downArrow },
+            { 38, upArrow },
+            { 144, "NumLock" },
+            { 111, "Num/" },
+            { 106, "Num*" },
+            { 109, "Num-" },
+            { 107, "Num+" },
+            { 110, "Num." },
+            { 93, "APPs" },
+            { 12, "" }, // keypad 5 with Num Lock off: an entry with the empty name
+            { 162, "LCtrl" },
+            { 160, "LShift" },
+            { 164, "LAlt" },
+            { 91, "LWin" },
+            { 163, "RCtrl" },
+            { 161, "RShift" },
+            { 165, "RAlt" },
+            { 92, "RWin" },
+        };
+        for (const auto &other : others)
+            row(other.first, other.second);
+        QTest::newRow("vk 255 has no entry") << 255 << false << "";
+        QTest::newRow("vk 17, Ctrl without its side, has no entry") << 17 << false << "";
+    }
+
+    void virtualKeys()
+    {
+        QFETCH(int, vk);
+        QFETCH(bool, known);
+        QFETCH(QString, name);
+        const KeyTableRow *row = KeyTable::findVirtualKey(vk);
+        QCOMPARE(row != nullptr, known);
+        if (row)
+            QCOMPARE(row->name, name);
+    }
+
     void keyNameFromCode_data()
     {
         QTest::addColumn<int>("code");
