@@ -431,7 +431,9 @@ bool SimulatedBackend::setStoredImage(const QByteArray &path, const FlashDataMap
     if (!m)
         return false;
     QByteArray dump;
-    SettingsDumpCodec::encode(image, &dump);
+    // An image the flash cannot hold must not wipe the one it holds.
+    if (!SettingsDumpCodec::encode(image, &dump))
+        return false;
     m->profiles[m->activeProfile] = dump;
     saveFlash(*m);
     return true;

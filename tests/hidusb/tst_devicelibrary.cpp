@@ -285,6 +285,9 @@ private slots:
         if (how == 3)
             UsbServer_Exit();
         QVERIFY(!ProtocolDataUpdate(&changed));
+        // Nor can a scenario put such an image into the flash behind the library's back.
+        if (how == 2)
+            QVERIFY(!SimulationControl::setStoredImage(Receiver, changed));
         FlashDataMap after;
         QVERIFY(SimulationControl::storedImage(Receiver, &after));
         QCOMPARE(bytesOf(after), bytesOf(before));
