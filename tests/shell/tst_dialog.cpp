@@ -128,6 +128,69 @@ private slots:
         QCOMPARE(PostMsg::FailedConnections(), QStringList());
     }
 
+    void startsBuiltAndOnTheHomePage()
+    {
+        QCOMPARE(window->objectName(), QStringLiteral("Dialog"));
+        QCOMPARE(window->size(), QSize(1020, 700));
+        QCOMPARE(window->minimumSize(), QSize(1020, 700));
+        QCOMPARE(window->maximumSize(), QSize(1020, 700));
+        QCOMPARE(currentPage(), QStringLiteral("PreVier"));
+        QVERIFY(find<QToolButton>("PreButton")->isChecked());
+        for (const char *hidden : { "label", "label_3" })
+            QVERIFY2(find<QLabel>(hidden)->isHidden(), hidden);
+        QVERIFY(find<QToolButton>("SetButton")->isHidden());
+        QCOMPARE(find<QLabel>("label_2")->text(), QStringLiteral("100%"));
+    }
+
+    // The skin pictures each button names, normal / hover / checked-or-pressed.
+    void buttonSkins_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("state"); // the third picture's pseudo-state
+        QTest::addColumn<QStringList>("pictures");
+        const QString checked = QStringLiteral("checked");
+        const QString pressed = QStringLiteral("pressed");
+        QTest::newRow("PreButton") << "PreButton" << checked
+                                   << QStringList { "Pre.png", "PreHover.png", "PreHover.png" };
+        QTest::newRow("ButtonMain") << "ButtonMain" << checked
+                                    << QStringList { "Home.png", "HomeHover.png", "HomeChecked.png" };
+        QTest::newRow("SensorButton") << "SensorButton" << checked
+                                      << QStringList { "Sensor.png", "SensorHover.png", "SensorChecked.png" };
+        QTest::newRow("MacroButton") << "MacroButton" << checked
+                                     << QStringList { "Macro.png", "MacroHover.png", "MacroChecked.png" };
+        QTest::newRow("LightsButton") << "LightsButton" << checked
+                                      << QStringList { "Light.png", "LightHover.png", "LightChecked.png" };
+        QTest::newRow("Advanced") << "Advanced" << checked
+                                  << QStringList { "Advance.png", "AdvanceHover.png", "AdvanceHover.png" };
+        QTest::newRow("FormSetting") << "FormSetting" << checked
+                                     << QStringList { "Setting.png", "SettingHover.png", "SettingClick.png" };
+        QTest::newRow("CloseButton") << "CloseButton" << pressed
+                                     << QStringList { "Close.png", "CloseHover.png", "CloseClick.png" };
+        QTest::newRow("MinButton") << "MinButton" << pressed
+                                   << QStringList { "Min.png", "MinHover.png", "MinClick.png" };
+        QTest::newRow("SetButton") << "SetButton" << pressed
+                                   << QStringList { "Setting.png", "SettingHover.png", "SettingClick.png" };
+        QTest::newRow("UpArrow") << "UpArrow" << pressed
+                                 << QStringList { "PageChange.png", "PageChangeHover.png",
+                                        "PageChangeClick.png" };
+    }
+
+    void buttonSkins()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, state);
+        QFETCH(QStringList, pictures);
+        const QString sheet = window->findChild<QToolButton *>(button)->styleSheet();
+        const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/Picture/Dialog/");
+        const QStringList parts { QStringLiteral("QToolButton{"), QStringLiteral("QToolButton:hover{"),
+            QStringLiteral("QToolButton:") + state + QLatin1Char('{') };
+        for (int i = 0; i < 3; ++i) {
+            const QString rule = sheet.section(parts[i], 1).section('}', 0, 0);
+            QVERIFY2(rule.contains("url(" + dir + pictures[i] + ")"), qPrintable(sheet));
+            QVERIFY2(QFile::exists(dir + pictures[i]), qPrintable(pictures[i]));
+        }
+    }
+
     void pagesFillBeforeTheDeviceThreadGoesOn()
     {
         // The image copies from the device thread are delivered blocking: the pages have

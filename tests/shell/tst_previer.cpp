@@ -109,6 +109,21 @@ private slots:
             QFile::exists(QCoreApplication::applicationDirPath() + "/Picture/Buttoninterface/IsData.png"));
     }
 
+    void skin()
+    {
+        const QString mark = QCoreApplication::applicationDirPath() + "/Picture/Buttoninterface/IsData.png";
+        for (const char *name : { "MouseUp", "DongleUp" }) {
+            const QString sheet = page->findChild<QLabel *>(name)->styleSheet();
+            QCOMPARE(sheet.section("url(", 1).section(')', 0, 0), mark);
+        }
+        // Every caption and value is drawn in the configured text colour.
+        for (const char *name : { "DpiName", "DongleVer", "DpiValue", "DongleValue" }) {
+            QLabel *label = page->findChild<QLabel *>(name);
+            label->ensurePolished();
+            QCOMPARE(label->palette().color(QPalette::WindowText), QColor(220, 224, 232));
+        }
+    }
+
     void captions_data()
     {
         QTest::addColumn<int>("language");
