@@ -520,6 +520,8 @@ private slots:
             [&](int i) { emitted << QString("sameB %1").arg(i); });
 
         for (int round = 0; round < 2; ++round) {
+            // The second choice of the same language must store it again.
+            MacroIni::Instance()->WriteValue("Language", "Language", "0");
             QTest::mouseClick(box, Qt::LeftButton);
             QTRY_VERIFY(box->view()->isVisible());
             box->view()->setCurrentIndex(box->model()->index(1, 0));
