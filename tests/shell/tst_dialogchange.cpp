@@ -613,6 +613,23 @@ private slots:
         repairDialog = nullptr;
     }
 
+    // Every hot-plug run looks at the record again; any text in it counts as a failure.
+    void hotPlugFollowsFailedUpgradeRecord()
+    {
+        QVERIFY(!shown("Repair"));
+        openFirmwareRegistry()->setValue("UpdateFailInfo", "x");
+        plugReceiver(4, 1);
+        settle();
+        QVERIFY(shown("Repair"));
+        QCOMPARE(text("label_2"), repairDeviceText);
+
+        FirmwareRegistry::RemoveUpdateFailInfo();
+        plugReceiver(1, 2);
+        settle();
+        QVERIFY(!shown("Repair"));
+        QCOMPARE(text("label_2"), pleaseConnectText);
+    }
+
     void windowButtonsAskTheTopWindow()
     {
         QSignalSpy size(PostMsg::Instance(), &PostMsg::SigChangeSize);
