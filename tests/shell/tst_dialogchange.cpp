@@ -363,9 +363,12 @@ private slots:
         QFETCH(bool, wired);
         QFETCH(int, receiverClass);
 
-        plugReceiver(2, 2);
+        // Two pages of other models, the second one shown: only the left arrow is up.
+        for (const QPair<int, int> &kind : QList<QPair<int, int>> { { 2, 2 }, { 1, 3 }, { 2, 3 }, { 4, 3 } })
+            plugReceiver(kind.first, kind.second);
         settle();
-        QTest::mouseClick(child<QWidget>("RightButton"), Qt::LeftButton); // nothing to page: stays
+        QTest::mouseClick(child<QWidget>("RightButton"), Qt::LeftButton);
+        QCOMPARE(arrows(page), QStringLiteral("L"));
         for (int i = 0; i < 2; ++i)
             wired ? plugWired(1) : plugReceiver(receiverClass, 1);
         settle();
