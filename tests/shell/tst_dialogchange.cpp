@@ -363,9 +363,12 @@ private slots:
         QFETCH(bool, wired);
         QFETCH(int, receiverClass);
 
-        plugReceiver(2, 2);
+        // Two pages of other models, the second one shown: only the left arrow is up.
+        for (const QPair<int, int> &kind : QList<QPair<int, int>> { { 2, 2 }, { 1, 3 }, { 2, 3 }, { 4, 3 } })
+            plugReceiver(kind.first, kind.second);
         settle();
-        QTest::mouseClick(child<QWidget>("RightButton"), Qt::LeftButton); // nothing to page: stays
+        QTest::mouseClick(child<QWidget>("RightButton"), Qt::LeftButton);
+        QCOMPARE(arrows(page), QStringLiteral("L"));
         for (int i = 0; i < 2; ++i)
             wired ? plugWired(1) : plugReceiver(receiverClass, 1);
         settle();
@@ -520,6 +523,8 @@ private slots:
             [&](int i) { emitted << QString("sameB %1").arg(i); });
 
         for (int round = 0; round < 2; ++round) {
+            // The second choice of the same language must store it again.
+            MacroIni::Instance()->WriteValue("Language", "Language", "0");
             QTest::mouseClick(box, Qt::LeftButton);
             QTRY_VERIFY(box->view()->isVisible());
             box->view()->setCurrentIndex(box->model()->index(1, 0));
@@ -609,6 +614,23 @@ private slots:
         butler->clear();
         delete repairDialog;
         repairDialog = nullptr;
+    }
+
+    // Every hot-plug run looks at the record again; any text in it counts as a failure.
+    void hotPlugFollowsFailedUpgradeRecord()
+    {
+        QVERIFY(!shown("Repair"));
+        openFirmwareRegistry()->setValue("UpdateFailInfo", "x");
+        plugReceiver(4, 1);
+        settle();
+        QVERIFY(shown("Repair"));
+        QCOMPARE(text("label_2"), repairDeviceText);
+
+        FirmwareRegistry::RemoveUpdateFailInfo();
+        plugReceiver(1, 2);
+        settle();
+        QVERIFY(!shown("Repair"));
+        QCOMPARE(text("label_2"), pleaseConnectText);
     }
 
     void windowButtonsAskTheTopWindow()

@@ -19,6 +19,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QTest>
 
 using Kind = SimulationControl::DeviceKind;
@@ -180,6 +181,47 @@ private slots:
         QCOMPARE(deviceCacheName, QStringLiteral("Device_CID17_MID04.bin"));
     }
 
+    // The clicked tile's name picks the entry; the entry's model picks the mouse shape.
+    void tileNamePicksEntry_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("entry");
+        QTest::addColumn<int>("shape");
+        QTest::addColumn<int>("modelId");
+        QTest::newRow("btn0, MID 4") << "btn0" << 0 << 0 << 4;
+        QTest::newRow("btn1, MID 7") << "btn1" << 1 << 1 << 7;
+        QTest::newRow("btn2, MID 5") << "btn2" << 2 << 0 << 5;
+        QTest::newRow("btn alone") << "btn" << 0 << 0 << 4;
+    }
+
+    void tileNamePicksEntry()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, entry);
+        QFETCH(int, shape);
+        QFETCH(int, modelId);
+
+        const QList<QByteArray> paths
+            = { plugReceiver("m1", 1, 1, true), plugReceiver("m2", 2, 2, true), plugReceiver("m3", 4, 3, true) };
+        settle();
+        QCOMPARE(tileButtons.size(), 3);
+        for (int k = 0; k < 3; ++k)
+            QCOMPARE(selectionDeviceList[k].path, QString::fromLatin1(paths[k]));
+        currentModelId = 0;
+
+        QToolButton lone(page);
+        lone.setObjectName("btn");
+        connect(&lone, SIGNAL(clicked()), page, SLOT(slotButtonClicked()));
+        lone.show();
+        QTest::mouseClick(page->findChild<QAbstractButton *>(name), Qt::LeftButton);
+        QTRY_VERIFY(workerThread->isFinished());
+
+        QCOMPARE(log.mid(0, 4),
+            (QStringList { "SigIsUsb 0 1", "SigSetver 6", QString("SigMouseIndex %1").arg(shape),
+                "SigSelectMouseInfo " + QString::fromLatin1(paths[entry]) }));
+        QCOMPARE(currentModelId, modelId);
+    }
+
     void firmwareGate_data()
     {
         QTest::addColumn<int>("click");
@@ -248,11 +290,15 @@ private slots:
         QTRY_VERIFY(workerThread->isFinished());
 
         QCOMPARE(butler->seen, dialogs);
-        if (dialogs.contains("UpDateWarning")) {
+        if (dialogs.contains("UpDateWarning"))
             QVERIFY(warningText.contains(wiredModeText));
-            // Centred over the page, 20 px to the left.
-            const QRect r = butler->geometries.first();
-            QCOMPARE(r.x(), page->mapToGlobal(QPoint(0, 0)).x() + (1020 - r.width()) / 2 - 20);
+        // Every dialog is centred over the page; the firmware notice 20 px to the left.
+        const QPoint origin = page->mapToGlobal(QPoint(0, 0));
+        for (int d = 0; d < dialogs.size(); ++d) {
+            const QRect r = butler->geometries.at(d);
+            const int shift = dialogs[d] == "UpDateWarning" ? -20 : 0;
+            QCOMPARE(r.topLeft(),
+                QPoint(origin.x() + (1020 - r.width()) / 2 + shift, origin.y() + (700 - r.height()) / 2));
         }
         butler->clear();
         QCOMPARE(opened(), open);
