@@ -179,6 +179,25 @@ private slots:
         QCOMPARE(workerDeviceList[0].receiverAddress, workerDeviceList[1].receiverAddress);
     }
 
+    // Every hot-plug run re-enumerates the open device. The worker and the device thread
+    // read its path meanwhile without a lock, so an unchanged path keeps its buffer.
+    void unchangedDeviceKeepsItsPathBuffers()
+    {
+        currentDevice.path = QString::fromLatin1(Receiver);
+        currentDevice.driveIndex = 0;
+        const QChar *pathText = currentDevice.path.constData();
+        const DeviceIdLists ids = ReadDeviceIdLists();
+        EnumerateDevices(ids.vendorIds, ids.productIds, ids.interfaceId, ids.deviceId);
+        QCOMPARE(devicePath, Receiver);
+        const char *pathBytes = devicePath.constData();
+        workerDeviceList.clear();
+        EnumerateDevices(ids.vendorIds, ids.productIds, ids.interfaceId, ids.deviceId);
+        QCOMPARE(SimulationControl::callCount("UsbFinderC_GetDeviceOnLineWithUsbAddress"), 2);
+        QCOMPARE(currentDevice.receiverAddress.size(), 3);
+        QVERIFY(devicePath.constData() == pathBytes);
+        QVERIFY(currentDevice.path.constData() == pathText);
+    }
+
     // Only a tenth answer came: the worker side still lists the device, as an unlisted
     // model, and the opened device's record is left as it was.
     void unidentifiedStaysListedOnTheWorkerSide()
