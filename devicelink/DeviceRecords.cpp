@@ -75,6 +75,9 @@ int identify(DeviceAllInfo &info, const QByteArray &path, Side side)
     info.receiverAddress = { record[7], record[8], record[9] };
     if (info.path == currentDevice.path) {
         DeviceAllInfo copy = info;
+        // Keep the path text the worker and the device thread read without a lock: replacing
+        // an equal string would free the buffer under them.
+        copy.path = currentDevice.path;
         if (!currentDevice.usbVersion.isEmpty())
             copy.usbVersion = currentDevice.usbVersion;
         if (!currentDevice.mouseVersion.isEmpty())
@@ -140,7 +143,8 @@ void EnumerateDevices(const QStringList &vendorIds, const QStringList &productId
             workerDeviceList.append(record);
         } else if (record.driveIndex == currentDevice.driveIndex) {
             workerDeviceList.append(record);
-            if (record.path == currentDevice.path)
+            // Re-pointed only on a real change: the worker copies devicePath without a lock.
+            if (record.path == currentDevice.path && devicePath != path)
                 devicePath = path;
         }
     });

@@ -179,6 +179,47 @@ private slots:
         QCOMPARE(workerDeviceList[0].receiverAddress, workerDeviceList[1].receiverAddress);
     }
 
+    // Every hot-plug run re-enumerates the open device. The worker and the device thread
+    // read its path meanwhile without a lock, so an unchanged path keeps its buffer.
+    void unchangedDeviceKeepsItsPathBuffers()
+    {
+        currentDevice.path = QString::fromLatin1(Receiver);
+        currentDevice.driveIndex = 0;
+        const QChar *pathText = currentDevice.path.constData();
+        const DeviceIdLists ids = ReadDeviceIdLists();
+        EnumerateDevices(ids.vendorIds, ids.productIds, ids.interfaceId, ids.deviceId);
+        QCOMPARE(devicePath, Receiver);
+        const char *pathBytes = devicePath.constData();
+        workerDeviceList.clear();
+        EnumerateDevices(ids.vendorIds, ids.productIds, ids.interfaceId, ids.deviceId);
+        QCOMPARE(SimulationControl::callCount("UsbFinderC_GetDeviceOnLineWithUsbAddress"), 2);
+        QCOMPARE(currentDevice.receiverAddress.size(), 3);
+        QVERIFY(devicePath.constData() == pathBytes);
+        QVERIFY(currentDevice.path.constData() == pathText);
+    }
+
+    // Only a tenth answer came: the worker side still lists the device, as an unlisted
+    // model, and the opened device's record is left as it was.
+    void unidentifiedStaysListedOnTheWorkerSide()
+    {
+        SimulationControl::plug(Wired);
+        SimulationControl::setIdentityBlankAnswers(Wired, 9);
+        currentDevice.path = QString::fromLatin1(Receiver);
+        currentDevice.driveIndex = 0;
+        const DeviceIdLists ids = ReadDeviceIdLists();
+        EnumerateDevices(ids.vendorIds, ids.productIds, ids.interfaceId, ids.deviceId);
+        QCOMPARE(workerDeviceList.size(), 2);
+        const DeviceAllInfo &cable = workerDeviceList[0];
+        QCOMPARE(cable.path, QString::fromLatin1(Wired));
+        QCOMPARE(cable.driveIndex, ConfigIni::Instance()->ReadValue("Option", "DeviceTotal").toInt());
+        QCOMPARE(int(cable.cidMid), 0);
+        QVERIFY(cable.wired); // from the mode of the last answer
+        QVERIFY(!cable.online);
+        QVERIFY(cable.receiverAddress.isEmpty());
+        QCOMPARE(workerDeviceList[1].path, QString::fromLatin1(Receiver));
+        QCOMPARE(devicePath, Receiver);
+    }
+
     // A device table of the test's own: the shipped one has neither case.
     void tableEdgeCases_data()
     {
