@@ -14,7 +14,7 @@
 #include "dialogs/SameMacro.h"
 #include "dialogs/UpDateWarning.h"
 
-#include "ModalAnswer.h"
+#include "ModalButler.h"
 #include "app/Globals.h"
 #include "app/PostMsg.h"
 #include "platform/AppPaths.h"
@@ -395,7 +395,8 @@ private slots:
         QFETCH(int, confirmed);
         std::unique_ptr<NoticeDialog> d(members().value(name).make());
         bool stayedOpen = false;
-        answerNextModal([&](QWidget *w) {
+        ModalButler butler;
+        butler.setAnswer(QString::fromLatin1(d->metaObject()->className()), [&](QWidget *w) {
             QVERIFY(QTest::qWaitForWindowActive(w));
             if (action == "Escape" || action == "Return")
                 QTest::keyClick(w, action == "Escape" ? Qt::Key_Escape : Qt::Key_Return);

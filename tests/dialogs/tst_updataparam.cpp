@@ -1,5 +1,5 @@
 #include "HubRecorder.h"
-#include "ModalAnswer.h"
+#include "ModalButler.h"
 
 #include "app/Globals.h"
 #include "app/PostMsg.h"
@@ -234,12 +234,11 @@ private slots:
         notice.importPath = writeFile("refused.bin", file);
         notice.importRequested = true;
         QString shown;
-        answerNextModal(
-            [&shown](QWidget *modal) {
-                shown = modal->findChild<QLabel *>("label")->text();
-                QTest::mouseClick(modal->findChild<QToolButton *>("NewHong"), Qt::LeftButton);
-            },
-            "InportFail");
+        ModalButler butler;
+        butler.setAnswer("InportFail", [&shown](QWidget *modal) {
+            shown = modal->findChild<QLabel *>("label")->text();
+            QTest::mouseClick(modal->findChild<QToolButton *>("NewHong"), Qt::LeftButton);
+        });
         runJob(notice);
 
         QCOMPARE(importResult, result);

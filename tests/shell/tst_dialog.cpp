@@ -1,5 +1,5 @@
 #include "HubRecorder.h"
-#include "ModalAnswer.h"
+#include "ModalButler.h"
 
 #include "app/Globals.h"
 #include "app/PostMsg.h"
@@ -423,12 +423,12 @@ private slots:
             placed = notice->pos();
             notice->findChild<QTimer *>()->start(0);
         };
-        answerNextModal(runAtOnce, "UpDataParam");
+        ModalButler butler;
+        butler.setAnswer("UpDataParam", runAtOnce);
         emit PostMsg::Instance()->SigUpDataParam(1);
         const QPoint corner = window->mapToGlobal(QPoint(0, 0));
         QCOMPARE(placed, corner + QPoint((1020 - 300) / 2, (700 - 140) / 2 - 20));
 
-        answerNextModal(runAtOnce, "UpDataParam");
         emit PostMsg::Instance()->SigUpDataParam(0);
         QCOMPARE(hub->only({ "SigMouseOffLineo" }), QStringList());
         QCOMPARE(hub->only({ "SigSetver" }), (QStringList { "SigSetver(4)", "SigSetver(4)" }));
@@ -449,7 +449,8 @@ private slots:
             emit PostMsg::Instance()->SigUpDataParam(0);
             lightPageRefreshed = sensorPageRefreshed = keyPageRefreshed = true;
         });
-        answerNextModal([](QWidget *standing) { standing->findChild<QTimer *>()->start(0); }, "UpDataParam");
+        ModalButler butler;
+        butler.setAnswer("UpDataParam", [](QWidget *standing) { standing->findChild<QTimer *>()->start(0); });
         emit PostMsg::Instance()->SigUpDataParam(1);
         disconnect(hook);
         QVERIFY(!notice->isVisible());
