@@ -1,8 +1,15 @@
 #include "platform/SingleInstance.h"
 
+#include <unistd.h>
+
 SingleInstance::SingleInstance(const QString &key)
-    : m_memory(key)
+    : m_memory(userKey(key))
 {
+}
+
+QString SingleInstance::userKey(const QString &key)
+{
+    return key + QLatin1Char('.') + QString::number(::getuid());
 }
 
 bool SingleInstance::anotherIsRunning()

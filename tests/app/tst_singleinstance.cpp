@@ -1,4 +1,5 @@
 #include "app/Globals.h"
+#include "platform/SingleInstance.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -29,7 +30,7 @@ private:
 
     static bool segmentHeld()
     {
-        QSharedMemory probe(AppName);
+        QSharedMemory probe(SingleInstance::userKey(AppName));
         if (!probe.attach(QSharedMemory::ReadOnly))
             return false;
         probe.detach();
