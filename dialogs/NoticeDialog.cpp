@@ -1,5 +1,7 @@
 #include "dialogs/NoticeDialog.h"
 
+#include "app/DialogPlacement.h"
+
 #include "app/ProcessFrame.h"
 #include "platform/AppPaths.h"
 #include "platform/Screen.h"
@@ -17,12 +19,7 @@ NoticeDialog::NoticeDialog(QWidget *parent)
 
 void NoticeDialog::placeOver(const QWidget *caller, int dx, int dy, const QSize &assumedSize)
 {
-    if (!caller)
-        return;
-    const QSize own = assumedSize.isValid() ? assumedSize : size();
-    const QPoint corner = caller->mapToGlobal(QPoint(0, 0));
-    move(corner.x() + (caller->width() - own.width()) / 2 + dx,
-        corner.y() + (caller->height() - own.height()) / 2 + dy);
+    placeDialogOver(this, caller, dx, dy, assumedSize);
 }
 
 void NoticeDialog::applySkin(

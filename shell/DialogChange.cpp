@@ -1,5 +1,6 @@
 #include "shell/DialogChange.h"
 
+#include "app/DialogPlacement.h"
 #include "devicelink/ReceiverModes.h"
 #include "ui_DialogChange.h"
 
@@ -126,14 +127,6 @@ QString tileStyle(const QString &className, const QString &picture)
         + QStringLiteral(
             "{border:0px;background-position:center;background-repeat:no-repeat;background-image: ")
         + pictureUrl(selectionPicturePath, picture) + QStringLiteral(";color: rgb(255, 255, 255);}");
-}
-
-// The centring rule of the application's dialogs: over the widget, shifted by (dx, dy).
-void placeOver(QWidget *dialog, const QWidget *over, int dx = 0, int dy = 0)
-{
-    const QPoint topLeft = over->mapToGlobal(QPoint(0, 0));
-    dialog->move(topLeft.x() + (over->width() - dialog->width()) / 2 + dx,
-        topLeft.y() + (over->height() - dialog->height()) / 2 + dy);
 }
 
 // Reads the online record of a device: online flag and receiver address.
@@ -367,7 +360,7 @@ void DialogChange::on_Repair_clicked()
 {
     if (!repairDialog)
         return;
-    placeOver(repairDialog, this);
+    placeDialogOver(repairDialog, this);
     repairDialog->ResetUi();
     repairDialog->setModal(true);
     emit PostMsg::Instance()->SigRepairCheckUpdate();
@@ -771,6 +764,6 @@ void DialogChange::RunPairing(const DeviceAllInfo &entry)
     pairingDevice = entry;
     Match pairing(nullptr);
     pairing.PreparePairing();
-    placeOver(&pairing, this);
+    placeDialogOver(&pairing, this);
     runModal(&pairing);
 }

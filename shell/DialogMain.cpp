@@ -1,6 +1,7 @@
 #include "shell/DialogMain.h"
 #include "ui_DialogMain.h"
 
+#include "app/DialogPlacement.h"
 #include "app/Globals.h"
 #include "app/PostMsg.h"
 #include "devicelink/DeviceEventDispatcher.h"
@@ -92,12 +93,6 @@ void DialogMain::MigrateLegacyLanguage()
 void DialogMain::DelayMs(int ms)
 {
     waitProcessingEvents(ms);
-}
-
-QPoint DialogMain::centredFor(const QSize &size) const
-{
-    const QPoint p = mapToGlobal(QPoint(0, 0));
-    return QPoint(p.x() + (width() - size.width()) / 2, p.y() + (height() - size.height()) / 2);
 }
 
 void DialogMain::SlotChangeMainDialog(int index)
@@ -222,8 +217,7 @@ void DialogMain::SlotMouseOffLine(int index)
 {
     offlineNoticeKind = index;
     MouseOffLine notice(nullptr);
-    const QPoint at = centredFor(notice.size());
-    notice.move(at.x(), at.y() - 20);
+    placeDialogOver(&notice, this, 0, -20);
     deviceOffline = true;
     rereadWhenOnline = true;
     notice.exec();
@@ -264,7 +258,7 @@ void DialogMain::PairingShortcut()
     auto runPairing = [this]() {
         Match match(nullptr);
         match.PreparePairing();
-        match.move(centredFor(match.size()));
+        placeDialogOver(&match, this);
         match.exec();
         UsbServerC_Start(devicePath.constData(), devicePath.constData(), DeviceDataCallback);
     };
@@ -290,7 +284,7 @@ void DialogMain::PairingShortcut()
     const bool mouse = FormSetting::CheckBinUpdate(210, recorded,
         ConfigIni::Instance()->ReadValue(group, QStringLiteral("MM")), cid.toInt(), uchar(mid.toInt()));
     UpDateRepair repair(nullptr);
-    repair.move(centredFor(repair.size()));
+    placeDialogOver(&repair, this);
     const QString key = receiverModelKey(receiverRateCode(e.mode));
     const QString model = key.isEmpty() ? QString() : ConfigIni::Instance()->ReadValue(group, key);
     const bool receiver = !model.isEmpty()
@@ -302,14 +296,12 @@ void DialogMain::PairingShortcut()
     } else if (mouse) {
         UpDateWarning warning(nullptr);
         warning.SetWarningText(wiredModeText);
-        const QPoint at = centredFor(warning.size());
-        warning.move(at.x() - 20, at.y());
+        placeDialogOver(&warning, this, -20, 0);
         warning.exec();
     } else {
         ContainReset offer(nullptr);
         offer.SetText(newVersionTipsText);
-        const QPoint at = centredFor(offer.size());
-        offer.move(at.x() - 20, at.y());
+        placeDialogOver(&offer, this, -20, 0);
         offer.exec();
         if (offer.confirmed) {
             repair.StartUpgrade(0);

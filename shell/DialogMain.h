@@ -54,8 +54,6 @@ private:
     void CreateTrayActions();
     void CreateTrayMenu();
     void PairingShortcut();
-    // Top-left corner that centres a dialog of this size over the window.
-    QPoint centredFor(const QSize &size) const;
 
     Ui::DialogMain *ui;
     QSystemTrayIcon *trayIcon = nullptr;
