@@ -8,4 +8,4 @@ export XDG_DATA_HOME="$BUILD/test-home/data"
 # Every run starts from empty data and settings folders, as on a fresh machine.
 rm -rf "$BUILD/testhome" "$BUILD/test-home"
 cd "$BUILD"
-ctest --output-on-failure --no-tests=error -j "$(nproc)" "$@"
+ctest --output-on-failure --no-tests=error -j "${BUILD_JOBS:-$(nproc)}" "$@"

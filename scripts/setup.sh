@@ -28,7 +28,7 @@ configure_and_build() {
     # added since the last run; let the code generators look again (they only
     # rewrite what changed).
     find "$BUILD" -path '*_autogen/timestamp' -delete 2>/dev/null || true
-    cmake --build "$BUILD" --parallel "$(nproc)"
+    cmake --build "$BUILD" --parallel "${BUILD_JOBS:-$(nproc)}"
 }
 
 install_missing_packages
