@@ -104,12 +104,17 @@ QString ConfigTable::driveGroup(int driveIndex)
     return QStringLiteral("Drive") + QString::number(driveIndex + 1);
 }
 
-QString ConfigTable::optionColor(const QString &key)
+QString ConfigTable::optionColourTriple(const QString &key)
 {
     const QStringList rgb = ConfigIni::Instance()->ReadList(QStringLiteral("Option"), key);
     if (rgb.size() < 3)
-        return QStringLiteral("rgb(255,255,255)");
-    return QStringLiteral("rgb(%1,%2,%3)").arg(rgb[0].trimmed(), rgb[1].trimmed(), rgb[2].trimmed());
+        return QStringLiteral("255,255,255");
+    return QStringLiteral("%1,%2,%3").arg(rgb[0].trimmed(), rgb[1].trimmed(), rgb[2].trimmed());
+}
+
+QString ConfigTable::optionColor(const QString &key)
+{
+    return QStringLiteral("rgb(") + optionColourTriple(key) + QLatin1Char(')');
 }
 
 int ConfigTable::readInt(const QString &group, const QString &key)

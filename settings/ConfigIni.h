@@ -37,8 +37,11 @@ namespace ConfigTable
 {
 // "Drive" + (driveIndex + 1).
 QString driveGroup(int driveIndex);
-// An "r,g,b" colour key of [Option] as "rgb(r,g,b)"; a list of fewer than three items
-// falls back to white instead of reading past the list.
+// An "r,g,b" colour key of [Option] as the bare triple "r,g,b", for style sheets that
+// put it inside "rgb(" and ")"; a list of fewer than three items falls back to white
+// instead of reading past the list.
+QString optionColourTriple(const QString &key);
+// The same colour as "rgb(r,g,b)".
 QString optionColor(const QString &key);
 int readInt(const QString &group, const QString &key);
 } // namespace ConfigTable

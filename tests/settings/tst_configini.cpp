@@ -26,6 +26,7 @@ private slots:
         f.write("CID=" + QByteArray("17").toBase64() + "\n");
         f.write("VID=" + QByteArray("7A11").toBase64() + ", " + QByteArray("7B22").toBase64() + "\n");
         f.write("LabelColor=1, 2, 3\n");
+        f.write("ButtonColor=10, 20\n");
         f.write("DeviceId=" + QByteArray("5").toBase64() + "\n");
         f.write("[Drive1]\n");
         f.write("Sensor=" + QByteArray("1 7\n").toBase64() + "\n");
@@ -84,6 +85,18 @@ private slots:
         QCOMPARE(store.ReadValue("Option", "CID"), QString());
         QCOMPARE(store.ReadList("Option", "VID"), QStringList());
         QCOMPARE(ConfigTable::readInt("Option", "NoSuchKey"), 0);
+    }
+
+    // The bare triple goes inside "rgb(" and ")" of the skins; a short list gives white.
+    void colourTriples()
+    {
+        ConfigIni store(fixture);
+        ConfigIni::ReplaceInstance(&store);
+        QCOMPARE(ConfigTable::optionColourTriple("LabelColor"), QString("1,2,3"));
+        QCOMPARE(ConfigTable::optionColor("LabelColor"), QString("rgb(1,2,3)"));
+        QCOMPARE(ConfigTable::optionColourTriple("ButtonColor"), QString("255,255,255"));
+        QCOMPARE(ConfigTable::optionColourTriple("NoSuchColour"), QString("255,255,255"));
+        ConfigIni::ReplaceInstance(nullptr);
     }
 
     void shortColourListFallsBack()
