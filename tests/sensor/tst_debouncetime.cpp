@@ -140,7 +140,8 @@ private slots:
     // one offline notice and no warning.
     void offlineRestoresConfirmed()
     {
-        panel->SetDebounce(10);
+        panel->SetDebounce(4);
+        QVERIFY(chooseComboItem(list, 10)); // the user's choice is the confirmed time now
         SimulationControl::setOnline(MouseId, false);
         SimulationControl::resetCallCounts();
         QSignalSpy announced(PostMsg::Instance(), &PostMsg::SigDebunce);
@@ -235,6 +236,12 @@ private slots:
         QCOMPARE(announced.count(), 0);
         QCOMPARE(sends(), 1); // only the write-back of 9
         QCOMPARE(storedDebounce(), 9);
+
+        // A list that loses its selection writes nothing either.
+        list->setCurrentIndex(-1);
+        QCOMPARE(sends(), 1);
+        QCOMPARE(storedDebounce(), 9);
+        list->setCurrentIndex(9);
 
         // The confirmed time stays 9: a refused choice goes back to it.
         SimulationControl::setOnline(MouseId, false);
