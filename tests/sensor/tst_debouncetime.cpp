@@ -42,6 +42,14 @@ class TestDebounceTime : public QObject
     }
     static int sends() { return SimulationControl::callCount("ProtocolDataUpdate"); }
 
+    // The key page shows the device's time while it fills itself.
+    void fillWith(int ms)
+    {
+        keyPageLoading = true;
+        panel->SetDebounce(ms);
+        keyPageLoading = false;
+    }
+
     static QStringList texts(const QSignalSpy &spy)
     {
         QStringList result;
@@ -109,7 +117,7 @@ private slots:
     {
         QFETCH(int, index);
         QFETCH(bool, warned);
-        panel->SetDebounce(10);
+        fillWith(10);
         QSignalSpy announced(PostMsg::Instance(), &PostMsg::SigDebunce);
         int storedWhenWarned = -1;
         butler->setAnswer(QStringLiteral("LessThree"), [&](QWidget *dialog) {
@@ -140,7 +148,7 @@ private slots:
     // one offline notice and no warning.
     void offlineRestoresConfirmed()
     {
-        panel->SetDebounce(4);
+        fillWith(4);
         QVERIFY(chooseComboItem(list, 10)); // the user's choice is the confirmed time now
         SimulationControl::setOnline(MouseId, false);
         SimulationControl::resetCallCounts();
@@ -201,9 +209,7 @@ private slots:
         uiInputEnabled = input;
         QSignalSpy spy(PostMsg::Instance(), &PostMsg::SigDebunce);
 
-        keyPageLoading = true;
-        panel->SetDebounce(5);
-        keyPageLoading = false;
+        fillWith(5);
 
         QCOMPARE(list->currentIndex(), 5);
         QCOMPARE(texts(spy), announced);
@@ -225,12 +231,10 @@ private slots:
     void valueWithoutItem()
     {
         QFETCH(int, value);
-        panel->SetDebounce(9);
+        fillWith(9);
         QSignalSpy announced(PostMsg::Instance(), &PostMsg::SigDebunce);
 
-        keyPageLoading = true;
-        panel->SetDebounce(value);
-        keyPageLoading = false;
+        fillWith(value);
 
         QCOMPARE(list->currentIndex(), 9);
         QCOMPARE(announced.count(), 0);
