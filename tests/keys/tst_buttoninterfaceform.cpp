@@ -10,14 +10,17 @@
 #include <QScrollBar>
 #include <QTest>
 
-// A page with the two stack slots of the key page, to see which switches reach them.
-class StackSlotRecorder : public QWidget
+// A page with slots named like the key page's, to see which changes reach them.
+class SlotRecorder : public QWidget
 {
     Q_OBJECT
 public:
     QStringList calls;
 
 public slots:
+    void on_DPI_6_clicked() { calls << QStringLiteral("DPI_6()"); }
+    void on_DPI_6_clicked(bool checked) { calls << QStringLiteral("DPI_6(%1)").arg(checked); }
+    void on_DPI_8_clicked() { calls << QStringLiteral("DPI_8()"); }
     void on_stackedWidget_currentChanged(int arg1) { calls << QStringLiteral("stackedWidget %1").arg(arg1); }
     void on_stackedWidget_2_currentChanged(int arg1)
     {
@@ -90,7 +93,7 @@ private slots:
     // page; every later switch reaches its slot.
     void stackSwitchesInsideSetupReachNoSlot()
     {
-        StackSlotRecorder page;
+        SlotRecorder page;
         Ui::Buttoninterface form;
         form.setupUi(&page);
 
@@ -102,6 +105,33 @@ private slots:
         form.stackedWidget_2->setCurrentWidget(form.page_3);
         form.stackedWidget_2->setCurrentWidget(form.page_9);
         QCOMPARE(page.calls, QStringList({ "stackedWidget 0", "stackedWidget_2 0", "stackedWidget_2 4" }));
+    }
+
+    // The two entries that answer on the press reach every slot named after them: a press
+    // with checked false, a double click with checked true.
+    void pressEntriesReachTheirSlots()
+    {
+        SlotRecorder page;
+        Ui::Buttoninterface form;
+        form.setupUi(&page);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+
+        QTest::mousePress(form.DPI_6, Qt::LeftButton);
+        page.calls.sort();
+        QCOMPARE(page.calls, QStringList({ "DPI_6()", "DPI_6(0)" }));
+        QTest::mouseRelease(form.DPI_6, Qt::LeftButton);
+        page.calls.clear();
+        QTest::mouseDClick(form.DPI_6, Qt::LeftButton);
+        page.calls.sort();
+        QCOMPARE(page.calls, QStringList({ "DPI_6()", "DPI_6(1)" }));
+        QVERIFY(form.DPI_6->isChecked());
+
+        page.calls.clear();
+        QTest::mouseClick(form.DPI_8, Qt::LeftButton);
+        QTest::mouseDClick(form.DPI_8, Qt::LeftButton);
+        QTest::mouseClick(form.DPI_8, Qt::RightButton);
+        QCOMPARE(page.calls, QStringList({ "DPI_8()", "DPI_8()" }));
     }
 
     // Page order of both stacks and entry order of every list, which the panel's
