@@ -40,6 +40,15 @@ FlashDataMap patternImage(uint8_t seed)
         bytes[i] = uint8_t(i * 7 + seed);
     image.dpiStageCount = 4;
     image.dpiStageCurrent = 1;
+    // Only values a mouse can store: the import refuses any other.
+    image.reportRate = 1;
+    image.debounceMs = 4;
+    for (int k = 0; k < FlashDataMap::KeyCount; ++k) {
+        image.keyFunction[k].kind %= 12;
+        image.keyEvents[k].count %= KeyEventsRecord::MaxEvents + 1;
+        image.macro[k].nameLength %= MacroRecord::MaxNameBytes + 1;
+        image.macro[k].eventCount %= MacroRecord::MaxEvents + 1;
+    }
     return image;
 }
 
@@ -123,12 +132,9 @@ private slots:
     void init()
     {
         hub->clear();
-        currentDevice = DeviceAllInfo();
+        ResetGlobals();
         currentDevice.driveIndex = 0; // Drive1: sensor 3395, at most 8 stages
         flashDataMap = patternImage(3);
-        lightPageRefreshed = sensorPageRefreshed = keyPageRefreshed = false;
-        deviceDataReady = false;
-        lastOnline = false;
         deviceCacheName = deviceCacheNameRead = QStringLiteral("Device_CID17_MID01.bin");
         QFile::remove(DeviceInfoFile::CachePath(deviceCacheName));
         importResult = 0;
