@@ -86,7 +86,8 @@ SettingsFile::Result SettingsFile::parse(
     QByteArray tagBlock;
     QByteArray sensorBlock;
     QByteArray imageBlock;
-    if (!readBlock(bytes, &pos, TextBlockLimit, &tagBlock) || !readBlock(bytes, &pos, TextBlockLimit, &sensorBlock)
+    if (!readBlock(bytes, &pos, TextBlockLimit, &tagBlock)
+        || !readBlock(bytes, &pos, TextBlockLimit, &sensorBlock)
         || !readBlock(bytes, &pos, ImageSize, &imageBlock) || quint32(imageBlock.size()) != ImageSize)
         return NotSettingsFile;
     if (blockText(tagBlock) != QLatin1String(Tag))
@@ -110,7 +111,8 @@ SettingsFile::Result SettingsFile::parse(
     return Accepted;
 }
 
-SettingsFile::Result SettingsFile::read(const QString &path, const QString &sensor, int maxStages, FlashDataMap *image)
+SettingsFile::Result SettingsFile::read(
+    const QString &path, const QString &sensor, int maxStages, FlashDataMap *image)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
