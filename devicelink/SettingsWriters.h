@@ -4,14 +4,14 @@
 
 // The settings writers: the only code on the GUI side that changes the global settings
 // image; each patches its fields through SettingsImage and sends the whole image to
-// the opened device. Arguments are ints of which only the
-// low 8 bits are stored.
+// the opened device. Arguments are ints of which only the low 8 bits are stored.
 //
 // Every writer returns true only when the device was online and took the image.
 // Offline, nothing is stored; a failed send puts the patched bytes back. Either way
 // the offline notice is raised (SigMouseOffLineo(0)) unless a page is filling its
 // controls, and the caller puts its control back. A key or stage index outside the
-// image is refused with false, without a notice.
+// image is refused with false, without a notice, and so is every write while the
+// image belongs to a profile the mouse has left (its own image is being read).
 
 // The online test alone, with the offline notice.
 bool CheckDeviceOnLine();

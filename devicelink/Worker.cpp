@@ -46,6 +46,9 @@ void Worker::Stop()
 
 void Worker::SlotSelectMouseInfo(DeviceAllInfo SelectInfo)
 {
+    // Reads and a factory reset of the device opened before belong to it alone.
+    if (SelectInfo.path != currentDevice.path)
+        SettingsImage::forgetDevice();
     currentDevice = SelectInfo;
     deviceCacheName = DeviceInfoFile::CacheName(SelectInfo);
 }

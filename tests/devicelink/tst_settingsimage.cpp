@@ -5,6 +5,7 @@
 #include "devicelink/DeviceEventDispatcher.h"
 #include "devicelink/SettingsImage.h"
 #include "devicelink/SettingsWriters.h"
+#include "devicelink/Worker.h"
 #include "hidusb/HIDUsb.h"
 #include "hidusb/SimulationControl.h"
 #include "platform/Clock.h"
@@ -210,16 +211,18 @@ private slots:
 
     void resetFlagsBelongToTheirRead_data()
     {
-        QTest::addColumn<bool>("otherMouse");
-        QTest::newRow("the reset's read never came") << false;
-        QTest::newRow("another mouse opened") << true;
+        QTest::addColumn<int>(
+            "next"); // 0 the same mouse later, 1 another mouse bound, 2 another mouse chosen
+        QTest::newRow("the reset's read never came") << 0;
+        QTest::newRow("another mouse's image") << 1;
+        QTest::newRow("another mouse opened") << 2;
     }
 
     // A factory reset whose read is lost clears nothing later: not the same mouse's
     // next image, and not another mouse's.
     void resetFlagsBelongToTheirRead()
     {
-        QFETCH(bool, otherMouse);
+        QFETCH(int, next);
         Clock::setManual(true);
         startFrom(patternImage(3));
 
@@ -229,13 +232,19 @@ private slots:
         QVERIFY(resetKeyDefaultsPending);
 
         QByteArray readFrom = firstPath;
-        if (otherMouse) {
+        if (next == 0) {
+            Clock::advance(SettingsImage::ReadAnswerLimitMs + 1000);
+        } else {
             readFrom = secondPath;
+            if (next == 2) {
+                DeviceAllInfo record = currentDevice;
+                record.path = QString::fromLatin1(secondPath);
+                SelectDeviceAndStartWorker(record);
+                QVERIFY(!resetKeyDefaultsPending);
+            }
             openDevice(secondPath);
             const FlashDataMap second = patternImage(4);
             QVERIFY(ProtocolDataUpdate(&second));
-        } else {
-            Clock::advance(SettingsImage::ReadAnswerLimitMs + 1000);
         }
         SettingsImage::requestFullRead();
         settle();
