@@ -1,5 +1,6 @@
 // The key page's form: the widget tree other code reaches by name, the stacks'
 // starting pages, and what the page shows once constructed.
+#include "app/Globals.h"
 #include "keys/Buttoninterface.h"
 #include "keys/MyToolButton.h"
 #include "ui_Buttoninterface.h"
@@ -69,6 +70,8 @@ class TestButtoninterfaceForm : public QObject
     Q_OBJECT
 
 private slots:
+    void init() { ResetGlobals(); }
+
     void pageName_data()
     {
         QTest::addColumn<QString>("given");

@@ -52,7 +52,9 @@ class TestKeyPageWindow : public QObject
         QVERIFY(SimulationControl::setStoredImage(Receiver, image));
         MacroIni::Instance()->WriteValue("Language", "Language", QString::number(language));
 
+        PostMsg::ClearFailedConnections();
         top = new DialogMain(nullptr);
+        QCOMPARE(PostMsg::FailedConnections(), QStringList());
         top->show();
         QVERIFY(QTest::qWaitForWindowExposed(top));
         QTRY_COMPARE(tileButtons.size(), 1);
@@ -76,6 +78,7 @@ private slots:
 
     void init()
     {
+        ResetGlobals();
         QDir(SimulationControl::flashFolder()).removeRecursively();
         SimulationControl::reset();
         SimulationControl::loadDefaultScenario();

@@ -29,6 +29,7 @@ class TestDebounceTime : public QObject
     Q_OBJECT
 
     ModalButler *butler = nullptr;
+    QByteArray receiverPath;
     QWidget *window = nullptr;
     DebounceTime *panel = nullptr;
     QComboBox *list = nullptr;
@@ -63,8 +64,8 @@ private slots:
     {
         SimulationControl::reset();
         SimulationControl::addMouse(QString::fromLatin1(MouseId), 1, true);
-        devicePath = SimulationControl::addDevice(SimulationControl::DeviceKind::Receiver, MouseId, 4, 1);
-        QVERIFY(UsbServerC_Start(devicePath.constData(), devicePath.constData(), nullptr));
+        receiverPath = SimulationControl::addDevice(SimulationControl::DeviceKind::Receiver, MouseId, 4, 1);
+        QVERIFY(UsbServerC_Start(receiverPath.constData(), receiverPath.constData(), nullptr));
         butler = new ModalButler;
     }
 
@@ -72,13 +73,14 @@ private slots:
 
     void init()
     {
+        ResetGlobals();
+        devicePath = receiverPath;
         SimulationControl::setOnline(MouseId, true);
         QVERIFY(SimulationControl::storedImage(MouseId, &flashDataMap));
         flashDataMap.debounceMs = StoredDebounce;
         QVERIFY(SimulationControl::setStoredImage(MouseId, flashDataMap));
         SimulationControl::resetCallCounts();
         uiInputEnabled = true;
-        keyPageLoading = false;
         butler->clear();
 
         window = new QWidget;
@@ -93,12 +95,7 @@ private slots:
         QVERIFY(list);
     }
 
-    void cleanup()
-    {
-        delete window;
-        uiInputEnabled = false;
-        keyPageLoading = false;
-    }
+    void cleanup() { delete window; }
 
     void userChoice_data()
     {
