@@ -1,3 +1,4 @@
+#include "ImageFixtures.h"
 #include "HubRecorder.h"
 #include "ModalButler.h"
 
@@ -32,20 +33,13 @@ void ignoreEvent(const uint8_t *, int, const uint8_t *, int)
 {
 }
 
-FlashDataMap patternImage(uint8_t seed)
+// A patterned image whose stage count the shipped models accept.
+FlashDataMap stagedImage(uint8_t seed)
 {
-    FlashDataMap image;
-    auto *bytes = reinterpret_cast<uint8_t *>(&image);
-    for (size_t i = 0; i < sizeof image; ++i)
-        bytes[i] = uint8_t(i * 7 + seed);
+    FlashDataMap image = patternImage(seed);
     image.dpiStageCount = 4;
     image.dpiStageCurrent = 1;
     return image;
-}
-
-QByteArray bytesOf(const FlashDataMap &image)
-{
-    return QByteArray(reinterpret_cast<const char *>(&image), sizeof image);
 }
 
 QByteArray textField(const QByteArray &text)
@@ -125,7 +119,7 @@ private slots:
         hub->clear();
         currentDevice = DeviceAllInfo();
         currentDevice.driveIndex = 0; // Drive1: sensor 3395, at most 8 stages
-        flashDataMap = patternImage(3);
+        flashDataMap = stagedImage(3);
         lightPageRefreshed = sensorPageRefreshed = keyPageRefreshed = false;
         deviceDataReady = false;
         lastOnline = false;
@@ -165,9 +159,9 @@ private slots:
 
         const QByteArray tag = textField("Reriv");
         const QByteArray sensor = textField("3395");
-        const QByteArray image = bytesOf(patternImage(5));
+        const QByteArray image = bytesOf(stagedImage(5));
         auto withStages = [](int count, int current) {
-            FlashDataMap copy = patternImage(5);
+            FlashDataMap copy = stagedImage(5);
             copy.dpiStageCount = uint8_t(count);
             copy.dpiStageCurrent = uint8_t(current);
             return bytesOf(copy);
@@ -217,9 +211,9 @@ private slots:
         QTest::addColumn<int>("result");
         QTest::addColumn<QString>("text");
         QTest::newRow("not a settings file") << exportFile(textField("Other"), textField("3395"),
-            bytesOf(patternImage(9))) << 1 << QStringLiteral("This file is not a valid settings file");
+            bytesOf(stagedImage(9))) << 1 << QStringLiteral("This file is not a valid settings file");
         QTest::newRow("other sensor")
-            << exportFile(textField("Reriv"), textField("3950"), bytesOf(patternImage(9))) << 2
+            << exportFile(textField("Reriv"), textField("3950"), bytesOf(stagedImage(9))) << 2
             << QStringLiteral("The settings file does not match this device");
     }
 
@@ -339,7 +333,7 @@ private slots:
 
     void plainWaitWithoutDataFillsFromTheCache()
     {
-        const FlashDataMap cached = patternImage(21);
+        const FlashDataMap cached = stagedImage(21);
         WriteDeviceInfoFile(deviceCacheName, cached);
         const QByteArray imageBefore = bytesOf(flashDataMap);
 
@@ -385,7 +379,7 @@ private slots:
         lastOnline = online;
         deviceCacheNameRead = QStringLiteral("Device_CID17_MID02.bin");
         QFile::remove(DeviceInfoFile::CachePath(deviceCacheNameRead));
-        const FlashDataMap older = patternImage(40);
+        const FlashDataMap older = stagedImage(40);
         if (cacheBefore)
             WriteDeviceInfoFile(deviceCacheName, older);
         lightPageRefreshed = sensorPageRefreshed = keyPageRefreshed = refilled;

@@ -1,3 +1,4 @@
+#include "ImageFixtures.h"
 #include "app/Globals.h"
 #include "devicelink/SettingsWriters.h"
 #include "hidusb/HIDUsb.h"
@@ -10,16 +11,6 @@
 
 namespace
 {
-
-QByteArray bytesOf(const void *data, int size)
-{
-    return QByteArray(static_cast<const char *>(data), size);
-}
-
-template <typename Record> QByteArray bytesOf(const Record &record)
-{
-    return bytesOf(&record, int(sizeof record));
-}
 
 // Expected bytes written as hex; blanks are only for reading.
 QByteArray hex(const char *text)

@@ -1,4 +1,5 @@
 #include "HubRecorder.h"
+#include "ImageFixtures.h"
 #include "ModalButler.h"
 
 #include "app/Globals.h"
@@ -24,15 +25,6 @@ namespace
 {
 const QStringList NavigationButtons { "PreButton", "ButtonMain", "SensorButton", "MacroButton",
     "LightsButton", "Advanced", "FormSetting" };
-
-FlashDataMap patternImage()
-{
-    FlashDataMap image;
-    auto *bytes = reinterpret_cast<uint8_t *>(&image);
-    for (size_t i = 0; i < sizeof image; ++i)
-        bytes[i] = uint8_t(i * 11 + 5);
-    return image;
-}
 
 // Stands in for the top window: the configuration window's parent, recording the keys
 // that reach it.
@@ -198,7 +190,7 @@ private slots:
         lightPageRefreshed = sensorPageRefreshed = false;
         bool lightAfterEmit = false;
         bool sensorAfterEmit = false;
-        const FlashDataMap image = patternImage();
+        const FlashDataMap image = patternImage(5, 11);
         emitFromDeviceThread([&] {
             emit PostMsg::Instance()->SigUpDataLightLight(image);
             lightAfterEmit = lightPageRefreshed;
@@ -344,7 +336,7 @@ private slots:
 
     void backArrowSavesTheCacheAndLeaves()
     {
-        flashDataMap = patternImage();
+        flashDataMap = patternImage(5, 11);
         deviceCacheNameRead = QStringLiteral("Device_CID17_MID01.bin");
         const QString cache = DeviceInfoFile::CachePath(deviceCacheNameRead);
         QFile::remove(cache);
@@ -384,7 +376,7 @@ private slots:
 
     void closeSavesTheCacheMinimiseDoesNot()
     {
-        flashDataMap = patternImage();
+        flashDataMap = patternImage(5, 11);
         deviceCacheNameRead = QStringLiteral("Device_CID17_MID03.bin");
         const QString cache = DeviceInfoFile::CachePath(deviceCacheNameRead);
         QFile::remove(cache);
