@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMetaMethod>
 #include <QProgressBar>
 #include <QStackedWidget>
 #include <QTest>
@@ -150,8 +151,8 @@ private slots:
                                       << QStringList { "Sensor.png", "SensorHover.png", "SensorChecked.png" };
         QTest::newRow("MacroButton") << "MacroButton" << checked
                                      << QStringList { "Macro.png", "MacroHover.png", "MacroChecked.png" };
-        QTest::newRow("LightsButton") << "LightsButton" << checked
-                                      << QStringList { "Light.png", "LightHover.png", "LightChecked.png" };
+        QTest::newRow("LightsButton")
+            << "LightsButton" << checked << QStringList { "Light.png", "LightHover.png", "LightChecked.png" };
         QTest::newRow("Advanced") << "Advanced" << checked
                                   << QStringList { "Advance.png", "AdvanceHover.png", "AdvanceHover.png" };
         QTest::newRow("FormSetting") << "FormSetting" << checked
@@ -199,6 +200,75 @@ private slots:
         });
         QVERIFY(lightAfterEmit);
         QVERIFY(sensorAfterEmit);
+    }
+
+    void onlyADeviceReadCountsAsRefreshed_data()
+    {
+        QTest::addColumn<QString>("signal");
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<bool>("before");
+        QTest::addColumn<bool>("after");
+        // Device reads arrive from the library's thread, the other copies from the wait dialog.
+        QTest::newRow("keys, device read") << "SigUpDataLightUIButton"
+                                           << "key" << false << true;
+        QTest::newRow("keys, other copy keeps set") << "SigUpDataButtonUIC"
+                                                    << "key" << true << true;
+        QTest::newRow("keys, other copy keeps clear") << "SigUpDataButtonUIC"
+                                                      << "key" << false << false;
+        QTest::newRow("sensor, device read") << "SigUpDataLightSensor"
+                                             << "sensor" << false << true;
+        QTest::newRow("sensor, other copy keeps set") << "SigUpDataSensorUIB"
+                                                      << "sensor" << true << true;
+        QTest::newRow("sensor, other copy keeps clear") << "SigUpDataSensorUIB"
+                                                        << "sensor" << false << false;
+        QTest::newRow("lighting, device read") << "SigUpDataLightLight"
+                                               << "light" << false << true;
+        QTest::newRow("lighting, import clears") << "SigUpDataLightUIA"
+                                                 << "light" << true << false;
+        QTest::newRow("lighting, import stays clear") << "SigUpDataLightUIA"
+                                                      << "light" << false << false;
+    }
+
+    // What the wait dialog polls: a page counts as refreshed after a fill from a device
+    // read only, and no page is left marked as filling.
+    void onlyADeviceReadCountsAsRefreshed()
+    {
+        QFETCH(QString, signal);
+        QFETCH(QString, page);
+        QFETCH(bool, before);
+        QFETCH(bool, after);
+        bool *refreshed = page == "key" ? &keyPageRefreshed
+            : page == "sensor"          ? &sensorPageRefreshed
+                                        : &lightPageRefreshed;
+        bool *loading = page == "key" ? &keyPageLoading
+            : page == "sensor"        ? &sensorPageLoading
+                                      : &lightPageLoading;
+        *refreshed = before;
+        // The key and sensor fills announce what they show; the flag is read while they do.
+        bool loadingDuringFill = page == "light";
+        QMetaObject::Connection probe = connect(PostMsg::Instance(), &PostMsg::SigDebunce, this,
+            [&] { loadingDuringFill = loadingDuringFill || keyPageLoading; });
+        QMetaObject::Connection probe2 = connect(PostMsg::Instance(), &PostMsg::SigAddReport, this,
+            [&] { loadingDuringFill = loadingDuringFill || sensorPageLoading; });
+
+        FlashDataMap image = patternImage(5, 11);
+        image.reportRate = 0x01;
+        const QByteArray name = signal.toLatin1() + "(FlashDataMap)";
+        const QMetaMethod method = PostMsg::Instance()->metaObject()->method(
+            PostMsg::Instance()->metaObject()->indexOfSignal(name.constData()));
+        QVERIFY2(method.isValid(), name.constData());
+        if (signal.startsWith("SigUpDataLight") && signal != "SigUpDataLightUIA")
+            emitFromDeviceThread([&] {
+                method.invoke(PostMsg::Instance(), Qt::DirectConnection, Q_ARG(FlashDataMap, image));
+            });
+        else
+            method.invoke(PostMsg::Instance(), Qt::DirectConnection, Q_ARG(FlashDataMap, image));
+        disconnect(probe);
+        disconnect(probe2);
+
+        QCOMPARE(*refreshed, after);
+        QVERIFY(!*loading);
+        QVERIFY(loadingDuringFill);
     }
 
     void navigation_data()
