@@ -15,6 +15,7 @@
 #include "dialogs/UpDateWarning.h"
 
 #include "ModalButler.h"
+#include "app/DialogPlacement.h"
 #include "app/Globals.h"
 #include "app/PostMsg.h"
 #include "platform/AppPaths.h"
@@ -481,7 +482,7 @@ private slots:
         QWidget page;
         page.setGeometry(caller);
         DeleteConfirm notice;
-        notice.placeOver(&page, offset.x(), offset.y(), assumed);
+        placeDialogOver(&notice, &page, offset.x(), offset.y(), assumed);
         QCOMPARE(notice.pos(), expected);
     }
 };
