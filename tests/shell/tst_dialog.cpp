@@ -14,8 +14,10 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMap>
 #include <QMetaMethod>
 #include <QProgressBar>
+#include <QRegularExpression>
 #include <QStackedWidget>
 #include <QTest>
 #include <QThread>
@@ -200,6 +202,34 @@ private slots:
         });
         QVERIFY(lightAfterEmit);
         QVERIFY(sensorAfterEmit);
+    }
+
+    // The receivers of each blocking image signal in delivery order, as ARCHITECTURE.md lists them.
+    void imageSignalsReachThePagesInOrder()
+    {
+        const QStringList imageSignals { "SigUpDataLightUIButton", "SigUpDataLightLight",
+            "SigUpDataLightSensor", "SigUpDataDPILed", "SigRGBValue", "SigForm", "SigFormReset" };
+        QMap<QString, QStringList> reached;
+        for (QString c : PostMsg::BlockingConnections()) {
+            c.remove(QRegularExpression("\\([^)]*\\)"));
+            const QString signal = c.section(" -> ", 0, 0);
+            if (imageSignals.contains(signal))
+                reached[signal] << c.section(" -> ", 1);
+        }
+        QMap<QString, QStringList> expected;
+        expected["SigUpDataLightUIButton"] = QStringList { "Buttoninterface::SlotUpDataButtonUIButton" };
+        expected["SigUpDataLightLight"] = QStringList { "LampLight::SlotUpDataLightUILight" };
+        expected["SigUpDataLightSensor"]
+            = QStringList { "Advanced::SlotUpDataSenSorUISensor", "Sensor::SlotUpDataSenSorUISensor" };
+        expected["SigUpDataDPILed"] = QStringList { "LampLight::SlotUpDataDPILed" };
+        expected["SigRGBValue"] = QStringList { "LampLight::SlotRGBValue", "FormSetting::SlotRGBValue" };
+        expected["SigForm"]
+            = QStringList { "Advanced::SlotForm", "LampLight::SlotForm", "FormSetting::SlotForm" };
+        expected["SigFormReset"] = QStringList { "Advanced::SlotFormReset",
+            "Buttoninterface::SlotFormResetButton", "LampLight::SlotFormResetLight", "Sensor::SlotFormReset",
+            "FormSetting::SlotFormResetForm" };
+        for (const QString &signal : imageSignals)
+            QCOMPARE(reached.value(signal), expected.value(signal));
     }
 
     void onlyADeviceReadCountsAsRefreshed_data()
