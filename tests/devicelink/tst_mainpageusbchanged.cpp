@@ -63,7 +63,7 @@ private slots:
     {
         StopUsbChanged();
         worker->Stop();
-        worker->wait();
+        QVERIFY2(worker->wait(5000), "the worker pass did not end");
         delete worker;
         workerThread = nullptr;
     }
@@ -82,7 +82,7 @@ private slots:
     void cleanup()
     {
         StopUsbChanged();
-        worker->wait();
+        QVERIFY2(worker->wait(5000), "the worker pass did not end");
         QTRY_VERIFY(SimulationControl::libraryIdle());
     }
 

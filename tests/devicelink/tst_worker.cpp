@@ -127,7 +127,7 @@ private slots:
         PostMsg::Detach(probe);
         delete probe;
         worker->Stop();
-        worker->wait();
+        QVERIFY2(worker->wait(5000), "the worker pass did not end");
         delete worker;
         workerThread = nullptr;
     }

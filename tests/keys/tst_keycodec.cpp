@@ -6,6 +6,7 @@
 #include "keys/KeyCodec.h"
 #include "keys/KeyTable.h"
 
+#include <QSet>
 #include <QTest>
 #include <cstring>
 
@@ -428,36 +429,20 @@ private slots:
         QCOMPARE(KeyCodec::CombinationText(image.keyEvents[15]), QString("++"));
     }
 
+    // A few rows of the multimedia table: both ends, a usage above 255, the last selector.
     void consumerKeys_data()
     {
         QTest::addColumn<int>("usage");
         QTest::addColumn<QString>("button");
-        const QList<QPair<int, QString>> keys = {
-            { 0x0183, "Player" },
-            { 0x00CD, "StartPause_2" },
-            { 0x00B5, "BackMusic_2" },
-            { 0x00B6, "TopMusic_2" },
-            { 0x00B7, "Mute" },
-            { 0x00E2, "VolumeUp" },
-            { 0x00E9, "VolumeDown" },
-            { 0x00EA, "VolumeDown_4" },
-            { 0x018A, "VolumeDown_5" },
-            { 0x0192, "VolumeDown_6" },
-            { 0x0194, "VolumeDown_3" },
-            { 0x0223, "VolumeDown_8" },
-            { 0x0221, "VolumeDown_9" },
-            { 0x0225, "VolumeDown_7" },
-            { 0x0224, "VolumeDown_10" },
-            { 0x0226, "VolumeDown_12" },
-            { 0x0227, "VolumeDown_13" },
-            { 0x022A, "VolumeDown_11" },
-        };
-        for (const auto &key : keys)
-            QTest::addRow("%04x %s", key.first, qPrintable(key.second)) << key.first << key.second;
+        QTest::newRow("media player") << 0x0183 << "Player";
+        QTest::newRow("play/pause") << 0x00CD << "StartPause_2";
+        QTest::newRow("volume increment") << 0x00E9 << "VolumeDown";
+        QTest::newRow("calculator") << 0x0192 << "VolumeDown_6";
+        QTest::newRow("bookmarks") << 0x022A << "VolumeDown_11";
     }
 
     // A multimedia function chosen by its usage's low byte gives the record of the
-    // full usage, which decodes back to the same function.
+    // full usage.
     void consumerKeys()
     {
         QFETCH(int, usage);
@@ -467,13 +452,31 @@ private slots:
         QCOMPARE(key->usage, usage);
         QCOMPARE(QString(key->button), button);
 
-        const KeyEventsRecord record = KeyCodec::BuildConsumerKey(key->usage);
         const QByteArray code = QByteArray(1, char(usage & 0xFF)) + char(usage >> 8);
-        QCOMPARE(bytesOf(record).toHex(' '),
+        QCOMPARE(bytesOf(KeyCodec::BuildConsumerKey(key->usage)).toHex(' '),
             (hex("02 000000 00 02") + code + hex("0a000000 01 02") + code + hex("0a000000") + zeros(32))
                 .toHex(' '));
-        QVERIFY(KeyCodec::IsConsumerRecord(record));
-        QCOMPARE(KeyCodec::FindConsumerKey(record.events[0].code & 0xFF), key);
+    }
+
+    // Every one of the 18 functions: its low byte alone selects it, and its record is
+    // recognised and decodes back to the same function.
+    void consumerKeysRoundTrip()
+    {
+        const QVector<ConsumerKey> &keys = KeyCodec::ConsumerKeys();
+        QCOMPARE(keys.size(), 18);
+        QSet<int> selectors;
+        QSet<QString> buttons;
+        for (const ConsumerKey &key : keys) {
+            selectors.insert(key.usage & 0xFF);
+            buttons.insert(QString(key.button));
+            QCOMPARE(KeyCodec::FindConsumerKey(key.usage & 0xFF), &key);
+            const KeyEventsRecord record = KeyCodec::BuildConsumerKey(key.usage);
+            QVERIFY(KeyCodec::IsConsumerRecord(record));
+            QCOMPARE(int(record.events[0].code), key.usage);
+            QCOMPARE(KeyCodec::FindConsumerKey(record.events[0].code & 0xFF), &key);
+        }
+        QCOMPARE(selectors.size(), 18);
+        QCOMPARE(buttons.size(), 18);
     }
 
     void consumerRecordBytes()

@@ -19,8 +19,8 @@
 #include <QDialog>
 #include <QLabel>
 #include <QTemporaryDir>
-#include <QToolButton>
 #include <QTest>
+#include <QToolButton>
 
 using Kind = SimulationControl::DeviceKind;
 
@@ -69,7 +69,7 @@ private slots:
     void cleanupTestCase()
     {
         workerThread->Stop();
-        workerThread->wait();
+        QVERIFY2(workerThread->wait(5000), "the worker pass did not end");
         delete workerThread;
         workerThread = nullptr;
     }
@@ -201,8 +201,8 @@ private slots:
         QFETCH(int, shape);
         QFETCH(int, modelId);
 
-        const QList<QByteArray> paths
-            = { plugReceiver("m1", 1, 1, true), plugReceiver("m2", 2, 2, true), plugReceiver("m3", 4, 3, true) };
+        const QList<QByteArray> paths = { plugReceiver("m1", 1, 1, true), plugReceiver("m2", 2, 2, true),
+            plugReceiver("m3", 4, 3, true) };
         settle();
         QCOMPARE(tileButtons.size(), 3);
         for (int k = 0; k < 3; ++k)
