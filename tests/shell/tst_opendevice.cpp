@@ -232,25 +232,39 @@ private slots:
         QTest::addColumn<QStringList>("dialogs");
         QTest::addColumn<bool>("open");
         QTest::addColumn<bool>("pairsClicked");
+        QTest::addColumn<int>("offline"); // the entry whose mouse is offline
 
-        // Entry 0: the offline mouse behind a 1 kHz receiver; entry 1: an online one of the
-        // same model behind a 4 kHz receiver. The record and the mouse image run v1.05.
+        // Entry 0 sits behind a 1 kHz receiver, entry 1 behind a 4 kHz one, both mice of
+        // one model; the row says which of them is offline.
+        // The record and the mouse image run v1.05.
         QTest::newRow("clicked entry online: no gate")
-            << 1 << "" << 0 << 0 << false << QStringList() << true << false;
+            << 1 << "" << 0 << 0 << false << QStringList() << true << false << 0;
         QTest::newRow("no record: pairing")
-            << 0 << "" << 0 << 0 << false << QStringList { "Match" } << false << true;
+            << 0 << "" << 0 << 0 << false << QStringList { "Match" } << false << true << 0;
         QTest::newRow("new mouse image only: firmware notice")
-            << 0 << "v1.05" << 0x0106 << 0x0102 << false << QStringList { "UpDateWarning" } << false << false;
+            << 0 << "v1.05" << 0x0106 << 0x0102 << false << QStringList { "UpDateWarning" } << false << false
+            << 0;
         QTest::newRow("new receiver image only: opens")
-            << 0 << "v1.05" << 0x0105 << 0x0103 << false << QStringList() << true << false;
+            << 0 << "v1.05" << 0x0105 << 0x0103 << false << QStringList() << true << false << 0;
         QTest::newRow("both new, re-pair confirmed")
-            << 0 << "v1.05" << 0x0106 << 0x0103 << true << QStringList { "RePair", "Match" } << false << true;
+            << 0 << "v1.05" << 0x0106 << 0x0103 << true << QStringList { "RePair", "Match" } << false << true
+            << 0;
         QTest::newRow("both new, re-pair refused")
-            << 0 << "v1.05" << 0x0106 << 0x0103 << false << QStringList { "RePair" } << false << false;
+            << 0 << "v1.05" << 0x0106 << 0x0103 << false << QStringList { "RePair" } << false << false << 0;
         QTest::newRow("nothing new, re-pair confirmed")
-            << 0 << "v1.05" << 0x0105 << 0x0102 << true << QStringList { "RePair", "Match" } << false << true;
+            << 0 << "v1.05" << 0x0105 << 0x0102 << true << QStringList { "RePair", "Match" } << false << true
+            << 0;
         QTest::newRow("no images, re-pair refused")
-            << 0 << "v1.05" << 0 << 0 << false << QStringList { "RePair" } << false << false;
+            << 0 << "v1.05" << 0 << 0 << false << QStringList { "RePair" } << false << false << 0;
+        QTest::newRow("second entry offline, no record: pairing for it")
+            << 1 << "" << 0 << 0 << false << QStringList { "Match" } << false << true << 1;
+        QTest::newRow("second entry offline, new receiver image only: opens")
+            << 1 << "v1.05" << 0x0105 << 0x0103 << false << QStringList() << true << false << 1;
+        QTest::newRow("second entry offline, new mouse image only: firmware notice")
+            << 1 << "v1.05" << 0x0106 << 0x0102 << false << QStringList { "UpDateWarning" } << false << false
+            << 1;
+        QTest::newRow("first entry online, clicked: no gate")
+            << 0 << "" << 0 << 0 << false << QStringList() << true << false << 1;
     }
 
     void firmwareGate()
@@ -263,13 +277,16 @@ private slots:
         QFETCH(QStringList, dialogs);
         QFETCH(bool, open);
         QFETCH(bool, pairsClicked);
+        QFETCH(int, offline);
 
         if (!recorded.isEmpty())
             FirmwareRegistry::WriteMouseVersion(0, recorded);
         // Model names as the device table gives them.
         ConfigIni *config = ConfigIni::Instance();
         writeImage("m.bin", 210, config->ReadValue("Drive1", "MM").toLatin1(), quint32(mouseImage));
-        writeImage("r.bin", 211, config->ReadValue("Drive1", "DM").toLatin1(), quint32(receiverImage));
+        // The receiver image for the offline entry's receiver.
+        writeImage("r.bin", 211, config->ReadValue("Drive1", offline == 0 ? "DM" : "D4M").toLatin1(),
+            quint32(receiverImage));
         wiredModeText = "update the mouse on its cable first";
         QString warningText;
         butler->setAnswer("UpDateWarning", [&](QWidget *w) {
@@ -280,8 +297,8 @@ private slots:
         butler->setAnswer("RePair",
             [confirm](QWidget *w) { w->findChild<QAbstractButton *>(confirm ? "OK" : "Cancel")->click(); });
 
-        const QByteArray first = plugReceiver("m1", 1, 1, false);
-        const QByteArray second = plugReceiver("m2", 4, 1, true);
+        const QByteArray first = plugReceiver("m1", 1, 1, offline != 0);
+        const QByteArray second = plugReceiver("m2", 4, 1, offline != 1);
         settle();
         QCOMPARE(tileButtons.size(), 2);
         QCOMPARE(selectionDeviceList[0].path, QString::fromLatin1(first));
@@ -306,7 +323,7 @@ private slots:
             QCOMPARE(currentDevice.path, QString::fromLatin1(click == 0 ? first : second));
         QCOMPARE(pairingDeviceSet, pairsClicked);
         if (pairsClicked)
-            QCOMPARE(pairingDevice.path, QString::fromLatin1(first));
+            QCOMPARE(pairingDevice.path, QString::fromLatin1(offline == 0 ? first : second));
         // The gate runs after the first two signals only.
         QCOMPARE(log.mid(0, 2), (QStringList { "SigIsUsb 0 1", "SigSetver 6" }));
     }
