@@ -268,6 +268,12 @@ private slots:
         QTest::newRow("RAlt") << "RAlt" << 3 << false << 0 << 0x40;
         QTest::newRow("LCtrl") << "LCtrl" << 0 << false << 0 << 0x01;
         QTest::newRow("RWin last event") << "RWin" << 69 << false << 0 << 0x80;
+        // The other masks, one bit each: left keys in the low half, right keys in the high.
+        QTest::newRow("LShift") << "LShift" << 7 << false << 0 << 0x02;
+        QTest::newRow("LAlt") << "LAlt" << 8 << false << 0 << 0x04;
+        QTest::newRow("LWin") << "LWin" << 9 << false << 0 << 0x08;
+        QTest::newRow("RCtrl") << "RCtrl" << 10 << false << 0 << 0x10;
+        QTest::newRow("RShift") << "RShift" << 11 << false << 0 << 0x20;
         QTest::newRow("plain Ctrl is no step name") << "Ctrl" << 1 << false << 1 << -1;
         QTest::newRow("F") << "F" << 2 << false << 1 << 0x09;
         QTest::newRow("Num0") << "Num0" << 2 << false << 1 << 0x62;
