@@ -18,11 +18,57 @@
 #include <QAbstractButton>
 #include <QDialog>
 #include <QLabel>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <atomic>
+#include <dlfcn.h>
+#include <pthread.h>
 
 using Kind = SimulationControl::DeviceKind;
+
+// Watches the start of one thread from the thread itself. This executable's own
+// pthread_create stands in front of the C library's (Qt calls it through the dynamic
+// linker): for the watched QThread it reads mainPageActive as the new thread's first
+// step, and holds the starting thread until that read is done, so a flag set just
+// after the start is seen as unset, every time.
+namespace StartWatch
+{
+QThread *watched = nullptr;
+std::atomic<int> flagSeen { -1 };
+QSemaphore looked;
+
+struct Start {
+    void *(*routine)(void *);
+    void *arg;
+};
+
+void *firstStep(void *context)
+{
+    const Start start = *static_cast<Start *>(context);
+    delete static_cast<Start *>(context);
+    flagSeen = mainPageActive;
+    looked.release();
+    return start.routine(start.arg);
+}
+} // namespace StartWatch
+
+extern "C" int pthread_create(
+    pthread_t *thread, const pthread_attr_t *attributes, void *(*routine)(void *), void *arg)
+{
+    using Create = int (*)(pthread_t *, const pthread_attr_t *, void *(*)(void *), void *);
+    static const auto create = reinterpret_cast<Create>(dlsym(RTLD_NEXT, "pthread_create"));
+    // Qt starts a QThread with the QThread itself as the argument.
+    if (!StartWatch::watched || arg != StartWatch::watched)
+        return create(thread, attributes, routine, arg);
+    StartWatch::watched = nullptr;
+    const int result
+        = create(thread, attributes, StartWatch::firstStep, new StartWatch::Start { routine, arg });
+    if (result == 0)
+        StartWatch::looked.tryAcquire(1, 5000);
+    return result;
+}
 
 // A tile click: the firmware gate, and the order in which a device is opened.
 class TestOpenDevice : public QObject
@@ -179,6 +225,24 @@ private slots:
         // The pass saw mainPageActive = 1 and attached.
         QCOMPARE(SimulationControl::callCount("UsbServerC_Start"), 1);
         QCOMPARE(deviceCacheName, QStringLiteral("Device_CID17_MID04.bin"));
+    }
+
+    // The worker's thread, from its very first step, finds the page marked active: the
+    // pass attaches only then.
+    void pageIsActiveBeforeTheWorkerRuns()
+    {
+        const QByteArray receiver = plugReceiver("m1", 4, 1, true);
+        settle();
+        QCOMPARE(tileButtons.size(), 1);
+        devicePath = receiver;
+        StartWatch::flagSeen = -1;
+        StartWatch::watched = workerThread;
+
+        QTest::mouseClick(tileButtons[0], Qt::LeftButton);
+        QTRY_VERIFY(workerThread->isFinished());
+        StartWatch::watched = nullptr;
+        QVERIFY2(StartWatch::flagSeen != -1, "the worker's start was not watched");
+        QCOMPARE(int(StartWatch::flagSeen), 1);
     }
 
     // The clicked tile's name picks the entry; the entry's model picks the mouse shape.
