@@ -19,10 +19,10 @@ enum class PageFillSource {
     StaleCopy,
 };
 
-template <typename Flag> class PageFill
+template <typename LoadingFlag, typename RefreshedFlag> class PageFill
 {
 public:
-    PageFill(Flag &loading, Flag &refreshed, PageFillSource source)
+    PageFill(LoadingFlag &loading, RefreshedFlag &refreshed, PageFillSource source)
         : m_loading(loading)
         , m_refreshed(refreshed)
         , m_source(source)
@@ -44,7 +44,7 @@ public:
     PageFill &operator=(const PageFill &) = delete;
 
 private:
-    Flag &m_loading;
-    Flag &m_refreshed;
+    LoadingFlag &m_loading;
+    RefreshedFlag &m_refreshed;
     const PageFillSource m_source;
 };

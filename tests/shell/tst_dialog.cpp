@@ -267,10 +267,10 @@ private slots:
         QFETCH(QString, page);
         QFETCH(bool, before);
         QFETCH(bool, after);
-        bool *refreshed = page == "key" ? &keyPageRefreshed
+        auto *refreshed = page == "key" ? &keyPageRefreshed
             : page == "sensor"          ? &sensorPageRefreshed
                                         : &lightPageRefreshed;
-        bool *loading = page == "key" ? &keyPageLoading
+        auto *loading = page == "key" ? &keyPageLoading
             : page == "sensor"        ? &sensorPageLoading
                                       : &lightPageLoading;
         *refreshed = before;
@@ -296,8 +296,8 @@ private slots:
         disconnect(probe);
         disconnect(probe2);
 
-        QCOMPARE(*refreshed, after);
-        QVERIFY(!*loading);
+        QCOMPARE(bool(*refreshed), after);
+        QVERIFY(!bool(*loading));
         QVERIFY(loadingDuringFill);
     }
 

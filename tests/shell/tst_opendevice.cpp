@@ -48,7 +48,7 @@ void *firstStep(void *context)
 {
     const Start start = *static_cast<Start *>(context);
     delete static_cast<Start *>(context);
-    flagSeen = mainPageActive;
+    flagSeen = int(mainPageActive);
     looked.release();
     return start.routine(start.arg);
 }
@@ -126,10 +126,7 @@ private slots:
         openFirmwareRegistry()->clear();
         bin = new QTemporaryDir;
         FirmwareImageSearch::SetBinFolder(bin->path());
-        mainPageActive = 0;
-        pairingDeviceSet = false;
-        pairingDevice = DeviceAllInfo();
-        receiverUpdateAvailable = false;
+        ResetGlobals();
         butler->clear();
         log.clear();
         // As after a return to the device list: the next pass attaches again.
