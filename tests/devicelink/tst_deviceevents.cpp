@@ -29,7 +29,6 @@ QByteArray bytes(std::initializer_list<int> values)
     return out;
 }
 
-
 ByteChanges differences(const FlashDataMap &before, const FlashDataMap &after)
 {
     ByteChanges changed;

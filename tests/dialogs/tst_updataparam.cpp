@@ -1,5 +1,5 @@
-#include "ImageFixtures.h"
 #include "HubRecorder.h"
+#include "ImageFixtures.h"
 #include "ModalButler.h"
 
 #include "app/Globals.h"

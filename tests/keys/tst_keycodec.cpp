@@ -35,10 +35,7 @@ class TestKeyCodec : public QObject
 {
     Q_OBJECT
 private slots:
-    void init()
-    {
-        ResetGlobals();
-    }
+    void init() { ResetGlobals(); }
 
     // Every keyboard name of the key-name table, with its usage on the keyboard page.
     void keyboardNames_data()
