@@ -111,7 +111,10 @@ class TestUpDataParam : public QObject
         QTimer *timer = notice.findChild<QTimer *>();
         timer->start(0);
         const qint64 start = Clock::nowMs();
+        const ModalDeadline deadline(&notice);
         notice.exec();
+        if (deadline.expired())
+            QTest::qFail("the notice's job did not close it", __FILE__, __LINE__);
         return Clock::nowMs() - start;
     }
 
