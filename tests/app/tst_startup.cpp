@@ -1,8 +1,9 @@
-// The start-up steps as the application runs them: the real executable started under
+// The start-up steps as the application runs them: the real executable started on
 // an X server of its own, with its own data, settings and runtime folders.
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -33,16 +34,54 @@ class TestStartup : public QObject
         file.setFileTime(QDateTime::currentDateTime().addDays(-days), QFileDevice::FileModificationTime);
     }
 
+    // An X server of its own: it picks a free display itself and names it, so runs
+    // started at the same moment elsewhere never share one.
+    class XServer
+    {
+    public:
+        explicit XServer(int dpi)
+        {
+            m_process.start("Xvfb",
+                { "-displayfd", "1", "-screen", "0", "1920x1080x24", "-dpi", QString::number(dpi),
+                    "-nolisten", "tcp" });
+            QElapsedTimer waited;
+            waited.start();
+            while (!m_process.canReadLine() && waited.elapsed() < 10000
+                && m_process.state() != QProcess::NotRunning)
+                m_process.waitForReadyRead(100);
+            const QByteArray number = m_process.readLine().trimmed();
+            if (!number.isEmpty())
+                display = ":" + QString::fromLatin1(number);
+        }
+        ~XServer()
+        {
+            m_process.terminate();
+            if (!m_process.waitForFinished(5000))
+                m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+        QString display; // empty when the server did not start
+
+    private:
+        QProcess m_process;
+    };
+
     // Starts the application on a 1920 x 1080 screen of the given resolution and
     // returns the picture of its top window it saves before it quits.
     static Run start(const QString &home, int dpi)
     {
         Run run;
+        const XServer server(dpi);
+        if (server.display.isEmpty()) {
+            run.error = "the X server did not start";
+            return run;
+        }
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         for (const char *name :
             { "QT_QPA_PLATFORM", "QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS", "QT_AUTO_SCREEN_SCALE_FACTOR",
-                "QT_ENABLE_HIGHDPI_SCALING", "QT_FONT_DPI", "DISPLAY", "WAYLAND_DISPLAY" })
+                "QT_ENABLE_HIGHDPI_SCALING", "QT_FONT_DPI", "WAYLAND_DISPLAY", "XAUTHORITY" })
             env.remove(name);
+        env.insert("DISPLAY", server.display);
         QDir().mkpath(home + "/runtime");
         QFile::setPermissions(home + "/runtime", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         env.insert("HOME", home);
@@ -56,16 +95,14 @@ class TestStartup : public QObject
         // A notice nobody can click would hold the run until its limit.
         env.insert("VARNDEL_AUTO_ANSWER", "accept");
 
-        // Another test's copy may hold the one-copy guard for a moment: try again.
+        // Another copy may hold the one-copy guard for a moment: try again.
         for (int attempt = 0; attempt < 20; ++attempt) {
             QFile::remove(shot);
             QProcess app;
             app.setProcessEnvironment(env);
-            app.start("xvfb-run",
-                { "-a", "-s", QStringLiteral("-screen 0 1920x1080x24 -dpi %1").arg(dpi),
-                    QCoreApplication::applicationDirPath() + "/VarndelDriver" });
+            app.start(QCoreApplication::applicationDirPath() + "/VarndelDriver", QStringList());
             if (!app.waitForStarted(5000)) {
-                run.error = "xvfb-run did not start";
+                run.error = "the application did not start";
                 return run;
             }
             if (!app.waitForFinished(30000)) {
@@ -93,8 +130,8 @@ class TestStartup : public QObject
 private slots:
     void initTestCase()
     {
-        if (QStandardPaths::findExecutable("xvfb-run").isEmpty())
-            QSKIP("xvfb-run is not installed");
+        if (QStandardPaths::findExecutable("Xvfb").isEmpty())
+            QSKIP("Xvfb is not installed");
     }
 
     // Files of the log and crash folders more than seven days old go at start-up.
