@@ -25,8 +25,8 @@ public:
     // The typed form, for connections the design does not give by signature: a
     // member-function slot or a functor with the receiver as its context. It is
     // recorded like Connect; `slotName` names the slot in those records.
-    template <typename Signal, typename Slot>
-    static bool ConnectTyped(Signal signal, const QObject *receiver, Slot slot,
+    template <typename Signal, typename Receiver, typename Slot>
+    static bool ConnectTyped(Signal signal, const Receiver *receiver, Slot slot,
         Qt::ConnectionType type = Qt::AutoConnection, const char *slotName = "(functor)")
     {
         const QMetaObject::Connection connection = receiver

@@ -98,6 +98,11 @@ private slots:
 
             QVERIFY(PostMsg::ConnectTyped(&PostMsg::SigUpDataReportRate, &receiver, [](int) {}));
             QCOMPARE(PostMsg::BlockingConnections().size(), before.size() + 1);
+            // A member-function slot of the receiver's own class.
+            QVERIFY(PostMsg::ConnectTyped(&PostMsg::SigFormReset, &receiver, &QObject::deleteLater,
+                Qt::BlockingQueuedConnection, "deleteLater"));
+            QCOMPARE(
+                PostMsg::BlockingConnections().last(), QString("SigFormReset() -> QObject::deleteLater"));
         }
         QCOMPARE(PostMsg::BlockingConnections(), before);
         QCOMPARE(PostMsg::FailedConnections(), QStringList());
@@ -107,7 +112,8 @@ private slots:
     {
         PostMsg::ClearFailedConnections();
         QVERIFY(!PostMsg::ConnectTyped(
-            &PostMsg::SigForm, nullptr, [] {}, Qt::BlockingQueuedConnection, "SlotForm"));
+            &PostMsg::SigForm, static_cast<QObject *>(nullptr), [] {}, Qt::BlockingQueuedConnection,
+            "SlotForm"));
         QCOMPARE(PostMsg::FailedConnections(), QStringList { "SigForm() -> null::SlotForm" });
         PostMsg::ClearFailedConnections();
     }
