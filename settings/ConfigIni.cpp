@@ -99,6 +99,12 @@ QStringList ConfigIni::ReadList(const QString &group, const QString &key)
     return items;
 }
 
+QStringList ConfigIni::Groups()
+{
+    QMutexLocker lock(&m_readMutex);
+    return m_settings.childGroups();
+}
+
 QString ConfigTable::driveGroup(int driveIndex)
 {
     return QStringLiteral("Drive") + QString::number(driveIndex + 1);
