@@ -107,7 +107,7 @@ QStringList ConfigIni::Groups()
 
 QString ConfigTable::driveGroup(int driveIndex)
 {
-    return QStringLiteral("Drive") + QString::number(driveIndex + 1);
+    return QStringLiteral("Drive") + QString::number(qint64(driveIndex) + 1); // no overflow at INT_MAX
 }
 
 QString ConfigTable::optionColor(const QString &key)
