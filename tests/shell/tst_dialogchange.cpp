@@ -423,8 +423,12 @@ private slots:
         page->show();
         settle();
 
+        // Rebuilding a one-tile list takes milliseconds; seconds mean a loop up to DeviceTotal.
+        QElapsedTimer rebuild;
+        rebuild.start();
         plugReceiver(4, 1);
         settle();
+        QVERIFY2(rebuild.elapsed() < 2000, "the device list froze on a hot-plug");
         QCOMPARE(tileButtons.size(), 1);
         QCOMPARE(selectionDeviceList[0].driveIndex, 15);
         plugReceiver(4, 1);
