@@ -74,7 +74,8 @@ void CrashDumpHandler::InstallExceptionFilter()
         stack.ss_size = sizeof alternateStack;
         alternateStackSet = ::sigaltstack(&stack, nullptr) == 0;
     }
-    struct sigaction action {};
+    struct sigaction action;
+    std::memset(&action, 0, sizeof action);
     action.sa_handler = onFatalSignal;
     action.sa_flags = SA_ONSTACK;
     sigemptyset(&action.sa_mask);

@@ -15,7 +15,6 @@ int main()
     if (running)
         return 3;
     char c;
-    while (::read(0, &c, 1) > 0) {
-    }
+    while (::read(0, &c, 1) > 0) { }
     return 0;
 }

@@ -88,8 +88,8 @@ private slots:
     {
         auto first = start(app(), environment());
         QVERIFY(first->waitForStarted());
-        QTRY_VERIFY2_WITH_TIMEOUT(lockHolder(lockFile()) == first->processId(), "the first copy took no lock",
-            15000);
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            lockHolder(lockFile()) == first->processId(), "the first copy took no lock", 15000);
 
         QProcessEnvironment env = environment();
         env.insert("VARNDEL_AUTO_ANSWER", "accept");
@@ -124,18 +124,17 @@ private slots:
             std::unique_ptr<QProcess> copies[2] = { start(app(), env), start(app(), env) };
             QVERIFY(copies[0]->waitForStarted() && copies[1]->waitForStarted());
             int loser = -1;
-            QTRY_VERIFY2_WITH_TIMEOUT(
-                (loser = copies[0]->state() == QProcess::NotRunning ? 0
-                        : copies[1]->state() == QProcess::NotRunning ? 1
-                                                                       : -1)
+            QTRY_VERIFY2_WITH_TIMEOUT((loser = copies[0]->state() == QProcess::NotRunning  ? 0
+                                              : copies[1]->state() == QProcess::NotRunning ? 1
+                                                                                           : -1)
                     >= 0,
                 "neither copy stepped aside", 15000);
             QProcess &winner = *copies[1 - loser];
             QCOMPARE(copies[loser]->exitCode(), 0);
             QVERIFY2(copies[loser]->readAllStandardError().contains("modal: ExeIsRun"),
                 "the copy that ended showed no notice");
-            QTRY_VERIFY2_WITH_TIMEOUT(lockHolder(lockFile()) == winner.processId(),
-                "the other copy does not hold the lock", 15000);
+            QTRY_VERIFY2_WITH_TIMEOUT(
+                lockHolder(lockFile()) == winner.processId(), "the other copy does not hold the lock", 15000);
             QCOMPARE(winner.state(), QProcess::Running);
             kill(winner);
         }

@@ -184,13 +184,14 @@ private slots:
         // down the stack, and what follows the nesting is still read.
         const int depth = 100000;
         const QByteArray deep = QByteArray("<d>").repeated(depth) + QByteArray("</d>").repeated(depth);
-        const QByteArray record = "<English><CompanyName>N</CompanyName><CompanyWeben>we</CompanyWeben></English>";
-        QTest::newRow("deep nesting in the profile")
-            << "<Profile><Page>" + deep + "</Page>" + record + "</Profile>" << QList<QStringList> { { "N", "we" } };
-        QTest::newRow("deep nesting in the company element")
-            << "<Profile><English><Other>" + deep + "</Other><CompanyName>N</CompanyName>"
-                   "<CompanyWeben>we</CompanyWeben></English></Profile>"
-            << QList<QStringList> { { "N", "we" } };
+        const QByteArray record
+            = "<English><CompanyName>N</CompanyName><CompanyWeben>we</CompanyWeben></English>";
+        QTest::newRow("deep nesting in the profile") << "<Profile><Page>" + deep + "</Page>" + record
+                + "</Profile>" << QList<QStringList> { { "N", "we" } };
+        QTest::newRow("deep nesting in the company element") << "<Profile><English><Other>" + deep
+                + "</Other><CompanyName>N</CompanyName>"
+                  "<CompanyWeben>we</CompanyWeben></English></Profile>"
+                                                             << QList<QStringList> { { "N", "we" } };
         QTest::newRow("deep nesting never closed")
             << "<Profile><Page>" + QByteArray("<d>").repeated(depth) << QList<QStringList> {};
     }
