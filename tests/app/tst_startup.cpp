@@ -11,7 +11,6 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QThread>
 
 class TestStartup : public QObject
 {
@@ -70,6 +69,19 @@ class TestStartup : public QObject
     // returns the picture of its top window it saves before it quits.
     static Run start(const QString &home, int dpi)
     {
+        // Other X servers starting and ending on this machine at the same moment can
+        // take a display away; such a run is repeated, anything else is an answer.
+        Run run;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            run = startOnce(home, dpi);
+            if (!run.error.contains("could not connect to display"))
+                break;
+        }
+        return run;
+    }
+
+    static Run startOnce(const QString &home, int dpi)
+    {
         Run run;
         const XServer server(dpi);
         if (server.display.isEmpty()) {
@@ -95,35 +107,23 @@ class TestStartup : public QObject
         // A notice nobody can click would hold the run until its limit.
         env.insert("VARNDEL_AUTO_ANSWER", "accept");
 
-        // Another copy may hold the one-copy guard for a moment: try again.
-        for (int attempt = 0; attempt < 20; ++attempt) {
-            QFile::remove(shot);
-            QProcess app;
-            app.setProcessEnvironment(env);
-            app.start(QCoreApplication::applicationDirPath() + "/VarndelDriver", QStringList());
-            if (!app.waitForStarted(5000)) {
-                run.error = "the application did not start";
-                return run;
-            }
-            if (!app.waitForFinished(30000)) {
-                app.kill();
-                app.waitForFinished(5000);
-                run.error = "the application did not quit after its picture";
-                return run;
-            }
-            const QByteArray errors = app.readAllStandardError();
-            if (errors.contains("modal: ExeIsRun")) {
-                QThread::msleep(500);
-                continue;
-            }
-            if (app.exitCode() != 0 || !run.shot.load(shot)) {
-                run.error = "no picture; exit code " + QString::number(app.exitCode()) + ": "
-                    + QString::fromLocal8Bit(errors);
-                return run;
-            }
+        QFile::remove(shot);
+        QProcess app;
+        app.setProcessEnvironment(env);
+        app.start(QCoreApplication::applicationDirPath() + "/VarndelDriver", QStringList());
+        if (!app.waitForStarted(5000)) {
+            run.error = "the application did not start";
             return run;
         }
-        run.error = "another copy held the one-copy guard all along";
+        if (!app.waitForFinished(30000)) {
+            app.kill();
+            app.waitForFinished(5000);
+            run.error = "the application did not quit after its picture";
+            return run;
+        }
+        if (app.exitCode() != 0 || !run.shot.load(shot))
+            run.error = "no picture; exit code " + QString::number(app.exitCode()) + ": "
+                + QString::fromLocal8Bit(app.readAllStandardError());
         return run;
     }
 
