@@ -19,8 +19,8 @@
 
 namespace
 {
-const char *const ButtonNames[] = { "Button125HZ", "Button250HZ", "Button500HZ", "Button1000HZ", "Button2000HZ",
-    "Button4000HZ", "Button8000HZ" };
+const char *const ButtonNames[] = { "Button125HZ", "Button250HZ", "Button500HZ", "Button1000HZ",
+    "Button2000HZ", "Button4000HZ", "Button8000HZ" };
 // What the mouse holds before each test: a rate byte no button writes.
 const uint8_t StoredRate = 0x00;
 } // namespace
@@ -95,7 +95,8 @@ private slots:
         QTest::newRow("125 Hz") << 0 << 0x08 << QStringList { "SigAddReport(125)", "SigHideModel(0)" };
         QTest::newRow("250 Hz") << 1 << 0x04 << QStringList { "SigAddReport(250)", "SigHideModel(0)" };
         QTest::newRow("500 Hz") << 2 << 0x02 << QStringList { "SigAddReport(500)", "SigHideModel(0)" };
-        QTest::newRow("1000 Hz, already checked") << 3 << 0x01 << QStringList { "SigAddReport(1000)", "SigHideModel(0)" };
+        QTest::newRow("1000 Hz, already checked")
+            << 3 << 0x01 << QStringList { "SigAddReport(1000)", "SigHideModel(0)" };
         QTest::newRow("2000 Hz") << 4 << 0x10 << QStringList { "SigAddReport(2000)", "SigHideModel(1)" };
         QTest::newRow("4000 Hz") << 5 << 0x20 << QStringList { "SigAddReport(4000)", "SigHideModel(1)" };
         QTest::newRow("8000 Hz") << 6 << 0x40 << QStringList { "SigAddReport(8000)", "SigHideModel(1)" };

@@ -197,12 +197,14 @@ private slots:
         QTest::addColumn<int>("language");
         QTest::addColumn<int>("x");
         const QList<QList<int>> xs { // languages 0, 1, 2, 3, 4, 7
-            { 175, 120, 120, 100, 175, 175 }, { 170, 120, 120, 100, 175, 175 }, { 160, 150, 150, 100, 175, 175 }
+            { 175, 120, 120, 100, 175, 175 }, { 170, 120, 120, 100, 175, 175 },
+            { 160, 150, 150, 100, 175, 175 }
         };
         const int languages[] = { 0, 1, 2, 3, 4, 7 };
         for (int p = 0; p < 3; ++p) {
             for (int l = 0; l < 6; ++l) {
-                QTest::newRow(qPrintable(QStringLiteral("%1 language %2").arg(panels()[p].first).arg(languages[l])))
+                QTest::newRow(
+                    qPrintable(QStringLiteral("%1 language %2").arg(panels()[p].first).arg(languages[l])))
                     << panels()[p].first << panels()[p].second << languages[l] << xs[p][l];
             }
             // An index beyond the tables leaves the icon where the last one put it.
