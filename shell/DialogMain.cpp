@@ -304,7 +304,7 @@ void DialogMain::PairingShortcut()
         placeDialogOver(&offer, this, -20, 0);
         offer.exec();
         if (offer.confirmed) {
-            repair.StartUpgrade(0);
+            repair.StartUpgrade(e);
             repair.exec();
         }
     }
