@@ -116,7 +116,13 @@ extern QString wiredModeText;
 // The settings page's run: one state word per image, the run's plan (1 or 2 images),
 // the type of the image last started (210 mouse, 211 receiver), the receiver class and
 // the model's MID for the failure record.
-enum UpgradeState { UpgradeNotStarted = 0, UpgradeFlashing = 1, UpgradeDone = 2, UpgradeFailed = 3, UpgradeNoImage = 4 };
+enum UpgradeState {
+    UpgradeNotStarted = 0,
+    UpgradeFlashing = 1,
+    UpgradeDone = 2,
+    UpgradeFailed = 3,
+    UpgradeNoImage = 4
+};
 extern int receiverUpgradeState;
 extern int mouseUpgradeState;
 extern int upgradePlan;

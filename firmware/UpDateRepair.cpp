@@ -498,7 +498,8 @@ bool UpDateRepair::CheckFailedUpgrade()
         repairMid = ConfigTable::readInt(driveGroup, QStringLiteral("MID"));
         const uchar mid = uchar(repairMid);
 
-        const bool mouse = CheckBinUpdate(FirmwareImage::MouseType, QString(), repairMouseModel, repairCid, mid);
+        const bool mouse
+            = CheckBinUpdate(FirmwareImage::MouseType, QString(), repairMouseModel, repairCid, mid);
         const bool receiver
             = CheckBinUpdate(FirmwareImage::ReceiverType, QString(), receiverModel, repairCid, mid);
         repairPlan = mouse && receiver ? 2 : 1;
@@ -507,7 +508,8 @@ bool UpDateRepair::CheckFailedUpgrade()
             imageReady = receiver;
         } else {
             repairLastStage = 1;
-            imageReady = CheckBinUpdate(FirmwareImage::MouseType, QString(), repairMouseModel, repairCid, mid);
+            imageReady
+                = CheckBinUpdate(FirmwareImage::MouseType, QString(), repairMouseModel, repairCid, mid);
         }
     }
 

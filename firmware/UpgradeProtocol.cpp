@@ -29,7 +29,8 @@ void UpgradeRelay::post(const uint8_t *message, Handler handler)
     QCoreApplication *app = QCoreApplication::instance();
     if (!app || !handler)
         return;
-    QMetaObject::invokeMethod(app, [copy, handler] { handler(copy); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        app, [copy, handler] { handler(copy); }, Qt::QueuedConnection);
 }
 
 UpgradeWatchdog::UpgradeWatchdog(std::function<void()> onStall, QObject *parent)

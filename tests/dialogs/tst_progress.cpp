@@ -71,7 +71,8 @@ private slots:
         QTest::addColumn<int>("barValue");
         QTest::addColumn<bool>("okShown");
         QTest::newRow("progress") << 37 << 0 << percentLine(37) << 37 << false;
-        QTest::newRow("failure") << 20 << 1 << languageText(LanguageTables::update, "DialogUpgradeFail") << 20 << true;
+        QTest::newRow("failure") << 20 << 1 << languageText(LanguageTables::update, "DialogUpgradeFail") << 20
+                                 << true;
         QTest::newRow("success fills the bar")
             << 0 << 2 << languageText(LanguageTables::update, "DialogUpgradeSuccess") << 100 << true;
         QTest::newRow("reset") << 60 << 4 << percentLine(0) << 0 << false;
@@ -99,13 +100,18 @@ private slots:
         QTest::addColumn<QString>("via");
         QTest::addColumn<QStringList>("emitted");
         QTest::addColumn<bool>("closes");
-        QTest::newRow("close after a failure") << 1 << false << "CloseButton" << QStringList { "SigChangeMainDialog(0)" } << true;
-        QTest::newRow("close after a success") << 2 << false << "CloseButton" << QStringList { "SigContinue(0)" } << true;
-        QTest::newRow("OK after a success") << 2 << false << "NewHong" << QStringList { "SigContinue(0)" } << true;
+        QTest::newRow("close after a failure")
+            << 1 << false << "CloseButton" << QStringList { "SigChangeMainDialog(0)" } << true;
+        QTest::newRow("close after a success")
+            << 2 << false << "CloseButton" << QStringList { "SigContinue(0)" } << true;
+        QTest::newRow("OK after a success")
+            << 2 << false << "NewHong" << QStringList { "SigContinue(0)" } << true;
         QTest::newRow("close while a run is on") << 0 << true << "CloseButton" << QStringList() << false;
-        QTest::newRow("the hub's close while a run is on") << 0 << true << "SigCloseProgress" << QStringList() << false;
+        QTest::newRow("the hub's close while a run is on")
+            << 0 << true << "SigCloseProgress" << QStringList() << false;
         QTest::newRow("the hub's close") << 0 << false << "SigCloseProgress" << QStringList() << true;
-        QTest::newRow("OK works while a run is on") << 1 << true << "NewHong" << QStringList { "SigChangeMainDialog(0)" } << true;
+        QTest::newRow("OK works while a run is on")
+            << 1 << true << "NewHong" << QStringList { "SigChangeMainDialog(0)" } << true;
     }
     void closing()
     {

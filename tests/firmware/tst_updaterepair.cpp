@@ -84,7 +84,10 @@ class TestUpDateRepair : public QObject
         return child<QToolButton>(d ? d : dialog, name);
     }
     QString message(UpDateRepair *d = nullptr) { return child<QLabel>(d ? d : dialog, "ToolText_2")->text(); }
-    QProgressBar *bar(UpDateRepair *d = nullptr) { return child<QProgressBar>(d ? d : dialog, "progressBar_2"); }
+    QProgressBar *bar(UpDateRepair *d = nullptr)
+    {
+        return child<QProgressBar>(d ? d : dialog, "progressBar_2");
+    }
 
     // The dialog's look as one line: buttons, message (by its language key) and bar.
     QString look()
@@ -107,7 +110,8 @@ class TestUpDateRepair : public QObject
         parts << "cancel " + state(button("NewHong"));
         parts << "close " + state(button("CloseButton"));
         parts << "msg " + keys.value(message(), message());
-        parts << QString("bar %1 %2").arg(bar()->isVisibleTo(dialog) ? "shown" : "hidden").arg(bar()->value());
+        parts
+            << QString("bar %1 %2").arg(bar()->isVisibleTo(dialog) ? "shown" : "hidden").arg(bar()->value());
         return parts.join(", ");
     }
 
@@ -115,10 +119,12 @@ class TestUpDateRepair : public QObject
     {
         for (const QString &w : which) {
             if (w == "M")
-                writeFirmwareFile(bin->path(), "m.bin", makeFirmwareImage(210, 23, 4, drive1("MM").toLatin1(), 0x0120));
+                writeFirmwareFile(
+                    bin->path(), "m.bin", makeFirmwareImage(210, 23, 4, drive1("MM").toLatin1(), 0x0120));
             else
                 writeFirmwareFile(bin->path(), w + ".bin",
-                    makeFirmwareImage(211, 23, 4, drive1(qPrintable("D" + w.mid(1) + "M")).toLatin1(), 0x0110));
+                    makeFirmwareImage(
+                        211, 23, 4, drive1(qPrintable("D" + w.mid(1) + "M")).toLatin1(), 0x0110));
         }
     }
 
@@ -159,7 +165,8 @@ private slots:
         Clock::setManual(true);
         LanguageLoader().LoadLanguageTexts(AppDir() + "/Language");
         PostMsg *h = PostMsg::Instance();
-        connect(h, &PostMsg::SigAutoRepair, this, [this](int i) { hub << QString("SigAutoRepair(%1)").arg(i); });
+        connect(
+            h, &PostMsg::SigAutoRepair, this, [this](int i) { hub << QString("SigAutoRepair(%1)").arg(i); });
         connect(h, &PostMsg::SigUpDateButton, this,
             [this](bool b) { hub << QString("SigUpDateButton(%1)").arg(b ? "true" : "false"); });
         connect(h, &PostMsg::SigProgress, this,
@@ -210,38 +217,39 @@ private slots:
         QTest::addColumn<QString>("expected");
         QTest::newRow("reset") << QStringList { "reset" }
                                << "start Start shown, cancel shown, close shown, msg -, bar hidden 0";
-        QTest::newRow("ready") << QStringList { "reset", "ready" }
-                               << "start Start shown, cancel shown, close shown, msg ReadyUpdate, bar hidden 0";
-        QTest::newRow("idle keeps the message")
-            << QStringList { "ready", "idle" } << "start OK shown, cancel shown, close shown, msg ReadyUpdate, bar hidden 0";
-        QTest::newRow("running")
-            << QStringList { "reset", "running" }
-            << "start Start hidden, cancel hidden disabled, close shown disabled, msg WarnUpdate, bar shown 0";
-        QTest::newRow("progress 37")
-            << QStringList { "reset", "running", "phase 37 0" }
-            << "start Start hidden, cancel hidden disabled, close shown disabled, msg WarnUpdate, bar shown 37";
+        QTest::newRow("ready") << QStringList { "reset",
+            "ready" } << "start Start shown, cancel shown, close shown, msg ReadyUpdate, bar hidden 0";
+        QTest::newRow("idle keeps the message") << QStringList { "ready",
+            "idle" } << "start OK shown, cancel shown, close shown, msg ReadyUpdate, bar hidden 0";
+        QTest::newRow("running") << QStringList {
+            "reset", "running"
+        } << "start Start hidden, cancel hidden disabled, close shown disabled, msg WarnUpdate, bar shown 0";
+        QTest::newRow("progress 37") << QStringList {
+            "reset", "running", "phase 37 0"
+        } << "start Start hidden, cancel hidden disabled, close shown disabled, msg WarnUpdate, bar shown 37";
         QTest::newRow("failure") << QStringList { "reset", "running", "phase 20 0", "phase 0 1" }
                                  << "start OK shown, cancel shown, close shown, msg Fail, bar shown 20";
-        QTest::newRow("success shows 100")
-            << QStringList { "reset", "running", "phase 0 2" } << "start OK shown, cancel shown, close shown, msg Success, bar shown 100";
-        QTest::newRow("phase 3 hides cancel")
-            << QStringList { "reset", "phase 0 3" } << "start Start shown, cancel hidden, close shown, msg -, bar hidden 0";
-        QTest::newRow("phase 4 hides cancel, bar to 0")
-            << QStringList { "reset", "running", "phase 60 0", "phase 9 4" }
-            << "start Start hidden, cancel hidden disabled, close shown disabled, msg WarnUpdate, bar shown 0";
-        QTest::newRow("mouse run refused at its start")
-            << QStringList { "reset", "running", "phase 0 5" } << "start OK shown, cancel shown, close shown, msg Fail, bar shown 50";
-        QTest::newRow("repair failure leaves the start button hidden")
-            << QStringList { "reset", "running", "phase 0 6" } << "start Start hidden, cancel shown, close shown, msg Fail, bar shown 0";
-        QTest::newRow("phase 7 changes nothing")
-            << QStringList { "reset", "running", "phase 0 7" }
-            << "start Start hidden, cancel hidden disabled, close shown disabled, msg WarnUpdate, bar shown 0";
-        QTest::newRow("repair result: success") << QStringList { "reset", "auto 0" }
-                                                << "start OK shown, cancel shown, close shown, msg Success, bar hidden 0";
-        QTest::newRow("repair result: failure") << QStringList { "reset", "auto 2" }
-                                                << "start OK shown, cancel shown, close shown, msg Fail, bar hidden 0";
-        QTest::newRow("repair progress") << QStringList { "reset", "running", "progress 42" }
-                                         << "start Start hidden, cancel hidden disabled, close shown disabled, msg WarnUpdate, bar shown 42";
+        QTest::newRow("success shows 100") << QStringList { "reset", "running",
+            "phase 0 2" } << "start OK shown, cancel shown, close shown, msg Success, bar shown 100";
+        QTest::newRow("phase 3 hides cancel") << QStringList { "reset",
+            "phase 0 3" } << "start Start shown, cancel hidden, close shown, msg -, bar hidden 0";
+        QTest::newRow("phase 4 hides cancel, bar to 0") << QStringList {
+            "reset", "running", "phase 60 0", "phase 9 4"
+        } << "start Start hidden, cancel hidden disabled, close shown disabled, msg WarnUpdate, bar shown 0";
+        QTest::newRow("mouse run refused at its start") << QStringList { "reset", "running",
+            "phase 0 5" } << "start OK shown, cancel shown, close shown, msg Fail, bar shown 50";
+        QTest::newRow("repair failure leaves the start button hidden") << QStringList { "reset", "running",
+            "phase 0 6" } << "start Start hidden, cancel shown, close shown, msg Fail, bar shown 0";
+        QTest::newRow("phase 7 changes nothing") << QStringList {
+            "reset", "running", "phase 0 7"
+        } << "start Start hidden, cancel hidden disabled, close shown disabled, msg WarnUpdate, bar shown 0";
+        QTest::newRow("repair result: success") << QStringList { "reset",
+            "auto 0" } << "start OK shown, cancel shown, close shown, msg Success, bar hidden 0";
+        QTest::newRow("repair result: failure") << QStringList { "reset",
+            "auto 2" } << "start OK shown, cancel shown, close shown, msg Fail, bar hidden 0";
+        QTest::newRow("repair progress") << QStringList {
+            "reset", "running", "progress 42"
+        } << "start Start hidden, cancel hidden disabled, close shown disabled, msg WarnUpdate, bar shown 42";
     }
     void looks()
     {
@@ -274,7 +282,8 @@ private slots:
         dialog->ResetUi();
         dialog->ShowReadyState();
         emit PostMsg::Instance()->SigAllLanguage(2);
-        QCOMPARE(child<QLabel>(dialog, "ToolText")->text(), languageText(LanguageTables::home, "WarnUpdate", 2));
+        QCOMPARE(
+            child<QLabel>(dialog, "ToolText")->text(), languageText(LanguageTables::home, "WarnUpdate", 2));
         QCOMPARE(message(), languageText(LanguageTables::home, "ReadyUpdate", 0));
         dialog->ShowReadyState();
         QCOMPARE(message(), languageText(LanguageTables::home, "ReadyUpdate", 2));
@@ -291,22 +300,25 @@ private slots:
         QTest::addColumn<bool>("closes");
         QTest::newRow("OK at 100 %") << QStringList { "reset", "running", "phase 0 2" } << 0 << "NewHong_2"
                                      << QStringList { "SigSetNewVer()" } << true;
-        QTest::newRow("close at 100 %") << QStringList { "reset", "running", "phase 0 2" } << 1 << "CloseButton"
-                                        << QStringList { "SigSetNewVer()" } << true;
+        QTest::newRow("close at 100 %") << QStringList { "reset", "running", "phase 0 2" } << 1
+                                        << "CloseButton" << QStringList { "SigSetNewVer()" } << true;
         QTest::newRow("cancel below 100 %, configuration window shown")
-            << QStringList { "reset", "running", "phase 0 5" } << 1 << "NewHong" << QStringList { "SigChangeMainDialog(0)" }
-            << true;
+            << QStringList { "reset", "running", "phase 0 5" } << 1 << "NewHong"
+            << QStringList { "SigChangeMainDialog(0)" } << true;
         QTest::newRow("close below 100 %, device list shown")
             << QStringList { "reset", "running", "phase 0 6" } << 0 << "CloseButton" << QStringList() << true;
         QTest::newRow("no run since the reset only closes")
             << QStringList { "reset" } << 1 << "NewHong" << QStringList() << true;
         QTest::newRow("Return in the ready look on the settings page starts its run")
-            << QStringList { "reset", "ready" } << 1 << "Return" << QStringList { "SigUpdateStart()" } << false;
+            << QStringList { "reset", "ready" } << 1 << "Return" << QStringList { "SigUpdateStart()" }
+            << false;
         QTest::newRow("Escape in the ready look cancels")
             << QStringList { "reset", "ready" } << 1 << "Escape" << QStringList() << true;
-        QTest::newRow("Return on OK closes") << QStringList { "ready", "idle" } << 1 << "Return" << QStringList() << true;
+        QTest::newRow("Return on OK closes")
+            << QStringList { "ready", "idle" } << 1 << "Return" << QStringList() << true;
         QTest::newRow("nothing closes while progress is seen")
-            << QStringList { "reset", "running", "seen", "phase 0 2" } << 1 << "CloseButton" << QStringList() << false;
+            << QStringList { "reset", "running", "seen", "phase 0 2" } << 1 << "CloseButton" << QStringList()
+            << false;
         QTest::newRow("Escape does nothing while a repair runs")
             << QStringList { "reset", "running", "repairing" } << 0 << "Escape" << QStringList() << false;
         QTest::newRow("Escape does nothing while the settings page flashes")
@@ -375,7 +387,8 @@ private slots:
             << "210,4,23,4" << QStringList() << both << 1 << false << "NoRecieve";
         QTest::newRow("unknown type, nothing listed")
             << "212,4,23,4" << QStringList() << both << 1 << false << "NotDevice";
-        QTest::newRow("two wired mice") << "211,4,23,4" << QStringList { "W4", "W4" } << both << 1 << false << "MultiMouse";
+        QTest::newRow("two wired mice")
+            << "211,4,23,4" << QStringList { "W4", "W4" } << both << 1 << false << "MultiMouse";
         QTest::newRow("two receivers")
             << "211,4,23,4" << QStringList { "R4/4", "R4/4" } << both << 1 << false << "MultiDongle";
         QTest::newRow("mouse failed, wired mouse of another model")
@@ -392,13 +405,16 @@ private slots:
             << "211,4,23,4" << QStringList { "W4" } << QStringList { "M" } << 1 << false << "ErrorFile";
         QTest::newRow("image of another receiver class only")
             << "211,4,23,4" << QStringList { "W4" } << QStringList { "M", "R2" } << 1 << false << "ErrorFile";
-        QTest::newRow("nothing in boot mode") << "211,4,23,4" << QStringList { "W4" } << both << 0 << false << "NotDevice";
-        QTest::newRow("two in boot mode") << "211,4,23,4" << QStringList { "W4" } << both << 2 << false << "SameDevice";
+        QTest::newRow("nothing in boot mode")
+            << "211,4,23,4" << QStringList { "W4" } << both << 0 << false << "NotDevice";
+        QTest::newRow("two in boot mode")
+            << "211,4,23,4" << QStringList { "W4" } << both << 2 << false << "SameDevice";
         QTest::newRow("one in boot mode and a listed receiver of the class")
             << "211,4,23,4" << QStringList { "W4", "R4/4" } << both << 1 << false << "SameDevice";
         QTest::newRow("a listed receiver of the class is the target")
             << "211,4,23,4" << QStringList { "W4", "R4/4" } << both << 0 << true << "ReadyUpdate";
-        QTest::newRow("receiver record ready") << "211,4,23,4" << QStringList { "W4" } << both << 1 << true << "ReadyUpdate";
+        QTest::newRow("receiver record ready")
+            << "211,4,23,4" << QStringList { "W4" } << both << 1 << true << "ReadyUpdate";
         QTest::newRow("mouse record ready")
             << "210,4,23,4" << QStringList { "R4/4" } << QStringList { "M" } << 1 << true << "ReadyUpdate";
     }
@@ -433,7 +449,8 @@ private slots:
         QCOMPARE(openFirmwareRegistry()->value("UpdateFailInfo").toString(), record);
         // The boot-mode query is only made with an image to ask about.
         if (messageKey == "ErrorFile" || SimulationControl::callCount("UsbUpgradeC_FindBootDevices") > 0)
-            QCOMPARE(SimulationControl::callCount("UsbUpgradeC_FindBootDevices"), messageKey == "ErrorFile" ? 0 : 1);
+            QCOMPARE(SimulationControl::callCount("UsbUpgradeC_FindBootDevices"),
+                messageKey == "ErrorFile" ? 0 : 1);
         if (QTest::currentDataTag() == QLatin1String("receiver record ready")) {
             QCOMPARE(repairPlan, 2);
             QCOMPARE(repairLastStage, 0);
@@ -492,7 +509,9 @@ private slots:
             expected << QString("P%1 record=true idle=false").arg(p / 2);
         for (int p = 0; p <= 100; p += 10)
             expected << QString("P%1 record=false idle=false").arg(p / 2 + 50);
-        expected << "SigAutoRepair(0)" << "SigUpDateButton(true)" << "SigProgress(0,2)";
+        expected << "SigAutoRepair(0)"
+                 << "SigUpDateButton(true)"
+                 << "SigProgress(0,2)";
         QCOMPARE(hub, expected);
         QVERIFY(upgradeIdle);
         QVERIFY(!repairRunning);
@@ -547,7 +566,8 @@ private slots:
         QVERIFY(upgradeIdle);
 
         // The broken receiver comes back in boot mode; the hot-plug's re-check leaves the result.
-        QTRY_VERIFY2_WITH_TIMEOUT(check.count() > 0, "the hot-plug after the failure never asked for a check", 5000);
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            check.count() > 0, "the hot-plug after the failure never asked for a check", 5000);
         settle();
         QCOMPARE(message(), updateText("DialogUpgradeFail"));
         QVERIFY(button("NewHong")->isVisible());

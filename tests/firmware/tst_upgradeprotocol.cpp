@@ -48,10 +48,12 @@ class TestUpgradeProtocol : public QObject
 private slots:
     void initTestCase()
     {
-        connect(PostMsg::Instance(), &PostMsg::SigProgress, this,
-            [this](int index, int value) { emitted << QStringLiteral("SigProgress(%1,%2)").arg(index).arg(value); });
-        connect(PostMsg::Instance(), &PostMsg::SigLabelText, this,
-            [this](int index, const QString &text) { emitted << QStringLiteral("SigLabelText(%1,%2)").arg(index).arg(text); });
+        connect(PostMsg::Instance(), &PostMsg::SigProgress, this, [this](int index, int value) {
+            emitted << QStringLiteral("SigProgress(%1,%2)").arg(index).arg(value);
+        });
+        connect(PostMsg::Instance(), &PostMsg::SigLabelText, this, [this](int index, const QString &text) {
+            emitted << QStringLiteral("SigLabelText(%1,%2)").arg(index).arg(text);
+        });
     }
 
     void init()
@@ -79,8 +81,8 @@ private slots:
         const QString kept = QStringLiteral("211,8,1,1");
         QTest::newRow("one image: the mouse")
             << 1 << 0 << 1 << QList<QByteArray> { msg(7, 1, 0), msg(7, 1, 40), msg(7, 1, 100), msg(7, 2, 1) }
-            << QStringList { "SigProgress(0,0)", "SigProgress(40,0)", "SigProgress(100,0)", "SigProgress(0,2)",
-                   "SigLabelText(1,v1.06)" }
+            << QStringList { "SigProgress(0,0)", "SigProgress(40,0)", "SigProgress(100,0)",
+                   "SigProgress(0,2)", "SigLabelText(1,v1.06)" }
             << QList<int> { 0, 2 } << "v1.06" << QString();
         QTest::newRow("one image: the receiver records no version")
             << 1 << 1 << 0 << QList<QByteArray> { msg(7, 1, 100), msg(7, 2, 1) }
@@ -88,11 +90,13 @@ private slots:
             << QList<int> { 2, 0 } << QString() << QString();
         QTest::newRow("two images: the receiver half, no success phase")
             << 2 << 1 << 0 << QList<QByteArray> { msg(7, 1, 0), msg(7, 1, 40), msg(7, 1, 99), msg(7, 2, 1) }
-            << QStringList { "SigProgress(0,0)", "SigProgress(20,0)", "SigProgress(49,0)", "SigLabelText(0,v1.06)" }
+            << QStringList { "SigProgress(0,0)", "SigProgress(20,0)", "SigProgress(49,0)",
+                   "SigLabelText(0,v1.06)" }
             << QList<int> { 2, 0 } << QString() << QString();
         QTest::newRow("two images: the mouse half")
             << 2 << 2 << 1 << QList<QByteArray> { msg(7, 1, 0), msg(7, 1, 100), msg(7, 2, 1) }
-            << QStringList { "SigProgress(50,0)", "SigProgress(100,0)", "SigProgress(0,2)", "SigLabelText(1,v1.06)" }
+            << QStringList { "SigProgress(50,0)", "SigProgress(100,0)", "SigProgress(0,2)",
+                   "SigLabelText(1,v1.06)" }
             << QList<int> { 2, 2 } << "v1.06" << QString();
         QTest::newRow("mouse fails in a class-4 run")
             << 2 << 2 << 1 << QList<QByteArray> { msg(7, 1, 30), msg(7, 2, 0) }
