@@ -22,6 +22,7 @@
 
 #include <QLabel>
 #include <QProgressBar>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -115,16 +116,18 @@ class TestUpDateRepair : public QObject
         return parts.join(", ");
     }
 
-    void writeImages(const QStringList &which)
+    // "M" the mouse image, "R<class>" the receiver image of a class, of Drive<drive>.
+    void writeImages(const QStringList &which, int drive = 1)
     {
+        ConfigIni *config = ConfigIni::Instance();
+        const QString group = QStringLiteral("Drive%1").arg(drive);
+        const uint8_t mid = uint8_t(config->ReadValue(group, "MID").toInt());
         for (const QString &w : which) {
-            if (w == "M")
-                writeFirmwareFile(
-                    bin->path(), "m.bin", makeFirmwareImage(210, 23, 4, drive1("MM").toLatin1(), 0x0120));
-            else
-                writeFirmwareFile(bin->path(), w + ".bin",
-                    makeFirmwareImage(
-                        211, 23, 4, drive1(qPrintable("D" + w.mid(1) + "M")).toLatin1(), 0x0110));
+            const bool mouse = w == "M";
+            const QString key = mouse ? QString("MM") : "D" + w.mid(1) + "M";
+            writeFirmwareFile(bin->path(), w + ".bin",
+                makeFirmwareImage(mouse ? 210 : 211, 23, mid, config->ReadValue(group, key).toLatin1(),
+                    mouse ? 0x0120 : 0x0110));
         }
     }
 
@@ -138,12 +141,13 @@ class TestUpDateRepair : public QObject
 
     // The device list page with a wired Drive1 mouse and a receiver of the class in boot
     // mode, the record written, and the shared repair dialog opened by the repair button.
-    DialogChange *openRepairFromDeviceList(const QString &record, int receiverClass, QByteArray *bootPath)
+    DialogChange *openRepairFromDeviceList(
+        const QString &record, int receiverClass, QByteArray *bootPath, int drive = 1)
     {
         openFirmwareRecord(record);
-        SimulationControl::addMouse("wired", 1, true);
-        SimulationControl::addDevice(Kind::Wired, "wired", 0, 1);
-        *bootPath = SimulationControl::addDevice(Kind::Boot, QString(), receiverClass, 1, 211);
+        SimulationControl::addMouse("wired", drive, true);
+        SimulationControl::addDevice(Kind::Wired, "wired", 0, drive);
+        *bootPath = SimulationControl::addDevice(Kind::Boot, QString(), receiverClass, drive, 211);
         auto *page = new DialogChange;
         page->show();
         settle();
@@ -544,12 +548,13 @@ private slots:
 
     void receiverFailureOfAClassTwoRepair()
     {
-        writeImages({ "M", "R2" });
+        // The model of group Drive2, MID 7.
+        writeImages({ "M", "R2" }, 2);
         SimulationControl::setUpgradeFailsAt(30);
         QByteArray bootPath;
+        std::unique_ptr<DialogChange> page(openRepairFromDeviceList("211,2,23,7", 2, &bootPath, 2));
         // The record carries the CID as "023": the failure writes it anew in plain decimal.
-        std::unique_ptr<DialogChange> page(openRepairFromDeviceList("211,2,23,4", 2, &bootPath));
-        openFirmwareRegistry()->setValue("UpdateFailInfo", "211,2,023,4");
+        openFirmwareRegistry()->setValue("UpdateFailInfo", "211,2,023,7");
         dialog->ResetUi();
         emit PostMsg::Instance()->SigRepairCheckUpdate();
         QCOMPARE(message(), homeText("ReadyUpdate"));
@@ -561,7 +566,7 @@ private slots:
         QCOMPARE(hub.mid(hub.indexOf("SigAutoRepair(1)")),
             (QStringList { "SigAutoRepair(1)", "SigUpDateButton(false)", "SigProgress(0,6)" }));
         QCOMPARE(hub.first(), QString("P0 record=true idle=false"));
-        QCOMPARE(FirmwareRegistry::ReadUpdateFailInfo(), QString("211,2,23,4"));
+        QCOMPARE(FirmwareRegistry::ReadUpdateFailInfo(), QString("211,2,23,7"));
         QVERIFY(!QFile::exists(UpgradeProtocol::UpgradeLogPath()));
         QVERIFY(upgradeIdle);
 
@@ -575,6 +580,34 @@ private slots:
         // Opening the dialog again checks afresh.
         page->findChild<QAbstractButton *>("Repair")->click();
         QCOMPARE(message(), homeText("ReadyUpdate"));
+    }
+
+    // The mouse image is chained but the library refuses it: the run ends once, as failed,
+    // after the receiver's half; the refusal's own done message is ignored.
+    void refusedMouseStartEndsTheRunOnce()
+    {
+        writeImages({ "M", "R4" });
+        openFirmwareRecord("211,4,23,4");
+        SimulationControl::addDevice(Kind::Boot, QString(), 4, 1, 211);
+        // Listed, but gone from the bus by the time its image starts.
+        selectionDeviceList = { listed("W4") };
+        selectionDeviceMirror = selectionDeviceList;
+        dialog->ResetUi();
+        QVERIFY(dialog->CheckFailedUpgrade());
+        SimulationControl::resetCallCounts();
+        dialog->StartRepairRun();
+        QTRY_VERIFY2_WITH_TIMEOUT(hub.contains("SigAutoRepair(1)"), qPrintable(hub.join(" | ")), 10000);
+        QTRY_VERIFY(SimulationControl::libraryIdle());
+        settle();
+        QCOMPARE(SimulationControl::callCount("UsbUpgrade_Start"), 2);
+        QCOMPARE(hub.filter(QRegularExpression("^P\\d")).last(), QString("P50 record=true idle=false"));
+        // The receiver is repaired: its record went with its success.
+        QCOMPARE(FirmwareRegistry::ReadUpdateFailInfo(), QString());
+        QCOMPARE(hub.mid(hub.indexOf("SigAutoRepair(1)")),
+            (QStringList { "SigAutoRepair(1)", "SigUpDateButton(true)", "SigProgress(0,6)" }));
+        QVERIFY(upgradeIdle);
+        QVERIFY(!repairRunning);
+        QCOMPARE(message(), updateText("DialogUpgradeFail"));
     }
 
     // A run that flashes nothing new never reports success, keeps the record and the
