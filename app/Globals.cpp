@@ -1,7 +1,5 @@
 #include "app/Globals.h"
 
-const QString AppName = QStringLiteral("VARNDEL Driver");
-
 int languageIndex = 0;
 bool uiInputEnabled = false;
 int mainPageActive = 0;

@@ -5,8 +5,9 @@
 // comments say, and read everywhere.
 
 #include "devicelink/DeviceAllInfo.h"
-#include "devicelink/FlashDataMap.h"
+#include "hidusb/FlashDataMap.h"
 
+#include "platform/AppName.h"
 #include "platform/Clock.h"
 #include <QByteArray>
 #include <QList>
@@ -15,7 +16,6 @@
 class QTimer;
 class Worker;
 
-extern const QString AppName; // "VARNDEL Driver"
 
 // Current interface language: 0 English, 1 Simplified Chinese, 2 Traditional Chinese.
 extern int languageIndex;

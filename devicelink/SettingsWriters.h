@@ -1,6 +1,6 @@
 #pragma once
 
-#include "devicelink/FlashDataMap.h"
+#include "hidusb/FlashDataMap.h"
 
 // The settings writers: each patches its fields of the global settings image and
 // sends the whole image to the opened device. Arguments are ints of which only the

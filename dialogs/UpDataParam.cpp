@@ -192,8 +192,7 @@ int UpDataParam::ImportConfigFile(QString path, unsigned char *image)
     if (blockText(tagBlock) != QLatin1String("Reriv"))
         return 1;
 
-    const QString group = ConfigTable::driveGroup(currentDevice.driveIndex);
-    if (blockText(sensorBlock) != ConfigIni::Instance()->ReadValue(group, QStringLiteral("Sensor")))
+    if (blockText(sensorBlock) != ConfigTable::sensor(currentDevice.driveIndex))
         return 2;
 
     // The device cannot run with no stage, more stages than it has, or a current stage
@@ -201,7 +200,7 @@ int UpDataParam::ImportConfigFile(QString path, unsigned char *image)
     FlashDataMap imported;
     std::memcpy(&imported, imageBlock.constData(), ImageSize);
     const int stageCount = imported.dpiStageCount;
-    const int maxStages = ConfigTable::readInt(group, QStringLiteral("DPIMaxGrade"));
+    const int maxStages = ConfigTable::dpiMaxGrade(currentDevice.driveIndex);
     if (stageCount == 0 || stageCount > maxStages || imported.dpiStageCurrent >= stageCount)
         return 2;
 

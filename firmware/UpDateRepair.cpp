@@ -1,12 +1,25 @@
 #include "firmware/UpDateRepair.h"
 
-#include "firmware/FirmwareImageSearch.h"
-
-QList<QByteArray> repairImageList;
+#include "firmware/FormSetting.h"
 
 UpDateRepair::UpDateRepair(QWidget *parent)
     : QDialog(parent)
 {
+}
+
+UpDateRepair::~UpDateRepair()
+{
+    if (this == repairDialog)
+        repairDialogShown = false;
+}
+
+void UpDateRepair::setVisible(bool visible)
+{
+    QDialog::setVisible(visible);
+    // Only the one repair dialog of the settings page counts, not a dialog run for a
+    // single upgrade.
+    if (this == repairDialog)
+        repairDialogShown = isVisible();
 }
 
 void UpDateRepair::ResetUi()
@@ -22,11 +35,5 @@ void UpDateRepair::StartUpgrade(int type)
 
 bool UpDateRepair::CheckBinUpdate(uchar type, QString version, QString model, int cid, uchar mid)
 {
-    repairImageList.clear();
-    QByteArray image;
-    const bool found = FirmwareImageSearch::Find(
-        type, version, model, uint8_t(cid), mid, FirmwareImageSearch::TextOnly, &image);
-    if (!image.isEmpty())
-        repairImageList.append(image);
-    return found;
+    return findRepairImage(type, version, model, cid, mid);
 }

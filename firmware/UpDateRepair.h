@@ -1,5 +1,7 @@
 #pragma once
 
+#include "firmware/FirmwareChecks.h"
+
 #include <QByteArray>
 #include <QDialog>
 #include <QList>
@@ -11,6 +13,10 @@ class UpDateRepair : public QDialog
     Q_OBJECT
 public:
     explicit UpDateRepair(QWidget *parent = nullptr);
+    ~UpDateRepair() override;
+
+    // Keeps repairDialogShown, which the hot-plug callbacks read, in step with repairDialog.
+    void setVisible(bool visible) override;
 
     // Puts the dialog back to its start state before it is shown again.
     void ResetUi();
@@ -21,10 +27,6 @@ public:
     bool autoStarted = false;
     int imageType = 0;
 
-    // The dialog's own image search: like the settings page's, but only an equal version
-    // text is passed over. The image found is kept in repairImageList.
+    // The dialog's name for findRepairImage (firmware/FirmwareChecks.h).
     static bool CheckBinUpdate(uchar type, QString version, QString model, int cid, uchar mid);
 };
-
-// The image the repair run flashes: at most one entry, the last one found.
-extern QList<QByteArray> repairImageList;
