@@ -16,7 +16,6 @@
 class QTimer;
 class Worker;
 
-
 // Current interface language: 0 English, 1 Simplified Chinese, 2 Traditional Chinese.
 extern int languageIndex;
 

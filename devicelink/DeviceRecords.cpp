@@ -48,8 +48,7 @@ int identify(DeviceAllInfo &info, const QByteArray &path, Side side)
     const int configCid = ConfigTable::cid();
     int match = 0;
     for (int n = 1; n <= total && !match; ++n) {
-        if (answer.cid == configCid
-            && answer.mid == ConfigTable::mid(n - 1))
+        if (answer.cid == configCid && answer.mid == ConfigTable::mid(n - 1))
             match = n;
     }
     if (!match) {
@@ -120,7 +119,8 @@ DeviceIdLists ReadDeviceIdLists()
     lists.interfaceId = ConfigTable::interfaceId();
     lists.deviceId = ConfigTable::deviceId();
     const QStringList productIdLists[] = { ConfigTable::usbProductIds(), ConfigTable::wirelessProductIds(1),
-        ConfigTable::wirelessProductIds(2), ConfigTable::wirelessProductIds(4), ConfigTable::wirelessProductIds(8) };
+        ConfigTable::wirelessProductIds(2), ConfigTable::wirelessProductIds(4),
+        ConfigTable::wirelessProductIds(8) };
     for (const QStringList &pids : productIdLists) {
         for (const QString &pid : pids) {
             if (!pid.isEmpty())

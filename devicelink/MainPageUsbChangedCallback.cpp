@@ -58,7 +58,8 @@ void refreshUpdateMarks()
     if (QDir(FirmwareImageSearch::BinFolder()).exists()) {
         receiverUpdateAvailable
             = hasOtherImageForCurrentDevice(FirmwareImage::ReceiverType, receiverVersion, receiverClass);
-        mouseUpdateAvailable = hasOtherImageForCurrentDevice(FirmwareImage::MouseType, mouseVersion, receiverClass);
+        mouseUpdateAvailable
+            = hasOtherImageForCurrentDevice(FirmwareImage::MouseType, mouseVersion, receiverClass);
         if (receiverUpdateAvailable || mouseUpdateAvailable)
             mark = QStringLiteral("true");
     }

@@ -5,7 +5,6 @@
 #include "platform/AppPaths.h"
 #include "settings/MacroIni.h"
 
-
 ExeIsRun::ExeIsRun(QWidget *parent)
     : NoticeDialog(parent)
     , ui(new Ui::ExeIsRun)

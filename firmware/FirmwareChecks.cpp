@@ -65,8 +65,8 @@ FirmwareNeed firmwareNeedOf(const DeviceAllInfo &entry)
         return need;
     const int cid = ConfigTable::cid();
     const uchar mid = uchar(ConfigTable::mid(entry.driveIndex));
-    need.mouse = findUpgradeImage(
-        FirmwareImage::MouseType, need.recordedMouseVersion, ConfigTable::mouseModel(entry.driveIndex), cid, mid);
+    need.mouse = findUpgradeImage(FirmwareImage::MouseType, need.recordedMouseVersion,
+        ConfigTable::mouseModel(entry.driveIndex), cid, mid);
     const QString receiverModel = ConfigTable::receiverModel(entry.driveIndex, receiverRateCode(entry.mode));
     need.receiver = !receiverModel.isEmpty()
         && findRepairImage(FirmwareImage::ReceiverType, entry.usbVersion, receiverModel, cid, mid);

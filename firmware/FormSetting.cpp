@@ -109,7 +109,8 @@ void FormSetting::SetVer(int index)
         if (QDir(FirmwareImageSearch::BinFolder()).exists()) {
             const int receiverClass = ReceiverClass();
             mouseUpdateAvailable = CheckBinUpdateByType(FirmwareImage::MouseType, mouseText, receiverClass);
-            receiverUpdateAvailable = CheckBinUpdateByType(FirmwareImage::ReceiverType, receiverText, receiverClass);
+            receiverUpdateAvailable
+                = CheckBinUpdateByType(FirmwareImage::ReceiverType, receiverText, receiverClass);
             emit hub->SigAddUpdate(0, mouseUpdateAvailable);
             emit hub->SigAddUpdate(1, receiverUpdateAvailable);
             emit hub->SigUpdateFrame(mouseUpdateAvailable || receiverUpdateAvailable);

@@ -148,7 +148,8 @@ void LanguageLoader::ReadSectionTexts(const QString &path, LanguageSectionTexts 
     m_ownTexts = nullptr;
 }
 
-void LanguageLoader::WalkSectionTexts(const QJsonValue &value, const QString &name, LanguageSectionTexts *texts)
+void LanguageLoader::WalkSectionTexts(
+    const QJsonValue &value, const QString &name, LanguageSectionTexts *texts)
 {
     m_ownTexts = texts;
     WalkLanguageJson(value, name);

@@ -703,7 +703,8 @@ void DialogChange::OpenDevice(const DeviceAllInfo &entry)
     const QString receiverVersion = entry.usbVersion;
     QString flag;
     if (QDir(FirmwareImageSearch::BinFolder()).exists()) {
-        receiverUpdateAvailable = hasOtherImageForCurrentDevice(FirmwareImage::ReceiverType, receiverVersion, rate);
+        receiverUpdateAvailable
+            = hasOtherImageForCurrentDevice(FirmwareImage::ReceiverType, receiverVersion, rate);
         if (receiverUpdateAvailable)
             flag = QStringLiteral("true");
     }
