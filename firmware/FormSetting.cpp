@@ -11,8 +11,6 @@
 
 #include <QDir>
 
-UpDateRepair *repairDialog = nullptr;
-
 FormSetting::FormSetting(QWidget *parent)
     : QWidget(parent)
 {

@@ -6,9 +6,8 @@
 #include <QWidget>
 
 #include "firmware/FirmwareChecks.h"
+#include "firmware/UpDateRepair.h"
 #include "hidusb/FlashDataMap.h"
-
-class UpDateRepair;
 
 // The settings page: firmware versions and upgrade, pairing, language, start with the
 // system, factory reset.
@@ -42,6 +41,3 @@ private:
     void VersionTexts(QString *receiverText, QString *mouseText) const;
     int ReceiverClass() const;
 };
-
-// The one repair dialog, created by the settings page and kept for the whole run.
-extern UpDateRepair *repairDialog;

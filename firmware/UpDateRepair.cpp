@@ -1,6 +1,6 @@
 #include "firmware/UpDateRepair.h"
 
-#include "firmware/FormSetting.h"
+UpDateRepair *repairDialog = nullptr;
 
 UpDateRepair::UpDateRepair(QWidget *parent)
     : QDialog(parent)

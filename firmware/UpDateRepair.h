@@ -30,3 +30,6 @@ public:
     // The dialog's name for findRepairImage (firmware/FirmwareChecks.h).
     static bool CheckBinUpdate(uchar type, QString version, QString model, int cid, uchar mid);
 };
+
+// The one repair dialog, created by the settings page and kept for the whole run.
+extern UpDateRepair *repairDialog;
