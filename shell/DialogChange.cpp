@@ -15,7 +15,6 @@
 #include "firmware/FirmwareImage.h"
 #include "firmware/FirmwareImageSearch.h"
 #include "firmware/FirmwareRegistry.h"
-#include "firmware/FormSetting.h"
 #include "firmware/Match.h"
 #include "firmware/UpDateRepair.h"
 #include "hidusb/HIDUsb.h"

@@ -11,7 +11,6 @@
 #include "dialogs/MouseOffLine.h"
 #include "dialogs/UpDateWarning.h"
 #include "firmware/FirmwareChecks.h"
-#include "firmware/FormSetting.h"
 #include "firmware/Match.h"
 #include "firmware/UpDateRepair.h"
 #include "hidusb/HIDUsb.h"
