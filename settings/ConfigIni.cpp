@@ -99,6 +99,12 @@ QStringList ConfigIni::ReadList(const QString &group, const QString &key)
     return items;
 }
 
+QStringList ConfigIni::Groups()
+{
+    QMutexLocker lock(&m_readMutex);
+    return m_settings.childGroups();
+}
+
 namespace
 {
 const QString OptionGroup = QStringLiteral("Option");
@@ -170,7 +176,7 @@ int advancedItem(int driveIndex, int index)
 
 QString ConfigTable::driveGroup(int driveIndex)
 {
-    return QStringLiteral("Drive") + QString::number(driveIndex + 1);
+    return QStringLiteral("Drive") + QString::number(qint64(driveIndex) + 1); // no overflow at INT_MAX
 }
 
 int ConfigTable::readInt(const QString &group, const QString &key)
