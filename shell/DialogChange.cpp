@@ -552,7 +552,7 @@ void DialogChange::BuildDeviceTiles()
         ui->RightButton->hide();
         ui->LeftButton->hide();
         QuestiondialogB notice(nullptr);
-        notice.placeOver(page, 0, 0);
+        placeDialogOver(&notice, page);
         runModal(&notice);
         return;
     }
@@ -734,7 +734,7 @@ DialogChange::GateResult DialogChange::RunFirmwareGate(const DeviceAllInfo &entr
     if (need.mouse && !need.receiver) {
         UpDateWarning warning(nullptr);
         warning.SetWarningText(wiredModeText);
-        warning.placeOver(this, -20, 0);
+        placeDialogOver(&warning, this, -20, 0);
         runModal(&warning);
         return GateResult::EndClick;
     }
@@ -742,7 +742,7 @@ DialogChange::GateResult DialogChange::RunFirmwareGate(const DeviceAllInfo &entr
         return GateResult::Continue;
 
     RePair question(nullptr);
-    question.placeOver(this, 0, 0);
+    placeDialogOver(&question, this);
     runModal(&question);
     if (question.confirmed)
         RunPairing(entry);
