@@ -5,8 +5,6 @@
 #include <algorithm>
 #include <iterator>
 
-const QString AppName = QStringLiteral("VARNDEL Driver");
-
 int languageIndex = 0;
 bool uiInputEnabled = false;
 std::atomic<int> mainPageActive { 0 };
@@ -59,6 +57,21 @@ bool settingsUpgradeRunning = false;
 bool receiverUpdateAvailable = false;
 bool mouseUpdateAvailable = false;
 QString wiredModeText;
+int receiverUpgradeState = UpgradeNotStarted;
+int mouseUpgradeState = UpgradeNotStarted;
+int upgradePlan = 1;
+int runningImageType = 0;
+int receiverClass = 0;
+int configMid = 0;
+QStringList repairFailRecord;
+int repairReceiverClass = 0;
+int repairCid = 0;
+int repairMid = 0;
+QString repairMouseModel;
+int repairPlan = 1;
+int repairStage = 0;
+int repairLastStage = 0;
+bool repairProgressSeen = false;
 
 void ResetGlobals()
 {
@@ -98,4 +111,13 @@ void ResetGlobals()
     repairRunning = settingsUpgradeRunning = false;
     receiverUpdateAvailable = mouseUpdateAvailable = false;
     wiredModeText.clear();
+    receiverUpgradeState = mouseUpgradeState = UpgradeNotStarted;
+    upgradePlan = 1;
+    runningImageType = receiverClass = configMid = 0;
+    repairFailRecord.clear();
+    repairReceiverClass = repairCid = repairMid = 0;
+    repairMouseModel.clear();
+    repairPlan = 1;
+    repairStage = repairLastStage = 0;
+    repairProgressSeen = false;
 }

@@ -103,16 +103,14 @@ void Sensor::fillFromImage(const FlashDataMap &img, PageFillSource source)
     if (currentDevice.wired && (img.reportRate == 0x10 || img.reportRate == 0x20))
         frameRate->SetRate(RateIndex1000Hz);
 
-    const QString group = ConfigTable::driveGroup(currentDevice.driveIndex);
-    sensorId = ConfigIni::Instance()->ReadValue(group, QStringLiteral("Sensor"));
+    sensorId = ConfigTable::sensor(currentDevice.driveIndex);
     if (sensorId == QLatin1String("3950"))
         frameLOD->AddLOD07();
     else
         frameLOD->RemoveLOD07();
     frameLOD->SetLOD(img.liftOffDistance - 1);
 
-    const int count
-        = qMin(ConfigTable::readInt(group, QStringLiteral("DPIMaxGrade")), FlashDataMap::StageCount);
+    const int count = qMin(ConfigTable::dpiMaxGrade(currentDevice.driveIndex), FlashDataMap::StageCount);
     for (int i = 0; i < count; ++i) {
         if (i == img.dpiStageCurrent)
             emit PostMsg::Instance()->SigAddSensor(StageDpi(img.dpiStage[i], sensorId));

@@ -38,7 +38,7 @@ SensorLOD::SensorLOD(QWidget *parent)
     ui->setupUi(this);
     picturePath = AppDir() + QStringLiteral("/Picture/Sensor/");
 
-    const QString labelColour = ConfigTable::optionColourTriple(QStringLiteral("LabelColor"));
+    const QString labelColour = ConfigTable::colorTriple(ConfigTable::SkinColor::Label);
     ui->label->setStyleSheet(QStringLiteral("QLabel{color: rgb(") + labelColour + QStringLiteral(";);}"));
     ui->label_2->setStyleSheet(QStringLiteral("QLabel{border-image: url(") + picturePath
         + QStringLiteral("Tips.png") + QStringLiteral(");}"));

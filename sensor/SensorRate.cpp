@@ -46,8 +46,8 @@ SensorRate::SensorRate(QWidget *parent)
     for (int i = 0; i < RateCount; ++i)
         buttonGroup->addButton(button(i));
 
-    const QString labelColour = ConfigTable::optionColourTriple(QStringLiteral("LabelColor"));
-    const QString buttonColour = ConfigTable::optionColourTriple(QStringLiteral("ButtonColor"));
+    const QString labelColour = ConfigTable::colorTriple(ConfigTable::SkinColor::Label);
+    const QString buttonColour = ConfigTable::colorTriple(ConfigTable::SkinColor::Button);
     ui->label->setStyleSheet(QStringLiteral("QLabel{color: rgb(") + labelColour + QStringLiteral(";);}"));
     const QString buttonSheet
         = QStringLiteral(

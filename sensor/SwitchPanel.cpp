@@ -23,7 +23,7 @@ void SwitchPanel::setUpSwitch(
     tipsPositions = positions;
     picturePath = AppDir() + QStringLiteral("/Picture/Sensor/");
 
-    const QString labelColour = ConfigTable::optionColourTriple(QStringLiteral("LabelColor"));
+    const QString labelColour = ConfigTable::colorTriple(ConfigTable::SkinColor::Label);
     titleLabel->setStyleSheet(QStringLiteral("QLabel{color: rgb(") + labelColour + QStringLiteral(";);}"));
     const QString id = QLatin1Char('#') + switchButton->objectName();
     switchButton->setStyleSheet(id

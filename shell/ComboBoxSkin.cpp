@@ -7,9 +7,9 @@
 
 QString ComboBoxSkin::styleSheet(const QString &pictureFolder, Disabled disabled)
 {
-    const QString text = ConfigTable::optionColourTriple(QStringLiteral("ComboxTextColor"));
-    const QString back = ConfigTable::optionColourTriple(QStringLiteral("ComboxBackGroundColor"));
-    const QString select = ConfigTable::optionColourTriple(QStringLiteral("ComboxSelectColor"));
+    const QString text = ConfigTable::colorTriple(ConfigTable::SkinColor::ComboText);
+    const QString back = ConfigTable::colorTriple(ConfigTable::SkinColor::ComboBackground);
+    const QString select = ConfigTable::colorTriple(ConfigTable::SkinColor::ComboSelect);
     const QString &p = pictureFolder;
     return QStringLiteral("QComboBox{border: 1px solid gray; color: rgb(") + text
         + QStringLiteral("); border-image: url(") + p + QStringLiteral("ComboboxBack.png")
@@ -27,7 +27,7 @@ QString ComboBoxSkin::styleSheet(const QString &pictureFolder, Disabled disabled
 
 QString ComboBoxSkin::popupStyleSheet()
 {
-    const QString select = ConfigTable::optionColourTriple(QStringLiteral("ComboxSelectColor"));
+    const QString select = ConfigTable::colorTriple(ConfigTable::SkinColor::ComboSelect);
     return QStringLiteral("QListView::item:selected{background-color: rgb(") + select
         + QStringLiteral(");}QListView::item:hover{background-color: rgb(") + select + QStringLiteral(");}");
 }
