@@ -588,11 +588,20 @@ template <typename Record> bool exchangeRecord(Record *stored, Record *callers, 
 }
 } // namespace
 
+// A refused write (one-shot, from the control) keeps what the receiver had.
+bool SimulatedBackend::receiverTakesWrite(bool write)
+{
+    if (!write || !m_failNextReceiverWrite)
+        return true;
+    m_failNextReceiverWrite = false;
+    return false;
+}
+
 bool SimulatedBackend::receiverRecord(const QByteArray &path, DongleRGB *record, bool write)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     Device *d = pluggedReceiver(path);
-    if (!d)
+    if (!d || !receiverTakesWrite(write))
         return false;
     return exchangeRecord(&d->rgb, record, write, sizeof(DongleRGB));
 }
@@ -601,7 +610,7 @@ bool SimulatedBackend::receiverLightBar(const QByteArray &path, uint8_t *lightBa
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     Device *d = pluggedReceiver(path);
-    if (!d)
+    if (!d || !receiverTakesWrite(write))
         return false;
     return exchangeRecord(d->lightBar, lightBar, write, DongleLightBarSize);
 }
@@ -610,7 +619,7 @@ bool SimulatedBackend::receiverIndicatorLeds(const QByteArray &path, uint8_t *le
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     Device *d = pluggedReceiver(path);
-    if (!d)
+    if (!d || !receiverTakesWrite(write))
         return false;
     return exchangeRecord(d->leds, leds, write, DongleIndicatorLedSize);
 }

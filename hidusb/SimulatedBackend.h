@@ -74,6 +74,11 @@ public:
         std::lock_guard<std::mutex> l(m_mutex);
         m_failNextRead = true;
     }
+    void failNextReceiverWrite()
+    {
+        std::lock_guard<std::mutex> l(m_mutex);
+        m_failNextReceiverWrite = true;
+    }
     bool lastImageSent(FlashDataMap *image);
     bool storedImage(const QByteArray &path, FlashDataMap *image);
     bool setStoredImage(const QByteArray &path, const FlashDataMap &image);
@@ -133,6 +138,7 @@ private:
     Device *device(const QByteArray &path);
     // The device at this path when it is a receiver that is plugged in; else null.
     Device *pluggedReceiver(const QByteArray &path);
+    bool receiverTakesWrite(bool write);
     Mouse *mouseOf(const Device *device);
     // The mouse that answers through this path right now, or null.
     Mouse *answeringMouse(const QByteArray &path);
@@ -154,6 +160,7 @@ private:
     QByteArray m_lastRaw;
     bool m_failNextSend = false;
     bool m_failNextRead = false;
+    bool m_failNextReceiverWrite = false;
     bool m_hasLastImage = false;
     std::unique_ptr<FlashDataMap> m_lastImage;
     int m_pairingMs = 1500;

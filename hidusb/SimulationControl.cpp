@@ -142,6 +142,11 @@ void failNextRead()
     sim()->failNextRead();
 }
 
+void failNextReceiverWrite()
+{
+    sim()->failNextReceiverWrite();
+}
+
 bool lastImageSent(FlashDataMap *image)
 {
     return sim()->lastImageSent(image);
