@@ -410,6 +410,14 @@ bool SimulatedBackend::lastImageSent(FlashDataMap *image)
     return true;
 }
 
+QList<QByteArray> SimulatedBackend::takeImagesTaken()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    QList<QByteArray> taken;
+    taken.swap(m_imageLog);
+    return taken;
+}
+
 bool SimulatedBackend::storedImage(const QByteArray &path, FlashDataMap *image)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -906,6 +914,9 @@ bool SimulatedBackend::writeImage(const FlashDataMap &image)
     saveFlash(*m);
     *m_lastImage = image;
     m_hasLastImage = true;
+    m_imageLog.append(QByteArray(reinterpret_cast<const char *>(image.bytes()), FlashDataMapSize));
+    if (m_imageLog.size() > ImageLogLimit)
+        m_imageLog.removeFirst();
     return true;
 }
 

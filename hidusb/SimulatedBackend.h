@@ -80,6 +80,7 @@ public:
         m_failNextReceiverWrite = true;
     }
     bool lastImageSent(FlashDataMap *image);
+    QList<QByteArray> takeImagesTaken();
     bool storedImage(const QByteArray &path, FlashDataMap *image);
     bool setStoredImage(const QByteArray &path, const FlashDataMap &image);
     QByteArray lastRawRequest();
@@ -163,6 +164,9 @@ private:
     bool m_failNextReceiverWrite = false;
     bool m_hasLastImage = false;
     std::unique_ptr<FlashDataMap> m_lastImage;
+    // The images devices took, oldest first, at most ImageLogLimit of them.
+    QList<QByteArray> m_imageLog;
+    static constexpr int ImageLogLimit = 64;
     int m_pairingMs = 1500;
     int m_upgradeStepMs = 120;
     bool m_pairingSucceeds = true;

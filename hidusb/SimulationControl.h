@@ -64,6 +64,9 @@ SIMULATION_API void failNextReceiverWrite();
 
 // The last image a ProtocolDataUpdate delivered to a device; false when none did.
 SIMULATION_API bool lastImageSent(FlashDataMap *image);
+// Every image a device took through ProtocolDataUpdate since the last call (the last
+// 64 at most), oldest first; the list is emptied.
+SIMULATION_API QList<FlashDataMap> takeImagesTaken();
 // What the mouse's flash holds now for its active profile.
 SIMULATION_API bool storedImage(const QByteArray &pathOrMouseId, FlashDataMap *image);
 // Puts an image into the mouse's flash for its active profile, as if written long ago:

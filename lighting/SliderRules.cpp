@@ -10,12 +10,13 @@ void SliderRules::Dragged(QSlider *slider, QSpinBox *number, int position)
 {
     if (!slider->isEnabled())
         return;
-    slider->setEnabled(false);
+    // Disabling a slider ends its drag inside the toolkit, which would put the handle
+    // back under the user's mouse: only an offline device disables it.
     if (!CheckDeviceOnLine()) {
+        slider->setEnabled(false);
         slider->setValue(number->value());
         return;
     }
-    slider->setEnabled(true);
     number->setValue(position);
 }
 

@@ -10,8 +10,9 @@ class QSpinBox;
 // enables it again at its next fill.
 namespace SliderRules
 {
-// During a drag: the device is asked at the first movement; online, the number follows
-// the handle; offline, the slider springs back and stays disabled.
+// During a drag: the device is asked at each movement; online, the number follows the
+// handle; offline, the drag ends and the slider springs back and stays disabled, so
+// later movements are not seen.
 void Dragged(QSlider *slider, QSpinBox *number, int position);
 // A value that reached a disabled slider is put back to the number; true when it was.
 bool PutBackIfDisabled(QSlider *slider, QSpinBox *number);

@@ -1,0 +1,116 @@
+#pragma once
+
+// What the lighting panel tests share: one simulated mouse behind a receiver, an image
+// with distinct values in every header byte, image comparison that names the first
+// differing byte, and choosing a box entry the way a user does.
+#include "app/Globals.h"
+#include "hidusb/HIDUsb.h"
+#include "hidusb/SimulationControl.h"
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QtTest>
+#include <cstring>
+#include <functional>
+
+namespace LightingFixture
+{
+const QByteArray MouseId = "m1";
+
+inline QByteArray plugMouseBehindReceiver()
+{
+    SimulationControl::reset();
+    SimulationControl::addMouse(QString::fromLatin1(MouseId), 1, true);
+    const QByteArray path
+        = SimulationControl::addDevice(SimulationControl::DeviceKind::Receiver, QString::fromLatin1(MouseId), 4, 1);
+    UsbServerC_Start(path.constData(), path.constData(), nullptr);
+    return path;
+}
+
+// Distinct values in the header, away from every value the panels write.
+inline FlashDataMap startImage()
+{
+    FlashDataMap image;
+    std::memset(&image, 0, sizeof(image));
+    for (int i = 0; i < int(offsetof(FlashDataMap, keyFunction)); ++i)
+        image.bytes()[i] = uint8_t((i * 7 + 3) & 0xFF);
+    return image;
+}
+
+inline FlashDataMap patched(const std::function<void(FlashDataMap &)> &change)
+{
+    FlashDataMap image = startImage();
+    change(image);
+    return image;
+}
+
+// Fresh globals, the mouse online with the start image stored, input enabled.
+inline void startRun(const QByteArray &path)
+{
+    SimulationControl::setOnline(MouseId, true);
+    ResetGlobals();
+    devicePath = path;
+    flashDataMap = startImage();
+    QVERIFY(ProtocolDataUpdate(&flashDataMap));
+    FlashDataMap stored;
+    QVERIFY(SimulationControl::storedImage(MouseId, &stored));
+    QVERIFY(std::memcmp(&stored, &flashDataMap, sizeof(stored)) == 0);
+    SimulationControl::takeImagesTaken();
+    SimulationControl::resetCallCounts();
+    uiInputEnabled = true;
+}
+
+inline QString firstDifference(const FlashDataMap &actual, const FlashDataMap &expected)
+{
+    for (int i = 0; i < FlashDataMapSize; ++i) {
+        if (actual.bytes()[i] != expected.bytes()[i])
+            return QStringLiteral("byte 0x%1 is %2, expected %3")
+                .arg(i, 2, 16, QLatin1Char('0'))
+                .arg(actual.bytes()[i])
+                .arg(expected.bytes()[i]);
+    }
+    return QString();
+}
+
+inline FlashDataMap storedImage()
+{
+    FlashDataMap stored;
+    std::memset(&stored, 0, sizeof(stored));
+    SimulationControl::storedImage(MouseId, &stored);
+    return stored;
+}
+
+// Opens the box's list, walks to the entry with the arrow keys and takes it with Return.
+inline bool chooseEntry(QComboBox *box, int entry)
+{
+    box->showPopup();
+    QAbstractItemView *list = box->view();
+    if (!QTest::qWaitFor([&] { return list->isVisible(); }, 2000))
+        return false;
+    int at = box->currentIndex();
+    while (at < entry) {
+        QTest::keyClick(list, Qt::Key_Down);
+        ++at;
+    }
+    while (at > entry) {
+        QTest::keyClick(list, Qt::Key_Up);
+        --at;
+    }
+    QTest::keyClick(list, Qt::Key_Return);
+    return QTest::qWaitFor([&] { return !list->isVisible(); }, 2000);
+}
+} // namespace LightingFixture
+
+// The image the mouse stores now equals the expected one, byte for byte.
+#define COMPARE_STORED(expected)                                                                             \
+    do {                                                                                                     \
+        const QString difference                                                                             \
+            = LightingFixture::firstDifference(LightingFixture::storedImage(), expected);                    \
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));                                              \
+    } while (false)
+
+#define COMPARE_IMAGE(actual, expected)                                                                      \
+    do {                                                                                                     \
+        const QString difference = LightingFixture::firstDifference(actual, expected);                      \
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));                                              \
+    } while (false)
