@@ -82,20 +82,22 @@ void MouseLight::ApplySkin()
                                         "repeat;background-image:%2;}")
                              .arg(w->objectName(), PanelSkin::url(folder, picture)));
     };
-    ui->TitleButton_4->setStyleSheet(
-        QStringLiteral("#TitleButton_4{border-image:%1;}").arg(PanelSkin::url(folder, QStringLiteral("Title.png"))));
+    ui->TitleButton_4->setStyleSheet(QStringLiteral("#TitleButton_4{border-image:%1;}")
+                                         .arg(PanelSkin::url(folder, QStringLiteral("Title.png"))));
     PanelSkin::styleModeBox(ui->LightMod, folder);
     const QString caption = PanelSkin::captionSheet();
-    for (QLabel *label : { ui->label, ui->label_2, ui->label_3, ui->label_4, ui->label_6, ui->label_8, ui->label_13 })
+    for (QLabel *label :
+        { ui->label, ui->label_2, ui->label_3, ui->label_4, ui->label_6, ui->label_8, ui->label_13 })
         label->setStyleSheet(caption);
     const QString number = PanelSkin::numberSheet();
     ui->LightSpinBox_2->setStyleSheet(number);
     ui->SpeedSpinBox_2->setStyleSheet(number);
     const QString edit = ConfigTable::optionColor(QStringLiteral("LinEditColorSecond"));
-    const QString channel = QStringLiteral("QSpinBox{background-color:rgb(0,0,0);color:%1;border:1px solid gray;}"
-                                           "QSpinBox:hover{background-color:transparent;color:%1;border:1px "
-                                           "solid gray;}")
-                                .arg(edit);
+    const QString channel
+        = QStringLiteral("QSpinBox{background-color:rgb(0,0,0);color:%1;border:1px solid gray;}"
+                         "QSpinBox:hover{background-color:transparent;color:%1;border:1px "
+                         "solid gray;}")
+              .arg(edit);
     for (QSpinBox *box : { ui->RSpinBox, ui->GSpinBox, ui->BSpinBox })
         box->setStyleSheet(channel);
     const QString slider = PanelSkin::sliderSheet(folder);
@@ -105,7 +107,8 @@ void MouseLight::ApplySkin()
         QStringLiteral("#RippeControl{color:rgb(255,255,255);border:0px;background-position:center;"
                        "background-repeat:no-repeat;background-image:%1;}"
                        "#RippeControl:checked{background-image:%2;}")
-            .arg(PanelSkin::url(folder, QStringLiteral("Close.png")), PanelSkin::url(folder, QStringLiteral("Open.png"))));
+            .arg(PanelSkin::url(folder, QStringLiteral("Close.png")),
+                PanelSkin::url(folder, QStringLiteral("Open.png"))));
     centred(ui->label_7, QStringLiteral("ColorBoard.png"));
     for (QToolButton *b : { ui->ReduceR, ui->ReduceG, ui->ReduceB })
         centred(b, QStringLiteral("Reduce.png"));
@@ -196,13 +199,14 @@ void MouseLight::ShowControls(int mode)
     const bool colour = mode == 2 || mode == 3;
     const bool light = mode != 0;
     const bool speed = mode == 1 || mode == 2 || mode == 4 || mode == 5;
-    const QList<QWidget *> colourGroup { ui->label_6, ui->label_7, ui->label_8, ui->labelPreView, ui->label_11,
-        ui->label_10, ui->label_12, ui->RSpinBox, ui->GSpinBox, ui->BSpinBox, ui->ReduceR, ui->ReduceG,
-        ui->ReduceB, ui->AddR, ui->AddG, ui->AddB, ui->label_13 };
+    const QList<QWidget *> colourGroup { ui->label_6, ui->label_7, ui->label_8, ui->labelPreView,
+        ui->label_11, ui->label_10, ui->label_12, ui->RSpinBox, ui->GSpinBox, ui->BSpinBox, ui->ReduceR,
+        ui->ReduceG, ui->ReduceB, ui->AddR, ui->AddG, ui->AddB, ui->label_13 };
     for (QWidget *w : colourGroup)
         w->setVisible(colour);
     for (const Preset &p : presets)
-        findChild<QToolButton *>(QStringLiteral("toolButtonColor") + QLatin1Char(p.letter))->setVisible(colour);
+        findChild<QToolButton *>(QStringLiteral("toolButtonColor") + QLatin1Char(p.letter))
+            ->setVisible(colour);
     ui->horizontalLight->setVisible(light);
     ui->LightSpinBox_2->setVisible(light);
     ui->line->setVisible(!light);

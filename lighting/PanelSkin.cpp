@@ -41,7 +41,8 @@ QString PanelSkin::sliderSheet(const QString &folder)
         "margin-left:0px;margin-bottom:-9px;margin-right:0px;border-image:%1;}"
         "QSlider::sub-page:horizontal{border-radius:2px;background-color:%2;}"
         "QSlider::add-page:horizontal{border-radius:2px;background-color:rgb(255,255,255);}")
-        .arg(url(folder, QStringLiteral("HuaKuai.png")), ConfigTable::optionColor(QStringLiteral("SliderColor")));
+        .arg(url(folder, QStringLiteral("HuaKuai.png")),
+            ConfigTable::optionColor(QStringLiteral("SliderColor")));
 }
 
 QString PanelSkin::captionSheet()

@@ -4,8 +4,9 @@
 #include <QPoint>
 
 // Reads the colour the screen shows at a point, for the colour boards of the lighting
-// panels. The default reads the screen under the point; tests put their own picker in
-// its place. Offscreen and Wayland sessions give the default nothing to read.
+// panels. The default grabs the screen under the point; tests put their own picker in
+// its place. A session that keeps the screen from applications (Wayland) gives the
+// default nothing to read, and neither does a point beyond every screen.
 class ScreenColorPicker
 {
 public:

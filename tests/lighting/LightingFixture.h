@@ -9,6 +9,8 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QtTest>
 #include <cstring>
 #include <functional>
@@ -21,8 +23,8 @@ inline QByteArray plugMouseBehindReceiver()
 {
     SimulationControl::reset();
     SimulationControl::addMouse(QString::fromLatin1(MouseId), 1, true);
-    const QByteArray path
-        = SimulationControl::addDevice(SimulationControl::DeviceKind::Receiver, QString::fromLatin1(MouseId), 4, 1);
+    const QByteArray path = SimulationControl::addDevice(
+        SimulationControl::DeviceKind::Receiver, QString::fromLatin1(MouseId), 4, 1);
     UsbServerC_Start(path.constData(), path.constData(), nullptr);
     return path;
 }
@@ -99,6 +101,26 @@ inline bool chooseEntry(QComboBox *box, int entry)
     QTest::keyClick(list, Qt::Key_Return);
     return QTest::qWaitFor([&] { return !list->isVisible(); }, 2000);
 }
+// Pictures the style sheets of a panel and its controls name that are not on disk; the
+// count of named pictures goes to named.
+inline QStringList missingPictures(QWidget *panel, int *named)
+{
+    const QRegularExpression url(QStringLiteral("url\\(\\s*\"?([^\")]+)\"?\\s*\\)"));
+    QStringList missing;
+    *named = 0;
+    QList<QWidget *> widgets = panel->findChildren<QWidget *>();
+    widgets << panel;
+    for (const QWidget *w : widgets) {
+        auto it = url.globalMatch(w->styleSheet());
+        while (it.hasNext()) {
+            const QString file = it.next().captured(1).trimmed();
+            ++*named;
+            if (!QFileInfo::exists(file))
+                missing << w->objectName() + QStringLiteral(": ") + file;
+        }
+    }
+    return missing;
+}
 } // namespace LightingFixture
 
 // The image the mouse stores now equals the expected one, byte for byte.
@@ -111,6 +133,6 @@ inline bool chooseEntry(QComboBox *box, int entry)
 
 #define COMPARE_IMAGE(actual, expected)                                                                      \
     do {                                                                                                     \
-        const QString difference = LightingFixture::firstDifference(actual, expected);                      \
+        const QString difference = LightingFixture::firstDifference(actual, expected);                       \
         QVERIFY2(difference.isEmpty(), qPrintable(difference));                                              \
     } while (false)

@@ -33,18 +33,6 @@ public:
     }
 };
 
-// Reads what the panel itself draws at the point, as the screen would show it.
-class PanelPixelPicker : public ScreenColorPicker
-{
-public:
-    QWidget *panel = nullptr;
-    QColor colorAt(const QPoint &globalPosition) override
-    {
-        const QImage image = panel->grab().toImage();
-        return image.pixelColor(panel->mapFromGlobal(globalPosition));
-    }
-};
-
 struct Rgb {
     int r, g, b;
 };
@@ -279,13 +267,13 @@ private slots:
         QTest::addColumn<QString>("button");
         QTest::addColumn<QList<Rgb>>("writes");
         // One write per changed channel, red first: the first writes carry mixed colours.
-        QTest::newRow("A from green") << Rgb { 0, 255, 0 } << "toolButtonColorA"
-                                      << QList<Rgb> { { 255, 255, 0 }, { 255, 0, 0 } };
+        QTest::newRow("A from green")
+            << Rgb { 0, 255, 0 } << "toolButtonColorA" << QList<Rgb> { { 255, 255, 0 }, { 255, 0, 0 } };
         QTest::newRow("C from green") << Rgb { 0, 255, 0 } << "toolButtonColorC" << QList<Rgb> {};
         QTest::newRow("K from black") << Rgb { 0, 0, 0 } << "toolButtonColorK"
                                       << QList<Rgb> { { 255, 0, 0 }, { 255, 255, 0 }, { 255, 255, 255 } };
-        QTest::newRow("J, blue only") << Rgb { 96, 25, 0 } << "toolButtonColorJ"
-                                      << QList<Rgb> { { 96, 25, 133 } };
+        QTest::newRow("J, blue only")
+            << Rgb { 96, 25, 0 } << "toolButtonColorJ" << QList<Rgb> { { 96, 25, 133 } };
         QTest::newRow("N") << Rgb { 0, 0, 0 } << "toolButtonColorN"
                            << QList<Rgb> { { 208, 0, 0 }, { 208, 113, 0 }, { 208, 113, 173 } };
     }
@@ -363,8 +351,10 @@ private slots:
     {
         QTest::addColumn<QColor>("pixel");
         QTest::addColumn<QList<Rgb>>("writes");
-        QTest::newRow("two channels change") << QColor(10, 200, 0) << QList<Rgb> { { 10, 255, 0 }, { 10, 200, 0 } };
-        QTest::newRow("all change") << QColor(1, 2, 3) << QList<Rgb> { { 1, 255, 0 }, { 1, 2, 0 }, { 1, 2, 3 } };
+        QTest::newRow("two channels change")
+            << QColor(10, 200, 0) << QList<Rgb> { { 10, 255, 0 }, { 10, 200, 0 } };
+        QTest::newRow("all change") << QColor(1, 2, 3)
+                                    << QList<Rgb> { { 1, 255, 0 }, { 1, 2, 0 }, { 1, 2, 3 } };
         QTest::newRow("same colour") << QColor(0, 255, 0) << QList<Rgb> {};
         QTest::newRow("null grab") << QColor() << QList<Rgb> {};
     }
@@ -434,15 +424,14 @@ private slots:
         QTest::newRow("two thirds is blue") << 2.0 / 3 << "blue";
     }
 
-    // The board holds the hues: picking from what the panel draws gives them.
+    // The board holds the hues: the screen's own picker reads them off the panel.
     void colourBoard()
     {
         QFETCH(double, across);
         QFETCH(QString, strongest);
         fill(2, { 128, 128, 128 });
-        PanelPixelPicker screen;
-        screen.panel = panel.get();
-        ScreenColorPicker::replace(&screen);
+        ScreenColorPicker::replace(nullptr);
+        panel->repaint(); // the screen shows the board the fill has just uncovered
         QWidget *board = child("label_7");
         pressBoard(QPoint(int(board->width() * across), board->height() / 2));
         ScreenColorPicker::replace(&picker);
@@ -537,6 +526,15 @@ private slots:
             COMPARE_STORED(patched([](FlashDataMap &m) { m.movingOffLight = 1; }));
         else
             COMPARE_STORED(startImage());
+    }
+
+    // Every picture the panel names is drawn, the colour board and the fourteen presets
+    // among them.
+    void everyPictureExists()
+    {
+        int named = 0;
+        QCOMPARE(missingPictures(panel.get(), &named), QStringList());
+        QCOMPARE(named, 31);
     }
 
     // The captions follow the language; the board's caption is the "Preview" text and

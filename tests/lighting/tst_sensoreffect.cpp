@@ -300,6 +300,13 @@ private slots:
         QCOMPARE(SensorEffect::BrightnessLevel(byte), level);
     }
 
+    void everyPictureExists()
+    {
+        int named = 0;
+        QCOMPARE(missingPictures(panel.get(), &named), QStringList());
+        QCOMPARE(named, 7);
+    }
+
     // A colour key with fewer than three items falls back instead of reading past it.
     void shortColourListFallsBack()
     {
