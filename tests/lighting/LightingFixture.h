@@ -1,8 +1,9 @@
 #pragma once
 
-// What the lighting panel tests share: one simulated mouse behind a receiver, an image
-// with distinct values in every header byte, image comparison that names the first
-// differing byte, and choosing a box entry the way a user does.
+// What the lighting panel tests share: one simulated mouse behind a receiver holding a
+// patterned image, image comparison that names the first differing byte, and choosing
+// a box entry the way a user does.
+#include "ImageFixtures.h"
 #include "app/Globals.h"
 #include "hidusb/HIDUsb.h"
 #include "hidusb/SimulationControl.h"
@@ -29,14 +30,10 @@ inline QByteArray plugMouseBehindReceiver()
     return path;
 }
 
-// Distinct values in the header, away from every value the panels write.
+// The patterned image the mouse holds when a test starts.
 inline FlashDataMap startImage()
 {
-    FlashDataMap image;
-    std::memset(&image, 0, sizeof(image));
-    for (int i = 0; i < int(offsetof(FlashDataMap, keyFunction)); ++i)
-        image.bytes()[i] = uint8_t((i * 7 + 3) & 0xFF);
-    return image;
+    return storablePatternImage();
 }
 
 inline FlashDataMap patched(const std::function<void(FlashDataMap &)> &change)

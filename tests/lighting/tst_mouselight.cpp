@@ -3,6 +3,7 @@
 // what the controls show when the mouse refuses.
 #include "LightingFixture.h"
 
+#include "app/PageFill.h"
 #include "app/PostMsg.h"
 #include "lighting/MouseLight.h"
 #include "platform/ScreenColorPicker.h"
@@ -88,7 +89,7 @@ class TestMouseLight : public QObject
     // What the lighting page does while it fills the panel: nothing is written.
     void fill(int mode, Rgb colour, bool movingOff = false, int brightness = 5, int speed = 5)
     {
-        lightPageLoading = true;
+        const PageFill filling(lightPageLoading, lightPageRefreshed, PageFillSource::OtherCopy);
         panel->BlockValueSignals(true);
         panel->SetBrightnessSlider(brightness);
         panel->SetSpeedSlider(speed);
@@ -99,7 +100,6 @@ class TestMouseLight : public QObject
         panel->SetLightMode(mode);
         lastLightMode = mode;
         panel->SetMovingOffLight(movingOff);
-        lightPageLoading = false;
     }
 
     Rgb boxes()

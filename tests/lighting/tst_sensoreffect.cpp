@@ -78,10 +78,7 @@ private slots:
         QTest::addColumn<int>("entry");
         QTest::addColumn<QByteArray>("expected");
         QTest::addColumn<QString>("rowsShown");
-        auto image = [](std::function<void(FlashDataMap &)> change) {
-            const FlashDataMap m = patched(change);
-            return QByteArray(reinterpret_cast<const char *>(&m), sizeof(m));
-        };
+        auto image = [](std::function<void(FlashDataMap &)> change) { return bytesOf(patched(change)); };
         // Off only clears the on byte: the effect byte keeps what it held.
         QTest::newRow("off") << 2 << 0 << image([](FlashDataMap &m) { m.dpiLedOn = 0; }) << "line line_2";
         QTest::newRow("steady") << 0 << 1 << image([](FlashDataMap &m) {
