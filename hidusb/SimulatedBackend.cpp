@@ -420,6 +420,14 @@ bool SimulatedBackend::lastImageSent(FlashDataMap *image)
     return true;
 }
 
+QList<QByteArray> SimulatedBackend::takeImagesTaken()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    QList<QByteArray> taken;
+    taken.swap(m_imageLog);
+    return taken;
+}
+
 bool SimulatedBackend::storedImage(const QByteArray &path, FlashDataMap *image)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -600,11 +608,20 @@ template <typename Record> bool exchangeRecord(Record *stored, Record *callers, 
 }
 } // namespace
 
+// A refused write (one-shot, from the control) keeps what the receiver had.
+bool SimulatedBackend::receiverTakesWrite(bool write)
+{
+    if (!write || !m_failNextReceiverWrite)
+        return true;
+    m_failNextReceiverWrite = false;
+    return false;
+}
+
 bool SimulatedBackend::receiverRecord(const QByteArray &path, DongleRGB *record, bool write)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     Device *d = pluggedReceiver(path);
-    if (!d)
+    if (!d || !receiverTakesWrite(write))
         return false;
     return exchangeRecord(&d->rgb, record, write, sizeof(DongleRGB));
 }
@@ -613,7 +630,7 @@ bool SimulatedBackend::receiverLightBar(const QByteArray &path, uint8_t *lightBa
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     Device *d = pluggedReceiver(path);
-    if (!d)
+    if (!d || !receiverTakesWrite(write))
         return false;
     return exchangeRecord(d->lightBar, lightBar, write, DongleLightBarSize);
 }
@@ -622,7 +639,7 @@ bool SimulatedBackend::receiverIndicatorLeds(const QByteArray &path, uint8_t *le
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     Device *d = pluggedReceiver(path);
-    if (!d)
+    if (!d || !receiverTakesWrite(write))
         return false;
     return exchangeRecord(d->leds, leds, write, DongleIndicatorLedSize);
 }
@@ -909,6 +926,9 @@ bool SimulatedBackend::writeImage(const FlashDataMap &image)
     saveFlash(*m);
     *m_lastImage = image;
     m_hasLastImage = true;
+    m_imageLog.append(QByteArray(reinterpret_cast<const char *>(image.bytes()), FlashDataMapSize));
+    if (m_imageLog.size() > ImageLogLimit)
+        m_imageLog.removeFirst();
     return true;
 }
 

@@ -76,7 +76,13 @@ public:
         std::lock_guard<std::mutex> l(m_mutex);
         m_failNextRead = true;
     }
+    void failNextReceiverWrite()
+    {
+        std::lock_guard<std::mutex> l(m_mutex);
+        m_failNextReceiverWrite = true;
+    }
     bool lastImageSent(FlashDataMap *image);
+    QList<QByteArray> takeImagesTaken();
     bool storedImage(const QByteArray &path, FlashDataMap *image);
     bool setStoredImage(const QByteArray &path, const FlashDataMap &image);
     QByteArray lastRawRequest();
@@ -135,6 +141,7 @@ private:
     Device *device(const QByteArray &path);
     // The device at this path when it is a receiver that is plugged in; else null.
     Device *pluggedReceiver(const QByteArray &path);
+    bool receiverTakesWrite(bool write);
     Mouse *mouseOf(const Device *device);
     // The mouse that answers through this path right now, or null.
     Mouse *answeringMouse(const QByteArray &path);
@@ -156,8 +163,12 @@ private:
     QByteArray m_lastRaw;
     bool m_failNextSend = false;
     bool m_failNextRead = false;
+    bool m_failNextReceiverWrite = false;
     bool m_hasLastImage = false;
     std::unique_ptr<FlashDataMap> m_lastImage;
+    // The images devices took, oldest first, at most ImageLogLimit of them.
+    QList<QByteArray> m_imageLog;
+    static constexpr int ImageLogLimit = 64;
     int m_pairingMs = 1500;
     int m_upgradeStepMs = 120;
     bool m_pairingSucceeds = true;

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <cstring>
 
 namespace
 {
@@ -147,9 +148,25 @@ void failNextRead()
     sim()->failNextRead();
 }
 
+void failNextReceiverWrite()
+{
+    sim()->failNextReceiverWrite();
+}
+
 bool lastImageSent(FlashDataMap *image)
 {
     return sim()->lastImageSent(image);
+}
+
+QList<FlashDataMap> takeImagesTaken()
+{
+    QList<FlashDataMap> images;
+    for (const QByteArray &bytes : sim()->takeImagesTaken()) {
+        FlashDataMap image;
+        std::memcpy(&image, bytes.constData(), sizeof(image));
+        images.append(image);
+    }
+    return images;
 }
 
 bool storedImage(const QByteArray &pathOrMouseId, FlashDataMap *image)
