@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DeviceBackend.h"
+#include "FlashWriter.h"
 #include "SimDeviceTable.h"
 
 #include <QHash>
@@ -47,6 +48,7 @@ public:
     };
 
     SimulatedBackend();
+    ~SimulatedBackend() override;
 
     // Scenario: {"mice":[{id,drive,online,battery,charging,version}],
     //  "devices":[{kind:"wired"|"receiver"|"boot", mouse, class, drive, type, plugged, address:[a,b,c],
@@ -82,6 +84,8 @@ public:
     void setPairingSucceeds(bool succeeds);
     void setUpgradeFailsAt(int percent);
     QList<QByteArray> paths();
+    // Flash files written since this instance was made (writes are coalesced).
+    int flashWrites() const { return m_flash->filesWritten(); }
 
     // DeviceBackend
     QList<QByteArray> findDevices(const QByteArray &vid, const QByteArray &pid) override;
@@ -143,6 +147,7 @@ private:
     void queueEvent(const QByteArray &header, const QByteArray &payload, int delayMs = 0);
     void finishUpgrade(QByteArray target, FirmwareHeader header, UpgradeCallback callback, bool success);
 
+    std::shared_ptr<FlashWriter> m_flash = FlashWriter::create();
     mutable std::mutex m_mutex;
     SimDeviceTable m_table;
     QHash<QString, Mouse> m_mice;
