@@ -5,4 +5,6 @@
 source "$(dirname "$0")/scripts/setup.sh"
 
 # Under a real X server (Xvfb) as well as offscreen; the runner starts both kinds.
-xvfb-run -a -s "-screen 0 1920x1080x24" "$BUILD/bin/varndel_bench" "$@"
+# -noreset: like a desktop, the server does not restart each time its last client
+# leaves, which would charge every program the restart.
+xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" "$BUILD/bin/varndel_bench" "$@"

@@ -10,10 +10,13 @@
 #include "shell/DialogMain.h"
 
 #include <QApplication>
+#include <QPixmapCache>
 #include <QTimer>
 
 namespace
 {
+const int PictureCacheKb = 48 * 1024;
+
 // run.sh without a display: save a picture of the main window, then optionally quit.
 void scheduleScreenshot(QWidget *window)
 {
@@ -40,6 +43,10 @@ int runApplication(int argc, char *argv[])
     PurgeOldFiles(AppDataDir() + QStringLiteral("/Exception"));
 
     QApplication app(argc, argv);
+    Screen::releaseServerConnection();
+    // Every picture of the skin decoded once: the window-sized backgrounds alone
+    // would overflow Qt's default cache and be decoded again on each restyle.
+    QPixmapCache::setCacheLimit(PictureCacheKb);
     const int dpi = Screen::logicalDpiX();
 
     SingleInstance guard(AppName);
