@@ -8,6 +8,7 @@
 #include "platform/Screen.h"
 #include "platform/SingleInstance.h"
 #include "shell/DialogMain.h"
+#include "shell/PictureCache.h"
 
 #include <QApplication>
 #include <QPixmapCache>
@@ -56,6 +57,17 @@ int runApplication(int argc, char *argv[])
         return 0;
     }
     guard.claim();
+
+    // The window-sized backgrounds decode while the windows are built: the device
+    // list's first, the configuration window's for the tile click. The decoder stops
+    // before the application object goes.
+    const QString pictures = AppDir() + QStringLiteral("/Picture/");
+    PictureCache::instance().preload({ pictures + QStringLiteral("DialogChange/MainBack.png"),
+        pictures + QStringLiteral("Dialog/BackGround2.png"),
+        pictures + QStringLiteral("Dialog/BackGround.png") });
+    struct StopPreload {
+        ~StopPreload() { PictureCache::instance().stopPreload(); }
+    } stopPreload;
 
     DialogMain top(nullptr);
     // The process ends with the top window, not with the last visible window: while

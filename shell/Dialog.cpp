@@ -17,6 +17,7 @@
 #include "sensor/Advanced.h"
 #include "sensor/Sensor.h"
 #include "settings/ConfigIni.h"
+#include "shell/PictureCache.h"
 #include "shell/PreVier.h"
 
 #include <QButtonGroup>
@@ -309,7 +310,7 @@ QString Dialog::BackgroundPicture() const
 void Dialog::ShowBackground()
 {
     // Painted rather than set as a sheet: a new sheet on the frame would restyle every
-    // page below it. The picture is decoded at its first paint, once (pixmap cache).
+    // page below it. The picture is decoded once, in the picture cache.
     const QString picture = BackgroundPicture();
     if (picture == shownBackground)
         return;
@@ -322,7 +323,7 @@ bool Dialog::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == ui->frame_2 && event->type() == QEvent::Paint) {
         QPainter painter(ui->frame_2);
-        painter.drawPixmap(ui->frame_2->rect(), QPixmap(skinPath + shownBackground));
+        painter.drawPixmap(ui->frame_2->rect(), PictureCache::instance().pixmap(skinPath + shownBackground));
     }
     return QWidget::eventFilter(watched, event);
 }
