@@ -59,12 +59,11 @@ int runApplication(int argc, char *argv[])
     guard.claim();
 
     // The window-sized backgrounds decode while the windows are built: the device
-    // list's first, the configuration window's for the tile click. The decoder stops
-    // before the application object goes.
+    // list's for the first paint, the configuration window's home page for the tile
+    // click. The decoder stops before the application object goes.
     const QString pictures = AppDir() + QStringLiteral("/Picture/");
     PictureCache::instance().preload({ pictures + QStringLiteral("DialogChange/MainBack.png"),
-        pictures + QStringLiteral("Dialog/BackGround2.png"),
-        pictures + QStringLiteral("Dialog/BackGround.png") });
+        pictures + QStringLiteral("Dialog/BackGround2.png") });
     struct StopPreload {
         ~StopPreload() { PictureCache::instance().stopPreload(); }
     } stopPreload;
