@@ -567,15 +567,17 @@ void DialogChange::BuildDeviceTiles()
         ui->RightButton->hide();
         ui->LeftButton->hide();
         QuestiondialogB notice(nullptr);
-        notice.placeOver(page, 0, 0);
+        placeDialogOver(&notice, page);
         runModal(&notice);
         return;
     }
 
     // A mouse on its cable and behind its receiver at once keeps only the cabled entry.
+    // Over the models present, not up to DeviceTotal: a huge count must not freeze the list.
     const int models = ConfigTable::readInt(QStringLiteral("Option"), QStringLiteral("DeviceTotal"));
-    for (int model = 0; model < models; ++model) {
-        if (counts.value(qMakePair(0, model)) != 1)
+    for (auto count = counts.cbegin(); count != counts.cend(); ++count) {
+        const int model = count.key().second;
+        if (count.key().first != 0 || count.value() != 1 || model < 0 || model >= models)
             continue;
         for (int i = selectionDeviceList.size() - 1; i >= 0; --i) {
             const DeviceAllInfo entry = selectionDeviceList.at(i);
@@ -757,7 +759,7 @@ DialogChange::GateResult DialogChange::RunFirmwareGate(const DeviceAllInfo &entr
     if (mouse && !receiver) {
         UpDateWarning warning(nullptr);
         warning.SetWarningText(wiredModeText);
-        warning.placeOver(this, -20, 0);
+        placeDialogOver(&warning, this, -20, 0);
         runModal(&warning);
         return GateResult::EndClick;
     }
@@ -765,7 +767,7 @@ DialogChange::GateResult DialogChange::RunFirmwareGate(const DeviceAllInfo &entr
         return GateResult::Continue;
 
     RePair question(nullptr);
-    question.placeOver(this, 0, 0);
+    placeDialogOver(&question, this);
     runModal(&question);
     if (question.confirmed)
         RunPairing(entry);
