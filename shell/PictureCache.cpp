@@ -1,5 +1,33 @@
 #include "shell/PictureCache.h"
 
+#include <QBuffer>
+#include <QFile>
+#include <QImageReader>
+
+namespace
+{
+// The file's bytes, which stop reading once the cache stops: the decoder then gives
+// up at its next read instead of finishing a picture nobody will see.
+class StoppableBuffer : public QBuffer
+{
+public:
+    StoppableBuffer(const QByteArray &bytes, const std::atomic<bool> &stop)
+        : m_stop(stop)
+    {
+        setData(bytes);
+    }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        return m_stop ? -1 : QBuffer::readData(data, maxSize);
+    }
+
+private:
+    const std::atomic<bool> &m_stop;
+};
+} // namespace
+
 PictureCache &PictureCache::instance()
 {
     static PictureCache cache;
@@ -13,10 +41,7 @@ PictureCache::~PictureCache()
 
 void PictureCache::stopPreload()
 {
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_stop = true;
-    }
+    m_stop = true;
     if (m_thread.joinable())
         m_thread.join();
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -37,12 +62,12 @@ void PictureCache::preload(const QStringList &paths)
 void PictureCache::decodeAll(QStringList paths)
 {
     for (const QString &path : paths) {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            if (m_stop)
-                return;
-        }
-        QImage image(path);
+        if (m_stop)
+            return;
+        QFile file(path);
+        StoppableBuffer bytes(file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray(), m_stop);
+        bytes.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+        QImage image = QImageReader(&bytes).read();
         std::lock_guard<std::mutex> lock(m_mutex);
         m_images.insert(path, image);
         m_pending.removeOne(path);

@@ -5,6 +5,7 @@
 #include <QPixmap>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -20,8 +21,8 @@ public:
 
     // Starts decoding these files, in this order, off the GUI thread.
     void preload(const QStringList &paths);
-    // Drops what is not decoded yet and waits for the file being decoded: call before
-    // the application object goes, which the decoder's image plugins depend on.
+    // Drops what is not decoded yet and ends the decoding under way: call before the
+    // application object goes, which the decoder's image plugins depend on.
     void stopPreload();
     // GUI thread. The picture of the file, decoded at most once.
     QPixmap pixmap(const QString &path);
@@ -35,6 +36,6 @@ private:
     QStringList m_pending; // handed to the thread, not decoded yet
     QHash<QString, QImage> m_images; // decoded, not yet taken by the GUI thread
     QHash<QString, QPixmap> m_pixmaps;
-    bool m_stop = false;
+    std::atomic<bool> m_stop { false };
     std::thread m_thread;
 };
