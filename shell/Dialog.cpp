@@ -153,7 +153,7 @@ void Dialog::ApplySkin()
     ui->UpArrow->setStyleSheet(pressSheet(p, "PageChange.png", "PageChangeHover.png", "PageChangeClick.png"));
 
     ui->label_2->setStyleSheet(
-        QStringLiteral("#label_2{color: %1;}").arg(ConfigTable::optionColor(QStringLiteral("LabelColor"))));
+        QStringLiteral("#label_2{color: %1;}").arg(ConfigTable::colorRgb(ConfigTable::SkinColor::Label)));
     ui->BatteryButtonC->setStyleSheet(
         QStringLiteral("#BatteryButtonC{border:0px;background-image: url(%1Battery.png);"
                        "background-position:center;background-repeat:no-repeat;}")
