@@ -8,7 +8,6 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <cstring>
 
@@ -64,6 +63,11 @@ uint16_t hexId(const QString &text)
 SimulatedBackend::SimulatedBackend()
     : m_lastImage(new FlashDataMap)
 {
+}
+
+SimulatedBackend::~SimulatedBackend()
+{
+    m_flash->flush();
 }
 
 QString SimulatedBackend::flashFolder()
@@ -231,6 +235,8 @@ void SimulatedBackend::loadFlash(Mouse &mouse)
 {
     for (QByteArray &profile : mouse.profiles)
         profile = factoryDump(mouse.drive);
+    // A write still pending (of this instance or one it replaced) is newer than the file.
+    FlashWriter::flushAll();
     QFile file(flashFolder() + mouse.id + QStringLiteral(".flash"));
     if (!file.open(QIODevice::ReadOnly))
         return;
@@ -263,16 +269,14 @@ void SimulatedBackend::loadFlash(Mouse &mouse)
 
 void SimulatedBackend::saveFlash(const Mouse &mouse)
 {
-    QDir().mkpath(flashFolder());
-    QSaveFile file(flashFolder() + mouse.id + QStringLiteral(".flash"));
-    if (!file.open(QIODevice::WriteOnly))
-        return;
-    QDataStream out(&file);
+    QByteArray contents;
+    QDataStream out(&contents, QIODevice::WriteOnly);
     out << FlashFileMagic << qint32(mouse.drive) << qint32(mouse.activeProfile) << quint16(mouse.version);
     for (const QByteArray &p : mouse.profiles)
         out << p;
     out << QByteArray(reinterpret_cast<const char *>(mouse.pairedAddress), 3);
-    file.commit();
+    // The disk write happens on the library thread: the caller may be the GUI thread.
+    m_flash->write(flashFolder() + mouse.id + QStringLiteral(".flash"), contents);
 }
 
 void SimulatedBackend::notifyUsbChanged()
@@ -344,6 +348,9 @@ bool SimulatedBackend::setPlugged(const QByteArray &path, bool plugged)
             return true;
         d->plugged = plugged;
     }
+    // What a mouse stored is on disk once its device is pulled out.
+    if (!plugged)
+        m_flash->flush();
     notifyUsbChanged();
     return true;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DeviceBackend.h"
+#include "FlashWriter.h"
 #include "SimDeviceTable.h"
 
 #include <QHash>
@@ -48,6 +49,7 @@ public:
     };
 
     SimulatedBackend();
+    ~SimulatedBackend() override;
 
     // Scenario: {"mice":[{id,drive,online,battery,charging,version}],
     //  "devices":[{kind:"wired"|"receiver"|"boot", mouse, class, drive, type, plugged, address:[a,b,c],
@@ -90,6 +92,8 @@ public:
     void setPairingSucceeds(bool succeeds);
     void setUpgradeFailsAt(int percent);
     QList<QByteArray> paths();
+    // Flash files written since this instance was made (writes are coalesced).
+    int flashWrites() const { return m_flash->filesWritten(); }
 
     // DeviceBackend
     QList<QByteArray> findDevices(const QByteArray &vid, const QByteArray &pid) override;
@@ -152,6 +156,7 @@ private:
     void queueEvent(const QByteArray &header, const QByteArray &payload, int delayMs = 0);
     void finishUpgrade(QByteArray target, FirmwareHeader header, UpgradeCallback callback, bool success);
 
+    std::shared_ptr<FlashWriter> m_flash = FlashWriter::create();
     mutable std::mutex m_mutex;
     SimDeviceTable m_table;
     QHash<QString, Mouse> m_mice;

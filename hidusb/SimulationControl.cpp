@@ -26,6 +26,8 @@ std::shared_ptr<SimulatedBackend> sim()
 
 void installFresh(const QJsonObject &scenario)
 {
+    // The old instance's pending flash writes are kept; its queued tasks are not.
+    FlashWriter::flushAll();
     LibraryThread::instance()->clear();
     auto backend = std::make_shared<SimulatedBackend>();
     BackendRegistry::install(backend);
@@ -216,7 +218,13 @@ bool libraryIdle()
 
 QString flashFolder()
 {
+    FlashWriter::flushAll();
     return SimulatedBackend::flashFolder();
+}
+
+int flashFileWrites()
+{
+    return sim()->flashWrites();
 }
 
 } // namespace SimulationControl

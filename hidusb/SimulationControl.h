@@ -87,6 +87,9 @@ SIMULATION_API void setUpgradeFailsAt(int percent);
 
 // No library task runs and none is due (for QTRY_VERIFY; never wait on it blocking).
 SIMULATION_API bool libraryIdle();
-// The settings folder of the simulated mice.
+// The settings folder of the simulated mice. Flash writes still pending (they are
+// made on the library thread, a moment after the change) are on disk when it returns.
 SIMULATION_API QString flashFolder();
+// Flash files the current library instance has written so far.
+SIMULATION_API int flashFileWrites();
 } // namespace SimulationControl
