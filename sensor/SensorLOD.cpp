@@ -114,12 +114,11 @@ void SensorLOD::on_LOD_currentIndexChanged(int index)
     if (distance < 0)
         return;
     if (!SetFlashLOD(Distances[distance].code)) {
-        // Before the first confirmed distance, or with a list that lacks it, the
-        // selection stays.
-        const int item = lodIndex >= 0 ? itemOf(lodIndex) : -1;
-        if (item >= 0) {
+        // The confirmed distance again; a list without it shows no item, as SetLOD
+        // left it. Before the first confirmed distance the selection stays.
+        if (lodIndex >= 0) {
             const QSignalBlocker blocker(ui->LOD);
-            ui->LOD->setCurrentIndex(item);
+            ui->LOD->setCurrentIndex(itemOf(lodIndex));
         }
         return;
     }

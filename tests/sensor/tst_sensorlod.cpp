@@ -201,8 +201,8 @@ private slots:
         QCOMPARE(hub->log, (QStringList { "SigAddLOD(2mm)", "SigAddLOD(2mm)" }));
     }
 
-    // 0.7 mm confirmed on a list without it: a refused choice has no item to go back to
-    // and leaves the selection. So does a refusal before any distance is confirmed.
+    // Before any distance is confirmed a refused choice keeps the selection. With
+    // 0.7 mm confirmed on a list without it, a refused choice goes back to no item.
     void refusedWithoutItemToRestore()
     {
         mouse.setOnline(false);
@@ -211,8 +211,10 @@ private slots:
 
         fill(2, false);
         QCOMPARE(list->currentIndex(), -1);
+        QSignalSpy changes(list, QOverload<int>::of(&QComboBox::currentIndexChanged));
         QVERIFY(chooseComboItem(list, 0));
-        QCOMPARE(list->currentIndex(), 0);
+        QCOMPARE(list->currentIndex(), -1);
+        QCOMPARE(changes.count(), 1); // the user's change only
         QCOMPARE(int(mouse.stored().liftOffDistance), int(StoredCode));
     }
 
