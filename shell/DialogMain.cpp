@@ -87,23 +87,20 @@ Dialog *DialogMain::ConfigWindow()
     if (configWindow)
         return configWindow;
     qApp->removeEventFilter(this);
-    if (!fontsScaled) {
-        configWindow = new Dialog(ui->stackedWidgetMain);
-        ui->stackedWidgetMain->addWidget(configWindow);
-    } else {
-        // Its fonts must end as if it had been scaled with the rest of the tree: built
-        // under the fonts the stack had before, then moved in and scaled itself.
-        QWidget unscaled;
+    // Everything as if it had been built with the rest of the window: under the fonts the
+    // stack had before they were scaled, told the languages this window announced, then
+    // scaled.
+    QWidget unscaled;
+    if (fontsScaled)
         unscaled.setFont(unscaledStackFont);
-        configWindow = new Dialog(&unscaled);
-        ui->stackedWidgetMain->addWidget(configWindow);
-        ScaleWidgetFonts(configWindow, fontScale);
-    }
-    // The pages missed the languages this window announced when it was built.
+    configWindow = new Dialog(fontsScaled ? &unscaled : ui->stackedWidgetMain);
+    ui->stackedWidgetMain->addWidget(configWindow);
     PostMsg *hub = PostMsg::Instance();
     emit hub->SigLanguageSameA(languageIndex);
     emit hub->SigLanguageSameB(languageIndex);
     emit hub->SigAllLanguage(languageIndex);
+    if (fontsScaled)
+        ScaleWidgetFonts(configWindow, fontScale);
     return configWindow;
 }
 
@@ -121,7 +118,8 @@ bool DialogMain::event(QEvent *event)
     // Built once the first frame is out, so that it never delays it.
     if (event->type() == QEvent::Paint && !configWindow && !configWindowQueued) {
         configWindowQueued = true;
-        QTimer::singleShot(0, this, &DialogMain::ConfigWindow);
+        // Styled at once too, while nothing waits, rather than on the tile click.
+        QTimer::singleShot(0, this, [this] { ConfigWindow()->ensurePolished(); });
     }
     return QDialog::event(event);
 }
