@@ -888,14 +888,7 @@ void FormSetting::RunUpgradeStep(int step, int type, QString runningVersion)
                 CheckBinUpdate(FirmwareImage::ReceiverType, QString(),
                     modelOf(group, ConfigTable::receiverModelKey(bootClass)), configCid, mid);
                 // The receiver waits in boot mode whatever its version; without an image
-                // for it the run can only fail.
-                if (upgradeImageList.isEmpty()) {
-                    state = UpgradeFailed;
-                    emit PostMsg::Instance()->SigProgress(0, 1);
-                    resultView();
-                    upgradeStep = 4;
-                    return;
-                }
+                // for it the start below fails the run.
                 found = true;
             } else if (receiverClass == 4 || receiverClass == 8 || receiverClass == 2) {
                 int word = 0;

@@ -626,11 +626,20 @@ private slots:
         QVERIFY(!page->dongleCheckTimer->isActive());
     }
 
+    void receiverFailureStartsNoMouseRun_data()
+    {
+        QTest::addColumn<int>("mouseRepair");
+        QTest::newRow("update") << 0;
+        QTest::newRow("repair of a failed mouse") << 1;
+    }
     void receiverFailureStartsNoMouseRun()
     {
+        QFETCH(int, mouseRepair);
         openWiredMouseWithReceiver();
         writeImages({ "M", "R4" });
         emit PostMsg::Instance()->SigSetver(0);
+        page->mouseRepair = mouseRepair;
+        page->repairReceiverModel = drive1("D4M");
         SimulationControl::setUpgradeFailsAt(30);
         hub.clear();
         emit PostMsg::Instance()->SigUpdateStart();
@@ -662,6 +671,10 @@ private slots:
         QCOMPARE(receiverUpgradeState, int(UpgradeFailed));
         QCOMPARE(page->upgradeStep, 4);
         QCOMPARE(hub.filter("SigProgress"), QStringList { "SigProgress(0,1)" });
+        // The library's late answer to the refused start.
+        QTRY_VERIFY_WITH_TIMEOUT(SimulationControl::libraryIdle(), 5000);
+        settle();
+        QCOMPARE(FirmwareRegistry::ReadUpdateFailInfo(), QString());
         tick(page->dongleCheckTimer);
         QVERIFY(!page->dongleCheckTimer->isActive());
         QVERIFY(!page->mouseCheckTimer->isActive());
