@@ -61,7 +61,8 @@ const DeviceAllInfo *receiverBesideWiredMouse(bool needClass)
 // The receiver's version word as text: "v" + major in decimal + "." + minor in hex.
 QString slaveVersionText(int word)
 {
-    return QStringLiteral("v%1.%2").arg(word >> 8).arg(QString::number(word & 0xFF, 16).rightJustified(2, QLatin1Char('0')).toUpper());
+    return QStringLiteral("v%1.%2").arg(word >> 8).arg(
+        QString::number(word & 0xFF, 16).rightJustified(2, QLatin1Char('0')).toUpper());
 }
 } // namespace
 
@@ -95,11 +96,12 @@ FormSetting::FormSetting(QWidget *parent)
     PostMsg::Connect(SIGNAL(SigCheckUpdate()), this, SLOT(SlotCheckUpdate()));
     PostMsg::Connect(SIGNAL(SigLabelTextB(QString, QString)), this, SLOT(SlotLabelTextB(QString, QString)));
     PostMsg::Connect(SIGNAL(SigFormReset()), this, SLOT(SlotFormResetForm()), Qt::BlockingQueuedConnection);
-    PostMsg::ConnectTyped(&PostMsg::SigUpdateStart, this, &FormSetting::on_Start, Qt::AutoConnection,
-        "FormSetting::on_Start");
+    PostMsg::ConnectTyped(
+        &PostMsg::SigUpdateStart, this, &FormSetting::on_Start, Qt::AutoConnection, "FormSetting::on_Start");
     PostMsg::Connect(SIGNAL(SigUpdateFrame(bool)), this, SLOT(SlotUpdateFrame(bool)));
     PostMsg::Connect(SIGNAL(SigContinue(int)), this, SLOT(SlotContinue(int)));
-    connect(ui->scrollArea->verticalScrollBar(), &QScrollBar::valueChanged, this, &FormSetting::SlotScroolChange);
+    connect(
+        ui->scrollArea->verticalScrollBar(), &QScrollBar::valueChanged, this, &FormSetting::SlotScroolChange);
 
     pictureDir = AppDir() + QStringLiteral("/Picture/FormSetting/");
     if (!repairDialog) {
@@ -173,20 +175,21 @@ void FormSetting::ApplySkin()
         title->setStyleSheet(
             QStringLiteral("#%1{border-image: url(%2Title.png);}").arg(title->objectName(), p));
     ui->toolButton->setStyleSheet(QStringLiteral("#toolButton{border-image: url(%1Mouse.png);}").arg(p));
-    ui->comboBox->setStyleSheet(
-        QStringLiteral("QComboBox{border:1px solid gray;color: rgb(%1);border-image: url(%2ComboboxBack.png);}"
-                       "QComboBox:disabled{color: rgb(63, 63, 63);}"
-                       "QComboBox::drop-down{border-radius:5px;background: rgb(%3);}"
-                       "QComboBox::down-arrow{image: url(%2Menu.png);right:8px;}"
-                       "QComboBox::down-arrow:on{image: url(%2MenuClicked.png);}"
-                       "QComboBox QAbstractItemView::item{height:25px;}"
-                       "QComboBox QAbstractItemView{outline:0px;border:1px solid gray;color: rgb(%1);"
-                       "border-image: url(%2ComboboxTextBack.png);selection-background-color: rgb(%4);}")
-            .arg(textColor, p, backColor, selectColor));
-    ui->checkBox->setStyleSheet(QStringLiteral("#checkBox{color: rgb(255, 255, 255);}"
-                                               "#checkBox::indicator:unchecked{image: url(%1CheckBox.png);}"
-                                               "#checkBox::indicator:checked{image: url(%1CheckBoxChecked.png);}")
-                                    .arg(p));
+    ui->comboBox->setStyleSheet(QStringLiteral(
+        "QComboBox{border:1px solid gray;color: rgb(%1);border-image: url(%2ComboboxBack.png);}"
+        "QComboBox:disabled{color: rgb(63, 63, 63);}"
+        "QComboBox::drop-down{border-radius:5px;background: rgb(%3);}"
+        "QComboBox::down-arrow{image: url(%2Menu.png);right:8px;}"
+        "QComboBox::down-arrow:on{image: url(%2MenuClicked.png);}"
+        "QComboBox QAbstractItemView::item{height:25px;}"
+        "QComboBox QAbstractItemView{outline:0px;border:1px solid gray;color: rgb(%1);"
+        "border-image: url(%2ComboboxTextBack.png);selection-background-color: rgb(%4);}")
+                                    .arg(textColor, p, backColor, selectColor));
+    ui->checkBox->setStyleSheet(
+        QStringLiteral("#checkBox{color: rgb(255, 255, 255);}"
+                       "#checkBox::indicator:unchecked{image: url(%1CheckBox.png);}"
+                       "#checkBox::indicator:checked{image: url(%1CheckBoxChecked.png);}")
+            .arg(p));
     const QString markSheet
         = QStringLiteral("QToolButton{border:0px;background-position:center;background-repeat:no-repeat;"
                          "color: rgb(255,106,0);background-image: url(%1Picture.png);}")
@@ -374,7 +377,8 @@ void FormSetting::SetVer(int index)
         if (QDir(FirmwareImageSearch::BinFolder()).exists()) {
             const int rateCode = ReceiverClass();
             mouseUpdateAvailable = CheckBinUpdateByType(FirmwareImage::MouseType, mouseText, rateCode);
-            receiverUpdateAvailable = CheckBinUpdateByType(FirmwareImage::ReceiverType, receiverText, rateCode);
+            receiverUpdateAvailable
+                = CheckBinUpdateByType(FirmwareImage::ReceiverType, receiverText, rateCode);
             emit hub->SigAddUpdate(0, mouseUpdateAvailable);
             emit hub->SigAddUpdate(1, receiverUpdateAvailable);
             if (mouseUpdateAvailable || receiverUpdateAvailable) {
@@ -459,7 +463,8 @@ void FormSetting::SlotLabelTextB(QString TextA, QString Text)
 void FormSetting::PlaceOverPage(QWidget *dialog)
 {
     const QPoint g = mapToGlobal(QPoint(0, 0));
-    dialog->move(g.x() + (width() - dialog->width()) / 2 - 75, g.y() + (height() - dialog->height()) / 2 - 65);
+    dialog->move(
+        g.x() + (width() - dialog->width()) / 2 - 75, g.y() + (height() - dialog->height()) / 2 - 65);
 }
 
 bool FormSetting::Refuse(const QString &text)
@@ -510,7 +515,8 @@ bool FormSetting::ChechIsUpDate()
         }
         if (!qualified)
             return Refuse(noReceiverText);
-        const bool r = CheckBinUpdate(FirmwareImage::ReceiverType, receiverVersion, receiverModel, configCid, mid);
+        const bool r
+            = CheckBinUpdate(FirmwareImage::ReceiverType, receiverVersion, receiverModel, configCid, mid);
         const bool m = CheckBinUpdate(FirmwareImage::MouseType, mouseVersion, mouseModel, configCid, mid);
         mouseUpdateAvailable = m;
         if (r || m) {
@@ -703,8 +709,8 @@ void FormSetting::on_Start()
     repairDialog->ShowRunningState();
 
     const uchar mid = uchar(ConfigTable::readInt(driveGroup, QStringLiteral("MID")));
-    const bool found
-        = CheckBinUpdate(FirmwareImage::ReceiverType, ui->label_5->text(), repairReceiverModel, configCid, mid);
+    const bool found = CheckBinUpdate(
+        FirmwareImage::ReceiverType, ui->label_5->text(), repairReceiverModel, configCid, mid);
     if (!found && mouseRepair == 1) {
         showWarningDialog = true;
         on_Mouse_clicked();
@@ -728,14 +734,16 @@ void FormSetting::SlotContinue(int /*index*/)
     bootCountDM = bootCountD2M = bootCountD4M = bootCountD8M = 0;
     if (settingsUpgradeRunning)
         return;
-    if (mouseUpdateAvailable && (receiverUpgradeState == UpgradeDone || receiverUpgradeState == UpgradeNoImage)) {
+    if (mouseUpdateAvailable
+        && (receiverUpgradeState == UpgradeDone || receiverUpgradeState == UpgradeNoImage)) {
         showWarningDialog = true;
         on_Mouse_clicked();
         chainedRun = settingsUpgradeRunning;
     }
     if (settingsUpgradeRunning)
         return;
-    if (receiverUpdateAvailable && (mouseUpgradeState == UpgradeDone || mouseUpgradeState == UpgradeNoImage)) {
+    if (receiverUpdateAvailable
+        && (mouseUpgradeState == UpgradeDone || mouseUpgradeState == UpgradeNoImage)) {
         showWarningDialog = true;
         on_Receive_clicked();
         chainedRun = settingsUpgradeRunning;
@@ -762,9 +770,10 @@ bool FormSetting::StartFlash(int type)
     (type == FirmwareImage::ReceiverType ? receiverUpgradeState : mouseUpgradeState) = UpgradeFlashing;
     acceptingMessages = true;
     watchdog->arm();
-    const bool started = UsbUpgrade_Start(reinterpret_cast<const uint8_t *>(flashingImage.constData()),
-        flashingImage.size(), type == FirmwareImage::ReceiverType ? ReceiverUpgradeCallback : MouseUpgradeCallback,
-        LibraryUpgradeArgument);
+    const bool started
+        = UsbUpgrade_Start(reinterpret_cast<const uint8_t *>(flashingImage.constData()), flashingImage.size(),
+            type == FirmwareImage::ReceiverType ? ReceiverUpgradeCallback : MouseUpgradeCallback,
+            LibraryUpgradeArgument);
     if (!started) {
         acceptingMessages = false;
         watchdog->disarm();
@@ -808,8 +817,8 @@ void FormSetting::RunUpgradeStep(int step, int type, QString runningVersion)
         configMid = ConfigTable::mid(driveIndex);
         bool found = false;
         if (!receiver) {
-            found = CheckBinUpdate(FirmwareImage::MouseType, runningVersion, modelOf(group, QStringLiteral("MM")),
-                configCid, mid);
+            found = CheckBinUpdate(FirmwareImage::MouseType, runningVersion,
+                modelOf(group, QStringLiteral("MM")), configCid, mid);
         } else {
             receiverPaths.clear();
             const QString model = modelOf(group, ConfigTable::receiverModelKey(receiverClass));
@@ -872,8 +881,8 @@ void FormSetting::RunUpgradeStep(int step, int type, QString runningVersion)
         }
         bool found = false;
         if (!receiver) {
-            found = CheckBinUpdate(FirmwareImage::MouseType, runningVersion, modelOf(group, QStringLiteral("MM")),
-                configCid, mid);
+            found = CheckBinUpdate(FirmwareImage::MouseType, runningVersion,
+                modelOf(group, QStringLiteral("MM")), configCid, mid);
         } else {
             const QList<QPair<int *, int>> boots { { &bootCountDM, 1 }, { &bootCountD2M, 2 },
                 { &bootCountD4M, 4 }, { &bootCountD8M, 8 } };
@@ -892,9 +901,11 @@ void FormSetting::RunUpgradeStep(int step, int type, QString runningVersion)
                 found = true;
             } else if (receiverClass == 4 || receiverClass == 8 || receiverClass == 2) {
                 int word = 0;
-                const QByteArray path = receiverPaths.isEmpty() ? QByteArray() : receiverPaths.first().toUtf8();
-                const QString version
-                    = UsbFinderC_GetSlaveVersion(path.constData(), &word) ? slaveVersionText(word) : QString();
+                const QByteArray path
+                    = receiverPaths.isEmpty() ? QByteArray() : receiverPaths.first().toUtf8();
+                const QString version = UsbFinderC_GetSlaveVersion(path.constData(), &word)
+                    ? slaveVersionText(word)
+                    : QString();
                 found = CheckBinUpdate(FirmwareImage::ReceiverType, version,
                     modelOf(group, ConfigTable::receiverModelKey(receiverClass)), configCid, mid);
             } else {

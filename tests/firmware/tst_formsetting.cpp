@@ -14,11 +14,11 @@
 #include "platform/AppPaths.h"
 #include "platform/Clock.h"
 #include "platform/Registry.h"
-#include "settings/MacroIni.h"
 #include "settings/ConfigIni.h"
 #include "settings/LabelsFile.h"
 #include "settings/LanguageLoader.h"
 #include "settings/LanguageTables.h"
+#include "settings/MacroIni.h"
 #include "shell/PreVier.h"
 
 #include "FirmwareFiles.h"
@@ -139,7 +139,8 @@ class TestFormSetting : public QObject
     {
         SimulationControl::addMouse("m", 1, true);
         const QByteArray wired = SimulationControl::addDevice(Kind::Wired, "m", 0, 1);
-        const QByteArray receiver = SimulationControl::addDevice(Kind::Receiver, "m", 4, 1, 210, receiverPlugged);
+        const QByteArray receiver
+            = SimulationControl::addDevice(Kind::Receiver, "m", 4, 1, 210, receiverPlugged);
         currentDevice = listed("W4@" + QString::fromLatin1(wired));
         currentDevice.driveIndex = 0;
         workerDeviceList = { currentDevice, listed("R4/1@" + QString::fromLatin1(receiver)) };
@@ -235,9 +236,14 @@ private slots:
         QCOMPARE(text("label"), languageText(LanguageTables::home, "Version", language) + "1.0.2.0");
         QCOMPARE(text("label_12"), child<QToolButton>("Reset")->text());
         QCOMPARE(updateButton()->text(), languageText(LanguageTables::update, "Upgrade", language));
+        // The update marks and the long-range note wait for the update steps.
+        for (const char *name : { "Receive_2", "toolButton_2", "toolButton_3" })
+            QVERIFY2(!child<QWidget>(name)->isVisibleTo(page), name);
+        QVERIFY(!child<QWidget>("NewLabel")->isVisibleTo(page));
         // Every text of the page has its key in the language files.
         if (language <= 2) {
-            for (const char *name : { "label_2", "label_3", "label_4", "label_6", "label_8", "label_9", "label_10" })
+            for (const char *name :
+                { "label_2", "label_3", "label_4", "label_6", "label_8", "label_9", "label_10" })
                 QVERIFY2(!text(name).isEmpty(), name);
             for (const char *name : { "pushButton", "pushButton_2" })
                 QVERIFY2(!child<QPushButton>(name)->text().isEmpty(), name);
@@ -246,12 +252,17 @@ private slots:
             QVERIFY(!child<QToolButton>("Reset")->text().isEmpty());
             const QString folder = AppDir() + "/../screenshots";
             QDir().mkpath(folder);
-            QVERIFY(page->grab().save(folder + QStringLiteral("/settings-%1.png").arg(language)));
+            emit PostMsg::Instance()->SigLanguageSameB(language);
+            emit PostMsg::Instance()->SigLabelTextB("v1.02", "true");
+            emit PostMsg::Instance()->SigLabelText(1, "v1.05");
+            // On the dark ground of the configuration window.
+            QWidget ground;
+            ground.setStyleSheet("background-color: rgb(22, 25, 33);");
+            ground.resize(page->size());
+            QPixmap shot = ground.grab();
+            page->render(&shot, QPoint(), QRegion(), QWidget::DrawChildren);
+            QVERIFY(shot.save(folder + QStringLiteral("/settings-%1.png").arg(language)));
         }
-        // The update marks and the long-range note wait for the update steps.
-        for (const char *name : { "Receive_2", "toolButton_2", "toolButton_3" })
-            QVERIFY2(!child<QWidget>(name)->isVisibleTo(page), name);
-        QVERIFY(!child<QWidget>("NewLabel")->isVisibleTo(page));
         // A language chosen elsewhere moves the combo without announcing it again.
         QSignalSpy activated(child<QComboBox>("comboBox"), SIGNAL(currentIndexChanged(int)));
         emit PostMsg::Instance()->SigLanguageSameB(2);
@@ -307,13 +318,13 @@ private slots:
         QTest::addColumn<bool>("searched"); // an image search ran
 
         const QStringList both { "M", "R8" };
-        QTest::newRow("two: kind 5, both newer") << QStringList { "W4", "R4/5" } << "" << both << 0 << true << ""
-                                                 << 2 << 8 << "D8M" << true;
+        QTest::newRow("two: kind 5, both newer")
+            << QStringList { "W4", "R4/5" } << "" << both << 0 << true << "" << 2 << 8 << "D8M" << true;
         QTest::newRow("two: receiver first, kind 1, one image")
-            << QStringList { "R4/1", "W4" } << "" << QStringList { "R4" } << 0 << true << "" << 1 << 4 << "D4M"
-            << true;
-        QTest::newRow("two: kind 0 is class 1") << QStringList { "W4", "R4/0" } << "" << QStringList { "R1" } << 0
-                                                << true << "" << 1 << 1 << "DM" << true;
+            << QStringList { "R4/1", "W4" } << "" << QStringList { "R4" } << 0 << true << "" << 1 << 4
+            << "D4M" << true;
+        QTest::newRow("two: kind 0 is class 1") << QStringList { "W4", "R4/0" } << "" << QStringList { "R1" }
+                                                << 0 << true << "" << 1 << 1 << "DM" << true;
         QTest::newRow("two: kind 4 is class 2, only the mouse newer")
             << QStringList { "W4", "R4/4" } << "" << QStringList { "M" } << 0 << true << "" << 1 << 2 << "D2M"
             << true;
@@ -321,42 +332,43 @@ private slots:
                                                   << "NoRecieve" << 0 << 0 << "" << false;
         QTest::newRow("two: MIDs differ, no file read") << QStringList { "W4", "R7/1" } << "" << both << 0
                                                         << false << "NoRecieve" << 0 << 0 << "" << false;
-        QTest::newRow("two: nothing wired") << QStringList { "R4/1", "R4/5" } << "" << both << 0 << false
-                                            << "NoUSB" << 0 << 0 << "" << false;
+        QTest::newRow("two: nothing wired")
+            << QStringList { "R4/1", "R4/5" } << "" << both << 0 << false << "NoUSB" << 0 << 0 << "" << false;
         QTest::newRow("two: both at the running versions")
-            << QStringList { "W4", "R4/1" } << "" << QStringList { "M", "R4" } << 0 << false << "newTips" << 0 << 4 << "D4M"
-            << true;
-        QTest::newRow("none") << QStringList {} << "" << both << 0 << false << "Error" << 0 << 0 << "" << false;
-        QTest::newRow("many: two receivers") << QStringList { "W4", "R4/1", "R4/5" } << "" << both << 0 << false
-                                             << "MultiDongle" << 0 << 0 << "" << false;
+            << QStringList { "W4", "R4/1" } << "" << QStringList { "M", "R4" } << 0 << false << "newTips" << 0
+            << 4 << "D4M" << true;
+        QTest::newRow("none") << QStringList {} << "" << both << 0 << false << "Error" << 0 << 0 << ""
+                              << false;
+        QTest::newRow("many: two receivers") << QStringList { "W4", "R4/1", "R4/5" } << "" << both << 0
+                                             << false << "MultiDongle" << 0 << 0 << "" << false;
         QTest::newRow("many: two wired") << QStringList { "W4", "W4", "R4/1" } << "" << both << 0 << false
                                          << "MultiMouse" << 0 << 0 << "" << false;
-        QTest::newRow("one wired, no record") << QStringList { "W4" } << "" << both << 0 << false << "NoRecieve"
-                                              << 0 << 0 << "" << false;
-        QTest::newRow("one receiver, no record") << QStringList { "R4/1" } << "" << both << 0 << false << "NoUSB"
-                                                 << 0 << 0 << "" << false;
+        QTest::newRow("one wired, no record")
+            << QStringList { "W4" } << "" << both << 0 << false << "NoRecieve" << 0 << 0 << "" << false;
+        QTest::newRow("one receiver, no record")
+            << QStringList { "R4/1" } << "" << both << 0 << false << "NoUSB" << 0 << 0 << "" << false;
         QTest::newRow("record of three parts") << QStringList { "W4" } << "211,4,23" << both << 1 << false
                                                << "NoRecieve" << 0 << 0 << "" << false;
-        QTest::newRow("receiver repair, mouse image too") << QStringList { "W4" } << "211,4,23,4"
-                                                          << QStringList { "M", "R4" } << 1 << true << "" << 2
-                                                          << 4 << "" << true;
-        QTest::newRow("receiver repair alone") << QStringList { "W4" } << "211,4,23,4" << QStringList { "R4" } << 1
-                                               << true << "" << 1 << 4 << "" << true;
+        QTest::newRow("receiver repair, mouse image too")
+            << QStringList { "W4" } << "211,4,23,4" << QStringList { "M", "R4" } << 1 << true << "" << 2 << 4
+            << "" << true;
+        QTest::newRow("receiver repair alone") << QStringList { "W4" } << "211,4,23,4" << QStringList { "R4" }
+                                               << 1 << true << "" << 1 << 4 << "" << true;
         QTest::newRow("receiver repair, two in boot mode")
             << QStringList { "W4" } << "211,4,23,4" << QStringList { "R4" } << 2 << false << "SameDevice" << 0
             << 4 << "" << true;
         QTest::newRow("receiver repair, none in boot mode")
-            << QStringList { "W4" } << "211,4,23,4" << QStringList { "R4" } << 0 << false << "NoDevice" << 0 << 4
-            << "" << true;
+            << QStringList { "W4" } << "211,4,23,4" << QStringList { "R4" } << 0 << false << "NoDevice" << 0
+            << 4 << "" << true;
         QTest::newRow("receiver repair without its image")
             << QStringList { "W4" } << "211,4,23,4" << QStringList { "M" } << 1 << false << "Error" << 0 << 4
             << "" << true;
-        QTest::newRow("mouse record, wired mouse") << QStringList { "W4" } << "210,4,23,4" << both << 0 << false
-                                                   << "NoRecieve" << 0 << 0 << "" << false;
-        QTest::newRow("receiver record of another CID") << QStringList { "W4" } << "211,4,9,4" << both << 1
-                                                        << false << "Error" << 0 << 4 << "" << false;
-        QTest::newRow("record of another type") << QStringList { "W4" } << "212,4,23,4" << both << 1 << false
-                                                << "Error" << 0 << 0 << "" << false;
+        QTest::newRow("mouse record, wired mouse") << QStringList { "W4" } << "210,4,23,4" << both << 0
+                                                   << false << "NoRecieve" << 0 << 0 << "" << false;
+        QTest::newRow("receiver record of another CID")
+            << QStringList { "W4" } << "211,4,9,4" << both << 1 << false << "Error" << 0 << 4 << "" << false;
+        QTest::newRow("record of another type")
+            << QStringList { "W4" } << "212,4,23,4" << both << 1 << false << "Error" << 0 << 0 << "" << false;
     }
     void check()
     {
@@ -395,7 +407,7 @@ private slots:
 
         QCOMPARE(page->ChechIsUpDate(), result);
         QCOMPARE(dialogMessage(),
-            message.isEmpty() ? QString()
+            message.isEmpty()          ? QString()
                 : message == "newTips" ? page->newTipsText
                                        : homeText(qPrintable(message)));
         QCOMPARE(upgradePlan, plan);
@@ -425,14 +437,17 @@ private slots:
 
         QTest::newRow("receiver, both newer") << "R" << QStringList {} << QStringList { "M", "R4" } << "v1.02"
                                               << "v1.05" << true << true;
-        QTest::newRow("receiver, nothing newer")
-            << "R" << QStringList {} << QStringList {} << "v1.02" << "v1.05" << false << false;
+        QTest::newRow("receiver, nothing newer") << "R" << QStringList {} << QStringList {} << "v1.02"
+                                                 << "v1.05" << false << false;
         QTest::newRow("wired mouse with its receiver")
-            << "W" << QStringList { "R4/1" } << QStringList { "R4" } << "v1.02" << "v1.05" << false << true;
+            << "W" << QStringList { "R4/1" } << QStringList { "R4" } << "v1.02"
+            << "v1.05" << false << true;
         QTest::newRow("wired mouse with two more devices")
-            << "W" << QStringList { "R4/1", "R4/5" } << QStringList { "M" } << "" << "v1.05" << true << false;
+            << "W" << QStringList { "R4/1", "R4/5" } << QStringList { "M" } << ""
+            << "v1.05" << true << false;
         QTest::newRow("offline: no mouse version, no mouse update")
-            << "off" << QStringList {} << QStringList { "M" } << "v1.02" << "" << false << false;
+            << "off" << QStringList {} << QStringList { "M" } << "v1.02"
+            << "" << false << false;
     }
     void setVer()
     {
