@@ -2,6 +2,7 @@
 
 #include "app/Globals.h"
 #include "app/PostMsg.h"
+#include "keys/MacroKeyNames.h"
 
 Macro::Macro(QWidget *parent)
     : QWidget(parent)
@@ -12,6 +13,7 @@ Macro::Macro(QWidget *parent)
         SIGNAL(SigMacroDownLoadData(QString, int)), this, SLOT(SlotMacroDownLoadData(QString, int)));
     PostMsg::Connect(SIGNAL(SigSetMacroPage()), this, SLOT(SlotSetMacroPage()));
     PostMsg::Connect(SIGNAL(SigAllLanguage(int)), this, SLOT(SlotAllLanguage(int)));
+    SlotAllLanguage(languageIndex);
 }
 
 void Macro::SlotButtonToMacro(FlashDataMap /*DataMap*/, int /*KeyNumer*/)
@@ -30,6 +32,9 @@ void Macro::SlotSetMacroPage()
     }
 }
 
-void Macro::SlotAllLanguage(int /*index*/)
+void Macro::SlotAllLanguage(int index)
 {
+    // Macro steps name mouse buttons by these labels; until they are set every
+    // click step would be saved as keyboard usage 0.
+    SetMouseButtonNames(index);
 }
