@@ -124,8 +124,8 @@ void KeyNameToMacroEvent(const QString &name, int keyIndex, int eventIndex, Macr
 void SetMouseButtonNames(int language)
 {
     for (int i = 0; i < 5; ++i)
-        mouseButtonNames[i] = languageText(
-            LanguageTables::InsertEventOptions, QLatin1String(buttonCommands[i]), language);
+        mouseButtonNames[i]
+            = languageText(LanguageTables::InsertEventOptions, QLatin1String(buttonCommands[i]), language);
 }
 
 QString CurrentMouseButtonName(const QString &label)

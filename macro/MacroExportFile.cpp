@@ -295,7 +295,8 @@ QByteArray MacroExportFile::iconField(StepKind kind)
     const QString name = pictureName(kind);
     qint32 width = -1;
     qint32 height = -1;
-    const std::optional<QByteArray> png = pngFile(AppDir() + QStringLiteral("/Picture/Macro/") + name, &width, &height);
+    const std::optional<QByteArray> png
+        = pngFile(AppDir() + QStringLiteral("/Picture/Macro/") + name, &width, &height);
     QByteArray out;
     putString(out, pixmapEngineKey);
     putU32(out, 1);
@@ -317,7 +318,8 @@ QByteArray MacroExportFile::encode(const QString &name, const QString &modeText,
     putField(out, name.toUtf8(), NameBytes);
     putField(out, modeText.toUtf8(), ModeBytes);
     putU32(out, quint32(steps.size()));
-    const QByteArray icons[3] = { iconField(StepKind::Press), iconField(StepKind::Release), iconField(StepKind::Delay) };
+    const QByteArray icons[3]
+        = { iconField(StepKind::Press), iconField(StepKind::Release), iconField(StepKind::Delay) };
     for (const MacroStep &step : steps) {
         putString(out, step.text);
         const StepKind kind = kindOf(step);

@@ -105,8 +105,8 @@ QByteArray MacroFile::stepLines(const MacroSteps &steps)
         const QStringList code = KeyNameToHidCode(step.text);
         if (code.size() != 2)
             continue;
-        out += code.at(0).toUtf8() + ' ' + code.at(1).toUtf8() + ' ' + (step.type == MacroStep::Press ? '0' : '1')
-            + lineEnd;
+        out += code.at(0).toUtf8() + ' ' + code.at(1).toUtf8() + ' '
+            + (step.type == MacroStep::Press ? '0' : '1') + lineEnd;
     }
     return out;
 }
@@ -169,14 +169,16 @@ std::optional<MacroFile::Contents> MacroFile::load(const QString &name, const QS
     return parse(*bytes);
 }
 
-bool MacroFile::save(const QString &name, const QString &firstLine, const MacroSteps &steps, const QString &folder)
+bool MacroFile::save(
+    const QString &name, const QString &firstLine, const MacroSteps &steps, const QString &folder)
 {
     if (!MacroFolder::isValidMacroName(name))
         return false;
     return writeWhole(MacroFolder::filePath(name, folder), fileBytes(firstLine, steps));
 }
 
-bool MacroFile::saveFromRecord(const QString &name, int repeat, const MacroRecord &record, const QString &folder)
+bool MacroFile::saveFromRecord(
+    const QString &name, int repeat, const MacroRecord &record, const QString &folder)
 {
     return save(name, QString::number(repeat), stepsFromRecord(record), folder);
 }
@@ -217,7 +219,8 @@ bool MacroFile::rename(const QString &oldName, const QString &newName, const QSt
     const QString newPath = MacroFolder::filePath(newName, folder);
     if (oldName.compare(newName, Qt::CaseInsensitive) == 0 && oldName != newName) {
         // Through a free name, so file systems that ignore case still see a change.
-        const QString step = folder + QStringLiteral("/.rename-") + QString::number(qHash(oldName)) + QStringLiteral(".tmp");
+        const QString step
+            = folder + QStringLiteral("/.rename-") + QString::number(qHash(oldName)) + QStringLiteral(".tmp");
         if (QFileInfo::exists(step) || !QFile::rename(oldPath, step))
             return false;
         if (QFile::rename(step, newPath))

@@ -56,7 +56,8 @@ QStringList MacroFolder::listMacroNames(const QString &folder)
 bool MacroFolder::macroFileExists(const QString &name, const QString &folder)
 {
     const QString wanted = name + iniSuffix;
-    const QStringList entries = QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+    const QStringList entries
+        = QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
     for (const QString &entry : entries) {
         if (entry.compare(wanted, Qt::CaseInsensitive) == 0)
             return true;
@@ -69,8 +70,8 @@ QString MacroFolder::cutToUtf8Bytes(const QString &text, int maxBytes)
     int bytes = 0;
     int end = 0;
     while (end < text.size()) {
-        const bool pair = text.at(end).isHighSurrogate() && end + 1 < text.size()
-            && text.at(end + 1).isLowSurrogate();
+        const bool pair
+            = text.at(end).isHighSurrogate() && end + 1 < text.size() && text.at(end + 1).isLowSurrogate();
         const int units = pair ? 2 : 1;
         const int size = text.mid(end, units).toUtf8().size();
         if (bytes + size > maxBytes)

@@ -13,12 +13,14 @@
 namespace
 {
 const QStringList refusedCommits = { QStringLiteral("【"), QStringLiteral("】"), QStringLiteral("-"),
-    QStringLiteral("="), QStringLiteral("、"), QStringLiteral("；"), QStringLiteral("’"), QStringLiteral("，"),
-    QStringLiteral("。"), QStringLiteral("/"), QStringLiteral("*"), QStringLiteral("·"), QStringLiteral("‘") };
+    QStringLiteral("="), QStringLiteral("、"), QStringLiteral("；"), QStringLiteral("’"),
+    QStringLiteral("，"), QStringLiteral("。"), QStringLiteral("/"), QStringLiteral("*"), QStringLiteral("·"),
+    QStringLiteral("‘") };
 const QStringList refusedKeys = { QStringLiteral("-"), QStringLiteral("="), QStringLiteral("["),
     QStringLiteral("]"), QStringLiteral(";"), QStringLiteral("'"), QStringLiteral(","), QStringLiteral("."),
-    QStringLiteral("/"), QStringLiteral("`"), QStringLiteral("【"), QStringLiteral("\\"), QStringLiteral("；"),
-    QStringLiteral("’"), QStringLiteral("，"), QStringLiteral("。"), QStringLiteral("*"), QStringLiteral("+") };
+    QStringLiteral("/"), QStringLiteral("`"), QStringLiteral("【"), QStringLiteral("\\"),
+    QStringLiteral("；"), QStringLiteral("’"), QStringLiteral("，"), QStringLiteral("。"),
+    QStringLiteral("*"), QStringLiteral("+") };
 } // namespace
 
 QuestionDialog::QuestionDialog(QWidget *parent)
@@ -29,8 +31,8 @@ QuestionDialog::QuestionDialog(QWidget *parent)
     applySkin(ui->Question, ui->label, ui->CloseButton, { ui->NewHong, ui->NewHong_2 });
     setFixedSize(size());
     connect(ui->NewHong_2, SIGNAL(clicked()), this, SLOT(WindowClosedLan()));
-    ui->lineEdit->setStyleSheet(
-        QStringLiteral("QLineEdit{color: %1;}").arg(ConfigTable::optionColor(QStringLiteral("LinEditColor"))));
+    ui->lineEdit->setStyleSheet(QStringLiteral("QLineEdit{color: %1;}")
+                                    .arg(ConfigTable::optionColor(QStringLiteral("LinEditColor"))));
     ui->lineEdit->setFocus(Qt::ActiveWindowFocusReason);
     ui->lineEdit->installEventFilter(this);
     PostMsg::Connect(SIGNAL(SigAllLanguage(int)), this, SLOT(SlotAllLanguage(int)));
@@ -57,7 +59,8 @@ bool QuestionDialog::eventFilter(QObject *obj, QEvent *event)
         if (event->type() == QEvent::InputMethod
             && refusedCommits.contains(static_cast<QInputMethodEvent *>(event)->commitString()))
             return true;
-        if (event->type() == QEvent::KeyPress && refusedKeys.contains(static_cast<QKeyEvent *>(event)->text()))
+        if (event->type() == QEvent::KeyPress
+            && refusedKeys.contains(static_cast<QKeyEvent *>(event)->text()))
             return true;
     }
     return NoticeDialog::eventFilter(obj, event);
@@ -103,7 +106,8 @@ void QuestionDialog::on_NewHong_clicked()
 
 void QuestionDialog::SlotAllLanguage(int index)
 {
-    selectMacroFirstText = languageText(LanguageTables::macro, QStringLiteral("DialogSelectMacroFirst"), index);
+    selectMacroFirstText
+        = languageText(LanguageTables::macro, QStringLiteral("DialogSelectMacroFirst"), index);
     inputMacroNameText = languageText(LanguageTables::macro, QStringLiteral("DialogInputMacroName"), index);
     ui->NewHong->setText(languageText(LanguageTables::common, QStringLiteral("OK"), index));
     ui->NewHong_2->setText(languageText(LanguageTables::common, QStringLiteral("Cancel"), index));

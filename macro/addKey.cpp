@@ -15,10 +15,11 @@ addKey::addKey(QWidget *parent)
 {
     ui->setupUi(this);
     m_hook.Install();
-    m_hook.callback = [this](int keyCode, bool downOrUp, bool aotu) { UpdateCapslockTip(keyCode, downOrUp, aotu); };
+    m_hook.callback
+        = [this](int keyCode, bool downOrUp, bool aotu) { UpdateCapslockTip(keyCode, downOrUp, aotu); };
     applySkin(ui->addKeyA, ui->label, ui->CloseButton, { ui->NewHong, ui->NewHong_2 });
-    ui->lineEdit->setStyleSheet(
-        QStringLiteral("QLineEdit{color: %1;}").arg(ConfigTable::optionColor(QStringLiteral("LinEditColor"))));
+    ui->lineEdit->setStyleSheet(QStringLiteral("QLineEdit{color: %1;}")
+                                    .arg(ConfigTable::optionColor(QStringLiteral("LinEditColor"))));
     ui->lineEdit->setFocus(Qt::ActiveWindowFocusReason);
     PostMsg::Connect(SIGNAL(SigAllLanguage(int)), this, SLOT(SlotAllLanguage(int)));
     SlotAllLanguage(languageIndex);
