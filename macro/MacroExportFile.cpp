@@ -345,7 +345,8 @@ bool MacroExportFile::write(const QString &path, const QString &name, int repeat
     return file.commit();
 }
 
-MacroExportFile::ImportResult MacroExportFile::importFile(const QString &path, const QString &folder)
+MacroExportFile::ImportResult MacroExportFile::importFile(
+    const QString &path, const QString &folder, const QStringList &listedNames)
 {
     ImportResult result;
     const QFileInfo info(path);
@@ -368,7 +369,9 @@ MacroExportFile::ImportResult MacroExportFile::importFile(const QString &path, c
     result.name = header->name;
     // A clash is told whatever the tag; a wrong tag is ignored; only then is the name judged.
     const bool validName = MacroFolder::isValidMacroName(header->name);
-    if (validName && MacroFolder::macroFileExists(header->name, folder)) {
+    if (validName
+        && (MacroFolder::macroFileExists(header->name, folder)
+            || listedNames.contains(header->name, Qt::CaseInsensitive))) {
         result.status = ImportStatus::NameExists;
         return result;
     }

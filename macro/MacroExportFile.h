@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 // The file that carries one macro between computers: a big-endian data stream of
@@ -69,7 +70,8 @@ struct ImportResult {
     MacroSteps steps;
 };
 // Reads an export file whole, checks all of it, and only then creates the macro's
-// file in the folder: a valid name of no existing file (whatever the case), the
-// repeat mode normalised, steps with known key names and plain delays.
-ImportResult importFile(const QString &path, const QString &folder);
+// file in the folder: a valid name of no existing file and none of the listed
+// names (whatever the case), the repeat mode normalised, steps with known key
+// names and plain delays.
+ImportResult importFile(const QString &path, const QString &folder, const QStringList &listedNames = {});
 } // namespace MacroExportFile
