@@ -136,7 +136,8 @@ QString CurrentMouseButtonName(const QString &label)
         for (int i = 0; i < 5; ++i) {
             if (languageText(LanguageTables::InsertEventOptions, QLatin1String(buttonCommands[i]), language)
                 == label)
-                return mouseButtonNames[i];
+                // Without a current name the label stays, and stays unknown.
+                return mouseButtonNames[i].isEmpty() ? label : mouseButtonNames[i];
         }
     }
     return label;

@@ -159,6 +159,11 @@ private slots:
         // A label of another language names the same button in this one.
         QCOMPARE(CurrentMouseButtonName(language == 0 ? "后退键" : "Back button"), names[3]);
         QCOMPARE(CurrentMouseButtonName("A"), QString("A"));
+        // Before any language is applied a foreign label names nothing.
+        for (QString &name : mouseButtonNames)
+            name.clear();
+        QCOMPARE(CurrentMouseButtonName(names[3]), names[3]);
+        QVERIFY(KeyNameToHidCode(CurrentMouseButtonName(names[3])).isEmpty());
         // The empty name stays the keyboard's usage 0.
         QCOMPARE(KeyNameToHidCode(""), QStringList({ "0x00", "1" }));
     }

@@ -131,6 +131,36 @@ private slots:
             QVERIFY(stream.atEnd());
         }
         QVERIFY(down != up && up != time);
+
+        // The whole file reads with Qt's own stream of version 17, as the format is defined.
+        QDataStream stream(bytes);
+        stream.setVersion(QDataStream::Qt_5_9);
+        char *field = nullptr;
+        uint length = 0;
+        for (const uint expected : { 12u, 48u, 12u }) {
+            stream.readBytes(field, length);
+            delete[] field;
+            QCOMPARE(length, expected);
+        }
+        qint32 count = 0;
+        stream >> count;
+        QCOMPARE(count, 3);
+        const QStringList texts { "A", "10ms", "A" };
+        const QStringList actions { QString(QChar(0x3000)), QString(), QString(QChar(0x3100)) };
+        for (int i = 0; i < count; ++i) {
+            QString text;
+            QIcon icon;
+            stream >> text >> icon;
+            QCOMPARE(text, texts[i]);
+            QVERIFY(!icon.isNull());
+            if (!actions[i].isNull()) {
+                QString action;
+                stream >> action;
+                QCOMPARE(action, actions[i]);
+            }
+        }
+        QCOMPARE(stream.status(), QDataStream::Ok);
+        QVERIFY(stream.atEnd());
     }
 
     void readsWhatQtWrites()
