@@ -218,7 +218,7 @@ private slots:
         QFETCH(bool, accepted);
         QFETCH(int, delay);
         AddDelayTime dialog;
-        QCOMPARE(child<QLabel>(&dialog, "label")->text(), QString("Please enter the delay time (ms)"));
+        QCOMPARE(child<QLabel>(&dialog, "label")->text(), QString("Please enter the delay (ms)"));
         showActive(&dialog);
         auto *spin = child<QSpinBox>(&dialog, "spinBox");
         QCOMPARE(spin->minimum(), 10);
