@@ -1,5 +1,6 @@
 #include "macro/Macro.h"
 
+#include "app/DialogPlacement.h"
 #include "app/Globals.h"
 #include "app/PostMsg.h"
 #include "dialogs/SameMacro.h"
@@ -188,7 +189,7 @@ void Macro::ShowMacroNotice(const QString &text)
     if (!text.isNull())
         notice.SetMessageText(text);
     // Placed as the page places its notices: as if 110 high, shifted left and up.
-    notice.placeOver(this, -100, -50, QSize(300, 110));
+    placeDialogOver(&notice, this, -100, -50, QSize(300, 110));
     runModal(&notice);
 }
 

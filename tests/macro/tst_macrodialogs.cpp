@@ -183,7 +183,9 @@ private slots:
             QTest::keyClicks(w->findChild<QLineEdit *>("lineEdit"), "Jump");
             QTest::mouseClick(w->findChild<QToolButton *>(button), Qt::LeftButton);
         });
+        ModalDeadline deadline(&dialog);
         QCOMPARE(dialog.exec(), int(QDialog::Rejected));
+        QVERIFY2(!deadline.expired(), "the question stayed open");
         QCOMPARE(butler.seen, QStringList({ "QuestionDialog" }));
         QCOMPARE(dialog.enteredName, name);
     }
@@ -294,7 +296,9 @@ private slots:
             else
                 QTest::mouseClick(w->findChild<QToolButton *>(button), Qt::LeftButton);
         });
+        ModalDeadline deadline(&dialog);
         QCOMPARE(dialog.exec(), result);
+        QVERIFY2(!deadline.expired(), "the key entry stayed open");
         QVERIFY(installedWhileOpen);
         QCOMPARE(dialog.accepted, accepted);
         QCOMPARE(dialog.keyName, QString("RShift"));
