@@ -5,8 +5,6 @@
 #include <algorithm>
 #include <iterator>
 
-const QString AppName = QStringLiteral("VARNDEL Driver");
-
 int languageIndex = 0;
 bool uiInputEnabled = false;
 std::atomic<int> mainPageActive { 0 };
@@ -25,6 +23,17 @@ DongleRGB dongleRGB = {};
 uint8_t batteryStatusRecord[4] = {};
 uint8_t statusChangeFlags[7] = {};
 QList<int> keyDefaultList;
+
+DongleLightBar dongleLightBar = {};
+DongleIndicatorLed dongleIndicatorLed = {};
+int lastLightMode = 0;
+int lastBarMode = 0;
+int lastBarBrightness = 0;
+int lastBarSpeed = 0;
+int lastLed1Mode = 0;
+int lastLed2Mode = 0;
+int lastLed3Mode = 0;
+int lastDpiEffect = 0;
 
 DeviceAllInfo currentDevice;
 QByteArray devicePath;
@@ -59,6 +68,21 @@ bool settingsUpgradeRunning = false;
 bool receiverUpdateAvailable = false;
 bool mouseUpdateAvailable = false;
 QString wiredModeText;
+int receiverUpgradeState = UpgradeNotStarted;
+int mouseUpgradeState = UpgradeNotStarted;
+int upgradePlan = 1;
+int runningImageType = 0;
+int receiverClass = 0;
+int configMid = 0;
+QStringList repairFailRecord;
+int repairReceiverClass = 0;
+int repairCid = 0;
+int repairMid = 0;
+QString repairMouseModel;
+int repairPlan = 1;
+int repairStage = 0;
+int repairLastStage = 0;
+bool repairProgressSeen = false;
 
 void ResetGlobals()
 {
@@ -77,6 +101,12 @@ void ResetGlobals()
     std::fill(std::begin(batteryStatusRecord), std::end(batteryStatusRecord), uint8_t(0));
     std::fill(std::begin(statusChangeFlags), std::end(statusChangeFlags), uint8_t(0));
     keyDefaultList.clear();
+
+    dongleLightBar = {};
+    dongleIndicatorLed = {};
+    lastLightMode = lastBarMode = lastBarBrightness = lastBarSpeed = 0;
+    lastLed1Mode = lastLed2Mode = lastLed3Mode = 0;
+    lastDpiEffect = 0;
 
     currentDevice = DeviceAllInfo();
     devicePath.clear();
@@ -98,4 +128,13 @@ void ResetGlobals()
     repairRunning = settingsUpgradeRunning = false;
     receiverUpdateAvailable = mouseUpdateAvailable = false;
     wiredModeText.clear();
+    receiverUpgradeState = mouseUpgradeState = UpgradeNotStarted;
+    upgradePlan = 1;
+    runningImageType = receiverClass = configMid = 0;
+    repairFailRecord.clear();
+    repairReceiverClass = repairCid = repairMid = 0;
+    repairMouseModel.clear();
+    repairPlan = 1;
+    repairStage = repairLastStage = 0;
+    repairProgressSeen = false;
 }

@@ -6,18 +6,18 @@
 // own (devicelink/SettingsImage). ResetGlobals() puts every value back to its start.
 
 #include "devicelink/DeviceAllInfo.h"
-#include "devicelink/FlashDataMap.h"
+#include "hidusb/FlashDataMap.h"
 
+#include "platform/AppName.h"
 #include "platform/Clock.h"
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <atomic>
 
 class QTimer;
 class Worker;
-
-extern const QString AppName; // "VARNDEL Driver"
 
 // Back to the values of a fresh start: the settings image, every flag, record and list.
 // The object pointers onlineTimer and workerThread stay: their owners clear them.
@@ -59,6 +59,23 @@ extern DongleRGB dongleRGB;
 extern uint8_t batteryStatusRecord[4];
 extern uint8_t statusChangeFlags[7];
 extern QList<int> keyDefaultList;
+
+// ---- Lighting (GUI thread) ----
+// The receiver's light bar and status LEDs as the lighting page last read them or a
+// receiver panel last sent them; they start zeroed, as an unanswered read leaves them.
+extern DongleLightBar dongleLightBar;
+extern DongleIndicatorLed dongleIndicatorLed;
+// Last confirmed values: the lighting page sets them at every fill or reset, a panel
+// after each write the device took; a refused write puts the control back to them.
+extern int lastLightMode; // mouse light mode 0..6
+extern int lastBarMode; // receiver light bar mode 0..6
+extern int lastBarBrightness; // receiver light bar levels 1..10
+extern int lastBarSpeed;
+extern int lastLed1Mode; // receiver status LEDs, 0..3 each
+extern int lastLed2Mode;
+extern int lastLed3Mode;
+// The DPI indicator effect 0..2 last set by the page or accepted from the user.
+extern int lastDpiEffect;
 
 // ---- Opened device (GUI thread: the tile click, the worker's selection slot; the
 // worker and library threads read it, event 18 writes its mouse version) ----
@@ -103,10 +120,42 @@ extern Worker *workerThread;
 // Restarted by the dispatcher (library thread) and the poll (GUI thread).
 extern ElapsedClock rereadTimer;
 
-// ---- Firmware run (GUI thread: the settings page, the repair dialog, the device list) ----
+// ---- Firmware run (GUI thread: the settings page, the repair dialog, the device list;
+// upgrade messages reach these on the GUI thread through UpgradeRelay) ----
 extern bool upgradeIdle;
 extern bool repairRunning;
 extern bool settingsUpgradeRunning;
 extern bool receiverUpdateAvailable;
 extern bool mouseUpdateAvailable;
 extern QString wiredModeText;
+
+// The settings page's run: one state word per image, the run's plan (1 or 2 images),
+// the type of the image last started (210 mouse, 211 receiver), the receiver class and
+// the model's MID for the failure record.
+enum UpgradeState {
+    UpgradeNotStarted = 0,
+    UpgradeFlashing = 1,
+    UpgradeDone = 2,
+    UpgradeFailed = 3,
+    UpgradeNoImage = 4
+};
+extern int receiverUpgradeState;
+extern int mouseUpgradeState;
+extern int upgradePlan;
+extern int runningImageType;
+extern int receiverClass;
+extern int configMid;
+
+// The repair run (the repair dialog): the failure record's parts as last read, its
+// receiver class and CID, the model's MID and mouse model, 2 when both images of the
+// model exist, the image being flashed and the one whose success ends the repair
+// (0 receiver, 1 mouse), and whether the current image has reported progress.
+extern QStringList repairFailRecord;
+extern int repairReceiverClass;
+extern int repairCid;
+extern int repairMid;
+extern QString repairMouseModel;
+extern int repairPlan;
+extern int repairStage;
+extern int repairLastStage;
+extern bool repairProgressSeen;
