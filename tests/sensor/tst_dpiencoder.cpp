@@ -129,6 +129,11 @@ private slots:
             << "3950"
             << "shipped"
             << "50, 30000, 50, 0" << 1 << 30000 << 0x57 << 0x88 << 30000;
+        QTest::newRow("40000 in a fourth range, four times the code")
+            << "3950"
+            << "none"
+            << "50, 10000, 50, 10100, 20000, 100, 20200, 30000, 200, 30400, 40000, 400, 0x33" << 3 << 40000
+            << 199 << 0x33 << 40000;
         // A DPI the table lacks is stored as the table's nearest one, which is what shows.
         QTest::newRow("missing DPI snaps to the nearest entry")
             << "3311"
