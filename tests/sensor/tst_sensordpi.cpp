@@ -4,6 +4,7 @@
 #include "app/PostMsg.h"
 #include "hidusb/HIDUsb.h"
 #include "hidusb/SimulationControl.h"
+#include "platform/AppPaths.h"
 #include "platform/DialogSeam.h"
 #include "sensor/SensorDPI.h"
 #include "settings/ConfigIni.h"
@@ -272,6 +273,23 @@ private slots:
         if (gradeItems < 8)
             QCOMPARE(swatch(4)->geometry(), QRect(381 - 8, 147, 66, 14));
         QCOMPARE(editor->CurrentStage(), 1);
+    }
+
+    // A picture of the editor as the default mouse fills it, for people reviewing a change.
+    void picture()
+    {
+        currentDevice.driveIndex = 0;
+        editor->LoadDefaults();
+        for (int i = 0; i < 8; ++i)
+            editor->InsertCountItem(i, QString::number(i + 1));
+        editor->SetCountIndex(5);
+        editor->SetStageCount(5);
+        editor->MoveMarker(3);
+        editor->SetCurrentStage(2);
+        editor->resize(728, 194);
+        const QString folder = AppDir() + "/../screenshots";
+        QDir().mkpath(folder);
+        QVERIFY(editor->grab().save(folder + "/dpi-editor.png"));
     }
 
     void setCurrentStage()
