@@ -40,7 +40,7 @@ StageDpiCode EncodeStageDpi(
     int multiplier = 1;
     uint8_t stepBits = 0;
     if (ranges.type == 0x33) {
-        for (int k = ranges.count() - 1; k >= 0; --k) {
+        for (int k = qMin(ranges.count(), int(DpiRanges::MaxRanges)) - 1; k >= 0; --k) {
             if (dpi < ranges.minima.at(k))
                 continue;
             static const uint8_t bitsOfRange[DpiRanges::MaxRanges] = { 0x00, 0x22, 0x11, 0x33 };
