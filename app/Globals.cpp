@@ -1,17 +1,24 @@
 #include "app/Globals.h"
 
+#include "devicelink/SettingsImage.h"
+
+#include <algorithm>
+#include <iterator>
+
 const QString AppName = QStringLiteral("VARNDEL Driver");
 
 int languageIndex = 0;
 bool uiInputEnabled = false;
-int mainPageActive = 0;
+std::atomic<int> mainPageActive { 0 };
+bool macroRecording = false;
+QString mouseButtonNames[5];
 
 bool sensorPageLoading = false;
 bool lightPageLoading = false;
 bool keyPageLoading = false;
-bool sensorPageRefreshed = false;
-bool lightPageRefreshed = false;
-bool keyPageRefreshed = false;
+std::atomic<bool> sensorPageRefreshed { false };
+std::atomic<bool> lightPageRefreshed { false };
+std::atomic<bool> keyPageRefreshed { false };
 
 FlashDataMap flashDataMap = {};
 DongleRGB dongleRGB = {};
@@ -23,26 +30,28 @@ DeviceAllInfo currentDevice;
 QByteArray devicePath;
 QString deviceCacheName;
 QString deviceCacheNameRead;
+
 QList<DeviceAllInfo> workerDeviceList;
 QList<DeviceAllInfo> selectionDeviceList;
 QList<DeviceAllInfo> selectionDeviceMirror;
 DeviceAllInfo pairingDevice;
 bool pairingDeviceSet = false;
 
-bool workerRunRequest = false;
-bool lastOnline = false;
-bool attachedOnline = false;
-bool deviceDataReady = false;
-bool deviceOffline = false;
-bool rereadWhenOnline = false;
-bool settingsBusy = false;
-bool deviceStatusChanged = false;
-bool resetKeyDefaultsPending = false;
-bool resetReadPending = false;
-int showBatteryValue = 0;
+std::atomic<bool> workerRunRequest { false };
+std::atomic<bool> lastOnline { false };
+std::atomic<bool> attachedOnline { false };
+std::atomic<bool> deviceOffline { false };
+std::atomic<bool> deviceDataReady { false };
+std::atomic<bool> rereadWhenOnline { false };
+std::atomic<bool> deviceStatusChanged { false };
+std::atomic<bool> rereadDeferred { false };
+std::atomic<bool> settingsBusy { false };
+std::atomic<bool> resetKeyDefaultsPending { false };
+std::atomic<bool> resetReadPending { false };
+std::atomic<int> showBatteryValue { 0 };
 QTimer *onlineTimer = nullptr;
-ElapsedClock rereadTimer;
 Worker *workerThread = nullptr;
+ElapsedClock rereadTimer;
 
 bool upgradeIdle = true;
 bool repairRunning = false;
@@ -51,6 +60,42 @@ bool receiverUpdateAvailable = false;
 bool mouseUpdateAvailable = false;
 QString wiredModeText;
 
-bool macroRecording = false;
+void ResetGlobals()
+{
+    languageIndex = 0;
+    uiInputEnabled = false;
+    mainPageActive = 0;
+    macroRecording = false;
+    for (QString &name : mouseButtonNames)
+        name.clear();
 
-QString mouseButtonNames[5];
+    sensorPageLoading = lightPageLoading = keyPageLoading = false;
+    sensorPageRefreshed = lightPageRefreshed = keyPageRefreshed = false;
+
+    SettingsImage::reset();
+    dongleRGB = {};
+    std::fill(std::begin(batteryStatusRecord), std::end(batteryStatusRecord), uint8_t(0));
+    std::fill(std::begin(statusChangeFlags), std::end(statusChangeFlags), uint8_t(0));
+    keyDefaultList.clear();
+
+    currentDevice = DeviceAllInfo();
+    devicePath.clear();
+    deviceCacheName.clear();
+    deviceCacheNameRead.clear();
+    workerDeviceList.clear();
+    selectionDeviceList.clear();
+    selectionDeviceMirror.clear();
+    pairingDevice = DeviceAllInfo();
+    pairingDeviceSet = false;
+
+    workerRunRequest = lastOnline = attachedOnline = deviceOffline = false;
+    deviceDataReady = rereadWhenOnline = deviceStatusChanged = rereadDeferred = false;
+    settingsBusy = resetKeyDefaultsPending = resetReadPending = false;
+    showBatteryValue = 0;
+    rereadTimer.start();
+
+    upgradeIdle = true;
+    repairRunning = settingsUpgradeRunning = false;
+    receiverUpdateAvailable = mouseUpdateAvailable = false;
+    wiredModeText.clear();
+}

@@ -1,8 +1,9 @@
 #pragma once
 
-// Process-wide state shared by the pages, the worker and the device callbacks.
-// These are plain values without locks: each is written from few places, as the
-// comments say, and read everywhere.
+// Process-wide state shared by the pages, the worker and the device callbacks, grouped
+// by owner. Each line says who writes a value and on which thread. A value that one
+// thread writes and another reads is an atomic; the settings image has an owner of its
+// own (devicelink/SettingsImage). ResetGlobals() puts every value back to its start.
 
 #include "devicelink/DeviceAllInfo.h"
 #include "devicelink/FlashDataMap.h"
@@ -11,73 +12,101 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <atomic>
 
 class QTimer;
 class Worker;
 
 extern const QString AppName; // "VARNDEL Driver"
 
-// Current interface language: 0 English, 1 Simplified Chinese, 2 Traditional Chinese.
+// Back to the values of a fresh start: the settings image, every flag, record and list.
+// The object pointers onlineTimer and workerThread stay: their owners clear them.
+// Every test's init() calls it.
+void ResetGlobals();
+
+// ---- Shell (GUI thread) ----
+// Interface language: 0 English, 1 Simplified Chinese, 2 Traditional Chinese; the
+// settings page and start-up.
 extern int languageIndex;
-
-// Set by every page switch of the top window; control handlers act only while set.
+// The top window on every page switch; control handlers act only while set.
 extern bool uiInputEnabled;
-// 1 while the configuration window shows an opened device, 0 on the device list.
-extern int mainPageActive;
+// 1 while the configuration window shows an opened device, 0 on the device list; the
+// tile click and the top window write it, the worker thread reads it.
+extern std::atomic<int> mainPageActive;
+// The macro editor while it records keys; the top window then ignores keys.
+extern bool macroRecording;
+// Mouse-button display names for the button masks 1, 2, 4, 16 and 8; the macro page.
+extern QString mouseButtonNames[5];
 
-// Set while a page fills its controls from an image; writers then raise no offline notice.
+// ---- Page fill flags ----
+// Each page (GUI thread) sets its own while it fills its controls from an image;
+// writers then raise no offline notice.
 extern bool sensorPageLoading;
 extern bool lightPageLoading;
 extern bool keyPageLoading;
-// Cleared before a full read is published, set when the page was filled from it.
-extern bool sensorPageRefreshed;
-extern bool lightPageRefreshed;
-extern bool keyPageRefreshed;
+// The dispatcher (library thread) clears them before it publishes a full read; each
+// page (GUI thread) sets its own once filled from it; the wait dialog reads them.
+extern std::atomic<bool> sensorPageRefreshed;
+extern std::atomic<bool> lightPageRefreshed;
+extern std::atomic<bool> keyPageRefreshed;
 
-// The settings image of the selected device.
+// ---- Settings image (owner: devicelink/SettingsImage, any thread under its lock) ----
+// Read and change it only through SettingsImage; tests may set it between runs.
 extern FlashDataMap flashDataMap;
+// Library thread: the dispatcher; GUI thread: the receiver status-LED panel.
 extern DongleRGB dongleRGB;
+// Library thread: the dispatcher, within one event.
 extern uint8_t batteryStatusRecord[4];
 extern uint8_t statusChangeFlags[7];
 extern QList<int> keyDefaultList;
 
-// The opened device and the device lists.
+// ---- Opened device (GUI thread: the tile click, the worker's selection slot; the
+// worker and library threads read it, event 18 writes its mouse version) ----
 extern DeviceAllInfo currentDevice;
 extern QByteArray devicePath; // path handed to every library call for the opened device
-extern QString deviceCacheName;
-extern QString deviceCacheNameRead;
+extern QString deviceCacheName; // GUI thread, on selection
+extern QString deviceCacheNameRead; // library thread, on each full image
+
+// ---- Device lists (GUI thread: the selection page's hot-plug runs and the worker) ----
 extern QList<DeviceAllInfo> workerDeviceList;
 extern QList<DeviceAllInfo> selectionDeviceList;
 extern QList<DeviceAllInfo> selectionDeviceMirror;
+// The pairing dialog's device (GUI thread).
 extern DeviceAllInfo pairingDevice;
 extern bool pairingDeviceSet;
 
-// Device-link flags.
-extern bool workerRunRequest;
-extern bool lastOnline;
-extern bool attachedOnline;
-extern bool deviceDataReady;
-extern bool deviceOffline;
-extern bool rereadWhenOnline;
-extern bool settingsBusy;
-extern bool deviceStatusChanged;
-extern bool resetKeyDefaultsPending;
-extern bool resetReadPending;
-extern int showBatteryValue;
+// ---- Device link: worker, online poll and dispatcher ----
+// GUI thread (tile click, poll) sets it; the worker pass and a full image clear it.
+extern std::atomic<bool> workerRunRequest;
+// Worker thread (its pass) and GUI thread (online poll).
+extern std::atomic<bool> lastOnline;
+extern std::atomic<bool> attachedOnline;
+extern std::atomic<bool> deviceOffline;
+// Worker thread at the end of its pass; library thread on a full image.
+extern std::atomic<bool> deviceDataReady;
+// Library thread (settings-change event) sets them; the poll (GUI) and the worker clear them.
+extern std::atomic<bool> rereadWhenOnline;
+extern std::atomic<bool> deviceStatusChanged;
+// Library thread: a settings change inside the re-read throttle; the poll (GUI) runs it later.
+extern std::atomic<bool> rereadDeferred;
+// GUI thread while a settings job runs; the worker thread reads it.
+extern std::atomic<bool> settingsBusy;
+// Armed by a factory reset (library thread) for that mouse's next full image only;
+// SettingsImage drops them when that read is lost or another device is opened.
+extern std::atomic<bool> resetKeyDefaultsPending;
+extern std::atomic<bool> resetReadPending;
+// GUI thread (worker construction); the dispatcher reads it.
+extern std::atomic<int> showBatteryValue;
+// The worker object (GUI thread); the key page owns both.
 extern QTimer *onlineTimer;
-extern ElapsedClock rereadTimer;
 extern Worker *workerThread;
+// Restarted by the dispatcher (library thread) and the poll (GUI thread).
+extern ElapsedClock rereadTimer;
 
-// Firmware state read by the device link and the shell.
+// ---- Firmware run (GUI thread: the settings page, the repair dialog, the device list) ----
 extern bool upgradeIdle;
 extern bool repairRunning;
 extern bool settingsUpgradeRunning;
 extern bool receiverUpdateAvailable;
 extern bool mouseUpdateAvailable;
 extern QString wiredModeText;
-
-// Set by the macro editor while it records keys; the top window then ignores keys.
-extern bool macroRecording;
-
-// Mouse-button display names for the button masks 1, 2, 4, 16 and 8, set by the macro page.
-extern QString mouseButtonNames[5];

@@ -4,6 +4,7 @@
 #include "app/PostMsg.h"
 #include "devicelink/DeviceInfoFile.h"
 #include "devicelink/DeviceRecords.h"
+#include "devicelink/SettingsImage.h"
 #include "firmware/FirmwareRegistry.h"
 #include "hidusb/HIDUsb.h"
 #include "settings/ConfigIni.h"
@@ -52,16 +53,18 @@ void clearKeyRecordsAfterReset()
         if (!param.isEmpty() && param.first().trimmed() == QLatin1String("0x05"))
             keyDefaultList.append(k - 1);
     }
-    if (keyDefaultList.isEmpty()) {
-        std::memset(flashDataMap.keyEvents, 0, sizeof(flashDataMap.keyEvents) + sizeof(flashDataMap.macro));
-        return;
-    }
-    for (int j = 0; j < FlashDataMap::KeyCount; ++j) {
-        if (keyDefaultList.contains(j))
-            continue;
-        std::memset(&flashDataMap.keyEvents[j], 0, sizeof(KeyEventsRecord));
-        std::memset(&flashDataMap.macro[j], 0, sizeof(MacroRecord));
-    }
+    SettingsImage::patch([](FlashDataMap &image) {
+        if (keyDefaultList.isEmpty()) {
+            std::memset(image.keyEvents, 0, sizeof(image.keyEvents) + sizeof(image.macro));
+            return;
+        }
+        for (int j = 0; j < FlashDataMap::KeyCount; ++j) {
+            if (keyDefaultList.contains(j))
+                continue;
+            std::memset(&image.keyEvents[j], 0, sizeof(KeyEventsRecord));
+            std::memset(&image.macro[j], 0, sizeof(MacroRecord));
+        }
+    });
 }
 
 void onFullImage(const uint8_t *payload)
@@ -73,8 +76,12 @@ void onFullImage(const uint8_t *payload)
     if (!ProtocolDataParser(payload, &decoded))
         return;
 
+    // A stale image (asked for before a later change) is dropped and read again.
+    const SettingsImage::FullImage taken = SettingsImage::takeFullImage(decoded, currentDevice.path);
+    if (!taken.accepted)
+        return;
+
     PostMsg *hub = PostMsg::Instance();
-    flashDataMap = decoded;
     deviceCacheNameRead = DeviceInfoFile::CacheName(currentDevice);
 
     UsbServer_ReadDPILed();
@@ -86,7 +93,7 @@ void onFullImage(const uint8_t *payload)
 
     // The first read after a factory reset skips the receiver: event 9 has just
     // written the model's defaults there.
-    if (!resetReadPending) {
+    if (!taken.afterReset) {
         const QByteArray path = currentDevice.path.toLatin1();
         if (!currentDevice.wired) {
             UsbFinderC_Get4KDongleRGBValue(path.constData(), &dongleRGB);
@@ -100,13 +107,13 @@ void onFullImage(const uint8_t *payload)
     }
     resetReadPending = false;
 
-    if (resetKeyDefaultsPending) {
+    if (taken.afterReset && resetKeyDefaultsPending) {
         clearKeyRecordsAfterReset();
         resetKeyDefaultsPending = false;
     }
 
     // The image just read goes back to the device after every full read.
-    ProtocolDataUpdate(&flashDataMap);
+    SettingsImage::send();
 
     keyDefaultList.clear();
     lightPageRefreshed = false;
@@ -114,9 +121,10 @@ void onFullImage(const uint8_t *payload)
     keyPageRefreshed = false;
 
     // Blocking connections: each page has filled itself before the next copy goes out.
-    emit hub->SigUpDataLightUIButton(flashDataMap);
-    emit hub->SigUpDataLightLight(flashDataMap);
-    emit hub->SigUpDataLightSensor(flashDataMap);
+    const FlashDataMap image = SettingsImage::snapshot();
+    emit hub->SigUpDataLightUIButton(image);
+    emit hub->SigUpDataLightLight(image);
+    emit hub->SigUpDataLightSensor(image);
     emit hub->SigForm();
 
     deviceDataReady = true;
@@ -131,28 +139,28 @@ void onReport(uint8_t subType, const uint8_t *payload, int payloadLength)
         if (payloadLength == SettingsDumpSize) {
             onFullImage(payload);
         } else if (payloadLength == 1) {
-            flashDataMap.reportRate = payload[0];
+            SettingsImage::patch([&](FlashDataMap &image) { image.reportRate = payload[0]; });
             emit hub->SigUpDataReportRate(payload[0]);
-            ProtocolDataUpdate(&flashDataMap);
+            SettingsImage::send();
         }
         break;
     case DeviceEvent::CurrentStage:
         if (payloadLength == 1) {
-            flashDataMap.dpiStageCurrent = payload[0];
+            SettingsImage::patch([&](FlashDataMap &image) { image.dpiStageCurrent = payload[0]; });
             emit hub->SigUpDataDPI(payload[0]);
-            ProtocolDataUpdate(&flashDataMap);
+            SettingsImage::send();
         }
         break;
     case DeviceEvent::DpiIndicator:
         if (payloadLength == DpiIndicatorPayloadSize) {
-            BufferToDPILed(payload, &flashDataMap.dpiLedMode);
-            emit hub->SigUpDataDPILed(flashDataMap);
+            SettingsImage::patch([&](FlashDataMap &image) { BufferToDPILed(payload, &image.dpiLedMode); });
+            emit hub->SigUpDataDPILed(SettingsImage::snapshot());
         }
         break;
     case DeviceEvent::LightBar:
         if (payloadLength == LightBarPayloadSize) {
-            BufferToLedBar(payload, &flashDataMap.lightMode);
-            emit hub->SigUpDataLightLight(flashDataMap);
+            SettingsImage::patch([&](FlashDataMap &image) { BufferToLedBar(payload, &image.lightMode); });
+            emit hub->SigUpDataLightLight(SettingsImage::snapshot());
         }
         break;
     default:
@@ -182,9 +190,8 @@ void onSettingsCleared()
         emit hub->SigLongRangeMode(longRangeDefault == 1);
     }
 
-    UsbServer_ReadAllFlashData();
-    resetKeyDefaultsPending = true;
-    resetReadPending = true;
+    // Arms resetKeyDefaultsPending and resetReadPending for this mouse's next image.
+    SettingsImage::armFactoryReset(currentDevice.path);
 }
 
 void onVersion()
@@ -226,10 +233,12 @@ void DeviceDataCallback(const uint8_t *header, int headerLength, const uint8_t *
         }
         break;
     case DeviceEvent::Profile:
-        if (payloadLength == 1)
+        if (payloadLength == 1) {
+            SettingsImage::noteProfile(payload[0]);
             emit hub->SigUpDataConfigUI(4, payload[0], true);
-        else
+        } else {
             emit hub->SigUpDataConfigUI(0, 0, false);
+        }
         break;
     case DeviceEvent::Version:
         onVersion();
@@ -259,8 +268,22 @@ void ReadChangedStatus()
     if (statusChangeFlags[3])
         UsbServer_ReadDPILed();
     // The device raises a settings change for each of several writes in a row; one
-    // full re-read covers them all.
-    if (statusChangeFlags[2] && rereadTimer.elapsed() > RereadThrottleMs) {
+    // full re-read covers them all. A change inside the window is kept for its end.
+    if (statusChangeFlags[2]) {
+        if (rereadTimer.elapsed() > RereadThrottleMs) {
+            rereadTimer.restart();
+            rereadWhenOnline = true;
+            deviceStatusChanged = true;
+        } else {
+            rereadDeferred = true;
+        }
+    }
+}
+
+void ReadDeferredStatus()
+{
+    if (rereadDeferred && rereadTimer.elapsed() > RereadThrottleMs) {
+        rereadDeferred = false;
         rereadTimer.restart();
         rereadWhenOnline = true;
         deviceStatusChanged = true;

@@ -9,8 +9,11 @@
 void DeviceDataCallback(const uint8_t *header, int headerLength, const uint8_t *payload, int payloadLength);
 
 // Asks the device for whatever statusChangeFlags marks as changed. A settings change
-// only requests a full re-read when the last accepted one is more than 3 s old.
+// only requests a full re-read when the last accepted one is more than 3 s old; a
+// change inside those 3 s is deferred (rereadDeferred), never dropped.
 void ReadChangedStatus();
+// Run by the online poll: requests the deferred re-read once its 3 s window is over.
+void ReadDeferredStatus();
 
 // Device event types and report sub-types.
 namespace DeviceEvent

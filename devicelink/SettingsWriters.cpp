@@ -2,10 +2,10 @@
 
 #include "app/Globals.h"
 #include "app/PostMsg.h"
+#include "devicelink/SettingsImage.h"
 #include "hidusb/HIDUsb.h"
 
 #include <QByteArray>
-#include <QVector>
 #include <cstddef>
 #include <cstring>
 
@@ -25,11 +25,14 @@ void raiseOfflineNotice()
     emit PostMsg::Instance()->SigMouseOffLineo(0);
 }
 
-// The fields one writer changes. Each write remembers the bytes it replaced, so a
-// send the device refused leaves the image as the device still has it.
+// The fields one writer changes, set in the image the owner hands over under its lock.
 class ImagePatch
 {
 public:
+    explicit ImagePatch(FlashDataMap &image)
+        : m_image(image)
+    {
+    }
     ImagePatch &set(std::size_t offset, int value)
     {
         const uint8_t byte = uint8_t(value & 0xFF);
@@ -37,42 +40,31 @@ public:
     }
     ImagePatch &setBytes(std::size_t offset, const void *bytes, std::size_t length)
     {
-        uint8_t *image = flashDataMap.bytes() + offset;
-        m_saved.append({ offset, QByteArray(reinterpret_cast<const char *>(image), int(length)) });
-        std::memcpy(image, bytes, length);
+        std::memcpy(m_image.bytes() + offset, bytes, length);
         return *this;
     }
 
-    bool send()
-    {
-        if (ProtocolDataUpdate(&flashDataMap))
-            return true;
-        // Latest first, so bytes written twice end as they were before the first write.
-        for (int i = m_saved.size() - 1; i >= 0; --i)
-            std::memcpy(flashDataMap.bytes() + m_saved[i].offset, m_saved[i].bytes.constData(),
-                std::size_t(m_saved[i].bytes.size()));
-        return false;
-    }
-
 private:
-    struct Saved {
-        std::size_t offset;
-        QByteArray bytes;
-    };
-    QVector<Saved> m_saved;
+    FlashDataMap &m_image;
 };
 
+// A send the device refused leaves the image as the device still has it. While the
+// image is of a profile the mouse has left, nothing goes out and no notice is raised:
+// the image of the new profile is on its way.
 template <typename Patcher> bool writeSettings(Patcher patch)
 {
     if (!deviceOnline()) {
         raiseOfflineNotice();
         return false;
     }
-    ImagePatch image;
-    patch(image);
-    if (image.send())
+    const SettingsImage::SendResult result = SettingsImage::patchAndSend([&](FlashDataMap &image) {
+        ImagePatch patcher(image);
+        patch(patcher);
+    });
+    if (result == SettingsImage::SendResult::Sent)
         return true;
-    raiseOfflineNotice();
+    if (result == SettingsImage::SendResult::Failed)
+        raiseOfflineNotice();
     return false;
 }
 
@@ -292,5 +284,10 @@ bool SetFlashKeyMacro(int key, const KeyFunction &function, const MacroRecord &m
 
 void SendFlashData()
 {
-    ProtocolDataUpdate(&flashDataMap);
+    SettingsImage::send();
+}
+
+bool SetFlashImage(const FlashDataMap &image)
+{
+    return SettingsImage::replaceAndSend(image);
 }

@@ -2,15 +2,16 @@
 
 #include "devicelink/FlashDataMap.h"
 
-// The settings writers: each patches its fields of the global settings image and
-// sends the whole image to the opened device. Arguments are ints of which only the
-// low 8 bits are stored.
+// The settings writers: the only code on the GUI side that changes the global settings
+// image; each patches its fields through SettingsImage and sends the whole image to
+// the opened device. Arguments are ints of which only the low 8 bits are stored.
 //
 // Every writer returns true only when the device was online and took the image.
 // Offline, nothing is stored; a failed send puts the patched bytes back. Either way
 // the offline notice is raised (SigMouseOffLineo(0)) unless a page is filling its
 // controls, and the caller puts its control back. A key or stage index outside the
-// image is refused with false, without a notice.
+// image is refused with false, without a notice, and so is every write while the
+// image belongs to a profile the mouse has left (its own image is being read).
 
 // The online test alone, with the offline notice.
 bool CheckDeviceOnLine();
@@ -53,3 +54,8 @@ bool SetFlashKeyMacro(int key, const KeyFunction &function, const MacroRecord &m
 // Sends the image unchanged, without the online test; for panels whose own device
 // call has just succeeded.
 void SendFlashData();
+
+// The settings import: sends image whole, without the online test. Only when the
+// device took it does it become the image; otherwise nothing changes and false
+// tells the caller to raise the offline notice.
+bool SetFlashImage(const FlashDataMap &image);

@@ -4,6 +4,7 @@
 #include "app/PostMsg.h"
 #include "devicelink/DeviceEventDispatcher.h"
 #include "devicelink/DeviceInfoFile.h"
+#include "devicelink/SettingsImage.h"
 #include "hidusb/HIDUsb.h"
 #include "settings/ConfigIni.h"
 
@@ -45,6 +46,9 @@ void Worker::Stop()
 
 void Worker::SlotSelectMouseInfo(DeviceAllInfo SelectInfo)
 {
+    // Reads and a factory reset of the device opened before belong to it alone.
+    if (SelectInfo.path != currentDevice.path)
+        SettingsImage::forgetDevice();
     currentDevice = SelectInfo;
     deviceCacheName = DeviceInfoFile::CacheName(SelectInfo);
 }
@@ -98,12 +102,12 @@ void Worker::run()
         UsbServerC_Start(path.constData(), path.constData(), DeviceDataCallback);
         qDebug() << "OnlinA";
         UsbServer_SetPCDriverStatus(true);
-        UsbServer_ReadAllFlashData();
-        attachedOnline = lastOnline;
+        SettingsImage::requestFullRead(currentDevice.online);
+        attachedOnline = lastOnline.load();
         qDebug() << "OnlinB";
     }
 
-    deviceDataReady = lastOnline;
+    deviceDataReady = lastOnline.load();
     workerRunRequest = false;
 }
 
@@ -122,6 +126,7 @@ void Worker::SlotCheckOnline()
             deviceOffline = false;
         }
     }
+    ReadDeferredStatus();
     if (lastOnline && rereadWhenOnline) {
         rereadWhenOnline = false;
         workerRunRequest = true;
@@ -133,6 +138,9 @@ void SelectDeviceAndStartWorker(DeviceAllInfo record)
 {
     const QByteArray path = record.path.toUtf8();
     if (UsbFinderC_GetDeviceOnLine(path.constData())) {
+        // Reads and a factory reset of the device opened before belong to it alone.
+        if (record.path != currentDevice.path)
+            SettingsImage::forgetDevice();
         currentDevice = record;
         devicePath = path;
     }

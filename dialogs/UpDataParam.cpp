@@ -4,16 +4,16 @@
 #include "app/Globals.h"
 #include "app/PostMsg.h"
 #include "devicelink/DeviceInfoFile.h"
+#include "devicelink/SettingsFile.h"
+#include "devicelink/SettingsImage.h"
+#include "devicelink/SettingsWriters.h"
 #include "dialogs/InportFail.h"
-#include "hidusb/HIDUsb.h"
 #include "platform/Clock.h"
 #include "platform/DialogSeam.h"
 #include "settings/ConfigIni.h"
 #include "settings/LanguageTables.h"
 
-#include <QFile>
 #include <QTimer>
-#include <QtEndian>
 #include <cstring>
 
 namespace
@@ -23,36 +23,6 @@ const int PageRefreshTests = 12;
 const int PageRefreshStepMs = 500;
 const int ResetSettleMs = 2000;
 const int ImportSettleSteps = 5;
-
-const quint32 ImageSize = sizeof(FlashDataMap);
-// The tag and sensor blocks are 12 bytes as we write them; a little more is tolerated,
-// but a length prefix is never trusted for a large allocation.
-const quint32 TextBlockLimit = 256;
-const quint32 NullBlock = 0xFFFFFFFFu; // how a data stream writes a null byte array
-
-// One data-stream byte block: a big-endian u32 length, then that many bytes.
-bool readBlock(QFile &file, quint32 maxLength, QByteArray *bytes)
-{
-    uchar prefix[4];
-    if (file.read(reinterpret_cast<char *>(prefix), 4) != 4)
-        return false;
-    const quint32 length = qFromBigEndian<quint32>(prefix);
-    if (length == NullBlock) {
-        bytes->clear();
-        return true;
-    }
-    if (length > maxLength)
-        return false;
-    *bytes = file.read(qint64(length));
-    return quint32(bytes->size()) == length;
-}
-
-// A zero-terminated text in a fixed field; without a zero it ends with the field.
-QString blockText(const QByteArray &block)
-{
-    const int end = block.indexOf('\0');
-    return QString::fromUtf8(end < 0 ? block : block.left(end));
-}
 
 void publishImage(const FlashDataMap &image)
 {
@@ -131,13 +101,12 @@ void UpDataParam::runImport()
         InportFail notice(nullptr);
         notice.placeOver(this, 0, 0);
         runModal(&notice);
-    } else if (!ProtocolDataUpdate(&buffer)) {
+    } else if (!SetFlashImage(buffer)) {
         // The pages must not show settings the device never got: the image stays as
         // it was and the user is told the mouse did not answer.
         sendFailed = true;
     } else {
-        flashDataMap = buffer;
-        publishImage(flashDataMap);
+        publishImage(SettingsImage::snapshot());
         // Let the pages refill while the notice still stands.
         for (int step = 0; step < ImportSettleSteps; ++step)
             waitProcessingEvents(PageRefreshStepMs);
@@ -172,39 +141,17 @@ void UpDataParam::runPlainWait()
     // show the next time it is offline.
     FlashDataMap cached;
     if (lastOnline && !ReadDeviceInfoFile(deviceCacheName, &cached))
-        WriteDeviceInfoFile(deviceCacheNameRead, flashDataMap);
+        WriteDeviceInfoFile(deviceCacheNameRead, SettingsImage::snapshot());
 }
 
 int UpDataParam::ImportConfigFile(QString path, unsigned char *image)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return 1;
-
-    QByteArray tagBlock;
-    QByteArray sensorBlock;
-    QByteArray imageBlock;
-    if (!readBlock(file, TextBlockLimit, &tagBlock) || !readBlock(file, TextBlockLimit, &sensorBlock)
-        || !readBlock(file, ImageSize, &imageBlock) || quint32(imageBlock.size()) != ImageSize)
-        return 1;
-    file.close();
-
-    if (blockText(tagBlock) != QLatin1String("Reriv"))
-        return 1;
-
     const QString group = ConfigTable::driveGroup(currentDevice.driveIndex);
-    if (blockText(sensorBlock) != ConfigIni::Instance()->ReadValue(group, QStringLiteral("Sensor")))
-        return 2;
-
-    // The device cannot run with no stage, more stages than it has, or a current stage
-    // beyond the count.
-    FlashDataMap imported;
-    std::memcpy(&imported, imageBlock.constData(), ImageSize);
-    const int stageCount = imported.dpiStageCount;
+    const QString sensor = ConfigIni::Instance()->ReadValue(group, QStringLiteral("Sensor"));
     const int maxStages = ConfigTable::readInt(group, QStringLiteral("DPIMaxGrade"));
-    if (stageCount == 0 || stageCount > maxStages || imported.dpiStageCurrent >= stageCount)
-        return 2;
-
-    std::memcpy(image, &imported, ImageSize);
-    return 0;
+    FlashDataMap imported;
+    const SettingsFile::Result result = SettingsFile::read(path, sensor, maxStages, &imported);
+    if (result == SettingsFile::Accepted)
+        std::memcpy(image, &imported, sizeof(FlashDataMap));
+    return result;
 }

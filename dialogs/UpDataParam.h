@@ -30,7 +30,8 @@ public:
     void StartTimer();
 
     // Reads a settings export file: 0 accepted (image then holds the file's settings
-    // image), 1 not a settings file (unreadable, wrong tag, a block of the wrong length),
+    // image), 1 not a settings file (unreadable, wrong tag, a block of the wrong length, a
+    // value no mouse can hold),
     // 2 made for another sensor or with DPI stages the device cannot hold. image must
     // have room for a whole FlashDataMap; it is written only when the file is accepted.
     static int ImportConfigFile(QString path, unsigned char *image);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QtGlobal>
+#include <atomic>
 
 // The one clock behind the application's timed waits and throttles. Tests switch it
 // to manual time, so a 3-second throttle or a 2.5-second wait costs nothing.
@@ -14,7 +15,8 @@ bool isManual();
 void advance(qint64 ms);
 } // namespace Clock
 
-// Milliseconds since start() on the application clock.
+// Milliseconds since start() on the application clock; one thread may restart it while
+// another reads it.
 class ElapsedClock
 {
 public:
@@ -22,14 +24,12 @@ public:
     qint64 restart()
     {
         const qint64 now = Clock::nowMs();
-        const qint64 e = now - m_start;
-        m_start = now;
-        return e;
+        return now - m_start.exchange(now);
     }
     qint64 elapsed() const { return Clock::nowMs() - m_start; }
 
 private:
-    qint64 m_start = 0;
+    std::atomic<qint64> m_start { 0 };
 };
 
 // Blocks the calling thread without processing events.

@@ -5,6 +5,7 @@
 #include "app/Globals.h"
 #include "app/PostMsg.h"
 #include "devicelink/DeviceInfoFile.h"
+#include "devicelink/SettingsImage.h"
 #include "dialogs/UpDataParam.h"
 #include "firmware/FormSetting.h"
 #include "hidusb/HIDUsb.h"
@@ -165,7 +166,7 @@ void Dialog::GroupNavButtons()
 void Dialog::SaveDeviceCache()
 {
     // A copy: the device thread may rewrite the image while it is being written.
-    const FlashDataMap image = flashDataMap;
+    const FlashDataMap image = SettingsImage::snapshot();
     WriteDeviceInfoFile(deviceCacheNameRead, image);
 }
 

@@ -241,15 +241,9 @@ private slots:
     {
         writeScenario();
         SimulationControl::resetCallCounts();
-        std::memset(&flashDataMap, 0, sizeof(flashDataMap));
-        std::memset(&dongleRGB, 0, sizeof(dongleRGB));
-        std::memset(statusChangeFlags, 0, sizeof(statusChangeFlags));
-        resetKeyDefaultsPending = resetReadPending = false;
-        deviceStatusChanged = rereadWhenOnline = false;
-        deviceDataReady = false;
+        ResetGlobals();
         workerRunRequest = true;
         showBatteryValue = 1;
-        keyDefaultList.clear();
         openDevice(receiverPath, false);
         pages->clear();
     }
@@ -507,7 +501,7 @@ private slots:
             deviceStatusChanged = rereadWhenOnline = false;
             SimulationControl::injectEvent(SimulationControl::eventHeader(10), flags);
             settle();
-            QCOMPARE(deviceStatusChanged, rereadWhenOnline);
+            QCOMPARE(deviceStatusChanged.load(), rereadWhenOnline.load());
             requests += deviceStatusChanged ? 1 : 0;
         }
         QCOMPARE(requests, rereads);

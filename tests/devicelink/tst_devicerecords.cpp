@@ -25,11 +25,8 @@ private slots:
     {
         SimulationControl::loadDefaultScenario();
         SimulationControl::resetCallCounts();
-        currentDevice = DeviceAllInfo();
+        ResetGlobals();
         devicePath = "a";
-        workerDeviceList.clear();
-        selectionDeviceList.clear();
-        selectionDeviceMirror.clear();
     }
 
     void versionText_data()

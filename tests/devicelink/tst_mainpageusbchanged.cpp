@@ -72,9 +72,7 @@ private slots:
     {
         SimulationControl::loadDefaultScenario();
         SimulationControl::resetCallCounts();
-        upgradeIdle = true;
-        settingsUpgradeRunning = false;
-        receiverUpdateAvailable = mouseUpdateAvailable = false;
+        ResetGlobals();
         QDir(binRoot.path() + "/bin").removeRecursively();
         openDevice(receiver);
     }

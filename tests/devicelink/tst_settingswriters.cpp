@@ -240,10 +240,11 @@ private slots:
     void init()
     {
         SimulationControl::setOnline(MouseId.toLatin1(), true);
+        ResetGlobals();
+        devicePath = receiverPath;
         flashDataMap = baseImage();
         QVERIFY(ProtocolDataUpdate(&flashDataMap));
         SimulationControl::resetCallCounts();
-        keyPageLoading = lightPageLoading = sensorPageLoading = false;
     }
 
     void online_data() { writerTable(); }

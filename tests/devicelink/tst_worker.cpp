@@ -112,10 +112,8 @@ private slots:
         PostMsg::Connect(SIGNAL(SigFormReset()), probe, SLOT(SlotFormReset()), blocking);
         QCOMPARE(PostMsg::FailedConnections(), QStringList());
 
+        ResetGlobals();
         mainPageActive = 1;
-        lastOnline = deviceOffline = deviceDataReady = deviceStatusChanged = settingsBusy = false;
-        upgradeIdle = true;
-        rereadWhenOnline = false;
         SimulationControl::loadDefaultScenario();
         SimulationControl::resetCallCounts();
         worker = new Worker;
@@ -308,7 +306,7 @@ private slots:
         currentDevice.mode = uint8_t(mode);
         QSignalSpy closed(PostMsg::Instance(), &PostMsg::SigCloseOffOnline);
         worker->SlotCheckOnline();
-        QCOMPARE(deviceOffline, staysOffline);
+        QCOMPARE(deviceOffline.load(), staysOffline);
         QCOMPARE(closed.count(), 0);
     }
 

@@ -155,7 +155,7 @@ private slots:
 
     void init()
     {
-        languageIndex = 0;
+        ResetGlobals();
         importResult = 1;
         offlineNoticeKind = 0;
         PostMsg::ClearFailedConnections();

@@ -22,6 +22,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <cstring>
+#include <functional>
 
 namespace
 {
@@ -40,6 +41,15 @@ FlashDataMap patternImage(uint8_t seed)
         bytes[i] = uint8_t(i * 7 + seed);
     image.dpiStageCount = 4;
     image.dpiStageCurrent = 1;
+    // Only values a mouse can store: the import refuses any other.
+    image.reportRate = 1;
+    image.debounceMs = 4;
+    for (int k = 0; k < FlashDataMap::KeyCount; ++k) {
+        image.keyFunction[k].kind %= 12;
+        image.keyEvents[k].count %= KeyEventsRecord::MaxEvents + 1;
+        image.macro[k].nameLength %= MacroRecord::MaxNameBytes + 1;
+        image.macro[k].eventCount %= MacroRecord::MaxEvents + 1;
+    }
     return image;
 }
 
@@ -123,12 +133,9 @@ private slots:
     void init()
     {
         hub->clear();
-        currentDevice = DeviceAllInfo();
+        ResetGlobals();
         currentDevice.driveIndex = 0; // Drive1: sensor 3395, at most 8 stages
         flashDataMap = patternImage(3);
-        lightPageRefreshed = sensorPageRefreshed = keyPageRefreshed = false;
-        deviceDataReady = false;
-        lastOnline = false;
         deviceCacheName = deviceCacheNameRead = QStringLiteral("Device_CID17_MID01.bin");
         QFile::remove(DeviceInfoFile::CachePath(deviceCacheName));
         importResult = 0;
@@ -221,6 +228,25 @@ private slots:
         QTest::newRow("other sensor")
             << exportFile(textField("Reriv"), textField("3950"), bytesOf(patternImage(9))) << 2
             << QStringLiteral("The settings file does not match this device");
+        // Values no mouse can hold: sent as they stand, the mouse would store them.
+        const QString invalid = QStringLiteral("This file is not a valid settings file");
+        auto corrupted = [](std::function<void(FlashDataMap &)> change) {
+            FlashDataMap image = patternImage(9);
+            change(image);
+            return exportFile(textField("Reriv"), textField("3395"), bytesOf(image));
+        };
+        QTest::newRow("report-rate code outside the table")
+            << corrupted([](FlashDataMap &m) { m.reportRate = 3; }) << 1 << invalid;
+        QTest::newRow("debounce 250 ms")
+            << corrupted([](FlashDataMap &m) { m.debounceMs = 250; }) << 1 << invalid;
+        QTest::newRow("unknown key kind")
+            << corrupted([](FlashDataMap &m) { m.keyFunction[5].kind = 12; }) << 1 << invalid;
+        QTest::newRow("200 key events")
+            << corrupted([](FlashDataMap &m) { m.keyEvents[2].count = 200; }) << 1 << invalid;
+        QTest::newRow("99-byte macro name")
+            << corrupted([](FlashDataMap &m) { m.macro[7].nameLength = 99; }) << 1 << invalid;
+        QTest::newRow("250 macro events")
+            << corrupted([](FlashDataMap &m) { m.macro[15].eventCount = 250; }) << 1 << invalid;
     }
 
     void refusedImportShowsWhyAndChangesNothing()

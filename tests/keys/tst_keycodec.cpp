@@ -45,8 +45,7 @@ class TestKeyCodec : public QObject
 private slots:
     void init()
     {
-        for (QString &name : mouseButtonNames)
-            name.clear();
+        ResetGlobals();
     }
 
     // Every keyboard name of the key-name table, with its usage on the keyboard page.

@@ -97,8 +97,7 @@ private slots:
     {
         SimulationControl::reset();
         FirmwareRegistry::RemoveUpdateFailInfo();
-        languageIndex = 0;
-        mainPageActive = 0;
+        ResetGlobals();
         mouseCount = 0;
         butler->clear();
         PostMsg::ClearFailedConnections();

@@ -49,7 +49,7 @@ private slots:
     {
         SimulationControl::loadDefaultScenario();
         PostMsg::ClearFailedConnections();
-        macroRecording = false;
+        ResetGlobals();
         window = new DialogMain(nullptr);
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window));

@@ -80,10 +80,7 @@ private slots:
         openFirmwareRegistry()->clear();
         bin = new QTemporaryDir;
         FirmwareImageSearch::SetBinFolder(bin->path());
-        mainPageActive = 0;
-        pairingDeviceSet = false;
-        pairingDevice = DeviceAllInfo();
-        receiverUpdateAvailable = false;
+        ResetGlobals();
         butler->clear();
         log.clear();
         // As after a return to the device list: the next pass attaches again.

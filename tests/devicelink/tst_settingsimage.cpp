@@ -1,0 +1,296 @@
+// The settings image between the GUI thread, the library thread, two mice and the
+// profiles of one mouse: nothing a writer or the device did may be lost.
+#include "app/Globals.h"
+#include "app/PostMsg.h"
+#include "devicelink/DeviceEventDispatcher.h"
+#include "devicelink/SettingsImage.h"
+#include "devicelink/SettingsWriters.h"
+#include "devicelink/Worker.h"
+#include "hidusb/HIDUsb.h"
+#include "hidusb/SimulationControl.h"
+#include "platform/Clock.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+#include <cstring>
+
+namespace
+{
+QByteArray imageBytes(const FlashDataMap &image)
+{
+    return QByteArray(reinterpret_cast<const char *>(image.bytes()), FlashDataMapSize);
+}
+
+// Values a mouse stores, a macro on every key.
+FlashDataMap patternImage(uint8_t seed)
+{
+    FlashDataMap image;
+    std::memset(&image, 0, sizeof image);
+    image.reportRate = 1;
+    image.dpiStageCount = 4;
+    image.dpiStageCurrent = 1;
+    image.debounceMs = 4;
+    for (int s = 0; s < FlashDataMap::StageCount; ++s)
+        image.dpiStage[s] = DpiStage { uint8_t(s + seed), uint8_t(s + seed), 0, 10, 20, 30 };
+    for (int k = 0; k < FlashDataMap::KeyCount; ++k) {
+        image.keyFunction[k] = KeyFunction { 1, uint8_t(k + 1), 0 };
+        image.macro[k].nameLength = 1;
+        image.macro[k].name[0] = char('A' + k);
+        image.macro[k].eventCount = 1;
+        image.macro[k].events[0] = KeyEvent { 0, 1, uint16_t(4 + k), seed };
+    }
+    return image;
+}
+
+bool hasMacros(const FlashDataMap &image)
+{
+    for (int k = 0; k < FlashDataMap::KeyCount; ++k)
+        if (image.macro[k].eventCount == 0)
+            return false;
+    return true;
+}
+} // namespace
+
+// Holds the library thread inside a blocking delivery until the GUI thread processes
+// events, so a test can act on the GUI thread while a device answer waits behind it.
+class LibraryGate : public QObject
+{
+    Q_OBJECT
+public:
+    LibraryGate()
+    {
+        PostMsg::Connect(SIGNAL(SigBattery(bool, int, bool)), this, SLOT(SlotBattery(bool, int, bool)),
+            Qt::BlockingQueuedConnection);
+    }
+    ~LibraryGate() override { PostMsg::Detach(this); }
+public slots:
+    void SlotBattery(bool, int, bool) { }
+};
+
+class TestSettingsImage : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir scenarioDir;
+    QByteArray firstPath;
+    QByteArray secondPath;
+    LibraryGate *gate = nullptr;
+
+    void openDevice(const QByteArray &path)
+    {
+        currentDevice = DeviceAllInfo();
+        currentDevice.path = QString::fromLatin1(path);
+        currentDevice.cidMid = 0x0117;
+        currentDevice.driveIndex = 0;
+        currentDevice.online = true;
+        devicePath = path;
+        QVERIFY(UsbServerC_Start(path.constData(), path.constData(), DeviceDataCallback));
+    }
+
+    // Never blocks the GUI thread: the library thread may be waiting for it.
+    void settle()
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(SimulationControl::libraryIdle(), 5000);
+        QCoreApplication::processEvents();
+    }
+
+    // Everything the library sends from now on waits until the GUI thread runs events.
+    void holdLibrary()
+    {
+        SimulationControl::injectEvent(SimulationControl::eventHeader(4), QByteArray(4, '\0'));
+    }
+
+    // The mouse holds image and the application has read it.
+    void startFrom(const FlashDataMap &image)
+    {
+        QVERIFY(ProtocolDataUpdate(&image));
+        SettingsImage::requestFullRead();
+        settle();
+        QCOMPARE(imageBytes(SettingsImage::snapshot()), imageBytes(image));
+    }
+
+    FlashDataMap stored(const QByteArray &path)
+    {
+        FlashDataMap image;
+        std::memset(&image, 0, sizeof image);
+        if (!SimulationControl::storedImage(path, &image))
+            qWarning("no stored image");
+        return image;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(scenarioDir.isValid());
+        gate = new LibraryGate;
+    }
+
+    void cleanupTestCase()
+    {
+        settle();
+        delete gate;
+    }
+
+    void init()
+    {
+        QFile file(scenarioDir.filePath(QStringLiteral("scenario.json")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(R"({"mice":[{"id":"m1","drive":1,"online":true},{"id":"m2","drive":1,"online":true}],
+                      "devices":[{"kind":"receiver","mouse":"m1","class":4,"drive":1,"plugged":true,"address":[1,2,3]},
+                                 {"kind":"receiver","mouse":"m2","class":4,"drive":1,"plugged":true,"address":[4,5,6]}]})");
+        file.close();
+        QVERIFY(SimulationControl::loadScenarioFile(file.fileName()));
+        const QList<QByteArray> paths = SimulationControl::devicePaths();
+        QCOMPARE(paths.size(), 2);
+        firstPath = paths.at(0);
+        secondPath = paths.at(1);
+        ResetGlobals();
+        openDevice(firstPath);
+    }
+
+    void cleanup()
+    {
+        settle();
+        Clock::setManual(false);
+    }
+
+    // A full image asked for before a write answers after it: the write stays on the
+    // mouse and in the image, and the image is read again.
+    void staleFullImageKeepsTheWrite()
+    {
+        startFrom(patternImage(1));
+        SimulationControl::resetCallCounts();
+
+        holdLibrary();
+        SettingsImage::requestFullRead();
+        QVERIFY(SetFlashDebounce(9));
+        settle();
+
+        QCOMPARE(int(stored(firstPath).debounceMs), 9);
+        QCOMPARE(int(SettingsImage::snapshot().debounceMs), 9);
+        QCOMPARE(SimulationControl::callCount("UsbServer_ReadAllFlashData"), 2);
+    }
+
+    // Full reads and writes cross on both threads for many rounds; every write ends
+    // on the mouse's flash, and the image equals it.
+    void readsAndWritesCrossing()
+    {
+        startFrom(patternImage(2));
+        FlashDataMap expected = SettingsImage::snapshot();
+        const int rounds = 300;
+        for (int round = 0; round < rounds; ++round) {
+            if (round % 3 == 0)
+                SettingsImage::requestFullRead();
+            const int stage = round % FlashDataMap::StageCount;
+            const int key = round % FlashDataMap::KeyCount;
+            const uint8_t value = uint8_t(round & 0x7F);
+            if (round % 2 == 0) {
+                QVERIFY2(
+                    SetFlashDPIColor(stage, value, value + 1, value + 2), qPrintable(QString::number(round)));
+                expected.dpiStage[stage].red = value;
+                expected.dpiStage[stage].green = uint8_t(value + 1);
+                expected.dpiStage[stage].blue = uint8_t(value + 2);
+            } else {
+                QVERIFY2(SetFlashKey(key, 1, value, 0), qPrintable(QString::number(round)));
+                expected.keyFunction[key] = KeyFunction { 1, value, 0 };
+            }
+            if (round % 7 == 0)
+                QCoreApplication::processEvents();
+        }
+        settle();
+
+        const FlashDataMap onMouse = stored(firstPath);
+        for (int s = 0; s < FlashDataMap::StageCount; ++s)
+            QVERIFY2(std::memcmp(&onMouse.dpiStage[s], &expected.dpiStage[s], sizeof(DpiStage)) == 0,
+                qPrintable(QStringLiteral("stage %1").arg(s)));
+        for (int k = 0; k < FlashDataMap::KeyCount; ++k)
+            QVERIFY2(std::memcmp(&onMouse.keyFunction[k], &expected.keyFunction[k], sizeof(KeyFunction)) == 0,
+                qPrintable(QStringLiteral("key %1").arg(k)));
+        QCOMPARE(imageBytes(SettingsImage::snapshot()), imageBytes(onMouse));
+    }
+
+    void resetFlagsBelongToTheirRead_data()
+    {
+        QTest::addColumn<int>(
+            "next"); // 0 the same mouse later, 1 another mouse bound, 2 another mouse chosen
+        QTest::newRow("the reset's read never came") << 0;
+        QTest::newRow("another mouse's image") << 1;
+        QTest::newRow("another mouse opened") << 2;
+    }
+
+    // A factory reset whose read is lost clears nothing later: not the same mouse's
+    // next image, and not another mouse's.
+    void resetFlagsBelongToTheirRead()
+    {
+        QFETCH(int, next);
+        Clock::setManual(true);
+        startFrom(patternImage(3));
+
+        SimulationControl::failNextRead();
+        SimulationControl::injectEvent(SimulationControl::eventHeader(9), QByteArray(1, '\0'));
+        settle();
+        QVERIFY(resetKeyDefaultsPending);
+
+        QByteArray readFrom = firstPath;
+        if (next == 0) {
+            Clock::advance(SettingsImage::ReadAnswerLimitMs + 1000);
+        } else {
+            readFrom = secondPath;
+            if (next == 2) {
+                DeviceAllInfo record = currentDevice;
+                record.path = QString::fromLatin1(secondPath);
+                SelectDeviceAndStartWorker(record);
+                QVERIFY(!resetKeyDefaultsPending);
+            }
+            openDevice(secondPath);
+            const FlashDataMap second = patternImage(4);
+            QVERIFY(ProtocolDataUpdate(&second));
+        }
+        SettingsImage::requestFullRead();
+        settle();
+
+        QVERIFY(hasMacros(SettingsImage::snapshot()));
+        QVERIFY(hasMacros(stored(readFrom)));
+        QVERIFY(!resetKeyDefaultsPending && !resetReadPending);
+    }
+
+    // Two profile switches within the re-read throttle: the second change is read at
+    // the end of the window, and meanwhile no write puts the old profile's image on
+    // the new profile.
+    void profileSwitchesWithinTheThrottle()
+    {
+        Clock::setManual(true);
+        rereadTimer.start();
+        Clock::advance(5000);
+        startFrom(patternImage(5));
+
+        QVERIFY(UsbServer_SetCurrentConfig(1));
+        settle();
+        QVERIFY(rereadWhenOnline && deviceStatusChanged);
+        rereadWhenOnline = deviceStatusChanged = false; // taken by the worker's pass
+
+        Clock::advance(1000);
+        QVERIFY(UsbServer_SetCurrentConfig(2));
+        settle();
+        const FlashDataMap secondProfile = stored(firstPath);
+        SimulationControl::resetCallCounts();
+        QVERIFY(!SetFlashDebounce(11));
+        QCOMPARE(SimulationControl::callCount("ProtocolDataUpdate"), 0);
+        QCOMPARE(imageBytes(stored(firstPath)), imageBytes(secondProfile));
+
+        ReadDeferredStatus();
+        QVERIFY(!rereadWhenOnline); // still inside the window
+        Clock::advance(2500);
+        ReadDeferredStatus();
+        QVERIFY(rereadWhenOnline && deviceStatusChanged);
+
+        SettingsImage::requestFullRead();
+        settle();
+        QCOMPARE(imageBytes(SettingsImage::snapshot()), imageBytes(secondProfile));
+        QVERIFY(SetFlashDebounce(11));
+        QCOMPARE(int(stored(firstPath).debounceMs), 11);
+    }
+};
+
+QTEST_MAIN(TestSettingsImage)
+#include "tst_settingsimage.moc"
