@@ -68,22 +68,24 @@ class TestDpiEncoder : public QObject
 {
     Q_OBJECT
 
+    QByteArray receiverPath;
 private slots:
     void initTestCase()
     {
         SimulationControl::reset();
         SimulationControl::addMouse(MouseId, 1, true);
-        devicePath = SimulationControl::addDevice(SimulationControl::DeviceKind::Receiver, MouseId, 4, 1);
-        QVERIFY(UsbServerC_Start(devicePath.constData(), devicePath.constData(), nullptr));
+        receiverPath = SimulationControl::addDevice(SimulationControl::DeviceKind::Receiver, MouseId, 4, 1);
+        QVERIFY(UsbServerC_Start(receiverPath.constData(), receiverPath.constData(), nullptr));
     }
 
     void init()
     {
         SimulationControl::setOnline(MouseId.toLatin1(), true);
+        ResetGlobals();
+        devicePath = receiverPath;
         flashDataMap = patternedImage();
         QVERIFY(ProtocolDataUpdate(&flashDataMap));
         SimulationControl::resetCallCounts();
-        sensorPageLoading = false;
     }
 
     void roundTrip_data()

@@ -42,6 +42,7 @@ class TestSensorDPI : public QObject
 {
     Q_OBJECT
 
+    QByteArray receiverPath;
     SensorDPI *editor = nullptr;
 
     QToolButton *stage(int i) const { return editor->findChild<QToolButton *>(StageNames[i]); }
@@ -65,20 +66,21 @@ private slots:
     {
         SimulationControl::reset();
         SimulationControl::addMouse(MouseId, 1, true);
-        devicePath = SimulationControl::addDevice(SimulationControl::DeviceKind::Receiver, MouseId, 4, 1);
-        QVERIFY(UsbServerC_Start(devicePath.constData(), devicePath.constData(), nullptr));
+        receiverPath = SimulationControl::addDevice(SimulationControl::DeviceKind::Receiver, MouseId, 4, 1);
+        QVERIFY(UsbServerC_Start(receiverPath.constData(), receiverPath.constData(), nullptr));
     }
 
     void init()
     {
         SimulationControl::setOnline(MouseId.toLatin1(), true);
+        ResetGlobals();
+        devicePath = receiverPath;
         std::memset(&flashDataMap, 0, sizeof(flashDataMap));
         for (int i = 0; i < int(offsetof(FlashDataMap, macro)); ++i)
             flashDataMap.bytes()[i] = uint8_t((i * 5 + 1) & 0xFF);
         QVERIFY(ProtocolDataUpdate(&flashDataMap));
         SimulationControl::resetCallCounts();
         uiInputEnabled = true;
-        sensorPageLoading = false;
         editor = new SensorDPI;
         editor->SetDPIMinimum(50);
         editor->SetDPIMaximum(26000);
