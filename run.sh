@@ -1,13 +1,52 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and starts the application with the
-# simulated receiver and mouse plugged in. Without a display it runs under
-# xvfb-run and saves a picture of the main window under the build folder.
+# Installs what is missing, builds, and starts the application with the simulated
+# receiver and mouse plugged in.
+#
+# Without a display it runs its copy under a private X server with data, settings,
+# runtime and temp folders of its own (so it never meets a copy the user has
+# open), saves a picture of the main window as build/main-window.png and ends. It
+# fails when no picture was made.
 source "$(dirname "$0")/scripts/setup.sh"
 
 APP="$BUILD/bin/VarndelDriver"
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
     exec "$APP" "$@"
 fi
-echo "No display: running under xvfb-run, screenshot in $BUILD/main-window.png"
-VARNDEL_SCREENSHOT="$BUILD/main-window.png" VARNDEL_QUIT_AFTER_SCREENSHOT=1 \
-    xvfb-run -a -s "-screen 0 1920x1080x24" "$APP" "$@"
+
+SHOT="$BUILD/main-window.png"
+HOME_DIR="$(mktemp -d "${TMPDIR:-/tmp}/varndel-run.XXXXXX")"
+XVFB_PID=""
+cleanup() {
+    [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null && wait "$XVFB_PID" 2>/dev/null
+    rm -rf "$HOME_DIR"
+}
+trap cleanup EXIT
+mkdir -p "$HOME_DIR/data" "$HOME_DIR/config" "$HOME_DIR/runtime" "$HOME_DIR/tmp"
+chmod 700 "$HOME_DIR/runtime"
+rm -f "$SHOT"
+
+# The server picks a free display number itself and writes it to fd 3.
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$HOME_DIR/display" 2>"$HOME_DIR/xvfb.log" &
+XVFB_PID=$!
+for _ in $(seq 100); do
+    [ -s "$HOME_DIR/display" ] && break
+    kill -0 "$XVFB_PID" 2>/dev/null || break
+    sleep 0.1
+done
+if [ ! -s "$HOME_DIR/display" ]; then
+    echo "run.sh: the virtual X server did not start:" >&2
+    cat "$HOME_DIR/xvfb.log" >&2
+    exit 1
+fi
+
+echo "No display: running on a virtual screen, picture in $SHOT"
+status=0
+DISPLAY=":$(head -n1 "$HOME_DIR/display")" HOME="$HOME_DIR" XDG_DATA_HOME="$HOME_DIR/data" \
+    XDG_CONFIG_HOME="$HOME_DIR/config" XDG_RUNTIME_DIR="$HOME_DIR/runtime" TMPDIR="$HOME_DIR/tmp" \
+    VARNDEL_SCREENSHOT="$SHOT" VARNDEL_QUIT_AFTER_SCREENSHOT=1 VARNDEL_AUTO_ANSWER=accept \
+    timeout 120 "$APP" "$@" || status=$?
+if [ ! -s "$SHOT" ]; then
+    echo "run.sh: no picture of the main window was made (exit status $status)" >&2
+    exit 1
+fi
+exit "$status"

@@ -64,8 +64,23 @@ void CrashDumpHandler::InstallExceptionFilter()
     // The first backtrace() loads its unwinder, which allocates: do that now, not in the handler.
     void *frame[1];
     ::backtrace(frame, 1);
+    // A stack overflow leaves no stack to run the handler on: the installing thread
+    // (the GUI thread, which reads the files) gets a spare one, once.
+    static char alternateStack[256 * 1024];
+    static bool alternateStackSet = false;
+    if (!alternateStackSet) {
+        stack_t stack {};
+        stack.ss_sp = alternateStack;
+        stack.ss_size = sizeof alternateStack;
+        alternateStackSet = ::sigaltstack(&stack, nullptr) == 0;
+    }
+    struct sigaction action;
+    std::memset(&action, 0, sizeof action);
+    action.sa_handler = onFatalSignal;
+    action.sa_flags = SA_ONSTACK;
+    sigemptyset(&action.sa_mask);
     for (int s : { SIGSEGV, SIGABRT, SIGFPE, SIGILL, SIGBUS })
-        std::signal(s, onFatalSignal);
+        ::sigaction(s, &action, nullptr);
 }
 
 void CrashDumpHandler::TopLevelFilter(int signal)

@@ -1,5 +1,6 @@
 #include "app/Startup.h"
 
+#include "app/CrashDumpHandler.h"
 #include "app/Globals.h"
 #include "app/ProcessFrame.h"
 #include "dialogs/ExeIsRun.h"
@@ -30,6 +31,9 @@ void scheduleScreenshot(QWidget *window)
 
 int runApplication(int argc, char *argv[])
 {
+    // First of all: a shipped or stored file that crashes its reader must leave a report.
+    CrashDumpHandler crashHandler;
+    crashHandler.InstallExceptionFilter();
     ProcessFrame::prepareDataFolders();
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling, false);
     QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps, false);

@@ -4,6 +4,9 @@
 #include "hidusb/HIDUsb.h"
 #include "settings/ConfigIni.h"
 
+#include <QVector>
+#include <algorithm>
+
 namespace
 {
 
@@ -22,6 +25,25 @@ bool isWiredMode(uint8_t mode)
 int deviceTotal()
 {
     return ConfigTable::readInt(OptionGroup, QStringLiteral("DeviceTotal"));
+}
+
+// The drive numbers 1..total whose "Drive<n>" group the table has, in ascending order.
+// The groups that exist bound the search, not the count the file claims: a huge
+// DeviceTotal must not make every hot-plug loop billions of times.
+QVector<int> listedDrives(int total)
+{
+    QVector<int> drives;
+    const QString prefix = QStringLiteral("Drive");
+    for (const QString &group : ConfigIni::Instance()->Groups()) {
+        if (!group.startsWith(prefix))
+            continue;
+        bool isNumber = false;
+        const int n = group.mid(prefix.size()).toInt(&isNumber);
+        if (isNumber && n >= 1 && n <= total && ConfigTable::driveGroup(n - 1) == group)
+            drives.append(n);
+    }
+    std::sort(drives.begin(), drives.end());
+    return drives;
 }
 
 enum class Side { Worker, Selection };
@@ -49,10 +71,12 @@ int identify(DeviceAllInfo &info, const QByteArray &path, Side side)
 
     const int configCid = ConfigTable::readInt(OptionGroup, QStringLiteral("CID"));
     int match = 0;
-    for (int n = 1; n <= total && !match; ++n) {
+    for (int n : listedDrives(total)) {
         if (answer.cid == configCid
-            && answer.mid == ConfigTable::readInt(ConfigTable::driveGroup(n - 1), "MID"))
+            && answer.mid == ConfigTable::readInt(ConfigTable::driveGroup(n - 1), "MID")) {
             match = n;
+            break;
+        }
     }
     if (!match) {
         info.wired = isWiredMode(answer.mode);

@@ -4,7 +4,6 @@
 
 #include <QFile>
 #include <QStringList>
-#include <cstdlib>
 
 namespace
 {
@@ -153,8 +152,9 @@ int SensorTable::encodeDpi(const QString &sensorId, int dpi, int maxCode) const
         const int entryDpi = name.mid(entryPrefix.size()).toInt(&isNumber);
         if (!isNumber)
             continue;
-        const int distance = std::abs(entryDpi - dpi);
-        const int bestDistance = std::abs(bestDpi - dpi);
+        // In 64 bits: a table DPI of -2147483648 minus the wanted DPI does not fit an int.
+        const qint64 distance = qAbs(qint64(entryDpi) - dpi);
+        const qint64 bestDistance = qAbs(qint64(bestDpi) - dpi);
         if (best < 0 || distance < bestDistance || (distance == bestDistance && entryDpi < bestDpi)) {
             best = i;
             bestDpi = entryDpi;

@@ -22,12 +22,11 @@ install_missing_packages() {
 }
 
 configure_and_build() {
-    # Configuring every time is cheap and picks up files added since the last build.
-    cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-    # Ninja's dependency file for moc and uic does not know about headers and forms
-    # added since the last run; let the code generators look again (they only
-    # rewrite what changed).
-    find "$BUILD" -path '*_autogen/timestamp' -delete 2>/dev/null || true
+    # Configure once; after that the build itself re-runs CMake when a CMakeLists or
+    # the list of sources and forms changes.
+    if [ ! -f "$BUILD/build.ninja" ]; then
+        cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    fi
     cmake --build "$BUILD" --parallel "${BUILD_JOBS:-$(nproc)}"
 }
 

@@ -99,9 +99,15 @@ QStringList ConfigIni::ReadList(const QString &group, const QString &key)
     return items;
 }
 
+QStringList ConfigIni::Groups()
+{
+    QMutexLocker lock(&m_readMutex);
+    return m_settings.childGroups();
+}
+
 QString ConfigTable::driveGroup(int driveIndex)
 {
-    return QStringLiteral("Drive") + QString::number(driveIndex + 1);
+    return QStringLiteral("Drive") + QString::number(qint64(driveIndex) + 1); // no overflow at INT_MAX
 }
 
 QString ConfigTable::optionColor(const QString &key)

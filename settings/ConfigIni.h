@@ -19,6 +19,8 @@ public:
 
     QString ReadValue(const QString &group, const QString &key);
     QStringList ReadList(const QString &group, const QString &key);
+    // The names of the file's groups.
+    QStringList Groups();
 
     // The keys whose values are stored as Base64 text, in whatever group.
     static bool IsEncodedKey(const QString &key);

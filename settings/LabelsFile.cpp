@@ -83,7 +83,19 @@ void LabelsFile::ReadChildTexts(const QStringList &children, bool companyRecords
 
 void LabelsFile::SkipUnknownElement()
 {
-    forEachChildElement([this]() { SkipUnknownElement(); });
+    // Counted, not recursive: a file nested a hundred thousand levels deep must not
+    // exhaust the stack. Current token: the start of the element; ends past its end.
+    qint64 depth = 1;
+    m_reader.readNext();
+    while (!m_reader.atEnd()) {
+        const bool end = m_reader.isEndElement();
+        const bool start = m_reader.isStartElement();
+        m_reader.readNext();
+        if (end && --depth == 0)
+            return;
+        if (start)
+            ++depth;
+    }
 }
 
 void LabelsFile::forEachChildElement(const std::function<void()> &atChildStart)

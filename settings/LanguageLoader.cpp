@@ -64,12 +64,15 @@ bool isSectionName(const QString &name)
     return false;
 }
 
-// A number member that is not a whole JSON number (a number in quotes too) reads as 0.
+// A number member that is not a whole JSON number (a number in quotes too), or lies
+// outside the 64-bit range, reads as 0.
 QString numberKey(const QJsonValue &v)
 {
     if (v.isDouble()) {
         const double d = v.toDouble();
-        if (d == double(qint64(d)))
+        // -2^63 <= d < 2^63, checked before converting: outside it the conversion is undefined.
+        const double limit = 9223372036854775808.0;
+        if (d >= -limit && d < limit && d == double(qint64(d)))
             return QString::number(qint64(d));
     }
     return QStringLiteral("0");

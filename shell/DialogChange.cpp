@@ -559,9 +559,11 @@ void DialogChange::BuildDeviceTiles()
     }
 
     // A mouse on its cable and behind its receiver at once keeps only the cabled entry.
+    // Over the models present, not up to DeviceTotal: a huge count must not freeze the list.
     const int models = ConfigTable::readInt(QStringLiteral("Option"), QStringLiteral("DeviceTotal"));
-    for (int model = 0; model < models; ++model) {
-        if (counts.value(qMakePair(0, model)) != 1)
+    for (auto count = counts.cbegin(); count != counts.cend(); ++count) {
+        const int model = count.key().second;
+        if (count.key().first != 0 || count.value() != 1 || model < 0 || model >= models)
             continue;
         for (int i = selectionDeviceList.size() - 1; i >= 0; --i) {
             const DeviceAllInfo entry = selectionDeviceList.at(i);

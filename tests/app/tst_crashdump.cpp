@@ -2,12 +2,43 @@
 
 #include "platform/AppPaths.h"
 
+#include "app/Globals.h"
+
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+namespace
+{
+volatile bool keepRecursing = true;
+
+// Runs off the thread's stack; the buffer keeps each frame real.
+__attribute__((noinline)) int recurse(int depth)
+{
+    volatile char frame[512];
+    frame[0] = char(depth);
+    if (!keepRecursing)
+        return frame[0];
+    return recurse(depth + 1) + frame[0];
+}
+
+void raiseOrOverflow(int signal)
+{
+    if (signal == 0) {
+        recurse(0);
+        return;
+    }
+    raise(signal);
+}
+} // namespace
 
 class TestCrashDump : public QObject
 {
@@ -19,11 +50,14 @@ private slots:
         QTest::addColumn<QByteArray>("name");
         QTest::newRow("segmentation fault") << int(SIGSEGV) << QByteArray("SIGSEGV");
         QTest::newRow("abort") << int(SIGABRT) << QByteArray("SIGABRT");
+        // Signal 0 stands for a stack overflow, which ends in SIGSEGV with no stack left.
+        QTest::newRow("stack overflow") << 0 << QByteArray("SIGSEGV");
     }
     void fatalSignalWritesAReport()
     {
         QFETCH(int, signal);
         QFETCH(QByteArray, name);
+        const bool overflow = signal == 0;
         const QString folder = AppDataDir() + "/Exception";
         QDir(folder).removeRecursively();
         QDir().mkpath(AppDataDir());
@@ -32,9 +66,11 @@ private slots:
         QVERIFY(child >= 0);
         if (child == 0) {
             CrashDumpHandler().InstallExceptionFilter();
-            raise(signal);
+            raiseOrOverflow(signal);
             _exit(0);
         }
+        if (overflow)
+            signal = SIGSEGV;
         int status = 0;
         QCOMPARE(waitpid(child, &status, 0), child);
         QVERIFY(WIFEXITED(status));
@@ -49,6 +85,56 @@ private slots:
         QVERIFY(text.startsWith("signal " + QByteArray::number(signal) + " (" + name + ")"));
         QVERIFY(text.contains("thread "));
         QVERIFY(text.contains("backtrace:"));
+    }
+
+    // The handler is in force before the first shipped or stored file is read. Every
+    // such file is a pipe here: the copy of the application stops inside the first read,
+    // whichever file that is, and a fatal signal at that moment must leave a report.
+    void startingCopyIsCoveredFromItsFirstFileRead()
+    {
+        QTemporaryDir home;
+        QTemporaryDir install;
+        const QString app = install.filePath("VarndelDriver");
+        QVERIFY(QFile::copy(QCoreApplication::applicationDirPath() + "/VarndelDriver", app));
+        const QString data = home.filePath("data/" + AppName);
+        QStringList pipes = { install.filePath("Language/en.json"), install.filePath("Language/zh-CN.json"),
+            install.filePath("Language/zh-TW.json"), install.filePath("Language/Net.xml"),
+            install.filePath("usersetting/Config.ini"), install.filePath("driver_sensor.h"),
+            data + "/Macro.ini" };
+        for (const QString &pipe : pipes) {
+            QVERIFY(QDir().mkpath(QFileInfo(pipe).path()));
+            QVERIFY(::mkfifo(QFile::encodeName(pipe).constData(), 0600) == 0);
+        }
+
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("HOME", home.path());
+        env.insert("XDG_DATA_HOME", home.filePath("data"));
+        env.insert("XDG_CONFIG_HOME", home.filePath("config"));
+        env.insert("XDG_RUNTIME_DIR", home.path());
+        QProcess copy;
+        copy.setProcessEnvironment(env);
+        copy.start(app, QStringList());
+        QVERIFY(copy.waitForStarted());
+
+        // Opening a pipe for writing succeeds only once the copy has it open for reading.
+        int writer = -1;
+        for (int waited = 0; writer < 0 && waited < 1500; ++waited) {
+            for (const QString &pipe : pipes) {
+                writer = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK);
+                if (writer >= 0)
+                    break;
+            }
+            if (writer < 0)
+                QTest::qWait(10);
+        }
+        QVERIFY2(writer >= 0, "the starting copy read none of its files");
+        ::kill(pid_t(copy.processId()), SIGSEGV);
+        QVERIFY2(copy.waitForFinished(10000), "the copy did not end on SIGSEGV");
+        ::close(writer);
+        QCOMPARE(copy.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(copy.exitCode(), 128 + SIGSEGV);
+        QCOMPARE(QDir(data + "/Exception").entryList({ "*.dmp" }, QDir::Files).size(), 1);
     }
 };
 

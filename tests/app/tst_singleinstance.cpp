@@ -1,79 +1,209 @@
+// The one-copy guard, tried with real processes: the application itself and a bare
+// probe that takes the same lock.
 #include "app/Globals.h"
 #include "platform/SingleInstance.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
-#include <QSharedMemory>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <csignal>
+#include <memory>
+#include <sys/stat.h>
+#include <vector>
 
-// Starts the real application binary, as a user would, twice.
 class TestSingleInstance : public QObject
 {
     Q_OBJECT
 private:
-    QTemporaryDir home;
+    std::unique_ptr<QTemporaryDir> home;
 
     QProcessEnvironment environment() const
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("HOME", home.path());
-        env.insert("XDG_DATA_HOME", home.filePath("data"));
-        env.insert("XDG_CONFIG_HOME", home.filePath("config"));
+        env.insert("HOME", home->path());
+        env.insert("XDG_DATA_HOME", home->filePath("data"));
+        env.insert("XDG_CONFIG_HOME", home->filePath("config"));
+        env.insert("XDG_RUNTIME_DIR", home->filePath("runtime"));
         return env;
     }
 
     static QString app() { return QCoreApplication::applicationDirPath() + "/VarndelDriver"; }
+    static QString probe() { return QCoreApplication::applicationDirPath() + "/singleinstance_probe"; }
 
-    static bool segmentHeld()
+    std::unique_ptr<QProcess> start(const QString &program, const QProcessEnvironment &env)
     {
-        QSharedMemory probe(SingleInstance::userKey(AppName));
-        if (!probe.attach(QSharedMemory::ReadOnly))
-            return false;
-        probe.detach();
-        return true;
+        auto process = std::make_unique<QProcess>();
+        process->setProcessEnvironment(env);
+        process->start(program, QStringList());
+        return process;
+    }
+
+    // The probe's answer: "claimed" or "running"; empty when none came in time.
+    static QByteArray answer(QProcess &process)
+    {
+        for (int waited = 0; !process.canReadLine() && waited < 100; ++waited)
+            process.waitForReadyRead(100);
+        return process.readLine().trimmed();
+    }
+
+    // The process holding an flock on the file, from the kernel's lock table; 0 when none.
+    static qint64 lockHolder(const QString &path)
+    {
+        struct stat info;
+        if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+            return 0;
+        QFile locks("/proc/locks");
+        if (!locks.open(QIODevice::ReadOnly))
+            return 0;
+        const QByteArray inode = ':' + QByteArray::number(qulonglong(info.st_ino));
+        for (const QByteArray &line : locks.readAll().split('\n')) {
+            const QList<QByteArray> fields = line.simplified().split(' ');
+            if (fields.size() > 5 && fields.at(1) == "FLOCK" && fields.at(5).endsWith(inode))
+                return fields.at(4).toLongLong();
+        }
+        return 0;
+    }
+
+    QString lockFile() const { return home->filePath("runtime/" + AppName + ".lock"); }
+
+    static void kill(QProcess &process)
+    {
+        ::kill(pid_t(process.processId()), SIGKILL);
+        QVERIFY2(process.waitForFinished(5000), "a killed copy did not end");
     }
 
 private slots:
+    void init()
+    {
+        home = std::make_unique<QTemporaryDir>();
+        QVERIFY(QDir().mkpath(home->filePath("runtime")));
+    }
+
     void secondCopyShowsTheNoticeAndEnds()
     {
-        QVERIFY(!segmentHeld());
-        QProcess first;
-        first.setProcessEnvironment(environment());
-        first.start(app(), QStringList());
-        QVERIFY(first.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(segmentHeld(), 15000);
+        auto first = start(app(), environment());
+        QVERIFY(first->waitForStarted());
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            lockHolder(lockFile()) == first->processId(), "the first copy took no lock", 15000);
 
-        QProcess second;
         QProcessEnvironment env = environment();
         env.insert("VARNDEL_AUTO_ANSWER", "accept");
-        second.setProcessEnvironment(env);
-        second.start(app(), QStringList());
-        QVERIFY(second.waitForFinished(15000));
-        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(second.exitCode(), 0);
-        QVERIFY2(second.readAllStandardError().contains("modal: ExeIsRun"),
-            "the already-running notice was shown");
-        QCOMPARE(first.state(), QProcess::Running);
+        auto second = start(app(), env);
+        QVERIFY2(second->waitForFinished(15000), "the second copy did not end");
+        QCOMPARE(second->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second->exitCode(), 0);
+        QVERIFY2(second->readAllStandardError().contains("modal: ExeIsRun"),
+            "the already-running notice was not shown");
+        QCOMPARE(first->state(), QProcess::Running);
+        QCOMPARE(lockHolder(lockFile()), first->processId());
 
-        // A killed first copy leaves its segment behind; the next start must run normally.
-        ::kill(pid_t(first.processId()), SIGKILL);
-        QVERIFY(first.waitForFinished(5000));
-
-        QProcess third;
+        // Killed, the first copy leaves nothing behind: the next start shows its window.
+        kill(*first);
         env = environment();
-        const QString shot = home.filePath("window.png");
+        const QString shot = home->filePath("window.png");
         env.insert("VARNDEL_SCREENSHOT", shot);
         env.insert("VARNDEL_QUIT_AFTER_SCREENSHOT", "1");
-        third.setProcessEnvironment(env);
-        third.start(app(), QStringList());
-        QVERIFY(third.waitForFinished(30000));
-        QCOMPARE(third.exitCode(), 0);
-        QVERIFY(!third.readAllStandardError().contains("modal: ExeIsRun"));
-        QVERIFY(QFile::exists(shot));
+        auto third = start(app(), env);
+        QVERIFY2(third->waitForFinished(30000), "the copy after a killed one did not end");
+        QCOMPARE(third->exitCode(), 0);
+        QVERIFY(!third->readAllStandardError().contains("modal: ExeIsRun"));
+        QVERIFY2(QFile::exists(shot), "the copy after a killed one showed no window");
+    }
+
+    // Started at the same moment, one copy shows its window and the other the notice.
+    void twoCopiesAtOnceGiveOneWindow()
+    {
+        QProcessEnvironment env = environment();
+        env.insert("VARNDEL_AUTO_ANSWER", "accept");
+        for (int round = 0; round < 4; ++round) {
+            std::unique_ptr<QProcess> copies[2] = { start(app(), env), start(app(), env) };
+            QVERIFY(copies[0]->waitForStarted() && copies[1]->waitForStarted());
+            int loser = -1;
+            QTRY_VERIFY2_WITH_TIMEOUT((loser = copies[0]->state() == QProcess::NotRunning  ? 0
+                                              : copies[1]->state() == QProcess::NotRunning ? 1
+                                                                                           : -1)
+                    >= 0,
+                "neither copy stepped aside", 15000);
+            QProcess &winner = *copies[1 - loser];
+            QCOMPARE(copies[loser]->exitCode(), 0);
+            QVERIFY2(copies[loser]->readAllStandardError().contains("modal: ExeIsRun"),
+                "the copy that ended showed no notice");
+            QTRY_VERIFY2_WITH_TIMEOUT(
+                lockHolder(lockFile()) == winner.processId(), "the other copy does not hold the lock", 15000);
+            QCOMPARE(winner.state(), QProcess::Running);
+            kill(winner);
+        }
+    }
+
+    // SIGKILL at any instant of a start, the guard's own steps included.
+    void copyKilledDuringItsStartNeverBlocks()
+    {
+        for (int delay : { 0, 2, 5, 10, 20, 40, 80, 160, 320 }) {
+            auto copy = start(app(), environment());
+            QVERIFY(copy->waitForStarted());
+            QThread::msleep(ulong(delay));
+            kill(*copy);
+            auto next = start(probe(), environment());
+            QCOMPARE(answer(*next), QByteArray("claimed"));
+            next->closeWriteChannel();
+            QVERIFY(next->waitForFinished(5000));
+        }
+    }
+
+    void manyStartsAtOnceOneHoldsTheLock()
+    {
+        for (int round = 0; round < 40; ++round) {
+            std::vector<std::unique_ptr<QProcess>> probes;
+            for (int i = 0; i < 3; ++i)
+                probes.push_back(start(probe(), environment()));
+            QByteArrayList answers;
+            for (auto &p : probes)
+                answers << answer(*p);
+            QCOMPARE(answers.count("claimed"), 1);
+            QCOMPARE(answers.count("running"), 2);
+            for (auto &p : probes) {
+                p->closeWriteChannel();
+                QVERIFY(p->waitForFinished(5000));
+            }
+        }
+    }
+
+    void probeKilledAtAnyInstantNeverBlocks()
+    {
+        QRandomGenerator random(13);
+        for (int round = 0; round < 40; ++round) {
+            auto victim = start(probe(), environment());
+            QVERIFY(victim->waitForStarted());
+            QThread::usleep(random.bounded(20000));
+            kill(*victim);
+            auto next = start(probe(), environment());
+            QCOMPARE(answer(*next), QByteArray("claimed"));
+            next->closeWriteChannel();
+            QVERIFY(next->waitForFinished(5000));
+        }
+    }
+
+    // Without a runtime folder the lock lives in the data folder.
+    void lockFallsBackToTheDataFolder()
+    {
+        QProcessEnvironment bare = environment();
+        bare.remove("XDG_RUNTIME_DIR");
+        auto holder = start(probe(), bare);
+        QCOMPARE(answer(*holder), QByteArray("claimed"));
+        const QString fallback = home->filePath("data/" + AppName + "/" + AppName + ".lock");
+        QCOMPARE(lockHolder(fallback), holder->processId());
+
+        auto second = start(probe(), bare);
+        QCOMPARE(answer(*second), QByteArray("running"));
+        QVERIFY(second->waitForFinished(5000));
+        QCOMPARE(second->exitCode(), 3);
+        holder->closeWriteChannel();
+        QVERIFY(holder->waitForFinished(5000));
     }
 };
 

@@ -229,6 +229,15 @@ private slots:
         QTest::newRow("no device table: only unanswered devices are listed")
             << QByteArray("[Option]\nCID=MjM=\nDeviceTotal=0\n[Drive1]\nMID=4\n") << 0 << 0;
         QTest::newRow("missing DeviceTotal") << QByteArray("[Option]\nCID=MjM=\n[Drive1]\nMID=4\n") << 0 << 0;
+        // Only the groups the table has are searched, however large the count it claims.
+        QTest::newRow("huge DeviceTotal, listed model")
+            << QByteArray("[Option]\nCID=MjM=\nDeviceTotal=2147483647\n[Drive1]\nMID=9\n[Drive3]\nMID=4\n")
+            << 1 << 2;
+        // An unlisted model of our maker is listed as an unknown one: index DeviceTotal.
+        QTest::newRow("huge DeviceTotal, unlisted model")
+            << QByteArray("[Option]\nCID=MjM=\nDeviceTotal=2147483647\n[Drive1]\nMID=9\n") << 1 << 2147483647;
+        QTest::newRow("a group beyond DeviceTotal does not count")
+            << QByteArray("[Option]\nCID=MjM=\nDeviceTotal=1\n[Drive1]\nMID=9\n[Drive2]\nMID=4\n") << 1 << 1;
     }
     void tableEdgeCases()
     {

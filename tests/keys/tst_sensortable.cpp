@@ -188,6 +188,30 @@ private slots:
             QCOMPARE(table.decodeCode(sensor, code), (dpi / 50) * 50);
     }
 
+    // Table DPIs at the ends of the integer range: distances are measured without overflow.
+    void extremeTableDpis_data()
+    {
+        QTest::addColumn<QByteArray>("table");
+        QTest::addColumn<int>("dpi");
+        QTest::addColumn<int>("code");
+        QTest::newRow("lowest DPI is farther than its neighbour") << QByteArray(
+            "#define SENSOR_3395_DPI_-2147483648\t0x05\n#define SENSOR_3395_DPI_-2147482000\t0x06\n")
+                                                                  << 1000 << 0x06;
+        QTest::newRow("lowest and highest DPI") << QByteArray(
+            "#define SENSOR_3395_DPI_-2147483648\t0x05\n#define SENSOR_3395_DPI_2147483647\t0x07\n")
+                                                << 0 << 0x07;
+        QTest::newRow("lowest DPI beside a usual one")
+            << QByteArray("#define SENSOR_3395_DPI_-2147483648\t0x05\n#define SENSOR_3395_DPI_400\t0x07\n")
+            << 800 << 0x07;
+    }
+    void extremeTableDpis()
+    {
+        QFETCH(QByteArray, table);
+        QFETCH(int, dpi);
+        QFETCH(int, code);
+        QCOMPARE(tableFromText(table).encodeDpi("3395", dpi, 0x3FF), code);
+    }
+
     void decodeCode_data()
     {
         QTest::addColumn<QString>("sensor");

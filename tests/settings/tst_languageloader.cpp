@@ -62,6 +62,31 @@ private slots:
         QCOMPARE(receiverStatusList[2].size(), 0);
     }
 
+    // Whole numbers outside the 64-bit range read as 0 like any other unusable key.
+    void numericKeysOutOfRange_data()
+    {
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("1e300") << QByteArray("1e300") << "0";
+        QTest::newRow("-1e300") << QByteArray("-1e300") << "0";
+        QTest::newRow("2^63") << QByteArray("9223372036854775808") << "0";
+        QTest::newRow("-2^63") << QByteArray("-9223372036854775808") << "-9223372036854775808";
+        QTest::newRow("fraction") << QByteArray("2.5") << "0";
+        QTest::newRow("in range") << QByteArray("4096") << "4096";
+    }
+    void numericKeysOutOfRange()
+    {
+        QFETCH(QByteArray, value);
+        QFETCH(QString, key);
+        QTemporaryDir dir;
+        write(dir.filePath("en.json"),
+            R"({"mouse": {"light": {"LightModeOptions": [{"value": )" + value + R"(, "option": "Mode"}]}}})");
+        LanguageLoader().LoadLanguageTexts(dir.path());
+        QCOMPARE(LightModeOptions.size(), 3);
+        QCOMPARE(LightModeOptions[0].keys(), QStringList { key });
+        QCOMPARE(languageText(LightModeOptions, key, 0), QString("Mode"));
+    }
+
     // Part and section follow member names wherever they stand, in name order, and are
     // not restored when an object ends. Expected: "key=text" of common, then of home.
     void namesDeepInsideSwitchTheWalk_data()
@@ -155,6 +180,20 @@ private slots:
         QTest::newRow("nested element in a text child ends reading") << QByteArray(
             "<Profile><English><CompanyName>N<b/></CompanyName><CompanyWeben>we</CompanyWeben>"
             "</English></Profile>") << QList<QStringList> {};
+        // A hundred thousand levels in under a megabyte; the reader must not follow them
+        // down the stack, and what follows the nesting is still read.
+        const int depth = 100000;
+        const QByteArray deep = QByteArray("<d>").repeated(depth) + QByteArray("</d>").repeated(depth);
+        const QByteArray record
+            = "<English><CompanyName>N</CompanyName><CompanyWeben>we</CompanyWeben></English>";
+        QTest::newRow("deep nesting in the profile") << "<Profile><Page>" + deep + "</Page>" + record
+                + "</Profile>" << QList<QStringList> { { "N", "we" } };
+        QTest::newRow("deep nesting in the company element") << "<Profile><English><Other>" + deep
+                + "</Other><CompanyName>N</CompanyName>"
+                  "<CompanyWeben>we</CompanyWeben></English></Profile>"
+                                                             << QList<QStringList> { { "N", "we" } };
+        QTest::newRow("deep nesting never closed")
+            << "<Profile><Page>" + QByteArray("<d>").repeated(depth) << QList<QStringList> {};
     }
     void labelsFileKeepsCompanyRecords()
     {

@@ -389,8 +389,16 @@ private slots:
     }
 
     // A device table of sixteen models: the identical-device count reaches the last one.
+    // A far larger DeviceTotal than the table has groups must not freeze the list.
+    void identicalDevicesOfTheSixteenthModel_data()
+    {
+        QTest::addColumn<QByteArray>("total");
+        QTest::newRow("sixteen") << QByteArray("16");
+        QTest::newRow("more than the groups") << QByteArray("2147483647");
+    }
     void identicalDevicesOfTheSixteenthModel()
     {
+        QFETCH(QByteArray, total);
         QTemporaryDir dir;
         QFile file(dir.filePath("Config.ini"));
         QVERIFY(file.open(QIODevice::WriteOnly));
@@ -400,7 +408,7 @@ private slots:
         for (const QByteArray &line : shipped.readAll().split('\n')) {
             if (line.startsWith("[Drive"))
                 break;
-            table += (line.startsWith("DeviceTotal=") ? QByteArray("DeviceTotal=16") : line) + '\n';
+            table += (line.startsWith("DeviceTotal=") ? "DeviceTotal=" + total : line) + '\n';
         }
         // Our mouse model (id 4) is the sixteenth group.
         for (int n = 1; n <= 16; ++n)
@@ -414,8 +422,12 @@ private slots:
         page->show();
         settle();
 
+        // Rebuilding a one-tile list takes milliseconds; seconds mean a loop up to DeviceTotal.
+        QElapsedTimer rebuild;
+        rebuild.start();
         plugReceiver(4, 1);
         settle();
+        QVERIFY2(rebuild.elapsed() < 2000, "the device list froze on a hot-plug");
         QCOMPARE(tileButtons.size(), 1);
         QCOMPARE(selectionDeviceList[0].driveIndex, 15);
         plugReceiver(4, 1);

@@ -1,0 +1,20 @@
+// Takes the application's single-instance lock as the application does, says
+// "claimed" or "running" on stdout; when claimed, holds the lock until its stdin closes.
+#include "app/Globals.h"
+#include "platform/SingleInstance.h"
+
+#include <cstdio>
+#include <unistd.h>
+
+int main()
+{
+    SingleInstance guard(AppName);
+    const bool running = guard.anotherIsRunning();
+    std::puts(running ? "running" : "claimed");
+    std::fflush(stdout);
+    if (running)
+        return 3;
+    char c;
+    while (::read(0, &c, 1) > 0) { }
+    return 0;
+}

@@ -1,0 +1,12 @@
+#!/bin/sh
+# Runs a test with data, settings, runtime and temp folders of its own under the
+# given folder, emptied first.
+set -eu
+home="$1"
+shift
+rm -rf "$home"
+mkdir -p "$home/data" "$home/config" "$home/runtime" "$home/tmp"
+chmod 700 "$home/runtime"
+export HOME="$home" XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" \
+    XDG_RUNTIME_DIR="$home/runtime" TMPDIR="$home/tmp"
+exec "$@"
