@@ -10,12 +10,24 @@ QMutex failedMutex;
 QStringList failed;
 QList<QPair<QMetaObject::Connection, QString>> blocking;
 
-QString describe(const char *signal, const QObject *receiver, const char *slot)
+QString describe(const QString &signal, const QObject *receiver, const QString &slot)
 {
-    // Skip the code digit that SIGNAL() and SLOT() put in front.
     return QStringLiteral("%1 -> %2::%3")
-        .arg(QLatin1String(signal + 1),
-            QLatin1String(receiver ? receiver->metaObject()->className() : "null"), QLatin1String(slot + 1));
+        .arg(signal, QLatin1String(receiver ? receiver->metaObject()->className() : "null"), slot);
+}
+
+// Both forms end here: a failed connection is reported and kept, a blocking one noted.
+bool record(const QMetaObject::Connection &connection, const QString &what, Qt::ConnectionType type)
+{
+    QMutexLocker lock(&failedMutex);
+    if (!connection) {
+        qCritical("PostMsg: cannot connect %s", qPrintable(what));
+        failed.append(what);
+        return false;
+    }
+    if (type == Qt::BlockingQueuedConnection)
+        blocking.append({ connection, what });
+    return true;
 }
 
 void registerTypes()
@@ -41,16 +53,16 @@ PostMsg *PostMsg::Instance()
 bool PostMsg::Connect(const char *signal, const QObject *receiver, const char *slot, Qt::ConnectionType type)
 {
     const QMetaObject::Connection connection = QObject::connect(Instance(), signal, receiver, slot, type);
-    QMutexLocker lock(&failedMutex);
-    if (!connection) {
-        const QString what = describe(signal, receiver, slot);
-        qCritical("PostMsg: cannot connect %s", qPrintable(what));
-        failed.append(what);
-        return false;
-    }
-    if (type == Qt::BlockingQueuedConnection)
-        blocking.append({ connection, describe(signal, receiver, slot) });
-    return true;
+    // Skip the code digit that SIGNAL() and SLOT() put in front.
+    return record(connection, describe(QLatin1String(signal + 1), receiver, QLatin1String(slot + 1)), type);
+}
+
+bool PostMsg::Record(const QMetaObject::Connection &connection, const QMetaMethod &signal,
+    const QObject *receiver, const char *slotName, Qt::ConnectionType type)
+{
+    const QString signalName = signal.isValid() ? QString::fromLatin1(signal.methodSignature())
+                                                : QStringLiteral("(not a hub signal)");
+    return record(connection, describe(signalName, receiver, QLatin1String(slotName)), type);
 }
 
 QStringList PostMsg::FailedConnections()

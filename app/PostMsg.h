@@ -3,6 +3,7 @@
 #include "devicelink/DeviceAllInfo.h"
 #include "devicelink/FlashDataMap.h"
 
+#include <QMetaMethod>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -21,6 +22,18 @@ public:
     // fail on it instead of a warning scrolling by.
     static bool Connect(const char *signal, const QObject *receiver, const char *slot,
         Qt::ConnectionType type = Qt::AutoConnection);
+    // The typed form, for connections the design does not give by signature: a
+    // member-function slot or a functor with the receiver as its context. It is
+    // recorded like Connect; `slotName` names the slot in those records.
+    template <typename Signal, typename Receiver, typename Slot>
+    static bool ConnectTyped(Signal signal, const Receiver *receiver, Slot slot,
+        Qt::ConnectionType type = Qt::AutoConnection, const char *slotName = "(functor)")
+    {
+        const QMetaObject::Connection connection = receiver
+            ? QObject::connect(Instance(), signal, receiver, slot, type)
+            : QMetaObject::Connection();
+        return Record(connection, QMetaMethod::fromSignal(signal), receiver, slotName, type);
+    }
     static QStringList FailedConnections();
     static void ClearFailedConnections();
     // "Signal -> Class::Slot" of every blocking queued connection made through Connect
@@ -30,6 +43,10 @@ public:
     // Cuts every hub connection to the receiver and drops the calls already queued
     // for it, so a thread blocked in an emit to it is released before it goes away.
     static void Detach(QObject *receiver);
+
+private:
+    static bool Record(const QMetaObject::Connection &connection, const QMetaMethod &signal,
+        const QObject *receiver, const char *slotName, Qt::ConnectionType type);
 
 signals:
     void SigChangeMainDialog(int index);

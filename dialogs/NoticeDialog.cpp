@@ -1,7 +1,5 @@
 #include "dialogs/NoticeDialog.h"
 
-#include "app/DialogPlacement.h"
-
 #include "app/ProcessFrame.h"
 #include "platform/AppPaths.h"
 #include "platform/Screen.h"
@@ -15,11 +13,6 @@ NoticeDialog::NoticeDialog(QWidget *parent)
     : QDialog(parent)
     , pictureDir(AppDir() + QStringLiteral("/Picture/WarningDialog/"))
 {
-}
-
-void NoticeDialog::placeOver(const QWidget *caller, int dx, int dy, const QSize &assumedSize)
-{
-    placeDialogOver(this, caller, dx, dy, assumedSize);
 }
 
 void NoticeDialog::applySkin(

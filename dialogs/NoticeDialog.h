@@ -2,7 +2,6 @@
 
 #include <QDialog>
 #include <QList>
-#include <QSize>
 #include <QString>
 
 class QFrame;
@@ -16,10 +15,6 @@ class NoticeDialog : public QDialog
 {
     Q_OBJECT
 public:
-    // Moves the notice over the caller: centred on it, then shifted by (dx, dy).
-    // A caller that placed the notice with another size than its own passes that size.
-    void placeOver(const QWidget *caller, int dx, int dy, const QSize &assumedSize = QSize());
-
     // For the questions: true only after OK; Cancel, the close button and Escape leave it false.
     bool confirmed = false;
 

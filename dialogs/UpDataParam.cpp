@@ -1,6 +1,7 @@
 #include "dialogs/UpDataParam.h"
 #include "ui_UpDataParam.h"
 
+#include "app/DialogPlacement.h"
 #include "app/Globals.h"
 #include "app/PostMsg.h"
 #include "devicelink/DeviceInfoFile.h"
@@ -99,7 +100,7 @@ void UpDataParam::runImport()
     bool sendFailed = false;
     if (importResult != 0) {
         InportFail notice(nullptr);
-        notice.placeOver(this, 0, 0);
+        placeDialogOver(&notice, this);
         runModal(&notice);
     } else if (!SetFlashImage(buffer)) {
         // The pages must not show settings the device never got: the image stays as

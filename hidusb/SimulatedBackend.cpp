@@ -391,6 +391,16 @@ bool SimulatedBackend::setIdentityBlankAnswers(const QByteArray &path, int answe
     return true;
 }
 
+bool SimulatedBackend::setConnectionMode(const QByteArray &path, int mode)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    Device *d = device(path);
+    if (!d || mode < -1 || mode > 255)
+        return false;
+    d->modeOverride = mode;
+    return true;
+}
+
 bool SimulatedBackend::setPaired(const QByteArray &path, const QString &mouseId)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -519,7 +529,9 @@ DeviceIdentity SimulatedBackend::deviceInfo(const QByteArray &path)
     Device *d = device(path);
     if (!d || !d->plugged || d->kind == Kind::Boot)
         return DeviceIdentity { 0, 0, 0 };
-    const uint8_t mode = d->kind == Kind::Wired ? WiredMode : receiverMode(d->receiverClass);
+    const uint8_t mode = d->modeOverride >= 0 ? uint8_t(d->modeOverride)
+        : d->kind == Kind::Wired              ? WiredMode
+                                              : receiverMode(d->receiverClass);
     // A device still starting up answers with empty ids a few times.
     if (d->blankIdentityAnswers > 0) {
         --d->blankIdentityAnswers;

@@ -40,6 +40,7 @@ public:
         uint16_t release = 0x0102;
         uint8_t address[3] = { 0, 0, 0 };
         int blankIdentityAnswers = 0;
+        int modeOverride = -1; // a connection mode byte set by a test; -1: the kind's own
         DongleRGB rgb {};
         uint8_t lightBar[DongleLightBarSize] = {};
         uint8_t leds[DongleIndicatorLedSize] = {};
@@ -62,6 +63,7 @@ public:
     bool setMouseOnline(const QByteArray &path, bool online);
     bool setBattery(const QByteArray &path, int level, bool charging);
     bool setIdentityBlankAnswers(const QByteArray &path, int answers);
+    bool setConnectionMode(const QByteArray &path, int mode);
     bool setPaired(const QByteArray &path, const QString &mouseId);
     void deliverEvent(const QByteArray &header, const QByteArray &payload, int delayMs = 0);
     void failNextSend()

@@ -117,6 +117,11 @@ bool setIdentityBlankAnswers(const QByteArray &path, int answers)
     return sim()->setIdentityBlankAnswers(path, answers);
 }
 
+bool setConnectionMode(const QByteArray &path, int mode)
+{
+    return sim()->setConnectionMode(path, mode);
+}
+
 bool setPairedMouse(const QByteArray &receiverPath, const QString &mouseId)
 {
     return sim()->setPaired(receiverPath, mouseId);

@@ -69,25 +69,20 @@ Buttoninterface::~Buttoninterface()
     delete ui;
 }
 
-void Buttoninterface::RefreshFromImage(const FlashDataMap &image, bool fullRead)
+void Buttoninterface::fillFromImage(const FlashDataMap &image, PageFillSource source)
 {
-    if (fullRead)
-        keyPageRefreshed = false;
-    keyPageLoading = true;
+    const PageFill fill(keyPageLoading, keyPageRefreshed, source);
     ui->DebunceButton->SetDebounce(image.debounceMs);
-    if (fullRead)
-        keyPageRefreshed = true;
-    keyPageLoading = false;
 }
 
 void Buttoninterface::SlotUpDataButtonUIButton(FlashDataMap DataMap)
 {
-    RefreshFromImage(DataMap, true);
+    fillFromImage(DataMap, PageFillSource::DeviceRead);
 }
 
 void Buttoninterface::SlotUpDataButtonUIB(FlashDataMap DataMap)
 {
-    RefreshFromImage(DataMap, false);
+    fillFromImage(DataMap, PageFillSource::OtherCopy);
 }
 
 void Buttoninterface::SlotUpDataConfigUI(int ToTalItem, int SelectIndex, bool ItemEnable)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/PageFill.h"
 #include "devicelink/FlashDataMap.h"
 
 #include <QString>
@@ -27,7 +28,7 @@ public slots:
 
 private:
     // fullRead: the refresh after a full read, which the wait notice watches.
-    void RefreshFromImage(const FlashDataMap &image, bool fullRead);
+    void fillFromImage(const FlashDataMap &image, PageFillSource source);
 
     Ui::Buttoninterface *ui;
     // Caption of the profile items, each followed by its number.

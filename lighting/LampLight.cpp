@@ -25,21 +25,20 @@ LampLight::~LampLight()
     PostMsg::Detach(this);
 }
 
-void LampLight::fillFromImage(const FlashDataMap & /*image*/)
+void LampLight::fillFromImage(const FlashDataMap & /*image*/, PageFillSource source)
 {
-    lightPageLoading = true;
-    lightPageRefreshed = true;
-    lightPageLoading = false;
+    const PageFill fill(lightPageLoading, lightPageRefreshed, source);
 }
 
 void LampLight::SlotUpDataLightUILight(FlashDataMap DataMap)
 {
-    fillFromImage(DataMap);
+    fillFromImage(DataMap, PageFillSource::DeviceRead);
 }
 
 void LampLight::SlotUpDataLightUIA(FlashDataMap DataMap)
 {
-    fillFromImage(DataMap);
+    // An import or the cache: the lighting no longer shows what the device last sent.
+    fillFromImage(DataMap, PageFillSource::StaleCopy);
 }
 
 void LampLight::SlotUpDataDPILed(FlashDataMap /*DataMap*/)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/PageFill.h"
 #include "devicelink/FlashDataMap.h"
 
 #include <QWidget>
@@ -23,5 +24,5 @@ public slots:
     void SlotAllLanguage(int index);
 
 private:
-    void fillFromImage(const FlashDataMap &image);
+    void fillFromImage(const FlashDataMap &image, PageFillSource source);
 };

@@ -91,11 +91,9 @@ void Sensor::AnnounceLiftOff(int code)
     }
 }
 
-void Sensor::FillFromImage(const FlashDataMap &img, bool mainVariant)
+void Sensor::fillFromImage(const FlashDataMap &img, PageFillSource source)
 {
-    if (mainVariant)
-        sensorPageRefreshed = false;
-    sensorPageLoading = true;
+    const PageFill fill(sensorPageLoading, sensorPageRefreshed, source);
 
     AnnounceReportRate(img.reportRate);
     // A wired mouse runs 2000 and 4000 Hz at 1000 Hz.
@@ -112,20 +110,16 @@ void Sensor::FillFromImage(const FlashDataMap &img, bool mainVariant)
         if (i == img.dpiStageCurrent)
             emit PostMsg::Instance()->SigAddSensor(StageDpi(img.dpiStage[i], sensorId));
     }
-
-    sensorPageLoading = false;
-    if (mainVariant)
-        sensorPageRefreshed = true;
 }
 
 void Sensor::SlotUpDataSenSorUISensor(FlashDataMap DataMap)
 {
-    FillFromImage(DataMap, true);
+    fillFromImage(DataMap, PageFillSource::DeviceRead);
 }
 
 void Sensor::SlotUpDataSenSorUIB(FlashDataMap DataMap)
 {
-    FillFromImage(DataMap, false);
+    fillFromImage(DataMap, PageFillSource::OtherCopy);
 }
 
 void Sensor::SlotUpDataReportRate(int index)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/PageFill.h"
 #include "devicelink/FlashDataMap.h"
 #include "keys/SensorTable.h"
 
@@ -30,7 +31,7 @@ public slots:
 
 private:
     // mainVariant: the fill after a full read, which the wait notice watches.
-    void FillFromImage(const FlashDataMap &img, bool mainVariant);
+    void fillFromImage(const FlashDataMap &img, PageFillSource source);
     // What the report-rate and lift-off panels announce to the home page when the device
     // tells them its value.
     static void AnnounceReportRate(int code);

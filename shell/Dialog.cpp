@@ -2,6 +2,7 @@
 #include "ui_Dialog.h"
 
 #include "app/CrashDumpHandler.h"
+#include "app/DialogPlacement.h"
 #include "app/Globals.h"
 #include "app/PostMsg.h"
 #include "devicelink/DeviceInfoFile.h"
@@ -14,6 +15,7 @@
 #include "macro/Macro.h"
 #include "platform/AppPaths.h"
 #include "platform/Clock.h"
+#include "platform/DialogSeam.h"
 #include "sensor/Advanced.h"
 #include "sensor/Sensor.h"
 #include "settings/ConfigIni.h"
@@ -261,8 +263,8 @@ void Dialog::SlotUpDataParam(int index)
     if (updateDialog->isVisible())
         return;
     updateDialog->StartTimer();
-    updateDialog->placeOver(this, 0, -20);
-    updateDialog->exec();
+    placeDialogOver(updateDialog, this, 0, -20);
+    runModal(updateDialog);
 }
 
 void Dialog::SlotStartRecord(int index)

@@ -553,7 +553,7 @@ void DialogChange::BuildDeviceTiles()
         ui->RightButton->hide();
         ui->LeftButton->hide();
         QuestiondialogB notice(nullptr);
-        notice.placeOver(page, 0, 0);
+        placeDialogOver(&notice, page);
         runModal(&notice);
         return;
     }
@@ -745,7 +745,7 @@ DialogChange::GateResult DialogChange::RunFirmwareGate(const DeviceAllInfo &entr
     if (mouse && !receiver) {
         UpDateWarning warning(nullptr);
         warning.SetWarningText(wiredModeText);
-        warning.placeOver(this, -20, 0);
+        placeDialogOver(&warning, this, -20, 0);
         runModal(&warning);
         return GateResult::EndClick;
     }
@@ -753,7 +753,7 @@ DialogChange::GateResult DialogChange::RunFirmwareGate(const DeviceAllInfo &entr
         return GateResult::Continue;
 
     RePair question(nullptr);
-    question.placeOver(this, 0, 0);
+    placeDialogOver(&question, this);
     runModal(&question);
     if (question.confirmed)
         RunPairing(entry);

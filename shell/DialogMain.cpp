@@ -16,6 +16,7 @@
 #include "hidusb/HIDUsb.h"
 #include "platform/AppPaths.h"
 #include "platform/Clock.h"
+#include "platform/DialogSeam.h"
 #include "platform/Registry.h"
 #include "platform/SystemTray.h"
 #include "settings/ConfigIni.h"
@@ -220,7 +221,7 @@ void DialogMain::SlotMouseOffLine(int index)
     placeDialogOver(&notice, this, 0, -20);
     deviceOffline = true;
     rereadWhenOnline = true;
-    notice.exec();
+    runModal(&notice);
 }
 
 void DialogMain::changeEvent(QEvent *event)
@@ -259,7 +260,7 @@ void DialogMain::PairingShortcut()
         Match match(nullptr);
         match.PreparePairing();
         placeDialogOver(&match, this);
-        match.exec();
+        runModal(&match);
         UsbServerC_Start(devicePath.constData(), devicePath.constData(), DeviceDataCallback);
     };
 
@@ -297,15 +298,15 @@ void DialogMain::PairingShortcut()
         UpDateWarning warning(nullptr);
         warning.SetWarningText(wiredModeText);
         placeDialogOver(&warning, this, -20, 0);
-        warning.exec();
+        runModal(&warning);
     } else {
         ContainReset offer(nullptr);
         offer.SetText(newVersionTipsText);
         placeDialogOver(&offer, this, -20, 0);
-        offer.exec();
+        runModal(&offer);
         if (offer.confirmed) {
             repair.StartUpgrade(0);
-            repair.exec();
+            runModal(&repair);
         }
     }
 }

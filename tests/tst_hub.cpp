@@ -3,6 +3,7 @@
 #include <QMetaMethod>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 
 class TestHub : public QObject
 {
@@ -67,6 +68,53 @@ private slots:
         QObject receiver;
         QVERIFY(!PostMsg::Connect(SIGNAL(SigNoSuch(int)), &receiver, SLOT(deleteLater())));
         QCOMPARE(PostMsg::FailedConnections().size(), 1);
+        PostMsg::ClearFailedConnections();
+    }
+
+    // A typed blocking connection is listed like a string one while both ends live, and
+    // a blocked emitter gets the slot's work done before the emit returns.
+    void typedBlockingConnectionIsRecorded()
+    {
+        PostMsg::ClearFailedConnections();
+        const QStringList before = PostMsg::BlockingConnections();
+        int seen = -1;
+        {
+            QObject receiver;
+            QVERIFY(PostMsg::ConnectTyped(
+                &PostMsg::SigUpDataDPI, &receiver, [&](int index) { seen = index; },
+                Qt::BlockingQueuedConnection, "SlotUpDataDPI"));
+            QCOMPARE(PostMsg::BlockingConnections(),
+                before + QStringList { "SigUpDataDPI(int) -> QObject::SlotUpDataDPI" });
+
+            int seenWhenEmitReturned = -1;
+            QThread *device = QThread::create([&] {
+                emit PostMsg::Instance()->SigUpDataDPI(3);
+                seenWhenEmitReturned = seen;
+            });
+            device->start();
+            QTRY_VERIFY2_WITH_TIMEOUT(device->isFinished(), "the emitting thread stayed blocked", 5000);
+            delete device;
+            QCOMPARE(seenWhenEmitReturned, 3);
+
+            QVERIFY(PostMsg::ConnectTyped(&PostMsg::SigUpDataReportRate, &receiver, [](int) {}));
+            QCOMPARE(PostMsg::BlockingConnections().size(), before.size() + 1);
+            // A member-function slot of the receiver's own class.
+            QVERIFY(PostMsg::ConnectTyped(&PostMsg::SigFormReset, &receiver, &QObject::deleteLater,
+                Qt::BlockingQueuedConnection, "deleteLater"));
+            QCOMPARE(
+                PostMsg::BlockingConnections().last(), QString("SigFormReset() -> QObject::deleteLater"));
+        }
+        QCOMPARE(PostMsg::BlockingConnections(), before);
+        QCOMPARE(PostMsg::FailedConnections(), QStringList());
+    }
+
+    void failedTypedConnectionIsRecorded()
+    {
+        PostMsg::ClearFailedConnections();
+        QVERIFY(!PostMsg::ConnectTyped(
+            &PostMsg::SigForm, static_cast<QObject *>(nullptr), [] {}, Qt::BlockingQueuedConnection,
+            "SlotForm"));
+        QCOMPARE(PostMsg::FailedConnections(), QStringList { "SigForm() -> null::SlotForm" });
         PostMsg::ClearFailedConnections();
     }
 };

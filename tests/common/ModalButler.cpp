@@ -45,3 +45,15 @@ void ModalButler::poll()
         modal->close();
     m_answering = nullptr;
 }
+
+ModalDeadline::ModalDeadline(QWidget *dialog, int limitMs)
+    : m_dialog(dialog)
+{
+    m_timer.setSingleShot(true);
+    connect(&m_timer, &QTimer::timeout, this, [this]() {
+        m_expired = true;
+        if (m_dialog)
+            m_dialog->close();
+    });
+    m_timer.start(limitMs);
+}

@@ -33,3 +33,17 @@ private:
     QWidget *m_answering = nullptr;
     QPointer<QWidget> m_answered;
 };
+
+// Closes a dialog still open when the limit runs out, so a test that runs exec() on a
+// dialog it expects to end by itself fails with a message instead of hanging.
+class ModalDeadline : public QObject
+{
+public:
+    explicit ModalDeadline(QWidget *dialog, int limitMs = 10000);
+    bool expired() const { return m_expired; }
+
+private:
+    QTimer m_timer;
+    QPointer<QWidget> m_dialog;
+    bool m_expired = false;
+};

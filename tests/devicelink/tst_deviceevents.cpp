@@ -1,6 +1,7 @@
 // The device-event dispatcher against the simulated receiver and mouse: every event
 // is delivered on the library's own thread, and the pages are stood in for by one
 // GUI-thread recorder connected the way the pages connect.
+#include "ImageFixtures.h"
 #include "app/Globals.h"
 #include "app/PostMsg.h"
 #include "devicelink/DeviceEventDispatcher.h"
@@ -26,35 +27,6 @@ QByteArray bytes(std::initializer_list<int> values)
     for (int v : values)
         out.append(char(v));
     return out;
-}
-
-QByteArray imageBytes(const FlashDataMap &image)
-{
-    return QByteArray(reinterpret_cast<const char *>(image.bytes()), FlashDataMapSize);
-}
-
-// Header and key-event bytes all distinct from their neighbours; a short macro on
-// every one of the 16 keys (the device's flash holds only that much macro data).
-FlashDataMap patternImage()
-{
-    FlashDataMap image;
-    std::memset(&image, 0, sizeof(image));
-    uint8_t *b = image.bytes();
-    for (int i = 0; i < int(offsetof(FlashDataMap, macro)); ++i)
-        b[i] = uint8_t((i * 7 + 3) & 0xFF);
-    image.reportRate = 1;
-    image.dpiStageCount = 4;
-    image.dpiStageCurrent = 1;
-    for (int k = 0; k < FlashDataMap::KeyCount; ++k) {
-        MacroRecord &macro = image.macro[k];
-        macro.nameLength = 2;
-        macro.name[0] = 'M';
-        macro.name[1] = char('a' + k);
-        macro.eventCount = 2;
-        macro.events[0] = KeyEvent { 0, 1, uint16_t(4 + k), 20 };
-        macro.events[1] = KeyEvent { 1, 1, uint16_t(4 + k), 30 };
-    }
-    return image;
 }
 
 ByteChanges differences(const FlashDataMap &before, const FlashDataMap &after)
@@ -323,7 +295,7 @@ private slots:
         QFETCH(QStringList, signalsInOrder);
         QFETCH(bool, echoed);
 
-        const FlashDataMap before = patternImage();
+        const FlashDataMap before = storablePatternImage();
         flashDataMap = before;
         dongleRGB.bytes[0] = 3;
 
@@ -334,12 +306,12 @@ private slots:
         QVERIFY(pages->allOnGuiThread);
         QCOMPARE(differences(before, flashDataMap), changes);
         for (const FlashDataMap &copy : qAsConst(pages->images))
-            QCOMPARE(imageBytes(copy), imageBytes(flashDataMap));
+            QCOMPARE(bytesOf(copy), bytesOf(flashDataMap));
         QCOMPARE(SimulationControl::callCount("ProtocolDataUpdate"), echoed ? 1 : 0);
         if (echoed) {
             FlashDataMap sent;
             QVERIFY(SimulationControl::lastImageSent(&sent));
-            QCOMPARE(imageBytes(sent), imageBytes(flashDataMap));
+            QCOMPARE(bytesOf(sent), bytesOf(flashDataMap));
         }
     }
 
@@ -370,19 +342,19 @@ private slots:
         if (longRange)
             QVERIFY(UsbFinderC_SetLongRangeMode(receiverPath.constData(), true));
         lightPageRefreshed = sensorPageRefreshed = keyPageRefreshed = true;
-        const FlashDataMap onDevice = patternImage();
+        const FlashDataMap onDevice = storablePatternImage();
         fullRead(onDevice);
 
         QCOMPARE(pages->calls, receiverSignals + fullImageSignals() + followUpSignals());
         QVERIFY(pages->allOnGuiThread);
-        QCOMPARE(imageBytes(flashDataMap), imageBytes(onDevice));
+        QCOMPARE(bytesOf(flashDataMap), bytesOf(onDevice));
         for (int i = 0; i < 3; ++i)
-            QCOMPARE(imageBytes(pages->images.at(i)), imageBytes(onDevice));
+            QCOMPARE(bytesOf(pages->images.at(i)), bytesOf(onDevice));
         // The image read is sent straight back: the pattern write plus the echo.
         QCOMPARE(SimulationControl::callCount("ProtocolDataUpdate"), 2);
         FlashDataMap sent;
         QVERIFY(SimulationControl::lastImageSent(&sent));
-        QCOMPARE(imageBytes(sent), imageBytes(onDevice));
+        QCOMPARE(bytesOf(sent), bytesOf(onDevice));
         for (const char *read : { "UsbServer_ReadDPILed", "UsbServer_ReadBatteryLevel",
                  "UsbServer_ReadVersion", "UsbServer_ReadConfig" })
             QVERIFY2(SimulationControl::callCount(read) == 1, read);
@@ -424,7 +396,7 @@ private slots:
         QFETCH(int, longRange);
 
         openDevice(receiverPath, false, driveIndex);
-        const FlashDataMap onDevice = patternImage();
+        const FlashDataMap onDevice = storablePatternImage();
         QVERIFY(ProtocolDataUpdate(&onDevice));
         SimulationControl::resetCallCounts();
 
@@ -456,10 +428,10 @@ private slots:
                 QVERIFY(std::memcmp(&flashDataMap.macro[k], &onDevice.macro[k], sizeof(MacroRecord)) == 0);
             }
         }
-        QCOMPARE(imageBytes(flashDataMap).left(144), imageBytes(onDevice).left(144));
+        QCOMPARE(bytesOf(flashDataMap).left(144), bytesOf(onDevice).left(144));
         FlashDataMap sent;
         QVERIFY(SimulationControl::lastImageSent(&sent));
-        QCOMPARE(imageBytes(sent), imageBytes(flashDataMap));
+        QCOMPARE(bytesOf(sent), bytesOf(flashDataMap));
         QVERIFY(keyDefaultList.isEmpty());
         QVERIFY(!resetKeyDefaultsPending && !resetReadPending);
 
@@ -469,7 +441,7 @@ private slots:
         fullRead(onDevice);
         QCOMPARE(SimulationControl::callCount("UsbFinderC_Get4KDongleRGBValue"), 1);
         QCOMPARE(SimulationControl::callCount("UsbFinderC_GetLongRangeMode"), 1);
-        QCOMPARE(imageBytes(flashDataMap), imageBytes(onDevice));
+        QCOMPARE(bytesOf(flashDataMap), bytesOf(onDevice));
         QCOMPARE(pages->calls.first(), QStringLiteral("SigIsUsb(false,true)"));
         QCOMPARE(pages->calls.contains(QStringLiteral("SigLongRangeMode(true)")), longRange == 1);
     }
@@ -511,7 +483,7 @@ private slots:
     // The other flags ask the device for the changed values, in a fixed order.
     void statusChangeReads()
     {
-        flashDataMap = patternImage();
+        flashDataMap = storablePatternImage();
         QVERIFY(ProtocolDataUpdate(&flashDataMap));
         SimulationControl::injectEvent(SimulationControl::eventHeader(10), bytes({ 1, 1, 0, 1, 0, 1, 1 }));
         settle();

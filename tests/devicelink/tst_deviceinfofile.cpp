@@ -1,3 +1,4 @@
+#include "ImageFixtures.h"
 #include "devicelink/DeviceInfoFile.h"
 #include "platform/AppPaths.h"
 
@@ -12,15 +13,6 @@ class TestDeviceInfoFile : public QObject
     Q_OBJECT
 
     static QString folder() { return AppDataDir() + QStringLiteral("/Device_Info"); }
-
-    static FlashDataMap patternImage()
-    {
-        FlashDataMap image;
-        auto *bytes = reinterpret_cast<uint8_t *>(&image);
-        for (size_t i = 0; i < sizeof image; ++i)
-            bytes[i] = uint8_t(i * 7 + 3);
-        return image;
-    }
 
     static void writeRaw(const QString &name, const QByteArray &bytes)
     {

@@ -4,6 +4,7 @@
 #include "devicelink/Worker.h"
 #include "keys/Buttoninterface.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QSemaphore>
 #include <QTest>
@@ -81,7 +82,10 @@ private slots:
                 QVERIFY(emitting.tryAcquire(1, 5000));
             } else {
                 // Let only the key page's slot run, so the pass moves on and blocks on the other page.
+                QElapsedTimer waited;
+                waited.start();
                 while (!emitting.tryAcquire()) {
+                    QVERIFY2(waited.elapsed() < 5000, "the worker never blocked on the other page");
                     QCoreApplication::sendPostedEvents(page, QEvent::MetaCall);
                     QThread::msleep(1);
                 }

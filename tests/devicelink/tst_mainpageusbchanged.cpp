@@ -63,7 +63,7 @@ private slots:
     {
         StopUsbChanged();
         worker->Stop();
-        worker->wait();
+        QVERIFY2(worker->wait(5000), "the worker pass did not end");
         delete worker;
         workerThread = nullptr;
     }
@@ -80,7 +80,7 @@ private slots:
     void cleanup()
     {
         StopUsbChanged();
-        worker->wait();
+        QVERIFY2(worker->wait(5000), "the worker pass did not end");
         QTRY_VERIFY(SimulationControl::libraryIdle());
     }
 
@@ -159,6 +159,30 @@ private slots:
                 receiverRecord = entry;
         QCOMPARE(versions.first().at(0).toString(), receiverRecord.usbVersion);
         QCOMPARE(versions.first().at(1).toString(), QString());
+    }
+
+    // A mouse of the same model on a cable, but paired with another receiver (another
+    // address in bytes 7..9 of its online record), is someone else's: the open device stays.
+    void sameModelOfAnotherReceiverNeverTakesOver()
+    {
+        const QByteArray strangerCable
+            = SimulationControl::addDevice(SimulationControl::DeviceKind::Wired, "mouse4", 0, 1, 210, false);
+        QSignalSpy setver(PostMsg::Instance(), &PostMsg::SigSetver);
+        QSignalSpy page(PostMsg::Instance(), &PostMsg::SigChangeMainDialog);
+        StartUsbChanged(MainPageUsbChangedCallback, 600);
+        QTRY_COMPARE(setver.count(), 1);
+
+        hotPlug([&] { SimulationControl::plug(strangerCable); }, setver);
+        QCOMPARE(currentDevice.path, QString::fromLatin1(receiver));
+        QCOMPARE(devicePath, receiver);
+        QCOMPARE(page.count(), 0);
+        QCOMPARE(SimulationControl::callCount("UsbServerC_Start"), 0);
+
+        // Its own mouse on the cable still takes the receiver's place beside the stranger.
+        hotPlug([this] { SimulationControl::plug(cable); }, setver);
+        QCOMPARE(currentDevice.path, QString::fromLatin1(cable));
+        QCOMPARE(devicePath, cable);
+        QTRY_VERIFY(worker->isFinished());
     }
 
     void wiredMouseUpdateMarks_data()

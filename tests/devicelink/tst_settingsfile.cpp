@@ -1,4 +1,5 @@
 // The settings export file without a window: the bytes written and the round trip.
+#include "ImageFixtures.h"
 #include "devicelink/SettingsFile.h"
 
 #include <QDataStream>
@@ -27,10 +28,6 @@ FlashDataMap sampleImage()
     return image;
 }
 
-QByteArray bytesOf(const FlashDataMap &image)
-{
-    return QByteArray(reinterpret_cast<const char *>(image.bytes()), FlashDataMapSize);
-}
 } // namespace
 
 class TestSettingsFile : public QObject

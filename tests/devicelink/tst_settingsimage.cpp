@@ -1,5 +1,6 @@
 // The settings image between the GUI thread, the library thread, two mice and the
 // profiles of one mouse: nothing a writer or the device did may be lost.
+#include "ImageFixtures.h"
 #include "app/Globals.h"
 #include "app/PostMsg.h"
 #include "devicelink/DeviceEventDispatcher.h"
@@ -16,13 +17,8 @@
 
 namespace
 {
-QByteArray imageBytes(const FlashDataMap &image)
-{
-    return QByteArray(reinterpret_cast<const char *>(image.bytes()), FlashDataMapSize);
-}
-
 // Values a mouse stores, a macro on every key.
-FlashDataMap patternImage(uint8_t seed)
+FlashDataMap storableImage(uint8_t seed)
 {
     FlashDataMap image;
     std::memset(&image, 0, sizeof image);
@@ -106,7 +102,7 @@ class TestSettingsImage : public QObject
         QVERIFY(ProtocolDataUpdate(&image));
         SettingsImage::requestFullRead();
         settle();
-        QCOMPARE(imageBytes(SettingsImage::snapshot()), imageBytes(image));
+        QCOMPARE(bytesOf(SettingsImage::snapshot()), bytesOf(image));
     }
 
     FlashDataMap stored(const QByteArray &path)
@@ -158,7 +154,7 @@ private slots:
     // mouse and in the image, and the image is read again.
     void staleFullImageKeepsTheWrite()
     {
-        startFrom(patternImage(1));
+        startFrom(storableImage(1));
         SimulationControl::resetCallCounts();
 
         holdLibrary();
@@ -175,7 +171,7 @@ private slots:
     // on the mouse's flash, and the image equals it.
     void readsAndWritesCrossing()
     {
-        startFrom(patternImage(2));
+        startFrom(storableImage(2));
         FlashDataMap expected = SettingsImage::snapshot();
         const int rounds = 300;
         for (int round = 0; round < rounds; ++round) {
@@ -206,7 +202,7 @@ private slots:
         for (int k = 0; k < FlashDataMap::KeyCount; ++k)
             QVERIFY2(std::memcmp(&onMouse.keyFunction[k], &expected.keyFunction[k], sizeof(KeyFunction)) == 0,
                 qPrintable(QStringLiteral("key %1").arg(k)));
-        QCOMPARE(imageBytes(SettingsImage::snapshot()), imageBytes(onMouse));
+        QCOMPARE(bytesOf(SettingsImage::snapshot()), bytesOf(onMouse));
     }
 
     void resetFlagsBelongToTheirRead_data()
@@ -224,7 +220,7 @@ private slots:
     {
         QFETCH(int, next);
         Clock::setManual(true);
-        startFrom(patternImage(3));
+        startFrom(storableImage(3));
 
         SimulationControl::failNextRead();
         SimulationControl::injectEvent(SimulationControl::eventHeader(9), QByteArray(1, '\0'));
@@ -243,7 +239,7 @@ private slots:
                 QVERIFY(!resetKeyDefaultsPending);
             }
             openDevice(secondPath);
-            const FlashDataMap second = patternImage(4);
+            const FlashDataMap second = storableImage(4);
             QVERIFY(ProtocolDataUpdate(&second));
         }
         SettingsImage::requestFullRead();
@@ -262,7 +258,7 @@ private slots:
         Clock::setManual(true);
         rereadTimer.start();
         Clock::advance(5000);
-        startFrom(patternImage(5));
+        startFrom(storableImage(5));
 
         QVERIFY(UsbServer_SetCurrentConfig(1));
         settle();
@@ -276,7 +272,7 @@ private slots:
         SimulationControl::resetCallCounts();
         QVERIFY(!SetFlashDebounce(11));
         QCOMPARE(SimulationControl::callCount("ProtocolDataUpdate"), 0);
-        QCOMPARE(imageBytes(stored(firstPath)), imageBytes(secondProfile));
+        QCOMPARE(bytesOf(stored(firstPath)), bytesOf(secondProfile));
 
         ReadDeferredStatus();
         QVERIFY(!rereadWhenOnline); // still inside the window
@@ -286,7 +282,7 @@ private slots:
 
         SettingsImage::requestFullRead();
         settle();
-        QCOMPARE(imageBytes(SettingsImage::snapshot()), imageBytes(secondProfile));
+        QCOMPARE(bytesOf(SettingsImage::snapshot()), bytesOf(secondProfile));
         QVERIFY(SetFlashDebounce(11));
         QCOMPARE(int(stored(firstPath).debounceMs), 11);
     }

@@ -1,5 +1,6 @@
 // The settings writers against the simulated mouse: what the device receives when it
 // answers, and what the user sees and the image keeps when it does not.
+#include "ImageFixtures.h"
 #include "app/Globals.h"
 #include "app/PostMsg.h"
 #include "devicelink/SettingsWriters.h"
@@ -16,11 +17,6 @@ Q_DECLARE_METATYPE(WriterCall)
 namespace
 {
 const QString MouseId = QStringLiteral("m1");
-
-QByteArray imageBytes(const FlashDataMap &image)
-{
-    return QByteArray(reinterpret_cast<const char *>(image.bytes()), FlashDataMapSize);
-}
 
 // Distinct values in every header byte and key-event record; a short macro per key,
 // as much as the mouse's flash keeps.
@@ -72,7 +68,7 @@ class TestSettingsWriters : public QObject
         auto row = [](const char *name, WriterCall call, std::function<void(FlashDataMap &)> patch) {
             FlashDataMap expected = baseImage();
             patch(expected);
-            QTest::newRow(name) << call << imageBytes(expected);
+            QTest::newRow(name) << call << bytesOf(expected);
         };
         row(
             "SetFlashReportRate", [] { return SetFlashReportRate(0x10); },

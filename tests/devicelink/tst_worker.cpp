@@ -1,3 +1,4 @@
+#include "ImageFixtures.h"
 #include "app/Globals.h"
 #include "app/PostMsg.h"
 #include "devicelink/DeviceInfoFile.h"
@@ -53,15 +54,6 @@ class TestWorker : public QObject
     PageProbe *probe = nullptr;
     Worker *worker = nullptr;
     QList<QMetaObject::Connection> hooks;
-
-    static FlashDataMap patternImage()
-    {
-        FlashDataMap image;
-        auto *bytes = reinterpret_cast<uint8_t *>(&image);
-        for (size_t i = 0; i < sizeof image; ++i)
-            bytes[i] = uint8_t(i * 13 + 1);
-        return image;
-    }
 
     void runPass()
     {
@@ -133,7 +125,7 @@ private slots:
         PostMsg::Detach(probe);
         delete probe;
         worker->Stop();
-        worker->wait();
+        QVERIFY2(worker->wait(5000), "the worker pass did not end");
         delete worker;
         workerThread = nullptr;
     }
@@ -146,7 +138,7 @@ private slots:
 
     void nothingWithoutRunRequest()
     {
-        WriteDeviceInfoFile(deviceCacheName, patternImage());
+        WriteDeviceInfoFile(deviceCacheName, patternImage(1, 13));
         workerRunRequest = false;
         deviceDataReady = true;
         runPass();
@@ -159,7 +151,7 @@ private slots:
 
     void offlineFillsFromCache()
     {
-        const FlashDataMap cached = patternImage();
+        const FlashDataMap cached = patternImage(1, 13);
         WriteDeviceInfoFile(deviceCacheName, cached);
         runPass();
         // Each copy reached its page, on the GUI thread, before the next one went out.
@@ -167,7 +159,7 @@ private slots:
             QStringList({ "emit key", "slot key", "emit light", "slot light", "emit sensor", "slot sensor",
                 "emit form", "slot form" }));
         QVERIFY(probe->allOnGuiThread);
-        const QByteArray bytes(reinterpret_cast<const char *>(&cached), sizeof cached);
+        const QByteArray bytes = bytesOf(cached);
         QCOMPARE(probe->images, QList<QByteArray>({ bytes, bytes, bytes }));
         QVERIFY(deviceOffline);
         QVERIFY(!currentDevice.online);
@@ -232,7 +224,7 @@ private slots:
         QVERIFY(probe->allOnGuiThread);
         FlashDataMap stored;
         QVERIFY(SimulationControl::storedImage(path, &stored));
-        const QByteArray bytes(reinterpret_cast<const char *>(&stored), sizeof stored);
+        const QByteArray bytes = bytesOf(stored);
         QCOMPARE(probe->images, QList<QByteArray>({ bytes, bytes, bytes }));
         QTRY_COMPARE(param.count(), 1);
         QCOMPARE(param.first().first().toInt(), 0);

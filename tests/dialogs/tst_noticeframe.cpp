@@ -15,6 +15,7 @@
 #include "dialogs/UpDateWarning.h"
 
 #include "ModalButler.h"
+#include "app/DialogPlacement.h"
 #include "app/Globals.h"
 #include "app/PostMsg.h"
 #include "platform/AppPaths.h"
@@ -23,7 +24,6 @@
 #include "settings/LanguageTables.h"
 
 #include <QCheckBox>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFrame>
 #include <QLabel>
@@ -409,7 +409,9 @@ private slots:
             if (stayedOpen)
                 QTest::keyClick(w, Qt::Key_Escape);
         });
+        const ModalDeadline deadline(d.get());
         d->exec();
+        QVERIFY2(!deadline.expired(), "the dialog stayed open until the test's limit");
         QVERIFY(!d->isVisible());
         QCOMPARE(stayedOpen, !closes);
         QCOMPARE(confirmedOf(d.get()), confirmed);
@@ -419,11 +421,10 @@ private slots:
     {
         MouseOffLine notice;
         QTimer::singleShot(50, [] { emit PostMsg::Instance()->SigCloseOffOnline(); });
-        QElapsedTimer clock;
-        clock.start();
+        const ModalDeadline deadline(&notice, 4000);
         notice.exec();
+        QVERIFY2(!deadline.expired(), "the signal did not close the notice");
         QVERIFY(!notice.isVisible());
-        QVERIFY(clock.elapsed() < 4000); // ended by the signal, not by the test's fallback
         // With no notice open the signal finds nobody; nothing may break.
         emit PostMsg::Instance()->SigCloseOffOnline();
     }
@@ -481,7 +482,7 @@ private slots:
         QWidget page;
         page.setGeometry(caller);
         DeleteConfirm notice;
-        notice.placeOver(&page, offset.x(), offset.y(), assumed);
+        placeDialogOver(&notice, &page, offset.x(), offset.y(), assumed);
         QCOMPARE(notice.pos(), expected);
     }
 };

@@ -1,4 +1,5 @@
 #include "HubRecorder.h"
+#include "ImageFixtures.h"
 #include "ModalButler.h"
 
 #include "app/Globals.h"
@@ -33,12 +34,10 @@ void ignoreEvent(const uint8_t *, int, const uint8_t *, int)
 {
 }
 
-FlashDataMap patternImage(uint8_t seed)
+// A patterned image whose stage count the shipped models accept.
+FlashDataMap stagedImage(uint8_t seed)
 {
-    FlashDataMap image;
-    auto *bytes = reinterpret_cast<uint8_t *>(&image);
-    for (size_t i = 0; i < sizeof image; ++i)
-        bytes[i] = uint8_t(i * 7 + seed);
+    FlashDataMap image = patternImage(seed);
     image.dpiStageCount = 4;
     image.dpiStageCurrent = 1;
     // Only values a mouse can store: the import refuses any other.
@@ -51,11 +50,6 @@ FlashDataMap patternImage(uint8_t seed)
         image.macro[k].eventCount %= MacroRecord::MaxEvents + 1;
     }
     return image;
-}
-
-QByteArray bytesOf(const FlashDataMap &image)
-{
-    return QByteArray(reinterpret_cast<const char *>(&image), sizeof image);
 }
 
 QByteArray textField(const QByteArray &text)
@@ -117,7 +111,10 @@ class TestUpDataParam : public QObject
         QTimer *timer = notice.findChild<QTimer *>();
         timer->start(0);
         const qint64 start = Clock::nowMs();
+        const ModalDeadline deadline(&notice);
         notice.exec();
+        if (deadline.expired())
+            QTest::qFail("the notice's job did not close it", __FILE__, __LINE__);
         return Clock::nowMs() - start;
     }
 
@@ -135,7 +132,7 @@ private slots:
         hub->clear();
         ResetGlobals();
         currentDevice.driveIndex = 0; // Drive1: sensor 3395, at most 8 stages
-        flashDataMap = patternImage(3);
+        flashDataMap = stagedImage(3);
         deviceCacheName = deviceCacheNameRead = QStringLiteral("Device_CID17_MID01.bin");
         QFile::remove(DeviceInfoFile::CachePath(deviceCacheName));
         importResult = 0;
@@ -172,9 +169,9 @@ private slots:
 
         const QByteArray tag = textField("Reriv");
         const QByteArray sensor = textField("3395");
-        const QByteArray image = bytesOf(patternImage(5));
+        const QByteArray image = bytesOf(stagedImage(5));
         auto withStages = [](int count, int current) {
-            FlashDataMap copy = patternImage(5);
+            FlashDataMap copy = stagedImage(5);
             copy.dpiStageCount = uint8_t(count);
             copy.dpiStageCurrent = uint8_t(current);
             return bytesOf(copy);
@@ -224,14 +221,14 @@ private slots:
         QTest::addColumn<int>("result");
         QTest::addColumn<QString>("text");
         QTest::newRow("not a settings file") << exportFile(textField("Other"), textField("3395"),
-            bytesOf(patternImage(9))) << 1 << QStringLiteral("This file is not a valid settings file");
+            bytesOf(stagedImage(9))) << 1 << QStringLiteral("This file is not a valid settings file");
         QTest::newRow("other sensor")
-            << exportFile(textField("Reriv"), textField("3950"), bytesOf(patternImage(9))) << 2
+            << exportFile(textField("Reriv"), textField("3950"), bytesOf(stagedImage(9))) << 2
             << QStringLiteral("The settings file does not match this device");
         // Values no mouse can hold: sent as they stand, the mouse would store them.
         const QString invalid = QStringLiteral("This file is not a valid settings file");
         auto corrupted = [](std::function<void(FlashDataMap &)> change) {
-            FlashDataMap image = patternImage(9);
+            FlashDataMap image = stagedImage(9);
             change(image);
             return exportFile(textField("Reriv"), textField("3395"), bytesOf(image));
         };
@@ -365,7 +362,7 @@ private slots:
 
     void plainWaitWithoutDataFillsFromTheCache()
     {
-        const FlashDataMap cached = patternImage(21);
+        const FlashDataMap cached = stagedImage(21);
         WriteDeviceInfoFile(deviceCacheName, cached);
         const QByteArray imageBefore = bytesOf(flashDataMap);
 
@@ -411,7 +408,7 @@ private slots:
         lastOnline = online;
         deviceCacheNameRead = QStringLiteral("Device_CID17_MID02.bin");
         QFile::remove(DeviceInfoFile::CachePath(deviceCacheNameRead));
-        const FlashDataMap older = patternImage(40);
+        const FlashDataMap older = stagedImage(40);
         if (cacheBefore)
             WriteDeviceInfoFile(deviceCacheName, older);
         lightPageRefreshed = sensorPageRefreshed = keyPageRefreshed = refilled;

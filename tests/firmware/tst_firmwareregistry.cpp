@@ -31,6 +31,24 @@ private slots:
         QVERIFY(!openFirmwareRegistry()->contains(QStringLiteral("UpdateFailInfo")));
         QCOMPARE(FirmwareRegistry::ReadUpdateFailInfo(), QString());
     }
+
+    // A later run finds the records where this one left them: the key's file, read as
+    // bytes by another process, under the per-user key path the application opens.
+    void recordsLieWhereALaterRunReadsThem()
+    {
+        FirmwareRegistry::WriteMouseVersion(0, QStringLiteral("v3.01"));
+        FirmwareRegistry::WriteUpdateFailInfo(211, 8, 23, 4);
+        const QString key = qEnvironmentVariable("XDG_CONFIG_HOME")
+            + QStringLiteral("/Software/VARNDEL Driver/VARNDEL Driver/Mouse Drive Test.conf");
+        QProcess cat;
+        cat.start(QStringLiteral("cat"), { key });
+        QVERIFY2(cat.waitForFinished(5000), "cat did not finish");
+        QVERIFY2(cat.exitCode() == 0, qPrintable(QString::fromLocal8Bit(cat.readAllStandardError())));
+        const QByteArray bytes = cat.readAllStandardOutput();
+        QVERIFY2(bytes.contains("MouseVer234=v3.01\n"), bytes.constData());
+        QVERIFY2(bytes.contains("UpdateFailInfo=\"211,8,23,4\"\n"), bytes.constData());
+        FirmwareRegistry::RemoveUpdateFailInfo();
+    }
 };
 
 QTEST_MAIN(TestFirmwareRegistry)

@@ -138,6 +138,18 @@ private slots:
             << QStringList { "a.bin=210,23,1,VX,102", "b.bin=210,23,1,VX,10A" } << int(Check) << 210
             << "v1.0B"
             << "VX" << 23 << 1 << true << "a.bin";
+        QTest::newRow("alike numbers stop before a later image")
+            << QStringList { "a.bin=210,23,1,VX,10A", "b.bin=210,23,1,VX,102" } << int(Check) << 210
+            << "v1.0B"
+            << "VX" << 23 << 1 << false << "";
+        QTest::newRow("probe stops there too")
+            << QStringList { "a.bin=210,23,1,VX,10A", "b.bin=210,23,1,VX,102" } << int(Probe) << 210
+            << "v1.0B"
+            << "VX" << 23 << 1 << false << "";
+        QTest::newRow("the running version is skipped, a later image found")
+            << QStringList { "a.bin=210,23,1,VX,105", "b.bin=210,23,1,VX,106" } << int(Check) << 210
+            << "v1.05"
+            << "VX" << 23 << 1 << true << "b.bin";
         QTest::newRow("receiver image for a receiver")
             << QStringList { "m.bin=210,23,1,VX,102", "r.bin=211,23,1,VX,102" } << int(Check) << 211
             << "v1.01"

@@ -1,5 +1,6 @@
 // The device library against its simulated receiver and mouse: threads, the settings
 // round trip, partial reports, pairing, upgrade and the raw exchange.
+#include "ImageFixtures.h"
 #include "hidusb/HIDUsb.h"
 #include "hidusb/SimulationControl.h"
 
@@ -127,11 +128,6 @@ FlashDataMap imageWithFullMacros(uint32_t baseDelay)
         e.events[1] = keyEvent(1, 2, 0x0183, 10);
     }
     return image;
-}
-
-QByteArray bytesOf(const FlashDataMap &image)
-{
-    return QByteArray(reinterpret_cast<const char *>(image.bytes()), FlashDataMapSize);
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "ImageFixtures.h"
 #include "app/Globals.h"
 #include "devicelink/SettingsWriters.h"
 #include "hidusb/HIDUsb.h"
@@ -5,21 +6,12 @@
 #include "keys/KeyCodec.h"
 #include "keys/KeyTable.h"
 
+#include <QSet>
 #include <QTest>
 #include <cstring>
 
 namespace
 {
-
-QByteArray bytesOf(const void *data, int size)
-{
-    return QByteArray(static_cast<const char *>(data), size);
-}
-
-template <typename Record> QByteArray bytesOf(const Record &record)
-{
-    return bytesOf(&record, int(sizeof record));
-}
 
 // Expected bytes written as hex; blanks are only for reading.
 QByteArray hex(const char *text)
@@ -43,10 +35,7 @@ class TestKeyCodec : public QObject
 {
     Q_OBJECT
 private slots:
-    void init()
-    {
-        ResetGlobals();
-    }
+    void init() { ResetGlobals(); }
 
     // Every keyboard name of the key-name table, with its usage on the keyboard page.
     void keyboardNames_data()
@@ -275,6 +264,12 @@ private slots:
         QTest::newRow("RAlt") << "RAlt" << 3 << false << 0 << 0x40;
         QTest::newRow("LCtrl") << "LCtrl" << 0 << false << 0 << 0x01;
         QTest::newRow("RWin last event") << "RWin" << 69 << false << 0 << 0x80;
+        // The other masks, one bit each: left keys in the low half, right keys in the high.
+        QTest::newRow("LShift") << "LShift" << 7 << false << 0 << 0x02;
+        QTest::newRow("LAlt") << "LAlt" << 8 << false << 0 << 0x04;
+        QTest::newRow("LWin") << "LWin" << 9 << false << 0 << 0x08;
+        QTest::newRow("RCtrl") << "RCtrl" << 10 << false << 0 << 0x10;
+        QTest::newRow("RShift") << "RShift" << 11 << false << 0 << 0x20;
         QTest::newRow("plain Ctrl is no step name") << "Ctrl" << 1 << false << 1 << -1;
         QTest::newRow("F") << "F" << 2 << false << 1 << 0x09;
         QTest::newRow("Num0") << "Num0" << 2 << false << 1 << 0x62;
@@ -436,36 +431,20 @@ private slots:
         QCOMPARE(KeyCodec::CombinationText(image.keyEvents[15]), QString("++"));
     }
 
+    // A few rows of the multimedia table: both ends, a usage above 255, the last selector.
     void consumerKeys_data()
     {
         QTest::addColumn<int>("usage");
         QTest::addColumn<QString>("button");
-        const QList<QPair<int, QString>> keys = {
-            { 0x0183, "Player" },
-            { 0x00CD, "StartPause_2" },
-            { 0x00B5, "BackMusic_2" },
-            { 0x00B6, "TopMusic_2" },
-            { 0x00B7, "Mute" },
-            { 0x00E2, "VolumeUp" },
-            { 0x00E9, "VolumeDown" },
-            { 0x00EA, "VolumeDown_4" },
-            { 0x018A, "VolumeDown_5" },
-            { 0x0192, "VolumeDown_6" },
-            { 0x0194, "VolumeDown_3" },
-            { 0x0223, "VolumeDown_8" },
-            { 0x0221, "VolumeDown_9" },
-            { 0x0225, "VolumeDown_7" },
-            { 0x0224, "VolumeDown_10" },
-            { 0x0226, "VolumeDown_12" },
-            { 0x0227, "VolumeDown_13" },
-            { 0x022A, "VolumeDown_11" },
-        };
-        for (const auto &key : keys)
-            QTest::addRow("%04x %s", key.first, qPrintable(key.second)) << key.first << key.second;
+        QTest::newRow("media player") << 0x0183 << "Player";
+        QTest::newRow("play/pause") << 0x00CD << "StartPause_2";
+        QTest::newRow("volume increment") << 0x00E9 << "VolumeDown";
+        QTest::newRow("calculator") << 0x0192 << "VolumeDown_6";
+        QTest::newRow("bookmarks") << 0x022A << "VolumeDown_11";
     }
 
     // A multimedia function chosen by its usage's low byte gives the record of the
-    // full usage, which decodes back to the same function.
+    // full usage.
     void consumerKeys()
     {
         QFETCH(int, usage);
@@ -475,13 +454,31 @@ private slots:
         QCOMPARE(key->usage, usage);
         QCOMPARE(QString(key->button), button);
 
-        const KeyEventsRecord record = KeyCodec::BuildConsumerKey(key->usage);
         const QByteArray code = QByteArray(1, char(usage & 0xFF)) + char(usage >> 8);
-        QCOMPARE(bytesOf(record).toHex(' '),
+        QCOMPARE(bytesOf(KeyCodec::BuildConsumerKey(key->usage)).toHex(' '),
             (hex("02 000000 00 02") + code + hex("0a000000 01 02") + code + hex("0a000000") + zeros(32))
                 .toHex(' '));
-        QVERIFY(KeyCodec::IsConsumerRecord(record));
-        QCOMPARE(KeyCodec::FindConsumerKey(record.events[0].code & 0xFF), key);
+    }
+
+    // Every one of the 18 functions: its low byte alone selects it, and its record is
+    // recognised and decodes back to the same function.
+    void consumerKeysRoundTrip()
+    {
+        const QVector<ConsumerKey> &keys = KeyCodec::ConsumerKeys();
+        QCOMPARE(keys.size(), 18);
+        QSet<int> selectors;
+        QSet<QString> buttons;
+        for (const ConsumerKey &key : keys) {
+            selectors.insert(key.usage & 0xFF);
+            buttons.insert(QString(key.button));
+            QCOMPARE(KeyCodec::FindConsumerKey(key.usage & 0xFF), &key);
+            const KeyEventsRecord record = KeyCodec::BuildConsumerKey(key.usage);
+            QVERIFY(KeyCodec::IsConsumerRecord(record));
+            QCOMPARE(int(record.events[0].code), key.usage);
+            QCOMPARE(KeyCodec::FindConsumerKey(record.events[0].code & 0xFF), &key);
+        }
+        QCOMPARE(selectors.size(), 18);
+        QCOMPARE(buttons.size(), 18);
     }
 
     void consumerRecordBytes()

@@ -2,6 +2,7 @@
 #include "settings/MacroIni.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -128,12 +129,40 @@ private slots:
         QCOMPARE(storedLanguageIndex(), expected);
     }
 
+    void macroIniWritesReachTheFileAtOnce_data()
+    {
+        QTest::addColumn<QString>("group");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QByteArray>("line");
+        QTest::newRow("auto start") << "AutoStart"
+                                    << "Enable"
+                                    << "1" << QByteArray("[AutoStart]\nEnable=1\n");
+        QTest::newRow("language replaced") << "Language"
+                                           << "Language"
+                                           << "2" << QByteArray("[Language]\nLanguage=2\n");
+        QTest::newRow("utf-8 text") << "Update"
+                                    << "Skip" << QString::fromUtf8("\xe6\x9b\xb4\xe6\x96\xb0")
+                                    << QByteArray("[Update]\nSkip=\xe6\x9b\xb4\xe6\x96\xb0\n");
+    }
+
+    // Another process reads the file's bytes right after the write: nothing waits in a
+    // cache of this process, which may end with exit().
     void macroIniWritesReachTheFileAtOnce()
     {
-        MacroIni::Instance()->WriteValue("AutoStart", "Enable", "1");
-        QSettings onDisk(
-            qEnvironmentVariable("XDG_DATA_HOME") + "/VARNDEL Driver/Macro.ini", QSettings::IniFormat);
-        QCOMPARE(onDisk.value("AutoStart/Enable").toString(), QString("1"));
+        QFETCH(QString, group);
+        QFETCH(QString, key);
+        QFETCH(QString, text);
+        QFETCH(QByteArray, line);
+        MacroIni::Instance()->WriteValue("Language", "Language", "1");
+        MacroIni::Instance()->WriteValue(group, key, text);
+
+        QProcess cat;
+        cat.start("cat", { qEnvironmentVariable("XDG_DATA_HOME") + "/VARNDEL Driver/Macro.ini" });
+        QVERIFY2(cat.waitForFinished(5000), "cat did not finish");
+        QCOMPARE(cat.exitCode(), 0);
+        const QByteArray bytes = cat.readAllStandardOutput();
+        QVERIFY2(bytes.contains(line), bytes.constData());
     }
 };
 

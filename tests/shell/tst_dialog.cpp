@@ -1,4 +1,5 @@
 #include "HubRecorder.h"
+#include "ImageFixtures.h"
 #include "ModalButler.h"
 
 #include "app/Globals.h"
@@ -13,7 +14,10 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMap>
+#include <QMetaMethod>
 #include <QProgressBar>
+#include <QRegularExpression>
 #include <QStackedWidget>
 #include <QTest>
 #include <QThread>
@@ -24,15 +28,6 @@ namespace
 {
 const QStringList NavigationButtons { "PreButton", "ButtonMain", "SensorButton", "MacroButton",
     "LightsButton", "Advanced", "FormSetting" };
-
-FlashDataMap patternImage()
-{
-    FlashDataMap image;
-    auto *bytes = reinterpret_cast<uint8_t *>(&image);
-    for (size_t i = 0; i < sizeof image; ++i)
-        bytes[i] = uint8_t(i * 11 + 5);
-    return image;
-}
 
 // Stands in for the top window: the configuration window's parent, recording the keys
 // that reach it.
@@ -158,8 +153,8 @@ private slots:
                                       << QStringList { "Sensor.png", "SensorHover.png", "SensorChecked.png" };
         QTest::newRow("MacroButton") << "MacroButton" << checked
                                      << QStringList { "Macro.png", "MacroHover.png", "MacroChecked.png" };
-        QTest::newRow("LightsButton") << "LightsButton" << checked
-                                      << QStringList { "Light.png", "LightHover.png", "LightChecked.png" };
+        QTest::newRow("LightsButton")
+            << "LightsButton" << checked << QStringList { "Light.png", "LightHover.png", "LightChecked.png" };
         QTest::newRow("Advanced") << "Advanced" << checked
                                   << QStringList { "Advance.png", "AdvanceHover.png", "AdvanceHover.png" };
         QTest::newRow("FormSetting") << "FormSetting" << checked
@@ -198,7 +193,7 @@ private slots:
         lightPageRefreshed = sensorPageRefreshed = false;
         bool lightAfterEmit = false;
         bool sensorAfterEmit = false;
-        const FlashDataMap image = patternImage();
+        const FlashDataMap image = patternImage(5, 11);
         emitFromDeviceThread([&] {
             emit PostMsg::Instance()->SigUpDataLightLight(image);
             lightAfterEmit = lightPageRefreshed;
@@ -207,6 +202,103 @@ private slots:
         });
         QVERIFY(lightAfterEmit);
         QVERIFY(sensorAfterEmit);
+    }
+
+    // The receivers of each blocking image signal in delivery order, as ARCHITECTURE.md lists them.
+    void imageSignalsReachThePagesInOrder()
+    {
+        const QStringList imageSignals { "SigUpDataLightUIButton", "SigUpDataLightLight",
+            "SigUpDataLightSensor", "SigUpDataDPILed", "SigRGBValue", "SigForm", "SigFormReset" };
+        QMap<QString, QStringList> reached;
+        for (QString c : PostMsg::BlockingConnections()) {
+            c.remove(QRegularExpression("\\([^)]*\\)"));
+            const QString signal = c.section(" -> ", 0, 0);
+            if (imageSignals.contains(signal))
+                reached[signal] << c.section(" -> ", 1);
+        }
+        QMap<QString, QStringList> expected;
+        expected["SigUpDataLightUIButton"] = QStringList { "Buttoninterface::SlotUpDataButtonUIButton" };
+        expected["SigUpDataLightLight"] = QStringList { "LampLight::SlotUpDataLightUILight" };
+        expected["SigUpDataLightSensor"]
+            = QStringList { "Advanced::SlotUpDataSenSorUISensor", "Sensor::SlotUpDataSenSorUISensor" };
+        expected["SigUpDataDPILed"] = QStringList { "LampLight::SlotUpDataDPILed" };
+        expected["SigRGBValue"] = QStringList { "LampLight::SlotRGBValue", "FormSetting::SlotRGBValue" };
+        expected["SigForm"]
+            = QStringList { "Advanced::SlotForm", "LampLight::SlotForm", "FormSetting::SlotForm" };
+        expected["SigFormReset"] = QStringList { "Advanced::SlotFormReset",
+            "Buttoninterface::SlotFormResetButton", "LampLight::SlotFormResetLight", "Sensor::SlotFormReset",
+            "FormSetting::SlotFormResetForm" };
+        for (const QString &signal : imageSignals)
+            QCOMPARE(reached.value(signal), expected.value(signal));
+    }
+
+    void onlyADeviceReadCountsAsRefreshed_data()
+    {
+        QTest::addColumn<QString>("signal");
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<bool>("before");
+        QTest::addColumn<bool>("after");
+        // Device reads arrive from the library's thread, the other copies from the wait dialog.
+        QTest::newRow("keys, device read") << "SigUpDataLightUIButton"
+                                           << "key" << false << true;
+        QTest::newRow("keys, other copy keeps set") << "SigUpDataButtonUIC"
+                                                    << "key" << true << true;
+        QTest::newRow("keys, other copy keeps clear") << "SigUpDataButtonUIC"
+                                                      << "key" << false << false;
+        QTest::newRow("sensor, device read") << "SigUpDataLightSensor"
+                                             << "sensor" << false << true;
+        QTest::newRow("sensor, other copy keeps set") << "SigUpDataSensorUIB"
+                                                      << "sensor" << true << true;
+        QTest::newRow("sensor, other copy keeps clear") << "SigUpDataSensorUIB"
+                                                        << "sensor" << false << false;
+        QTest::newRow("lighting, device read") << "SigUpDataLightLight"
+                                               << "light" << false << true;
+        QTest::newRow("lighting, import clears") << "SigUpDataLightUIA"
+                                                 << "light" << true << false;
+        QTest::newRow("lighting, import stays clear") << "SigUpDataLightUIA"
+                                                      << "light" << false << false;
+    }
+
+    // What the wait dialog polls: a page counts as refreshed after a fill from a device
+    // read only, and no page is left marked as filling.
+    void onlyADeviceReadCountsAsRefreshed()
+    {
+        QFETCH(QString, signal);
+        QFETCH(QString, page);
+        QFETCH(bool, before);
+        QFETCH(bool, after);
+        auto *refreshed = page == "key" ? &keyPageRefreshed
+            : page == "sensor"          ? &sensorPageRefreshed
+                                        : &lightPageRefreshed;
+        auto *loading = page == "key" ? &keyPageLoading
+            : page == "sensor"        ? &sensorPageLoading
+                                      : &lightPageLoading;
+        *refreshed = before;
+        // The key and sensor fills announce what they show; the flag is read while they do.
+        bool loadingDuringFill = page == "light";
+        QMetaObject::Connection probe = connect(PostMsg::Instance(), &PostMsg::SigDebunce, this,
+            [&] { loadingDuringFill = loadingDuringFill || keyPageLoading; });
+        QMetaObject::Connection probe2 = connect(PostMsg::Instance(), &PostMsg::SigAddReport, this,
+            [&] { loadingDuringFill = loadingDuringFill || sensorPageLoading; });
+
+        FlashDataMap image = patternImage(5, 11);
+        image.reportRate = 0x01;
+        const QByteArray name = signal.toLatin1() + "(FlashDataMap)";
+        const QMetaMethod method = PostMsg::Instance()->metaObject()->method(
+            PostMsg::Instance()->metaObject()->indexOfSignal(name.constData()));
+        QVERIFY2(method.isValid(), name.constData());
+        if (signal.startsWith("SigUpDataLight") && signal != "SigUpDataLightUIA")
+            emitFromDeviceThread([&] {
+                method.invoke(PostMsg::Instance(), Qt::DirectConnection, Q_ARG(FlashDataMap, image));
+            });
+        else
+            method.invoke(PostMsg::Instance(), Qt::DirectConnection, Q_ARG(FlashDataMap, image));
+        disconnect(probe);
+        disconnect(probe2);
+
+        QCOMPARE(bool(*refreshed), after);
+        QVERIFY(!bool(*loading));
+        QVERIFY(loadingDuringFill);
     }
 
     void navigation_data()
@@ -344,7 +436,7 @@ private slots:
 
     void backArrowSavesTheCacheAndLeaves()
     {
-        flashDataMap = patternImage();
+        flashDataMap = patternImage(5, 11);
         deviceCacheNameRead = QStringLiteral("Device_CID17_MID01.bin");
         const QString cache = DeviceInfoFile::CachePath(deviceCacheNameRead);
         QFile::remove(cache);
@@ -384,7 +476,7 @@ private slots:
 
     void closeSavesTheCacheMinimiseDoesNot()
     {
-        flashDataMap = patternImage();
+        flashDataMap = patternImage(5, 11);
         deviceCacheNameRead = QStringLiteral("Device_CID17_MID03.bin");
         const QString cache = DeviceInfoFile::CachePath(deviceCacheNameRead);
         QFile::remove(cache);

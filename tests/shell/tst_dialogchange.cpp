@@ -5,9 +5,9 @@
 #include "firmware/UpDateRepair.h"
 #include "hidusb/HIDUsb.h"
 #include "hidusb/SimulationControl.h"
-#include "settings/ConfigIni.h"
 #include "platform/AppPaths.h"
 #include "platform/Registry.h"
+#include "settings/ConfigIni.h"
 #include "settings/LanguageLoader.h"
 #include "settings/LanguageTables.h"
 #include "settings/MacroIni.h"
@@ -20,6 +20,7 @@
 #include <QAbstractItemView>
 #include <QCheckBox>
 #include <QDir>
+#include <QFile>
 #include <QFontDatabase>
 #include <QLabel>
 #include <QPointer>
@@ -28,7 +29,6 @@
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTemporaryDir>
-#include <QFile>
 #include <QTest>
 
 using Kind = SimulationControl::DeviceKind;
@@ -226,22 +226,30 @@ private slots:
         QTest::addColumn<bool>("linkShown");
         QTest::addColumn<bool>("markShown");
         QTest::addColumn<QString>("badge");
+        QTest::addColumn<int>("mode"); // the mode byte the device reports; -1: its kind's own
 
         QTest::newRow("1 kHz receiver, online") << false << 1 << 1 << true << "OnLine0.png"
-                                                << "OnLineWifi.png" << true << false << "1KHz.png";
+                                                << "OnLineWifi.png" << true << false << "1KHz.png" << -1;
         QTest::newRow("2 kHz receiver, offline") << false << 2 << 2 << false << "DisOnlin1.png"
-                                                 << "OnLineWifi.png" << false << true << "2KHz.png";
+                                                 << "OnLineWifi.png" << false << true << "2KHz.png" << -1;
         QTest::newRow("4 kHz receiver") << false << 4 << 3 << true << "OnLine0.png"
-                                        << "OnLineWifi.png" << true << false << "4KHz.png";
+                                        << "OnLineWifi.png" << true << false << "4KHz.png" << -1;
         QTest::newRow("8 kHz receiver") << false << 8 << 1 << true << "OnLine0.png"
-                                        << "OnLineWifi.png" << true << false << "8KHz.png";
+                                        << "OnLineWifi.png" << true << false << "8KHz.png" << -1;
         QTest::newRow("cable: no badge") << true << 0 << 1 << true << "OnLine0.png"
-                                         << "OnLineUsb.png" << true << false << "";
+                                         << "OnLineUsb.png" << true << false << "" << -1;
         // A model the table lacks keeps the mode of a fresh record, 0.
-        QTest::newRow("model not in the table, online") << false << 4 << 9 << true << "Unknow.png"
-                                                        << "OnLineWifi.png" << true << false << "1KHz.png";
-        QTest::newRow("model not in the table, offline") << false << 4 << 9 << false << "Unknow.png"
-                                                         << "OnLineWifi.png" << true << false << "1KHz.png";
+        QTest::newRow("model not in the table, online")
+            << false << 4 << 9 << true << "Unknow.png"
+            << "OnLineWifi.png" << true << false << "1KHz.png" << -1;
+        QTest::newRow("model not in the table, offline")
+            << false << 4 << 9 << false << "Unknow.png"
+            << "OnLineWifi.png" << true << false << "1KHz.png" << -1;
+        // Mode 3 is a cabled mode, and still shows the 8 kHz badge; mode 6 shows none.
+        QTest::newRow("cable, mode 3") << true << 0 << 1 << true << "OnLine0.png"
+                                       << "OnLineUsb.png" << true << false << "8KHz.png" << 3;
+        QTest::newRow("cable, mode 6") << true << 0 << 1 << true << "OnLine0.png"
+                                       << "OnLineUsb.png" << true << false << "" << 6;
     }
 
     void tileLook()
@@ -255,10 +263,16 @@ private slots:
         QFETCH(bool, linkShown);
         QFETCH(bool, markShown);
         QFETCH(QString, badge);
+        QFETCH(int, mode);
 
         const QString mouse = "look";
         SimulationControl::addMouse(mouse, drive, online);
-        SimulationControl::addDevice(wired ? Kind::Wired : Kind::Receiver, mouse, receiverClass, drive);
+        const QByteArray path = SimulationControl::addDevice(
+            wired ? Kind::Wired : Kind::Receiver, mouse, receiverClass, drive, 210, mode < 0);
+        if (mode >= 0) {
+            QVERIFY(SimulationControl::setConnectionMode(path, mode));
+            SimulationControl::plug(path);
+        }
         settle();
 
         QCOMPARE(tileButtons.size(), 1);

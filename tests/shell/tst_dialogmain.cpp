@@ -2,6 +2,7 @@
 
 #include "app/Globals.h"
 #include "app/PostMsg.h"
+#include "devicelink/Worker.h"
 #include "dialogs/MouseOffLine.h"
 #include "firmware/FirmwareImageSearch.h"
 #include "firmware/FirmwareRegistry.h"
@@ -27,6 +28,7 @@
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 // The top window as start-up builds it, against the simulated receiver.
 class TestDialogMain : public QObject
@@ -299,6 +301,45 @@ private slots:
         const QPoint corner = window->mapToGlobal(QPoint(0, 0));
         QCOMPARE(placed.x(), corner.x() + (window->width() - placed.width()) / 2);
         QCOMPARE(placed.y(), corner.y() + (window->height() - placed.height()) / 2 - 20);
+    }
+
+    // Nobody clicks the notice of an offline mouse: the window's own online poll hears
+    // the mouse again and the notice goes by itself.
+    void offlineNoticeClosesWhenThePollFindsTheMouse()
+    {
+        const QByteArray receiver = "sim:receiver4:0";
+        QVERIFY(workerThread && onlineTimer && onlineTimer->isActive());
+        devicePath = receiver;
+        mainPageActive = 1;
+        upgradeIdle = true;
+        deviceOffline = false;
+        SimulationControl::setOnline(receiver, false);
+
+        ModalButler butler;
+        QPointer<QWidget> notice;
+        butler.setAnswer("MouseOffLine", [&](QWidget *w) {
+            notice = w;
+            SimulationControl::setOnline(receiver, true);
+        });
+        bool closedByTest = false;
+        QTimer fallback;
+        fallback.setSingleShot(true);
+        connect(&fallback, &QTimer::timeout, [&] {
+            closedByTest = true;
+            if (notice)
+                notice->close();
+        });
+        fallback.start(3 * onlineTimer->interval() + 1000);
+
+        emit PostMsg::Instance()->SigMouseOffLineo(0);
+        fallback.stop();
+        QVERIFY2(!closedByTest, "the notice stayed open until the test closed it");
+        QCOMPARE(butler.seen, QStringList({ "MouseOffLine" }));
+        QVERIFY(!deviceOffline);
+        // The poll asks for a re-read of the returned mouse; let that pass end here.
+        QTRY_VERIFY_WITH_TIMEOUT(workerThread->isFinished(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(SimulationControl::libraryIdle(), 5000);
+        mainPageActive = 0;
     }
 
     void keys_data()

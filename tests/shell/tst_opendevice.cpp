@@ -18,11 +18,57 @@
 #include <QAbstractButton>
 #include <QDialog>
 #include <QLabel>
+#include <QSemaphore>
 #include <QTemporaryDir>
-#include <QToolButton>
 #include <QTest>
+#include <QToolButton>
+#include <atomic>
+#include <dlfcn.h>
+#include <pthread.h>
 
 using Kind = SimulationControl::DeviceKind;
+
+// Watches the start of one thread from the thread itself. This executable's own
+// pthread_create stands in front of the C library's (Qt calls it through the dynamic
+// linker): for the watched QThread it reads mainPageActive as the new thread's first
+// step, and holds the starting thread until that read is done, so a flag set just
+// after the start is seen as unset, every time.
+namespace StartWatch
+{
+QThread *watched = nullptr;
+std::atomic<int> flagSeen { -1 };
+QSemaphore looked;
+
+struct Start {
+    void *(*routine)(void *);
+    void *arg;
+};
+
+void *firstStep(void *context)
+{
+    const Start start = *static_cast<Start *>(context);
+    delete static_cast<Start *>(context);
+    flagSeen = int(mainPageActive);
+    looked.release();
+    return start.routine(start.arg);
+}
+} // namespace StartWatch
+
+extern "C" int pthread_create(
+    pthread_t *thread, const pthread_attr_t *attributes, void *(*routine)(void *), void *arg)
+{
+    using Create = int (*)(pthread_t *, const pthread_attr_t *, void *(*)(void *), void *);
+    static const auto create = reinterpret_cast<Create>(dlsym(RTLD_NEXT, "pthread_create"));
+    // Qt starts a QThread with the QThread itself as the argument.
+    if (!StartWatch::watched || arg != StartWatch::watched)
+        return create(thread, attributes, routine, arg);
+    StartWatch::watched = nullptr;
+    const int result
+        = create(thread, attributes, StartWatch::firstStep, new StartWatch::Start { routine, arg });
+    if (result == 0)
+        StartWatch::looked.tryAcquire(1, 5000);
+    return result;
+}
 
 // A tile click: the firmware gate, and the order in which a device is opened.
 class TestOpenDevice : public QObject
@@ -69,7 +115,7 @@ private slots:
     void cleanupTestCase()
     {
         workerThread->Stop();
-        workerThread->wait();
+        QVERIFY2(workerThread->wait(5000), "the worker pass did not end");
         delete workerThread;
         workerThread = nullptr;
     }
@@ -178,6 +224,24 @@ private slots:
         QCOMPARE(deviceCacheName, QStringLiteral("Device_CID17_MID04.bin"));
     }
 
+    // The worker's thread, from its very first step, finds the page marked active: the
+    // pass attaches only then.
+    void pageIsActiveBeforeTheWorkerRuns()
+    {
+        const QByteArray receiver = plugReceiver("m1", 4, 1, true);
+        settle();
+        QCOMPARE(tileButtons.size(), 1);
+        devicePath = receiver;
+        StartWatch::flagSeen = -1;
+        StartWatch::watched = workerThread;
+
+        QTest::mouseClick(tileButtons[0], Qt::LeftButton);
+        QTRY_VERIFY(workerThread->isFinished());
+        StartWatch::watched = nullptr;
+        QVERIFY2(StartWatch::flagSeen != -1, "the worker's start was not watched");
+        QCOMPARE(int(StartWatch::flagSeen), 1);
+    }
+
     // The clicked tile's name picks the entry; the entry's model picks the mouse shape.
     void tileNamePicksEntry_data()
     {
@@ -198,8 +262,8 @@ private slots:
         QFETCH(int, shape);
         QFETCH(int, modelId);
 
-        const QList<QByteArray> paths
-            = { plugReceiver("m1", 1, 1, true), plugReceiver("m2", 2, 2, true), plugReceiver("m3", 4, 3, true) };
+        const QList<QByteArray> paths = { plugReceiver("m1", 1, 1, true), plugReceiver("m2", 2, 2, true),
+            plugReceiver("m3", 4, 3, true) };
         settle();
         QCOMPARE(tileButtons.size(), 3);
         for (int k = 0; k < 3; ++k)
@@ -229,25 +293,39 @@ private slots:
         QTest::addColumn<QStringList>("dialogs");
         QTest::addColumn<bool>("open");
         QTest::addColumn<bool>("pairsClicked");
+        QTest::addColumn<int>("offline"); // the entry whose mouse is offline
 
-        // Entry 0: the offline mouse behind a 1 kHz receiver; entry 1: an online one of the
-        // same model behind a 4 kHz receiver. The record and the mouse image run v1.05.
+        // Entry 0 sits behind a 1 kHz receiver, entry 1 behind a 4 kHz one, both mice of
+        // one model; the row says which of them is offline.
+        // The record and the mouse image run v1.05.
         QTest::newRow("clicked entry online: no gate")
-            << 1 << "" << 0 << 0 << false << QStringList() << true << false;
+            << 1 << "" << 0 << 0 << false << QStringList() << true << false << 0;
         QTest::newRow("no record: pairing")
-            << 0 << "" << 0 << 0 << false << QStringList { "Match" } << false << true;
+            << 0 << "" << 0 << 0 << false << QStringList { "Match" } << false << true << 0;
         QTest::newRow("new mouse image only: firmware notice")
-            << 0 << "v1.05" << 0x0106 << 0x0102 << false << QStringList { "UpDateWarning" } << false << false;
+            << 0 << "v1.05" << 0x0106 << 0x0102 << false << QStringList { "UpDateWarning" } << false << false
+            << 0;
         QTest::newRow("new receiver image only: opens")
-            << 0 << "v1.05" << 0x0105 << 0x0103 << false << QStringList() << true << false;
+            << 0 << "v1.05" << 0x0105 << 0x0103 << false << QStringList() << true << false << 0;
         QTest::newRow("both new, re-pair confirmed")
-            << 0 << "v1.05" << 0x0106 << 0x0103 << true << QStringList { "RePair", "Match" } << false << true;
+            << 0 << "v1.05" << 0x0106 << 0x0103 << true << QStringList { "RePair", "Match" } << false << true
+            << 0;
         QTest::newRow("both new, re-pair refused")
-            << 0 << "v1.05" << 0x0106 << 0x0103 << false << QStringList { "RePair" } << false << false;
+            << 0 << "v1.05" << 0x0106 << 0x0103 << false << QStringList { "RePair" } << false << false << 0;
         QTest::newRow("nothing new, re-pair confirmed")
-            << 0 << "v1.05" << 0x0105 << 0x0102 << true << QStringList { "RePair", "Match" } << false << true;
+            << 0 << "v1.05" << 0x0105 << 0x0102 << true << QStringList { "RePair", "Match" } << false << true
+            << 0;
         QTest::newRow("no images, re-pair refused")
-            << 0 << "v1.05" << 0 << 0 << false << QStringList { "RePair" } << false << false;
+            << 0 << "v1.05" << 0 << 0 << false << QStringList { "RePair" } << false << false << 0;
+        QTest::newRow("second entry offline, no record: pairing for it")
+            << 1 << "" << 0 << 0 << false << QStringList { "Match" } << false << true << 1;
+        QTest::newRow("second entry offline, new receiver image only: opens")
+            << 1 << "v1.05" << 0x0105 << 0x0103 << false << QStringList() << true << false << 1;
+        QTest::newRow("second entry offline, new mouse image only: firmware notice")
+            << 1 << "v1.05" << 0x0106 << 0x0102 << false << QStringList { "UpDateWarning" } << false << false
+            << 1;
+        QTest::newRow("first entry online, clicked: no gate")
+            << 0 << "" << 0 << 0 << false << QStringList() << true << false << 1;
     }
 
     void firmwareGate()
@@ -260,13 +338,16 @@ private slots:
         QFETCH(QStringList, dialogs);
         QFETCH(bool, open);
         QFETCH(bool, pairsClicked);
+        QFETCH(int, offline);
 
         if (!recorded.isEmpty())
             FirmwareRegistry::WriteMouseVersion(0, recorded);
         // Model names as the device table gives them.
         ConfigIni *config = ConfigIni::Instance();
         writeImage("m.bin", 210, config->ReadValue("Drive1", "MM").toLatin1(), quint32(mouseImage));
-        writeImage("r.bin", 211, config->ReadValue("Drive1", "DM").toLatin1(), quint32(receiverImage));
+        // The receiver image for the offline entry's receiver.
+        writeImage("r.bin", 211, config->ReadValue("Drive1", offline == 0 ? "DM" : "D4M").toLatin1(),
+            quint32(receiverImage));
         wiredModeText = "update the mouse on its cable first";
         QString warningText;
         butler->setAnswer("UpDateWarning", [&](QWidget *w) {
@@ -277,8 +358,8 @@ private slots:
         butler->setAnswer("RePair",
             [confirm](QWidget *w) { w->findChild<QAbstractButton *>(confirm ? "OK" : "Cancel")->click(); });
 
-        const QByteArray first = plugReceiver("m1", 1, 1, false);
-        const QByteArray second = plugReceiver("m2", 4, 1, true);
+        const QByteArray first = plugReceiver("m1", 1, 1, offline != 0);
+        const QByteArray second = plugReceiver("m2", 4, 1, offline != 1);
         settle();
         QCOMPARE(tileButtons.size(), 2);
         QCOMPARE(selectionDeviceList[0].path, QString::fromLatin1(first));
@@ -303,7 +384,7 @@ private slots:
             QCOMPARE(currentDevice.path, QString::fromLatin1(click == 0 ? first : second));
         QCOMPARE(pairingDeviceSet, pairsClicked);
         if (pairsClicked)
-            QCOMPARE(pairingDevice.path, QString::fromLatin1(first));
+            QCOMPARE(pairingDevice.path, QString::fromLatin1(offline == 0 ? first : second));
         // The gate runs after the first two signals only.
         QCOMPARE(log.mid(0, 2), (QStringList { "SigIsUsb 0 1", "SigSetver 6" }));
     }

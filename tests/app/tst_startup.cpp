@@ -1,0 +1,179 @@
+// The start-up steps as the application runs them: the real executable started on
+// an X server of its own, with its own data, settings and runtime folders.
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+class TestStartup : public QObject
+{
+    Q_OBJECT
+
+    struct Run {
+        QImage shot;
+        QString error;
+    };
+
+    static QString dataDir(const QString &home) { return home + "/data/VARNDEL Driver"; }
+
+    static void writeFileAged(const QString &path, int days)
+    {
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("old\n");
+        file.flush();
+        file.setFileTime(QDateTime::currentDateTime().addDays(-days), QFileDevice::FileModificationTime);
+    }
+
+    // An X server of its own: it picks a free display itself and names it, so runs
+    // started at the same moment elsewhere never share one.
+    class XServer
+    {
+    public:
+        explicit XServer(int dpi)
+        {
+            m_process.start("Xvfb",
+                { "-displayfd", "1", "-screen", "0", "1920x1080x24", "-dpi", QString::number(dpi),
+                    "-nolisten", "tcp" });
+            QElapsedTimer waited;
+            waited.start();
+            while (!m_process.canReadLine() && waited.elapsed() < 10000
+                && m_process.state() != QProcess::NotRunning)
+                m_process.waitForReadyRead(100);
+            const QByteArray number = m_process.readLine().trimmed();
+            if (!number.isEmpty())
+                display = ":" + QString::fromLatin1(number);
+        }
+        ~XServer()
+        {
+            m_process.terminate();
+            if (!m_process.waitForFinished(5000))
+                m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+        QString display; // empty when the server did not start
+
+    private:
+        QProcess m_process;
+    };
+
+    // Starts the application on a 1920 x 1080 screen of the given resolution and
+    // returns the picture of its top window it saves before it quits.
+    static Run start(const QString &home, int dpi)
+    {
+        // Other X servers starting and ending on this machine at the same moment can
+        // take a display away; such a run is repeated, anything else is an answer.
+        Run run;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            run = startOnce(home, dpi);
+            if (!run.error.contains("could not connect to display"))
+                break;
+        }
+        return run;
+    }
+
+    static Run startOnce(const QString &home, int dpi)
+    {
+        Run run;
+        const XServer server(dpi);
+        if (server.display.isEmpty()) {
+            run.error = "the X server did not start";
+            return run;
+        }
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char *name :
+            { "QT_QPA_PLATFORM", "QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS", "QT_AUTO_SCREEN_SCALE_FACTOR",
+                "QT_ENABLE_HIGHDPI_SCALING", "QT_FONT_DPI", "WAYLAND_DISPLAY", "XAUTHORITY" })
+            env.remove(name);
+        env.insert("DISPLAY", server.display);
+        QDir().mkpath(home + "/runtime");
+        QFile::setPermissions(home + "/runtime", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        env.insert("HOME", home);
+        env.insert("XDG_DATA_HOME", home + "/data");
+        env.insert("XDG_CONFIG_HOME", home + "/config");
+        env.insert("XDG_RUNTIME_DIR", home + "/runtime");
+        env.insert("TMPDIR", home);
+        const QString shot = home + "/window.png";
+        env.insert("VARNDEL_SCREENSHOT", shot);
+        env.insert("VARNDEL_QUIT_AFTER_SCREENSHOT", "1");
+        // A notice nobody can click would hold the run until its limit.
+        env.insert("VARNDEL_AUTO_ANSWER", "accept");
+
+        QFile::remove(shot);
+        QProcess app;
+        app.setProcessEnvironment(env);
+        app.start(QCoreApplication::applicationDirPath() + "/VarndelDriver", QStringList());
+        if (!app.waitForStarted(5000)) {
+            run.error = "the application did not start";
+            return run;
+        }
+        if (!app.waitForFinished(30000)) {
+            app.kill();
+            app.waitForFinished(5000);
+            run.error = "the application did not quit after its picture";
+            return run;
+        }
+        if (app.exitCode() != 0 || !run.shot.load(shot))
+            run.error = "no picture; exit code " + QString::number(app.exitCode()) + ": "
+                + QString::fromLocal8Bit(app.readAllStandardError());
+        return run;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        if (QStandardPaths::findExecutable("Xvfb").isEmpty())
+            QSKIP("Xvfb is not installed");
+    }
+
+    // Files of the log and crash folders more than seven days old go at start-up.
+    void oldLogsArePurged()
+    {
+        QTemporaryDir home;
+        const QString data = dataDir(home.path());
+        writeFileAged(data + "/Log/old.log", 9);
+        writeFileAged(data + "/Log/recent.log", 2);
+        writeFileAged(data + "/Exception/old.dmp", 30);
+        writeFileAged(data + "/usersetting/old.ini", 30);
+
+        const Run run = start(home.path(), 96);
+        QVERIFY2(run.error.isEmpty(), qPrintable(run.error));
+        QVERIFY(!QFile::exists(data + "/Log/old.log"));
+        QVERIFY(QFile::exists(data + "/Log/recent.log"));
+        QVERIFY(!QFile::exists(data + "/Exception/old.dmp"));
+        QVERIFY2(QFile::exists(data + "/usersetting/old.ini"), "only the log folders are purged");
+    }
+
+    // On a screen of twice the usual resolution the window keeps its pixel size (no
+    // high-DPI scaling) and its fonts are scaled back, so it looks as on a usual screen.
+    void highResolutionScreenLooksAsUsual()
+    {
+        QTemporaryDir usualHome;
+        QTemporaryDir highHome;
+        const Run usual = start(usualHome.path(), 96);
+        QVERIFY2(usual.error.isEmpty(), qPrintable(usual.error));
+        const Run high = start(highHome.path(), 192);
+        QVERIFY2(high.error.isEmpty(), qPrintable(high.error));
+
+        QCOMPARE(usual.shot.size(), QSize(1020, 700));
+        QCOMPARE(high.shot.size(), usual.shot.size());
+        const QImage a = usual.shot.convertToFormat(QImage::Format_RGB32);
+        const QImage b = high.shot.convertToFormat(QImage::Format_RGB32);
+        int differing = 0;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x)
+                differing += a.pixel(x, y) != b.pixel(x, y);
+        QVERIFY2(differing < 200, qPrintable(QStringLiteral("%1 pixels differ").arg(differing)));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStartup)
+#include "tst_startup.moc"

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "devicelink/FlashDataMap.h"
+
+#include <QByteArray>
+#include <cstdint>
+
+// Settings images for tests. In a patterned image every byte follows from its offset
+// (offset * step + seed), so a shifted, lost or swapped byte shows in a comparison.
+FlashDataMap patternImage(uint8_t seed = 3, uint8_t step = 7);
+
+// A patterned image the simulated mouse can hold whole: the header and key bytes
+// patterned, a report rate and stage count the device accepts, and a short macro on
+// each of the 16 keys (its flash keeps only that much macro data).
+FlashDataMap storablePatternImage();
+
+// The bytes of a packed record, as a file or the device gets them.
+template <typename Record> QByteArray bytesOf(const Record &record)
+{
+    return QByteArray(reinterpret_cast<const char *>(&record), int(sizeof record));
+}
