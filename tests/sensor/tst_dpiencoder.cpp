@@ -1,5 +1,6 @@
 // A stage's DPI as the simulated mouse stores it: the register code and range byte the
 // encoder writes, and the DPI the sensor page reads back from those bytes.
+#include "ImageFixtures.h"
 #include "app/Globals.h"
 #include "app/PostMsg.h"
 #include "hidusb/HIDUsb.h"
@@ -41,20 +42,6 @@ DpiRanges ranges(const QString &text)
     return DpiRanges::fromList(text.split(QLatin1Char(',')));
 }
 
-FlashDataMap patternedImage()
-{
-    FlashDataMap image;
-    std::memset(&image, 0, sizeof(image));
-    for (int i = 0; i < int(offsetof(FlashDataMap, macro)); ++i)
-        image.bytes()[i] = uint8_t((i * 7 + 3) & 0xFF);
-    return image;
-}
-
-QByteArray bytesOf(const FlashDataMap &image)
-{
-    return QByteArray(reinterpret_cast<const char *>(image.bytes()), FlashDataMapSize);
-}
-
 FlashDataMap storedImage()
 {
     FlashDataMap image;
@@ -83,7 +70,7 @@ private slots:
         SimulationControl::setOnline(MouseId.toLatin1(), true);
         ResetGlobals();
         devicePath = receiverPath;
-        flashDataMap = patternedImage();
+        flashDataMap = storablePatternImage();
         QVERIFY(ProtocolDataUpdate(&flashDataMap));
         SimulationControl::resetCallCounts();
     }

@@ -1,5 +1,6 @@
 // The DPI stage editor: its row of stages, the marker, the defaults from the device
 // table, and stage colours written to the simulated mouse.
+#include "ImageFixtures.h"
 #include "app/Globals.h"
 #include "app/PostMsg.h"
 #include "hidusb/HIDUsb.h"
@@ -16,18 +17,12 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
-#include <cstring>
 
 namespace
 {
 const QString MouseId = QStringLiteral("m1");
 const char *const StageNames[8] = { "BlueButton", "BrightRedButton", "RedButton", "YellowButton",
     "GreenButton", "PurpleButton", "LightBlueButton", "LightYellowButton" };
-
-QByteArray bytesOf(const FlashDataMap &image)
-{
-    return QByteArray(reinterpret_cast<const char *>(image.bytes()), FlashDataMapSize);
-}
 
 FlashDataMap storedImage()
 {
@@ -75,9 +70,7 @@ private slots:
         SimulationControl::setOnline(MouseId.toLatin1(), true);
         ResetGlobals();
         devicePath = receiverPath;
-        std::memset(&flashDataMap, 0, sizeof(flashDataMap));
-        for (int i = 0; i < int(offsetof(FlashDataMap, macro)); ++i)
-            flashDataMap.bytes()[i] = uint8_t((i * 5 + 1) & 0xFF);
+        flashDataMap = storablePatternImage();
         QVERIFY(ProtocolDataUpdate(&flashDataMap));
         SimulationControl::resetCallCounts();
         uiInputEnabled = true;
