@@ -59,6 +59,21 @@ bool settingsUpgradeRunning = false;
 bool receiverUpdateAvailable = false;
 bool mouseUpdateAvailable = false;
 QString wiredModeText;
+int receiverUpgradeState = UpgradeNotStarted;
+int mouseUpgradeState = UpgradeNotStarted;
+int upgradePlan = 1;
+int runningImageType = 0;
+int receiverClass = 0;
+int configMid = 0;
+QStringList repairFailRecord;
+int repairReceiverClass = 0;
+int repairCid = 0;
+int repairMid = 0;
+QString repairMouseModel;
+int repairPlan = 1;
+int repairStage = 0;
+int repairLastStage = 0;
+bool repairProgressSeen = false;
 
 void ResetGlobals()
 {
@@ -98,4 +113,13 @@ void ResetGlobals()
     repairRunning = settingsUpgradeRunning = false;
     receiverUpdateAvailable = mouseUpdateAvailable = false;
     wiredModeText.clear();
+    receiverUpgradeState = mouseUpgradeState = UpgradeNotStarted;
+    upgradePlan = 1;
+    runningImageType = receiverClass = configMid = 0;
+    repairFailRecord.clear();
+    repairReceiverClass = repairCid = repairMid = 0;
+    repairMouseModel.clear();
+    repairPlan = 1;
+    repairStage = repairLastStage = 0;
+    repairProgressSeen = false;
 }

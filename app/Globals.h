@@ -12,6 +12,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <atomic>
 
 class QTimer;
@@ -103,10 +104,42 @@ extern Worker *workerThread;
 // Restarted by the dispatcher (library thread) and the poll (GUI thread).
 extern ElapsedClock rereadTimer;
 
-// ---- Firmware run (GUI thread: the settings page, the repair dialog, the device list) ----
+// ---- Firmware run (GUI thread: the settings page, the repair dialog, the device list;
+// upgrade messages reach these on the GUI thread through UpgradeRelay) ----
 extern bool upgradeIdle;
 extern bool repairRunning;
 extern bool settingsUpgradeRunning;
 extern bool receiverUpdateAvailable;
 extern bool mouseUpdateAvailable;
 extern QString wiredModeText;
+
+// The settings page's run: one state word per image, the run's plan (1 or 2 images),
+// the type of the image last started (210 mouse, 211 receiver), the receiver class and
+// the model's MID for the failure record.
+enum UpgradeState {
+    UpgradeNotStarted = 0,
+    UpgradeFlashing = 1,
+    UpgradeDone = 2,
+    UpgradeFailed = 3,
+    UpgradeNoImage = 4
+};
+extern int receiverUpgradeState;
+extern int mouseUpgradeState;
+extern int upgradePlan;
+extern int runningImageType;
+extern int receiverClass;
+extern int configMid;
+
+// The repair run (the repair dialog): the failure record's parts as last read, its
+// receiver class and CID, the model's MID and mouse model, 2 when both images of the
+// model exist, the image being flashed and the one whose success ends the repair
+// (0 receiver, 1 mouse), and whether the current image has reported progress.
+extern QStringList repairFailRecord;
+extern int repairReceiverClass;
+extern int repairCid;
+extern int repairMid;
+extern QString repairMouseModel;
+extern int repairPlan;
+extern int repairStage;
+extern int repairLastStage;
+extern bool repairProgressSeen;

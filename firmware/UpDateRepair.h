@@ -1,30 +1,106 @@
 #pragma once
 
+#include "devicelink/DeviceAllInfo.h"
+#include "firmware/UpgradeProtocol.h"
+
 #include <QByteArray>
 #include <QDialog>
 #include <QList>
 #include <QString>
 
-// The firmware repair and upgrade dialog.
+namespace Ui
+{
+class UpDateRepair;
+}
+
+// The firmware dialog: repairs a failed upgrade on its own (check and run), shows the
+// settings page's upgrade, and runs the top window's automatic receiver upgrade.
 class UpDateRepair : public QDialog
 {
     Q_OBJECT
 public:
     explicit UpDateRepair(QWidget *parent = nullptr);
+    ~UpDateRepair() override;
 
-    // Puts the dialog back to its start state before it is shown again.
+    // The looks. Each ends by binding Return to the start/OK button and Escape to Cancel.
     void ResetUi();
-    // Marks the run as started automatically with the image kind; the flashing
-    // itself belongs to the repair run.
-    void StartUpgrade(int type);
-
-    bool autoStarted = false;
-    int imageType = 0;
+    void ShowReadyState();
+    void ShowIdleState();
+    void ShowRunningState();
+    void SetMessage(QString text);
+    void HideCancelAndProgress();
 
     // The dialog's own image search: like the settings page's, but only an equal version
     // text is passed over. The image found is kept in repairImageList.
     static bool CheckBinUpdate(uchar type, QString version, QString model, int cid, uchar mid);
+
+    // Reads the failure record, looks at the listed devices and the images and counts the
+    // devices in boot mode; true when the repair can start. A refusal names its reason.
+    bool CheckFailedUpgrade();
+    // Flashes the receiver image of the failed model, then its mouse image.
+    void StartRepairRun();
+    // The top window's automatic start: flashes the receiver image that the caller's own
+    // search left in repairImageList, for the caller's device. Without one it ends as a
+    // failure.
+    void StartUpgrade(const DeviceAllInfo &device);
+
+    // One message of the repair run, on the GUI thread.
+    static void HandleRepairMessage(const UpgradeMessage &message);
+
+    int failedType = 0;
+    QString driveGroup;
+    QString receiverModel;
+    bool imageReady = false;
+    bool automaticStart = false;
+
+public slots:
+    void SlotAllLanguage(int index);
+
+protected:
+    // Escape would hide the dialog while a device is being flashed; the run's time-out
+    // keeps this from trapping the user.
+    void reject() override;
+
+private slots:
+    void on_CloseButton_clicked();
+    void on_NewHong_clicked();
+    void SlotAutoRepair(int index);
+    void SlotAutoRepairProgress(int index);
+    void SlotProgress(int schedue, int Discrib);
+    void on_NewHong_2_clicked();
+    void SlotRepairCheckUpdate();
+
+private:
+    void BindKeys();
+    void ShowResult(const QString &text);
+    // Refuses the check with a message: idle look, false.
+    bool Refuse(const QString &text);
+    void CloseWithEmits();
+
+    Ui::UpDateRepair *ui;
+    QString pictureDir;
+    // Set while the message names a run's result, so that a hot-plug re-check does not
+    // replace it; the next ResetUi clears it.
+    bool showingResult = false;
+
+    QString warnUpdateText;
+    QString upgradeStartText;
+    QString notDeviceText;
+    QString sameDeviceText;
+    QString upgradeFailText;
+    QString upgradeSuccessText;
+    QString cancelText;
+    QString okText;
+    QString noReceiverText;
+    QString noUsbText;
+    QString errorFileText;
+    QString multiDongleText;
+    QString multiMouseText;
+    QString readyUpdateText;
 };
+
+// The repair run's upgrade callback, given to UsbUpgrade_Start.
+void RepairUpgradeCallback(const uint8_t *message);
 
 // The image the repair run flashes: at most one entry, the last one found.
 extern QList<QByteArray> repairImageList;

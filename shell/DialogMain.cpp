@@ -305,7 +305,7 @@ void DialogMain::PairingShortcut()
         placeDialogOver(&offer, this, -20, 0);
         runModal(&offer);
         if (offer.confirmed) {
-            repair.StartUpgrade(0);
+            repair.StartUpgrade(e);
             runModal(&repair);
         }
     }

@@ -2,6 +2,8 @@
 
 #include "app/Globals.h"
 #include "app/PostMsg.h"
+#include "firmware/FormSetting.h"
+#include "firmware/UpDateRepair.h"
 #include "hidusb/SimulationControl.h"
 
 #include <QDir>
@@ -77,6 +79,9 @@ private slots:
         int named = 0;
         QList<QWidget *> widgets = window.findChildren<QWidget *>();
         widgets << &window;
+        // The settings page's repair dialog has no parent.
+        QVERIFY(repairDialog);
+        widgets << repairDialog << repairDialog->findChildren<QWidget *>();
         for (const QWidget *w : widgets) {
             auto it = url.globalMatch(w->styleSheet());
             while (it.hasNext()) {

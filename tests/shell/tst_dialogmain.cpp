@@ -7,6 +7,7 @@
 #include "firmware/FirmwareImageSearch.h"
 #include "firmware/FirmwareRegistry.h"
 #include "firmware/UpDateRepair.h"
+#include "hidusb/HIDUsb.h"
 #include "hidusb/SimulationControl.h"
 #include "platform/Clock.h"
 #include "platform/Registry.h"
@@ -447,13 +448,28 @@ private slots:
             static_cast<QDialog *>(w)->reject();
         });
         bool autoStarted = false;
+        QString result;
         butler.setAnswer("UpDateRepair", [&](QWidget *w) {
-            autoStarted = static_cast<UpDateRepair *>(w)->autoStarted;
-            static_cast<QDialog *>(w)->reject();
+            autoStarted = static_cast<UpDateRepair *>(w)->automaticStart;
+            // The dialog cannot be dismissed while the receiver is flashed; its OK button
+            // comes back when the run has ended.
+            auto *ok = w->findChild<QAbstractButton *>("NewHong_2");
+            QTRY_VERIFY_WITH_TIMEOUT(ok->isVisible(), 10000);
+            result = w->findChild<QLabel *>("ToolText_2")->text();
+            ok->click();
         });
+        SimulationControl::setTimings(0, 5);
+        const QByteArray receiverPath = selectionDeviceList.first().path.toUtf8();
         QTest::keyClick(window, Qt::Key_Space);
         QCOMPARE(butler.seen, dialogs);
         QCOMPARE(autoStarted, dialogs.contains("UpDateRepair"));
+        const bool flashed = dialogs.contains("UpDateRepair");
+        if (flashed)
+            QCOMPARE(result, languageText(LanguageTables::update, "DialogUpgradeSuccess"));
+        int version = 0;
+        QVERIFY(UsbFinderC_GetSlaveVersion(receiverPath.constData(), &version));
+        QCOMPARE(version, flashed ? receiverImage : 0x0102);
+        QVERIFY(upgradeIdle);
         if (dialogs.contains("UpDateWarning")) {
             QVERIFY(!warning.isEmpty());
             QCOMPARE(warning, languageText(LanguageTables::home, "WiredMode"));

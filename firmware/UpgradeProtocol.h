@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <cstdint>
+#include <functional>
+
+// The first three bytes of an upgrade message, copied out of the library's buffer.
+struct UpgradeMessage {
+    static constexpr uint8_t UpgradeClass = 7;
+    static constexpr uint8_t Progress = 1;
+    static constexpr uint8_t Done = 2;
+    static constexpr uint8_t Success = 1;
+
+    uint8_t messageClass = 0;
+    uint8_t kind = 0;
+    // Progress in percent for kind 1, the result for kind 2.
+    uint8_t value = 0;
+
+    static UpgradeMessage FromBytes(const uint8_t *bytes);
+    bool isProgress() const { return messageClass == UpgradeClass && kind == Progress; }
+    bool isDone() const { return messageClass == UpgradeClass && kind == Done; }
+    bool succeeded() const { return isDone() && value == Success; }
+};
+
+// The library calls upgrade callbacks on its own thread and owns the message buffer only
+// until the callback returns. Every upgrade callback hands its message here: the bytes
+// are copied at once and the handler runs on the GUI thread, in the order posted, where
+// all run state lives.
+namespace UpgradeRelay
+{
+using Handler = void (*)(const UpgradeMessage &message);
+void post(const uint8_t *message, Handler handler);
+} // namespace UpgradeRelay
+
+// How long a flash may go without a message from the library before the run counts as
+// failed, on the application clock.
+constexpr int UpgradeStallTimeoutMs = 30000;
+
+// Fires once when a flash has been silent for UpgradeStallTimeoutMs. The owner arms it
+// when an image starts and at every message, and disarms it when the run ends.
+class UpgradeWatchdog : public QObject
+{
+public:
+    explicit UpgradeWatchdog(std::function<void()> onStall, QObject *parent = nullptr);
+    void arm();
+    void disarm();
+    bool armed() const { return m_poll.isActive(); }
+
+private:
+    void check();
+
+    std::function<void()> m_onStall;
+    QTimer m_poll;
+    qint64 m_lastSign = 0;
+};
+
+// The settings page's upgrade callbacks, given to UsbUpgrade_Start with a receiver or a
+// mouse image. Both feed UpgradeProtocol::HandleSettingsMessage.
+void ReceiverUpgradeCallback(const uint8_t *message);
+void MouseUpgradeCallback(const uint8_t *message);
+
+namespace UpgradeProtocol
+{
+// One message of the settings page's run (GUI thread): progress over the run's plan,
+// the results, the version texts and the records.
+void HandleSettingsMessage(const UpgradeMessage &message);
+
+// <data folder>/Exception/UpDateLog.txt, re-created empty after every failed image.
+QString UpgradeLogPath();
+void TouchUpgradeLog();
+
+// The version text of the first image of the list; empty for an empty list.
+QString FirstImageVersionText(const QList<QByteArray> &images);
+} // namespace UpgradeProtocol
