@@ -5,8 +5,6 @@
 #include <algorithm>
 #include <iterator>
 
-const QString AppName = QStringLiteral("VARNDEL Driver");
-
 int languageIndex = 0;
 bool uiInputEnabled = false;
 std::atomic<int> mainPageActive { 0 };

@@ -6,8 +6,9 @@
 // own (devicelink/SettingsImage). ResetGlobals() puts every value back to its start.
 
 #include "devicelink/DeviceAllInfo.h"
-#include "devicelink/FlashDataMap.h"
+#include "hidusb/FlashDataMap.h"
 
+#include "platform/AppName.h"
 #include "platform/Clock.h"
 #include <QByteArray>
 #include <QList>
@@ -17,8 +18,6 @@
 
 class QTimer;
 class Worker;
-
-extern const QString AppName; // "VARNDEL Driver"
 
 // Back to the values of a fresh start: the settings image, every flag, record and list.
 // The object pointers onlineTimer and workerThread stay: their owners clear them.

@@ -29,27 +29,12 @@ uint8_t headerByte(const uint8_t *header, int headerLength, int index)
     return header && index < headerLength ? header[index] : 0;
 }
 
-QString driveGroupOfCurrentDevice()
-{
-    return ConfigTable::driveGroup(currentDevice.driveIndex);
-}
-
-// An item of a Config.ini list; a missing or empty item counts as "-1" (the model
-// has no such option).
-int listItemOrNone(const QStringList &items, int index)
-{
-    const QString item = index < items.size() ? items.at(index).trimmed() : QString();
-    return item.isEmpty() ? -1 : item.toInt();
-}
-
 // Keys whose factory default is a combination key keep their key-event and macro
 // records through a factory reset: the device keeps the combination there.
 void clearKeyRecordsAfterReset()
 {
-    ConfigIni *config = ConfigIni::Instance();
-    const QString group = driveGroupOfCurrentDevice();
     for (int k = 1; k <= 6; ++k) {
-        const QStringList param = config->ReadList(group, QStringLiteral("KeyParam") + QString::number(k));
+        const QStringList param = ConfigTable::keyParam(currentDevice.driveIndex, k);
         if (!param.isEmpty() && param.first().trimmed() == QLatin1String("0x05"))
             keyDefaultList.append(k - 1);
     }
@@ -173,10 +158,8 @@ void onSettingsCleared()
     PostMsg *hub = PostMsg::Instance();
     UsbServer_SetBatteryOptimizeEnable(true);
 
-    const QStringList defaults
-        = ConfigIni::Instance()->ReadList(driveGroupOfCurrentDevice(), QStringLiteral("Adveanced"));
-    const int longRangeDefault = listItemOrNone(defaults, 0);
-    const int statusLedDefault = listItemOrNone(defaults, 1);
+    const int longRangeDefault = ConfigTable::longRangeDefault(currentDevice.driveIndex);
+    const int statusLedDefault = ConfigTable::statusLedDefault(currentDevice.driveIndex);
     const QByteArray path = currentDevice.path.toLatin1();
 
     if (statusLedDefault > 0 && !currentDevice.wired) {

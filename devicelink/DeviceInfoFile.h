@@ -1,7 +1,7 @@
 #pragma once
 
 #include "devicelink/DeviceAllInfo.h"
-#include "devicelink/FlashDataMap.h"
+#include "hidusb/FlashDataMap.h"
 
 #include <QString>
 

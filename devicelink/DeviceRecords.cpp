@@ -15,8 +15,6 @@ namespace
 constexpr int IdentityCalls = 10;
 constexpr int UsableIdentityCalls = 9;
 
-const QString OptionGroup = QStringLiteral("Option");
-
 bool isWiredMode(uint8_t mode)
 {
     return (mode & 0xFA) != 0;
@@ -24,7 +22,7 @@ bool isWiredMode(uint8_t mode)
 
 int deviceTotal()
 {
-    return ConfigTable::readInt(OptionGroup, QStringLiteral("DeviceTotal"));
+    return ConfigTable::deviceTotal();
 }
 
 // The drive numbers 1..total whose "Drive<n>" group the table has, in ascending order.
@@ -69,11 +67,10 @@ int identify(DeviceAllInfo &info, const QByteArray &path, Side side)
     if (total <= 0)
         return -1;
 
-    const int configCid = ConfigTable::readInt(OptionGroup, QStringLiteral("CID"));
+    const int configCid = ConfigTable::cid();
     int match = 0;
     for (int n : listedDrives(total)) {
-        if (answer.cid == configCid
-            && answer.mid == ConfigTable::readInt(ConfigTable::driveGroup(n - 1), "MID")) {
+        if (answer.cid == configCid && answer.mid == ConfigTable::mid(n - 1)) {
             match = n;
             break;
         }
@@ -141,13 +138,15 @@ void enumerate(const QStringList &vendorIds, const QStringList &productIds, bool
 
 DeviceIdLists ReadDeviceIdLists()
 {
-    ConfigIni *ini = ConfigIni::Instance();
     DeviceIdLists lists;
-    lists.vendorIds = ini->ReadList(OptionGroup, QStringLiteral("VID"));
-    lists.interfaceId = ConfigTable::readInt(OptionGroup, QStringLiteral("InterfaceId"));
-    lists.deviceId = ConfigTable::readInt(OptionGroup, QStringLiteral("DeviceId"));
-    for (const char *key : { "USB_PID", "Wireless_PID", "Wireless2_PID", "Wireless4_PID", "Wireless8_PID" }) {
-        for (const QString &pid : ini->ReadList(OptionGroup, QString::fromLatin1(key))) {
+    lists.vendorIds = ConfigTable::vendorIds();
+    lists.interfaceId = ConfigTable::interfaceId();
+    lists.deviceId = ConfigTable::deviceId();
+    const QStringList productIdLists[] = { ConfigTable::usbProductIds(), ConfigTable::wirelessProductIds(1),
+        ConfigTable::wirelessProductIds(2), ConfigTable::wirelessProductIds(4),
+        ConfigTable::wirelessProductIds(8) };
+    for (const QStringList &pids : productIdLists) {
+        for (const QString &pid : pids) {
             if (!pid.isEmpty())
                 lists.productIds.append(pid);
         }

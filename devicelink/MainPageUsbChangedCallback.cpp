@@ -6,9 +6,9 @@
 #include "app/PostMsg.h"
 #include "devicelink/DeviceRecords.h"
 #include "devicelink/Worker.h"
+#include "firmware/FirmwareChecks.h"
+#include "firmware/FirmwareImage.h"
 #include "firmware/FirmwareImageSearch.h"
-#include "firmware/FormSetting.h"
-#include "firmware/UpDateRepair.h"
 
 #include <QDir>
 
@@ -56,8 +56,10 @@ void refreshUpdateMarks()
     }
     QString mark;
     if (QDir(FirmwareImageSearch::BinFolder()).exists()) {
-        receiverUpdateAvailable = FormSetting::CheckBinUpdateByType(211, receiverVersion, receiverClass);
-        mouseUpdateAvailable = FormSetting::CheckBinUpdateByType(210, mouseVersion, receiverClass);
+        receiverUpdateAvailable
+            = hasOtherImageForCurrentDevice(FirmwareImage::ReceiverType, receiverVersion, receiverClass);
+        mouseUpdateAvailable
+            = hasOtherImageForCurrentDevice(FirmwareImage::MouseType, mouseVersion, receiverClass);
         if (receiverUpdateAvailable || mouseUpdateAvailable)
             mark = QStringLiteral("true");
     }
@@ -94,6 +96,6 @@ void MainPageUsbChangedCallback()
             refreshUpdateMarks();
     }
 
-    if (repairDialog && repairDialog->isVisible() && !settingsUpgradeRunning)
+    if (repairDialogShown && !settingsUpgradeRunning)
         emit hub->SigCheckUpdate();
 }

@@ -1,5 +1,7 @@
 #include "devicelink/ReceiverModes.h"
 
+#include "settings/ConfigIni.h"
+
 int receiverRateCode(uint8_t mode)
 {
     switch (mode) {
@@ -19,16 +21,5 @@ int receiverRateCode(uint8_t mode)
 
 QString receiverModelKey(int rateCode)
 {
-    switch (rateCode) {
-    case 1:
-        return QStringLiteral("DM");
-    case 2:
-        return QStringLiteral("D2M");
-    case 4:
-        return QStringLiteral("D4M");
-    case 8:
-        return QStringLiteral("D8M");
-    default:
-        return QString();
-    }
+    return ConfigTable::receiverModelKey(rateCode);
 }

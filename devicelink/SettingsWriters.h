@@ -1,6 +1,6 @@
 #pragma once
 
-#include "devicelink/FlashDataMap.h"
+#include "hidusb/FlashDataMap.h"
 
 // The settings writers: the only code on the GUI side that changes the global settings
 // image; each patches its fields through SettingsImage and sends the whole image to

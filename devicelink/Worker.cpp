@@ -28,7 +28,7 @@ Worker::Worker(QObject * /*parent*/)
         SIGNAL(SigSelectMouseInfo(DeviceAllInfo)), this, SLOT(SlotSelectMouseInfo(DeviceAllInfo)));
     PostMsg::Connect(SIGNAL(SigMainPageChange()), this, SLOT(SlotMainPageChange()));
 
-    showBatteryValue = ConfigTable::readInt(QStringLiteral("Option"), QStringLiteral("ShowBatteryValue"));
+    showBatteryValue = ConfigTable::showBatteryValue();
 }
 
 Worker::~Worker()

@@ -5,27 +5,6 @@
 #include "platform/AppPaths.h"
 #include "settings/MacroIni.h"
 
-#include <QFile>
-#include <QJsonDocument>
-#include <QJsonObject>
-
-namespace
-{
-const QStringList sectionNames = {
-    QStringLiteral("AdvancedSettings"),
-    QStringLiteral("Settings"),
-    QStringLiteral("common"),
-    QStringLiteral("home"),
-    QStringLiteral("infoTips"),
-    QStringLiteral("key"),
-    QStringLiteral("light"),
-    QStringLiteral("macro"),
-    QStringLiteral("pair"),
-    QStringLiteral("sensor"),
-    QStringLiteral("update"),
-};
-}
-
 ExeIsRun::ExeIsRun(QWidget *parent)
     : NoticeDialog(parent)
     , ui(new Ui::ExeIsRun)
@@ -46,12 +25,7 @@ ExeIsRun::~ExeIsRun()
 
 QString ExeIsRun::languageFilePath(int index)
 {
-    // Only three languages ship; any other stored index would name a file that does
-    // not exist and leave the notice with its placeholder texts, so it reads English.
-    static const char *const files[] = { "en.json", "zh-CN.json", "zh-TW.json" };
-    if (index < 0 || index > 2)
-        index = 0;
-    return AppDir() + QStringLiteral("/Language/") + QLatin1String(files[index]);
+    return AppDir() + QStringLiteral("/Language/") + LanguageLoader::LanguageFileName(index);
 }
 
 void ExeIsRun::SlotChangeLanguage(int index)
@@ -61,51 +35,30 @@ void ExeIsRun::SlotChangeLanguage(int index)
 
 void ExeIsRun::LoadLanguageFile(QString path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return;
-    const QByteArray content = file.readAll();
-    file.close();
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(content, &error);
-    if (error.error != QJsonParseError::NoError)
-        return;
-    if (document.isObject())
-        WalkLanguageJson(document.object(), QString());
+    LanguageSectionTexts texts;
+    languageWalk.ReadSectionTexts(path, &texts);
+    applyTexts(texts);
 }
 
 void ExeIsRun::WalkLanguageJson(QJsonValue value, QString key)
 {
-    Q_UNUSED(key)
-    if (!value.isObject())
-        return;
-    const QJsonObject object = value.toObject();
-    // QJsonObject iterates its members by ascending name, the order the files were written for.
-    for (auto it = object.begin(); it != object.end(); ++it) {
-        const QString name = it.key();
-        if (name == QLatin1String("keyboard"))
-            mousePart = false;
-        else if (name == QLatin1String("mouse"))
-            mousePart = true;
-        if (sectionNames.contains(name))
-            currentSection = name;
+    LanguageSectionTexts texts;
+    languageWalk.WalkSectionTexts(value, key, &texts);
+    applyTexts(texts);
+}
 
-        const QJsonValue member = it.value();
-        const QString text = member.toString();
-        if (member.isString() && !text.isEmpty() && mousePart) {
-            if (currentSection == QLatin1String("macro")) {
-                if (name == QLatin1String("DialogSelectMacroFirst"))
-                    selectMacroFirstText = text;
-                else if (name == QLatin1String("DialogStopRecordFirst"))
-                    stopRecordFirstText = text;
-            } else if (currentSection == QLatin1String("common") && name == QLatin1String("OK")) {
-                ui->NewHong->setText(text);
-            } else if (currentSection == QLatin1String("home") && name == QLatin1String("OnRun")) {
-                ui->label->setText(text);
-            }
-        }
-        WalkLanguageJson(member, name);
-    }
+void ExeIsRun::applyTexts(const LanguageSectionTexts &texts)
+{
+    // A text the file does not hold leaves what is shown.
+    const QMap<QString, QString> home = texts.value(QStringLiteral("home"));
+    const QMap<QString, QString> common = texts.value(QStringLiteral("common"));
+    const QMap<QString, QString> macro = texts.value(QStringLiteral("macro"));
+    if (home.contains(QStringLiteral("OnRun")))
+        ui->label->setText(home.value(QStringLiteral("OnRun")));
+    if (common.contains(QStringLiteral("OK")))
+        ui->NewHong->setText(common.value(QStringLiteral("OK")));
+    selectMacroFirstText = macro.value(QStringLiteral("DialogSelectMacroFirst"), selectMacroFirstText);
+    stopRecordFirstText = macro.value(QStringLiteral("DialogStopRecordFirst"), stopRecordFirstText);
 }
 
 void ExeIsRun::ShowSelectMacroFirst()

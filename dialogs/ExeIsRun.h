@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dialogs/NoticeDialog.h"
+#include "settings/LanguageLoader.h"
 
 #include <QJsonValue>
 
@@ -10,7 +11,8 @@ class ExeIsRun;
 }
 
 // The notice that another instance runs already. Start-up shows it before the text
-// tables exist, so it reads its few texts from the stored language's file itself.
+// tables exist, so it reads its few texts from the stored language's file itself,
+// with the main tables' loader walking into a table of the notice's own.
 // The macro page reuses it for two plain messages.
 class ExeIsRun : public NoticeDialog
 {
@@ -33,11 +35,11 @@ private slots:
     void SlotChangeLanguage(int index);
 
 private:
+    void applyTexts(const LanguageSectionTexts &texts);
+
     Ui::ExeIsRun *ui;
     QString selectMacroFirstText;
     QString stopRecordFirstText;
-    // Walk state; like the start-up loader's it is set only by member names and
-    // outlives the object that held them.
-    bool mousePart = false;
-    QString currentSection;
+    // Its walk state carries over from one file to the next, as the start-up load's does.
+    LanguageLoader languageWalk;
 };

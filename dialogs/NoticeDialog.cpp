@@ -22,14 +22,14 @@ void NoticeDialog::applySkin(
         | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint);
 
     label->setStyleSheet(
-        QStringLiteral("QLabel{color: %1;}").arg(ConfigTable::optionColor(QStringLiteral("LabelColor"))));
+        QStringLiteral("QLabel{color: %1;}").arg(ConfigTable::colorRgb(ConfigTable::SkinColor::Label)));
 
     if (!okButtons.isEmpty()) {
         const QString okSheet
             = QStringLiteral("QToolButton{border:0px;background-position:center;background-repeat:no-repeat;"
                              "color: %1;border-image: url(%2Confirm.png);}"
                              "QToolButton:pressed{border-image: url(%2ConfirmClick.png); }")
-                  .arg(ConfigTable::optionColor(QStringLiteral("ButtonColor")), pictureDir);
+                  .arg(ConfigTable::colorRgb(ConfigTable::SkinColor::Button), pictureDir);
         for (QToolButton *button : okButtons)
             button->setStyleSheet(okSheet);
     }

@@ -147,9 +147,8 @@ void UpDataParam::runPlainWait()
 
 int UpDataParam::ImportConfigFile(QString path, unsigned char *image)
 {
-    const QString group = ConfigTable::driveGroup(currentDevice.driveIndex);
-    const QString sensor = ConfigIni::Instance()->ReadValue(group, QStringLiteral("Sensor"));
-    const int maxStages = ConfigTable::readInt(group, QStringLiteral("DPIMaxGrade"));
+    const QString sensor = ConfigTable::sensor(currentDevice.driveIndex);
+    const int maxStages = ConfigTable::dpiMaxGrade(currentDevice.driveIndex);
     FlashDataMap imported;
     const SettingsFile::Result result = SettingsFile::read(path, sensor, maxStages, &imported);
     if (result == SettingsFile::Accepted)

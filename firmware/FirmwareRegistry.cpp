@@ -15,9 +15,7 @@ QString FirmwareRegistry::MouseVersionName(const QString &cidText, const QString
 
 QString FirmwareRegistry::MouseVersionNameOf(int driveIndex)
 {
-    ConfigIni *config = ConfigIni::Instance();
-    return MouseVersionName(config->ReadValue(QStringLiteral("Option"), QStringLiteral("CID")),
-        config->ReadValue(ConfigTable::driveGroup(driveIndex), QStringLiteral("MID")));
+    return MouseVersionName(ConfigTable::cidText(), ConfigTable::midText(driveIndex));
 }
 
 void FirmwareRegistry::WriteMouseVersion(int driveIndex, const QString &versionText)

@@ -4,16 +4,12 @@
 
 #include "app/Globals.h"
 #include "app/PostMsg.h"
+#include "firmware/FirmwareImage.h"
 #include "firmware/FirmwareImageSearch.h"
 #include "firmware/UpDateRepair.h"
-#include "settings/ConfigIni.h"
 #include "settings/LanguageTables.h"
 
 #include <QDir>
-
-QList<QByteArray> upgradeImageList;
-int configCid = 0;
-UpDateRepair *repairDialog = nullptr;
 
 FormSetting::FormSetting(QWidget *parent)
     : QWidget(parent)
@@ -110,8 +106,9 @@ void FormSetting::SetVer(int index)
         VersionTexts(&receiverText, &mouseText);
         if (QDir(FirmwareImageSearch::BinFolder()).exists()) {
             const int receiverClass = ReceiverClass();
-            mouseUpdateAvailable = CheckBinUpdateByType(210, mouseText, receiverClass);
-            receiverUpdateAvailable = CheckBinUpdateByType(211, receiverText, receiverClass);
+            mouseUpdateAvailable = CheckBinUpdateByType(FirmwareImage::MouseType, mouseText, receiverClass);
+            receiverUpdateAvailable
+                = CheckBinUpdateByType(FirmwareImage::ReceiverType, receiverText, receiverClass);
             emit hub->SigAddUpdate(0, mouseUpdateAvailable);
             emit hub->SigAddUpdate(1, receiverUpdateAvailable);
             emit hub->SigUpdateFrame(mouseUpdateAvailable || receiverUpdateAvailable);
@@ -137,32 +134,15 @@ void FormSetting::SlotLabelTextB(QString TextA, QString Text)
 
 bool FormSetting::CheckBinUpdate(uchar type, QString version, QString model, int cid, uchar mid)
 {
-    upgradeImageList.clear();
-    QByteArray image;
-    const bool found = FirmwareImageSearch::Find(
-        type, version, model, uint8_t(cid), mid, FirmwareImageSearch::StopOnSameNumber, &image);
-    // An image found before the search stopped stays selected, whatever the answer.
-    if (!image.isEmpty())
-        upgradeImageList.append(image);
-    return found;
+    return findUpgradeImage(type, version, model, cid, mid);
 }
 
 bool FormSetting::ProbeBinUpdate(uchar type, QString version, QString model, int cid, uchar mid)
 {
-    if (version.isEmpty())
-        return false;
-    return FirmwareImageSearch::Find(
-        type, version, model, uint8_t(cid), mid, FirmwareImageSearch::StopOnSameNumber, nullptr);
+    return hasOtherImage(type, version, model, cid, mid);
 }
 
 bool FormSetting::CheckBinUpdateByType(int type, QString version, int rateCode)
 {
-    const QString group = ConfigTable::driveGroup(currentDevice.driveIndex);
-    configCid = ConfigTable::readInt(QStringLiteral("Option"), QStringLiteral("CID"));
-    const QString key = type == 210 ? QStringLiteral("MM") : receiverModelKey(rateCode);
-    if (key.isEmpty())
-        return false;
-    const QString model = ConfigIni::Instance()->ReadValue(group, key);
-    const int mid = ConfigTable::readInt(group, QStringLiteral("MID"));
-    return ProbeBinUpdate(uchar(type), version, model, configCid, uchar(mid));
+    return hasOtherImageForCurrentDevice(type, version, rateCode);
 }

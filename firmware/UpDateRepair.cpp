@@ -16,7 +16,7 @@
 
 #include <QKeySequence>
 
-QList<QByteArray> repairImageList;
+UpDateRepair *repairDialog = nullptr;
 
 namespace
 {
@@ -154,6 +154,8 @@ UpDateRepair::UpDateRepair(QWidget *parent)
 
 UpDateRepair::~UpDateRepair()
 {
+    if (this == repairDialog)
+        repairDialogShown = false;
     delete ui;
 }
 
@@ -181,6 +183,15 @@ void UpDateRepair::BindKeys()
 {
     ui->NewHong_2->setShortcut(QKeySequence(Qt::Key_Return));
     ui->NewHong->setShortcut(QKeySequence(Qt::Key_Escape));
+}
+
+void UpDateRepair::setVisible(bool visible)
+{
+    QDialog::setVisible(visible);
+    // Only the one repair dialog of the settings page counts, not a dialog run for a
+    // single upgrade.
+    if (this == repairDialog)
+        repairDialogShown = isVisible();
 }
 
 void UpDateRepair::ResetUi()
@@ -383,13 +394,7 @@ void UpDateRepair::on_NewHong_2_clicked()
 
 bool UpDateRepair::CheckBinUpdate(uchar type, QString version, QString model, int cid, uchar mid)
 {
-    repairImageList.clear();
-    QByteArray image;
-    const bool found = FirmwareImageSearch::Find(
-        type, version, model, uint8_t(cid), mid, FirmwareImageSearch::TextOnly, &image);
-    if (!image.isEmpty())
-        repairImageList.append(image);
-    return found;
+    return findRepairImage(type, version, model, cid, mid);
 }
 
 bool UpDateRepair::Refuse(const QString &text)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "devicelink/DeviceAllInfo.h"
+#include "firmware/FirmwareChecks.h"
 #include "firmware/UpgradeProtocol.h"
 
 #include <QByteArray>
@@ -22,6 +23,9 @@ public:
     explicit UpDateRepair(QWidget *parent = nullptr);
     ~UpDateRepair() override;
 
+    // Keeps repairDialogShown, which the hot-plug callbacks read, in step with repairDialog.
+    void setVisible(bool visible) override;
+
     // The looks. Each ends by binding Return to the start/OK button and Escape to Cancel.
     void ResetUi();
     void ShowReadyState();
@@ -30,8 +34,7 @@ public:
     void SetMessage(QString text);
     void HideCancelAndProgress();
 
-    // The dialog's own image search: like the settings page's, but only an equal version
-    // text is passed over. The image found is kept in repairImageList.
+    // The dialog's name for findRepairImage (firmware/FirmwareChecks.h).
     static bool CheckBinUpdate(uchar type, QString version, QString model, int cid, uchar mid);
 
     // Reads the failure record, looks at the listed devices and the images and counts the
@@ -102,5 +105,5 @@ private:
 // The repair run's upgrade callback, given to UsbUpgrade_Start.
 void RepairUpgradeCallback(const uint8_t *message);
 
-// The image the repair run flashes: at most one entry, the last one found.
-extern QList<QByteArray> repairImageList;
+// The one repair dialog, created by the settings page and kept for the whole run.
+extern UpDateRepair *repairDialog;

@@ -4,7 +4,7 @@
 #include "app/PostMsg.h"
 #include "firmware/FirmwareImage.h"
 #include "firmware/FirmwareRegistry.h"
-#include "firmware/FormSetting.h"
+#include "firmware/FirmwareChecks.h"
 #include "platform/AppPaths.h"
 #include "platform/Clock.h"
 

@@ -9,7 +9,7 @@
 // No library lock is held while a callback runs, so a callback (or a slot it waits
 // for) may call the library again.
 
-#include "devicelink/FlashDataMap.h"
+#include "FlashDataMap.h"
 
 #include <cstdint>
 

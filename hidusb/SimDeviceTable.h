@@ -1,6 +1,6 @@
 #pragma once
 
-#include "devicelink/FlashDataMap.h"
+#include "FlashDataMap.h"
 
 #include <QString>
 #include <QStringList>

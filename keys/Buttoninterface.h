@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/PageFill.h"
-#include "devicelink/FlashDataMap.h"
+#include "hidusb/FlashDataMap.h"
 
 #include <QString>
 #include <QWidget>

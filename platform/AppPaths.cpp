@@ -1,6 +1,6 @@
 #include "platform/AppPaths.h"
 
-#include "app/Globals.h"
+#include "platform/AppName.h"
 
 #include <QCoreApplication>
 #include <QDir>

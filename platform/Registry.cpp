@@ -1,6 +1,6 @@
 #include "platform/Registry.h"
 
-#include "app/Globals.h"
+#include "platform/AppName.h"
 
 std::unique_ptr<QSettings> openUserRegistryKey(const QString &keyPath)
 {

@@ -100,12 +100,10 @@ void Sensor::fillFromImage(const FlashDataMap &img, PageFillSource source)
     if (currentDevice.wired && (img.reportRate == 0x10 || img.reportRate == 0x20))
         AnnounceReportRate(0x01);
 
-    const QString group = ConfigTable::driveGroup(currentDevice.driveIndex);
-    sensorId = ConfigIni::Instance()->ReadValue(group, QStringLiteral("Sensor"));
+    sensorId = ConfigTable::sensor(currentDevice.driveIndex);
     AnnounceLiftOff(img.liftOffDistance);
 
-    const int count
-        = qMin(ConfigTable::readInt(group, QStringLiteral("DPIMaxGrade")), FlashDataMap::StageCount);
+    const int count = qMin(ConfigTable::dpiMaxGrade(currentDevice.driveIndex), FlashDataMap::StageCount);
     for (int i = 0; i < count; ++i) {
         if (i == img.dpiStageCurrent)
             emit PostMsg::Instance()->SigAddSensor(StageDpi(img.dpiStage[i], sensorId));

@@ -105,20 +105,244 @@ QStringList ConfigIni::Groups()
     return m_settings.childGroups();
 }
 
+namespace
+{
+const QString OptionGroup = QStringLiteral("Option");
+
+QString optionValue(const QString &key)
+{
+    return ConfigIni::Instance()->ReadValue(OptionGroup, key);
+}
+
+QStringList optionList(const QString &key)
+{
+    return ConfigIni::Instance()->ReadList(OptionGroup, key);
+}
+
+QString driveValue(int driveIndex, const QString &key)
+{
+    return ConfigIni::Instance()->ReadValue(ConfigTable::driveGroup(driveIndex), key);
+}
+
+QStringList driveList(int driveIndex, const QString &key)
+{
+    return ConfigIni::Instance()->ReadList(ConfigTable::driveGroup(driveIndex), key);
+}
+
+int toNumber(const QString &text)
+{
+    return text.trimmed().toInt();
+}
+
+QString colorKey(ConfigTable::SkinColor color)
+{
+    using ConfigTable::SkinColor;
+    switch (color) {
+    case SkinColor::Label:
+        return QStringLiteral("LabelColor");
+    case SkinColor::Button:
+        return QStringLiteral("ButtonColor");
+    case SkinColor::LineEdit:
+        return QStringLiteral("LinEditColor");
+    case SkinColor::LineEditSecond:
+        return QStringLiteral("LinEditColorSecond");
+    case SkinColor::Slider:
+        return QStringLiteral("SliderColor");
+    case SkinColor::ComboText:
+        return QStringLiteral("ComboxTextColor");
+    case SkinColor::ComboSelect:
+        return QStringLiteral("ComboxSelectColor");
+    case SkinColor::ComboBackground:
+        return QStringLiteral("ComboxBackGroundColor");
+    }
+    return QString();
+}
+
+QString tripleOf(const QString &key)
+{
+    const QStringList rgb = optionList(key);
+    if (rgb.size() < 3)
+        return QStringLiteral("255,255,255");
+    return rgb[0].trimmed() + QLatin1Char(',') + rgb[1].trimmed() + QLatin1Char(',') + rgb[2].trimmed();
+}
+
+int advancedItem(int driveIndex, int index)
+{
+    const QStringList items = driveList(driveIndex, QStringLiteral("Adveanced"));
+    const QString item = index < items.size() ? items.at(index).trimmed() : QString();
+    return item.isEmpty() ? -1 : item.toInt();
+}
+} // namespace
+
 QString ConfigTable::driveGroup(int driveIndex)
 {
     return QStringLiteral("Drive") + QString::number(qint64(driveIndex) + 1); // no overflow at INT_MAX
 }
 
-QString ConfigTable::optionColor(const QString &key)
-{
-    const QStringList rgb = ConfigIni::Instance()->ReadList(QStringLiteral("Option"), key);
-    if (rgb.size() < 3)
-        return QStringLiteral("rgb(255,255,255)");
-    return QStringLiteral("rgb(%1,%2,%3)").arg(rgb[0].trimmed(), rgb[1].trimmed(), rgb[2].trimmed());
-}
-
 int ConfigTable::readInt(const QString &group, const QString &key)
 {
-    return ConfigIni::Instance()->ReadValue(group, key).trimmed().toInt();
+    return toNumber(ConfigIni::Instance()->ReadValue(group, key));
+}
+
+int ConfigTable::deviceTotal()
+{
+    return toNumber(optionValue(QStringLiteral("DeviceTotal")));
+}
+
+QString ConfigTable::cidText()
+{
+    return optionValue(QStringLiteral("CID"));
+}
+
+int ConfigTable::cid()
+{
+    return toNumber(cidText());
+}
+
+QStringList ConfigTable::vendorIds()
+{
+    return optionList(QStringLiteral("VID"));
+}
+
+QStringList ConfigTable::usbProductIds()
+{
+    return optionList(QStringLiteral("USB_PID"));
+}
+
+QStringList ConfigTable::wirelessProductIds(int receiverClass)
+{
+    switch (receiverClass) {
+    case 1:
+        return optionList(QStringLiteral("Wireless_PID"));
+    case 2:
+        return optionList(QStringLiteral("Wireless2_PID"));
+    case 4:
+        return optionList(QStringLiteral("Wireless4_PID"));
+    case 8:
+        return optionList(QStringLiteral("Wireless8_PID"));
+    default:
+        return QStringList();
+    }
+}
+
+int ConfigTable::interfaceId()
+{
+    return toNumber(optionValue(QStringLiteral("InterfaceId")));
+}
+
+int ConfigTable::deviceId()
+{
+    return toNumber(optionValue(QStringLiteral("DeviceId")));
+}
+
+int ConfigTable::showBatteryValue()
+{
+    return toNumber(optionValue(QStringLiteral("ShowBatteryValue")));
+}
+
+int ConfigTable::transition()
+{
+    return toNumber(optionValue(QStringLiteral("Transition")));
+}
+
+QString ConfigTable::colorTriple(SkinColor color)
+{
+    return tripleOf(colorKey(color));
+}
+
+QString ConfigTable::colorRgb(SkinColor color)
+{
+    return QStringLiteral("rgb(") + colorTriple(color) + QLatin1Char(')');
+}
+
+QString ConfigTable::optionColor(const QString &key)
+{
+    return QStringLiteral("rgb(") + tripleOf(key) + QLatin1Char(')');
+}
+
+QString ConfigTable::midText(int driveIndex)
+{
+    return driveValue(driveIndex, QStringLiteral("MID"));
+}
+
+int ConfigTable::mid(int driveIndex)
+{
+    return toNumber(midText(driveIndex));
+}
+
+QString ConfigTable::mouseModel(int driveIndex)
+{
+    return driveValue(driveIndex, QStringLiteral("MM"));
+}
+
+QString ConfigTable::receiverModelKey(int rateCode)
+{
+    switch (rateCode) {
+    case 1:
+        return QStringLiteral("DM");
+    case 2:
+        return QStringLiteral("D2M");
+    case 4:
+        return QStringLiteral("D4M");
+    case 8:
+        return QStringLiteral("D8M");
+    default:
+        return QString();
+    }
+}
+
+QString ConfigTable::receiverModel(int driveIndex, int rateCode)
+{
+    const QString key = receiverModelKey(rateCode);
+    return key.isEmpty() ? QString() : driveValue(driveIndex, key);
+}
+
+QString ConfigTable::sensor(int driveIndex)
+{
+    return driveValue(driveIndex, QStringLiteral("Sensor"));
+}
+
+int ConfigTable::dpiMaxGrade(int driveIndex)
+{
+    return toNumber(driveValue(driveIndex, QStringLiteral("DPIMaxGrade")));
+}
+
+int ConfigTable::xIn1(int driveIndex)
+{
+    return toNumber(driveValue(driveIndex, QStringLiteral("XIn1")));
+}
+
+QStringList ConfigTable::dpiRange(int driveIndex)
+{
+    return driveList(driveIndex, QStringLiteral("DPIRange"));
+}
+
+QStringList ConfigTable::dpiColor(int driveIndex)
+{
+    return driveList(driveIndex, QStringLiteral("DPIColor"));
+}
+
+QStringList ConfigTable::dpiGrade(int driveIndex)
+{
+    return driveList(driveIndex, QStringLiteral("DPIGrade"));
+}
+
+int ConfigTable::keyNumber(int driveIndex)
+{
+    return toNumber(driveValue(driveIndex, QStringLiteral("KeyNumber")));
+}
+
+QStringList ConfigTable::keyParam(int driveIndex, int key)
+{
+    return driveList(driveIndex, QStringLiteral("KeyParam") + QString::number(key));
+}
+
+int ConfigTable::longRangeDefault(int driveIndex)
+{
+    return advancedItem(driveIndex, 0);
+}
+
+int ConfigTable::statusLedDefault(int driveIndex)
+{
+    return advancedItem(driveIndex, 1);
 }

@@ -34,13 +34,67 @@ private:
     QMutex m_readMutex; // one QSettings object must not be read from two threads at once
 };
 
-// Convenience readers shared by many pages.
+// One typed reader per Config.ini key the program reads, so no caller spells a key.
+// Numbers read as 0 when missing or not numeric; a missing text or list is empty.
 namespace ConfigTable
 {
 // "Drive" + (driveIndex + 1).
 QString driveGroup(int driveIndex);
-// An "r,g,b" colour key of [Option] as "rgb(r,g,b)"; a list of fewer than three items
-// falls back to white instead of reading past the list.
-QString optionColor(const QString &key);
 int readInt(const QString &group, const QString &key);
+
+// [Option]
+int deviceTotal();
+// "CID" as decoded text; the registry's value names are made of it.
+QString cidText();
+int cid();
+QStringList vendorIds(); // "VID"
+QStringList usbProductIds(); // "USB_PID"
+// "Wireless_PID", "Wireless2_PID", "Wireless4_PID" or "Wireless8_PID" for receiver
+// class 1, 2, 4 or 8; empty for any other class.
+QStringList wirelessProductIds(int receiverClass);
+int interfaceId();
+int deviceId();
+int showBatteryValue();
+int transition();
+
+enum class SkinColor {
+    Label, // "LabelColor"
+    Button, // "ButtonColor"
+    LineEdit, // "LinEditColor"
+    LineEditSecond, // "LinEditColorSecond"
+    Slider, // "SliderColor"
+    ComboText, // "ComboxTextColor"
+    ComboSelect, // "ComboxSelectColor"
+    ComboBackground, // "ComboxBackGroundColor"
+};
+// The colour as the bare "r,g,b" text that style sheets are built from. A list of
+// fewer than three items falls back to white instead of reading past the list.
+QString colorTriple(SkinColor color);
+// The same colour as "rgb(r,g,b)".
+QString colorRgb(SkinColor color);
+// An "r,g,b" key of [Option] by name as "rgb(r,g,b)", for callers that name the key.
+QString optionColor(const QString &key);
+
+// [Drive<driveIndex + 1>]
+// "MID" as text, as the registry's value names use it.
+QString midText(int driveIndex);
+int mid(int driveIndex);
+QString mouseModel(int driveIndex); // "MM"
+// The key of the receiver's firmware model name for a rate code: "DM", "D2M", "D4M"
+// or "D8M" for 1, 2, 4 or 8; empty for any other code.
+QString receiverModelKey(int rateCode);
+// The receiver's firmware model name for a rate code; empty for any other code.
+QString receiverModel(int driveIndex, int rateCode);
+QString sensor(int driveIndex);
+int dpiMaxGrade(int driveIndex);
+int xIn1(int driveIndex);
+QStringList dpiRange(int driveIndex);
+QStringList dpiColor(int driveIndex);
+QStringList dpiGrade(int driveIndex);
+int keyNumber(int driveIndex);
+// "KeyParam<key>", key 1 to 6: the default function of that key.
+QStringList keyParam(int driveIndex, int key);
+// The items of "Adveanced"; a missing or empty item reads as -1, the model has none.
+int longRangeDefault(int driveIndex); // item 0: 0 off, 1 on
+int statusLedDefault(int driveIndex); // item 1: 1 to 3
 } // namespace ConfigTable

@@ -79,6 +79,12 @@ QString numberKey(const QJsonValue &v)
 }
 } // namespace
 
+QString LanguageLoader::LanguageFileName(int index)
+{
+    static const char *const files[] = { "en.json", "zh-CN.json", "zh-TW.json" };
+    return QLatin1String(files[index >= 0 && index < 3 ? index : 0]);
+}
+
 void LanguageLoader::LoadLanguageTexts(const QString &languageDir)
 {
     for (SectionTable &s : mouseSections)
@@ -88,10 +94,9 @@ void LanguageLoader::LoadLanguageTexts(const QString &languageDir)
         a.table->clear();
     receiverStatusList.clear();
 
-    static const char *const files[] = { "en.json", "zh-CN.json", "zh-TW.json" };
-    for (const char *file : files) {
+    for (int language = 0; language < 3; ++language) {
         clearScratch();
-        ParseLanguageFile(languageDir + QLatin1Char('/') + QLatin1String(file));
+        ParseLanguageFile(languageDir + QLatin1Char('/') + LanguageFileName(language));
         appendScratchToTables();
     }
     LabelsFile::Read(languageDir + QStringLiteral("/Net.xml"));
@@ -134,9 +139,24 @@ void LanguageLoader::WalkLanguageJson(const QJsonValue &value, const QString &na
             }
             WalkLanguageJson(child, member);
         }
-    } else if (value.isArray()) {
+    } else if (value.isArray() && !m_ownTexts) {
         ReadOptionArray(value.toArray(), name);
     }
+}
+
+void LanguageLoader::ReadSectionTexts(const QString &path, LanguageSectionTexts *texts)
+{
+    m_ownTexts = texts;
+    ParseLanguageFile(path);
+    m_ownTexts = nullptr;
+}
+
+void LanguageLoader::WalkSectionTexts(
+    const QJsonValue &value, const QString &name, LanguageSectionTexts *texts)
+{
+    m_ownTexts = texts;
+    WalkLanguageJson(value, name);
+    m_ownTexts = nullptr;
 }
 
 void LanguageLoader::ReadOptionArray(const QJsonArray &array, const QString &name)
@@ -167,6 +187,8 @@ void LanguageLoader::ReadOptionArray(const QJsonArray &array, const QString &nam
 
 QMap<QString, QString> *LanguageLoader::sectionScratch()
 {
+    if (m_ownTexts)
+        return m_part == Part::Mouse && isSectionName(m_section) ? &(*m_ownTexts)[m_section] : nullptr;
     if (m_part == Part::Keyboard)
         return m_section == QLatin1String("update") ? &keyboardUpdateSection.scratch : nullptr;
     for (SectionTable &s : mouseSections) {

@@ -5,16 +5,29 @@
 #include <QMap>
 #include <QString>
 
+// Texts of the mouse part of one language file: section name -> member name -> text.
+using LanguageSectionTexts = QMap<QString, QMap<QString, QString>>;
+
 // Loads the three language files into the process-wide text tables (LanguageTables),
 // then the labels file. Runs once, on the GUI thread, before any page exists.
 class LanguageLoader
 {
 public:
+    // The file of a language index: "en.json", "zh-CN.json" or "zh-TW.json" for 0, 1, 2.
+    // Only these three ship, so any other index gets the English file.
+    static QString LanguageFileName(int index);
+
     // Loads <dir>/en.json, zh-CN.json and zh-TW.json in that order, then <dir>/Net.xml.
     void LoadLanguageTexts(const QString &languageDir);
     void ParseLanguageFile(const QString &path);
     void WalkLanguageJson(const QJsonValue &value, const QString &name);
     void ReadOptionArray(const QJsonArray &array, const QString &name);
+
+    // The same walk into a table of the caller's own, leaving the process-wide tables
+    // alone: only the mouse part's section texts, no option arrays. The walk state
+    // carries over from the previous file read by this loader, as in the main load.
+    void ReadSectionTexts(const QString &path, LanguageSectionTexts *texts);
+    void WalkSectionTexts(const QJsonValue &value, const QString &name, LanguageSectionTexts *texts);
 
 private:
     enum class Part { Keyboard, Mouse };
@@ -26,4 +39,6 @@ private:
     // The walk state is carried over from file to file, as the files were written for it.
     Part m_part = Part::Keyboard;
     QString m_section;
+    // Set while the walk fills a caller's own table instead of the main ones.
+    LanguageSectionTexts *m_ownTexts = nullptr;
 };

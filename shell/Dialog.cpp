@@ -143,7 +143,7 @@ void Dialog::ApplySkin()
     ui->UpArrow->setStyleSheet(pressSheet(p, "PageChange.png", "PageChangeHover.png", "PageChangeClick.png"));
 
     ui->label_2->setStyleSheet(
-        QStringLiteral("#label_2{color: %1;}").arg(ConfigTable::optionColor(QStringLiteral("LabelColor"))));
+        QStringLiteral("#label_2{color: %1;}").arg(ConfigTable::colorRgb(ConfigTable::SkinColor::Label)));
     ui->frame_2->setStyleSheet(QStringLiteral("#frame_2{border-image: url(%1BackGround2.png);}").arg(p));
     ui->BatteryButtonC->setStyleSheet(
         QStringLiteral("#BatteryButtonC{border:0px;background-image: url(%1Battery.png);"

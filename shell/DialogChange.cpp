@@ -11,9 +11,10 @@
 #include "dialogs/QuestiondialogB.h"
 #include "dialogs/RePair.h"
 #include "dialogs/UpDateWarning.h"
+#include "firmware/FirmwareChecks.h"
+#include "firmware/FirmwareImage.h"
 #include "firmware/FirmwareImageSearch.h"
 #include "firmware/FirmwareRegistry.h"
-#include "firmware/FormSetting.h"
 #include "firmware/Match.h"
 #include "firmware/UpDateRepair.h"
 #include "hidusb/HIDUsb.h"
@@ -161,13 +162,11 @@ void runDiscovery()
     selectionDeviceList.clear();
     selectionDeviceMirror.clear();
 
-    ConfigIni *config = ConfigIni::Instance();
-    const QString option = QStringLiteral("Option");
-    usbPidList = config->ReadList(option, QStringLiteral("USB_PID"));
-    wirelessPidList = config->ReadList(option, QStringLiteral("Wireless_PID"));
-    wireless2PidList = config->ReadList(option, QStringLiteral("Wireless2_PID"));
-    wireless4PidList = config->ReadList(option, QStringLiteral("Wireless4_PID"));
-    wireless8PidList = config->ReadList(option, QStringLiteral("Wireless8_PID"));
+    usbPidList = ConfigTable::usbProductIds();
+    wirelessPidList = ConfigTable::wirelessProductIds(1);
+    wireless2PidList = ConfigTable::wirelessProductIds(2);
+    wireless4PidList = ConfigTable::wirelessProductIds(4);
+    wireless8PidList = ConfigTable::wirelessProductIds(8);
     deviceProductIds = ids.productIds.toVector();
 
     EnumerateSelectionDevices(ids.vendorIds, ids.productIds, ids.interfaceId, ids.deviceId);
@@ -217,7 +216,7 @@ DialogChange::DialogChange(QWidget *parent)
 
     ui->Repair->setVisible(!FirmwareRegistry::ReadUpdateFailInfo().isEmpty());
 
-    deviceTotal = ConfigTable::readInt(QStringLiteral("Option"), QStringLiteral("DeviceTotal"));
+    deviceTotal = ConfigTable::deviceTotal();
 
     PostMsg::Connect(SIGNAL(SigAllLanguage(int)), this, SLOT(SlotAllLanguage(int)));
     SlotAllLanguage(languageIndex);
@@ -255,9 +254,9 @@ void DialogChange::ApplySkin()
                   .arg(url(folder, normal), url(folder, hover), url(folder, pressed));
           };
 
-    const QString textColor = ConfigTable::optionColor(QStringLiteral("ComboxTextColor"));
-    const QString selectColor = ConfigTable::optionColor(QStringLiteral("ComboxSelectColor"));
-    const QString backColor = ConfigTable::optionColor(QStringLiteral("ComboxBackGroundColor"));
+    const QString textColor = ConfigTable::colorRgb(ConfigTable::SkinColor::ComboText);
+    const QString selectColor = ConfigTable::colorRgb(ConfigTable::SkinColor::ComboSelect);
+    const QString backColor = ConfigTable::colorRgb(ConfigTable::SkinColor::ComboBackground);
 
     ui->frameChange->setStyleSheet(
         QStringLiteral("#frameChange{border-image:%1;}").arg(url(p, "MainBack.png")));
@@ -284,8 +283,8 @@ void DialogChange::ApplySkin()
             .arg(textColor, url(p, "ComboboxBack.png"), backColor, url(p, "Menu.png"),
                 url(p, "MenuClicked.png"), url(p, "ComboboxTextBack.png"), selectColor));
 
-    const QString labelColor = ConfigTable::optionColor(QStringLiteral("LabelColor"));
-    const QString buttonColor = ConfigTable::optionColor(QStringLiteral("ButtonColor"));
+    const QString labelColor = ConfigTable::colorRgb(ConfigTable::SkinColor::Label);
+    const QString buttonColor = ConfigTable::colorRgb(ConfigTable::SkinColor::Button);
     ui->FindVerlaebl->setStyleSheet(QStringLiteral("color:%1;").arg(labelColor));
     ui->NewHong->setStyleSheet(QStringLiteral(
         "QToolButton{border:0px;color:%1;border-image:%2;}QToolButton:pressed{border-image:%3;}")
@@ -560,7 +559,7 @@ void DialogChange::BuildDeviceTiles()
 
     // A mouse on its cable and behind its receiver at once keeps only the cabled entry.
     // Over the models present, not up to DeviceTotal: a huge count must not freeze the list.
-    const int models = ConfigTable::readInt(QStringLiteral("Option"), QStringLiteral("DeviceTotal"));
+    const int models = ConfigTable::deviceTotal();
     for (auto count = counts.cbegin(); count != counts.cend(); ++count) {
         const int model = count.key().second;
         if (count.key().first != 0 || count.value() != 1 || model < 0 || model >= models)
@@ -661,7 +660,7 @@ void DialogChange::slotButtonClicked()
     emit hub->SigSetver(6);
 
     const DeviceAllInfo entry = selectionDeviceList.at(i);
-    const int mid = ConfigTable::readInt(ConfigTable::driveGroup(entry.driveIndex), QStringLiteral("MID"));
+    const int mid = ConfigTable::mid(entry.driveIndex);
     if (mid >= 4 && mid <= 9) {
         currentModelId = mid;
         emit hub->SigMouseIndex(mid >= 7 ? 1 : 0);
@@ -705,7 +704,8 @@ void DialogChange::OpenDevice(const DeviceAllInfo &entry)
     const QString receiverVersion = entry.usbVersion;
     QString flag;
     if (QDir(FirmwareImageSearch::BinFolder()).exists()) {
-        receiverUpdateAvailable = FormSetting::CheckBinUpdateByType(211, receiverVersion, rate);
+        receiverUpdateAvailable
+            = hasOtherImageForCurrentDevice(FirmwareImage::ReceiverType, receiverVersion, rate);
         if (receiverUpdateAvailable)
             flag = QStringLiteral("true");
     }
@@ -725,31 +725,20 @@ void DialogChange::OpenDevice(const DeviceAllInfo &entry)
 
 DialogChange::GateResult DialogChange::RunFirmwareGate(const DeviceAllInfo &entry)
 {
-    const QString group = ConfigTable::driveGroup(entry.driveIndex);
-    ConfigIni *config = ConfigIni::Instance();
-    const int cid = config->ReadValue(QStringLiteral("Option"), QStringLiteral("CID")).trimmed().toInt();
-    const int mid = ConfigTable::readInt(group, QStringLiteral("MID"));
-    const QString recorded = FirmwareRegistry::ReadMouseVersion(entry.driveIndex);
-    if (recorded.isEmpty()) {
+    const FirmwareNeed need = firmwareNeedOf(entry);
+    if (need.recordedMouseVersion.isEmpty()) {
         RunPairing(entry);
         return GateResult::EndClick;
     }
 
-    const bool mouse = FormSetting::CheckBinUpdate(
-        210, recorded, config->ReadValue(group, QStringLiteral("MM")), cid, uchar(mid));
-    const QString modelKey = receiverModelKey(receiverRateCode(entry.mode));
-    const QString receiverModel = modelKey.isEmpty() ? QString() : config->ReadValue(group, modelKey);
-    const bool receiver = !receiverModel.isEmpty()
-        && UpDateRepair::CheckBinUpdate(211, entry.usbVersion, receiverModel, cid, uchar(mid));
-
-    if (mouse && !receiver) {
+    if (need.mouse && !need.receiver) {
         UpDateWarning warning(nullptr);
         warning.SetWarningText(wiredModeText);
         placeDialogOver(&warning, this, -20, 0);
         runModal(&warning);
         return GateResult::EndClick;
     }
-    if (!mouse && receiver)
+    if (!need.mouse && need.receiver)
         return GateResult::Continue;
 
     RePair question(nullptr);

@@ -10,7 +10,7 @@
 #include "dialogs/ContainReset.h"
 #include "dialogs/MouseOffLine.h"
 #include "dialogs/UpDateWarning.h"
-#include "firmware/FormSetting.h"
+#include "firmware/FirmwareChecks.h"
 #include "firmware/Match.h"
 #include "firmware/UpDateRepair.h"
 #include "hidusb/HIDUsb.h"
@@ -272,29 +272,11 @@ void DialogMain::PairingShortcut()
     if (selectionDeviceList.size() != 1 || selectionDeviceList.first().wired)
         return;
     const DeviceAllInfo e = selectionDeviceList.first();
-    const QString group = ConfigTable::driveGroup(e.driveIndex);
-    const QString cid = ConfigIni::Instance()->ReadValue(QStringLiteral("Option"), QStringLiteral("CID"));
-    const QString mid = ConfigIni::Instance()->ReadValue(group, QStringLiteral("MID"));
-    const QString recorded = openFirmwareRegistry()->value(QStringLiteral("MouseVer") + cid + mid).toString();
-    if (recorded.isEmpty()) {
+    const FirmwareNeed need = firmwareNeedOf(e);
+    if (need.recordedMouseVersion.isEmpty() || need.mouse == need.receiver) {
         pairingDeviceSet = false;
         runPairing();
-        return;
-    }
-
-    const bool mouse = FormSetting::CheckBinUpdate(210, recorded,
-        ConfigIni::Instance()->ReadValue(group, QStringLiteral("MM")), cid.toInt(), uchar(mid.toInt()));
-    UpDateRepair repair(nullptr);
-    placeDialogOver(&repair, this);
-    const QString key = receiverModelKey(receiverRateCode(e.mode));
-    const QString model = key.isEmpty() ? QString() : ConfigIni::Instance()->ReadValue(group, key);
-    const bool receiver = !model.isEmpty()
-        && repair.CheckBinUpdate(211, e.usbVersion, model, cid.toInt(), uchar(mid.toInt()));
-
-    if (mouse == receiver) {
-        pairingDeviceSet = false;
-        runPairing();
-    } else if (mouse) {
+    } else if (need.mouse) {
         UpDateWarning warning(nullptr);
         warning.SetWarningText(wiredModeText);
         placeDialogOver(&warning, this, -20, 0);
@@ -305,6 +287,9 @@ void DialogMain::PairingShortcut()
         placeDialogOver(&offer, this, -20, 0);
         runModal(&offer);
         if (offer.confirmed) {
+            UpDateRepair repair(nullptr);
+            placeDialogOver(&repair, this);
+            // Flashes the receiver image firmwareNeedOf left in repairImageList.
             repair.StartUpgrade(e);
             runModal(&repair);
         }

@@ -17,7 +17,7 @@ PreVier::PreVier(QWidget *parent)
     pictureDir = AppDir() + QStringLiteral("/Picture/Buttoninterface/");
 
     const QString labelSheet
-        = QStringLiteral("QLabel{color: %1;}").arg(ConfigTable::optionColor(QStringLiteral("LabelColor")));
+        = QStringLiteral("QLabel{color: %1;}").arg(ConfigTable::colorRgb(ConfigTable::SkinColor::Label));
     for (QLabel *label : { ui->DpiName, ui->ReportName, ui->LodName, ui->MotionName, ui->ConfigName,
              ui->MouseVer, ui->DongleVer, ui->DpiValue, ui->ReportValue, ui->LodValue, ui->DebunceValue,
              ui->ConfigValue, ui->MouseValue, ui->DongleValue, ui->MouseUp, ui->DongleUp })

@@ -1,5 +1,5 @@
 // The settings image layout and the DPI coding of its stages.
-#include "devicelink/FlashDataMap.h"
+#include "hidusb/FlashDataMap.h"
 
 #include <QtTest>
 #include <cstring>

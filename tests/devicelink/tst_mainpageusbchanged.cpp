@@ -243,6 +243,22 @@ private slots:
         QCOMPARE(check.count(), checks);
         repairDialog->hide();
     }
+
+    // A repair dialog run for a single upgrade is not the settings page's.
+    void onlyTheSettingsPagesRepairDialogCounts()
+    {
+        FormSetting settingsPage;
+        UpDateRepair single(nullptr);
+        single.show();
+        QSignalSpy check(PostMsg::Instance(), &PostMsg::SigCheckUpdate);
+        MainPageUsbChangedCallback();
+        QCOMPARE(check.count(), 0);
+        repairDialog->show();
+        delete repairDialog; // the settings page keeps it for the whole run; gone, it asks nothing
+        repairDialog = nullptr;
+        MainPageUsbChangedCallback();
+        QCOMPARE(check.count(), 0);
+    }
 };
 
 QTEST_MAIN(TestMainPageUsbChanged)

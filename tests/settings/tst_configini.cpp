@@ -3,10 +3,16 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <functional>
 #include <future>
+
+// A typed Config.ini reader, its answer written as text (lists joined with "|").
+using Getter = std::function<QString()>;
+Q_DECLARE_METATYPE(Getter)
 
 class TestConfigIni : public QObject
 {
@@ -93,6 +99,152 @@ private slots:
         // The shipped table has every colour as a full triple.
         QVERIFY(ConfigTable::optionColor("LabelColor").startsWith("rgb("));
         QVERIFY(ConfigTable::optionColor("LabelColor") != QString("rgb(255,255,255)"));
+    }
+
+    // Each reader names its own key, so one fixture holds a different value under every
+    // key and the rows check which one came back, and what a short or missing value gives.
+    void typedGetters_data()
+    {
+        QTest::addColumn<Getter>("getter");
+        QTest::addColumn<QString>("expected");
+        using namespace ConfigTable;
+        const auto number = [](int n) { return QString::number(n); };
+        const auto items = [](const QStringList &l) { return l.join(QLatin1Char('|')); };
+
+        QTest::newRow("CID decoded, blanks dropped") << Getter([] { return cidText(); }) << "17";
+        QTest::newRow("CID as a number") << Getter([=] { return number(cid()); }) << "17";
+        QTest::newRow("DeviceTotal") << Getter([=] { return number(deviceTotal()); }) << "3";
+        QTest::newRow("VID items decoded") << Getter([=] { return items(vendorIds()); }) << "7A11|7B22";
+        QTest::newRow("USB_PID") << Getter([=] { return items(usbProductIds()); }) << "F501";
+        QTest::newRow("Wireless_PID is class 1")
+            << Getter([=] { return items(wirelessProductIds(1)); }) << "F511";
+        QTest::newRow("Wireless2_PID") << Getter([=] { return items(wirelessProductIds(2)); }) << "F512";
+        QTest::newRow("Wireless4_PID") << Getter([=] { return items(wirelessProductIds(4)); }) << "F514";
+        QTest::newRow("Wireless8_PID") << Getter([=] { return items(wirelessProductIds(8)); }) << "F518";
+        QTest::newRow("no class 3 receivers") << Getter([=] { return items(wirelessProductIds(3)); }) << "";
+        QTest::newRow("ShowBatteryValue") << Getter([=] { return number(showBatteryValue()); }) << "1";
+        QTest::newRow("InterfaceId") << Getter([=] { return number(interfaceId()); }) << "6";
+        QTest::newRow("DeviceId") << Getter([=] { return number(deviceId()); }) << "5";
+        QTest::newRow("Transition") << Getter([=] { return number(transition()); }) << "2";
+
+        QTest::newRow("label colour triple")
+            << Getter([] { return colorTriple(SkinColor::Label); }) << "1,2,3";
+        QTest::newRow("label colour as rgb()")
+            << Getter([] { return colorRgb(SkinColor::Label); }) << "rgb(1,2,3)";
+        QTest::newRow("button colour") << Getter([] { return colorTriple(SkinColor::Button); }) << "4,5,6";
+        QTest::newRow("line-edit colour")
+            << Getter([] { return colorTriple(SkinColor::LineEdit); }) << "7,8,9";
+        QTest::newRow("second line-edit colour")
+            << Getter([] { return colorTriple(SkinColor::LineEditSecond); }) << "10,11,12";
+        QTest::newRow("slider colour: two items fall back to white")
+            << Getter([] { return colorTriple(SkinColor::Slider); }) << "255,255,255";
+        QTest::newRow("combo text colour")
+            << Getter([] { return colorTriple(SkinColor::ComboText); }) << "13,14,15";
+        QTest::newRow("combo selection colour: extra items ignored")
+            << Getter([] { return colorTriple(SkinColor::ComboSelect); }) << "16,17,18";
+        QTest::newRow("combo background colour: missing is white")
+            << Getter([] { return colorRgb(SkinColor::ComboBackground); }) << "rgb(255,255,255)";
+
+        QTest::newRow("MID text as stored") << Getter([] { return midText(0); }) << "4";
+        QTest::newRow("MID of the second model") << Getter([=] { return number(mid(1)); }) << "7";
+        QTest::newRow("a model without MID is model 0") << Getter([=] { return number(mid(2)); }) << "0";
+        QTest::newRow("MM") << Getter([] { return mouseModel(0); }) << "VX-7Pro";
+        QTest::newRow("receiver of 1 kHz: DM") << Getter([] { return receiverModel(0, 1); }) << "R1";
+        QTest::newRow("receiver of 2 kHz: D2M") << Getter([] { return receiverModel(0, 2); }) << "R2";
+        QTest::newRow("receiver of 4 kHz: D4M") << Getter([] { return receiverModel(0, 4); }) << "R4";
+        QTest::newRow("receiver of 8 kHz: D8M") << Getter([] { return receiverModel(0, 8); }) << "R8";
+        QTest::newRow("no receiver model for rate 3") << Getter([] { return receiverModel(0, 3); }) << "";
+        QTest::newRow("Sensor") << Getter([] { return sensor(0); }) << "3395";
+        QTest::newRow("DPIMaxGrade") << Getter([=] { return number(dpiMaxGrade(0)); }) << "6";
+        QTest::newRow("DPIMaxGrade not a number") << Getter([=] { return number(dpiMaxGrade(1)); }) << "0";
+        QTest::newRow("XIn1") << Getter([=] { return number(xIn1(1)); }) << "2";
+        QTest::newRow("KeyNumber") << Getter([=] { return number(keyNumber(0)); }) << "5";
+        QTest::newRow("DPIRange") << Getter([=] { return items(dpiRange(0)); }) << "100|12800|100|0x11";
+        QTest::newRow("DPIGrade") << Getter([=] { return items(dpiGrade(0)); }) << "400|800";
+        QTest::newRow("DPIColor") << Getter([=] { return items(dpiColor(0)); }) << "255|0|0";
+        QTest::newRow("KeyParam by key number")
+            << Getter([=] { return items(keyParam(0, 2)); }) << "0x05|0x01|0x00|Ctrl+C";
+        QTest::newRow("long range from Adveanced")
+            << Getter([=] { return number(longRangeDefault(0)); }) << "1";
+        QTest::newRow("status LED from Adveanced")
+            << Getter([=] { return number(statusLedDefault(0)); }) << "2";
+        QTest::newRow("one item: no status LED")
+            << Getter([=] { return number(statusLedDefault(1)); }) << "-1";
+        QTest::newRow("one item: long range off")
+            << Getter([=] { return number(longRangeDefault(1)); }) << "0";
+        QTest::newRow("empty item: no long range")
+            << Getter([=] { return number(longRangeDefault(2)); }) << "-1";
+        QTest::newRow("after an empty item") << Getter([=] { return number(statusLedDefault(2)); }) << "3";
+        QTest::newRow("no Adveanced: no long range")
+            << Getter([=] { return number(longRangeDefault(3)); }) << "-1";
+        QTest::newRow("no Adveanced: no status LED")
+            << Getter([=] { return number(statusLedDefault(3)); }) << "-1";
+    }
+    void typedGetters()
+    {
+        QFETCH(Getter, getter);
+        QFETCH(QString, expected);
+        const QString path = dir.filePath(QStringLiteral("Getters.ini"));
+        if (!QFile::exists(path)) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Text));
+            f.write("[Option]\n"
+                    "CID="
+                + QByteArray(" 1 7\n").toBase64()
+                + "\n"
+                  "DeviceTotal=3\n"
+                  "VID="
+                + QByteArray("7A11").toBase64() + ", " + QByteArray("7B22").toBase64()
+                + "\n"
+                  "USB_PID="
+                + QByteArray("F501").toBase64()
+                + "\n"
+                  "Wireless_PID="
+                + QByteArray("F511").toBase64()
+                + "\n"
+                  "Wireless2_PID="
+                + QByteArray("F512").toBase64()
+                + "\n"
+                  "Wireless4_PID="
+                + QByteArray("F514").toBase64()
+                + "\n"
+                  "Wireless8_PID="
+                + QByteArray("F518").toBase64()
+                + "\n"
+                  "ShowBatteryValue=1\nInterfaceId=6\nDeviceId=5\nTransition=2\n"
+                  "LabelColor=1, 2, 3\nButtonColor=4,5,6\nLinEditColor=7, 8, 9\n"
+                  "LinEditColorSecond=10, 11, 12\nSliderColor=1, 2\nComboxTextColor=13, 14, 15\n"
+                  "ComboxSelectColor=16, 17, 18, 19\n"
+                  "[Drive1]\nMID=4\n"
+                  "MM="
+                + QByteArray("VX-7 Pro").toBase64()
+                + "\n"
+                  "DM="
+                + QByteArray("R1").toBase64()
+                + "\n"
+                  "D2M="
+                + QByteArray("R2").toBase64()
+                + "\n"
+                  "D4M="
+                + QByteArray("R4").toBase64()
+                + "\n"
+                  "D8M="
+                + QByteArray("R8").toBase64()
+                + "\n"
+                  "Sensor="
+                + QByteArray("3395").toBase64()
+                + "\n"
+                  "DPIMaxGrade=6\nKeyNumber=5\nDPIRange=100, 12800, 100, 0x11\n"
+                  "DPIGrade=400, 800\nDPIColor=255, 0, 0\n"
+                  "KeyParam1=0x01, 0x01, 0x00\nKeyParam2=0x05, 0x01, 0x00, Ctrl+C\n"
+                  "Adveanced=1, 2\n"
+                  "[Drive2]\nMID=7\nDPIMaxGrade=six\nXIn1=2\nAdveanced=0\n"
+                  "[Drive3]\nAdveanced=, 3\n");
+        }
+        ConfigIni store(path);
+        ConfigIni::ReplaceInstance(&store);
+        const auto restore = qScopeGuard([] { ConfigIni::ReplaceInstance(nullptr); });
+        QCOMPARE(getter(), expected);
     }
 
     void concurrentFirstUseMakesOneStore()

@@ -140,6 +140,38 @@ private slots:
         QCOMPARE(languageText(common, "OK", 0), QString());
     }
 
+    // The already-running notice walks a file into a table of its own: the mouse part's
+    // sections only, the main tables untouched, the walk state kept from file to file.
+    void ownTableLeavesTheMainTablesAlone()
+    {
+        QTemporaryDir dir;
+        write(dir.filePath("en.json"), R"({"mouse": {"common": {"OK": "main"}, "key": {"KeyOptions": [
+            {"value": "0x01", "label": "Left"}]}}})");
+        LanguageLoader().LoadLanguageTexts(dir.path());
+
+        write(dir.filePath("own.json"), R"({
+            "keyboard": {"update": {"Ver": "keyboard"}},
+            "mouse": {"common": {"OK": "own", "Empty": ""}, "key": {"KeyOptions": [
+                {"value": "0x01", "label": "Changed"}]}}
+        })");
+        // No part name: only a walk still in the mouse part takes the text.
+        write(dir.filePath("after.json"), R"({"home": {"OnRun": "carried"}})");
+        LanguageLoader walk;
+        LanguageSectionTexts texts;
+        walk.ReadSectionTexts(dir.filePath("own.json"), &texts);
+        QCOMPARE(texts.keys(), QStringList { "common" });
+        QCOMPARE(texts["common"], (QMap<QString, QString> { { "OK", "own" } }));
+        QCOMPARE(languageText(common, "OK", 0), QString("main"));
+        QCOMPARE(languageText(KeyOptions, "0x01", 0), QString("Left"));
+
+        LanguageSectionTexts after;
+        walk.ReadSectionTexts(dir.filePath("after.json"), &after);
+        QCOMPARE(after["home"]["OnRun"], QString("carried"));
+        LanguageSectionTexts fresh;
+        LanguageLoader().ReadSectionTexts(dir.filePath("after.json"), &fresh);
+        QVERIFY(fresh.isEmpty());
+    }
+
     void outOfRangeLanguageReadsAsEnglish()
     {
         LanguageLoader().LoadLanguageTexts(QCoreApplication::applicationDirPath() + "/Language");
