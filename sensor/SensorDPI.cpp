@@ -35,19 +35,14 @@ const QString DefaultStageColors[SensorDPI::StageCount] = {
 const int MarkerX[SensorDPI::StageCount] = { 27, 118, 209, 300, 391, 483, 573, 664 };
 const int MarkerY = 154;
 
-// Items 0..2 of a list joined with ","; white when the list holds fewer.
-QString colorTriple(const QStringList &items)
+// A whole triple of list items joined with ",".
+QString joinTriple(const QStringList &items)
 {
-    if (items.size() < 3)
-        return QStringLiteral("255,255,255");
     return items.at(0).trimmed() + QLatin1Char(',') + items.at(1).trimmed() + QLatin1Char(',')
         + items.at(2).trimmed();
 }
 
-QString optionTriple(const char *key)
-{
-    return colorTriple(ConfigIni::Instance()->ReadList(QStringLiteral("Option"), QLatin1String(key)));
-}
+using ConfigTable::SkinColor;
 
 bool validStage(int stage)
 {
@@ -62,10 +57,10 @@ SensorDPI::SensorDPI(QWidget *parent)
     ui->setupUi(this);
     picturePath = AppDir() + QStringLiteral("/Picture/Sensor/");
 
-    const QString comboText = optionTriple("ComboxTextColor");
-    const QString comboSelect = optionTriple("ComboxSelectColor");
-    const QString comboBackground = optionTriple("ComboxBackGroundColor");
-    const QString labelColor = optionTriple("LabelColor");
+    const QString comboText = ConfigTable::colorTriple(SkinColor::ComboText);
+    const QString comboSelect = ConfigTable::colorTriple(SkinColor::ComboSelect);
+    const QString comboBackground = ConfigTable::colorTriple(SkinColor::ComboBackground);
+    const QString labelColor = ConfigTable::colorTriple(SkinColor::Label);
 
     for (int i = 0; i < StageCount; ++i) {
         markerPos[i] = QPoint(MarkerX[i], MarkerY);
@@ -74,7 +69,7 @@ SensorDPI::SensorDPI(QWidget *parent)
 
     buttonColorList
         = ConfigIni::Instance()->ReadList(QStringLiteral("Option"), QStringLiteral("ButtonColor"));
-    buttonColor = colorTriple(buttonColorList);
+    buttonColor = ConfigTable::colorTriple(SkinColor::Button);
 
     stageGroup = new QButtonGroup(this);
     stageGroup->setExclusive(true);
@@ -130,10 +125,10 @@ SensorDPI::SensorDPI(QWidget *parent)
         + picturePath
         + QStringLiteral(
             "HuaKuai.png);} QSlider:sub-page:horizontal{border-radius: 2px;background-color: rgb(")
-        + optionTriple("SliderColor")
+        + ConfigTable::colorTriple(SkinColor::Slider)
         + QStringLiteral(
             ";);}QSlider:add-page:horizontal{border-radius: 2px;background-color: rgb(255, 255, 255);}"));
-    const QString spinColor = optionTriple("LinEditColorSecond");
+    const QString spinColor = ConfigTable::colorTriple(SkinColor::LineEditSecond);
     ui->spinBoxA->setStyleSheet(QStringLiteral("QSpinBox{background-color: transparent;color: rgb(")
         + spinColor
         + QStringLiteral(
@@ -242,13 +237,12 @@ QString SensorDPI::StageColor(int stage) const
 
 void SensorDPI::LoadDefaults()
 {
-    const QString group = ConfigTable::driveGroup(currentDevice.driveIndex);
-    const QStringList colors = ConfigIni::Instance()->ReadList(group, QStringLiteral("DPIColor"));
+    const QStringList colors = ConfigTable::dpiColor(currentDevice.driveIndex);
     // Whole triples only: an incomplete last one leaves its stage's colour.
     for (int k = 0; k < StageCount && 3 * k + 2 < colors.size(); ++k)
-        stageColor[k] = colorTriple(colors.mid(3 * k, 3));
+        stageColor[k] = joinTriple(colors.mid(3 * k, 3));
 
-    const QStringList grades = ConfigIni::Instance()->ReadList(group, QStringLiteral("DPIGrade"));
+    const QStringList grades = ConfigTable::dpiGrade(currentDevice.driveIndex);
     if (grades.size() < StageCount)
         return;
     for (int i = 0; i < StageCount; ++i) {
