@@ -343,8 +343,8 @@ private slots:
         QCOMPARE(currentPage(), page);
         for (const QString &name : NavigationButtons)
             QCOMPARE(window->findChild<QToolButton *>(name)->isChecked(), name == button);
-        const QString sheet = find<QFrame>("frame_2")->styleSheet();
-        QVERIFY2(sheet.endsWith("/Picture/Dialog/" + background + ");}"), qPrintable(sheet));
+        const QString picture = find<QFrame>("frame_2")->property("backgroundPicture").toString();
+        QVERIFY2(picture.endsWith("/Picture/Dialog/" + background), qPrintable(picture));
         QCOMPARE(hub->only({ "SigAddMacroButton", "SigtVis" }), signals_);
     }
 
