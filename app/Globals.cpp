@@ -24,6 +24,17 @@ uint8_t batteryStatusRecord[4] = {};
 uint8_t statusChangeFlags[7] = {};
 QList<int> keyDefaultList;
 
+DongleLightBar dongleLightBar = {};
+DongleIndicatorLed dongleIndicatorLed = {};
+int lastLightMode = 0;
+int lastBarMode = 0;
+int lastBarBrightness = 0;
+int lastBarSpeed = 0;
+int lastLed1Mode = 0;
+int lastLed2Mode = 0;
+int lastLed3Mode = 0;
+int lastDpiEffect = 0;
+
 DeviceAllInfo currentDevice;
 QByteArray devicePath;
 QString deviceCacheName;
@@ -90,6 +101,12 @@ void ResetGlobals()
     std::fill(std::begin(batteryStatusRecord), std::end(batteryStatusRecord), uint8_t(0));
     std::fill(std::begin(statusChangeFlags), std::end(statusChangeFlags), uint8_t(0));
     keyDefaultList.clear();
+
+    dongleLightBar = {};
+    dongleIndicatorLed = {};
+    lastLightMode = lastBarMode = lastBarBrightness = lastBarSpeed = 0;
+    lastLed1Mode = lastLed2Mode = lastLed3Mode = 0;
+    lastDpiEffect = 0;
 
     currentDevice = DeviceAllInfo();
     devicePath.clear();

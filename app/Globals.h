@@ -60,6 +60,23 @@ extern uint8_t batteryStatusRecord[4];
 extern uint8_t statusChangeFlags[7];
 extern QList<int> keyDefaultList;
 
+// ---- Lighting (GUI thread) ----
+// The receiver's light bar and status LEDs as the lighting page last read them or a
+// receiver panel last sent them; they start zeroed, as an unanswered read leaves them.
+extern DongleLightBar dongleLightBar;
+extern DongleIndicatorLed dongleIndicatorLed;
+// Last confirmed values: the lighting page sets them at every fill or reset, a panel
+// after each write the device took; a refused write puts the control back to them.
+extern int lastLightMode; // mouse light mode 0..6
+extern int lastBarMode; // receiver light bar mode 0..6
+extern int lastBarBrightness; // receiver light bar levels 1..10
+extern int lastBarSpeed;
+extern int lastLed1Mode; // receiver status LEDs, 0..3 each
+extern int lastLed2Mode;
+extern int lastLed3Mode;
+// The DPI indicator effect 0..2 last set by the page or accepted from the user.
+extern int lastDpiEffect;
+
 // ---- Opened device (GUI thread: the tile click, the worker's selection slot; the
 // worker and library threads read it, event 18 writes its mouse version) ----
 extern DeviceAllInfo currentDevice;

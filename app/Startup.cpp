@@ -9,12 +9,16 @@
 #include "platform/Screen.h"
 #include "platform/SingleInstance.h"
 #include "shell/DialogMain.h"
+#include "shell/PictureCache.h"
 
 #include <QApplication>
+#include <QPixmapCache>
 #include <QTimer>
 
 namespace
 {
+const int PictureCacheKb = 48 * 1024;
+
 // run.sh without a display: save a picture of the main window, then optionally quit.
 void scheduleScreenshot(QWidget *window)
 {
@@ -44,6 +48,10 @@ int runApplication(int argc, char *argv[])
     PurgeOldFiles(AppDataDir() + QStringLiteral("/Exception"));
 
     QApplication app(argc, argv);
+    Screen::releaseServerConnection();
+    // Every picture of the skin decoded once: the window-sized backgrounds alone
+    // would overflow Qt's default cache and be decoded again on each restyle.
+    QPixmapCache::setCacheLimit(PictureCacheKb);
     const int dpi = Screen::logicalDpiX();
 
     SingleInstance guard(AppName);
@@ -53,6 +61,16 @@ int runApplication(int argc, char *argv[])
         return 0;
     }
     guard.claim();
+
+    // The window-sized backgrounds decode while the windows are built: the device
+    // list's for the first paint, the configuration window's home page for the tile
+    // click. The decoder stops before the application object goes.
+    const QString pictures = AppDir() + QStringLiteral("/Picture/");
+    PictureCache::instance().preload({ pictures + QStringLiteral("DialogChange/MainBack.png"),
+        pictures + QStringLiteral("Dialog/BackGround2.png") });
+    struct StopPreload {
+        ~StopPreload() { PictureCache::instance().stopPreload(); }
+    } stopPreload;
 
     DialogMain top(nullptr);
     // The process ends with the top window, not with the last visible window: while

@@ -163,5 +163,27 @@ struct DongleRGB {
 };
 static_assert(sizeof(DongleRGB) == 10, "DongleRGB is 10 bytes");
 
+// The receiver's light bar, read and written whole by the device library.
+struct DongleLightBar {
+    uint8_t mode; // 0..6, 0 is off
+    uint8_t red;
+    uint8_t green;
+    uint8_t blue;
+    uint8_t speed; // level 1..10 minus 1
+    uint8_t brightness; // level 1..10 minus 1
+    uint8_t on; // 1 while mode is not 0
+
+    uint8_t *bytes() { return reinterpret_cast<uint8_t *>(this); }
+    const uint8_t *bytes() const { return reinterpret_cast<const uint8_t *>(this); }
+};
+static_assert(sizeof(DongleLightBar) == 7, "DongleLightBar is 7 bytes");
+static_assert(offsetof(DongleLightBar, on) == 6, "light-bar on flag at byte 6");
+
+// What the receiver's three status LEDs show, 0..3 each.
+struct DongleIndicatorLed {
+    uint8_t led[3];
+};
+static_assert(sizeof(DongleIndicatorLed) == 3, "DongleIndicatorLed is 3 bytes");
+
 Q_DECLARE_METATYPE(FlashDataMap)
 Q_DECLARE_METATYPE(DongleRGB *)

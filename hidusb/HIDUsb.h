@@ -38,6 +38,8 @@ constexpr int DongleLightBarSize = 7;
 constexpr int DongleIndicatorLedSize = 3;
 constexpr int DongleIdSize = 5;
 constexpr int RawReportSize = 40;
+static_assert(sizeof(DongleLightBar) == DongleLightBarSize, "light-bar record size");
+static_assert(sizeof(DongleIndicatorLed) == DongleIndicatorLedSize, "status-LED record size");
 
 // Discovery and identification.
 HIDUSB_API const char *const *UsbFinderC_FindHidDevicesByDeviceId(

@@ -8,7 +8,6 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <cstring>
 
@@ -64,6 +63,11 @@ uint16_t hexId(const QString &text)
 SimulatedBackend::SimulatedBackend()
     : m_lastImage(new FlashDataMap)
 {
+}
+
+SimulatedBackend::~SimulatedBackend()
+{
+    m_flash->flush();
 }
 
 QString SimulatedBackend::flashFolder()
@@ -231,6 +235,8 @@ void SimulatedBackend::loadFlash(Mouse &mouse)
 {
     for (QByteArray &profile : mouse.profiles)
         profile = factoryDump(mouse.drive);
+    // A write still pending (of this instance or one it replaced) is newer than the file.
+    FlashWriter::flushAll();
     QFile file(flashFolder() + mouse.id + QStringLiteral(".flash"));
     if (!file.open(QIODevice::ReadOnly))
         return;
@@ -263,16 +269,14 @@ void SimulatedBackend::loadFlash(Mouse &mouse)
 
 void SimulatedBackend::saveFlash(const Mouse &mouse)
 {
-    QDir().mkpath(flashFolder());
-    QSaveFile file(flashFolder() + mouse.id + QStringLiteral(".flash"));
-    if (!file.open(QIODevice::WriteOnly))
-        return;
-    QDataStream out(&file);
+    QByteArray contents;
+    QDataStream out(&contents, QIODevice::WriteOnly);
     out << FlashFileMagic << qint32(mouse.drive) << qint32(mouse.activeProfile) << quint16(mouse.version);
     for (const QByteArray &p : mouse.profiles)
         out << p;
     out << QByteArray(reinterpret_cast<const char *>(mouse.pairedAddress), 3);
-    file.commit();
+    // The disk write happens on the library thread: the caller may be the GUI thread.
+    m_flash->write(flashFolder() + mouse.id + QStringLiteral(".flash"), contents);
 }
 
 void SimulatedBackend::notifyUsbChanged()
@@ -344,6 +348,9 @@ bool SimulatedBackend::setPlugged(const QByteArray &path, bool plugged)
             return true;
         d->plugged = plugged;
     }
+    // What a mouse stored is on disk once its device is pulled out.
+    if (!plugged)
+        m_flash->flush();
     notifyUsbChanged();
     return true;
 }
@@ -418,6 +425,14 @@ bool SimulatedBackend::lastImageSent(FlashDataMap *image)
         return false;
     *image = *m_lastImage;
     return true;
+}
+
+QList<QByteArray> SimulatedBackend::takeImagesTaken()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    QList<QByteArray> taken;
+    taken.swap(m_imageLog);
+    return taken;
 }
 
 bool SimulatedBackend::storedImage(const QByteArray &path, FlashDataMap *image)
@@ -600,11 +615,20 @@ template <typename Record> bool exchangeRecord(Record *stored, Record *callers, 
 }
 } // namespace
 
+// A refused write (one-shot, from the control) keeps what the receiver had.
+bool SimulatedBackend::receiverTakesWrite(bool write)
+{
+    if (!write || !m_failNextReceiverWrite)
+        return true;
+    m_failNextReceiverWrite = false;
+    return false;
+}
+
 bool SimulatedBackend::receiverRecord(const QByteArray &path, DongleRGB *record, bool write)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     Device *d = pluggedReceiver(path);
-    if (!d)
+    if (!d || !receiverTakesWrite(write))
         return false;
     return exchangeRecord(&d->rgb, record, write, sizeof(DongleRGB));
 }
@@ -613,7 +637,7 @@ bool SimulatedBackend::receiverLightBar(const QByteArray &path, uint8_t *lightBa
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     Device *d = pluggedReceiver(path);
-    if (!d)
+    if (!d || !receiverTakesWrite(write))
         return false;
     return exchangeRecord(d->lightBar, lightBar, write, DongleLightBarSize);
 }
@@ -622,7 +646,7 @@ bool SimulatedBackend::receiverIndicatorLeds(const QByteArray &path, uint8_t *le
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     Device *d = pluggedReceiver(path);
-    if (!d)
+    if (!d || !receiverTakesWrite(write))
         return false;
     return exchangeRecord(d->leds, leds, write, DongleIndicatorLedSize);
 }
@@ -909,6 +933,9 @@ bool SimulatedBackend::writeImage(const FlashDataMap &image)
     saveFlash(*m);
     *m_lastImage = image;
     m_hasLastImage = true;
+    m_imageLog.append(QByteArray(reinterpret_cast<const char *>(image.bytes()), FlashDataMapSize));
+    if (m_imageLog.size() > ImageLogLimit)
+        m_imageLog.removeFirst();
     return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DeviceBackend.h"
+#include "FlashWriter.h"
 #include "SimDeviceTable.h"
 
 #include <QHash>
@@ -48,6 +49,7 @@ public:
     };
 
     SimulatedBackend();
+    ~SimulatedBackend() override;
 
     // Scenario: {"mice":[{id,drive,online,battery,charging,version}],
     //  "devices":[{kind:"wired"|"receiver"|"boot", mouse, class, drive, type, plugged, address:[a,b,c],
@@ -76,7 +78,13 @@ public:
         std::lock_guard<std::mutex> l(m_mutex);
         m_failNextRead = true;
     }
+    void failNextReceiverWrite()
+    {
+        std::lock_guard<std::mutex> l(m_mutex);
+        m_failNextReceiverWrite = true;
+    }
     bool lastImageSent(FlashDataMap *image);
+    QList<QByteArray> takeImagesTaken();
     bool storedImage(const QByteArray &path, FlashDataMap *image);
     bool setStoredImage(const QByteArray &path, const FlashDataMap &image);
     QByteArray lastRawRequest();
@@ -84,6 +92,8 @@ public:
     void setPairingSucceeds(bool succeeds);
     void setUpgradeFailsAt(int percent);
     QList<QByteArray> paths();
+    // Flash files written since this instance was made (writes are coalesced).
+    int flashWrites() const { return m_flash->filesWritten(); }
 
     // DeviceBackend
     QList<QByteArray> findDevices(const QByteArray &vid, const QByteArray &pid) override;
@@ -135,6 +145,7 @@ private:
     Device *device(const QByteArray &path);
     // The device at this path when it is a receiver that is plugged in; else null.
     Device *pluggedReceiver(const QByteArray &path);
+    bool receiverTakesWrite(bool write);
     Mouse *mouseOf(const Device *device);
     // The mouse that answers through this path right now, or null.
     Mouse *answeringMouse(const QByteArray &path);
@@ -145,6 +156,7 @@ private:
     void queueEvent(const QByteArray &header, const QByteArray &payload, int delayMs = 0);
     void finishUpgrade(QByteArray target, FirmwareHeader header, UpgradeCallback callback, bool success);
 
+    std::shared_ptr<FlashWriter> m_flash = FlashWriter::create();
     mutable std::mutex m_mutex;
     SimDeviceTable m_table;
     QHash<QString, Mouse> m_mice;
@@ -156,8 +168,12 @@ private:
     QByteArray m_lastRaw;
     bool m_failNextSend = false;
     bool m_failNextRead = false;
+    bool m_failNextReceiverWrite = false;
     bool m_hasLastImage = false;
     std::unique_ptr<FlashDataMap> m_lastImage;
+    // The images devices took, oldest first, at most ImageLogLimit of them.
+    QList<QByteArray> m_imageLog;
+    static constexpr int ImageLogLimit = 64;
     int m_pairingMs = 1500;
     int m_upgradeStepMs = 120;
     bool m_pairingSucceeds = true;

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <cstring>
 
 namespace
 {
@@ -25,6 +26,8 @@ std::shared_ptr<SimulatedBackend> sim()
 
 void installFresh(const QJsonObject &scenario)
 {
+    // The old instance's pending flash writes are kept; its queued tasks are not.
+    FlashWriter::flushAll();
     LibraryThread::instance()->clear();
     auto backend = std::make_shared<SimulatedBackend>();
     BackendRegistry::install(backend);
@@ -147,9 +150,25 @@ void failNextRead()
     sim()->failNextRead();
 }
 
+void failNextReceiverWrite()
+{
+    sim()->failNextReceiverWrite();
+}
+
 bool lastImageSent(FlashDataMap *image)
 {
     return sim()->lastImageSent(image);
+}
+
+QList<FlashDataMap> takeImagesTaken()
+{
+    QList<FlashDataMap> images;
+    for (const QByteArray &bytes : sim()->takeImagesTaken()) {
+        FlashDataMap image;
+        std::memcpy(&image, bytes.constData(), sizeof(image));
+        images.append(image);
+    }
+    return images;
 }
 
 bool storedImage(const QByteArray &pathOrMouseId, FlashDataMap *image)
@@ -199,7 +218,13 @@ bool libraryIdle()
 
 QString flashFolder()
 {
+    FlashWriter::flushAll();
     return SimulatedBackend::flashFolder();
+}
+
+int flashFileWrites()
+{
+    return sim()->flashWrites();
 }
 
 } // namespace SimulationControl

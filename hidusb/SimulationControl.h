@@ -60,9 +60,15 @@ SIMULATION_API void injectEvent(const QByteArray &header, const QByteArray &payl
 SIMULATION_API QByteArray eventHeader(int type, int subType = 0, int status = 0);
 SIMULATION_API void failNextSend();
 SIMULATION_API void failNextRead();
+// The next write of a receiver record (status-LED option, light bar, status LEDs) is
+// refused: the call returns false and the receiver keeps its record.
+SIMULATION_API void failNextReceiverWrite();
 
 // The last image a ProtocolDataUpdate delivered to a device; false when none did.
 SIMULATION_API bool lastImageSent(FlashDataMap *image);
+// Every image a device took through ProtocolDataUpdate since the last call (the last
+// 64 at most), oldest first; the list is emptied.
+SIMULATION_API QList<FlashDataMap> takeImagesTaken();
 // What the mouse's flash holds now for its active profile.
 SIMULATION_API bool storedImage(const QByteArray &pathOrMouseId, FlashDataMap *image);
 // Puts an image into the mouse's flash for its active profile, as if written long ago:
@@ -81,6 +87,9 @@ SIMULATION_API void setUpgradeFailsAt(int percent);
 
 // No library task runs and none is due (for QTRY_VERIFY; never wait on it blocking).
 SIMULATION_API bool libraryIdle();
-// The settings folder of the simulated mice.
+// The settings folder of the simulated mice. Flash writes still pending (they are
+// made on the library thread, a moment after the change) are on disk when it returns.
 SIMULATION_API QString flashFolder();
+// Flash files the current library instance has written so far.
+SIMULATION_API int flashFileWrites();
 } // namespace SimulationControl

@@ -19,10 +19,13 @@
 #include "sensor/Advanced.h"
 #include "sensor/Sensor.h"
 #include "settings/ConfigIni.h"
+#include "shell/PictureCache.h"
 #include "shell/PreVier.h"
 
 #include <QButtonGroup>
 #include <QKeyEvent>
+#include <QPainter>
+#include <QPixmap>
 #include <QtDebug>
 
 namespace
@@ -63,6 +66,10 @@ Dialog::Dialog(QWidget *parent)
 {
     ui->setupUi(this);
     skinPath = AppDir() + QStringLiteral("/Picture/Dialog/");
+    // The frame paints its background itself (see eventFilter); its sheet only removes
+    // the panel line, and is set while the frame is still empty.
+    ui->frame_2->setStyleSheet(QStringLiteral("#frame_2{border:0px;}"));
+    ui->frame_2->installEventFilter(this);
 
     // Pages that answer the same hub signal run in this creation order; the key page
     // creates the worker.
@@ -95,6 +102,7 @@ Dialog::Dialog(QWidget *parent)
     crashHandler->InstallExceptionFilter();
 
     ui->stackedWidgetDialog->setCurrentWidget(preVier);
+    ShowBackground();
 
     PostMsg::Connect(SIGNAL(SigSecondPageChange()), this, SLOT(SlotSecondDialog()));
     PostMsg::Connect(SIGNAL(SigIsUsb(bool, bool)), this, SLOT(SlotIsUsb(bool, bool)));
@@ -112,6 +120,8 @@ Dialog::~Dialog()
 {
     // The device thread may be blocked in a battery emit to this window.
     PostMsg::Detach(this);
+    // Each page deleted would otherwise make another one current and restyle the frame.
+    ui->stackedWidgetDialog->blockSignals(true);
     delete preVier;
     delete buttoninterface;
     delete lampLight;
@@ -144,7 +154,6 @@ void Dialog::ApplySkin()
 
     ui->label_2->setStyleSheet(
         QStringLiteral("#label_2{color: %1;}").arg(ConfigTable::colorRgb(ConfigTable::SkinColor::Label)));
-    ui->frame_2->setStyleSheet(QStringLiteral("#frame_2{border-image: url(%1BackGround2.png);}").arg(p));
     ui->BatteryButtonC->setStyleSheet(
         QStringLiteral("#BatteryButtonC{border:0px;background-image: url(%1Battery.png);"
                        "background-position:center;background-repeat:no-repeat;}")
@@ -289,14 +298,36 @@ void Dialog::SlotMouseIndex(int /*index*/)
 
 void Dialog::on_stackedWidgetDialog_currentChanged(int arg1)
 {
-    if (arg1 == 0) {
-        ui->frame_2->setStyleSheet(
-            QStringLiteral("#frame_2{border-image: url(%1BackGround2.png);}").arg(skinPath));
-    } else {
-        ui->frame_2->setStyleSheet(
-            QStringLiteral("#frame_2{border-image: url(%1BackGround.png);}").arg(skinPath));
+    ShowBackground();
+    if (arg1 != 0)
         ui->UpArrow->setVisible(true);
+}
+
+QString Dialog::BackgroundPicture() const
+{
+    return ui->stackedWidgetDialog->currentIndex() == 0 ? QStringLiteral("BackGround2.png")
+                                                        : QStringLiteral("BackGround.png");
+}
+
+void Dialog::ShowBackground()
+{
+    // Painted rather than set as a sheet: a new sheet on the frame would restyle every
+    // page below it. The picture is decoded once, in the picture cache.
+    const QString picture = BackgroundPicture();
+    if (picture == shownBackground)
+        return;
+    shownBackground = picture;
+    ui->frame_2->setProperty("backgroundPicture", skinPath + picture);
+    ui->frame_2->update();
+}
+
+bool Dialog::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == ui->frame_2 && event->type() == QEvent::Paint) {
+        QPainter painter(ui->frame_2);
+        painter.drawPixmap(ui->frame_2->rect(), PictureCache::instance().pixmap(skinPath + shownBackground));
     }
+    return QWidget::eventFilter(watched, event);
 }
 
 void Dialog::keyPressEvent(QKeyEvent *event)

@@ -54,10 +54,14 @@ private slots:
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void changeEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void GroupNavButtons();
     void ApplySkin();
+    // The frame's background: the home page has its own.
+    void ShowBackground();
+    QString BackgroundPicture() const;
     // The settings image goes to the device cache before the device link is ended.
     void SaveDeviceCache();
 
@@ -72,4 +76,5 @@ private:
     QButtonGroup *navGroup;
     UpDataParam *updateDialog;
     QString skinPath;
+    QString shownBackground;
 };

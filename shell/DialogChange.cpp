@@ -24,12 +24,14 @@
 #include "settings/ConfigIni.h"
 #include "settings/LanguageTables.h"
 #include "settings/MacroIni.h"
+#include "shell/PictureCache.h"
 #include "shell/mytoolButtonEnter.h"
 
 #include <QDir>
 #include <QHash>
 #include <QLabel>
 #include <QListView>
+#include <QPainter>
 #include <QPair>
 #include <QTimer>
 
@@ -258,8 +260,10 @@ void DialogChange::ApplySkin()
     const QString selectColor = ConfigTable::colorRgb(ConfigTable::SkinColor::ComboSelect);
     const QString backColor = ConfigTable::colorRgb(ConfigTable::SkinColor::ComboBackground);
 
-    ui->frameChange->setStyleSheet(
-        QStringLiteral("#frameChange{border-image:%1;}").arg(url(p, "MainBack.png")));
+    // The background is painted from the picture cache (see eventFilter), which
+    // decodes it while the windows are being built; the sheet only removes the panel line.
+    ui->frameChange->setStyleSheet(QStringLiteral("#frameChange{border:0px;}"));
+    ui->frameChange->installEventFilter(this);
     ui->CloseButton->setStyleSheet(hoverButton(p, "Close.png", "CloseHover.png", "CloseClick.png"));
     ui->MinButton->setStyleSheet(hoverButton(p, "Min.png", "MinHover.png", "MinClick.png"));
     ui->Repair->setStyleSheet(QStringLiteral(
@@ -302,6 +306,16 @@ void DialogChange::ApplySkin()
         QStringLiteral("QListView::item:selected,QListView::item:hover{background:%1;}").arg(selectColor));
     ui->comboBox->setView(popup);
     ui->comboBox->setMaxVisibleItems(5);
+}
+
+bool DialogChange::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == ui->frameChange && event->type() == QEvent::Paint) {
+        QPainter painter(ui->frameChange);
+        painter.drawPixmap(ui->frameChange->rect(),
+            PictureCache::instance().pixmap(selectionPicturePath + QStringLiteral("MainBack.png")));
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void DialogChange::ShowRepairHint(bool show)

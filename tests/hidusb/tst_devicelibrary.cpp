@@ -75,6 +75,9 @@ public slots:
     void handle()
     {
         online = UsbFinderC_GetDeviceOnLine(Receiver.constData());
+        // The lighting page reads the receiver records while the event thread waits.
+        barRead = UsbFinderC_GetDongleRGBBarMode(Receiver.constData(), bar.bytes());
+        ledsRead = UsbFinderC_GetDongleIndicatorLed(Receiver.constData(), leds.led);
         FlashDataMap image;
         SimulationControl::storedImage(Receiver, &image);
         sent = ProtocolDataUpdate(&image);
@@ -84,6 +87,10 @@ public slots:
 
 public:
     bool online = false;
+    bool barRead = false;
+    bool ledsRead = false;
+    DongleLightBar bar {};
+    DongleIndicatorLed leds {};
     bool sent = false;
     int calls = 0;
 };
@@ -197,10 +204,18 @@ private slots:
     {
         ReentrantReceiver receiver;
         reentrant = &receiver;
+        const DongleLightBar bar { 3, 10, 20, 30, 4, 9, 1 };
+        const DongleIndicatorLed leds { { 1, 2, 3 } };
+        QVERIFY(UsbFinderC_SetDongleRGBBarMode(Receiver.constData(), bar.bytes()));
+        QVERIFY(UsbFinderC_SetDongleIndicatorLed(Receiver.constData(), leds.led));
         QVERIFY(UsbServerC_Start(Receiver.constData(), Receiver.constData(), blockingEvent));
         UsbServer_ReadConfig();
-        QTRY_COMPARE(receiver.calls, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(receiver.calls, 1, 5000);
         QVERIFY(receiver.online);
+        QVERIFY(receiver.barRead);
+        QVERIFY(receiver.ledsRead);
+        QCOMPARE(bytesOf(receiver.bar), bytesOf(bar));
+        QCOMPARE(bytesOf(receiver.leds), bytesOf(leds));
         QVERIFY(receiver.sent);
         // The battery read the slot asked for still arrives after the profile event.
         QTRY_COMPARE(eventCount(), 2);
@@ -498,22 +513,63 @@ private slots:
         QVERIFY(UsbFinderC_Get4KDongleRGBValue(Receiver.constData(), &back));
         QCOMPARE(QByteArray(reinterpret_cast<char *>(back.bytes), 10),
             QByteArray(reinterpret_cast<char *>(rgb.bytes), 10));
-        const uint8_t bar[7] = { 2, 1, 2, 3, 4, 5, 1 };
-        QVERIFY(UsbFinderC_SetDongleRGBBarMode(Receiver.constData(), bar));
-        uint8_t barBack[7] = {};
-        QVERIFY(UsbFinderC_GetDongleRGBBarMode(Receiver.constData(), barBack));
-        QCOMPARE(QByteArray(reinterpret_cast<char *>(barBack), 7),
-            QByteArray(reinterpret_cast<const char *>(bar), 7));
+        const DongleLightBar bar { 2, 1, 2, 3, 4, 5, 1 };
+        QVERIFY(UsbFinderC_SetDongleRGBBarMode(Receiver.constData(), bar.bytes()));
+        DongleLightBar barBack {};
+        QVERIFY(UsbFinderC_GetDongleRGBBarMode(Receiver.constData(), barBack.bytes()));
+        QCOMPARE(bytesOf(barBack), bytesOf(bar));
+        const DongleIndicatorLed leds { { 3, 0, 2 } };
+        QVERIFY(UsbFinderC_SetDongleIndicatorLed(Receiver.constData(), leds.led));
+        DongleIndicatorLed ledsBack {};
+        QVERIFY(UsbFinderC_GetDongleIndicatorLed(Receiver.constData(), ledsBack.led));
+        QCOMPARE(bytesOf(ledsBack), QByteArray("\x03\x00\x02", 3));
+
+        // A refused write is refused once, and the receiver keeps what it had.
+        const DongleLightBar otherBar { 5, 9, 9, 9, 0, 0, 1 };
+        const DongleIndicatorLed otherLeds { { 1, 1, 1 } };
+        DongleRGB otherRgb {};
+        otherRgb.bytes[0] = 1;
+        SimulationControl::failNextReceiverWrite();
+        QVERIFY(!UsbFinderC_SetDongleIndicatorLed(Receiver.constData(), otherLeds.led));
+        QVERIFY(UsbFinderC_GetDongleIndicatorLed(Receiver.constData(), ledsBack.led));
+        QCOMPARE(bytesOf(ledsBack), bytesOf(leds));
+        SimulationControl::failNextReceiverWrite();
+        QVERIFY(!UsbFinderC_SetDongleRGBBarMode(Receiver.constData(), otherBar.bytes()));
+        SimulationControl::failNextReceiverWrite();
+        QVERIFY(!UsbFinderC_Set4KDongleRGB(Receiver.constData(), &otherRgb));
+        QVERIFY(UsbFinderC_GetDongleRGBBarMode(Receiver.constData(), barBack.bytes()));
+        QCOMPARE(bytesOf(barBack), bytesOf(bar));
+        QVERIFY(UsbFinderC_Get4KDongleRGBValue(Receiver.constData(), &back));
+        QCOMPARE(int(back.bytes[0]), 3);
+        // A read is never refused, and the refusal does not outlive one write.
+        SimulationControl::failNextReceiverWrite();
+        QVERIFY(UsbFinderC_GetDongleIndicatorLed(Receiver.constData(), ledsBack.led));
+        QVERIFY(!UsbFinderC_SetDongleIndicatorLed(Receiver.constData(), otherLeds.led));
+        QVERIFY(UsbFinderC_SetDongleIndicatorLed(Receiver.constData(), otherLeds.led));
+        QVERIFY(UsbFinderC_GetDongleIndicatorLed(Receiver.constData(), ledsBack.led));
+        QCOMPARE(bytesOf(ledsBack), bytesOf(otherLeds));
         uint8_t mode = 0x73;
         QVERIFY(UsbFinderC_SetLongRangeMode(Receiver.constData(), true));
         QVERIFY(UsbFinderC_GetLongRangeMode(Receiver.constData(), &mode));
         QCOMPARE(int(mode), 1);
-        // A mouse on the cable has no receiver records.
+        // A mouse on the cable has no receiver records, and an unplugged receiver
+        // answers nothing: the caller's records stay as they were.
         SimulationControl::plug(Wired);
         QVERIFY(!UsbFinderC_Get4KDongleRGBValue(Wired.constData(), &back));
         mode = 0x73;
         QVERIFY(!UsbFinderC_GetLongRangeMode(Wired.constData(), &mode));
         QCOMPARE(int(mode), 0x73);
+        SimulationControl::unplug(Receiver);
+        for (const QByteArray &absent : { Wired, Receiver }) {
+            DongleLightBar untouchedBar { 7, 7, 7, 7, 7, 7, 7 };
+            DongleIndicatorLed untouchedLeds { { 7, 7, 7 } };
+            QVERIFY(!UsbFinderC_GetDongleRGBBarMode(absent.constData(), untouchedBar.bytes()));
+            QVERIFY(!UsbFinderC_GetDongleIndicatorLed(absent.constData(), untouchedLeds.led));
+            QCOMPARE(bytesOf(untouchedBar), QByteArray(7, 7));
+            QCOMPARE(bytesOf(untouchedLeds), QByteArray(3, 7));
+            QVERIFY(!UsbFinderC_SetDongleRGBBarMode(absent.constData(), bar.bytes()));
+            QVERIFY(!UsbFinderC_SetDongleIndicatorLed(absent.constData(), leds.led));
+        }
     }
 
     void pairing_data()

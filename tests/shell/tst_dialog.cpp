@@ -283,6 +283,7 @@ private slots:
 
         FlashDataMap image = patternImage(5, 11);
         image.reportRate = 0x01;
+        image.debounceMs = 3; // a time the key page's list has, so its fill announces it
         const QByteArray name = signal.toLatin1() + "(FlashDataMap)";
         const QMetaMethod method = PostMsg::Instance()->metaObject()->method(
             PostMsg::Instance()->metaObject()->indexOfSignal(name.constData()));
@@ -343,8 +344,8 @@ private slots:
         QCOMPARE(currentPage(), page);
         for (const QString &name : NavigationButtons)
             QCOMPARE(window->findChild<QToolButton *>(name)->isChecked(), name == button);
-        const QString sheet = find<QFrame>("frame_2")->styleSheet();
-        QVERIFY2(sheet.endsWith("/Picture/Dialog/" + background + ");}"), qPrintable(sheet));
+        const QString picture = find<QFrame>("frame_2")->property("backgroundPicture").toString();
+        QVERIFY2(picture.endsWith("/Picture/Dialog/" + background), qPrintable(picture));
         QCOMPARE(hub->only({ "SigAddMacroButton", "SigtVis" }), signals_);
     }
 

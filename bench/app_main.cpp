@@ -1,0 +1,109 @@
+#include "Probe.h"
+
+#include "app/PostMsg.h"
+#include "app/Startup.h"
+#include "devicelink/SettingsWriters.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <QWidget>
+#include <algorithm>
+#include <memory>
+
+namespace
+{
+// Leaves as a user does: the close button of the page on show.
+void clickClose(QWidget *window)
+{
+    for (QAbstractButton *button : window->findChildren<QAbstractButton *>(QStringLiteral("CloseButton")))
+        if (button->isVisible()) {
+            button->click();
+            return;
+        }
+    window->close();
+}
+
+// Calls the callback once a visible button of that name exists (polling, the tiles
+// come from a hot-plug run), or gives up after ten seconds.
+void whenButtonShown(QWidget *window, const QString &name, std::function<void(QAbstractButton *)> callback)
+{
+    auto waited = std::make_shared<QElapsedTimer>();
+    waited->start();
+    auto *poll = new QTimer(window);
+    QObject::connect(poll, &QTimer::timeout, window, [=] {
+        QAbstractButton *button = window->findChild<QAbstractButton *>(name);
+        if ((!button || !button->isVisible()) && waited->elapsed() < 10000)
+            return;
+        poll->deleteLater();
+        callback(button && button->isVisible() ? button : nullptr);
+    });
+    poll->start(5);
+}
+
+// One debounce write after another on the GUI thread, each timed alone.
+void timeSettingChanges()
+{
+    QVector<qint64> times;
+    for (int i = 0; i < 200; ++i) {
+        const qint64 start = Probe::nowNs();
+        SetFlashDebounce(i % 2 ? 4 : 8);
+        times.append(Probe::nowNs() - start);
+    }
+    std::sort(times.begin(), times.end());
+    Probe::report("setting_median_ns", times[times.size() / 2]);
+    Probe::report("setting_worst_ns", times.last());
+}
+
+// Tile click to the moment the last page has filled itself from the image.
+void openDevice(QWidget *window)
+{
+    whenButtonShown(window, QStringLiteral("btn0"), [window](QAbstractButton *tile) {
+        if (!tile) {
+            Probe::report("open_failed", 1);
+            QCoreApplication::exit(1);
+            return;
+        }
+        const qint64 clicked = Probe::nowNs();
+        auto *context = new QObject(window);
+        // Connected after every page: the blocking queued deliveries run in order, so
+        // this runs once all pages have their copy.
+        QObject::connect(PostMsg::Instance(), &PostMsg::SigForm, context, [=] {
+            Probe::report("open_ns", Probe::nowNs() - clicked);
+            delete context;
+            // The wait notice closes itself; change settings once it has.
+            auto *idle = new QTimer(window);
+            QObject::connect(idle, &QTimer::timeout, window, [=] {
+                if (QApplication::activeModalWidget())
+                    return;
+                idle->deleteLater();
+                timeSettingChanges();
+                Probe::report("leave", Probe::nowNs());
+                clickClose(window);
+            });
+            idle->start(5);
+        });
+        tile->click();
+    });
+}
+
+void installProbe()
+{
+    Probe::onFirstPaint([](QWidget *window) {
+        if (Probe::mode() == "open") {
+            Probe::report("paint", Probe::nowNs());
+            openDevice(window);
+            return;
+        }
+        Probe::afterPaint(window, [window] { clickClose(window); });
+    });
+}
+} // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(installProbe)
+
+int main(int argc, char *argv[])
+{
+    return runApplication(argc, argv);
+}

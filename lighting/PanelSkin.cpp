@@ -1,0 +1,57 @@
+#include "lighting/PanelSkin.h"
+
+#include "settings/ConfigIni.h"
+
+#include <QComboBox>
+#include <QListView>
+
+QString PanelSkin::url(const QString &folder, const QString &file)
+{
+    return QStringLiteral("url(\"") + folder + file + QStringLiteral("\")");
+}
+
+void PanelSkin::styleModeBox(QComboBox *box, const QString &folder)
+{
+    const QString text = ConfigTable::optionColor(QStringLiteral("ComboxTextColor"));
+    const QString select = ConfigTable::optionColor(QStringLiteral("ComboxSelectColor"));
+    const QString back = ConfigTable::optionColor(QStringLiteral("ComboxBackGroundColor"));
+    box->setStyleSheet(
+        QStringLiteral("QComboBox{border:1px solid gray;color:%1;border-image:%2;}"
+                       "QComboBox::drop-down:button{border-radius:5px;background:%3;}"
+                       "QComboBox::down-arrow{image:%4;right:8px;}"
+                       "QComboBox::down-arrow:on{image:%5;}"
+                       "QComboBox QAbstractItemView::item{height:25px;}"
+                       "QComboBox QAbstractItemView{outline:0px;border:1px solid gray;color:%1;"
+                       "border-image:%6;selection-background-color:%7;}")
+            .arg(text, url(folder, QStringLiteral("ComboboxBack.png")), back,
+                url(folder, QStringLiteral("Menu.png")), url(folder, QStringLiteral("MenuClicked.png")),
+                url(folder, QStringLiteral("ComboboxTextBack.png")), select));
+    auto *list = new QListView(box);
+    list->setStyleSheet(
+        QStringLiteral("QListView::item:selected,QListView::item:hover{background-color:%1;}").arg(select));
+    box->setView(list);
+    box->setMaxVisibleItems(5);
+}
+
+QString PanelSkin::sliderSheet(const QString &folder)
+{
+    return QStringLiteral(
+        "QSlider::groove:horizontal{border-radius:2px;height:5px;background:#ffffff;}"
+        "QSlider::handle:horizontal{border-radius:2px;width:6px;height:18px;margin-top:-9px;"
+        "margin-left:0px;margin-bottom:-9px;margin-right:0px;border-image:%1;}"
+        "QSlider::sub-page:horizontal{border-radius:2px;background-color:%2;}"
+        "QSlider::add-page:horizontal{border-radius:2px;background-color:rgb(255,255,255);}")
+        .arg(url(folder, QStringLiteral("HuaKuai.png")),
+            ConfigTable::optionColor(QStringLiteral("SliderColor")));
+}
+
+QString PanelSkin::captionSheet()
+{
+    return QStringLiteral("QLabel{color:%1;}").arg(ConfigTable::optionColor(QStringLiteral("LabelColor")));
+}
+
+QString PanelSkin::numberSheet()
+{
+    return QStringLiteral("QSpinBox{color:%1;background-color:transparent;border:0px;}")
+        .arg(ConfigTable::optionColor(QStringLiteral("LabelColor")));
+}

@@ -1,0 +1,92 @@
+#include "shell/PictureCache.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImageReader>
+
+namespace
+{
+// The file's bytes, which stop reading once the cache stops: the decoder then gives
+// up at its next read instead of finishing a picture nobody will see.
+class StoppableBuffer : public QBuffer
+{
+public:
+    StoppableBuffer(const QByteArray &bytes, const std::atomic<bool> &stop)
+        : m_stop(stop)
+    {
+        setData(bytes);
+    }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        return m_stop ? -1 : QBuffer::readData(data, maxSize);
+    }
+
+private:
+    const std::atomic<bool> &m_stop;
+};
+} // namespace
+
+PictureCache &PictureCache::instance()
+{
+    static PictureCache cache;
+    return cache;
+}
+
+PictureCache::~PictureCache()
+{
+    stopPreload();
+}
+
+void PictureCache::stopPreload()
+{
+    m_stop = true;
+    if (m_thread.joinable())
+        m_thread.join();
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_pending.clear();
+    m_images.clear();
+    m_pixmaps.clear();
+}
+
+void PictureCache::preload(const QStringList &paths)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_thread.joinable() || m_stop || paths.isEmpty())
+        return;
+    m_pending = paths;
+    m_thread = std::thread([this, paths] { decodeAll(paths); });
+}
+
+void PictureCache::decodeAll(QStringList paths)
+{
+    for (const QString &path : paths) {
+        if (m_stop)
+            return;
+        QFile file(path);
+        StoppableBuffer bytes(file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray(), m_stop);
+        bytes.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+        QImage image = QImageReader(&bytes).read();
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_images.insert(path, image);
+        m_pending.removeOne(path);
+        m_decoded.notify_all();
+    }
+}
+
+QPixmap PictureCache::pixmap(const QString &path)
+{
+    const auto cached = m_pixmaps.constFind(path);
+    if (cached != m_pixmaps.constEnd())
+        return *cached;
+    QImage image;
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_decoded.wait(lock, [&] { return !m_pending.contains(path); });
+        image = m_images.take(path);
+    }
+    const QPixmap picture = image.isNull() ? QPixmap(path) : QPixmap::fromImage(std::move(image));
+    m_pixmaps.insert(path, picture);
+    return picture;
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QHash>
+#include <QImage>
+#include <QPixmap>
+#include <QString>
+#include <QStringList>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+// The window-sized pictures of the skin, each decoded once. Decoding one takes
+// several milliseconds, so start-up hands them to a thread of their own while it
+// builds the windows; a page that paints one waits only for what is still left.
+class PictureCache
+{
+public:
+    static PictureCache &instance();
+    ~PictureCache();
+
+    // Starts decoding these files, in this order, off the GUI thread.
+    void preload(const QStringList &paths);
+    // Drops what is not decoded yet and ends the decoding under way: call before the
+    // application object goes, which the decoder's image plugins depend on.
+    void stopPreload();
+    // GUI thread. The picture of the file, decoded at most once.
+    QPixmap pixmap(const QString &path);
+
+private:
+    PictureCache() = default;
+    void decodeAll(QStringList paths);
+
+    std::mutex m_mutex;
+    std::condition_variable m_decoded;
+    QStringList m_pending; // handed to the thread, not decoded yet
+    QHash<QString, QImage> m_images; // decoded, not yet taken by the GUI thread
+    QHash<QString, QPixmap> m_pixmaps;
+    std::atomic<bool> m_stop { false };
+    std::thread m_thread;
+};

@@ -1,0 +1,135 @@
+#pragma once
+
+// What the lighting panel tests share: one simulated mouse behind a receiver holding a
+// patterned image, image comparison that names the first differing byte, and choosing
+// a box entry the way a user does.
+#include "ImageFixtures.h"
+#include "app/Globals.h"
+#include "hidusb/HIDUsb.h"
+#include "hidusb/SimulationControl.h"
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QtTest>
+#include <cstring>
+#include <functional>
+
+namespace LightingFixture
+{
+const QByteArray MouseId = "m1";
+
+inline QByteArray plugMouseBehindReceiver()
+{
+    SimulationControl::reset();
+    SimulationControl::addMouse(QString::fromLatin1(MouseId), 1, true);
+    const QByteArray path = SimulationControl::addDevice(
+        SimulationControl::DeviceKind::Receiver, QString::fromLatin1(MouseId), 4, 1);
+    UsbServerC_Start(path.constData(), path.constData(), nullptr);
+    return path;
+}
+
+// The patterned image the mouse holds when a test starts.
+inline FlashDataMap startImage()
+{
+    return storablePatternImage();
+}
+
+inline FlashDataMap patched(const std::function<void(FlashDataMap &)> &change)
+{
+    FlashDataMap image = startImage();
+    change(image);
+    return image;
+}
+
+// Fresh globals, the mouse online with the start image stored, input enabled.
+inline void startRun(const QByteArray &path)
+{
+    SimulationControl::setOnline(MouseId, true);
+    ResetGlobals();
+    devicePath = path;
+    flashDataMap = startImage();
+    QVERIFY(ProtocolDataUpdate(&flashDataMap));
+    FlashDataMap stored;
+    QVERIFY(SimulationControl::storedImage(MouseId, &stored));
+    QVERIFY(std::memcmp(&stored, &flashDataMap, sizeof(stored)) == 0);
+    SimulationControl::takeImagesTaken();
+    SimulationControl::resetCallCounts();
+    uiInputEnabled = true;
+}
+
+inline QString firstDifference(const FlashDataMap &actual, const FlashDataMap &expected)
+{
+    for (int i = 0; i < FlashDataMapSize; ++i) {
+        if (actual.bytes()[i] != expected.bytes()[i])
+            return QStringLiteral("byte 0x%1 is %2, expected %3")
+                .arg(i, 2, 16, QLatin1Char('0'))
+                .arg(actual.bytes()[i])
+                .arg(expected.bytes()[i]);
+    }
+    return QString();
+}
+
+inline FlashDataMap storedImage()
+{
+    FlashDataMap stored;
+    std::memset(&stored, 0, sizeof(stored));
+    SimulationControl::storedImage(MouseId, &stored);
+    return stored;
+}
+
+// Opens the box's list, walks to the entry with the arrow keys and takes it with Return.
+inline bool chooseEntry(QComboBox *box, int entry)
+{
+    box->showPopup();
+    QAbstractItemView *list = box->view();
+    if (!QTest::qWaitFor([&] { return list->isVisible(); }, 2000))
+        return false;
+    int at = box->currentIndex();
+    while (at < entry) {
+        QTest::keyClick(list, Qt::Key_Down);
+        ++at;
+    }
+    while (at > entry) {
+        QTest::keyClick(list, Qt::Key_Up);
+        --at;
+    }
+    QTest::keyClick(list, Qt::Key_Return);
+    return QTest::qWaitFor([&] { return !list->isVisible(); }, 2000);
+}
+// Pictures the style sheets of a panel and its controls name that are not on disk; the
+// count of named pictures goes to named.
+inline QStringList missingPictures(QWidget *panel, int *named)
+{
+    const QRegularExpression url(QStringLiteral("url\\(\\s*\"?([^\")]+)\"?\\s*\\)"));
+    QStringList missing;
+    *named = 0;
+    QList<QWidget *> widgets = panel->findChildren<QWidget *>();
+    widgets << panel;
+    for (const QWidget *w : widgets) {
+        auto it = url.globalMatch(w->styleSheet());
+        while (it.hasNext()) {
+            const QString file = it.next().captured(1).trimmed();
+            ++*named;
+            if (!QFileInfo::exists(file))
+                missing << w->objectName() + QStringLiteral(": ") + file;
+        }
+    }
+    return missing;
+}
+} // namespace LightingFixture
+
+// The image the mouse stores now equals the expected one, byte for byte.
+#define COMPARE_STORED(expected)                                                                             \
+    do {                                                                                                     \
+        const QString difference                                                                             \
+            = LightingFixture::firstDifference(LightingFixture::storedImage(), expected);                    \
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));                                              \
+    } while (false)
+
+#define COMPARE_IMAGE(actual, expected)                                                                      \
+    do {                                                                                                     \
+        const QString difference = LightingFixture::firstDifference(actual, expected);                       \
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));                                              \
+    } while (false)

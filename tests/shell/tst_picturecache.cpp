@@ -1,0 +1,49 @@
+// The picture cache: pictures decoded on its own thread are the files' pictures, and a
+// stopped preload never leaves a page waiting.
+#include "platform/AppPaths.h"
+#include "shell/PictureCache.h"
+
+#include <QApplication>
+#include <QTest>
+
+namespace
+{
+QString picture(const char *name)
+{
+    return AppDir() + QStringLiteral("/Picture/") + QLatin1String(name);
+}
+} // namespace
+
+class TestPictureCache : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void preloadedPicturesAreTheFilesPictures()
+    {
+        const QStringList files { picture("DialogChange/MainBack.png"), picture("Dialog/BackGround2.png"),
+            picture("Dialog/BackGround.png") };
+        PictureCache::instance().preload(files);
+        for (const QString &file : files) {
+            const QPixmap got = PictureCache::instance().pixmap(file);
+            QVERIFY2(!got.isNull(), qPrintable(file));
+            QCOMPARE(got.toImage().convertToFormat(QImage::Format_ARGB32),
+                QImage(file).convertToFormat(QImage::Format_ARGB32));
+            // Decoded once: the same picture comes back.
+            QCOMPARE(PictureCache::instance().pixmap(file).cacheKey(), got.cacheKey());
+        }
+    }
+
+    void aStoppedPreloadStillGivesEveryPicture()
+    {
+        PictureCache::instance().stopPreload();
+        // Nothing is decoding any more: a picture not asked for yet is decoded on the spot.
+        const QString file = picture("Dialog/Close.png");
+        QCOMPARE(PictureCache::instance().pixmap(file).toImage().convertToFormat(QImage::Format_ARGB32),
+            QImage(file).convertToFormat(QImage::Format_ARGB32));
+        QVERIFY(PictureCache::instance().pixmap(picture("no-such-picture.png")).isNull());
+    }
+};
+
+QTEST_MAIN(TestPictureCache)
+#include "tst_picturecache.moc"
