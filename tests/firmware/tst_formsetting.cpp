@@ -569,6 +569,11 @@ private slots:
         QVERIFY(repairDialog->isVisible());
         QCOMPARE(dialogMessage(), homeText("ReadyUpdate"));
         QCOMPARE(upgradePlan, 2);
+        // Centred over the page, shifted up and left.
+        const QPoint corner = page->mapToGlobal(QPoint(0, 0));
+        QCOMPARE(repairDialog->pos(),
+            QPoint(corner.x() + (page->width() - repairDialog->width()) / 2 - 75,
+                corner.y() + (page->height() - repairDialog->height()) / 2 - 65));
 
         hub.clear();
         QTest::mouseClick(child<QToolButton>("NewHong_2", repairDialog), Qt::LeftButton);
