@@ -18,8 +18,8 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTextEdit>
-#include <QToolButton>
 #include <QThread>
+#include <QToolButton>
 #include <QWheelEvent>
 #include <memory>
 
@@ -82,7 +82,8 @@ class TestLampLight : public QObject
     {
         QThread *thread = QThread::create(emitIt);
         thread->start();
-        QVERIFY2(QTest::qWaitFor([&] { return thread->isFinished(); }, 5000), "the device thread did not return");
+        QVERIFY2(
+            QTest::qWaitFor([&] { return thread->isFinished(); }, 5000), "the device thread did not return");
         delete thread;
     }
 
@@ -190,7 +191,10 @@ private slots:
         QCOMPARE(value("LightH"), level);
         QCOMPARE(value("SpeedH"), 4);
         // The indicator report fills the same way and nothing else.
-        deviceRead(patched([](FlashDataMap &m) { m.dpiLedOn = 1; m.dpiLedMode = 1; }));
+        deviceRead(patched([](FlashDataMap &m) {
+            m.dpiLedOn = 1;
+            m.dpiLedMode = 1;
+        }));
         emitFromDeviceThread([&] { emit PostMsg::Instance()->SigUpDataDPILed(image); });
         QCOMPARE(index("Model"), effect);
         QCOMPARE(value("LightH"), level);
@@ -430,8 +434,8 @@ private slots:
 
     void wheelStopsAtThePage()
     {
-        QWheelEvent wheel(QPointF(5, 5), page->mapToGlobal(QPoint(5, 5)), QPoint(), QPoint(0, 120), Qt::NoButton,
-            Qt::NoModifier, Qt::NoScrollPhase, false);
+        QWheelEvent wheel(QPointF(5, 5), page->mapToGlobal(QPoint(5, 5)), QPoint(), QPoint(0, 120),
+            Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
         QApplication::sendEvent(page, &wheel);
         QCOMPARE(window->wheels, 0);
     }

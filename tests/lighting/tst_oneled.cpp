@@ -166,7 +166,8 @@ private slots:
         emit PostMsg::Instance()->SigAllLanguage(0);
         const auto &english = saved[0];
         QCOMPARE(english.size(), 3);
-        QCOMPARE(panel->findChild<QTextEdit *>("textEdit_4")->toPlainText(), english[2].first + english[2].second);
+        QCOMPARE(
+            panel->findChild<QTextEdit *>("textEdit_4")->toPlainText(), english[2].first + english[2].second);
     }
 };
 

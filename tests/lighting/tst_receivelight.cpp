@@ -6,6 +6,7 @@
 #include "app/PageFill.h"
 #include "app/PostMsg.h"
 #include "lighting/ReceiveLight.h"
+#include "platform/ScreenColorPicker.h"
 #include "settings/LanguageLoader.h"
 
 #include <QSignalSpy>
@@ -37,6 +38,14 @@ Bar recordBar()
 // mode 2, colour 255,0,0, speed level 5, brightness level 7.
 const Bar startBar { 2, 255, 0, 0, 4, 6, 1 };
 
+// Answers every pick with a set colour (invalid: the screen gave nothing).
+class AnsweringPicker : public ScreenColorPicker
+{
+public:
+    QColor answer;
+    QColor colorAt(const QPoint &) override { return answer; }
+};
+
 Bar with(Bar bar, int byte, int value)
 {
     bar[byte] = value;
@@ -50,6 +59,7 @@ class TestReceiveLight : public QObject
 
     QByteArray path;
     std::unique_ptr<ReceiveLight> panel;
+    AnsweringPicker picker;
 
     template <typename T = QWidget> T *child(const QString &name)
     {
@@ -107,7 +117,10 @@ private slots:
     {
         path = plugMouseBehindReceiver();
         LanguageLoader().LoadLanguageTexts(QCoreApplication::applicationDirPath() + "/Language");
+        ScreenColorPicker::replace(&picker);
     }
+
+    void cleanupTestCase() { ScreenColorPicker::replace(nullptr); }
 
     void init()
     {
@@ -176,10 +189,14 @@ private slots:
         QTest::addColumn<QString>("refused");
         QTest::addColumn<QString>("accepted");
         QTest::addColumn<Bar>("expected");
-        QTest::newRow("mode, then brightness") << "mode 5" << "light 3" << with(startBar, 5, 2);
-        QTest::newRow("mode off, then speed") << "mode 0" << "speed 2" << with(startBar, 4, 1);
-        QTest::newRow("brightness, then mode") << "light 1" << "mode 4" << with(startBar, 0, 4);
-        QTest::newRow("speed, then colour") << "speed 9" << "preset F" << with(startBar, 2, 80);
+        QTest::newRow("mode, then brightness") << "mode 5"
+                                               << "light 3" << with(startBar, 5, 2);
+        QTest::newRow("mode off, then speed") << "mode 0"
+                                              << "speed 2" << with(startBar, 4, 1);
+        QTest::newRow("brightness, then mode") << "light 1"
+                                               << "mode 4" << with(startBar, 0, 4);
+        QTest::newRow("speed, then colour") << "speed 9"
+                                            << "preset F" << with(startBar, 2, 80);
     }
 
     // A refusal leaves no tried byte behind: the next accepted write carries only the
@@ -244,6 +261,21 @@ private slots:
         QVERIFY(act("mode 4"));
         QCOMPARE(receiverBar(path), with(startBar, 0, 4));
         QCOMPARE(notices.count(), 1);
+    }
+
+    // A press on the colour board takes the colour under it, channel by channel; a
+    // screen that gives nothing picks nothing.
+    void colourPick()
+    {
+        QWidget *board = panel->findChild<QWidget *>("label_24");
+        picker.answer = QColor();
+        QTest::mouseClick(board, Qt::LeftButton, {}, board->rect().center());
+        QCOMPARE(SimulationControl::callCount("UsbFinderC_SetDongleRGBBarMode"), 0);
+        picker.answer = QColor(255, 7, 9);
+        QTest::mouseClick(board, Qt::LeftButton, {}, board->rect().center());
+        QCOMPARE(receiverBar(path), with(with(startBar, 2, 7), 3, 9));
+        QCOMPARE(SimulationControl::callCount("UsbFinderC_SetDongleRGBBarMode"), 2);
+        QVERIFY(child("labelPreView_2")->styleSheet().contains("rgb(255,7,9)"));
     }
 
     void layoutFollowsMode_data()

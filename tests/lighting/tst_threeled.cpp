@@ -155,7 +155,8 @@ private slots:
             QCOMPARE(box(1)->itemText(3), languageText(LanguageTables::receiverList, "1", language));
             QVERIFY(!box(0)->itemText(1).isEmpty());
             auto *goodRow = panel->findChild<QLabel *>("label_35");
-            QCOMPARE(goodRow->text(), languageText(LanguageTables::StatusDescriptionList, "#42e81b", language));
+            QCOMPARE(
+                goodRow->text(), languageText(LanguageTables::StatusDescriptionList, "#42e81b", language));
             QVERIFY(!goodRow->text().isEmpty());
             QVERIFY(panel->findChild<QLabel *>("label_36")->isHidden());
         }
