@@ -5,6 +5,7 @@
 #include "app/PostMsg.h"
 #include "devicelink/Worker.h"
 #include "hidusb/HIDUsb.h"
+#include "platform/AppPaths.h"
 #include "settings/LanguageTables.h"
 
 #include <QCoreApplication>
@@ -24,6 +25,17 @@ Buttoninterface::Buttoninterface(QWidget *parent)
     , ui(new Ui::Buttoninterface)
 {
     ui->setupUi(this);
+    // The form cannot name the folder beside the executable; its one picture is set here.
+    ui->stackedWidget->setStyleSheet(QStringLiteral("#stackedWidget{border-image: url(") + AppDir()
+        + QStringLiteral("/Picture/Buttoninterface/按键活动页背景.png);}"));
+    // The page offers six keys whatever the model; the form's rows 7 to 12 stay hidden.
+    for (QWidget *extra :
+        std::initializer_list<QWidget *> { ui->Number7, ui->Number8, ui->Number9, ui->Number10, ui->Number11,
+            ui->Number12, ui->label_16, ui->label_17, ui->label_18, ui->label_19, ui->label_20, ui->label_21,
+            ui->Button7, ui->Button8, ui->Button9, ui->Button10, ui->Button11, ui->Button12 })
+        extra->hide();
+    ui->DPI_3->hide();
+    ui->DPI_9->hide();
     workerThread = new Worker(nullptr);
 
     PostMsg::Connect(SIGNAL(SigUpDataLightUIButton(FlashDataMap)), this,
@@ -32,6 +44,9 @@ Buttoninterface::Buttoninterface(QWidget *parent)
         SLOT(SlotUpDataConfigUI(int, int, bool)), Qt::BlockingQueuedConnection);
     PostMsg::Connect(SIGNAL(SigFormReset()), this, SLOT(SlotFormResetButton()), Qt::BlockingQueuedConnection);
     PostMsg::Connect(SIGNAL(SigUpDataButtonUIC(FlashDataMap)), this, SLOT(SlotUpDataButtonUIB(FlashDataMap)));
+    // The panel starts closed, the debounce time on the resting page.
+    ui->stackedWidget->setCurrentWidget(ui->page);
+    ui->stackedWidget_2->setCurrentWidget(ui->page_9);
     PostMsg::Connect(SIGNAL(SigAllLanguage(int)), this, SLOT(SlotAllLanguage(int)));
 }
 
@@ -113,5 +128,19 @@ void Buttoninterface::SlotAllLanguage(int index)
 }
 
 void Buttoninterface::SlotFormResetButton()
+{
+}
+
+void Buttoninterface::on_stackedWidget_currentChanged(int /*arg1*/)
+{
+    // The panel and the key list overlap: the closed panel lies under the list.
+    if (ui->stackedWidget->currentWidget() == ui->page) {
+        ui->scrollArea_11->raise();
+        return;
+    }
+    ui->stackedWidget->raise();
+}
+
+void Buttoninterface::on_stackedWidget_2_currentChanged(int /*arg1*/)
 {
 }

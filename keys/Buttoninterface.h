@@ -26,6 +26,10 @@ public slots:
     void SlotFormResetButton();
     void SlotAllLanguage(int index);
 
+private slots:
+    void on_stackedWidget_currentChanged(int arg1);
+    void on_stackedWidget_2_currentChanged(int arg1);
+
 private:
     // fullRead: the refresh after a full read, which the wait notice watches.
     void fillFromImage(const FlashDataMap &image, PageFillSource source);

@@ -2,27 +2,39 @@
 
 #include "app/Globals.h"
 #include "app/PostMsg.h"
+#include "sensor/SensorLOD.h"
+#include "sensor/SensorRate.h"
 #include "settings/ConfigIni.h"
+#include "settings/LanguageTables.h"
 
 SensorTable sensorDescription;
 QString sensorId;
 
 namespace
 {
-struct ReportRate {
-    int code;
-    int hz;
-};
-// Codes as the device keeps them: one bit each, falling as the rate rises up to 1000 Hz.
-const ReportRate ReportRates[] = {
-    { 0x08, 125 },
-    { 0x04, 250 },
-    { 0x02, 500 },
-    { 0x01, 1000 },
-    { 0x10, 2000 },
-    { 0x20, 4000 },
-    { 0x40, 8000 },
-};
+// Report-rate codes as the device keeps them, by the rate panel's index (125 to 8000 Hz).
+const int ReportRateCodes[] = { 0x08, 0x04, 0x02, 0x01, 0x10, 0x20, 0x40 };
+const int RateIndex1000Hz = 3;
+
+// The fast rates a receiver kind offers, as the rate panel's capability level; -1
+// leaves the panel as it is.
+int rateCapability(int receiverMode)
+{
+    switch (receiverMode) {
+    case 0:
+    case 2:
+        return 0;
+    case 1:
+        return 1;
+    case 4:
+        return 2;
+    case 3:
+    case 5:
+        return 3;
+    default:
+        return -1;
+    }
+}
 } // namespace
 
 Sensor::Sensor(QWidget *parent)
@@ -34,6 +46,14 @@ Sensor::Sensor(QWidget *parent)
         descriptionRead = true;
     }
 
+    // Where the page's form will hold them.
+    frameRate = new SensorRate(this);
+    frameRate->setObjectName(QStringLiteral("frameRate"));
+    frameRate->setGeometry(80, 208, 725, 82);
+    frameLOD = new SensorLOD(this);
+    frameLOD->setObjectName(QStringLiteral("frameLOD"));
+    frameLOD->setGeometry(255, 360, 131, 61);
+
     PostMsg::Connect(SIGNAL(SigUpDataLightSensor(FlashDataMap)), this,
         SLOT(SlotUpDataSenSorUISensor(FlashDataMap)), Qt::BlockingQueuedConnection);
     PostMsg::Connect(SIGNAL(SigUpDataSensorUIB(FlashDataMap)), this, SLOT(SlotUpDataSenSorUIB(FlashDataMap)));
@@ -43,6 +63,7 @@ Sensor::Sensor(QWidget *parent)
     PostMsg::Connect(SIGNAL(SigFormReset()), this, SLOT(SlotFormReset()), Qt::BlockingQueuedConnection);
     PostMsg::Connect(SIGNAL(SigHideModel(int)), this, SLOT(SlotHideModel(int)));
     PostMsg::Connect(SIGNAL(SigAllLanguage(int)), this, SLOT(SlotAllLanguage(int)));
+    SlotAllLanguage(languageIndex);
 }
 
 Sensor::~Sensor()
@@ -63,31 +84,13 @@ int Sensor::StageDpi(const DpiStage &stage, const QString &sensor)
     return dpi;
 }
 
-void Sensor::AnnounceReportRate(int code)
+void Sensor::ShowReportRate(int code)
 {
-    for (const ReportRate &rate : ReportRates) {
-        if (rate.code == code) {
-            emit PostMsg::Instance()->SigAddReport(rate.hz);
+    for (int i = 0; i < int(sizeof ReportRateCodes / sizeof ReportRateCodes[0]); ++i) {
+        if (ReportRateCodes[i] == code) {
+            frameRate->SetRate(i);
             return;
         }
-    }
-}
-
-void Sensor::AnnounceLiftOff(int code)
-{
-    // The device's own distance, also when the sensor's list does not offer 0.7 mm.
-    switch (code) {
-    case 1:
-        emit PostMsg::Instance()->SigAddLOD(QStringLiteral("1mm"));
-        break;
-    case 2:
-        emit PostMsg::Instance()->SigAddLOD(QStringLiteral("2mm"));
-        break;
-    case 3:
-        emit PostMsg::Instance()->SigAddLOD(QStringLiteral("0.7mm"));
-        break;
-    default:
-        break;
     }
 }
 
@@ -95,19 +98,28 @@ void Sensor::fillFromImage(const FlashDataMap &img, PageFillSource source)
 {
     const PageFill fill(sensorPageLoading, sensorPageRefreshed, source);
 
-    AnnounceReportRate(img.reportRate);
+    ShowReportRate(img.reportRate);
     // A wired mouse runs 2000 and 4000 Hz at 1000 Hz.
     if (currentDevice.wired && (img.reportRate == 0x10 || img.reportRate == 0x20))
-        AnnounceReportRate(0x01);
+        frameRate->SetRate(RateIndex1000Hz);
 
     sensorId = ConfigTable::sensor(currentDevice.driveIndex);
-    AnnounceLiftOff(img.liftOffDistance);
+    if (sensorId == QLatin1String("3950"))
+        frameLOD->AddLOD07();
+    else
+        frameLOD->RemoveLOD07();
+    frameLOD->SetLOD(img.liftOffDistance - 1);
 
     const int count = qMin(ConfigTable::dpiMaxGrade(currentDevice.driveIndex), FlashDataMap::StageCount);
     for (int i = 0; i < count; ++i) {
         if (i == img.dpiStageCurrent)
             emit PostMsg::Instance()->SigAddSensor(StageDpi(img.dpiStage[i], sensorId));
     }
+
+    const int capability = rateCapability(currentDevice.mode);
+    if (capability >= 0)
+        frameRate->SetRateCapability(capability);
+    frameLOD->SetEnabled(sensorDescription.supports(SensorTable::LodCal, sensorId));
 }
 
 void Sensor::SlotUpDataSenSorUISensor(FlashDataMap DataMap)
@@ -122,7 +134,7 @@ void Sensor::SlotUpDataSenSorUIB(FlashDataMap DataMap)
 
 void Sensor::SlotUpDataReportRate(int index)
 {
-    AnnounceReportRate(index);
+    ShowReportRate(index);
 }
 
 void Sensor::SlotUpDataDPI(int /*index*/)
@@ -137,6 +149,11 @@ void Sensor::SlotHideModel(int /*index*/)
 {
 }
 
-void Sensor::SlotAllLanguage(int /*index*/)
+void Sensor::SlotAllLanguage(int index)
 {
+    if (index >= 0 && index <= 7)
+        frameLOD->MoveTips(index);
+    frameRate->SetText(languageText(LanguageTables::sensor, QStringLiteral("ReportRate"), index));
+    frameLOD->SetText(languageText(LanguageTables::sensor, QStringLiteral("LOD"), index));
+    frameLOD->SetTips(languageText(LanguageTables::sensor, QStringLiteral("LODTips"), index));
 }

@@ -7,6 +7,9 @@
 #include <QString>
 #include <QWidget>
 
+class SensorLOD;
+class SensorRate;
+
 // The sensor and performance page: report rate, DPI stages, lift-off distance and the
 // sensor switches.
 class Sensor : public QWidget
@@ -32,10 +35,13 @@ public slots:
 private:
     // mainVariant: the fill after a full read, which the wait notice watches.
     void fillFromImage(const FlashDataMap &img, PageFillSource source);
-    // What the report-rate and lift-off panels announce to the home page when the device
-    // tells them its value.
-    static void AnnounceReportRate(int code);
-    static void AnnounceLiftOff(int code);
+    // Shows a report-rate code from the device on the rate panel; other codes change
+    // nothing.
+    void ShowReportRate(int code);
+
+    // The panels announce the device's values to the home page themselves.
+    SensorRate *frameRate = nullptr;
+    SensorLOD *frameLOD = nullptr;
 };
 
 // The sensor description of driver_sensor.h, read once by the first sensor page.

@@ -34,6 +34,13 @@ HubRecorder::HubRecorder()
     record(&PostMsg::SigtVis, "SigtVis");
 }
 
+void HubRecorder::recordPanelAnnouncements()
+{
+    record(&PostMsg::SigAddReport, "SigAddReport");
+    record(&PostMsg::SigHideModel, "SigHideModel");
+    record(&PostMsg::SigAddLOD, "SigAddLOD");
+}
+
 QStringList HubRecorder::only(const QStringList &names) const
 {
     QStringList kept;

@@ -22,6 +22,9 @@ public:
         log.clear();
         images.clear();
     }
+    // Also records what the sensor panels tell other pages: SigAddReport, SigHideModel
+    // and SigAddLOD.
+    void recordPanelAnnouncements();
     // Entries whose signal name starts with one of the given names.
     QStringList only(const QStringList &names) const;
 

@@ -283,6 +283,7 @@ private slots:
 
         FlashDataMap image = patternImage(5, 11);
         image.reportRate = 0x01;
+        image.debounceMs = 3; // a time the key page's list has, so its fill announces it
         const QByteArray name = signal.toLatin1() + "(FlashDataMap)";
         const QMetaMethod method = PostMsg::Instance()->metaObject()->method(
             PostMsg::Instance()->metaObject()->indexOfSignal(name.constData()));

@@ -1,0 +1,22 @@
+#include "sensor/RippeControl.h"
+#include "ui_RippeControl.h"
+
+#include "devicelink/SettingsWriters.h"
+
+RippeControl::RippeControl(QWidget *parent)
+    : SwitchPanel(parent)
+    , ui(new Ui::RippeControl)
+{
+    ui->setupUi(this);
+    setUpSwitch(ui->RippeControl_2, ui->label, ui->label_2, &SetFlashRippleControl, { 175, 120, 100, 175 });
+}
+
+RippeControl::~RippeControl()
+{
+    delete ui;
+}
+
+void RippeControl::on_RippeControl_2_clicked(bool checked)
+{
+    switchClicked(checked);
+}

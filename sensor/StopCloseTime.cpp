@@ -1,0 +1,73 @@
+#include "sensor/StopCloseTime.h"
+#include "ui_StopCloseTime.h"
+
+#include "app/Globals.h"
+#include "devicelink/SettingsWriters.h"
+#include "platform/AppPaths.h"
+#include "shell/ComboBoxSkin.h"
+
+#include <QSignalBlocker>
+
+namespace
+{
+// Codes of the items, in units of 10 seconds: 10 s, 30 s, 1, 2, 3, 5, 10, 15 min.
+const int SleepCodes[] = { 1, 3, 6, 12, 18, 30, 60, 90 };
+const int ItemCount = int(sizeof SleepCodes / sizeof SleepCodes[0]);
+} // namespace
+
+StopCloseTime::StopCloseTime(QWidget *parent)
+    : QFrame(parent)
+    , ui(new Ui::StopCloseTime)
+{
+    ui->setupUi(this);
+    // The sleep list wears the lighting page's skin.
+    picturePath = AppDir() + QStringLiteral("/Picture/Light/");
+    ui->StopClose->setStyleSheet(ComboBoxSkin::styleSheet(picturePath, ComboBoxSkin::Disabled::Unstyled));
+    ui->StopClose->setMaxVisibleItems(15);
+}
+
+StopCloseTime::~StopCloseTime()
+{
+    delete ui;
+}
+
+int StopCloseTime::itemOfCode(int code)
+{
+    for (int i = 0; i < ItemCount; ++i) {
+        if (SleepCodes[i] == code)
+            return i;
+    }
+    return -1;
+}
+
+void StopCloseTime::SetIndex(int index)
+{
+    if (index < 0 || index >= ItemCount)
+        return;
+    const QSignalBlocker blocker(ui->StopClose);
+    ui->StopClose->setCurrentIndex(index);
+    sleepIndex = index;
+}
+
+void StopCloseTime::SetItemText(int index, QString text)
+{
+    ui->StopClose->setItemText(index, text);
+}
+
+void StopCloseTime::on_StopClose_activated(int index)
+{
+    if (!uiInputEnabled || index < 0 || index >= ItemCount)
+        return;
+    // The key page's fill holds writes back here too.
+    if (keyPageLoading)
+        return;
+    if (!SetFlashSleepTime(SleepCodes[index])) {
+        // Before the first confirmed time there is nothing to go back to.
+        if (sleepIndex >= 0) {
+            const QSignalBlocker blocker(ui->StopClose);
+            ui->StopClose->setCurrentIndex(sleepIndex);
+        }
+        return;
+    }
+    sleepIndex = index;
+}

@@ -1,0 +1,79 @@
+#include "sensor/SwitchPanel.h"
+
+#include "app/Globals.h"
+#include "platform/AppPaths.h"
+#include "settings/ConfigIni.h"
+
+#include <QLabel>
+#include <QSignalBlocker>
+#include <QToolButton>
+
+SwitchPanel::SwitchPanel(QWidget *parent)
+    : QFrame(parent)
+{
+}
+
+void SwitchPanel::setUpSwitch(
+    QToolButton *button, QLabel *title, QLabel *tips, Writer writer, TipsPositions positions)
+{
+    switchButton = button;
+    titleLabel = title;
+    tipsLabel = tips;
+    write = writer;
+    tipsPositions = positions;
+    picturePath = AppDir() + QStringLiteral("/Picture/Sensor/");
+
+    const QString labelColour = ConfigTable::colorTriple(ConfigTable::SkinColor::Label);
+    titleLabel->setStyleSheet(QStringLiteral("QLabel{color: rgb(") + labelColour + QStringLiteral(";);}"));
+    const QString id = QLatin1Char('#') + switchButton->objectName();
+    switchButton->setStyleSheet(id
+        + QStringLiteral("{color: rgb(255, 255, 255);border:0px;background-position:center;"
+                         "background-repeat:no-repeat;background-image: url(")
+        + picturePath + QStringLiteral("Close.png") + QStringLiteral(");}") + id
+        + QStringLiteral(":checked {background-image: url(") + picturePath + QStringLiteral("Open.png")
+        + QStringLiteral(");}"));
+    tipsLabel->setStyleSheet(QStringLiteral("QLabel{border-image: url(") + picturePath
+        + QStringLiteral("Tips.png") + QStringLiteral(");}"));
+}
+
+void SwitchPanel::SetChecked(bool on)
+{
+    // A checked state set by program emits no clicked, so nothing is written.
+    switchButton->setChecked(on);
+}
+
+void SwitchPanel::SetText(QString text)
+{
+    titleLabel->setText(text);
+}
+
+void SwitchPanel::SetTips(QString text)
+{
+    tipsLabel->setToolTip(text);
+}
+
+void SwitchPanel::MoveTips(int language)
+{
+    int x;
+    if (language == 0)
+        x = tipsPositions.english;
+    else if (language == 1 || language == 2)
+        x = tipsPositions.chinese;
+    else if (language == 3)
+        x = tipsPositions.third;
+    else if (language >= 4 && language <= 7)
+        x = tipsPositions.rest;
+    else
+        return;
+    tipsLabel->move(x, 3);
+}
+
+void SwitchPanel::switchClicked(bool checked)
+{
+    if (!uiInputEnabled)
+        return;
+    if (write(checked ? 1 : 0))
+        return;
+    const QSignalBlocker blocker(switchButton);
+    switchButton->setChecked(!checked);
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+class QComboBox;
+
+// The skin of the drop-down lists that most pages share: pictures from the page's own
+// picture folder, colours from Config.ini [Option] ComboxTextColor, ComboxBackGroundColor
+// and ComboxSelectColor.
+namespace ComboBoxSkin
+{
+enum class Disabled {
+    Unstyled, // the list looks the same while disabled
+    BlackText, // a disabled list shows black text
+};
+
+// pictureFolder ends with "/".
+QString styleSheet(const QString &pictureFolder, Disabled disabled);
+// The selected and hovered items of the open list.
+QString popupStyleSheet();
+// Sets the skin and gives the box a new list view with the popup style.
+void apply(QComboBox *box, const QString &pictureFolder, Disabled disabled);
+} // namespace ComboBoxSkin
