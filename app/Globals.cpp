@@ -36,6 +36,7 @@ int lastLed3Mode = 0;
 int lastDpiEffect = 0;
 
 DeviceAllInfo currentDevice;
+int currentModelId = 0;
 QByteArray devicePath;
 QString deviceCacheName;
 QString deviceCacheNameRead;
@@ -109,6 +110,7 @@ void ResetGlobals()
     lastDpiEffect = 0;
 
     currentDevice = DeviceAllInfo();
+    currentModelId = 0;
     devicePath.clear();
     deviceCacheName.clear();
     deviceCacheNameRead.clear();
