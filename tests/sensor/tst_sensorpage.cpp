@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QListView>
+#include <QPalette>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -427,7 +428,10 @@ private slots:
         if (!folder.isEmpty()) {
             QDir().mkpath(folder);
             // The configuration window's dark background, behind the page's own frames.
-            page->setStyleSheet(QStringLiteral("#SenSorPage{background-color: rgb(24, 26, 31);}"));
+            QPalette dark = page->palette();
+            dark.setColor(QPalette::Window, QColor(24, 26, 31));
+            page->setPalette(dark);
+            page->setAutoFillBackground(true);
             const char *names[] = { "en", "zh-CN", "zh-TW" };
             QVERIFY(page->grab().save(folder + QStringLiteral("/sensor-page-%1.png").arg(names[language])));
         }
