@@ -38,6 +38,7 @@ int lastDpiEffect = 0;
 DeviceAllInfo currentDevice;
 int currentModelId = 0;
 QByteArray devicePath;
+int currentModelId = 0;
 QString deviceCacheName;
 QString deviceCacheNameRead;
 
@@ -112,6 +113,7 @@ void ResetGlobals()
     currentDevice = DeviceAllInfo();
     currentModelId = 0;
     devicePath.clear();
+    currentModelId = 0;
     deviceCacheName.clear();
     deviceCacheNameRead.clear();
     workerDeviceList.clear();

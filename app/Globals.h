@@ -84,6 +84,8 @@ extern DeviceAllInfo currentDevice;
 // tile click writes it, the sensor page's reset reads it.
 extern int currentModelId;
 extern QByteArray devicePath; // path handed to every library call for the opened device
+// MID of the model last opened from a tile (4 to 9; other models leave it alone).
+extern int currentModelId;
 extern QString deviceCacheName; // GUI thread, on selection
 extern QString deviceCacheNameRead; // library thread, on each full image
 
