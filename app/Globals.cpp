@@ -36,7 +36,6 @@ int lastLed3Mode = 0;
 int lastDpiEffect = 0;
 
 DeviceAllInfo currentDevice;
-int currentModelId = 0;
 QByteArray devicePath;
 int currentModelId = 0;
 QString deviceCacheName;
@@ -111,7 +110,6 @@ void ResetGlobals()
     lastDpiEffect = 0;
 
     currentDevice = DeviceAllInfo();
-    currentModelId = 0;
     devicePath.clear();
     currentModelId = 0;
     deviceCacheName.clear();
