@@ -315,6 +315,16 @@ private slots:
         mouse.setOnline(true);
         page->SlotUpDataSenSorUIB(filled);
         QVERIFY(slider()->isEnabled() && !slider()->signalsBlocked());
+
+        // A send the mouse refuses: the stage, the box and the slider keep its DPI.
+        SimulationControl::failNextSend();
+        hub->clear();
+        slider()->setValue(5000);
+        QCOMPARE(slider()->value(), 1600);
+        QCOMPARE(spin()->value(), 1600);
+        QCOMPARE(stage(2)->text(), QStringLiteral("1600"));
+        QCOMPARE(storedDpi(mouse.stored(), 2), 1600);
+        QCOMPARE(hub->only({ "SigAddSensor", "SigMouseOffLineo" }), QStringList { "SigMouseOffLineo(0)" });
     }
 
     // A list that gives no ranges leaves snapping and the buttons without effect.
