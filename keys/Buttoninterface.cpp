@@ -116,8 +116,9 @@ Buttoninterface::Buttoninterface(QWidget *parent)
         + QStringLiteral("TiltleBack.png);}"));
     ui->groupBox_4->setStyleSheet(QStringLiteral("#groupBox_4 {border: 0;}"));
     ui->groupBox_2->setStyleSheet(QStringLiteral("#groupBox_2 {border: 0;}"));
-    for (QWidget *area : std::initializer_list<QWidget *> { ui->scrollArea_4, ui->scrollArea_3, ui->scrollArea_7,
-             ui->scrollArea_8, ui->scrollArea_10, ui->scrollArea_6, ui->scrollArea_9, ui->scrollArea_12 })
+    for (QWidget *area :
+        std::initializer_list<QWidget *> { ui->scrollArea_4, ui->scrollArea_3, ui->scrollArea_7,
+            ui->scrollArea_8, ui->scrollArea_10, ui->scrollArea_6, ui->scrollArea_9, ui->scrollArea_12 })
         area->setStyleSheet(QLatin1Char('#') + area->objectName() + QStringLiteral("{border: 0;}"));
 }
 
@@ -176,8 +177,8 @@ void Buttoninterface::InitButtonGroups()
              ui->VolumeUp_4, ui->VolumeUp_5, ui->VolumeUp_6, ui->VolumeUp_7, ui->VolumeUp_11, ui->VolumeUp_12,
              ui->VolumeUp_13, ui->VolumeUp_15, ui->VolumeUp_16, ui->VolumeUp_18, ui->VolumeUp_19,
              ui->VolumeUp_20, ui->VolumeUp_21, ui->VolumeUp_22, ui->VolumeUp_23, ui->VolumeUp_24,
-             ui->VolumeDown_2, ui->VolumeUp_2, ui->VolumeUp_10, ui->VolumeUp_8, ui->VolumeUp_9, ui->VolumeUp_14,
-             ui->VolumeDown_14 })
+             ui->VolumeDown_2, ui->VolumeUp_2, ui->VolumeUp_10, ui->VolumeUp_8, ui->VolumeUp_9,
+             ui->VolumeUp_14, ui->VolumeDown_14 })
         functionGroup->addButton(b);
 
     hotspotGroup = new QButtonGroup(this);
@@ -203,11 +204,13 @@ void Buttoninterface::applySkin()
         page.second->setStyleSheet(menuPage);
     }
     ui->scrollAreaWidgetContents_11->setStyleSheet(
-        QStringLiteral("#scrollAreaWidgetContents_11{background-color:transparent;border:none;}QToolButton{border:"
-                       "0px;background-position:center;background-repeat:no-repeat;color: ")
+        QStringLiteral(
+            "#scrollAreaWidgetContents_11{background-color:transparent;border:none;}QToolButton{border:"
+            "0px;background-position:center;background-repeat:no-repeat;color: ")
         + button + QStringLiteral(";background-image: url(") + picturePath
         + QStringLiteral("AMenuTitle.png);}QToolButton:checked{background-image: url(") + picturePath
-        + QStringLiteral("AMenuTitleChecked.png); }QToolButton:unchecked{background-image: url(") + picturePath
+        + QStringLiteral("AMenuTitleChecked.png); }QToolButton:unchecked{background-image: url(")
+        + picturePath
         + QStringLiteral("AMenuTitle.png); }QLabel{color: rgb(0, 0, 0);border:0px;background-position:center;"
                          "background-repeat:no-repeat;background-image: url(")
         + picturePath + QStringLiteral("LabelNumber.png);}"));
@@ -220,11 +223,12 @@ void Buttoninterface::applySkin()
     ComboBoxSkin::apply(ui->ProjectChoose, picturePath, ComboBoxSkin::Disabled::BlackText);
     // The sensor description is read between the list's skin and the label's.
     sensorDefines.load(SensorTable::shippedPath());
-    ui->label_3->setStyleSheet(
-        QStringLiteral("QLabel{color: ") + rgb(ConfigTable::colorTriple(ConfigTable::SkinColor::Label)) + QStringLiteral(";}"));
+    ui->label_3->setStyleSheet(QStringLiteral("QLabel{color: ")
+        + rgb(ConfigTable::colorTriple(ConfigTable::SkinColor::Label)) + QStringLiteral(";}"));
 
-    const QString reset = QStringLiteral("QToolButton{border:0px;background-position:center;background-repeat:"
-                                         "no-repeat;color: ")
+    const QString reset
+        = QStringLiteral("QToolButton{border:0px;background-position:center;background-repeat:"
+                         "no-repeat;color: ")
         + button + QStringLiteral(";border-image: url(") + picturePath
         + QStringLiteral("Reset.png);}QToolButton:hover{border-image: url(") + picturePath
         + QStringLiteral("ResetHover.png); }QToolButton:pressed{border-image: url(") + picturePath
@@ -232,9 +236,11 @@ void Buttoninterface::applySkin()
     ui->ImportData->setStyleSheet(reset);
     ui->OutputData->setStyleSheet(reset);
 
-    const QString hotspot = QStringLiteral("QToolButton{color: rgb(0, 0, 0);border:0px;background-position:center;"
-                                           "background-repeat:no-repeat;background-image: url(")
-        + picturePath + QStringLiteral("NumberOrigin.png);}QToolButton:hover{background-image: url(") + picturePath
+    const QString hotspot
+        = QStringLiteral("QToolButton{color: rgb(0, 0, 0);border:0px;background-position:center;"
+                         "background-repeat:no-repeat;background-image: url(")
+        + picturePath + QStringLiteral("NumberOrigin.png);}QToolButton:hover{background-image: url(")
+        + picturePath
         + QStringLiteral("NumberHover.png);}QToolButton:pressed{padding-left: 0px;background-image: url(")
         + picturePath + QStringLiteral("NumberClick.png);}");
     for (QAbstractButton *spot : hotspotGroup->buttons())
@@ -244,14 +250,15 @@ void Buttoninterface::applySkin()
                                                 "background-position:center;background-repeat:no-repeat;"
                                                 "background-image: url(")
         + picturePath
-        + QStringLiteral("BMenuTitle.png);}}QToolButton:checked{color: rgb(255,255,255);background-image: url(")
+        + QStringLiteral(
+            "BMenuTitle.png);}}QToolButton:checked{color: rgb(255,255,255);background-image: url(")
         + picturePath + QStringLiteral("BMenuTitleChecked.png);} }"));
     auto category = [&](const QString &picture, const QString &checkedPicture) {
         return QStringLiteral("QToolButton{border:0px;color: rgb(255,255,255);background-position:center;"
                               "background-repeat:no-repeat;background-image: url(")
             + picturePath + picture + QStringLiteral(");}color: ") + button
-            + QStringLiteral(";}QToolButton:checked{color: rgb(255,255,255);background-image: url(") + picturePath
-            + checkedPicture + QStringLiteral(");} }");
+            + QStringLiteral(";}QToolButton:checked{color: rgb(255,255,255);background-image: url(")
+            + picturePath + checkedPicture + QStringLiteral(");} }");
     };
     const QString plain = category(QStringLiteral("BMenuTitle.png"), QStringLiteral("BMenuTitleChecked.png"));
     for (QWidget *entry : std::initializer_list<QWidget *> { ui->RightKey_3, ui->MidKey, ui->BackKey_2,
@@ -262,12 +269,13 @@ void Buttoninterface::applySkin()
     for (QWidget *entry : std::initializer_list<QWidget *> {
              ui->DPI_13, ui->DPI_11, ui->DPI_10, ui->DPI_9, ui->DPI_7, ui->DPI_12, ui->DPI_4 })
         entry->setStyleSheet(pageSwitch);
-    ui->label->setStyleSheet(QStringLiteral("#label{border:0px;color: rgb(255, 255, 255);background-position:center;"
-                                            "background-repeat:no-repeat;background-image: url(")
+    ui->label->setStyleSheet(
+        QStringLiteral("#label{border:0px;color: rgb(255, 255, 255);background-position:center;"
+                       "background-repeat:no-repeat;background-image: url(")
         + picturePath + QStringLiteral("Config.png);}"));
     // The form cannot name the folder beside the executable; the panel's picture is set here.
-    ui->stackedWidget->setStyleSheet(
-        QStringLiteral("#stackedWidget{border-image: url(") + picturePath + QStringLiteral("按键活动页背景.png);}"));
+    ui->stackedWidget->setStyleSheet(QStringLiteral("#stackedWidget{border-image: url(") + picturePath
+        + QStringLiteral("按键活动页背景.png);}"));
 }
 
 void Buttoninterface::InitMacroButtons()
@@ -525,8 +533,9 @@ void Buttoninterface::SlotAllLanguage(int index)
     ui->VolumeDown_14->setText(option("0x0200", 1));
     const std::pair<QAbstractButton *, const char *> labelled[] = { { ui->DPI_2, "7" }, { ui->DPI_3, "9" },
         { ui->DPI_6, "4" }, { ui->DPI_8, "5" }, { ui->DPI_5, "10" }, { ui->DPI_13, "B" }, { ui->DPI_11, "3" },
-        { ui->DPI_10, "6" }, { ui->DPI_9, "11" }, { ui->DPI_7, "2" }, { ui->DPI_12, "1005" }, { ui->DPI_4, "12" },
-        { ui->VolumeUp_4, "13" }, { ui->VolumeUp_5, "14" }, { ui->VolumeUp_6, "15" }, { ui->VolumeUp_7, "16" } };
+        { ui->DPI_10, "6" }, { ui->DPI_9, "11" }, { ui->DPI_7, "2" }, { ui->DPI_12, "1005" },
+        { ui->DPI_4, "12" }, { ui->VolumeUp_4, "13" }, { ui->VolumeUp_5, "14" }, { ui->VolumeUp_6, "15" },
+        { ui->VolumeUp_7, "16" } };
     for (const auto &entry : labelled)
         entry.first->setText(option(entry.second));
     // The multimedia entries are labelled by their usage, such as "0x00CD".

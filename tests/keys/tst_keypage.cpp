@@ -86,7 +86,8 @@ class TestKeyPage : public QObject
     // over the page's blocking connection.
     void deliverDeviceImage(const FlashDataMap &image)
     {
-        QThread *emitter = QThread::create([image] { emit PostMsg::Instance()->SigUpDataLightUIButton(image); });
+        QThread *emitter
+            = QThread::create([image] { emit PostMsg::Instance()->SigUpDataLightUIButton(image); });
         emitter->start();
         QElapsedTimer waited;
         waited.start();
@@ -126,10 +127,7 @@ class TestKeyPage : public QObject
     }
 
 private slots:
-    void initTestCase()
-    {
-        LanguageLoader().LoadLanguageTexts(AppDir() + QStringLiteral("/Language"));
-    }
+    void initTestCase() { LanguageLoader().LoadLanguageTexts(AppDir() + QStringLiteral("/Language")); }
 
     void init()
     {
@@ -189,10 +187,10 @@ private slots:
                 + "ComboboxTextBack.png);selection-background-color: rgb(" + select
                 + "); }QComboBox:disabled{color: rgb(0, 0, 0);}");
         // Every picture the skin names is one the build drew.
-        for (const char *name : { "AMenuTitle", "AMenuTitleChecked", "LabelNumber", "CMenuTitle",
-                 "CMenuTitleChecked", "BMenuTitle", "BMenuTitleChecked", "BMenuTitleB", "BMenuTitleCheckedB",
-                 "NumberOrigin", "NumberHover", "NumberClick", "Reset", "ResetHover", "ResetClick", "Config",
-                 "TiltleBack" })
+        for (const char *name :
+            { "AMenuTitle", "AMenuTitleChecked", "LabelNumber", "CMenuTitle", "CMenuTitleChecked",
+                "BMenuTitle", "BMenuTitleChecked", "BMenuTitleB", "BMenuTitleCheckedB", "NumberOrigin",
+                "NumberHover", "NumberClick", "Reset", "ResetHover", "ResetClick", "Config", "TiltleBack" })
             QVERIFY2(QFile::exists(pictures + name + ".png"), name);
 
         // The function entries of one panel are exclusive: a click moves the check.
@@ -233,7 +231,8 @@ private slots:
         QTest::newRow("back on key 3") << 3 << 1 << 8 << none << "TopMusic"
                                        << "BackKey_2" << QString();
         QTest::newRow("button 3: no such") << 2 << 1 << 3 << none << "BackKey"
-                                           << "" << "before";
+                                           << ""
+                                           << "before";
         QTest::newRow("DPI loop") << 5 << 2 << 1 << none << "BackMusic"
                                   << "VolumeUp_8" << QString();
         QTest::newRow("DPI -") << 0 << 2 << 3 << none << "FireKey"
@@ -242,46 +241,55 @@ private slots:
                                       << "VolumeDown_2" << QString();
         QTest::newRow("fire key") << 1 << 4 << 40 << none << "RightKey"
                                   << "DPI_6" << QString();
-        QTest::newRow("play/pause") << 2 << 5 << 0 << record({ keyEvent(0, 2, 0x00CD), keyEvent(1, 2, 0x00CD) }, 2)
+        QTest::newRow("play/pause") << 2 << 5 << 0
+                                    << record({ keyEvent(0, 2, 0x00CD), keyEvent(1, 2, 0x00CD) }, 2)
                                     << "BackKey"
                                     << "StartPause_2" << QString();
-        QTest::newRow("favourites") << 2 << 5 << 0 << record({ keyEvent(0, 2, 0x022A), keyEvent(1, 2, 0x022A) }, 2)
+        QTest::newRow("favourites") << 2 << 5 << 0
+                                    << record({ keyEvent(0, 2, 0x022A), keyEvent(1, 2, 0x022A) }, 2)
                                     << "BackKey"
                                     << "VolumeDown_11" << QString();
         QTest::newRow("consumer 0x0034: no such")
             << 2 << 5 << 0 << record({ keyEvent(0, 2, 0x0034) }, 2) << "BackKey"
-            << "" << "before";
-        QTest::newRow("Ctrl+Shift+A")
-            << 4 << 5 << 0
-            << record({ keyEvent(0, 0, 1), keyEvent(0, 0, 2), keyEvent(0, 1, 4), keyEvent(1, 1, 4), keyEvent(1, 0, 2),
-                   keyEvent(1, 0, 1) },
-                   6)
-            << "StartPause"
-            << "" << "Ctrl+Shift+A";
-        QTest::newRow("combination of one event") << 4 << 5 << 0 << record({ keyEvent(0, 1, 4) }, 1) << "StartPause"
-                                                  << "" << "";
+            << ""
+            << "before";
+        QTest::newRow("Ctrl+Shift+A") << 4 << 5 << 0
+                                      << record({ keyEvent(0, 0, 1), keyEvent(0, 0, 2), keyEvent(0, 1, 4),
+                                                    keyEvent(1, 1, 4), keyEvent(1, 0, 2), keyEvent(1, 0, 1) },
+                                             6)
+                                      << "StartPause"
+                                      << ""
+                                      << "Ctrl+Shift+A";
+        QTest::newRow("combination of one event")
+            << 4 << 5 << 0 << record({ keyEvent(0, 1, 4) }, 1) << "StartPause"
+            << ""
+            << "";
         // The count comes from the device: more than the record's room names three keys.
         QTest::newRow("combination count 200")
             << 4 << 5 << 0
-            << record({ keyEvent(0, 1, 4), keyEvent(0, 1, 5), keyEvent(0, 1, 6), keyEvent(1, 1, 4), keyEvent(1, 1, 5),
-                   keyEvent(1, 1, 6) },
+            << record({ keyEvent(0, 1, 4), keyEvent(0, 1, 5), keyEvent(0, 1, 6), keyEvent(1, 1, 4),
+                          keyEvent(1, 1, 5), keyEvent(1, 1, 6) },
                    200)
             << "StartPause"
-            << "" << "A+B+C";
+            << ""
+            << "A+B+C";
         QTest::newRow("report rate") << 0 << 7 << 0 << none << "FireKey"
                                      << "DPI_2" << QString();
         QTest::newRow("light bar on/off") << 0 << 8 << 3 << none << "FireKey"
                                           << "VolumeUp_6" << QString();
         QTest::newRow("light 2: no such") << 0 << 8 << 2 << none << "FireKey"
-                                          << "" << "before";
+                                          << ""
+                                          << "before";
         QTest::newRow("profile switch") << 3 << 9 << 0 << none << "TopMusic"
                                         << "DPI_3" << QString();
         QTest::newRow("DPI lock 800") << 5 << 10 << 15 << none << "BackMusic"
-                                      << "DPI_4" << "-800";
+                                      << "DPI_4"
+                                      << "-800";
         QTest::newRow("scroll up") << 1 << 11 << 1 << none << "RightKey"
                                    << "VolumeUp_14" << QString();
         QTest::newRow("kind 12: no such") << 1 << 12 << 1 << none << "RightKey"
-                                          << "" << "before";
+                                          << ""
+                                          << "before";
     }
 
     // A device image labels each row with the caption of the entry that assigns its function.
@@ -347,7 +355,8 @@ private slots:
         // Key 11 holds mask 12, no mouse button: its row keeps its text.
         QCOMPARE(text(QStringLiteral("Button12")), QStringLiteral("before"));
         QCOMPARE(text(QStringLiteral("FireKey")),
-            mirrored ? text(QStringLiteral("LeftKey_3")) : languageTexts(LanguageTables::KeyOptions, "0x0100", 0).value(3));
+            mirrored ? text(QStringLiteral("LeftKey_3"))
+                     : languageTexts(LanguageTables::KeyOptions, "0x0100", 0).value(3));
         QCOMPARE(sleep.count(), 1);
         QCOMPARE(sleep.at(0).at(0).toInt(), 60);
         QCOMPARE(child<QComboBox>(QStringLiteral("Debunce"))->currentIndex(), 4);
@@ -418,6 +427,9 @@ private slots:
         QTest::newRow("empty") << QByteArray();
         // 40 bytes of a name: the 30-byte field ends inside a character.
         QTest::newRow("40 bytes") << QByteArray("a") + QString(13, QChar(0x5B8F)).toUtf8();
+        // Written back, the name would no longer be the device's.
+        QTest::newRow("no UTF-8") << QByteArray("ab\xff"
+                                                "cd");
     }
 
     // A name that is no plain macro name is shown but never becomes a path.
@@ -447,7 +459,8 @@ private slots:
             = QDir(MacroFolder::path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
         entries.sort();
         QCOMPARE(entries, QStringList({ "Keep.ini", "a" }));
-        QCOMPARE(QDir(MacroFolder::path() + QStringLiteral("/a")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+        QCOMPARE(QDir(MacroFolder::path() + QStringLiteral("/a"))
+                     .entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
             QStringList());
         QVERIFY(settings.open(QIODevice::ReadOnly));
         QCOMPARE(settings.readAll(), QByteArray("[Language]\nLanguage=0\n"));
@@ -542,8 +555,8 @@ private slots:
                                       << QStringList { "a", "myxml", "xmlB" };
         QTest::newRow("only the last .ini goes")
             << QStringList { "x.ini.ini", "y.txt", "z.INI", ".hidden.ini", "ok.ini" } << QStringList { "ok" };
-        QTest::newRow("seven") << QStringList { "1.ini", "2.ini", "3.ini", "4.ini", "5.ini", "6.ini", "7.ini" }
-                               << QStringList { "1", "2", "3", "4", "5", "6", "7" };
+        QTest::newRow("seven") << QStringList { "1.ini", "2.ini", "3.ini", "4.ini", "5.ini", "6.ini",
+            "7.ini" } << QStringList { "1", "2", "3", "4", "5", "6", "7" };
         QTest::newRow("eight") << QStringList { "1.ini", "2.ini", "3.ini", "4.ini", "5.ini", "6.ini", "7.ini",
             "8.ini" } << QStringList { "1", "2", "3", "4", "5", "6", "7", "8" };
         QTest::newRow("none") << QStringList { "notes.txt" } << QStringList {};
