@@ -7,6 +7,7 @@
 #include "keys/Buttoninterface.h"
 #include "macro/MacroFolder.h"
 #include "platform/AppPaths.h"
+#include "platform/Screen.h"
 #include "settings/ConfigIni.h"
 #include "settings/LanguageLoader.h"
 #include "settings/LanguageTables.h"
@@ -464,6 +465,41 @@ private slots:
             QStringList());
         QVERIFY(settings.open(QIODevice::ReadOnly));
         QCOMPARE(settings.readAll(), QByteArray("[Language]\nLanguage=0\n"));
+    }
+
+    // A macro file that is a link to a file elsewhere is not written through.
+    void macroFileLink()
+    {
+        QTemporaryDir elsewhere;
+        const QString target = elsewhere.filePath(QStringLiteral("notes.txt"));
+        QFile outside(target);
+        QVERIFY(outside.open(QIODevice::WriteOnly));
+        outside.write("mine\n");
+        outside.close();
+        QDir().mkpath(MacroFolder::path());
+        QVERIFY(QFile::link(target, MacroFolder::filePath(QStringLiteral("Link"))));
+        FlashDataMap image = plainImage();
+        image.keyFunction[0] = { 6, 0, 9 };
+        setMacroName(image.macro[0], "Link");
+        deliverDeviceImage(image);
+
+        QVERIFY(outside.open(QIODevice::ReadOnly));
+        QCOMPARE(outside.readAll(), QByteArray("mine\n"));
+        QVERIFY(QFileInfo(MacroFolder::filePath(QStringLiteral("Link"))).isSymLink());
+    }
+
+    // The category entries take the panel font: 9 points at the first language pass,
+    // which start-up scales afterwards, and scaled by the pass itself from then on.
+    void categoryFont()
+    {
+        QCOMPARE(child(QStringLiteral("DPI_4"))->font().pointSizeF(), 9.0);
+        Screen::pin(1920, 144);
+        emit PostMsg::Instance()->SigAllLanguage(0);
+        emit PostMsg::Instance()->SigAllLanguage(0);
+        Screen::unpin();
+        // 9 * 96 / 144, in the single precision of the start-up factor.
+        QVERIFY(qAbs(child(QStringLiteral("DPI_4"))->font().pointSizeF() - 6.0) < 1e-4);
+        QCOMPARE(child(QStringLiteral("LeftKey_3"))->font().family(), QStringLiteral("微软雅黑"));
     }
 
     // The language pass relabels from the KeyOptions table; labels shared by one value
