@@ -319,19 +319,25 @@ private slots:
     }
 
     // More key steps than a mouse key holds: the file keeps them all, the user is
-    // told once.
+    // told once; at 70 nothing is said.
     void saveOverTheLimitTellsOnce()
     {
         QStringList steps;
         for (int i = 0; i < 71; ++i)
             steps << (i ? QStringList { "10ms", "A" } : QStringList { "A" });
         openWith(steps, -1);
-        QVERIFY(chooseComboItem(events(), 4));
+        page->NumberEdit->setValue(2);
         QSignalSpy updates(PostMsg::Instance(), &PostMsg::SigUpDataMacro);
         QTest::mouseClick(button("Save"), Qt::LeftButton);
         QCOMPARE(butler->seen, QStringList({ "KeyNumberLimit" }));
         QCOMPARE(readMacro("Jump").count("0x04 1 0"), 71);
         QCOMPARE(updates.count(), 1);
+
+        clickStep(*page, page->listWidgetKey->count() - 1);
+        QTest::mouseClick(button("DeleteKey"), Qt::LeftButton);
+        QTest::mouseClick(button("Save"), Qt::LeftButton);
+        QCOMPARE(readMacro("Jump").count("0x04 1 0"), 70);
+        QCOMPARE(butler->seen, QStringList({ "KeyNumberLimit" }));
     }
 
     void delayBoxCaps()
