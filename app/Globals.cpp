@@ -37,6 +37,7 @@ int lastDpiEffect = 0;
 
 DeviceAllInfo currentDevice;
 QByteArray devicePath;
+int currentModelId = 0;
 QString deviceCacheName;
 QString deviceCacheNameRead;
 
@@ -110,6 +111,7 @@ void ResetGlobals()
 
     currentDevice = DeviceAllInfo();
     devicePath.clear();
+    currentModelId = 0;
     deviceCacheName.clear();
     deviceCacheNameRead.clear();
     workerDeviceList.clear();

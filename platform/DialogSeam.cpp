@@ -1,6 +1,7 @@
 #include "platform/DialogSeam.h"
 
 #include <QAbstractButton>
+#include <QColorDialog>
 #include <QDialog>
 #include <QFileDialog>
 #include <QLabel>
@@ -11,6 +12,7 @@
 namespace
 {
 std::optional<QString> nextFileAnswer;
+std::optional<QColor> nextColorAnswer;
 
 void reportDialog(QDialog *dialog)
 {
@@ -64,4 +66,25 @@ QString chooseSaveFileName(QWidget *parent, const QString &caption, const QStrin
 void answerNextFileDialog(const QString &path)
 {
     nextFileAnswer = path;
+}
+
+void showColorDialog(QColorDialog *dialog)
+{
+    if (!nextColorAnswer) {
+        dialog->show();
+        return;
+    }
+    const QColor answer = *nextColorAnswer;
+    nextColorAnswer.reset();
+    if (answer.isValid()) {
+        dialog->setCurrentColor(answer);
+        dialog->accept();
+    } else {
+        dialog->reject();
+    }
+}
+
+void answerNextColorDialog(const QColor &color)
+{
+    nextColorAnswer = color;
 }

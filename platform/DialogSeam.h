@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class QColor;
+class QColorDialog;
 class QDialog;
 class QWidget;
 
@@ -18,3 +20,9 @@ QString chooseSaveFileName(
     QWidget *parent, const QString &caption, const QString &dir, const QString &filter);
 // The next file dialog returns this path (empty: as if cancelled) without showing.
 void answerNextFileDialog(const QString &path);
+
+// Shows a colour dialog without waiting for it; the user's choice arrives through its
+// colorSelected signal. After answerNextColorDialog the dialog is answered at once
+// instead: a valid colour is chosen, an invalid one cancels.
+void showColorDialog(QColorDialog *dialog);
+void answerNextColorDialog(const QColor &color);

@@ -1,0 +1,791 @@
+#include "sensor/SensorDPI.h"
+#include "ui_SensorDPI.h"
+
+#include "app/Globals.h"
+#include "app/PostMsg.h"
+#include "devicelink/SettingsImage.h"
+#include "devicelink/SettingsWriters.h"
+#include "hidusb/HIDUsb.h"
+#include "platform/AppPaths.h"
+#include "platform/DialogSeam.h"
+#include "sensor/DpiEncoder.h"
+#include "sensor/Sensor.h"
+#include "settings/ConfigIni.h"
+
+#include <QButtonGroup>
+#include <QColorDialog>
+#include <QListView>
+#include <QMouseEvent>
+
+namespace
+{
+const char *const SwatchStyleHead = "QToolButton{border:0px;border-radius:3px;background-position:center;"
+                                    "background-repeat:no-repeat;background-color:rgb(";
+
+const QString DefaultStageColors[SensorDPI::StageCount] = {
+    QStringLiteral("255,0,0"),
+    QStringLiteral("0,0,255"),
+    QStringLiteral("0,255,0"),
+    QStringLiteral("255,255,0"),
+    QStringLiteral("0,255,255"),
+    QStringLiteral("255,0,255"),
+    QStringLiteral("159,0,0"),
+    QStringLiteral("0,212,252"),
+};
+
+// Marker x under each stage; stage 5 sits one pixel further right than the 91-pixel
+// pitch gives.
+const int MarkerX[SensorDPI::StageCount] = { 27, 118, 209, 300, 391, 483, 573, 664 };
+const int MarkerY = 154;
+
+// A whole triple of list items joined with ",".
+QString joinTriple(const QStringList &items)
+{
+    return items.at(0).trimmed() + QLatin1Char(',') + items.at(1).trimmed() + QLatin1Char(',')
+        + items.at(2).trimmed();
+}
+
+using ConfigTable::SkinColor;
+
+bool validStage(int stage)
+{
+    return stage >= 0 && stage < SensorDPI::StageCount;
+}
+
+// Without the notice: the callers decide whether one is due.
+bool deviceAnswers()
+{
+    return UsbFinderC_GetDeviceOnLine(devicePath.constData());
+}
+
+void raiseOfflineNotice()
+{
+    emit PostMsg::Instance()->SigMouseOffLineo(0);
+}
+
+// The furthest x a marker may be dropped at for the count list's index 0..6; the
+// eighth stage has no limit.
+const int MarkerDropLimit[] = { 69, 160, 251, 342, 433, 524, 612 };
+
+// Inclusive windows of the distance from the current stage's marker position to the
+// drop point, and the number of stages each moves; tried in this order.
+struct MarkerWindow {
+    int stages;
+    int from;
+    int to;
+};
+const MarkerWindow MarkerWindows[] = {
+    { 1, 78, 129 },
+    { -1, -102, -51 },
+    { 2, 168, 214 },
+    { -2, -192, -144 },
+    { 3, 264, 317 },
+    { -3, -284, -236 },
+    { 4, 361, 389 },
+    { -4, -369, -327 },
+    { 5, 443, 495 },
+    { -5, -465, -411 },
+    { 6, 538, 591 },
+    { -6, -556, -504 },
+    { 7, 623, 669 },
+    { -7, -646, -599 },
+};
+} // namespace
+
+SensorDPI::SensorDPI(QWidget *parent)
+    : QFrame(parent)
+    , ui(new Ui::SensorDPI)
+{
+    ui->setupUi(this);
+    picturePath = AppDir() + QStringLiteral("/Picture/Sensor/");
+
+    const QString comboText = ConfigTable::colorTriple(SkinColor::ComboText);
+    const QString comboSelect = ConfigTable::colorTriple(SkinColor::ComboSelect);
+    const QString comboBackground = ConfigTable::colorTriple(SkinColor::ComboBackground);
+    const QString labelColor = ConfigTable::colorTriple(SkinColor::Label);
+
+    for (int i = 0; i < StageCount; ++i) {
+        markerPos[i] = QPoint(MarkerX[i], MarkerY);
+        stageColor[i] = DefaultStageColors[i];
+    }
+
+    buttonColorList
+        = ConfigIni::Instance()->ReadList(QStringLiteral("Option"), QStringLiteral("ButtonColor"));
+    buttonColor = ConfigTable::colorTriple(SkinColor::Button);
+
+    stageGroup = new QButtonGroup(this);
+    stageGroup->setExclusive(true);
+    colorGroup = new QButtonGroup(this);
+    colorGroup->setExclusive(true);
+    colorDialog = new QColorDialog(this);
+    connect(colorDialog, SIGNAL(colorSelected(QColor)), this, SLOT(SetColor(QColor)));
+
+    ui->label->setStyleSheet(QStringLiteral("QLabel{color: rgb(") + labelColor + QStringLiteral(";);}"));
+    ui->label_8->setStyleSheet(
+        QStringLiteral("#label_8{border:0px;background-position:center;background-repeat:"
+                       "no-repeat;background-image: url(")
+        + picturePath
+        + QStringLiteral("Level.png);}#label_8:hover{border:0px;background-position:center;"
+                         "background-repeat:no-repeat;background-image: url(")
+        + picturePath + QStringLiteral("LevelHover.png);}"));
+    ui->ChooseEvent->setStyleSheet(QStringLiteral("QComboBox{border: 1px solid gray; color: rgb(") + comboText
+        + QStringLiteral("); border-image: url(") + picturePath
+        + QStringLiteral("ComboboxBack.png);}QComboBox::drop-down:button{border-radius:5px; background:rgb(")
+        + comboBackground + QStringLiteral(");} QComboBox::down-arrow{image: url(") + picturePath
+        + QStringLiteral("Menu.png); right: 8px; }QComboBox::down-arrow:on{ image: url(") + picturePath
+        + QStringLiteral("MenuClicked.png);}QComboBox QAbstractItemView::item{height:25px;}QComboBox "
+                         "QAbstractItemView {outline: 0px solid gray; border: 1px  solid gray;color: rgb(")
+        + comboText + QStringLiteral("); border-image: url(") + picturePath
+        + QStringLiteral("ComboboxTextBack.png);selection-background-color: rgb(") + comboSelect
+        + QStringLiteral("); }"));
+    auto *countView = new QListView;
+    countView->setStyleSheet(QStringLiteral("QListView::item:selected{background-color: rgb(") + comboSelect
+        + QStringLiteral(");}QListView::item:hover{background-color: rgb(") + comboSelect
+        + QStringLiteral(");}"));
+    ui->ChooseEvent->setMaxVisibleItems(5);
+    ui->ChooseEvent->setView(countView);
+
+    // Hidden stage buttons keep their place in the row; hidden swatches do not.
+    QList<QWidget *> keepPlace = { ui->horizontalSliderC, ui->spinBoxA, ui->ReduceLevelA, ui->AddLevelA };
+    for (int i = 0; i < StageCount; ++i)
+        keepPlace.append(StageButton(i));
+    for (QWidget *widget : keepPlace) {
+        QSizePolicy policy = widget->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        widget->setSizePolicy(policy);
+    }
+
+    for (int i = 0; i < StageCount; ++i) {
+        stageRect[i] = StageButton(i)->geometry();
+        colorRect[i] = Swatch(i)->geometry();
+    }
+
+    ui->horizontalSliderC->setStyleSheet(
+        QStringLiteral("QSlider::groove:horizontal { border-radius: 2px;  height: 5px;background:#ffffff}"
+                       "QSlider:handle:horizontal{ border-radius: 2px;width:  6px;height: 18px;  margin-top: "
+                       "-9px;margin-left: 0px; margin-bottom: -9px;margin-right: 0px; border-image: url(")
+        + picturePath
+        + QStringLiteral(
+            "HuaKuai.png);} QSlider:sub-page:horizontal{border-radius: 2px;background-color: rgb(")
+        + ConfigTable::colorTriple(SkinColor::Slider)
+        + QStringLiteral(
+            ";);}QSlider:add-page:horizontal{border-radius: 2px;background-color: rgb(255, 255, 255);}"));
+    const QString spinColor = ConfigTable::colorTriple(SkinColor::LineEditSecond);
+    ui->spinBoxA->setStyleSheet(QStringLiteral("QSpinBox{background-color: transparent;color: rgb(")
+        + spinColor
+        + QStringLiteral(
+            ";);border: 1px  solid gray;}QSpinBox:hover{background-color: transparent;color: rgb(")
+        + spinColor + QStringLiteral(";);border: 1px  solid gray;}"));
+    ui->ReduceLevelA->setStyleSheet(QStringLiteral("#ReduceLevelA{background-image: url(") + picturePath
+        + QStringLiteral("Reduce.png);border:0px;background-position:center;background-repeat:no-repeat;}"));
+    ui->AddLevelA->setStyleSheet(QStringLiteral("#AddLevelA{background-image: url(") + picturePath
+        + QStringLiteral("Add.png);border:0px;background-position:center;background-repeat:no-repeat;}"));
+
+    for (int i = 0; i < StageCount; ++i) {
+        StageButton(i)->setStyleSheet(
+            QStringLiteral(
+                "QToolButton{border:0px;background-position:center;background-repeat:no-repeat;color: rgb(")
+            + buttonColor + QStringLiteral(";);background-image: url(") + picturePath
+            + QStringLiteral("MinA.png);}"));
+        // Plain red until a stage colour is applied.
+        QToolButton *swatch = Swatch(i);
+        swatch->setStyleSheet(QLatin1Char('#') + swatch->objectName()
+            + QStringLiteral(
+                "{border:0px;border-radius:3px;background-position:center;background-repeat:no-repeat;"
+                "background-color: rgb(255, 0, 0);background-image: url(")
+            + picturePath + QStringLiteral("MinB.png);}"));
+    }
+    for (int i = 0; i < StageCount; ++i)
+        stageGroup->addButton(StageButton(i));
+    for (int i = 0; i < StageCount; ++i)
+        colorGroup->addButton(Swatch(i));
+
+    dragArea = QRect(0, 0, 728, 194);
+}
+
+SensorDPI::~SensorDPI()
+{
+    delete ui;
+}
+
+QToolButton *SensorDPI::StageButton(int stage) const
+{
+    QToolButton *const buttons[StageCount] = { ui->BlueButton, ui->BrightRedButton, ui->RedButton,
+        ui->YellowButton, ui->GreenButton, ui->PurpleButton, ui->LightBlueButton, ui->LightYellowButton };
+    return buttons[stage];
+}
+
+QToolButton *SensorDPI::Swatch(int stage) const
+{
+    QToolButton *const swatches[StageCount]
+        = { ui->BlueButtonA, ui->BrightRedButtonA, ui->RedButtonA, ui->YellowButtonA, ui->GreenButtonA,
+              ui->PurpleButtonA, ui->LightBlueButtonA, ui->LightYellowButtonA };
+    return swatches[stage];
+}
+
+QString SensorDPI::StageButtonStyle(const QString &picture) const
+{
+    return QStringLiteral(
+               "QToolButton{border:0px;border-radius:3px;background-position:center;background-repeat:"
+               "no-repeat;color: rgb(")
+        + buttonColor + QStringLiteral(";);background-image: url(") + picturePath + picture
+        + QStringLiteral(");}");
+}
+
+QString SensorDPI::SwatchStyle(int stage, const QString &picture) const
+{
+    return QLatin1String(SwatchStyleHead) + stageColor[stage] + QStringLiteral(");background-image: url(")
+        + picturePath + picture + QStringLiteral(");}");
+}
+
+void SensorDPI::ShowStageLook(int stage, bool selected)
+{
+    const QRect &rect = stageRect[stage];
+    QToolButton *button = StageButton(stage);
+    if (selected) {
+        button->setGeometry(rect.x() - 7, rect.y() - 7, 68, 70);
+        button->setStyleSheet(StageButtonStyle(QStringLiteral("MaxA.png")));
+    } else {
+        button->setGeometry(rect.x(), rect.y(), 54, 56);
+        button->setStyleSheet(StageButtonStyle(QStringLiteral("MinA.png")));
+    }
+}
+
+void SensorDPI::ShowSwatchLook(int stage, bool selected)
+{
+    const QRect &rect = colorRect[stage];
+    QToolButton *swatch = Swatch(stage);
+    if (selected) {
+        swatch->setGeometry(rect.x() - 8, rect.y() + 6, 66, 14);
+        swatch->setStyleSheet(SwatchStyle(stage, QStringLiteral("MaxB.png")));
+    } else {
+        swatch->setGeometry(rect.x(), rect.y(), 50, 12);
+        swatch->setStyleSheet(SwatchStyle(stage, QStringLiteral("MinB.png")));
+    }
+}
+
+void SensorDPI::ShowSliderValue(int value)
+{
+    const bool wasBlocked = ui->horizontalSliderC->blockSignals(true);
+    ui->horizontalSliderC->setValue(value);
+    ui->horizontalSliderC->blockSignals(wasBlocked);
+    ui->spinBoxA->setValue(ui->horizontalSliderC->value());
+}
+
+QString SensorDPI::StageColor(int stage) const
+{
+    return validStage(stage) ? stageColor[stage] : QString();
+}
+
+void SensorDPI::LoadDefaults()
+{
+    const QStringList colors = ConfigTable::dpiColor(currentDevice.driveIndex);
+    // Whole triples only: an incomplete last one leaves its stage's colour.
+    for (int k = 0; k < StageCount && 3 * k + 2 < colors.size(); ++k)
+        stageColor[k] = joinTriple(colors.mid(3 * k, 3));
+
+    const QStringList grades = ConfigTable::dpiGrade(currentDevice.driveIndex);
+    if (grades.size() < StageCount)
+        return;
+    for (int i = 0; i < StageCount; ++i) {
+        Swatch(i)->setGeometry(colorRect[i].x(), colorRect[i].y(), 50, 12);
+        Swatch(i)->setStyleSheet(SwatchStyle(i, QStringLiteral("MinB.png")));
+        StageButton(i)->setText(grades.at(i).trimmed());
+    }
+}
+
+void SensorDPI::SetCurrentStage(int stage)
+{
+    if (!validStage(stage))
+        return;
+    currentStage = savedStage = stage;
+    ShowSelectedStage(stage);
+    emit PostMsg::Instance()->SigAddSensor(StageButton(stage)->text().toInt());
+}
+
+void SensorDPI::SetStageCount(int index)
+{
+    if (!validStage(index))
+        return;
+    for (int i = 0; i < StageCount; ++i)
+        StageButton(i)->setVisible(i <= index);
+    for (int i = 0; i < StageCount; ++i)
+        Swatch(i)->setVisible(i <= index);
+}
+
+void SensorDPI::MoveMarker(int n)
+{
+    // The device's stage byte may hold anything; a stage it cannot mean leaves the row.
+    if (n < 1 || n > StageCount)
+        return;
+    currentStage = savedStage = n - 1;
+    ui->label_8->move(markerPos[n - 1]);
+}
+
+bool SensorDPI::SelectStageByMarker(int stage)
+{
+    if (!validStage(stage))
+        return false;
+    if (uiInputEnabled && !sensorPageLoading && !CheckDeviceOnLine())
+        return false;
+    StageButton(stage)->setChecked(true);
+    return StageButton(stage)->isChecked();
+}
+
+void SensorDPI::SetStageText(int stage, QString text)
+{
+    if (validStage(stage))
+        StageButton(stage)->setText(text);
+}
+
+void SensorDPI::SetStageColor(int stage, QString color)
+{
+    if (!validStage(stage))
+        return;
+    const auto component = [&color](int at) { return QString::number(color.mid(at, 2).toInt(nullptr, 16)); };
+    stageColor[stage] = component(1) + QLatin1Char(',') + component(3) + QLatin1Char(',') + component(5);
+}
+
+void SensorDPI::RefreshSwatch(int stage)
+{
+    if (!validStage(stage))
+        return;
+    Swatch(stage)->setStyleSheet(SwatchStyle(
+        stage, Swatch(stage)->isChecked() ? QStringLiteral("MaxB.png") : QStringLiteral("MinB.png")));
+}
+
+void SensorDPI::ShowColorDialog()
+{
+    showColorDialog(colorDialog);
+}
+
+void SensorDPI::SetColor(QColor color)
+{
+    if (!CheckDeviceOnLine())
+        return;
+    int stage = 0;
+    while (stage < StageCount && !Swatch(stage)->isChecked())
+        ++stage;
+    if (stage == StageCount)
+        return;
+
+    const QString previous = stageColor[stage];
+    stageColor[stage] = QStringLiteral("%1,%2,%3").arg(color.red()).arg(color.green()).arg(color.blue());
+    // A refused colour goes back, so the swatch keeps showing what the mouse has.
+    if (uiInputEnabled && !sensorPageLoading
+        && !SetFlashDPIColor(stage, color.red(), color.green(), color.blue()))
+        stageColor[stage] = previous;
+    RefreshSwatch(stage);
+}
+
+void SensorDPI::ShowSelectedStage(int stage)
+{
+    QList<QAbstractButton *> row;
+    for (int i = 0; i < StageCount; ++i)
+        row << StageButton(i) << Swatch(i);
+    for (QAbstractButton *button : row)
+        button->blockSignals(true);
+
+    if (validStage(stage)) {
+        // Silently: the value slot would take the value for whichever stage is checked now.
+        ShowSliderValue(StageButton(stage)->text().toInt());
+        StageButton(stage)->setChecked(true);
+        Swatch(stage)->setChecked(true);
+        StageButton(stage)->setText(QString::number(ui->horizontalSliderC->value()));
+        for (int i = 0; i < StageCount; ++i) {
+            ShowStageLook(i, i == stage);
+            ShowSwatchLook(i, i == stage);
+        }
+        ui->label_8->move(markerPos[stage]);
+    }
+
+    for (QAbstractButton *button : row)
+        button->blockSignals(false);
+    ui->horizontalSliderC->blockSignals(false);
+}
+
+void SensorDPI::UpdateStageStyle(int index)
+{
+    if (!validStage(index))
+        return;
+    for (int i = 0; i < StageCount; ++i) {
+        if (i == index) {
+            Swatch(i)->setStyleSheet(SwatchStyle(i, QStringLiteral("MaxB.png")));
+        } else {
+            Swatch(i)->setGeometry(colorRect[i].x(), colorRect[i].y(), 50, 12);
+            Swatch(i)->setStyleSheet(SwatchStyle(i, QStringLiteral("MinB.png")));
+        }
+    }
+}
+
+void SensorDPI::ResetOtherSwatches(int stage)
+{
+    if (!validStage(stage))
+        return;
+    for (int i = 0; i < StageCount; ++i) {
+        if (i != stage)
+            ShowSwatchLook(i, false);
+    }
+}
+
+bool SensorDPI::BlockCountSignals(bool block)
+{
+    return ui->ChooseEvent->blockSignals(block);
+}
+
+void SensorDPI::ClearCount()
+{
+    ui->ChooseEvent->blockSignals(true);
+    ui->ChooseEvent->clear();
+    ui->ChooseEvent->blockSignals(false);
+}
+
+void SensorDPI::InsertCountItem(int index, QString text)
+{
+    ui->ChooseEvent->insertItem(index, text);
+}
+
+void SensorDPI::SetCountIndex(int index)
+{
+    if (!validStage(index))
+        return;
+    countIndex = index;
+    ui->ChooseEvent->setCurrentIndex(index);
+}
+
+void SensorDPI::SetCount(int count)
+{
+    if (count >= 1 && count <= StageCount)
+        stageCount = count;
+}
+
+void SensorDPI::SetCurrentIndex(int stage)
+{
+    if (validStage(stage))
+        currentStage = savedStage = stage;
+}
+
+bool SensorDPI::BlockSliderSignals(bool block)
+{
+    return ui->horizontalSliderC->blockSignals(block);
+}
+
+void SensorDPI::SetSliderEnabled(bool enabled)
+{
+    ui->horizontalSliderC->setEnabled(enabled);
+}
+
+void SensorDPI::ReleaseSlider()
+{
+    ui->horizontalSliderC->setEnabled(true);
+    ui->horizontalSliderC->blockSignals(false);
+}
+
+void SensorDPI::SetDPIMinimum(int value)
+{
+    ui->horizontalSliderC->setMinimum(value);
+}
+
+void SensorDPI::SetDPIMaximum(int value)
+{
+    ui->horizontalSliderC->setMaximum(value);
+}
+
+void SensorDPI::SetDPIValue(int value)
+{
+    ui->horizontalSliderC->setValue(value);
+}
+
+void SensorDPI::SetSpinValue(int value)
+{
+    ui->spinBoxA->setValue(value);
+}
+
+void SensorDPI::SetText(QString text)
+{
+    ui->label->setText(text);
+}
+
+void SensorDPI::StageToggled(int stage, bool checked)
+{
+    ShowStageLook(stage, checked);
+    if (!checked || !uiInputEnabled || sensorPageLoading)
+        return;
+    savedStage = currentStage;
+    currentStage = stage;
+    if (!SetFlashCurrentDPI(stage)) {
+        ShowSelectedStage(savedStage);
+        currentStage = savedStage;
+        return;
+    }
+    ResetOtherSwatches(stage);
+    Swatch(stage)->setChecked(true);
+    currentStage = savedStage = stage;
+    ui->label_8->move(markerPos[stage]);
+    emit PostMsg::Instance()->SigAddSensor(StageButton(stage)->text().toInt());
+}
+
+void SensorDPI::SwatchToggled(int stage, bool checked)
+{
+    if (!checked) {
+        ShowSwatchLook(stage, false);
+        return;
+    }
+    ShowSwatchLook(stage, true);
+    StageButton(stage)->setChecked(true);
+    // A refused selection has put the previous stage's row back.
+    if (!StageButton(stage)->isChecked())
+        return;
+    // Silently: showing a stage's DPI is no change to write.
+    ShowSliderValue(StageButton(stage)->text().toInt());
+}
+
+void SensorDPI::mousePressEvent(QMouseEvent *event)
+{
+    if (event->buttons() == Qt::NoButton)
+        return;
+    if (ui->label_8->geometry().contains(event->pos()) && CheckDeviceOnLine()) {
+        markerDragging = true;
+        dragOffset = event->pos() - ui->label_8->pos();
+    }
+}
+
+void SensorDPI::mouseMoveEvent(QMouseEvent *event)
+{
+    if (event->buttons() == Qt::NoButton || !markerDragging)
+        return;
+    if (dragArea.contains(event->pos()))
+        ui->label_8->move(event->pos() - dragOffset);
+    else
+        DropMarker(event->pos());
+}
+
+void SensorDPI::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (markerDragging)
+        DropMarker(event->pos());
+}
+
+void SensorDPI::DropMarker(const QPoint &point)
+{
+    markerDragging = false;
+    const bool onMarker = ui->label_8->geometry().contains(point);
+    const int from = currentStage;
+    const QPoint home = markerPos[from];
+    ui->label_8->move(home);
+    const int x = point.x();
+    if (!onMarker || x < 15 || x > 706)
+        return;
+
+    const int limitIndex = ui->ChooseEvent->currentIndex();
+    if (limitIndex >= 0 && limitIndex < int(sizeof MarkerDropLimit / sizeof MarkerDropLimit[0])
+        && x > MarkerDropLimit[limitIndex]) {
+        if (uiInputEnabled)
+            SetFlashCurrentDPI(from);
+        return;
+    }
+
+    const int distance = x - home.x();
+    int moved = 0;
+    for (const MarkerWindow &window : MarkerWindows) {
+        if (distance >= window.from && distance <= window.to) {
+            moved = window.stages;
+            break;
+        }
+    }
+    const int target = from + moved;
+    if (moved == 0 || !validStage(target))
+        return;
+
+    // Offline, the notice is raised once and the marker stays on the stage the device has.
+    if (!SelectStageByMarker(target)) {
+        ShowSelectedStage(currentStage);
+        return;
+    }
+    currentStage = savedStage = target;
+    ui->label_8->move(markerPos[target]);
+    if (uiInputEnabled)
+        SetFlashCurrentDPI(target);
+}
+
+int SensorDPI::SnapDpi(int value)
+{
+    const int n = dpiRanges.count();
+    if (n < 1 || n > DpiRanges::MaxRanges)
+        return value;
+    for (int r = 0; r < n; ++r) {
+        const int step = dpiRanges.steps.at(r);
+        if (dpiRanges.minima.at(r) <= value && value <= dpiRanges.maxima.at(r)) {
+            ui->horizontalSliderC->setPageStep(step);
+            return value - value % step;
+        }
+        if (r + 1 < n && dpiRanges.maxima.at(r) < value && value < dpiRanges.minima.at(r + 1)) {
+            ui->horizontalSliderC->setPageStep(dpiRanges.steps.at(r + 1));
+            return dpiRanges.minima.at(r + 1);
+        }
+    }
+    return value;
+}
+
+void SensorDPI::RevertSlider()
+{
+    ui->horizontalSliderC->blockSignals(true);
+    ui->horizontalSliderC->setEnabled(false);
+    ui->horizontalSliderC->setValue(ui->spinBoxA->value());
+}
+
+void SensorDPI::on_horizontalSliderC_sliderMoved(int position)
+{
+    const int value = SnapDpi(position);
+    if (!sensorPageLoading && !deviceAnswers()) {
+        RevertSlider();
+        return;
+    }
+    ui->spinBoxA->setValue(value);
+}
+
+void SensorDPI::on_horizontalSliderC_valueChanged(int value)
+{
+    if (uiInputEnabled && !sensorPageLoading && !deviceAnswers()) {
+        RevertSlider();
+        raiseOfflineNotice();
+        return;
+    }
+    int dpi = SnapDpi(value);
+    int stage = -1;
+    for (int i = 0; i < StageCount && stage < 0; ++i) {
+        if (StageButton(i)->isChecked())
+            stage = i;
+    }
+    const bool write = uiInputEnabled && !sensorPageLoading && !settingsBusy;
+    if (write && stage >= 0) {
+        int written = 0;
+        if (!SetDpiStageValue(stage, dpi, &written)) {
+            // The stage keeps the DPI the device has.
+            ShowSliderValue(ui->spinBoxA->value());
+            return;
+        }
+        dpi = written;
+    }
+    if (stage >= 0)
+        StageButton(stage)->setText(QString::number(dpi));
+    ui->spinBoxA->setValue(dpi);
+    if (ui->horizontalSliderC->value() != dpi)
+        ShowSliderValue(dpi);
+    if (write)
+        emit PostMsg::Instance()->SigAddSensor(dpi);
+}
+
+void SensorDPI::on_AddLevelA_clicked()
+{
+    if (uiInputEnabled && !deviceAnswers()) {
+        raiseOfflineNotice();
+        return;
+    }
+    int value = ui->spinBoxA->value();
+    const int n = dpiRanges.count();
+    bool stepped = false;
+    for (int r = 0; r + 1 < n && !stepped; ++r) {
+        if (dpiRanges.minima.at(r) <= value && value < dpiRanges.maxima.at(r)) {
+            value += dpiRanges.steps.at(r);
+            stepped = true;
+        } else if (dpiRanges.maxima.at(r) <= value && value < dpiRanges.minima.at(r + 1)) {
+            value = dpiRanges.minima.at(r + 1);
+            stepped = true;
+        }
+    }
+    if (!stepped && n > 0 && dpiRanges.minima.at(n - 1) <= value && value <= dpiRanges.maxima.at(n - 1))
+        value += dpiRanges.steps.at(n - 1);
+    ui->horizontalSliderC->setValue(value);
+}
+
+void SensorDPI::on_ReduceLevelA_clicked()
+{
+    if (uiInputEnabled && !deviceAnswers()) {
+        raiseOfflineNotice();
+        return;
+    }
+    int value = ui->spinBoxA->value();
+    const int n = dpiRanges.count();
+    for (int r = 0; r < n; ++r) {
+        if (dpiRanges.minima.at(r) <= value && value <= dpiRanges.maxima.at(r)) {
+            value -= dpiRanges.steps.at(r);
+            break;
+        }
+        if (r + 1 < n && dpiRanges.maxima.at(r) < value && value < dpiRanges.minima.at(r + 1)) {
+            value = dpiRanges.minima.at(r + 1);
+            break;
+        }
+    }
+    ui->horizontalSliderC->setValue(value);
+}
+
+void SensorDPI::on_ChooseEvent_currentIndexChanged(int index)
+{
+    const auto keepCount = [this] {
+        const bool blocked = ui->ChooseEvent->blockSignals(true);
+        ui->ChooseEvent->setCurrentIndex(countIndex);
+        ui->ChooseEvent->blockSignals(blocked);
+    };
+    if (!CheckDeviceOnLine()) {
+        keepCount();
+        return;
+    }
+    if (sensorPageLoading) {
+        countIndex = index;
+        return;
+    }
+    if (!validStage(index))
+        return;
+
+    // The device takes the change first; a refusal leaves the row, texts, colours and
+    // marker as they were, and the list goes back.
+    const int from = currentStage;
+    const bool swap = index < from;
+    if (uiInputEnabled) {
+        bool taken = false;
+        if (swap) {
+            const FlashDataMap image = SettingsImage::snapshot();
+            taken = SetFlashDPIStageSwap(image.dpiStage[from], image.dpiStage[index], from, index, index);
+        } else {
+            taken = SetFlashDPIStageCount(index + 1);
+        }
+        if (!taken) {
+            keepCount();
+            return;
+        }
+    }
+    countIndex = index;
+
+    if (swap) {
+        const QString fromText = StageButton(from)->text();
+        const QString toText = StageButton(index)->text();
+        const QString fromColor = stageColor[from];
+        stageColor[from] = stageColor[index];
+        stageColor[index] = fromColor;
+        StageButton(from)->setText(toText);
+        StageButton(index)->setText(fromText);
+        currentStage = savedStage = index;
+        ShowSelectedStage(index);
+        RefreshSwatch(from);
+        RefreshSwatch(index);
+        emit PostMsg::Instance()->SigAddSensor(fromText.toInt());
+    }
+    SetStageCount(index);
+}
+
+bool SetDpiStageValue(int stage, int dpi, int *writtenDpi)
+{
+    if (stage < 0 || stage >= FlashDataMap::StageCount)
+        return false;
+    const StageDpiCode encoded = EncodeStageDpi(sensorDescription, sensorId, dpiRanges, dpi);
+    if (!encoded.valid())
+        return false;
+    DpiStage bytes {};
+    SetStageCode(&bytes, encoded.code, encoded.stepBits, SensorTable::codeBits(sensorId) == 10);
+    if (!SetFlashDPIValue(stage, bytes.xCode, bytes.yCode, bytes.range))
+        return false;
+    if (writtenDpi)
+        *writtenDpi = encoded.dpi;
+    return true;
+}
