@@ -40,6 +40,7 @@ QString curveAxisTitleY;
 
 DeviceAllInfo currentDevice;
 QByteArray devicePath;
+int currentModelId = 0;
 QString deviceCacheName;
 QString deviceCacheNameRead;
 
@@ -116,6 +117,7 @@ void ResetGlobals()
 
     currentDevice = DeviceAllInfo();
     devicePath.clear();
+    currentModelId = 0;
     deviceCacheName.clear();
     deviceCacheNameRead.clear();
     workerDeviceList.clear();
