@@ -58,8 +58,6 @@ Advanced::Advanced(QWidget *parent)
         "QScrollBar::add-page:vertical,QScrollBar::sub-page:vertical{background:none;}"));
 
     ui->FrameLongMode->hide();
-    pictureDir = AdvancedSkin::pictureDir();
-    labelColor = ConfigTable::colorTriple(ConfigTable::SkinColor::Label);
 
     ui->TitleButton_5->setStyleSheet(AdvancedSkin::titleMarkerSheet(QStringLiteral("TitleButton_5")));
     ui->TitleButton->setStyleSheet(AdvancedSkin::titleMarkerSheet(QStringLiteral("TitleButton")));

@@ -4,7 +4,6 @@
 #include "hidusb/FlashDataMap.h"
 
 #include <QButtonGroup>
-#include <QString>
 #include <QWidget>
 
 namespace Ui
@@ -54,9 +53,7 @@ private:
     void SetDpiModeLabelsActive(bool active);
 
     Ui::Advanced *ui;
-    QString pictureDir;
     QButtonGroup *modeGroup = nullptr;
     bool showKfps = false;
     bool showLongRange = false;
-    QString labelColor;
 };
