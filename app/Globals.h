@@ -89,7 +89,8 @@ extern QString curveAxisTitleY;
 // worker and library threads read it, event 18 writes its mouse version) ----
 extern DeviceAllInfo currentDevice;
 extern QByteArray devicePath; // path handed to every library call for the opened device
-// MID of the model last opened from a tile (4 to 9; other models leave it alone).
+// MID of the model last opened from a tile (4 to 9; other models leave it alone); the
+// tile click writes it, the sensor page's reset and the lighting page read it.
 extern int currentModelId;
 extern QString deviceCacheName; // GUI thread, on selection
 extern QString deviceCacheNameRead; // library thread, on each full image
