@@ -77,6 +77,14 @@ extern int lastLed3Mode;
 // The DPI indicator effect 0..2 last set by the page or accepted from the user.
 extern int lastDpiEffect;
 
+// ---- Advanced page (GUI thread) ----
+// The angle tune the mouse last reported or took, -30..30; the page sets it at every
+// fill or reset, the angle panel after each accepted write.
+extern int lastAngleTune;
+// Axis titles of the curve plots in the current language; the page sets them.
+extern QString curveAxisTitleX;
+extern QString curveAxisTitleY;
+
 // ---- Opened device (GUI thread: the tile click, the worker's selection slot; the
 // worker and library threads read it, event 18 writes its mouse version) ----
 extern DeviceAllInfo currentDevice;

@@ -895,17 +895,18 @@ void Macro::SlotButtonToMacro(FlashDataMap DataMap, int KeyNumer)
     if (KeyNumer < 0 || KeyNumer >= FlashDataMap::KeyCount)
         return;
     const MacroRecord &record = DataMap.macro[KeyNumer];
-    const QByteArray field(record.name, MacroRecord::MaxNameBytes);
-    const int end = field.indexOf('\0');
-    const QString name = QString::fromUtf8(end < 0 ? field : field.left(end)).remove(QChar(0));
+    const QString name = MacroFolder::nameFromField(record.name, MacroRecord::MaxNameBytes);
     // The device's name becomes a path only once it passes the name rule.
     if (MacroFolder::isValidMacroName(name)) {
         if (listWidgetHong->findItems(name, Qt::MatchExactly).isEmpty()) {
             const int current = listWidgetHong->currentRow();
             listWidgetHong->insertItem(current < 0 ? listWidgetHong->count() : current + 1, name);
         }
-        // Straight into the file: the step list may hold another macro's unsaved edits.
-        if (MacroFile::appendSteps(name, MacroFile::stepsFromRecord(record), MacroFolder::path())
+        // Straight into the file, whole, with the converter the key page used: the step
+        // list may hold another macro's unsaved edits, and the same record gives the same
+        // bytes however often it arrives.
+        const int repeat = DataMap.keyFunction[KeyNumer].p2;
+        if (MacroFile::saveFromRecord(name, repeat, record, MacroFolder::path())
             && currentMacroName() == name && !ui->Save->isEnabled()) {
             const QSignalBlocker blockGroup(repeatGroup);
             const QSignalBlocker blockCount(NumberEdit);

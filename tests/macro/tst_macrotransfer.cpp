@@ -195,14 +195,15 @@ private slots:
         writeMacro("a", "1\r\n");
         writeMacro("b", "1\r\n");
         page = new Macro;
-        // The key page begins the file of a macro the list does not have yet.
-        writeMacro("y", "3\r\n");
+        // A file of that name not listed yet; the mouse's macro replaces it whole.
+        writeMacro("y", "3\r\n0x07 1 0\r\n");
         page->listWidgetHong->setCurrentRow(0);
 
         FlashDataMap image = flashDataMap;
         std::memset(&image.macro[14], 0, sizeof(MacroRecord));
         image.macro[14].nameLength = 1;
         image.macro[14].name[0] = 'y';
+        image.keyFunction[14] = { 6, 0, 3 };
         image.macro[14].eventCount = uint8_t(count);
         for (int i = 0; i < MacroRecord::MaxEvents; ++i)
             image.macro[14].events[i] = KeyEvent { 0, 1, 5, 30 };
@@ -220,8 +221,7 @@ private slots:
         QCOMPARE(added.count(), 1);
         QCOMPARE(folderEntries(), QStringList({ "a.ini", "b.ini", "y.ini" }));
 
-        // Listed already: the order stays.
-        writeMacro("y", "3\r\n");
+        // Listed already: the order stays, and the same record writes the same bytes.
         emit PostMsg::Instance()->SigButtonToMacro(image, 14);
         QCOMPARE(itemTexts(page->listWidgetHong), QStringList({ "a", "y", "b" }));
         QCOMPARE(readMacro("y"), "3\r\n" + lines);
@@ -246,6 +246,7 @@ private slots:
         std::memset(&image.macro[1], 0, sizeof(MacroRecord));
         image.macro[1].nameLength = 1;
         image.macro[1].name[0] = 'y';
+        image.keyFunction[1] = { 6, 0, 2 };
         image.macro[1].eventCount = 1;
         image.macro[1].events[0] = KeyEvent { 0, 1, 6, 0 };
         emit PostMsg::Instance()->SigButtonToMacro(image, 1);
