@@ -168,7 +168,7 @@ private slots:
 
     void escapeMidPairingLeavesCleanFlags()
     {
-        SimulationControl::setTimings(300, 5);
+        SimulationControl::setTimings(60000, 5);
         openDialog();
         startPairing();
         QTest::keyClick(dialog, Qt::Key_Escape);
@@ -178,15 +178,16 @@ private slots:
         QVERIFY(!pairRestoreMainPage);
         QVERIFY(!dialog->pollTimer->isActive() && !dialog->textTimer->isActive()
             && !dialog->usbTimer->isActive());
-        // The library's late answer finds no pairing to end.
+        // A late answer finds no pairing to end.
+        SimulationControl::injectEvent(SimulationControl::eventHeader(6), QByteArray(1, 3));
         QTRY_VERIFY2_WITH_TIMEOUT(SimulationControl::libraryIdle(), "the library stayed busy", 5000);
         QTest::qWait(50);
-        QCOMPARE(mainPageActive.load(), 1);
-        QVERIFY(pairState != 2);
+        QCOMPARE(pairState, 1);
         delete dialog;
         dialog = nullptr;
 
         // The next dialog can pair at once.
+        SimulationControl::setTimings(100, 5);
         openDialog();
         QCOMPARE(pairState, 0);
         startPairing();
