@@ -132,20 +132,22 @@ private slots:
         QVERIFY(dialog.syncRunning());
         QCOMPARE(ClockSync::pictureDevicePaths(), QList<QByteArray> { receiver });
 
-        for (int tick = 1; tick < InputPicA::TicksPerSend; ++tick)
+        for (int tick = 1; tick <= 49; ++tick)
             dialog.onEraseChipTimeTimer();
         QCOMPARE(exchanges(), 0);
         dialog.onEraseChipTimeTimer();
         QCOMPARE(exchanges(), 1);
         QCOMPARE(dialog.ticks(), 0);
         QCOMPARE(SimulationControl::lastRawRequest().left(11).toHex(), QByteArray("0a001007e9010600000001"));
-        for (int tick = 0; tick < InputPicA::TicksPerSend; ++tick)
+        for (int tick = 1; tick <= 49; ++tick)
             dialog.onEraseChipTimeTimer();
+        QCOMPARE(exchanges(), 1);
+        dialog.onEraseChipTimeTimer();
         QCOMPARE(exchanges(), 2);
 
         SimulationControl::unplug(receiver);
         QTRY_VERIFY2_WITH_TIMEOUT(hotPlugCalls == 2, "the application's callback hears the unplug", 5000);
-        for (int tick = 0; tick < InputPicA::TicksPerSend; ++tick)
+        for (int tick = 1; tick <= 50; ++tick)
             dialog.onEraseChipTimeTimer();
         QCOMPARE(exchanges(), 2);
         QVERIFY(ClockSync::pictureDevicePaths().isEmpty());

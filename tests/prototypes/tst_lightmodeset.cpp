@@ -166,6 +166,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(green->hasFocus(), 2000);
         QTest::mouseClick(dialog, Qt::LeftButton, {}, child("label_7")->geometry().center());
         QVERIFY(!green->hasFocus());
+        QVERIFY(dialog->hasFocus());
     }
 
     // Closing tells the hub once and only hides; the dialog shows its state again.

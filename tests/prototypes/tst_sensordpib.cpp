@@ -258,11 +258,21 @@ private slots:
         QVERIFY(!slider(1)->isVisible());
         QCOMPARE(int(mouse.stored().dpiStageCount), 1);
 
+        // An emptied list reports -1, a ninth item 8: neither names a stage.
         SimulationControl::resetCallCounts();
-        const FlashDataMap before = mouse.stored();
-        panel->ClearCount();
+        hub->clear();
         countList()->clear();
-        QCOMPARE(bytesOf(mouse.stored()), bytesOf(before));
+        QCOMPARE(PanelMouse::sends(), 0);
+        panel->BlockCountSignals(true);
+        for (int i = 0; i < 9; ++i)
+            panel->InsertCountItem(i, QString::number(i + 1));
+        panel->BlockCountSignals(false);
+        countList()->setCurrentIndex(8);
+        QCOMPARE(PanelMouse::sends(), 0);
+        QCOMPARE(hub->log, QStringList());
+        QVERIFY(toggle(0)->isChecked());
+        QVERIFY(!slider(1)->isVisible());
+        panel->ClearCount();
 
         panel->InsertCountItem(0, QStringLiteral("1"));
         for (int i = 1; i < 8; ++i)
