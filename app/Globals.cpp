@@ -34,9 +34,13 @@ int lastLed1Mode = 0;
 int lastLed2Mode = 0;
 int lastLed3Mode = 0;
 int lastDpiEffect = 0;
+int lastAngleTune = 0;
+QString curveAxisTitleX;
+QString curveAxisTitleY;
 
 DeviceAllInfo currentDevice;
 QByteArray devicePath;
+int currentModelId = 0;
 QString deviceCacheName;
 QString deviceCacheNameRead;
 
@@ -107,9 +111,13 @@ void ResetGlobals()
     lastLightMode = lastBarMode = lastBarBrightness = lastBarSpeed = 0;
     lastLed1Mode = lastLed2Mode = lastLed3Mode = 0;
     lastDpiEffect = 0;
+    lastAngleTune = 0;
+    curveAxisTitleX.clear();
+    curveAxisTitleY.clear();
 
     currentDevice = DeviceAllInfo();
     devicePath.clear();
+    currentModelId = 0;
     deviceCacheName.clear();
     deviceCacheNameRead.clear();
     workerDeviceList.clear();

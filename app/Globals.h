@@ -77,10 +77,21 @@ extern int lastLed3Mode;
 // The DPI indicator effect 0..2 last set by the page or accepted from the user.
 extern int lastDpiEffect;
 
+// ---- Advanced page (GUI thread) ----
+// The angle tune the mouse last reported or took, -30..30; the page sets it at every
+// fill or reset, the angle panel after each accepted write.
+extern int lastAngleTune;
+// Axis titles of the curve plots in the current language; the page sets them.
+extern QString curveAxisTitleX;
+extern QString curveAxisTitleY;
+
 // ---- Opened device (GUI thread: the tile click, the worker's selection slot; the
 // worker and library threads read it, event 18 writes its mouse version) ----
 extern DeviceAllInfo currentDevice;
 extern QByteArray devicePath; // path handed to every library call for the opened device
+// MID of the model last opened from a tile (4 to 9; other models leave it alone); the
+// tile click writes it, the sensor page's reset and the lighting page read it.
+extern int currentModelId;
 extern QString deviceCacheName; // GUI thread, on selection
 extern QString deviceCacheNameRead; // library thread, on each full image
 

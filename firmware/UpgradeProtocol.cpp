@@ -63,14 +63,31 @@ void UpgradeWatchdog::check()
         m_onStall();
 }
 
+namespace
+{
+UpgradeProtocol::SettingsMessageFilter settingsMessageFilter = nullptr;
+
+void deliverSettingsMessage(const UpgradeMessage &message)
+{
+    if (settingsMessageFilter && !settingsMessageFilter(message))
+        return;
+    UpgradeProtocol::HandleSettingsMessage(message);
+}
+} // namespace
+
+void UpgradeProtocol::SetSettingsMessageFilter(SettingsMessageFilter filter)
+{
+    settingsMessageFilter = filter;
+}
+
 void ReceiverUpgradeCallback(const uint8_t *message)
 {
-    UpgradeRelay::post(message, &UpgradeProtocol::HandleSettingsMessage);
+    UpgradeRelay::post(message, &deliverSettingsMessage);
 }
 
 void MouseUpgradeCallback(const uint8_t *message)
 {
-    UpgradeRelay::post(message, &UpgradeProtocol::HandleSettingsMessage);
+    UpgradeRelay::post(message, &deliverSettingsMessage);
 }
 
 QString UpgradeProtocol::UpgradeLogPath()

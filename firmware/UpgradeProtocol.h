@@ -65,6 +65,12 @@ void MouseUpgradeCallback(const uint8_t *message);
 
 namespace UpgradeProtocol
 {
+// The settings page's run decides which messages still belong to a flash: a refused
+// start may answer late, and a run ended by its time-out takes nothing more. A filter
+// that answers false drops the message; without one every message is handled.
+using SettingsMessageFilter = bool (*)(const UpgradeMessage &message);
+void SetSettingsMessageFilter(SettingsMessageFilter filter);
+
 // One message of the settings page's run (GUI thread): progress over the run's plan,
 // the results, the version texts and the records.
 void HandleSettingsMessage(const UpgradeMessage &message);

@@ -17,26 +17,8 @@
 
 namespace
 {
-struct Preset {
-    char letter;
-    int r, g, b;
-};
-const Preset presets[14] = {
-    { 'A', 255, 0, 0 },
-    { 'B', 0, 255, 255 },
-    { 'C', 0, 255, 0 },
-    { 'D', 255, 0, 255 },
-    { 'E', 255, 255, 0 },
-    { 'F', 255, 80, 0 },
-    { 'G', 0, 0, 255 },
-    { 'H', 227, 0, 127 },
-    { 'I', 46, 166, 223 },
-    { 'J', 96, 25, 133 },
-    { 'K', 255, 255, 255 },
-    { 'L', 139, 178, 36 },
-    { 'M', 255, 155, 51 },
-    { 'N', 208, 113, 173 },
-};
+using PanelSkin::Preset;
+using PanelSkin::presets;
 
 // The buttons and the colour pick act while input is off, while the device answers,
 // or while the lighting page fills; otherwise they raise the offline notice instead.

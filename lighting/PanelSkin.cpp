@@ -55,3 +55,20 @@ QString PanelSkin::numberSheet()
     return QStringLiteral("QSpinBox{color:%1;background-color:transparent;border:0px;}")
         .arg(ConfigTable::optionColor(QStringLiteral("LabelColor")));
 }
+
+const PanelSkin::Preset PanelSkin::presets[14] = {
+    { 'A', 255, 0, 0 },
+    { 'B', 0, 255, 255 },
+    { 'C', 0, 255, 0 },
+    { 'D', 255, 0, 255 },
+    { 'E', 255, 255, 0 },
+    { 'F', 255, 80, 0 },
+    { 'G', 0, 0, 255 },
+    { 'H', 227, 0, 127 },
+    { 'I', 46, 166, 223 },
+    { 'J', 96, 25, 133 },
+    { 'K', 255, 255, 255 },
+    { 'L', 139, 178, 36 },
+    { 'M', 255, 155, 51 },
+    { 'N', 208, 113, 173 },
+};

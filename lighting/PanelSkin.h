@@ -16,4 +16,11 @@ void styleModeBox(QComboBox *box, const QString &folder);
 QString sliderSheet(const QString &folder);
 QString captionSheet();
 QString numberSheet();
+
+// The fourteen colour presets of the lighting panels, buttons "toolButtonColorA".."N".
+struct Preset {
+    char letter;
+    int r, g, b;
+};
+extern const Preset presets[14];
 } // namespace PanelSkin

@@ -56,8 +56,6 @@ QStringList wireless4PidList;
 QStringList wireless8PidList;
 QVector<QString> deviceProductIds;
 
-int currentModelId = 0;
-
 namespace
 {
 // A discovery run or a tile click in progress. A hot-plug callback that arrives then

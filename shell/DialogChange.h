@@ -42,9 +42,6 @@ extern QStringList wireless4PidList;
 extern QStringList wireless8PidList;
 extern QVector<QString> deviceProductIds;
 
-// MID of the model last opened from a tile (4 to 9; other models leave it alone).
-extern int currentModelId;
-
 // The hot-plug callback of the device list: refreshes the repair hint, enumerates the
 // devices and rebuilds the tiles.
 void DeviceListUsbChangedCallback();

@@ -1,0 +1,137 @@
+#include "lighting/OneLed.h"
+#include "ui_OneLed.h"
+
+#include "app/Globals.h"
+#include "app/PostMsg.h"
+#include "hidusb/HIDUsb.h"
+#include "lighting/PanelSkin.h"
+#include "platform/AppPaths.h"
+#include "settings/ConfigIni.h"
+#include "settings/LanguageTables.h"
+
+#include <QButtonGroup>
+#include <QSignalBlocker>
+
+OneLed::OneLed(QWidget *parent)
+    : QFrame(parent)
+    , ui(new Ui::OneLed)
+{
+    ui->setupUi(this);
+    group = new QButtonGroup(this);
+    group->setExclusive(true);
+    picturePath = AppDir() + QStringLiteral("/Picture/Light/");
+    ApplySkin();
+    for (QCheckBox *b : { ui->ReUntil, ui->ReUntil_2, ui->ReUntil_3 })
+        group->addButton(b);
+    PostMsg::Connect(SIGNAL(SigAllLanguage(int)), this, SLOT(SlotAllLanguage(int)));
+    SlotAllLanguage(languageIndex);
+}
+
+OneLed::~OneLed()
+{
+    delete ui;
+}
+
+void OneLed::ApplySkin()
+{
+    const QString &folder = picturePath;
+    const QString colour = ConfigTable::colorRgb(ConfigTable::SkinColor::Label);
+    ui->TitleButton_7->setStyleSheet(QStringLiteral("#TitleButton_7{border-image:%1;}")
+                                         .arg(PanelSkin::url(folder, QStringLiteral("Title.png"))));
+    const QString check = QStringLiteral("QCheckBox{color:%1;}QCheckBox::indicator:checked{image:%2;}"
+                                         "QCheckBox::indicator:unchecked{image:%3;}")
+                              .arg(colour, PanelSkin::url(folder, QStringLiteral("CheckBoxCheck.png")),
+                                  PanelSkin::url(folder, QStringLiteral("CheckBox2.png")));
+    for (QCheckBox *b : { ui->ReUntil, ui->ReUntil_2, ui->ReUntil_3 })
+        b->setStyleSheet(check);
+    for (QTextEdit *edit : { ui->textEdit_2, ui->textEdit_3, ui->textEdit_4 })
+        edit->setStyleSheet(QStringLiteral("#%1{border:transparent;background-color:transparent;color:%2;}")
+                                .arg(edit->objectName(), colour));
+    ui->label_16->setStyleSheet(PanelSkin::captionSheet());
+}
+
+void OneLed::SlotAllLanguage(int index)
+{
+    using namespace LanguageTables;
+    ui->label_16->setText(languageText(light, QStringLiteral("receiver"), index));
+    // A language file with fewer than three items leaves the rest empty.
+    const QList<QPair<QString, QString>> items = index >= 0 && index < receiverStatusList.size()
+        ? receiverStatusList.at(index)
+        : QList<QPair<QString, QString>>();
+    QTextEdit *const edits[3] = { ui->textEdit_2, ui->textEdit_3, ui->textEdit_4 };
+    for (int i = 0; i < 3; ++i)
+        edits[i]->setPlainText(i < items.size() ? items[i].first + items[i].second : QString());
+}
+
+QCheckBox *OneLed::box(int index) const
+{
+    QCheckBox *const boxes[3] = { ui->ReUntil, ui->ReUntil_2, ui->ReUntil_3 };
+    return index >= 0 && index < 3 ? boxes[index] : nullptr;
+}
+
+void OneLed::ShowConfirmed()
+{
+    const QSignalBlocker b1(ui->ReUntil);
+    const QSignalBlocker b2(ui->ReUntil_2);
+    const QSignalBlocker b3(ui->ReUntil_3);
+    if (QCheckBox *b = box(confirmed)) {
+        b->setChecked(true);
+        return;
+    }
+    // Nothing confirmed yet: no box stays checked, which the exclusive group alone
+    // would not allow.
+    group->setExclusive(false);
+    for (QCheckBox *b : { ui->ReUntil, ui->ReUntil_2, ui->ReUntil_3 })
+        b->setChecked(false);
+    group->setExclusive(true);
+}
+
+void OneLed::SetOptionSilent(int index)
+{
+    if (!box(index))
+        return;
+    confirmed = index;
+    ShowConfirmed();
+}
+
+void OneLed::SetOption(int index)
+{
+    if (QCheckBox *b = box(index))
+        b->setChecked(true);
+}
+
+// Only the box being checked acts; the one the group unchecks in turn does nothing.
+void OneLed::OptionToggled(int index, bool checked)
+{
+    if (!uiInputEnabled || !checked)
+        return;
+    if (!UsbFinderC_GetDeviceOnLine(devicePath.constData())) {
+        emit PostMsg::Instance()->SigMouseOffLineo(0);
+        ShowConfirmed();
+        return;
+    }
+    const uint8_t before = dongleRGB.bytes[0];
+    dongleRGB.bytes[0] = uint8_t(index + 1);
+    if (!UsbFinderC_Set4KDongleRGB(devicePath.constData(), &dongleRGB)) {
+        dongleRGB.bytes[0] = box(confirmed) ? uint8_t(confirmed + 1) : before;
+        emit PostMsg::Instance()->SigMouseOffLineo(0);
+        ShowConfirmed();
+        return;
+    }
+    confirmed = index;
+}
+
+void OneLed::on_ReUntil_toggled(bool checked)
+{
+    OptionToggled(0, checked);
+}
+
+void OneLed::on_ReUntil_2_toggled(bool checked)
+{
+    OptionToggled(1, checked);
+}
+
+void OneLed::on_ReUntil_3_toggled(bool checked)
+{
+    OptionToggled(2, checked);
+}

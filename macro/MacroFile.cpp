@@ -1,0 +1,245 @@
+#include "macro/MacroFile.h"
+
+#include "keys/MacroKeyNames.h"
+#include "macro/MacroFolder.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <cstring>
+
+namespace
+{
+
+const QByteArray lineEnd = QByteArrayLiteral("\r\n");
+
+std::optional<QByteArray> readWhole(const QString &path)
+{
+    const QFileInfo info(path);
+    // Only a regular file: a FIFO or device named like a macro would block or never end.
+    if (!info.exists() || !info.isFile() || info.size() > MacroFile::MaxFileBytes)
+        return std::nullopt;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray bytes = file.read(MacroFile::MaxFileBytes + 1);
+    if (bytes.size() > MacroFile::MaxFileBytes)
+        return std::nullopt;
+    return bytes;
+}
+
+bool writeWhole(const QString &path, const QByteArray &bytes)
+{
+    // A save through a link would change the file it points to, maybe outside the folder.
+    if (QFileInfo(path).isSymLink())
+        return false;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+} // namespace
+
+int MacroFile::normaliseRepeatMode(int mode)
+{
+    if (mode == UntilThisPressed || mode == UntilReleased || mode == UntilAnyPressed)
+        return mode;
+    return mode >= 1 && mode <= MaxCycles ? mode : 1;
+}
+
+int MacroFile::repeatModeFromText(const QString &text)
+{
+    bool ok = false;
+    const int mode = text.trimmed().toInt(&ok, 10);
+    return ok ? normaliseRepeatMode(mode) : 1;
+}
+
+MacroFile::Contents MacroFile::parse(const QByteArray &bytes)
+{
+    Contents contents;
+    QByteArray text = bytes;
+    text.replace("\r\n", "\n");
+    int start = 0;
+    bool first = true;
+    while (start < text.size()) {
+        const int newline = text.indexOf('\n', start);
+        const int end = newline < 0 ? text.size() : newline + 1;
+        // Each line keeps its "\n": a key line without one is not a whole line.
+        const QString line = QString::fromUtf8(text.mid(start, end - start));
+        start = end;
+        const QStringList parts = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (first) {
+            first = false;
+            const QString word = parts.isEmpty() ? QString() : parts.first();
+            bool ok = false;
+            const int mode = word.trimmed().toInt(&ok, 10);
+            contents.repeatMode = normaliseRepeatMode(ok ? mode : 0);
+            continue;
+        }
+        if (parts.size() == 3) {
+            const QString name = HidCodeToKeyName(parts.at(0), parts.at(1).trimmed().toInt());
+            if (parts.at(2) == QLatin1String("0\n"))
+                contents.steps.append({ name, MacroStep::Press });
+            else if (parts.at(2) == QLatin1String("1\n"))
+                contents.steps.append({ name, MacroStep::Release });
+        } else if (parts.size() == 1) {
+            QString delay = parts.first();
+            if (delay.endsWith(QLatin1Char('\n')))
+                delay.chop(1);
+            contents.steps.append({ delay, MacroStep::Press });
+        }
+    }
+    return contents;
+}
+
+QByteArray MacroFile::stepLines(const MacroSteps &steps)
+{
+    QByteArray out;
+    for (const MacroStep &step : steps) {
+        if (step.isDelay()) {
+            out += step.text.toUtf8() + lineEnd;
+            continue;
+        }
+        const QStringList code = KeyNameToHidCode(step.text);
+        if (code.size() != 2)
+            continue;
+        out += code.at(0).toUtf8() + ' ' + code.at(1).toUtf8() + ' '
+            + (step.type == MacroStep::Press ? '0' : '1') + lineEnd;
+    }
+    return out;
+}
+
+QByteArray MacroFile::fileBytes(const QString &firstLine, const MacroSteps &steps)
+{
+    return firstLine.toUtf8() + lineEnd + stepLines(steps);
+}
+
+MacroSteps MacroFile::stepsFromRecord(const MacroRecord &record)
+{
+    MacroSteps steps;
+    const int count = qMin<int>(record.eventCount, MacroRecord::MaxEvents);
+    for (int i = 0; i < count; ++i) {
+        const KeyEvent &event = record.events[i];
+        const QString name = event.type == MacroKindMouse ? MouseButtonToName(event.code)
+                                                          : HidUsageToKeyName(event.code, event.type);
+        steps.append({ name, event.action == 0 ? MacroStep::Press : MacroStep::Release });
+        if (i + 1 < count)
+            steps.append({ QString::number(event.delay) + QStringLiteral("ms"), MacroStep::Press });
+    }
+    return steps;
+}
+
+MacroRecord MacroFile::recordFromSteps(const QString &name, const MacroSteps &steps)
+{
+    MacroRecord record;
+    std::memset(&record, 0, sizeof record);
+    const QByteArray nameBytes = MacroFolder::nameFieldBytes(QString(name).remove(QChar(0)));
+    std::memcpy(record.name, nameBytes.constData(), size_t(nameBytes.size()));
+    record.nameLength = uint8_t(nameBytes.size());
+
+    int filled = 0;
+    for (int row = 0; row < steps.size(); ++row) {
+        // Rows pair by position: an even row is an event's key, the odd row after it its delay.
+        if (row % 2 == 0) {
+            if (filled == MacroRecord::MaxEvents)
+                break;
+            const MacroStep &step = steps.at(row);
+            KeyNameToMacroEvent(step.text, 0, filled, record);
+            record.events[filled].action = step.type == MacroStep::Press ? 0 : 1;
+            record.events[filled].delay = 0;
+            ++filled;
+        } else {
+            QString delay = steps.at(row).text;
+            record.events[filled - 1].delay = delay.remove(QLatin1String("ms")).toUInt();
+        }
+    }
+    record.eventCount = uint8_t(filled);
+    return record;
+}
+
+std::optional<MacroFile::Contents> MacroFile::load(const QString &name, const QString &folder)
+{
+    if (!MacroFolder::isValidMacroName(name))
+        return std::nullopt;
+    const std::optional<QByteArray> bytes = readWhole(MacroFolder::filePath(name, folder));
+    if (!bytes)
+        return std::nullopt;
+    return parse(*bytes);
+}
+
+bool MacroFile::save(
+    const QString &name, const QString &firstLine, const MacroSteps &steps, const QString &folder)
+{
+    if (!MacroFolder::isValidMacroName(name))
+        return false;
+    return writeWhole(MacroFolder::filePath(name, folder), fileBytes(firstLine, steps));
+}
+
+bool MacroFile::saveFromRecord(
+    const QString &name, int repeat, const MacroRecord &record, const QString &folder)
+{
+    return save(name, QString::number(repeat), stepsFromRecord(record), folder);
+}
+
+bool MacroFile::appendSteps(const QString &name, const MacroSteps &steps, const QString &folder)
+{
+    if (!MacroFolder::isValidMacroName(name))
+        return false;
+    const QString path = MacroFolder::filePath(name, folder);
+    const std::optional<QByteArray> old = readWhole(path);
+    if (!old)
+        return false;
+    return writeWhole(path, *old + stepLines(steps));
+}
+
+bool MacroFile::create(const QString &name, const QString &folder)
+{
+    if (!MacroFolder::isValidMacroName(name) || MacroFolder::macroFileExists(name, folder))
+        return false;
+    QFile file(MacroFolder::filePath(name, folder));
+    // NewOnly: a file that appeared since the check is never emptied.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return false;
+    file.close();
+    return true;
+}
+
+bool MacroFile::rename(const QString &oldName, const QString &newName, const QString &folder)
+{
+    if (!MacroFolder::isValidMacroName(oldName) || !MacroFolder::isValidMacroName(newName))
+        return false;
+    const QString oldPath = MacroFolder::filePath(oldName, folder);
+    if (!QFileInfo(oldPath).isFile())
+        return false;
+    // Another file of the new name, in any case, stays; a change of case of the same file is allowed.
+    if (oldName.compare(newName, Qt::CaseInsensitive) != 0 && MacroFolder::macroFileExists(newName, folder))
+        return false;
+    const QString newPath = MacroFolder::filePath(newName, folder);
+    if (oldName.compare(newName, Qt::CaseInsensitive) == 0 && oldName != newName) {
+        // Through a free name, so file systems that ignore case still see a change.
+        const QString step
+            = folder + QStringLiteral("/.rename-") + QString::number(qHash(oldName)) + QStringLiteral(".tmp");
+        if (QFileInfo::exists(step) || !QFile::rename(oldPath, step))
+            return false;
+        if (QFile::rename(step, newPath))
+            return true;
+        QFile::rename(step, oldPath);
+        return false;
+    }
+    return QFile::rename(oldPath, newPath);
+}
+
+bool MacroFile::remove(const QString &name, const QString &folder)
+{
+    if (!MacroFolder::isValidMacroName(name))
+        return false;
+    const QString path = MacroFolder::filePath(name, folder);
+    if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
+        return true;
+    return QFile::remove(path);
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+// The folder of the user's macro files and the rules every macro name obeys. A
+// name becomes a file path, and names arrive from typing, pasting, imported files
+// and the device: all of them pass isValidMacroName before any file is touched.
+namespace MacroFolder
+{
+constexpr int MaxNameBytes = 30;
+
+// The data folder's "usersetting/MacroPage".
+QString path();
+// The file of a macro: the folder, "/", the name and ".ini".
+QString filePath(const QString &name, const QString &folder = path());
+
+// One plain path component of 1..30 UTF-8 bytes: no "/" or "\", no "..", no
+// leading ".", no ".ini" inside, no control character, none of :*?"<>|.
+bool isValidMacroName(const QString &name);
+// The macro names of the folder: files (no symbolic links) whose names end in
+// ".ini" and whose rest is a valid name, less that final ".ini", ordered by name
+// ignoring case.
+QStringList listMacroNames(const QString &folder = path());
+// True when a file of the name exists in the folder, whatever the case of its letters.
+bool macroFileExists(const QString &name, const QString &folder = path());
+
+// The longest start of text that fits maxBytes of UTF-8, cut on whole characters.
+QString cutToUtf8Bytes(const QString &text, int maxBytes);
+// The name a device's name field holds: its bytes up to the first zero, UTF-8.
+QString nameFromField(const char *field, int size);
+// A macro name as the device's 30-byte name field holds it: UTF-8, cut on whole characters.
+QByteArray nameFieldBytes(const QString &name);
+} // namespace MacroFolder

@@ -1,0 +1,482 @@
+// The lighting page: what its fills put into the five panels (from the image and from
+// the simulated receiver), the order of its flags, which models see the status-LED
+// panel and which option it shows after the whole order of a device read, and the
+// factory values of its reset.
+#include "LightingFixture.h"
+
+#include "app/PostMsg.h"
+#include "lighting/LampLight.h"
+#include "platform/AppPaths.h"
+#include "settings/LanguageLoader.h"
+#include "settings/LanguageTables.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTextEdit>
+#include <QThread>
+#include <QToolButton>
+#include <QWheelEvent>
+#include <memory>
+
+using namespace LightingFixture;
+
+namespace
+{
+// A parent that counts the wheel turns reaching it.
+class WheelCounter : public QWidget
+{
+public:
+    int wheels = 0;
+
+protected:
+    void wheelEvent(QWheelEvent *) override { ++wheels; }
+};
+
+// Config.ini's models: Drive1 has MID 4 and status-LED default 2, Drive2 none (-1),
+// Drive3 MID 5 and default 1.
+enum Drive { Drive1 = 0, Drive2 = 1, Drive3 = 2 };
+} // namespace
+
+class TestLampLight : public QObject
+{
+    Q_OBJECT
+
+    QByteArray path;
+    std::unique_ptr<WheelCounter> window;
+    LampLight *page = nullptr;
+
+    template <typename T = QWidget> T *child(const QString &name)
+    {
+        T *w = page->findChild<T *>(name);
+        if (!w)
+            qFatal("no control %s", qPrintable(name));
+        return w;
+    }
+    int index(const char *box) { return child<QComboBox>(box)->currentIndex(); }
+    int value(const char *control)
+    {
+        if (auto *slider = page->findChild<QSlider *>(control))
+            return slider->value();
+        return child<QSpinBox>(control)->value();
+    }
+    bool statusLedShown() { return !child("FrameOneLed")->isHidden(); }
+    int checkedStatusBox()
+    {
+        const char *names[3] = { "ReUntil", "ReUntil_2", "ReUntil_3" };
+        int checked = -1;
+        for (int i = 0; i < 3; ++i) {
+            if (child<QCheckBox>(names[i])->isChecked())
+                checked = checked == -1 ? i : -2;
+        }
+        return checked;
+    }
+
+    // Emits from another thread, as the device link does; the blocking connections
+    // return once the page has run its slots.
+    template <typename Emit> void emitFromDeviceThread(Emit emitIt)
+    {
+        QThread *thread = QThread::create(emitIt);
+        thread->start();
+        QVERIFY2(
+            QTest::qWaitFor([&] { return thread->isFinished(); }, 5000), "the device thread did not return");
+        delete thread;
+    }
+
+    void deviceRead(FlashDataMap image)
+    {
+        emitFromDeviceThread([&] { emit PostMsg::Instance()->SigUpDataLightLight(image); });
+    }
+
+    static void setReceiverStatusOption(const QByteArray &path, int option)
+    {
+        DongleRGB record {};
+        QVERIFY(UsbFinderC_Get4KDongleRGBValue(path.constData(), &record));
+        record.bytes[0] = uint8_t(option);
+        QVERIFY(UsbFinderC_Set4KDongleRGB(path.constData(), &record));
+    }
+
+    void openModel(Drive drive, int modelId, bool wired = false)
+    {
+        currentDevice.driveIndex = drive;
+        currentDevice.wired = wired;
+        currentDevice.online = true;
+        currentModelId = modelId;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        path = plugMouseBehindReceiver();
+        LanguageLoader().LoadLanguageTexts(QCoreApplication::applicationDirPath() + "/Language");
+    }
+
+    void init()
+    {
+        startRun(path);
+        const uint8_t bar[7] = { 3, 10, 20, 30, 4, 6, 1 };
+        QVERIFY(UsbFinderC_SetDongleRGBBarMode(path.constData(), bar));
+        const uint8_t leds[3] = { 2, 0, 3 };
+        QVERIFY(UsbFinderC_SetDongleIndicatorLed(path.constData(), leds));
+        setReceiverStatusOption(path, 1);
+        openModel(Drive1, 4);
+        PostMsg::ClearFailedConnections();
+        window.reset(new WheelCounter);
+        page = new LampLight(window.get());
+        QCOMPARE(PostMsg::FailedConnections(), QStringList());
+        window->resize(page->size());
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        SimulationControl::resetCallCounts();
+    }
+
+    void cleanup()
+    {
+        window.reset();
+        page = nullptr;
+    }
+
+    void builtWithOnlyTheIndicatorPanelOnScreen()
+    {
+        QVERIFY(child("frameEffect")->isVisible());
+        QVERIFY(child("FrameMouseLight")->isHidden());
+        QVERIFY(!child("FrameReceiveLight")->isVisible());
+        QVERIFY(!child("FrameThreeLed")->isVisible());
+        QVERIFY(!statusLedShown());
+        QVERIFY(!child<QTabWidget>("tabWidget")->tabBar()->isVisible());
+        QCOMPARE(child<QTabWidget>("tabWidget")->currentIndex(), 0);
+        QCOMPARE(dongleLightBar.mode, uint8_t(0));
+    }
+
+    void dpiIndicatorFill_data()
+    {
+        QTest::addColumn<int>("on");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("brightness");
+        QTest::addColumn<int>("effect");
+        QTest::addColumn<int>("level");
+        QTest::newRow("off whatever the mode") << 0 << 2 << 128 << 0 << 5;
+        QTest::newRow("steady, byte 255") << 1 << 1 << 255 << 1 << 10;
+        QTest::newRow("breathing, byte 16") << 1 << 2 << 16 << 2 << 1;
+        QTest::newRow("unknown mode keeps the entry") << 1 << 5 << 90 << 1 << 4;
+        QTest::newRow("byte 0 held at the minimum") << 1 << 1 << 0 << 1 << 1;
+        QTest::newRow("unknown byte held at the maximum") << 1 << 1 << 100 << 1 << 10;
+        QTest::newRow("unknown byte inside the range") << 1 << 1 << 7 << 1 << 7;
+    }
+
+    void dpiIndicatorFill()
+    {
+        QFETCH(int, on);
+        QFETCH(int, mode);
+        QFETCH(int, brightness);
+        QFETCH(int, effect);
+        QFETCH(int, level);
+        // The entry an unknown mode keeps.
+        deviceRead(patched([](FlashDataMap &m) {
+            m.dpiLedOn = 1;
+            m.dpiLedMode = 1;
+        }));
+        const FlashDataMap image = patched([&](FlashDataMap &m) {
+            m.dpiLedOn = uint8_t(on);
+            m.dpiLedMode = uint8_t(mode);
+            m.dpiLedBrightness = uint8_t(brightness);
+            m.dpiLedSpeed = 4;
+        });
+        deviceRead(image);
+        QCOMPARE(index("Model"), effect);
+        QCOMPARE(value("LightH"), level);
+        QCOMPARE(value("SpeedH"), 4);
+        // The indicator report fills the same way and nothing else.
+        deviceRead(patched([](FlashDataMap &m) {
+            m.dpiLedOn = 1;
+            m.dpiLedMode = 1;
+        }));
+        emitFromDeviceThread([&] { emit PostMsg::Instance()->SigUpDataDPILed(image); });
+        QCOMPARE(index("Model"), effect);
+        QCOMPARE(value("LightH"), level);
+    }
+
+    void mouseAndReceiverFill()
+    {
+        deviceRead(patched([](FlashDataMap &m) {
+            m.lightMode = 3;
+            m.lightOn = 1;
+            m.lightBrightness = 0;
+            m.lightSpeed = 9;
+            m.lightR = 1;
+            m.lightG = 2;
+            m.lightB = 3;
+            m.movingOffLight = 1;
+        }));
+        QCOMPARE(index("LightMod"), 3);
+        QCOMPARE(lastLightMode, 3);
+        QCOMPARE(value("horizontalLight"), 1);
+        QCOMPARE(value("SpeedSpinBox_2"), 10);
+        QCOMPARE(value("BSpinBox"), 3);
+        QVERIFY(child<QToolButton>("RippeControl")->isChecked());
+        // The receiver's records, read during the fill.
+        QCOMPARE(index("LightMod_2"), 3);
+        QCOMPARE(value("horizontalLight_2"), 7);
+        QCOMPARE(value("SpeedSpinBox_3"), 5);
+        QCOMPARE(value("GSpinBox_2"), 20);
+        QCOMPARE(lastBarMode, 3);
+        QCOMPARE(lastBarBrightness, 7);
+        QCOMPARE(lastBarSpeed, 5);
+        QCOMPARE(index("LightMod_3"), 2);
+        QCOMPARE(index("LightMod_4"), 0);
+        QCOMPARE(index("LightMod_5"), 3);
+        QCOMPARE(lastLed1Mode, 2);
+        QCOMPARE(lastLed3Mode, 3);
+        // Filling wrote nothing anywhere.
+        QCOMPARE(SimulationControl::callCount("ProtocolDataUpdate"), 0);
+        QCOMPARE(SimulationControl::callCount("UsbFinderC_SetDongleRGBBarMode"), 0);
+        QCOMPARE(SimulationControl::callCount("UsbFinderC_SetDongleIndicatorLed"), 0);
+        QCOMPARE(SimulationControl::callCount("UsbFinderC_Set4KDongleRGB"), 0);
+        COMPARE_STORED(startImage());
+    }
+
+    void offFlagsWin()
+    {
+        const uint8_t bar[7] = { 4, 0, 0, 0, 0, 0, 0 };
+        QVERIFY(UsbFinderC_SetDongleRGBBarMode(path.constData(), bar));
+        const uint8_t leds[3] = { 7, 1, 1 };
+        QVERIFY(UsbFinderC_SetDongleIndicatorLed(path.constData(), leds));
+        deviceRead(patched([](FlashDataMap &m) {
+            m.lightMode = 3;
+            m.lightOn = 0;
+        }));
+        QCOMPARE(index("LightMod"), 0);
+        QCOMPARE(lastLightMode, 0);
+        QCOMPARE(index("LightMod_2"), 0);
+        QCOMPARE(lastBarMode, 0);
+        // A status byte above 3 selects no entry and is remembered as it is.
+        QCOMPARE(index("LightMod_3"), -1);
+        QCOMPARE(lastLed1Mode, 7);
+    }
+
+    void unansweredReceiverKeepsTheRecords()
+    {
+        deviceRead(startImage());
+        QVERIFY(SimulationControl::unplug(path));
+        deviceRead(startImage());
+        QVERIFY(SimulationControl::plug(path));
+        QCOMPARE(dongleLightBar.mode, uint8_t(3));
+        QCOMPARE(index("LightMod_2"), 3);
+        QCOMPARE(index("LightMod_5"), 3);
+    }
+
+    // A device read counts as refreshed when it ends; an import or the cache does not,
+    // and leaves the mouse sliders off until the next device read.
+    void flagOrder()
+    {
+        lightPageRefreshed = true;
+        emit PostMsg::Instance()->SigUpDataLightUIA(startImage());
+        QVERIFY(!lightPageRefreshed);
+        QVERIFY(!lightPageLoading);
+        QVERIFY(!child("horizontalLight")->isEnabled());
+        QVERIFY(!child("horizontalSpeed")->isEnabled());
+
+        bool refreshedAfterEmit = false;
+        emitFromDeviceThread([&] {
+            emit PostMsg::Instance()->SigUpDataLightLight(startImage());
+            refreshedAfterEmit = lightPageRefreshed;
+        });
+        QVERIFY(refreshedAfterEmit);
+        QVERIFY(!lightPageLoading);
+        QVERIFY(child("horizontalLight")->isEnabled());
+        emit PostMsg::Instance()->SigUpDataLightUIA(startImage());
+        QVERIFY(!lightPageRefreshed);
+    }
+
+    void statusLedAfterAFullRead_data()
+    {
+        QTest::addColumn<int>("drive");
+        QTest::addColumn<int>("model");
+        QTest::addColumn<bool>("wired");
+        QTest::addColumn<int>("receiverOption");
+        QTest::addColumn<bool>("shown");
+        QTest::addColumn<int>("checked");
+        QTest::newRow("model 4, receiver 3") << int(Drive1) << 4 << false << 3 << true << 2;
+        QTest::newRow("model 5 default 1, receiver 3") << int(Drive3) << 5 << false << 3 << true << 2;
+        QTest::newRow("model 5 default 1, receiver 1") << int(Drive3) << 5 << false << 1 << true << 0;
+        QTest::newRow("model 5 default 1, receiver 0") << int(Drive3) << 5 << false << 0 << true << 0;
+        QTest::newRow("model 4 default 2, receiver 0") << int(Drive1) << 4 << false << 0 << true << 1;
+        QTest::newRow("model 4 default 2, receiver 9") << int(Drive1) << 4 << false << 9 << true << 1;
+        QTest::newRow("model 4, wired") << int(Drive1) << 4 << true << 3 << false << 2;
+        QTest::newRow("model 5 marked -1") << int(Drive2) << 5 << false << 3 << false << 2;
+        QTest::newRow("model 6") << int(Drive1) << 6 << false << 3 << false << 2;
+    }
+
+    // The device link sends the receiver record, then the image, then SigForm.
+    void statusLedAfterAFullRead()
+    {
+        QFETCH(int, drive);
+        QFETCH(int, model);
+        QFETCH(bool, wired);
+        QFETCH(int, receiverOption);
+        QFETCH(bool, shown);
+        QFETCH(int, checked);
+        openModel(Drive(drive), model, wired);
+        setReceiverStatusOption(path, receiverOption);
+        QVERIFY(UsbFinderC_Get4KDongleRGBValue(path.constData(), &dongleRGB));
+        QSignalSpy notices(PostMsg::Instance(), &PostMsg::SigMouseOffLineo);
+        const FlashDataMap image = startImage();
+        emitFromDeviceThread([&] {
+            if (dongleRGB.bytes[0] != 0)
+                emit PostMsg::Instance()->SigRGBValue(&dongleRGB);
+            emit PostMsg::Instance()->SigUpDataLightLight(image);
+            emit PostMsg::Instance()->SigForm();
+        });
+        QCOMPARE(statusLedShown(), shown);
+        QCOMPARE(checkedStatusBox(), checked);
+        QCOMPARE(notices.count(), 0);
+        // The receiver still holds its own option.
+        DongleRGB record {};
+        QVERIFY(UsbFinderC_Get4KDongleRGBValue(path.constData(), &record));
+        QCOMPARE(int(record.bytes[0]), receiverOption);
+    }
+
+    // The shared record may still be another device's: the fill asks the receiver.
+    void staleSharedRecordIsNotTrusted()
+    {
+        openModel(Drive3, 5);
+        setReceiverStatusOption(path, 2);
+        dongleRGB.bytes[0] = 3;
+        deviceRead(startImage());
+        QCOMPARE(checkedStatusBox(), 1);
+    }
+
+    void offlineFillRaisesNoNotice()
+    {
+        openModel(Drive1, 4);
+        currentDevice.online = false;
+        SimulationControl::setOnline(MouseId, false);
+        setReceiverStatusOption(path, 3);
+        SimulationControl::resetCallCounts();
+        QSignalSpy notices(PostMsg::Instance(), &PostMsg::SigMouseOffLineo);
+        deviceRead(startImage());
+        emit PostMsg::Instance()->SigUpDataLightUIA(startImage());
+        emit PostMsg::Instance()->SigFormB();
+        QCOMPARE(notices.count(), 0);
+        QVERIFY(statusLedShown());
+        QCOMPARE(checkedStatusBox(), 2);
+        QCOMPARE(SimulationControl::callCount("UsbFinderC_Set4KDongleRGB"), 0);
+    }
+
+    void reset_data()
+    {
+        QTest::addColumn<int>("drive");
+        QTest::addColumn<int>("model");
+        QTest::addColumn<bool>("shown");
+        QTest::addColumn<int>("checked");
+        QTest::newRow("model 4, default 2") << int(Drive1) << 4 << true << 1;
+        QTest::newRow("model 5, default 1") << int(Drive3) << 5 << true << 0;
+        QTest::newRow("model 5, no default") << int(Drive2) << 5 << true << 1;
+        QTest::newRow("model 6") << int(Drive1) << 6 << false << -1;
+    }
+
+    void reset()
+    {
+        QFETCH(int, drive);
+        QFETCH(int, model);
+        QFETCH(bool, shown);
+        QFETCH(int, checked);
+        deviceRead(startImage());
+        const QByteArray barBefore = bytesOf(dongleLightBar);
+        const QByteArray ledsBefore = bytesOf(dongleIndicatorLed);
+        const int red = value("RSpinBox");
+        const int barRed = value("RSpinBox_2");
+        openModel(Drive(drive), model);
+        if (!shown)
+            setReceiverStatusOption(path, 0); // so the fill above left no box checked
+        SimulationControl::resetCallCounts();
+
+        emitFromDeviceThread([] { emit PostMsg::Instance()->SigFormReset(); });
+
+        QCOMPARE(index("LightMod"), 1);
+        QCOMPARE(lastLightMode, 1);
+        QCOMPARE(value("horizontalLight"), 10);
+        QCOMPARE(value("LightSpinBox_2"), 10);
+        QCOMPARE(value("horizontalSpeed"), 8);
+        QCOMPARE(value("SpeedSpinBox_2"), 8);
+        QVERIFY(!child<QToolButton>("RippeControl")->isChecked());
+        QCOMPARE(index("LightMod_2"), 1);
+        QCOMPARE(value("horizontalLight_2"), 10);
+        QCOMPARE(value("SpeedSpinBox_3"), 8);
+        QCOMPARE(lastBarMode, 1);
+        QCOMPARE(lastBarBrightness, 10);
+        QCOMPARE(lastBarSpeed, 8);
+        QCOMPARE(index("Model"), 0);
+        QCOMPARE(value("SpeedH"), 3);
+        QCOMPARE(value("LightH"), 5);
+        QCOMPARE(index("LightMod_3"), 0);
+        QCOMPARE(index("LightMod_4"), 0);
+        QCOMPARE(index("LightMod_5"), 0);
+        QCOMPARE(lastLed1Mode + lastLed2Mode + lastLed3Mode, 0);
+        QCOMPARE(statusLedShown(), shown);
+        if (shown)
+            QCOMPARE(checkedStatusBox(), checked);
+        // Colours and receiver records stay; nothing is sent.
+        QCOMPARE(value("RSpinBox"), red);
+        QCOMPARE(value("RSpinBox_2"), barRed);
+        QCOMPARE(bytesOf(dongleLightBar), barBefore);
+        QCOMPARE(bytesOf(dongleIndicatorLed), ledsBefore);
+        QCOMPARE(SimulationControl::callCount("ProtocolDataUpdate"), 0);
+        QCOMPARE(SimulationControl::callCount("UsbFinderC_SetDongleRGBBarMode"), 0);
+        QCOMPARE(SimulationControl::callCount("UsbFinderC_SetDongleIndicatorLed"), 0);
+        QCOMPARE(SimulationControl::callCount("UsbFinderC_Set4KDongleRGB"), 0);
+        QVERIFY(!lightPageLoading);
+    }
+
+    void wheelStopsAtThePage()
+    {
+        QWheelEvent wheel(QPointF(5, 5), page->mapToGlobal(QPoint(5, 5)), QPoint(), QPoint(0, 120),
+            Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(page, &wheel);
+        QCOMPARE(window->wheels, 0);
+    }
+
+    void texts()
+    {
+        for (int language = 0; language < 3; ++language) {
+            emit PostMsg::Instance()->SigAllLanguage(language);
+            QCOMPARE(child<QComboBox>("Model")->itemText(2),
+                languageText(LanguageTables::DPIEffectOptions, "2", language));
+            QVERIFY(!child<QComboBox>("Model")->itemText(2).isEmpty());
+        }
+    }
+
+    // Pictures of the page for people reviewing a change: a model whose receiver has
+    // the status LED, in each language.
+    void screenshots()
+    {
+        openModel(Drive1, 4);
+        setReceiverStatusOption(path, 2);
+        deviceRead(patched([](FlashDataMap &m) {
+            m.dpiLedOn = 1;
+            m.dpiLedMode = 1;
+            m.dpiLedBrightness = 180;
+        }));
+        QVERIFY(statusLedShown());
+        // The configuration window's dark backdrop, which the page itself leaves to it.
+        QPalette dark = window->palette();
+        dark.setColor(QPalette::Window, QColor(24, 24, 28));
+        window->setPalette(dark);
+        window->setAutoFillBackground(true);
+        const QString folder = AppDir() + "/../screenshots";
+        QDir().mkpath(folder);
+        for (int language = 0; language < 3; ++language) {
+            emit PostMsg::Instance()->SigAllLanguage(language);
+            QVERIFY(!child<QTextEdit>("textEdit_2")->toPlainText().isEmpty());
+            QVERIFY(window->grab().save(folder + QStringLiteral("/lighting-%1.png").arg(language)));
+        }
+        emit PostMsg::Instance()->SigAllLanguage(0);
+    }
+};
+
+QTEST_MAIN(TestLampLight)
+#include "tst_lamplight.moc"

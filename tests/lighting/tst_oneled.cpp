@@ -1,0 +1,175 @@
+// The receiver status-LED panel against the simulated receiver: one exclusive group of
+// three boxes whose checked box is byte 0 (1..3) of the receiver record.
+#include "LightingFixture.h"
+
+#include "app/PostMsg.h"
+#include "lighting/OneLed.h"
+#include "settings/LanguageLoader.h"
+#include "settings/LanguageTables.h"
+
+#include <QCheckBox>
+#include <QSignalSpy>
+#include <QTextEdit>
+#include <memory>
+
+using namespace LightingFixture;
+
+class TestOneLed : public QObject
+{
+    Q_OBJECT
+
+    QByteArray path;
+    std::unique_ptr<OneLed> panel;
+    DongleRGB startRecord {};
+
+    QCheckBox *box(int index)
+    {
+        const char *names[3] = { "ReUntil", "ReUntil_2", "ReUntil_3" };
+        return panel->findChild<QCheckBox *>(names[index]);
+    }
+
+    int checkedBox()
+    {
+        int checked = -1;
+        for (int i = 0; i < 3; ++i) {
+            if (box(i)->isChecked()) {
+                if (checked != -1)
+                    return -2;
+                checked = i;
+            }
+        }
+        return checked;
+    }
+
+    DongleRGB receiverRecord()
+    {
+        DongleRGB record {};
+        UsbFinderC_Get4KDongleRGBValue(path.constData(), &record);
+        return record;
+    }
+
+    void click(int index) { QTest::mouseClick(box(index), Qt::LeftButton, {}, QPoint(8, 15)); }
+
+private slots:
+    void initTestCase()
+    {
+        path = plugMouseBehindReceiver();
+        LanguageLoader().LoadLanguageTexts(QCoreApplication::applicationDirPath() + "/Language");
+    }
+
+    void init()
+    {
+        startRun(path);
+        for (int i = 0; i < 10; ++i)
+            startRecord.bytes[i] = uint8_t(0x40 + i);
+        startRecord.bytes[0] = 2;
+        QVERIFY(UsbFinderC_Set4KDongleRGB(path.constData(), &startRecord));
+        dongleRGB = startRecord;
+        PostMsg::ClearFailedConnections();
+        panel.reset(new OneLed);
+        QCOMPARE(PostMsg::FailedConnections(), QStringList());
+        QCOMPARE(checkedBox(), -1);
+        panel->SetOptionSilent(1);
+        panel->show();
+        QVERIFY(QTest::qWaitForWindowExposed(panel.get()));
+        SimulationControl::resetCallCounts();
+    }
+
+    void cleanup() { panel.reset(); }
+
+    // Only the box being checked sends; the record's other bytes go as they stand.
+    void clickSendsOnce()
+    {
+        click(2);
+        QCOMPARE(checkedBox(), 2);
+        QCOMPARE(SimulationControl::callCount("UsbFinderC_Set4KDongleRGB"), 1);
+        DongleRGB expected = startRecord;
+        expected.bytes[0] = 3;
+        QCOMPARE(bytesOf(receiverRecord()), bytesOf(expected));
+        QCOMPARE(panel->confirmedOption(), 2);
+    }
+
+    void clickOnCheckedBoxSendsNothing()
+    {
+        click(1);
+        QCOMPARE(checkedBox(), 1);
+        QCOMPARE(SimulationControl::callCount("UsbFinderC_Set4KDongleRGB"), 0);
+    }
+
+    void offlineClick()
+    {
+        SimulationControl::setOnline(MouseId, false);
+        QSignalSpy notices(PostMsg::Instance(), &PostMsg::SigMouseOffLineo);
+        click(0);
+        QCOMPARE(notices.count(), 1);
+        QCOMPARE(checkedBox(), 1);
+        QCOMPARE(SimulationControl::callCount("UsbFinderC_Set4KDongleRGB"), 0);
+        QCOMPARE(int(dongleRGB.bytes[0]), 2);
+    }
+
+    void offlineFillRaisesNoNotice()
+    {
+        SimulationControl::setOnline(MouseId, false);
+        QSignalSpy notices(PostMsg::Instance(), &PostMsg::SigMouseOffLineo);
+        panel->SetOptionSilent(2);
+        QCOMPARE(checkedBox(), 2);
+        panel->SetOptionSilent(0);
+        QCOMPARE(checkedBox(), 0);
+        QCOMPARE(notices.count(), 0);
+        QCOMPARE(SimulationControl::callCount("UsbFinderC_Set4KDongleRGB"), 0);
+    }
+
+    void refusedWriteGoesBack()
+    {
+        QSignalSpy notices(PostMsg::Instance(), &PostMsg::SigMouseOffLineo);
+        SimulationControl::failNextReceiverWrite();
+        click(2);
+        QCOMPARE(checkedBox(), 1);
+        QCOMPARE(int(dongleRGB.bytes[0]), 2);
+        QCOMPARE(notices.count(), 1);
+        QCOMPARE(bytesOf(receiverRecord()), bytesOf(startRecord));
+        QCOMPARE(SimulationControl::callCount("UsbFinderC_Set4KDongleRGB"), 1);
+    }
+
+    void setOptionActsAsAClick()
+    {
+        panel->SetOption(1);
+        QCOMPARE(SimulationControl::callCount("UsbFinderC_Set4KDongleRGB"), 0);
+        panel->SetOption(0);
+        QCOMPARE(checkedBox(), 0);
+        QCOMPARE(int(receiverRecord().bytes[0]), 1);
+        panel->SetOption(3);
+        panel->SetOptionSilent(-1);
+        QCOMPARE(checkedBox(), 0);
+        QCOMPARE(SimulationControl::callCount("UsbFinderC_Set4KDongleRGB"), 1);
+    }
+
+    void inputOffSendsNothing()
+    {
+        uiInputEnabled = false;
+        QSignalSpy notices(PostMsg::Instance(), &PostMsg::SigMouseOffLineo);
+        click(0);
+        QCOMPARE(notices.count(), 0);
+        QCOMPARE(SimulationControl::callCount("UsbFinderC_Set4KDongleRGB"), 0);
+    }
+
+    // Fewer than three items in a language file leave the missing texts empty.
+    void shortStatusList()
+    {
+        const auto saved = LanguageTables::receiverStatusList;
+        LanguageTables::receiverStatusList[1] = { { "A", "b" } };
+        emit PostMsg::Instance()->SigAllLanguage(1);
+        const auto restore = qScopeGuard([&] { LanguageTables::receiverStatusList = saved; });
+        QCOMPARE(panel->findChild<QTextEdit *>("textEdit_2")->toPlainText(), QStringLiteral("Ab"));
+        QCOMPARE(panel->findChild<QTextEdit *>("textEdit_3")->toPlainText(), QString());
+        QCOMPARE(panel->findChild<QTextEdit *>("textEdit_4")->toPlainText(), QString());
+        emit PostMsg::Instance()->SigAllLanguage(0);
+        const auto &english = saved[0];
+        QCOMPARE(english.size(), 3);
+        QCOMPARE(
+            panel->findChild<QTextEdit *>("textEdit_4")->toPlainText(), english[2].first + english[2].second);
+    }
+};
+
+QTEST_MAIN(TestOneLed)
+#include "tst_oneled.moc"

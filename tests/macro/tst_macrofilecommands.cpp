@@ -1,0 +1,200 @@
+#include "macro/Macro.h"
+#include "macro/MacroExportFile.h"
+#include "macro/MacroFolder.h"
+
+#include "ModalButler.h"
+#include "app/Globals.h"
+#include "platform/AppPaths.h"
+#include "platform/DialogSeam.h"
+#include "platform/Screen.h"
+#include "settings/LanguageLoader.h"
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QListWidget>
+#include <QSpinBox>
+#include <QTest>
+
+namespace
+{
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+QStringList itemTexts(const QListWidget *list)
+{
+    QStringList texts;
+    for (int row = 0; row < list->count(); ++row)
+        texts.append(list->item(row)->text() + (list->item(row)->type() ? "^" : ""));
+    return texts;
+}
+
+QStringList folderEntries()
+{
+    return QDir(MacroFolder::path())
+        .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+}
+} // namespace
+
+// The macro page's file commands: listing, loading into the step list, export and
+// import through the file dialogs, with the notices a refused import shows.
+class TestMacroFileCommands : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        Screen::pin(1920, 96);
+        LanguageLoader().LoadLanguageTexts(AppDir() + "/Language");
+        languageIndex = 0;
+    }
+
+    void init()
+    {
+        QDir(MacroFolder::path()).removeRecursively();
+        QVERIFY(QDir().mkpath(MacroFolder::path()));
+    }
+
+    void listsAndLoads()
+    {
+        writeFile(MacroFolder::filePath("b"), "254\r\n0x04 1 0\r\n10ms\r\n0x01 4 1\r\n");
+        writeFile(MacroFolder::filePath("A"), "");
+        writeFile(MacroFolder::filePath("myxml"), "7\r\n");
+        writeFile(MacroFolder::path() + "/notes.xml", "");
+        Macro page;
+        QCOMPARE(itemTexts(page.listWidgetHong), QStringList({ "A", "b", "myxml" }));
+
+        page.listWidgetHong->setCurrentRow(1);
+        page.LoadMacroFile();
+        QCOMPARE(itemTexts(page.listWidgetKey), QStringList({ "A", "10ms", "Left button^" }));
+        QVERIFY(page.ReUntilLoose->isChecked());
+
+        page.listWidgetHong->setCurrentRow(2);
+        page.LoadMacroFile();
+        QVERIFY(page.ReNumber->isChecked());
+        QCOMPARE(page.NumberEdit->value(), 7);
+        QCOMPARE(page.listWidgetKey->count(), 0);
+
+        // A macro not saved yet leaves the options as they were.
+        page.ReUntilClick->setChecked(true);
+        page.listWidgetHong->setCurrentRow(0);
+        page.LoadMacroFile();
+        QVERIFY(page.ReUntilClick->isChecked());
+
+        // Saving rewrites the file whole from the step list and the given mode.
+        page.listWidgetKey->addItem(page.MakeStepItem({ "Space", MacroStep::Press }));
+        QVERIFY(page.SaveMacroFile(QString::number(page.CurrentRepeatMode())));
+        QCOMPARE(readFile(MacroFolder::filePath("A")), QByteArray("255\r\n0x2C 1 0\r\n"));
+    }
+
+    void exportWritesTheStepsAsShown()
+    {
+        writeFile(MacroFolder::filePath("Jump"), "3\r\n0x04 1 0\r\n10ms\r\n0x04 1 1\r\n");
+        Macro page;
+        page.listWidgetHong->setCurrentRow(0);
+        page.LoadMacroFile();
+        const QString target = QDir::homePath() + "/Jump-export.ini";
+        answerNextFileDialog(target);
+        page.ExPortMacro();
+        QCOMPARE(readFile(target),
+            MacroExportFile::encode("Jump", "3",
+                { { "A", MacroStep::Press }, { "10ms", MacroStep::Press }, { "A", MacroStep::Release } }));
+
+        // A target that cannot be written is told, not taken as done.
+        ModalButler butler;
+        answerNextFileDialog(QDir::homePath() + "/no/such/folder/x.ini");
+        page.ExPortMacro();
+        QCOMPARE(butler.seen, QStringList({ "SameMacro" }));
+    }
+
+    void importAddsTheMacro()
+    {
+        const QString source = QDir::homePath() + "/in.ini";
+        QVERIFY(MacroExportFile::write(source, "Run", 999,
+            { { "B", MacroStep::Press }, { "20ms", MacroStep::Press }, { "B", MacroStep::Release } }));
+        writeFile(MacroFolder::filePath("Jump"), "3\r\n");
+        Macro page;
+        answerNextFileDialog(source);
+        page.InPortMacro();
+        QCOMPARE(itemTexts(page.listWidgetHong), QStringList({ "Jump", "Run" }));
+        QCOMPARE(page.listWidgetHong->currentRow(), 1);
+        QCOMPARE(itemTexts(page.listWidgetKey), QStringList({ "B", "20ms", "B^" }));
+        QCOMPARE(readFile(MacroFolder::filePath("Run")), QByteArray("1\r\n0x05 1 0\r\n20ms\r\n0x05 1 1\r\n"));
+
+        // The same file again: its name is taken now.
+        ModalButler butler;
+        QString shown;
+        butler.setAnswer("SameMacro", [&shown](QWidget *w) {
+            shown = w->findChild<QLabel *>("label")->text();
+            static_cast<QDialog *>(w)->reject();
+        });
+        answerNextFileDialog(source);
+        page.InPortMacro();
+        QCOMPARE(butler.seen, QStringList({ "SameMacro" }));
+        QCOMPARE(shown, QString("A macro with the same name already exists"));
+        QCOMPARE(page.listWidgetHong->count(), 2);
+    }
+
+    void refusedImports_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("notice"); // empty: none
+        QTest::newRow("parent folder") << "../x"
+                                       << "This macro name cannot be used";
+        QTest::newRow("hidden") << ".x"
+                                << "This macro name cannot be used";
+        QTest::newRow("ini inside") << "a.ini"
+                                    << "This macro name cannot be used";
+        QTest::newRow("listed, other case") << "JUMP"
+                                            << "A macro with the same name already exists";
+    }
+    void refusedImports()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, notice);
+        writeFile(MacroFolder::filePath("Jump"), "3\r\n0x04 1 0\r\n");
+        const QString source = QDir::homePath() + "/in.ini";
+        QVERIFY(MacroExportFile::write(source, name, 1, { { "A", MacroStep::Press } }));
+        Macro page;
+        ModalButler butler;
+        QString shown;
+        butler.setAnswer("SameMacro", [&shown](QWidget *w) {
+            shown = w->findChild<QLabel *>("label")->text();
+            static_cast<QDialog *>(w)->reject();
+        });
+        answerNextFileDialog(source);
+        page.InPortMacro();
+        QCOMPARE(shown, notice);
+        QCOMPARE(itemTexts(page.listWidgetHong), QStringList({ "Jump" }));
+        QCOMPARE(folderEntries(), QStringList({ "Jump.ini" }));
+        QCOMPARE(readFile(MacroFolder::filePath("Jump")), QByteArray("3\r\n0x04 1 0\r\n"));
+        QVERIFY(!QFile::exists(QDir::homePath() + "/x.ini"));
+    }
+
+    void newNamesAreChecked()
+    {
+        writeFile(MacroFolder::filePath("Jump"), "3\r\n");
+        Macro page;
+        ModalButler butler;
+        QVERIFY(page.AcceptNewMacroName("Run"));
+        QVERIFY(!page.AcceptNewMacroName("jump"));
+        QVERIFY(!page.AcceptNewMacroName("a/b"));
+        QVERIFY(!page.AcceptNewMacroName(""));
+        QCOMPARE(butler.seen, QStringList({ "SameMacro", "SameMacro", "SameMacro" }));
+    }
+};
+
+QTEST_MAIN(TestMacroFileCommands)
+#include "tst_macrofilecommands.moc"

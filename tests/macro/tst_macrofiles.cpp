@@ -1,0 +1,324 @@
+#include "app/Globals.h"
+#include "keys/MacroKeyNames.h"
+#include "macro/MacroFile.h"
+#include "macro/MacroFolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cstring>
+
+Q_DECLARE_METATYPE(MacroSteps)
+
+namespace
+{
+MacroStep press(const QString &name)
+{
+    return { name, MacroStep::Press };
+}
+MacroStep release(const QString &name)
+{
+    return { name, MacroStep::Release };
+}
+MacroStep delay(const QString &text)
+{
+    return { text, MacroStep::Press };
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+MacroRecord recordWith(const QVector<KeyEvent> &events, int count)
+{
+    MacroRecord record;
+    std::memset(&record, 0, sizeof record);
+    record.eventCount = uint8_t(count);
+    for (int i = 0; i < events.size(); ++i)
+        record.events[i] = events[i];
+    return record;
+}
+} // namespace
+
+// Macro text files: the grammar both ways, whole-file writes, the folder listing,
+// the name rule and the conversions between files and device records.
+class TestMacroFiles : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        QVERIFY(m_dir.isValid());
+        for (const QString &entry :
+            QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
+            QVERIFY(QFile::remove(m_dir.filePath(entry)) || QDir(m_dir.filePath(entry)).removeRecursively());
+        for (QString &name : mouseButtonNames)
+            name.clear();
+        mouseButtonNames[0] = "Left button";
+    }
+
+    void parse_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("mode"); // -1: no first line
+        QTest::addColumn<MacroSteps>("steps");
+
+        QTest::newRow("CRLF") << QByteArray("3\r\n0x04 1 0\r\n10ms\r\n0x04 1 1\r\n") << 3
+                              << MacroSteps { press("A"), delay("10ms"), release("A") };
+        QTest::newRow("LF") << QByteArray("3\n0x04 1 0\n10ms\n0x04 1 1\n") << 3
+                            << MacroSteps { press("A"), delay("10ms"), release("A") };
+        QTest::newRow("empty file") << QByteArray() << -1 << MacroSteps {};
+        QTest::newRow("mode 0") << QByteArray("0\r\n") << 1 << MacroSteps {};
+        QTest::newRow("mode 251") << QByteArray("251\r\n") << 1 << MacroSteps {};
+        QTest::newRow("mode abc") << QByteArray("abc\r\n") << 1 << MacroSteps {};
+        QTest::newRow("mode 250") << QByteArray("250\r\n") << 250 << MacroSteps {};
+        QTest::newRow("mode 253") << QByteArray("253") << 253 << MacroSteps {};
+        QTest::newRow("mode 254") << QByteArray(" 254 \r\n") << 254 << MacroSteps {};
+        QTest::newRow("mode 255") << QByteArray("255\r\n") << 255 << MacroSteps {};
+        QTest::newRow("empty delay line")
+            << QByteArray("1\r\n\r\n0x05 1 0\r\n") << 1 << MacroSteps { delay(""), press("B") };
+        QTest::newRow("last key line without line end") << QByteArray("1\r\n0x04 1 0\r\n10ms\r\n0x04 1 1")
+                                                        << 1 << MacroSteps { press("A"), delay("10ms") };
+        QTest::newRow("last delay line without line end")
+            << QByteArray("1\r\n0x04 1 0\r\n10ms") << 1 << MacroSteps { press("A"), delay("10ms") };
+        QTest::newRow("lines off the grammar")
+            << QByteArray("1\r\n0x04 1 2\r\na b\r\n0x04 1 0 9\r\n0x2C 1 1\r\n") << 1
+            << MacroSteps { release("Space") };
+        QTest::newRow("modifier and mouse") << QByteArray("2\r\n0x80 0 0\r\n0x01 4 1\r\n") << 2
+                                            << MacroSteps { press("RWin"), release("Left button") };
+    }
+    void parse()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, mode);
+        QFETCH(MacroSteps, steps);
+        const MacroFile::Contents contents = MacroFile::parse(bytes);
+        QCOMPARE(contents.repeatMode.value_or(-1), mode);
+        QCOMPARE(contents.steps, steps);
+    }
+
+    void saveWritesTheWholeFileWithCrLf_data()
+    {
+        QTest::addColumn<QString>("firstLine");
+        QTest::addColumn<MacroSteps>("steps");
+        QTest::addColumn<QByteArray>("bytes");
+        const MacroSteps aSteps { press("A"), delay("10ms"), release("A") };
+        QTest::newRow("three times") << "3" << aSteps << QByteArray("3\r\n0x04 1 0\r\n10ms\r\n0x04 1 1\r\n");
+        QTest::newRow("until released")
+            << "254" << aSteps << QByteArray("254\r\n0x04 1 0\r\n10ms\r\n0x04 1 1\r\n");
+        QTest::newRow("no steps") << "255" << MacroSteps {} << QByteArray("255\r\n");
+        QTest::newRow("modifier, mouse, empty name")
+            << "1"
+            << MacroSteps { press("LShift"), delay("5ms"), release("Left button"), delay("7ms"), press("") }
+            << QByteArray("1\r\n0x02 0 0\r\n5ms\r\n0x01 4 1\r\n7ms\r\n0x00 1 0\r\n");
+        // A name in no table (a button named in a language since left) has no line:
+        // written as "0" alone it would come back as a delay.
+        QTest::newRow("unknown name") << "1" << MacroSteps { press("Knopf"), delay("5ms"), press("B") }
+                                      << QByteArray("1\r\n5ms\r\n0x05 1 0\r\n");
+    }
+    void saveWritesTheWholeFileWithCrLf()
+    {
+        QFETCH(QString, firstLine);
+        QFETCH(MacroSteps, steps);
+        QFETCH(QByteArray, bytes);
+        writeFile(m_dir.filePath("Jump.ini"), "old content that is longer than the new one\r\n");
+        QVERIFY(MacroFile::save("Jump", firstLine, steps, m_dir.path()));
+        QCOMPARE(readFile(m_dir.filePath("Jump.ini")), bytes);
+        QCOMPARE(MacroFile::load("Jump", m_dir.path())->repeatMode.value_or(-1), firstLine.toInt());
+    }
+
+    void failedSaveKeepsTheOldFile()
+    {
+        // A folder that cannot take the new file: the save says so and nothing changes.
+        QVERIFY(!MacroFile::save("Jump", "1", { press("A") }, m_dir.filePath("missing")));
+        QVERIFY(QDir(m_dir.path()).mkdir("Gone.ini"));
+        QVERIFY(!MacroFile::save("Gone", "1", { press("A") }, m_dir.path()));
+        QVERIFY(QFileInfo(m_dir.filePath("Gone.ini")).isDir());
+    }
+
+    void listing()
+    {
+        for (const char *name :
+            { "a.ini", "B.ini", "c.txt", "notes.xml", "myxml.ini", "x.ini.ini", "Zed.INI", "ab.ini" })
+            writeFile(m_dir.filePath(name), "1\r\n");
+        QVERIFY(QDir(m_dir.path()).mkdir("dir.ini"));
+        QVERIFY(QFile::link(m_dir.filePath("a.ini"), m_dir.filePath("link.ini")));
+        QCOMPARE(MacroFolder::listMacroNames(m_dir.path()), QStringList({ "a", "ab", "B", "myxml" }));
+    }
+
+    void nameRule_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("plain") << "Jump" << true;
+        QTest::newRow("inner blank and dot") << "my macro.v2" << true;
+        QTest::newRow("30 bytes") << QString(30, 'a') << true;
+        QTest::newRow("10 CJK, 30 bytes") << QString(10, QChar(0x5B8F)) << true;
+        QTest::newRow("31 bytes") << QString(31, 'a') << false;
+        QTest::newRow("11 CJK, 33 bytes") << QString(11, QChar(0x5B8F)) << false;
+        QTest::newRow("empty") << "" << false;
+        QTest::newRow("parent") << "../x" << false;
+        QTest::newRow("dots") << ".." << false;
+        QTest::newRow("inner dots") << "a..b" << false;
+        QTest::newRow("hidden") << ".x" << false;
+        QTest::newRow("slash") << "a/b" << false;
+        QTest::newRow("backslash") << "a\\b" << false;
+        QTest::newRow("ini inside") << "a.ini" << false;
+        QTest::newRow("INI inside") << "a.INIb" << false;
+        QTest::newRow("line break") << "a\nb" << false;
+        QTest::newRow("zero") << QString("a") + QChar(0) << false;
+        QTest::newRow("colon") << "a:b" << false;
+        QTest::newRow("star") << "a*" << false;
+        QTest::newRow("question") << "a?" << false;
+        QTest::newRow("quote") << "a\"" << false;
+        QTest::newRow("angle") << "<a>" << false;
+        QTest::newRow("bar") << "a|b" << false;
+        QTest::newRow("lone surrogate") << QString(QChar(0xD800)) << false;
+    }
+    void nameRule()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, valid);
+        QCOMPARE(MacroFolder::isValidMacroName(name), valid);
+        // An invalid name touches no file.
+        if (!valid) {
+            QVERIFY(!MacroFile::save(name, "1", {}, m_dir.path()));
+            QVERIFY(!MacroFile::create(name, m_dir.path()));
+            QCOMPARE(QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                QStringList());
+        }
+    }
+
+    void createNeverEmptiesAFile()
+    {
+        writeFile(m_dir.filePath("Jump.ini"), "3\r\n0x04 1 0\r\n");
+        QVERIFY(!MacroFile::create("jump", m_dir.path()));
+        QVERIFY(!MacroFile::create("Jump", m_dir.path()));
+        QCOMPARE(readFile(m_dir.filePath("Jump.ini")), QByteArray("3\r\n0x04 1 0\r\n"));
+        QVERIFY(MacroFile::create("Run", m_dir.path()));
+        QCOMPARE(readFile(m_dir.filePath("Run.ini")), QByteArray());
+        // A new macro has no first line: the loader leaves the repeat options alone.
+        QVERIFY(!MacroFile::load("Run", m_dir.path())->repeatMode.has_value());
+    }
+
+    void renameAndRemoveReportTheirResult()
+    {
+        writeFile(m_dir.filePath("Jump.ini"), "3\r\n");
+        writeFile(m_dir.filePath("Run.ini"), "5\r\n");
+        QVERIFY(!MacroFile::rename("Jump", "run", m_dir.path()));
+        QVERIFY(!MacroFile::rename("Jump", "Run", m_dir.path()));
+        QVERIFY(!MacroFile::rename("Missing", "Other", m_dir.path()));
+        QVERIFY(!MacroFile::rename("Jump", "../Jump", m_dir.path()));
+        QCOMPARE(readFile(m_dir.filePath("Run.ini")), QByteArray("5\r\n"));
+        QVERIFY(MacroFile::rename("Jump", "Leap", m_dir.path()));
+        QCOMPARE(readFile(m_dir.filePath("Leap.ini")), QByteArray("3\r\n"));
+        QVERIFY(!QFile::exists(m_dir.filePath("Jump.ini")));
+        // A change of case only is the same file.
+        QVERIFY(MacroFile::rename("Leap", "LEAP", m_dir.path()));
+        QCOMPARE(MacroFolder::listMacroNames(m_dir.path()), QStringList({ "LEAP", "Run" }));
+
+        QVERIFY(MacroFile::remove("LEAP", m_dir.path()));
+        QVERIFY(!QFile::exists(m_dir.filePath("LEAP.ini")));
+        QVERIFY(MacroFile::remove("LEAP", m_dir.path())); // already gone
+        QVERIFY(QDir(m_dir.path()).mkdir("Stuck.ini"));
+        QVERIFY(!MacroFile::remove("Stuck", m_dir.path()));
+    }
+
+    void appendStepsKeepsTheFirstLine()
+    {
+        QVERIFY(!MacroFile::appendSteps("Jump", { press("A") }, m_dir.path()));
+        QVERIFY(!QFile::exists(m_dir.filePath("Jump.ini")));
+        writeFile(m_dir.filePath("Jump.ini"), "7\r\n");
+        QVERIFY(MacroFile::appendSteps("Jump", { press("A"), delay("10ms"), release("A") }, m_dir.path()));
+        QCOMPARE(readFile(m_dir.filePath("Jump.ini")), QByteArray("7\r\n0x04 1 0\r\n10ms\r\n0x04 1 1\r\n"));
+    }
+
+    void recordToFile()
+    {
+        // Press A (10), release A (20), press B (30): the last delay has no step.
+        const MacroRecord record
+            = recordWith({ { 0, 1, 0x04, 10 }, { 1, 1, 0x04, 20 }, { 0, 1, 0x05, 30 } }, 3);
+        QCOMPARE(MacroFile::stepsFromRecord(record),
+            MacroSteps({ press("A"), delay("10ms"), release("A"), delay("20ms"), press("B") }));
+        QVERIFY(MacroFile::saveFromRecord("Jump", 3, record, m_dir.path()));
+        QCOMPARE(readFile(m_dir.filePath("Jump.ini")),
+            QByteArray("3\r\n0x04 1 0\r\n10ms\r\n0x04 1 1\r\n20ms\r\n0x05 1 0\r\n"));
+
+        // Modifier, mouse button and keypad Enter from the device.
+        const MacroRecord mixed = recordWith({ { 0, 0, 0x20, 1 }, { 1, 4, 0x01, 2 }, { 0, 1, 0x58, 0 } }, 3);
+        QCOMPARE(MacroFile::stepsFromRecord(mixed),
+            MacroSteps(
+                { press("RShift"), delay("1ms"), release("Left button"), delay("2ms"), press("Enter") }));
+    }
+
+    void recordCountAboveTheRoomReadsSeventyEvents()
+    {
+        QVector<KeyEvent> events;
+        for (int i = 0; i < MacroRecord::MaxEvents; ++i)
+            events.append({ uint8_t(i % 2), 1, uint16_t(0x04 + i % 26), 1 });
+        const MacroSteps steps = MacroFile::stepsFromRecord(recordWith(events, 200));
+        QCOMPARE(steps.size(), 2 * MacroRecord::MaxEvents - 1);
+    }
+
+    void stepsToRecord()
+    {
+        // The example: x with press A, 10ms, release A, 10ms, press B.
+        MacroRecord record = MacroFile::recordFromSteps(
+            "x", { press("A"), delay("10ms"), release("A"), delay("10ms"), press("B") });
+        const QByteArray bytes(reinterpret_cast<const char *>(&record), sizeof record);
+        QCOMPARE(bytes.left(2), QByteArray("\x01x", 2));
+        QCOMPARE(int(record.eventCount), 3);
+        QCOMPARE(bytes.mid(32, 24),
+            QByteArray::fromHex("00 01 0400 0a000000  01 01 0400 0a000000  00 01 0500 00000000"));
+        QCOMPARE(bytes.mid(56), QByteArray(bytes.size() - 56, '\0'));
+
+        // A list ending in a delay counts the events it filled.
+        QCOMPARE(int(MacroFile::recordFromSteps("x", { press("A"), delay("10ms") }).eventCount), 1);
+        QCOMPARE(int(MacroFile::recordFromSteps("x", {}).eventCount), 0);
+
+        // 71 key steps keep 70; a 40-byte name keeps its whole characters within 30 bytes.
+        MacroSteps many;
+        for (int i = 0; i < 71; ++i)
+            many << press("A") << delay("1ms");
+        const QString longName = QString(13, QChar(0x5B8F)) + "a"; // 39 + 1 bytes
+        record = MacroFile::recordFromSteps(longName, many);
+        QCOMPARE(int(record.eventCount), 70);
+        QCOMPARE(int(record.nameLength), 30);
+        QCOMPARE(QByteArray(record.name, 30), QString(10, QChar(0x5B8F)).toUtf8());
+    }
+
+    void cutOnWholeCharacters_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("cut");
+        const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80"); // 4 bytes, two UTF-16 units
+        QTest::newRow("31 ASCII") << QString(31, 'a') << QString(30, 'a');
+        QTest::newRow("11 CJK") << QString(11, QChar(0x5B8F)) << QString(10, QChar(0x5B8F));
+        QTest::newRow("emoji across byte 30") << QString(28, 'a') + emoji << QString(28, 'a');
+        QTest::newRow("emoji within") << QString(26, 'a') + emoji << QString(26, 'a') + emoji;
+        QTest::newRow("short") << "Jump"
+                               << "Jump";
+    }
+    void cutOnWholeCharacters()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, cut);
+        QCOMPARE(MacroFolder::cutToUtf8Bytes(text, 30), cut);
+    }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+QTEST_GUILESS_MAIN(TestMacroFiles)
+#include "tst_macrofiles.moc"
