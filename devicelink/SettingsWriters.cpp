@@ -206,13 +206,6 @@ bool SetFlashDPIStageSwap(const DpiStage &first, const DpiStage &second, int j, 
     });
 }
 
-bool SetFlashDPIStageCount(int count)
-{
-    if (count < 1 || count > FlashDataMap::StageCount)
-        return false;
-    return setByte(offsetof(FlashDataMap, dpiStageCount), count);
-}
-
 bool SetFlashDPILedMode(int mode)
 {
     return writeSettings([&](ImagePatch &image) {

@@ -38,8 +38,6 @@ bool SetFlashDPIStageCount(int count);
 // Stage i takes first and stage j takes second; n becomes the current stage and
 // n + 1 the stage count.
 bool SetFlashDPIStageSwap(const DpiStage &first, const DpiStage &second, int j, int i, int n);
-// The number of stages the mouse steps through, 1..8.
-bool SetFlashDPIStageCount(int count);
 // Mode 0 only switches the indicator off; the effect byte keeps its value.
 bool SetFlashDPILedMode(int mode);
 bool SetFlashDPILedBright(int brightness);
