@@ -133,7 +133,15 @@ private slots:
         QFETCH(int, value);
         QFETCH(int, shown);
         QFETCH(int, pageStep);
-        dpiRanges = DpiRanges::fromList(ranges);
+        // Filled field by field: the Config.ini reader refuses a step of 0, but a
+        // host may hand the editor any table.
+        dpiRanges = DpiRanges();
+        for (int k = 0; k + 2 < ranges.size(); k += 3) {
+            dpiRanges.minima.append(ranges.at(k).toInt());
+            dpiRanges.maxima.append(ranges.at(k + 1).toInt());
+            dpiRanges.steps.append(ranges.at(k + 2).toInt());
+        }
+        dpiRanges.type = 0x33;
         open();
         slider(3)->setPageStep(50);
         const DpiStage expected = writtenStage(3, shown);
