@@ -29,6 +29,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QMouseEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
@@ -607,8 +608,21 @@ void Buttoninterface::SlotFormResetButton()
 {
 }
 
-void Buttoninterface::SlotMouseIndex(int /*index*/)
+void Buttoninterface::SlotMouseIndex(int index)
 {
+    // Model index 0 is one mouse shape; every other index the second, the form's.
+    const QPoint first[]
+        = { { 130, 190 }, { 70, 130 }, { 104, 152 }, { 210, 188 }, { 256, 163 }, { 250, 230 } };
+    const QPoint other[]
+        = { { 150, 190 }, { 70, 130 }, { 112, 160 }, { 235, 194 }, { 271, 168 }, { 270, 240 } };
+    QWidget *const hotspots[]
+        = { ui->Number1, ui->Number2, ui->Number3, ui->Number4, ui->Number5, ui->Number6 };
+    for (int i = 0; i < 6; ++i)
+        hotspots[i]->move(index == 0 ? first[i] : other[i]);
+    ui->widget->setStyleSheet(
+        QStringLiteral("#widget{border:0px;background-position:center;background-repeat:no-repeat;"
+                       "background-image: url(")
+        + picturePath + QStringLiteral("mouse") + QString::number(index) + QStringLiteral(".png);}"));
 }
 
 void Buttoninterface::SlotDeleteMacroButton(QString /*MacroName*/)
@@ -634,6 +648,8 @@ void Buttoninterface::on_stackedWidget_currentChanged(int /*arg1*/)
         ui->scrollArea_11->raise();
         return;
     }
+    categoryGroup->setExclusive(false);
+    categoryGroup->setExclusive(true);
     ui->stackedWidget->raise();
 }
 
@@ -1105,4 +1121,131 @@ void Buttoninterface::on_DPI_10_clicked()
         return;
     }
     ui->stackedWidget_2->setCurrentWidget(ui->page_5);
+}
+
+void Buttoninterface::markRowOfHotspot(int row)
+{
+    // Raises the offline notice itself; the row is marked either way.
+    CheckDeviceOnLine();
+    if (QToolButton *button = keyRow(keyOfRow[row - 1]))
+        button->setChecked(true);
+    ui->scrollArea_11->verticalScrollBar()->setValue(20 * (row - 1));
+}
+
+void Buttoninterface::on_Number1_clicked()
+{
+    markRowOfHotspot(1);
+}
+
+void Buttoninterface::on_Number2_clicked()
+{
+    markRowOfHotspot(2);
+}
+
+void Buttoninterface::on_Number3_clicked()
+{
+    markRowOfHotspot(3);
+}
+
+void Buttoninterface::on_Number4_clicked()
+{
+    markRowOfHotspot(4);
+}
+
+void Buttoninterface::on_Number5_clicked()
+{
+    markRowOfHotspot(5);
+}
+
+void Buttoninterface::on_Number6_clicked()
+{
+    markRowOfHotspot(6);
+}
+
+void Buttoninterface::on_Number7_clicked()
+{
+    markRowOfHotspot(7);
+}
+
+void Buttoninterface::on_Number8_clicked()
+{
+    markRowOfHotspot(8);
+}
+
+void Buttoninterface::on_Number9_clicked()
+{
+    markRowOfHotspot(9);
+}
+
+void Buttoninterface::on_Number10_clicked()
+{
+    markRowOfHotspot(10);
+}
+
+void Buttoninterface::on_Number11_clicked()
+{
+    markRowOfHotspot(11);
+}
+
+void Buttoninterface::on_Number12_clicked()
+{
+    markRowOfHotspot(12);
+}
+
+void Buttoninterface::clearKeySelection()
+{
+    keyListGroup->setExclusive(false);
+    for (QAbstractButton *row : keyListGroup->buttons())
+        row->setChecked(false);
+    keyListGroup->setExclusive(true);
+    closeFunctionPanel();
+}
+
+void Buttoninterface::clearHotspots()
+{
+    hotspotGroup->setExclusive(false);
+    for (QAbstractButton *hotspot : hotspotGroup->buttons())
+        hotspot->setChecked(false);
+    hotspotGroup->setExclusive(true);
+}
+
+void Buttoninterface::mousePressEvent(QMouseEvent *event)
+{
+    if (event->type() != QEvent::MouseButtonPress || event->button() != Qt::LeftButton)
+        return;
+    // Geometries are compared as stored, relative to their parents, edges included.
+    const QPoint p = event->pos();
+    const QPoint above(p.x(), p.y() - 340);
+    auto contains = [](const QWidget *w, const QPoint &point) {
+        const QRect r = w->geometry();
+        return point.x() >= r.left() && point.x() <= r.right() + 1 && point.y() >= r.top()
+            && point.y() <= r.bottom() + 1;
+    };
+    const bool resting = ui->stackedWidget_2->currentWidget() == ui->page_9;
+    if (ui->stackedWidget->currentIndex() != 0) {
+        if (!resting && !contains(ui->groupBox, p))
+            closeFunctionPanel();
+        else if (resting && !contains(ui->scrollArea_11, p) && !contains(ui->stackedWidget, above))
+            closeFunctionPanel();
+    }
+    const bool open = ui->stackedWidget->currentIndex() != 0;
+    const bool atRest = ui->stackedWidget_2->currentWidget() == ui->page_9;
+    if (!open && atRest) {
+        if (!contains(ui->scrollArea_11, p) || contains(ui->stackedWidget, above))
+            clearKeySelection();
+    } else if (open && atRest) {
+        if (!contains(ui->groupBox, p))
+            clearKeySelection();
+    } else if (open) {
+        if (!contains(ui->scrollArea_11, p) && !contains(ui->stackedWidget, p)
+            && !contains(ui->stackedWidget_2, p))
+            clearKeySelection();
+    }
+    bool onOtherHotspot = false;
+    for (const QWidget *hotspot : { ui->Number2, ui->Number3, ui->Number4, ui->Number5, ui->Number6 })
+        onOtherHotspot = onOtherHotspot || contains(hotspot, p);
+    if (!(contains(ui->Number1, p) && !onOtherHotspot))
+        clearHotspots();
+    if (contains(ui->widget, p))
+        clearKeySelection();
 }

@@ -10,6 +10,7 @@
 #include <QWidget>
 
 class QButtonGroup;
+class QMouseEvent;
 class QToolButton;
 class QVBoxLayout;
 
@@ -56,6 +57,7 @@ public slots:
 
 protected:
     void changeEvent(QEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
 
 private slots:
     void on_stackedWidget_currentChanged(int arg1);
@@ -94,6 +96,19 @@ private slots:
     void on_VolumeUp_8_clicked(bool checked);
     void on_VolumeUp_9_clicked(bool checked);
     void on_VolumeUp_10_clicked(bool checked);
+    // A hotspot on the mouse picture marks its row of the key list.
+    void on_Number1_clicked();
+    void on_Number2_clicked();
+    void on_Number3_clicked();
+    void on_Number4_clicked();
+    void on_Number5_clicked();
+    void on_Number6_clicked();
+    void on_Number7_clicked();
+    void on_Number8_clicked();
+    void on_Number9_clicked();
+    void on_Number10_clicked();
+    void on_Number11_clicked();
+    void on_Number12_clicked();
     // The rapid-fire dialog, then the assignment.
     void on_DPI_6_clicked();
     // The combination-key dialog, then the assignment.
@@ -105,6 +120,9 @@ private:
     void on_DPI_6_clicked(bool checked);
     // Key of the first checked row, top to bottom; -1 with none checked.
     int selectedKey() const;
+    void markRowOfHotspot(int row);
+    void clearKeySelection();
+    void clearHotspots();
     void selectKey(int key, bool wideScrollBar);
     void showFunctionOf(int key);
     // Shared by every assignment: writes the function to the selected key (with the

@@ -16,6 +16,7 @@
 #include "settings/LanguageLoader.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QScrollArea>
@@ -608,6 +609,107 @@ private slots:
         click(entry);
         QCOMPARE(shownPage("stackedWidget_2")->objectName(), subPage);
         QCOMPARE(SimulationControl::callCount("ProtocolDataUpdate"), 0);
+    }
+
+    // The model index places the hotspots and names the picture.
+    void mouseIndexPlacesHotspots_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QPoint>("number1");
+        QTest::addColumn<QPoint>("number5");
+        QTest::newRow("0") << 0 << QPoint(130, 190) << QPoint(256, 163);
+        QTest::newRow("1") << 1 << QPoint(150, 190) << QPoint(271, 168);
+        QTest::newRow("2 is like 1") << 2 << QPoint(150, 190) << QPoint(271, 168);
+    }
+
+    void mouseIndexPlacesHotspots()
+    {
+        QFETCH(int, index);
+        QFETCH(QPoint, number1);
+        QFETCH(QPoint, number5);
+        start(baseImage());
+        emit PostMsg::Instance()->SigMouseIndex(index);
+        QCOMPARE(child<QWidget>(QStringLiteral("Number1"))->pos(), number1);
+        QCOMPARE(child<QWidget>(QStringLiteral("Number5"))->pos(), number5);
+        QCOMPARE(child<QWidget>(QStringLiteral("widget"))->styleSheet(),
+            "#widget{border:0px;background-position:center;background-repeat:no-repeat;background-image: url("
+                + AppDir() + "/Picture/Buttoninterface/mouse" + QString::number(index) + ".png);}");
+    }
+
+    // A hotspot marks its row (row 5 is key 3) without opening the panel; offline it
+    // also raises the notice.
+    void hotspotMarksRow()
+    {
+        start(baseImage());
+        SimulationControl::setOnline(MouseId.toLatin1(), false);
+        QSignalSpy offline(PostMsg::Instance(), SIGNAL(SigMouseOffLineo(int)));
+        click(QStringLiteral("Number5"));
+        QCOMPARE(checkedRows(), QStringList { QStringLiteral("TopMusic") });
+        QCOMPARE(offline.count(), 1);
+        QScrollBar *bar = child<QScrollArea>(QStringLiteral("scrollArea_11"))->verticalScrollBar();
+        QCOMPARE(bar->value(), qMin(80, bar->maximum()));
+        QCOMPARE(shownPage("stackedWidget")->objectName(), QStringLiteral("page"));
+        QCOMPARE(SimulationControl::callCount("ProtocolDataUpdate"), 0);
+    }
+
+    // The profile list follows the device without switching its profile.
+    void profileListFollowsDevice()
+    {
+        start(baseImage());
+        auto *combo = child<QComboBox>(QStringLiteral("ProjectChoose"));
+        QSignalSpy activated(combo, SIGNAL(activated(int)));
+        QSignalSpy announced(PostMsg::Instance(), SIGNAL(SigAddConfig(QString)));
+        page->SlotUpDataConfigUI(4, 2, true);
+        QCOMPARE(combo->count(), 4);
+        QCOMPARE(combo->currentIndex(), 2);
+        QVERIFY(combo->isEnabled());
+        QVERIFY(combo->itemText(2).endsWith(QLatin1Char('3')));
+        QCOMPARE(announced.count(), 1);
+        QCOMPARE(announced.at(0).at(0).toString(), combo->itemText(2));
+        page->SlotUpDataConfigUI(0, 0, false);
+        QCOMPARE(combo->count(), 1);
+        QVERIFY(!combo->isEnabled());
+        QVERIFY(combo->itemText(0).endsWith(QLatin1Char('1')));
+        QCOMPARE(activated.count(), 0);
+    }
+
+    // A left press on the background closes an open sub-page and clears the key;
+    // another button does nothing.
+    void backgroundPressClosesPanel()
+    {
+        start(baseImage());
+        click(QStringLiteral("Number6"));
+        click(QStringLiteral("BackMusic"));
+        click(QStringLiteral("DPI_7"));
+        QCOMPARE(shownPage("stackedWidget_2")->objectName(), QStringLiteral("page_7"));
+        auto *stack = child<QWidget>(QStringLiteral("stackedWidget"));
+        auto *keyList = child<QWidget>(QStringLiteral("scrollArea_11"));
+        auto stackOnTop = [&] {
+            const QObjectList siblings = stack->parentWidget()->children();
+            return siblings.indexOf(stack) > siblings.indexOf(keyList);
+        };
+        QVERIFY(stackOnTop());
+
+        QTest::mousePress(page, Qt::RightButton, {}, QPoint(100, 100));
+        QCOMPARE(shownPage("stackedWidget_2")->objectName(), QStringLiteral("page_7"));
+        QCOMPARE(checkedRows(), QStringList { QStringLiteral("BackMusic") });
+
+        QTest::mousePress(page, Qt::LeftButton, {}, QPoint(100, 100));
+        QCOMPARE(shownPage("stackedWidget")->objectName(), QStringLiteral("page"));
+        QCOMPARE(shownPage("stackedWidget_2")->objectName(), QStringLiteral("page_9"));
+        QCOMPARE(checkedRows(), QStringList());
+        QVERIFY(!stackOnTop());
+    }
+
+    // With the panel closed, a press on the mouse picture clears the selected row.
+    void pressOnPictureClearsRow()
+    {
+        start(baseImage());
+        click(QStringLiteral("Number6"));
+        QCOMPARE(checkedRows(), QStringList { QStringLiteral("BackMusic") });
+        const QRect picture = child<QWidget>(QStringLiteral("widget"))->geometry();
+        QTest::mousePress(page, Qt::LeftButton, {}, picture.topLeft() + QPoint(5, 5));
+        QCOMPARE(checkedRows(), QStringList());
     }
 
     // Without a macro the macro entry asks for one first.
