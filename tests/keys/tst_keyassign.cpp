@@ -239,6 +239,11 @@ private slots:
             << "StartPause" << media(4, KeyCodec::BuildKeyCombination(4, QStringLiteral("4+A"))) << "page_9"
             << "DPI_8"
             << "" << 120 << "scrollArea_3" << 0;
+        // Only the full usage names a multimedia function, not its low byte.
+        QTest::newRow("5 consumer 0x0021")
+            << "StartPause" << media(4, KeyCodec::BuildConsumerKey(0x0021)) << "page_9"
+            << "DPI_8"
+            << "" << 120 << "scrollArea_3" << 0;
         QTest::newRow("7 report rate, row 5") << "TopMusic" << on(3, { 7, 0, 0 }) << "page_9"
                                               << "DPI_2"
                                               << "" << 75 << "scrollArea_10" << 0;
