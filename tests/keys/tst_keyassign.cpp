@@ -717,6 +717,35 @@ private slots:
         QCOMPARE(checkedRows(), QStringList());
     }
 
+    // A macro key opens the macro list on its macro: the third of three here.
+    void macroKeyOpensOnItsMacro()
+    {
+        QDir().mkpath(MacroFolder::path());
+        for (const char *name : { "alpha", "beta", "gamma" }) {
+            QFile file(MacroFolder::filePath(QLatin1String(name)));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("1\r\n");
+        }
+        FlashDataMap image = baseImage();
+        image.keyFunction[5] = { 6, 0, 1 };
+        std::memset(&image.macro[5], 0, sizeof image.macro[5]);
+        std::memcpy(image.macro[5].name, "gamma", 5);
+        image.macro[5].nameLength = 5;
+        start(image);
+        click(QStringLiteral("BackMusic"));
+        QCOMPARE(shownPage("stackedWidget_2")->objectName(), QStringLiteral("page_5"));
+        QVERIFY(child(QStringLiteral("DPI_10"))->isChecked());
+        QAbstractButton *checked = nullptr;
+        for (QToolButton *b :
+            child<QScrollArea>(QStringLiteral("scrollArea_7"))->widget()->findChildren<QToolButton *>())
+            if (b->isChecked())
+                checked = b;
+        QVERIFY(checked);
+        QCOMPARE(checked->text(), QStringLiteral("gamma"));
+        QScrollBar *bar = child<QScrollArea>(QStringLiteral("scrollArea_7"))->verticalScrollBar();
+        QCOMPARE(bar->value(), qMin(45, bar->maximum()));
+    }
+
     // Without a macro the macro entry asks for one first.
     void macroEntryNeedsMacro()
     {
