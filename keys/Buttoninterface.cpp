@@ -276,14 +276,14 @@ void Buttoninterface::applySkin()
                                                 "background-image: url(")
         + picturePath
         + QStringLiteral(
-            "BMenuTitle.png);}}QToolButton:checked{color: rgb(255,255,255);background-image: url(")
-        + picturePath + QStringLiteral("BMenuTitleChecked.png);} }"));
+            "BMenuTitle.png);}QToolButton:checked{color: rgb(255,255,255);background-image: url(")
+        + picturePath + QStringLiteral("BMenuTitleChecked.png);}"));
     auto category = [&](const QString &picture, const QString &checkedPicture) {
         return QStringLiteral("QToolButton{border:0px;color: rgb(255,255,255);background-position:center;"
                               "background-repeat:no-repeat;background-image: url(")
-            + picturePath + picture + QStringLiteral(");}color: ") + button
+            + picturePath + picture + QStringLiteral(");color: ") + button
             + QStringLiteral(";}QToolButton:checked{color: rgb(255,255,255);background-image: url(")
-            + picturePath + checkedPicture + QStringLiteral(");} }");
+            + picturePath + checkedPicture + QStringLiteral(");}");
     };
     const QString plain = category(QStringLiteral("BMenuTitle.png"), QStringLiteral("BMenuTitleChecked.png"));
     for (QWidget *entry : std::initializer_list<QWidget *> { ui->RightKey_3, ui->MidKey, ui->BackKey_2,
