@@ -25,7 +25,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         }
     }
 
-    SimulationControl::reset();
+    static bool emptied = false;
+    if (!emptied) {
+        SimulationControl::reset();
+        emptied = true;
+    }
     FuzzSupport::writeFile(SimulationControl::flashFolder() + QStringLiteral("fuzzmouse.flash"), input);
     SimulationControl::addMouse(QStringLiteral("fuzzmouse"), 1);
     (void)SimulationControl::storedImage("fuzzmouse", &image);
