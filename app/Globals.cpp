@@ -34,6 +34,9 @@ int lastLed1Mode = 0;
 int lastLed2Mode = 0;
 int lastLed3Mode = 0;
 int lastDpiEffect = 0;
+int lastAngleTune = 0;
+QString curveAxisTitleX;
+QString curveAxisTitleY;
 
 DeviceAllInfo currentDevice;
 QByteArray devicePath;
@@ -46,6 +49,9 @@ QList<DeviceAllInfo> selectionDeviceList;
 QList<DeviceAllInfo> selectionDeviceMirror;
 DeviceAllInfo pairingDevice;
 bool pairingDeviceSet = false;
+bool pairingActive = false;
+int pairState = 0;
+bool pairRestoreMainPage = false;
 
 std::atomic<bool> workerRunRequest { false };
 std::atomic<bool> lastOnline { false };
@@ -108,6 +114,9 @@ void ResetGlobals()
     lastLightMode = lastBarMode = lastBarBrightness = lastBarSpeed = 0;
     lastLed1Mode = lastLed2Mode = lastLed3Mode = 0;
     lastDpiEffect = 0;
+    lastAngleTune = 0;
+    curveAxisTitleX.clear();
+    curveAxisTitleY.clear();
 
     currentDevice = DeviceAllInfo();
     devicePath.clear();
@@ -119,6 +128,9 @@ void ResetGlobals()
     selectionDeviceMirror.clear();
     pairingDevice = DeviceAllInfo();
     pairingDeviceSet = false;
+    pairingActive = false;
+    pairState = 0;
+    pairRestoreMainPage = false;
 
     workerRunRequest = lastOnline = attachedOnline = deviceOffline = false;
     deviceDataReady = rereadWhenOnline = deviceStatusChanged = rereadDeferred = false;

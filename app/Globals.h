@@ -77,11 +77,20 @@ extern int lastLed3Mode;
 // The DPI indicator effect 0..2 last set by the page or accepted from the user.
 extern int lastDpiEffect;
 
+// ---- Advanced page (GUI thread) ----
+// The angle tune the mouse last reported or took, -30..30; the page sets it at every
+// fill or reset, the angle panel after each accepted write.
+extern int lastAngleTune;
+// Axis titles of the curve plots in the current language; the page sets them.
+extern QString curveAxisTitleX;
+extern QString curveAxisTitleY;
+
 // ---- Opened device (GUI thread: the tile click, the worker's selection slot; the
 // worker and library threads read it, event 18 writes its mouse version) ----
 extern DeviceAllInfo currentDevice;
 extern QByteArray devicePath; // path handed to every library call for the opened device
-// MID of the model last opened from a tile (4 to 9; other models leave it alone).
+// MID of the model last opened from a tile (4 to 9; other models leave it alone); the
+// tile click writes it, the sensor page's reset and the lighting page read it.
 extern int currentModelId;
 extern QString deviceCacheName; // GUI thread, on selection
 extern QString deviceCacheNameRead; // library thread, on each full image
@@ -93,6 +102,15 @@ extern QList<DeviceAllInfo> selectionDeviceMirror;
 // The pairing dialog's device (GUI thread).
 extern DeviceAllInfo pairingDevice;
 extern bool pairingDeviceSet;
+
+// ---- Pairing (GUI thread: the pairing dialog; the pairing callback hands its result
+// to the GUI thread) ----
+// A pairing runs: set by the start, cleared by a result, a lost receiver or a close.
+extern bool pairingActive;
+// 0 prepared, 1 pairing, 2 paired, 3 failed.
+extern int pairState;
+// mainPageActive was 1 when the pairing took it; it becomes 1 again when pairing ends.
+extern bool pairRestoreMainPage;
 
 // ---- Device link: worker, online poll and dispatcher ----
 // GUI thread (tile click, poll) sets it; the worker pass and a full image clear it.

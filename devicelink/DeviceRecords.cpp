@@ -25,25 +25,6 @@ int deviceTotal()
     return ConfigTable::deviceTotal();
 }
 
-// The drive numbers 1..total whose "Drive<n>" group the table has, in ascending order.
-// The groups that exist bound the search, not the count the file claims: a huge
-// DeviceTotal must not make every hot-plug loop billions of times.
-QVector<int> listedDrives(int total)
-{
-    QVector<int> drives;
-    const QString prefix = QStringLiteral("Drive");
-    for (const QString &group : ConfigIni::Instance()->Groups()) {
-        if (!group.startsWith(prefix))
-            continue;
-        bool isNumber = false;
-        const int n = group.mid(prefix.size()).toInt(&isNumber);
-        if (isNumber && n >= 1 && n <= total && ConfigTable::driveGroup(n - 1) == group)
-            drives.append(n);
-    }
-    std::sort(drives.begin(), drives.end());
-    return drives;
-}
-
 enum class Side { Worker, Selection };
 
 // The shared steps of both identification routines; returns IdentifyDevice's code.
@@ -69,7 +50,7 @@ int identify(DeviceAllInfo &info, const QByteArray &path, Side side)
 
     const int configCid = ConfigTable::cid();
     int match = 0;
-    for (int n : listedDrives(total)) {
+    for (int n : ConfigTable::listedDrives()) {
         if (answer.cid == configCid && answer.mid == ConfigTable::mid(n - 1)) {
             match = n;
             break;

@@ -184,6 +184,13 @@ bool SetFlashDPIColor(int stage, int r, int g, int b)
     });
 }
 
+bool SetFlashDPIStageCount(int count)
+{
+    if (count < 1 || count > FlashDataMap::StageCount)
+        return false;
+    return setByte(offsetof(FlashDataMap, dpiStageCount), count);
+}
+
 bool SetFlashDPIStageSwap(const DpiStage &first, const DpiStage &second, int j, int i, int n)
 {
     if (!validStage(i) || !validStage(j))

@@ -33,6 +33,8 @@ bool SetFlashAngleTune(int angle);
 
 bool SetFlashDPIValue(int stage, int xCode, int yCode, int range);
 bool SetFlashDPIColor(int stage, int r, int g, int b);
+// The number of DPI stages, 1..8.
+bool SetFlashDPIStageCount(int count);
 // Stage i takes first and stage j takes second; n becomes the current stage and
 // n + 1 the stage count.
 bool SetFlashDPIStageSwap(const DpiStage &first, const DpiStage &second, int j, int i, int n);

@@ -2,12 +2,24 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QPoint>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include "firmware/FirmwareChecks.h"
 #include "firmware/UpDateRepair.h"
+#include "firmware/UpgradeProtocol.h"
 #include "hidusb/FlashDataMap.h"
+
+class LedInfo;
+class QTimer;
+class UpDateWarning;
+
+namespace Ui
+{
+class FormSetting;
+}
 
 // The settings page: firmware versions and upgrade, pairing, language, start with the
 // system, factory reset.
@@ -24,20 +36,136 @@ public:
     static bool ProbeBinUpdate(uchar type, QString version, QString model, int cid, uchar mid);
     static bool CheckBinUpdateByType(int type, QString version, int rateCode);
 
+    // The receiver class of a receiver kind (mode byte): 0 → 1, 1 → 4, 4 → 2, 5 → 8;
+    // any other kind has none (0).
+    static int UpgradeClassOfKind(int kind);
+
+    // Starting a run; the form has no controls of these names, the chaining and the
+    // repair dialog's start call them.
+    void on_Receive_clicked();
+    void on_Mouse_clicked();
+    void on_Start();
+    // One step of a run (steps 0 to 4) for an image type (210 mouse, 211 receiver).
+    void RunUpgradeStep(int step, int type, QString runningVersion);
+    void ShowReceiverResult();
+    void ShowMouseResult();
+
+    // The receiver's long-range switch; the form has no control for it.
+    void on_checkBox_2_toggled(bool checked);
+
+    // The receiver status-LED choice, built with the page and never shown.
+    LedInfo *ledInfo = nullptr;
+    // Shown when the desktop has no mouse settings program.
+    QString noMouseSettingsText;
+
+    // Run state, read by the tests as the page keeps it.
+    int upgradeStep = 0;
+    bool receiverNoImage = false;
+    bool mouseNoImage = false;
+    bool mouseUpgradeActive = false;
+    bool receiverUpgradeActive = false;
+    QStringList receiverPaths;
+    UpDateWarning *warningDialog = nullptr;
+    bool showWarningDialog = false;
+    int receiverWarningCode = 0;
+    int mouseWarningCode = 0;
+    int bootCountDM = 0;
+    int bootCountD2M = 0;
+    int bootCountD4M = 0;
+    int bootCountD8M = 0;
+    int mouseRepair = 0;
+    // Set for a run that the chaining started: its end chains no further run.
+    bool chainedRun = false;
+    // Set when a mouse run refused at its start has already shown the failure.
+    bool refusalShown = false;
+
+    // Fields the check fills.
+    QString driveGroup;
+    QString receiverModel;
+    QString repairReceiverModel;
+
+    // The two 1000 ms timers that drive a run, one step per tick.
+    QTimer *dongleCheckTimer = nullptr;
+    QTimer *mouseCheckTimer = nullptr;
+
+    QString pictureDir;
+    QString buttonColor;
+    int optionTransition = 0;
+
+    // Texts of the current language kept for the check and the runner.
+    QString noDeviceText;
+    QString sameDeviceText;
+    QString noReceiverText;
+    QString noUsbText;
+    QString errorText;
+    QString multiDongleText;
+    QString multiMouseText;
+    QString upgradeText;
+    QString newTipsText;
+
 public slots:
-    // 0: show the opened device's versions and update marks; 6: clear the versions.
-    void SetVer(int index);
+    void SetVerText();
+    void SlotAllLanguage(int index);
+    void SlotLanguageSameB(int index);
+    void SlotRGBValue(DongleRGB *Rgb);
+    void SlotLightToFrom(int index);
+    void SlotLongRangeMode(bool Select);
+    void onDongleCheckTimer();
+    void onMouseCheckTimer();
+    void SlotLabelText(int index, QString Text);
     // The receiver version and whether bin holds other firmware for it ("true").
     void SlotLabelTextB(QString TextA, QString Text);
-    void SlotRGBValue(DongleRGB *Rgb);
-    void SlotLongRangeMode(bool Select);
+    void SlotScroolChange(int index);
+    // 0: show the opened device's versions and update marks; 1, 2: clear one warning
+    // mark; 3, 4, 5: back to the upgrade text; 6: clear the versions.
+    void SetVer(int index);
     void SlotForm();
-    void SlotAllLanguage(int index);
+    void SlotFormB();
     void SlotFormResetForm();
+    void SlotContinue(int index);
+    void SlotUpdateFrame(bool IsVis);
+    void on_Receive_2_clicked();
+    bool ChechIsUpDate();
+    void SlotCheckUpdate();
+
+    void on_comboBox_activated(int index);
+    void on_checkBox_clicked(bool checked);
+    void on_pushButton_2_clicked();
+    void on_pushButton_3_clicked();
+    void on_pushButton_clicked();
+    void on_Reset_clicked();
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
 
 private:
     // Versions of the receiver and the mouse as the opened device and its neighbours
     // give them, and the class of the receiver (0 for none).
     void VersionTexts(QString *receiverText, QString *mouseText) const;
     int ReceiverClass() const;
+    void ApplySkin();
+    void SetWaitingLook();
+    void SetUpToDateLook();
+    void PlaceOverPage(QWidget *dialog);
+    // Refuses the check with a message: the dialog's idle look, false.
+    bool Refuse(const QString &text);
+    void OpenRepairDialog();
+    void StartRun(int type);
+    // Hands the run's own copy of the image to the library; false when it refused.
+    bool StartFlash(int type);
+    void FinishStep(int type);
+    void EndFlashFailed(int type);
+    // Called for each upgrade message before the protocol handles it.
+    static bool AcceptMessage(const UpgradeMessage &message);
+
+    Ui::FormSetting *ui;
+    int rowBase = 80;
+    QPoint versionLabelPos;
+    int fontsScaled = 0;
+    // The bytes handed to the library, kept whole until the run ends: a search during the
+    // run may refill upgradeImageList.
+    QByteArray flashingImage;
+    // Messages of the run are taken only while its image is flashing.
+    bool acceptingMessages = false;
+    UpgradeWatchdog *watchdog = nullptr;
 };

@@ -82,23 +82,6 @@ int recordMid(const DeviceAllInfo &info)
     return info.cidMid >> 8;
 }
 
-bool pidInList(const QString &pid, const QString &key)
-{
-    return ConfigIni::Instance()->ReadList(QStringLiteral("Option"), key).contains(pid);
-}
-
-QString receiverListKey(const QString &classText)
-{
-    if (classText == QLatin1String("1"))
-        return QStringLiteral("Wireless_PID");
-    if (classText == QLatin1String("2"))
-        return QStringLiteral("Wireless2_PID");
-    if (classText == QLatin1String("4"))
-        return QStringLiteral("Wireless4_PID");
-    if (classText == QLatin1String("8"))
-        return QStringLiteral("Wireless8_PID");
-    return QString();
-}
 } // namespace
 
 void RepairUpgradeCallback(const uint8_t *message)
@@ -452,11 +435,9 @@ bool UpDateRepair::CheckFailedUpgrade()
     // A receiver of the failed class still seen in normal mode counts as one target.
     int receivers = 0;
     if (failedType == FirmwareImage::ReceiverType) {
-        const QStringList lists { QStringLiteral("Wireless_PID"), QStringLiteral("Wireless2_PID"),
-            QStringLiteral("Wireless4_PID"), QStringLiteral("Wireless8_PID") };
         for (const DeviceAllInfo &info : selectionDeviceMirror) {
-            for (const QString &list : lists) {
-                if (pidInList(info.pid, list)) {
+            for (int receiverClass : { 1, 2, 4, 8 }) {
+                if (ConfigTable::wirelessProductIds(receiverClass).contains(info.pid)) {
                     ++receivers;
                     break;
                 }
@@ -464,9 +445,9 @@ bool UpDateRepair::CheckFailedUpgrade()
         }
         if (receivers == 1) {
             receivers = 0;
-            const QString key = receiverListKey(classText);
+            const QStringList classIds = ConfigTable::wirelessProductIds(classText.toInt());
             for (const DeviceAllInfo &info : selectionDeviceMirror) {
-                if (!key.isEmpty() && pidInList(info.pid, key))
+                if (classIds.contains(info.pid))
                     ++receivers;
             }
         }
@@ -482,25 +463,25 @@ bool UpDateRepair::CheckFailedUpgrade()
         if (failedType == FirmwareImage::MouseType && (first.wired || recordMid(first) != failedMid))
             return Refuse(noReceiverText);
 
-        ConfigIni *config = ConfigIni::Instance();
-        const int total = ConfigTable::readInt(QStringLiteral("Option"), QStringLiteral("DeviceTotal"));
-        for (int i = 1; i <= total && driveGroup.isEmpty(); ++i) {
-            const QString group = QStringLiteral("Drive%1").arg(i);
-            if (ConfigTable::readInt(group, QStringLiteral("MID")) == failedMid)
-                driveGroup = group;
+        int driveIndex = -1;
+        for (int n : ConfigTable::listedDrives()) {
+            if (ConfigTable::mid(n - 1) == failedMid) {
+                driveIndex = n - 1;
+                break;
+            }
         }
         // No model of this table has the record's MID: there is nothing to flash.
-        if (driveGroup.isEmpty())
+        if (driveIndex < 0)
             return Refuse(errorFileText);
+        driveGroup = ConfigTable::driveGroup(driveIndex);
 
-        repairMouseModel = config->ReadValue(driveGroup, QStringLiteral("MM"));
-        const QString modelKey = receiverModelKey(classText.toInt());
-        if (!receiverListKey(classText).isEmpty()) {
+        repairMouseModel = ConfigTable::mouseModel(driveIndex);
+        if (!ConfigTable::receiverModelKey(classText.toInt()).isEmpty()) {
             repairReceiverClass = classText.toInt();
-            receiverModel = config->ReadValue(driveGroup, modelKey);
+            receiverModel = ConfigTable::receiverModel(driveIndex, repairReceiverClass);
         }
         repairCid = repairFailRecord.at(2).toInt();
-        repairMid = ConfigTable::readInt(driveGroup, QStringLiteral("MID"));
+        repairMid = ConfigTable::mid(driveIndex);
         const uchar mid = uchar(repairMid);
 
         const bool mouse

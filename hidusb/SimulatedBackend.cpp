@@ -666,7 +666,7 @@ bool SimulatedBackend::setLongRangeMode(const QByteArray &path, bool on)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     Device *d = pluggedReceiver(path);
-    if (!d)
+    if (!d || !receiverTakesWrite(true))
         return false;
     d->longRange = on ? 1 : 0;
     return true;

@@ -60,8 +60,8 @@ SIMULATION_API void injectEvent(const QByteArray &header, const QByteArray &payl
 SIMULATION_API QByteArray eventHeader(int type, int subType = 0, int status = 0);
 SIMULATION_API void failNextSend();
 SIMULATION_API void failNextRead();
-// The next write of a receiver record (status-LED option, light bar, status LEDs) is
-// refused: the call returns false and the receiver keeps its record.
+// The next write of a receiver record (status-LED option, light bar, status LEDs,
+// long-range mode) is refused: the call returns false and the receiver keeps its record.
 SIMULATION_API void failNextReceiverWrite();
 
 // The last image a ProtocolDataUpdate delivered to a device; false when none did.

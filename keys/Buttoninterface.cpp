@@ -3,14 +3,29 @@
 
 #include "app/Globals.h"
 #include "app/PostMsg.h"
+#include "app/ProcessFrame.h"
+#include "devicelink/DeviceInfoFile.h"
+#include "devicelink/SettingsImage.h"
 #include "devicelink/Worker.h"
 #include "hidusb/HIDUsb.h"
+#include "keys/KeyCodec.h"
+#include "macro/MacroFile.h"
+#include "macro/MacroFolder.h"
+#include "platform/AppName.h"
 #include "platform/AppPaths.h"
+#include "platform/Screen.h"
+#include "settings/ConfigIni.h"
 #include "settings/LanguageTables.h"
+#include "shell/ComboBoxSkin.h"
 
+#include <QButtonGroup>
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
 #include <QtDebug>
 
 namespace
@@ -18,6 +33,42 @@ namespace
 // How long teardown waits for a worker pass before it gives the thread up.
 const int WorkerStopLimitMs = 5000;
 const int DebounceItems = 16;
+// The macro list shows at least this many places once it holds one macro.
+const int MacroListPlaces = 7;
+const QString panelFont = QStringLiteral("微软雅黑");
+
+// Device key k is shown on row rowOfKey[k].
+const char *const rowOfKey[Buttoninterface::RowCount] = { "FireKey", "RightKey", "BackKey", "TopMusic",
+    "StartPause", "BackMusic", "Button7", "Button8", "Button9", "Button10", "Button11", "Button12" };
+
+// Function kinds of a key (KeyFunction::kind).
+enum KeyKind {
+    Disabled = 0,
+    MouseButton = 1,
+    DpiSwitch = 2,
+    HorizontalScroll = 3,
+    FireKeyKind = 4,
+    KeyEvents = 5,
+    MacroKind = 6,
+    ReportRateSwitch = 7,
+    LightToggle = 8,
+    ProfileSwitch = 9,
+    DpiLock = 10,
+    VerticalScroll = 11,
+};
+
+QString rgb(const QString &triple)
+{
+    return QStringLiteral("rgb(") + triple + QStringLiteral(";)");
+}
+
+QFont panelFontScaled(bool scaled)
+{
+    QFont font(panelFont, 9);
+    if (scaled)
+        font.setPointSizeF(font.pointSizeF() * ProcessFrame::fontScaleFactor(Screen::logicalDpiX()));
+    return font;
+}
 } // namespace
 
 Buttoninterface::Buttoninterface(QWidget *parent)
@@ -25,29 +76,50 @@ Buttoninterface::Buttoninterface(QWidget *parent)
     , ui(new Ui::Buttoninterface)
 {
     ui->setupUi(this);
-    // The form cannot name the folder beside the executable; its one picture is set here.
-    ui->stackedWidget->setStyleSheet(QStringLiteral("#stackedWidget{border-image: url(") + AppDir()
-        + QStringLiteral("/Picture/Buttoninterface/按键活动页背景.png);}"));
     // The page offers six keys whatever the model; the form's rows 7 to 12 stay hidden.
     for (QWidget *extra :
         std::initializer_list<QWidget *> { ui->Number7, ui->Number8, ui->Number9, ui->Number10, ui->Number11,
             ui->Number12, ui->label_16, ui->label_17, ui->label_18, ui->label_19, ui->label_20, ui->label_21,
             ui->Button7, ui->Button8, ui->Button9, ui->Button10, ui->Button11, ui->Button12 })
         extra->hide();
+    PostMsg::Connect(SIGNAL(SigMouseIndex(int)), this, SLOT(SlotMouseIndex(int)));
+
+    picturePath = AppDir() + QStringLiteral("/Picture/Buttoninterface/");
+    settingsDir = AppDataDir() + QStringLiteral("//usersetting/MainPage");
+    QDir().mkpath(settingsDir);
+    InitButtonGroups();
+    buttonColor = ConfigTable::colorTriple(ConfigTable::SkinColor::Button);
+    InitMacroButtons();
     ui->DPI_3->hide();
     ui->DPI_9->hide();
-    workerThread = new Worker(nullptr);
+    applySkin();
 
     PostMsg::Connect(SIGNAL(SigUpDataLightUIButton(FlashDataMap)), this,
         SLOT(SlotUpDataButtonUIButton(FlashDataMap)), Qt::BlockingQueuedConnection);
     PostMsg::Connect(SIGNAL(SigUpDataConfigUI(int, int, bool)), this,
         SLOT(SlotUpDataConfigUI(int, int, bool)), Qt::BlockingQueuedConnection);
-    PostMsg::Connect(SIGNAL(SigFormReset()), this, SLOT(SlotFormResetButton()), Qt::BlockingQueuedConnection);
     PostMsg::Connect(SIGNAL(SigUpDataButtonUIC(FlashDataMap)), this, SLOT(SlotUpDataButtonUIB(FlashDataMap)));
+    PostMsg::Connect(SIGNAL(SigAddMacroButton()), this, SLOT(SlotAddMacroButton()));
+    PostMsg::Connect(SIGNAL(SigDeleteMacroButton(QString)), this, SLOT(SlotDeleteMacroButton(QString)));
+    PostMsg::Connect(SIGNAL(SigUpDataMacro(QString, int)), this, SLOT(SlotUpDataMacro(QString, int)));
+    PostMsg::Connect(SIGNAL(SigMacroRename(QString, QString)), this, SLOT(SlotMacroRename(QString, QString)));
+    PostMsg::Connect(SIGNAL(SigFormReset()), this, SLOT(SlotFormResetButton()), Qt::BlockingQueuedConnection);
+
+    workerThread = new Worker(nullptr);
+
     // The panel starts closed, the debounce time on the resting page.
     ui->stackedWidget->setCurrentWidget(ui->page);
     ui->stackedWidget_2->setCurrentWidget(ui->page_9);
     PostMsg::Connect(SIGNAL(SigAllLanguage(int)), this, SLOT(SlotAllLanguage(int)));
+
+    ui->groupBox->setStyleSheet(QStringLiteral("#groupBox {border: 0;background-image: url(") + picturePath
+        + QStringLiteral("TiltleBack.png);}"));
+    ui->groupBox_4->setStyleSheet(QStringLiteral("#groupBox_4 {border: 0;}"));
+    ui->groupBox_2->setStyleSheet(QStringLiteral("#groupBox_2 {border: 0;}"));
+    for (QWidget *area :
+        std::initializer_list<QWidget *> { ui->scrollArea_4, ui->scrollArea_3, ui->scrollArea_7,
+            ui->scrollArea_8, ui->scrollArea_10, ui->scrollArea_6, ui->scrollArea_9, ui->scrollArea_12 })
+        area->setStyleSheet(QLatin1Char('#') + area->objectName() + QStringLiteral("{border: 0;}"));
 }
 
 Buttoninterface::~Buttoninterface()
@@ -84,10 +156,318 @@ Buttoninterface::~Buttoninterface()
     delete ui;
 }
 
+void Buttoninterface::InitButtonGroups()
+{
+    keyListGroup = new QButtonGroup(this);
+    for (QAbstractButton *b : { ui->FireKey, ui->RightKey, ui->BackKey, ui->StartPause, ui->TopMusic,
+             ui->BackMusic, ui->Button7, ui->Button8, ui->Button9, ui->Button10, ui->Button11, ui->Button12 })
+        keyListGroup->addButton(b);
+
+    categoryGroup = new QButtonGroup(this);
+    for (QAbstractButton *b : std::initializer_list<QAbstractButton *> { ui->LeftKey_3, ui->RightKey_3,
+             ui->MidKey, ui->BackKey_2, ui->ForWardKey, ui->DPI_2, ui->DPI_3, ui->DPI_4, ui->DPI_5, ui->DPI_6,
+             ui->DPI_7, ui->DPI_8, ui->DPI_9, ui->DPI_10, ui->DPI_11, ui->DPI_12, ui->DPI_13 })
+        categoryGroup->addButton(b);
+
+    functionGroup = new QButtonGroup(this);
+    for (QAbstractButton *b : std::initializer_list<QAbstractButton *> { ui->Player, ui->StartPause_2,
+             ui->BackMusic_2, ui->TopMusic_2, ui->Mute, ui->VolumeUp, ui->VolumeDown, ui->VolumeDown_3,
+             ui->VolumeDown_4, ui->VolumeDown_5, ui->VolumeDown_6, ui->VolumeDown_7, ui->VolumeDown_8,
+             ui->VolumeDown_9, ui->VolumeDown_10, ui->VolumeDown_11, ui->VolumeDown_12, ui->VolumeDown_13,
+             ui->VolumeUp_4, ui->VolumeUp_5, ui->VolumeUp_6, ui->VolumeUp_7, ui->VolumeUp_11, ui->VolumeUp_12,
+             ui->VolumeUp_13, ui->VolumeUp_15, ui->VolumeUp_16, ui->VolumeUp_18, ui->VolumeUp_19,
+             ui->VolumeUp_20, ui->VolumeUp_21, ui->VolumeUp_22, ui->VolumeUp_23, ui->VolumeUp_24,
+             ui->VolumeDown_2, ui->VolumeUp_2, ui->VolumeUp_10, ui->VolumeUp_8, ui->VolumeUp_9,
+             ui->VolumeUp_14, ui->VolumeDown_14 })
+        functionGroup->addButton(b);
+
+    hotspotGroup = new QButtonGroup(this);
+    for (QAbstractButton *b : { ui->Number1, ui->Number2, ui->Number3, ui->Number4, ui->Number5, ui->Number6,
+             ui->Number7, ui->Number8, ui->Number9, ui->Number10, ui->Number11, ui->Number12 })
+        hotspotGroup->addButton(b);
+}
+
+void Buttoninterface::applySkin()
+{
+    const QString button = rgb(buttonColor);
+    const QString menuPage = QStringLiteral("QToolButton{color: ") + button
+        + QStringLiteral(";border-image: url(") + picturePath
+        + QStringLiteral("CMenuTitle.png);}QToolButton:checked{color: ") + button
+        + QStringLiteral(";border-image: url(") + picturePath + QStringLiteral("CMenuTitleChecked.png); }");
+    const QString transparent = QStringLiteral("background-color:transparent;border:none;");
+    const std::pair<QWidget *, QWidget *> pages[] = { { ui->scrollAreaWidgetContents_3, ui->page_3 },
+        { ui->scrollAreaWidgetContents_4, ui->page_9 }, { ui->scrollAreaWidgetContents_6, ui->page_4 },
+        { ui->scrollAreaWidgetContents_8, ui->page_6 }, { ui->scrollAreaWidgetContents_9, ui->page_7 },
+        { ui->scrollAreaWidgetContents_12, ui->page_10 } };
+    for (const auto &page : pages) {
+        page.first->setStyleSheet(transparent);
+        page.second->setStyleSheet(menuPage);
+    }
+    ui->scrollAreaWidgetContents_11->setStyleSheet(
+        QStringLiteral(
+            "#scrollAreaWidgetContents_11{background-color:transparent;border:none;}QToolButton{border:"
+            "0px;background-position:center;background-repeat:no-repeat;color: ")
+        + button + QStringLiteral(";background-image: url(") + picturePath
+        + QStringLiteral("AMenuTitle.png);}QToolButton:checked{background-image: url(") + picturePath
+        + QStringLiteral("AMenuTitleChecked.png); }QToolButton:unchecked{background-image: url(")
+        + picturePath
+        + QStringLiteral("AMenuTitle.png); }QLabel{color: rgb(0, 0, 0);border:0px;background-position:center;"
+                         "background-repeat:no-repeat;background-image: url(")
+        + picturePath + QStringLiteral("LabelNumber.png);}"));
+    ui->scrollAreaWidgetContents_10->setStyleSheet(transparent);
+    ui->page_8->setStyleSheet(menuPage);
+    ui->scrollArea_11->setFrameShape(QFrame::NoFrame);
+    ui->groupBox_4->setStyleSheet(QStringLiteral("QGroupBox{border:none;}"));
+    ui->groupBox_2->setStyleSheet(QStringLiteral("QGroupBox{border:none;}"));
+
+    ComboBoxSkin::apply(ui->ProjectChoose, picturePath, ComboBoxSkin::Disabled::BlackText);
+    // The sensor description is read between the list's skin and the label's.
+    sensorDefines.load(SensorTable::shippedPath());
+    ui->label_3->setStyleSheet(QStringLiteral("QLabel{color: ")
+        + rgb(ConfigTable::colorTriple(ConfigTable::SkinColor::Label)) + QStringLiteral(";}"));
+
+    const QString reset
+        = QStringLiteral("QToolButton{border:0px;background-position:center;background-repeat:"
+                         "no-repeat;color: ")
+        + button + QStringLiteral(";border-image: url(") + picturePath
+        + QStringLiteral("Reset.png);}QToolButton:hover{border-image: url(") + picturePath
+        + QStringLiteral("ResetHover.png); }QToolButton:pressed{border-image: url(") + picturePath
+        + QStringLiteral("ResetClick.png); }");
+    ui->ImportData->setStyleSheet(reset);
+    ui->OutputData->setStyleSheet(reset);
+
+    const QString hotspot
+        = QStringLiteral("QToolButton{color: rgb(0, 0, 0);border:0px;background-position:center;"
+                         "background-repeat:no-repeat;background-image: url(")
+        + picturePath + QStringLiteral("NumberOrigin.png);}QToolButton:hover{background-image: url(")
+        + picturePath
+        + QStringLiteral("NumberHover.png);}QToolButton:pressed{padding-left: 0px;background-image: url(")
+        + picturePath + QStringLiteral("NumberClick.png);}");
+    for (QAbstractButton *spot : hotspotGroup->buttons())
+        spot->setStyleSheet(hotspot);
+
+    ui->LeftKey_3->setStyleSheet(QStringLiteral("QToolButton{border:0px;color: rgb(255,255,255);"
+                                                "background-position:center;background-repeat:no-repeat;"
+                                                "background-image: url(")
+        + picturePath
+        + QStringLiteral(
+            "BMenuTitle.png);}}QToolButton:checked{color: rgb(255,255,255);background-image: url(")
+        + picturePath + QStringLiteral("BMenuTitleChecked.png);} }"));
+    auto category = [&](const QString &picture, const QString &checkedPicture) {
+        return QStringLiteral("QToolButton{border:0px;color: rgb(255,255,255);background-position:center;"
+                              "background-repeat:no-repeat;background-image: url(")
+            + picturePath + picture + QStringLiteral(");}color: ") + button
+            + QStringLiteral(";}QToolButton:checked{color: rgb(255,255,255);background-image: url(")
+            + picturePath + checkedPicture + QStringLiteral(");} }");
+    };
+    const QString plain = category(QStringLiteral("BMenuTitle.png"), QStringLiteral("BMenuTitleChecked.png"));
+    for (QWidget *entry : std::initializer_list<QWidget *> { ui->RightKey_3, ui->MidKey, ui->BackKey_2,
+             ui->ForWardKey, ui->DPI_2, ui->DPI_3, ui->DPI_6, ui->DPI_8, ui->DPI_5 })
+        entry->setStyleSheet(plain);
+    const QString pageSwitch
+        = category(QStringLiteral("BMenuTitleB.png"), QStringLiteral("BMenuTitleCheckedB.png"));
+    for (QWidget *entry : std::initializer_list<QWidget *> {
+             ui->DPI_13, ui->DPI_11, ui->DPI_10, ui->DPI_9, ui->DPI_7, ui->DPI_12, ui->DPI_4 })
+        entry->setStyleSheet(pageSwitch);
+    ui->label->setStyleSheet(
+        QStringLiteral("#label{border:0px;color: rgb(255, 255, 255);background-position:center;"
+                       "background-repeat:no-repeat;background-image: url(")
+        + picturePath + QStringLiteral("Config.png);}"));
+    // The form cannot name the folder beside the executable; the panel's picture is set here.
+    ui->stackedWidget->setStyleSheet(QStringLiteral("#stackedWidget{border-image: url(") + picturePath
+        + QStringLiteral("按键活动页背景.png);}"));
+}
+
+void Buttoninterface::InitMacroButtons()
+{
+    macroListLayout = new QVBoxLayout;
+    macroListLayout->setSizeConstraint(QLayout::SetFixedSize);
+    macroListWidget = new QWidget;
+    macroListWidget->setMinimumSize(205, 220);
+    macroListWidget->setMaximumSize(205, 220);
+    macroListWidget->setStyleSheet(QStringLiteral("background-color:transparent;border:none;"));
+    macroListWidget->setLayout(macroListLayout);
+    ui->scrollArea_7->setWidget(macroListWidget);
+    // The start-up font pass scales this first build like every other font.
+    buildMacroButtons(panelFontScaled(false));
+}
+
+void Buttoninterface::buildMacroButtons(const QFont &font)
+{
+    const QString style = QStringLiteral("QToolButton{color: ") + rgb(buttonColor)
+        + QStringLiteral(";border-image: url(") + picturePath
+        + QStringLiteral("CMenuTitle.png);}QToolButton:hover{background-image: none;}QToolButton:checked{"
+                         "border-image: url(")
+        + picturePath + QStringLiteral("CMenuTitleChecked.png);}");
+    const QStringList names = MacroFolder::listMacroNames();
+    for (const QString &name : names) {
+        auto *button = new QToolButton(macroListWidget);
+        button->setText(name);
+        button->setCheckable(true);
+        button->setMinimumSize(174, 22);
+        button->setFont(font);
+        button->setStyleSheet(style);
+        macroListLayout->addWidget(button);
+        functionGroup->addButton(button);
+        macroButtons.append(button);
+        connect(button, &QToolButton::clicked, this, &Buttoninterface::slotButtonClicked);
+    }
+    if (names.isEmpty())
+        return;
+    for (int i = names.size(); i < MacroListPlaces; ++i) {
+        auto *filler = new QToolButton(macroListWidget);
+        filler->setCheckable(true);
+        filler->setEnabled(false);
+        filler->hide();
+        filler->setMinimumSize(174, 23);
+        filler->setFont(font);
+        filler->setStyleSheet(style);
+        macroListLayout->addWidget(filler);
+        macroButtons.append(filler);
+    }
+}
+
+void Buttoninterface::SlotAddMacroButton()
+{
+    qDeleteAll(macroButtons);
+    macroButtons.clear();
+    buildMacroButtons(panelFontScaled(true));
+}
+
 void Buttoninterface::fillFromImage(const FlashDataMap &image, PageFillSource source)
 {
     const PageFill fill(keyPageLoading, keyPageRefreshed, source);
+    emit PostMsg::Instance()->SigLightToFrom(image.sleepTime * 10);
+    sensorId = ConfigTable::sensor(currentDevice.driveIndex);
+    showKeysOf(image);
     ui->DebunceButton->SetDebounce(image.debounceMs);
+}
+
+void Buttoninterface::showKeysOf(const FlashDataMap &image)
+{
+    // The page has twelve rows; the image holds sixteen keys. A model claiming more
+    // keys than rows gets its first twelve.
+    const int keys = qBound(0, ConfigTable::keyNumber(currentDevice.driveIndex), RowCount);
+    keyKinds.clear();
+    keyParams1.clear();
+    keyParams2.clear();
+    for (int k = 0; k < keys; ++k) {
+        keyKinds.append(image.keyFunction[k].kind);
+        keyParams1.append(image.keyFunction[k].p1);
+        keyParams2.append(image.keyFunction[k].p2);
+    }
+    for (int k = 0; k < keys; ++k)
+        ShowKeyFunction(k, keyKind(k), keyParam1(k), keyParam2(k), image);
+}
+
+QToolButton *Buttoninterface::keyRow(int key) const
+{
+    if (key < 0 || key >= RowCount)
+        return nullptr;
+    return findChild<QToolButton *>(QLatin1String(rowOfKey[key]));
+}
+
+QString Buttoninterface::caption(const char *button) const
+{
+    const QAbstractButton *b = findChild<QAbstractButton *>(QLatin1String(button));
+    return b ? b->text() : QString();
+}
+
+void Buttoninterface::ShowKeyFunction(int key, int kind, int p1, int p2, const FlashDataMap &image)
+{
+    QToolButton *row = keyRow(key);
+    if (!row)
+        return;
+    auto byParam = [&](std::initializer_list<std::pair<int, const char *>> choices) {
+        for (const auto &choice : choices) {
+            if (choice.first == p1) {
+                row->setText(caption(choice.second));
+                return;
+            }
+        }
+    };
+    switch (kind) {
+    case Disabled:
+        row->setText(caption("DPI_5"));
+        break;
+    case MouseButton:
+        byParam({ { 1, "LeftKey_3" }, { 2, "RightKey_3" }, { 4, "MidKey" }, { 8, "BackKey_2" },
+            { 16, "ForWardKey" } });
+        break;
+    case DpiSwitch:
+        byParam({ { 1, "VolumeUp_8" }, { 2, "VolumeUp_9" }, { 3, "VolumeUp_10" } });
+        break;
+    case HorizontalScroll:
+        byParam({ { 1, "VolumeUp_2" }, { 2, "VolumeDown_2" } });
+        break;
+    case FireKeyKind:
+        row->setText(caption("DPI_6"));
+        break;
+    case KeyEvents: {
+        const KeyEventsRecord &record = image.keyEvents[key];
+        if (KeyCodec::IsConsumerRecord(record)) {
+            if (const ConsumerKey *media = KeyCodec::FindConsumerKey(record.events[0].code & 0xFF))
+                row->setText(caption(media->button));
+        } else {
+            row->setText(KeyCodec::CombinationText(record));
+        }
+        break;
+    }
+    case MacroKind: {
+        const MacroRecord &record = image.macro[key];
+        const QString name = MacroFolder::nameFromField(record.name, MacroRecord::MaxNameBytes);
+        row->setText(macroLabelPrefix + name);
+        // The name becomes a file path. One that breaks the name rule, or whose bytes
+        // are no whole UTF-8 text (a name cut inside a character), touches no file.
+        const QByteArray field(record.name, int(qstrnlen(record.name, MacroRecord::MaxNameBytes)));
+        if (!MacroFolder::isValidMacroName(name) || name.toUtf8() != field)
+            break;
+        // The device's macro wins over the local file: repeat line and steps in one write.
+        QDir().mkpath(MacroFolder::path());
+        if (!MacroFile::saveFromRecord(name, p2, record, MacroFolder::path()))
+            qWarning("Buttoninterface: the macro file of a key could not be written");
+        emit PostMsg::Instance()->SigButtonToMacro(image, key);
+        break;
+    }
+    case ReportRateSwitch:
+        row->setText(caption("DPI_2"));
+        break;
+    case LightToggle:
+        byParam({ { 0, "VolumeUp_4" }, { 1, "VolumeUp_5" }, { 3, "VolumeUp_6" }, { 4, "VolumeUp_7" } });
+        break;
+    case ProfileSwitch:
+        row->setText(caption("DPI_3"));
+        break;
+    case DpiLock:
+        row->setText(caption("DPI_4") + QLatin1Char('-')
+            + QString::number(KeyCodec::SensorCodeToDpi(sensorDefines, sensorId, p1)));
+        break;
+    case VerticalScroll:
+        byParam({ { 1, "VolumeUp_14" }, { 2, "VolumeDown_14" } });
+        break;
+    default:
+        break;
+    }
+}
+
+void Buttoninterface::SetKeyFunction(int key, int kind, int p1, int p2)
+{
+    // A key without an entry has no function to change.
+    if (key < 0 || key >= keyKinds.size() || key >= keyParams1.size() || key >= keyParams2.size())
+        return;
+    keyKinds[key] = kind;
+    keyParams1[key] = p1;
+    keyParams2[key] = p2;
+}
+
+void Buttoninterface::ClearFunctionButtons()
+{
+    functionGroup->setExclusive(false);
+    for (QAbstractButton *b : functionGroup->buttons())
+        b->setChecked(false);
+    for (QToolButton *b : qAsConst(macroButtons))
+        b->setChecked(false);
+    functionGroup->setExclusive(true);
 }
 
 void Buttoninterface::SlotUpDataButtonUIButton(FlashDataMap DataMap)
@@ -102,10 +482,10 @@ void Buttoninterface::SlotUpDataButtonUIB(FlashDataMap DataMap)
 
 void Buttoninterface::SlotUpDataConfigUI(int ToTalItem, int SelectIndex, bool ItemEnable)
 {
-    ui->ProjectChoose->clear();
     {
         const QSignalBlocker blocker(ui->ProjectChoose);
-        if (ToTalItem == 0)
+        ui->ProjectChoose->clear();
+        if (ToTalItem <= 0)
             ui->ProjectChoose->addItem(profileLabelPrefix + QLatin1Char('1'));
         for (int i = 0; i < ToTalItem; ++i)
             ui->ProjectChoose->addItem(profileLabelPrefix + QString::number(i + 1));
@@ -118,16 +498,108 @@ void Buttoninterface::SlotUpDataConfigUI(int ToTalItem, int SelectIndex, bool It
 
 void Buttoninterface::SlotAllLanguage(int index)
 {
+    const QFont categoryFont = panelFontScaled(languageApplied != 0);
+    for (QWidget *entry : std::initializer_list<QWidget *> { ui->LeftKey_3, ui->RightKey_3, ui->MidKey,
+             ui->BackKey_2, ui->ForWardKey, ui->DPI_2, ui->DPI_3, ui->DPI_6, ui->DPI_8, ui->DPI_5, ui->DPI_13,
+             ui->DPI_11, ui->DPI_4, ui->DPI_9, ui->DPI_7, ui->DPI_12, ui->DPI_10 })
+        entry->setFont(categoryFont);
+    languageApplied = 1;
+
+    ui->ImportData->setToolTip(QString());
+    ui->ImportData->setText(languageText(LanguageTables::key, QStringLiteral("Import"), index));
+    ui->OutputData->setToolTip(QString());
+    ui->OutputData->setText(languageText(LanguageTables::key, QStringLiteral("Export"), index));
+
+    // Several options share a value; item k counts from the last of them in the file.
+    auto option = [index](const char *value, int item = 0) {
+        return languageTexts(LanguageTables::KeyOptions, QLatin1String(value), index).value(item);
+    };
+    auto setTexts = [](std::initializer_list<QAbstractButton *> buttons, const QString &text) {
+        for (QAbstractButton *b : buttons)
+            b->setText(text);
+    };
+    setTexts({ ui->FireKey, ui->LeftKey_3 }, option("0x0100", 3));
+    setTexts({ ui->RightKey, ui->RightKey_3 }, option("0x0200", 3));
+    setTexts({ ui->BackKey, ui->MidKey }, option("0x0400"));
+    setTexts({ ui->StartPause, ui->ForWardKey }, option("0x1000"));
+    setTexts({ ui->TopMusic, ui->BackKey_2 }, option("0x0800"));
+    setTexts({ ui->BackMusic, ui->Button9, ui->Button10, ui->Button11, ui->Button12, ui->VolumeUp_8 },
+        option("0x0100"));
+    ui->Button7->setText(QStringLiteral("DPI+"));
+    ui->Button8->setText(QStringLiteral("DPI-"));
+    ui->VolumeUp_2->setText(option("0x0100", 2));
+    ui->VolumeDown_2->setText(option("0x0200", 2));
+    ui->VolumeUp_14->setText(option("0x0100", 1));
+    ui->VolumeDown_14->setText(option("0x0200", 1));
+    const std::pair<QAbstractButton *, const char *> labelled[] = { { ui->DPI_2, "7" }, { ui->DPI_3, "9" },
+        { ui->DPI_6, "4" }, { ui->DPI_8, "5" }, { ui->DPI_5, "10" }, { ui->DPI_13, "B" }, { ui->DPI_11, "3" },
+        { ui->DPI_10, "6" }, { ui->DPI_9, "11" }, { ui->DPI_7, "2" }, { ui->DPI_12, "1005" },
+        { ui->DPI_4, "12" }, { ui->VolumeUp_4, "13" }, { ui->VolumeUp_5, "14" }, { ui->VolumeUp_6, "15" },
+        { ui->VolumeUp_7, "16" } };
+    for (const auto &entry : labelled)
+        entry.first->setText(option(entry.second));
+    // The multimedia entries are labelled by their usage, such as "0x00CD".
+    for (const ConsumerKey &media : KeyCodec::ConsumerKeys()) {
+        const QString value
+            = QStringLiteral("0x") + QStringLiteral("%1").arg(media.usage, 4, 16, QLatin1Char('0')).toUpper();
+        if (auto *b = findChild<QAbstractButton *>(QLatin1String(media.button)))
+            b->setText(languageTexts(LanguageTables::KeyOptions, value, index).value(0));
+    }
+
     ui->label_3->setText(languageText(LanguageTables::key, QStringLiteral("DebounceTime"), index));
+    macroLabelPrefix = languageText(LanguageTables::macro, QStringLiteral("MacroSeond"), index);
     // The option reads like "Profile 1"; the items put their own numbers after the word.
     profileLabelPrefix = languageText(LanguageTables::ProfileOptions, QStringLiteral("0"), index);
     profileLabelPrefix.remove(QLatin1Char('1'));
     for (int i = 0; i < DebounceItems; ++i)
         ui->DebunceButton->SetItemText(i, QStringLiteral("ms"));
+
+    FlashDataMap cached;
+    if (ReadDeviceInfoFile(deviceCacheName, &cached)) {
+        sensorId = ConfigTable::sensor(currentDevice.driveIndex);
+        showKeysOf(lastOnline ? SettingsImage::snapshot() : cached);
+        const int count = ui->ProjectChoose->count();
+        const int current = ui->ProjectChoose->currentIndex();
+        const QSignalBlocker blocker(ui->ProjectChoose);
+        ui->ProjectChoose->clear();
+        for (int i = 0; i < count; ++i)
+            ui->ProjectChoose->addItem(profileLabelPrefix + QString::number(i + 1));
+        ui->ProjectChoose->setCurrentIndex(current);
+    }
     emit PostMsg::Instance()->SigAddConfig(ui->ProjectChoose->currentText());
 }
 
+void Buttoninterface::changeEvent(QEvent *event)
+{
+    if (event->type() != QEvent::LanguageChange)
+        return;
+    const int current = ui->ProjectChoose->currentIndex();
+    const QSignalBlocker blocker(ui->ProjectChoose);
+    ui->retranslateUi(this);
+    ui->ProjectChoose->setCurrentIndex(current);
+}
+
 void Buttoninterface::SlotFormResetButton()
+{
+}
+
+void Buttoninterface::SlotMouseIndex(int /*index*/)
+{
+}
+
+void Buttoninterface::SlotDeleteMacroButton(QString /*MacroName*/)
+{
+}
+
+void Buttoninterface::SlotUpDataMacro(QString /*MacroName*/, int /*index*/)
+{
+}
+
+void Buttoninterface::SlotMacroRename(QString /*MacroName*/, QString /*NewName*/)
+{
+}
+
+void Buttoninterface::slotButtonClicked(bool /*checked*/)
 {
 }
 

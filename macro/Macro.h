@@ -2,22 +2,38 @@
 
 #include "hidusb/FlashDataMap.h"
 #include "macro/MacroFile.h"
+#include "platform/Clock.h"
+#include "platform/KeyboardHook.h"
 
+#include <QModelIndex>
+#include <QSet>
 #include <QString>
 #include <QWidget>
 
 class QButtonGroup;
 class QCheckBox;
+class QDialog;
 class QListWidget;
 class QListWidgetItem;
 class QSpinBox;
 
-// The macro editor page: macro list, step list, recording, storage per macro file.
+namespace Ui
+{
+class Macro;
+}
+
+// The macro editor page: the macro list and its commands, the step list with
+// recording and step editing, the repeat options, and the transfer of a macro to
+// and from a mouse key's macro record.
 class Macro : public QWidget
 {
     Q_OBJECT
 public:
+    // Key steps a device record holds, and so a recording takes.
+    static constexpr int MaxKeySteps = MacroRecord::MaxEvents;
+
     explicit Macro(QWidget *parent = nullptr);
+    ~Macro() override;
 
     // Macro files of the current macro (the current item of the macro list).
     void ListMacroFiles();
@@ -30,12 +46,26 @@ public:
     // 254, 255 or 253 from the repeat options, else the cycle count.
     int CurrentRepeatMode() const;
     // True for a name a new or renamed macro may take; otherwise the user is told
-    // why (no valid file name, or a macro of that name exists).
+    // why (no valid file name, or a macro or file of that name exists, in any case).
     bool AcceptNewMacroName(const QString &name);
 
     // The step list as steps, and a step as a step-list item with its kind's icon.
     MacroSteps StepsFromList() const;
     QListWidgetItem *MakeStepItem(const MacroStep &step) const;
+
+    // Steps appended at the end (recording) or placed by the selected step (editing).
+    void AppendKeyStep(const QString &name, bool down);
+    void AppendDelayStep(double ms);
+    void InsertKeyStep(const QString &name, bool down);
+    void InsertKeyClick(const QString &name);
+    void InsertDelayStep(double ms);
+
+    // Edits since the last save: steps, and repeat option or cycle count.
+    bool stepsChanged = false;
+    bool modeChanged = false;
+    int lastRecordedKey = 0;
+    // The page's own hook; tests feed it keyboard messages.
+    KeyboardHook &recordHook() { return hook; }
 
     QListWidget *listWidgetHong;
     QListWidget *listWidgetKey;
@@ -45,6 +75,7 @@ public:
     QCheckBox *ReNumber;
     QSpinBox *NumberEdit;
     QButtonGroup *repeatGroup;
+    QButtonGroup *delayGroup;
 
 public slots:
     void SlotButtonToMacro(FlashDataMap DataMap, int KeyNumer);
@@ -52,12 +83,55 @@ public slots:
     // Leaving the device: stop a running recording and reset the page.
     void SlotSetMacroPage();
     void SlotAllLanguage(int index);
+    void UpdateCapslockTip(int keyCode, bool downOrUp, bool aotu);
     void ExPortMacro();
     void InPortMacro();
+    void RenameMacro();
+    void DeleteMacro();
+    void CreateMewMacro();
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private slots:
+    void on_NewHong_clicked();
+    void on_DeleteHong_clicked();
+    void on_Amend_clicked();
+    void on_ChooseEvent_activated(int index);
+    void on_DeleteKey_clicked();
+    void on_StartRecord_clicked();
+    void on_StopRecord_clicked();
+    void on_Save_clicked();
+    void on_listWidgetKey_itemChanged(QListWidgetItem *item);
+    void on_NumberEdit_valueChanged(int arg1);
+    void on_listWidgetHong_clicked(QModelIndex index);
+    void on_listWidgetHong_customContextMenuRequested(QPoint pos);
+    void on_DelayTime_valueChanged(int arg1);
 
 private:
     void ShowMacroNotice(const QString &text);
+    // The select-a-macro (true) or stop-recording-first notice.
+    void ShowExeIsRun(bool selectMacro);
+    // True (after the notice) while a recording runs.
+    bool RefuseWhileRecording();
+    void placePageDialog(QDialog *dialog, int dx, int dy);
     QString currentMacroName() const;
+    void SetSaveActive(bool active);
+    void SetRecordingLook(bool recording);
+    void StopHook();
+    QListWidgetItem *stepItem(const QString &text, int type) const;
+    void insertStep(int row, QListWidgetItem *item);
 
+    Ui::Macro *ui;
     QString pictureDir;
+    KeyboardHook hook { KeyboardHook::Variant::Recorder };
+    ElapsedClock recordTimer;
+    bool firstEvent = false;
+    int recordedStepCount = 0;
+    // Keys pressed since Start and not yet released: a press of one is a repeat.
+    QSet<int> heldKeys;
+    QString buttonColor;
+    QString menuExport, menuRename, menuDelete, menuNew, menuImport;
+    QString deletedPrefix;
 };

@@ -30,6 +30,9 @@ std::optional<QByteArray> readWhole(const QString &path)
 
 bool writeWhole(const QString &path, const QByteArray &bytes)
 {
+    // A save through a link would change the file it points to, maybe outside the folder.
+    if (QFileInfo(path).isSymLink())
+        return false;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;

@@ -86,3 +86,10 @@ QByteArray MacroFolder::nameFieldBytes(const QString &name)
 {
     return cutToUtf8Bytes(name, MaxNameBytes).toUtf8();
 }
+
+QString MacroFolder::nameFromField(const char *field, int size)
+{
+    const QByteArray bytes(field, size);
+    const int zero = bytes.indexOf('\0');
+    return QString::fromUtf8(zero < 0 ? bytes : bytes.left(zero));
+}

@@ -28,6 +28,8 @@ bool macroFileExists(const QString &name, const QString &folder = path());
 
 // The longest start of text that fits maxBytes of UTF-8, cut on whole characters.
 QString cutToUtf8Bytes(const QString &text, int maxBytes);
+// The name a device's name field holds: its bytes up to the first zero, UTF-8.
+QString nameFromField(const char *field, int size);
 // A macro name as the device's 30-byte name field holds it: UTF-8, cut on whole characters.
 QByteArray nameFieldBytes(const QString &name);
 } // namespace MacroFolder

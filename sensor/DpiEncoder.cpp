@@ -8,29 +8,40 @@ DpiRanges dpiRanges;
 
 namespace
 {
-// Decimal, or hexadecimal with "0x" as the type item is written; 0 when neither.
-int readItem(const QString &item)
+// Decimal, or hexadecimal with "0x" as the type item is written; false when neither.
+bool readItem(const QString &item, int *value)
 {
     const QString text = item.trimmed();
     bool ok = false;
-    const int value = text.startsWith(QLatin1String("0x")) ? text.mid(2).toInt(&ok, 16) : text.toInt(&ok, 10);
-    return ok ? value : 0;
+    *value = text.startsWith(QLatin1String("0x")) ? text.mid(2).toInt(&ok, 16) : text.toInt(&ok, 10);
+    if (!ok)
+        *value = 0;
+    return ok;
 }
 } // namespace
 
 DpiRanges DpiRanges::fromList(const QStringList &items)
 {
     DpiRanges ranges;
-    if (items.size() < 4)
+    const int triples = (items.size() - 1) / 3;
+    if (items.size() < 4 || triples > MaxRanges)
         return ranges;
-    ranges.type = readItem(items.last());
-    const int triples = qMin((items.size() - 1) / 3, MaxRanges);
+    // A triple the slider cannot step through (no number, a step of 0 or less, the
+    // minimum above the maximum) makes the whole list unusable: no ranges at all.
+    DpiRanges read;
+    readItem(items.last(), &read.type);
     for (int r = 0; r < triples; ++r) {
-        ranges.minima.append(readItem(items.at(3 * r)));
-        ranges.maxima.append(readItem(items.at(3 * r + 1)));
-        ranges.steps.append(readItem(items.at(3 * r + 2)));
+        int minimum = 0;
+        int maximum = 0;
+        int step = 0;
+        if (!readItem(items.at(3 * r), &minimum) || !readItem(items.at(3 * r + 1), &maximum)
+            || !readItem(items.at(3 * r + 2), &step) || step <= 0 || minimum > maximum)
+            return ranges;
+        read.minima.append(minimum);
+        read.maxima.append(maximum);
+        read.steps.append(step);
     }
-    return ranges;
+    return read;
 }
 
 StageDpiCode EncodeStageDpi(

@@ -19,8 +19,9 @@ struct DpiRanges {
     QVector<int> steps;
 
     int count() const { return minima.size(); }
-    // Whole triples only, at most four; the last item is the type. A list without a
-    // type and a whole triple gives no ranges.
+    // Whole triples, one to four, then the type. A list without a type and a whole
+    // triple, with more than four triples, or with any triple that is not three numbers
+    // with a step above 0 and the minimum not above the maximum gives no ranges.
     static DpiRanges fromList(const QStringList &items);
 };
 

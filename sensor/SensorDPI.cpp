@@ -3,7 +3,9 @@
 
 #include "app/Globals.h"
 #include "app/PostMsg.h"
+#include "devicelink/SettingsImage.h"
 #include "devicelink/SettingsWriters.h"
+#include "hidusb/HIDUsb.h"
 #include "platform/AppPaths.h"
 #include "platform/DialogSeam.h"
 #include "sensor/DpiEncoder.h"
@@ -13,6 +15,7 @@
 #include <QButtonGroup>
 #include <QColorDialog>
 #include <QListView>
+#include <QMouseEvent>
 
 namespace
 {
@@ -48,6 +51,45 @@ bool validStage(int stage)
 {
     return stage >= 0 && stage < SensorDPI::StageCount;
 }
+
+// Without the notice: the callers decide whether one is due.
+bool deviceAnswers()
+{
+    return UsbFinderC_GetDeviceOnLine(devicePath.constData());
+}
+
+void raiseOfflineNotice()
+{
+    emit PostMsg::Instance()->SigMouseOffLineo(0);
+}
+
+// The furthest x a marker may be dropped at for the count list's index 0..6; the
+// eighth stage has no limit.
+const int MarkerDropLimit[] = { 69, 160, 251, 342, 433, 524, 612 };
+
+// Inclusive windows of the distance from the current stage's marker position to the
+// drop point, and the number of stages each moves; tried in this order.
+struct MarkerWindow {
+    int stages;
+    int from;
+    int to;
+};
+const MarkerWindow MarkerWindows[] = {
+    { 1, 78, 129 },
+    { -1, -102, -51 },
+    { 2, 168, 214 },
+    { -2, -192, -144 },
+    { 3, 264, 317 },
+    { -3, -284, -236 },
+    { 4, 361, 389 },
+    { -4, -369, -327 },
+    { 5, 443, 495 },
+    { -5, -465, -411 },
+    { 6, 538, 591 },
+    { -6, -556, -504 },
+    { 7, 623, 669 },
+    { -7, -646, -599 },
+};
 } // namespace
 
 SensorDPI::SensorDPI(QWidget *parent)
@@ -256,6 +298,7 @@ void SensorDPI::SetCurrentStage(int stage)
 {
     if (!validStage(stage))
         return;
+    currentStage = savedStage = stage;
     ShowSelectedStage(stage);
     emit PostMsg::Instance()->SigAddSensor(StageButton(stage)->text().toInt());
 }
@@ -275,16 +318,18 @@ void SensorDPI::MoveMarker(int n)
     // The device's stage byte may hold anything; a stage it cannot mean leaves the row.
     if (n < 1 || n > StageCount)
         return;
-    currentStage = n - 1;
+    currentStage = savedStage = n - 1;
     ui->label_8->move(markerPos[n - 1]);
 }
 
-void SensorDPI::SelectStageByMarker(int stage)
+bool SensorDPI::SelectStageByMarker(int stage)
 {
-    if (uiInputEnabled && !CheckDeviceOnLine())
-        return;
-    if (validStage(stage))
-        StageButton(stage)->setChecked(true);
+    if (!validStage(stage))
+        return false;
+    if (uiInputEnabled && !sensorPageLoading && !CheckDeviceOnLine())
+        return false;
+    StageButton(stage)->setChecked(true);
+    return StageButton(stage)->isChecked();
 }
 
 void SensorDPI::SetStageText(int stage, QString text)
@@ -417,7 +462,7 @@ void SensorDPI::SetCount(int count)
 void SensorDPI::SetCurrentIndex(int stage)
 {
     if (validStage(stage))
-        currentStage = stage;
+        currentStage = savedStage = stage;
 }
 
 bool SensorDPI::BlockSliderSignals(bool block)
@@ -459,6 +504,274 @@ void SensorDPI::SetSpinValue(int value)
 void SensorDPI::SetText(QString text)
 {
     ui->label->setText(text);
+}
+
+void SensorDPI::StageToggled(int stage, bool checked)
+{
+    ShowStageLook(stage, checked);
+    if (!checked || !uiInputEnabled || sensorPageLoading)
+        return;
+    savedStage = currentStage;
+    currentStage = stage;
+    if (!SetFlashCurrentDPI(stage)) {
+        ShowSelectedStage(savedStage);
+        currentStage = savedStage;
+        return;
+    }
+    ResetOtherSwatches(stage);
+    Swatch(stage)->setChecked(true);
+    currentStage = savedStage = stage;
+    ui->label_8->move(markerPos[stage]);
+    emit PostMsg::Instance()->SigAddSensor(StageButton(stage)->text().toInt());
+}
+
+void SensorDPI::SwatchToggled(int stage, bool checked)
+{
+    if (!checked) {
+        ShowSwatchLook(stage, false);
+        return;
+    }
+    ShowSwatchLook(stage, true);
+    StageButton(stage)->setChecked(true);
+    // A refused selection has put the previous stage's row back.
+    if (!StageButton(stage)->isChecked())
+        return;
+    // Silently: showing a stage's DPI is no change to write.
+    ShowSliderValue(StageButton(stage)->text().toInt());
+}
+
+void SensorDPI::mousePressEvent(QMouseEvent *event)
+{
+    if (event->buttons() == Qt::NoButton)
+        return;
+    if (ui->label_8->geometry().contains(event->pos()) && CheckDeviceOnLine()) {
+        markerDragging = true;
+        dragOffset = event->pos() - ui->label_8->pos();
+    }
+}
+
+void SensorDPI::mouseMoveEvent(QMouseEvent *event)
+{
+    if (event->buttons() == Qt::NoButton || !markerDragging)
+        return;
+    if (dragArea.contains(event->pos()))
+        ui->label_8->move(event->pos() - dragOffset);
+    else
+        DropMarker(event->pos());
+}
+
+void SensorDPI::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (markerDragging)
+        DropMarker(event->pos());
+}
+
+void SensorDPI::DropMarker(const QPoint &point)
+{
+    markerDragging = false;
+    const bool onMarker = ui->label_8->geometry().contains(point);
+    const int from = currentStage;
+    const QPoint home = markerPos[from];
+    ui->label_8->move(home);
+    const int x = point.x();
+    if (!onMarker || x < 15 || x > 706)
+        return;
+
+    const int limitIndex = ui->ChooseEvent->currentIndex();
+    if (limitIndex >= 0 && limitIndex < int(sizeof MarkerDropLimit / sizeof MarkerDropLimit[0])
+        && x > MarkerDropLimit[limitIndex]) {
+        if (uiInputEnabled)
+            SetFlashCurrentDPI(from);
+        return;
+    }
+
+    const int distance = x - home.x();
+    int moved = 0;
+    for (const MarkerWindow &window : MarkerWindows) {
+        if (distance >= window.from && distance <= window.to) {
+            moved = window.stages;
+            break;
+        }
+    }
+    const int target = from + moved;
+    if (moved == 0 || !validStage(target))
+        return;
+
+    // Offline, the notice is raised once and the marker stays on the stage the device has.
+    if (!SelectStageByMarker(target)) {
+        ShowSelectedStage(currentStage);
+        return;
+    }
+    currentStage = savedStage = target;
+    ui->label_8->move(markerPos[target]);
+    if (uiInputEnabled)
+        SetFlashCurrentDPI(target);
+}
+
+int SensorDPI::SnapDpi(int value)
+{
+    const int n = dpiRanges.count();
+    if (n < 1 || n > DpiRanges::MaxRanges)
+        return value;
+    for (int r = 0; r < n; ++r) {
+        const int step = dpiRanges.steps.at(r);
+        if (dpiRanges.minima.at(r) <= value && value <= dpiRanges.maxima.at(r)) {
+            ui->horizontalSliderC->setPageStep(step);
+            return value - value % step;
+        }
+        if (r + 1 < n && dpiRanges.maxima.at(r) < value && value < dpiRanges.minima.at(r + 1)) {
+            ui->horizontalSliderC->setPageStep(dpiRanges.steps.at(r + 1));
+            return dpiRanges.minima.at(r + 1);
+        }
+    }
+    return value;
+}
+
+void SensorDPI::RevertSlider()
+{
+    ui->horizontalSliderC->blockSignals(true);
+    ui->horizontalSliderC->setEnabled(false);
+    ui->horizontalSliderC->setValue(ui->spinBoxA->value());
+}
+
+void SensorDPI::on_horizontalSliderC_sliderMoved(int position)
+{
+    const int value = SnapDpi(position);
+    if (!sensorPageLoading && !deviceAnswers()) {
+        RevertSlider();
+        return;
+    }
+    ui->spinBoxA->setValue(value);
+}
+
+void SensorDPI::on_horizontalSliderC_valueChanged(int value)
+{
+    if (uiInputEnabled && !sensorPageLoading && !deviceAnswers()) {
+        RevertSlider();
+        raiseOfflineNotice();
+        return;
+    }
+    int dpi = SnapDpi(value);
+    int stage = -1;
+    for (int i = 0; i < StageCount && stage < 0; ++i) {
+        if (StageButton(i)->isChecked())
+            stage = i;
+    }
+    const bool write = uiInputEnabled && !sensorPageLoading && !settingsBusy;
+    if (write && stage >= 0) {
+        int written = 0;
+        if (!SetDpiStageValue(stage, dpi, &written)) {
+            // The stage keeps the DPI the device has.
+            ShowSliderValue(ui->spinBoxA->value());
+            return;
+        }
+        dpi = written;
+    }
+    if (stage >= 0)
+        StageButton(stage)->setText(QString::number(dpi));
+    ui->spinBoxA->setValue(dpi);
+    if (ui->horizontalSliderC->value() != dpi)
+        ShowSliderValue(dpi);
+    if (write)
+        emit PostMsg::Instance()->SigAddSensor(dpi);
+}
+
+void SensorDPI::on_AddLevelA_clicked()
+{
+    if (uiInputEnabled && !deviceAnswers()) {
+        raiseOfflineNotice();
+        return;
+    }
+    int value = ui->spinBoxA->value();
+    const int n = dpiRanges.count();
+    bool stepped = false;
+    for (int r = 0; r + 1 < n && !stepped; ++r) {
+        if (dpiRanges.minima.at(r) <= value && value < dpiRanges.maxima.at(r)) {
+            value += dpiRanges.steps.at(r);
+            stepped = true;
+        } else if (dpiRanges.maxima.at(r) <= value && value < dpiRanges.minima.at(r + 1)) {
+            value = dpiRanges.minima.at(r + 1);
+            stepped = true;
+        }
+    }
+    if (!stepped && n > 0 && dpiRanges.minima.at(n - 1) <= value && value <= dpiRanges.maxima.at(n - 1))
+        value += dpiRanges.steps.at(n - 1);
+    ui->horizontalSliderC->setValue(value);
+}
+
+void SensorDPI::on_ReduceLevelA_clicked()
+{
+    if (uiInputEnabled && !deviceAnswers()) {
+        raiseOfflineNotice();
+        return;
+    }
+    int value = ui->spinBoxA->value();
+    const int n = dpiRanges.count();
+    for (int r = 0; r < n; ++r) {
+        if (dpiRanges.minima.at(r) <= value && value <= dpiRanges.maxima.at(r)) {
+            value -= dpiRanges.steps.at(r);
+            break;
+        }
+        if (r + 1 < n && dpiRanges.maxima.at(r) < value && value < dpiRanges.minima.at(r + 1)) {
+            value = dpiRanges.minima.at(r + 1);
+            break;
+        }
+    }
+    ui->horizontalSliderC->setValue(value);
+}
+
+void SensorDPI::on_ChooseEvent_currentIndexChanged(int index)
+{
+    const auto keepCount = [this] {
+        const bool blocked = ui->ChooseEvent->blockSignals(true);
+        ui->ChooseEvent->setCurrentIndex(countIndex);
+        ui->ChooseEvent->blockSignals(blocked);
+    };
+    if (!CheckDeviceOnLine()) {
+        keepCount();
+        return;
+    }
+    if (sensorPageLoading) {
+        countIndex = index;
+        return;
+    }
+    if (!validStage(index))
+        return;
+
+    // The device takes the change first; a refusal leaves the row, texts, colours and
+    // marker as they were, and the list goes back.
+    const int from = currentStage;
+    const bool swap = index < from;
+    if (uiInputEnabled) {
+        bool taken = false;
+        if (swap) {
+            const FlashDataMap image = SettingsImage::snapshot();
+            taken = SetFlashDPIStageSwap(image.dpiStage[from], image.dpiStage[index], from, index, index);
+        } else {
+            taken = SetFlashDPIStageCount(index + 1);
+        }
+        if (!taken) {
+            keepCount();
+            return;
+        }
+    }
+    countIndex = index;
+
+    if (swap) {
+        const QString fromText = StageButton(from)->text();
+        const QString toText = StageButton(index)->text();
+        const QString fromColor = stageColor[from];
+        stageColor[from] = stageColor[index];
+        stageColor[index] = fromColor;
+        StageButton(from)->setText(toText);
+        StageButton(index)->setText(fromText);
+        currentStage = savedStage = index;
+        ShowSelectedStage(index);
+        RefreshSwatch(from);
+        RefreshSwatch(index);
+        emit PostMsg::Instance()->SigAddSensor(fromText.toInt());
+    }
+    SetStageCount(index);
 }
 
 bool SetDpiStageValue(int stage, int dpi, int *writtenDpi)

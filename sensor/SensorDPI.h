@@ -8,6 +8,7 @@
 #include <QStringList>
 
 class QAbstractButton;
+class QMouseEvent;
 class QButtonGroup;
 class QColorDialog;
 class QToolButton;
@@ -40,7 +41,9 @@ public:
     void SetCurrentStage(int stage);
     void SetStageCount(int index);
     void MoveMarker(int n);
-    void SelectStageByMarker(int stage);
+    // Checks stage `stage` as the marker chose it, which selects and writes it; false
+    // when the device is offline (the notice is raised) or refused the stage.
+    bool SelectStageByMarker(int stage);
 
     // Texts and colours.
     void SetStageText(int stage, QString text);
@@ -78,7 +81,66 @@ public:
 public slots:
     void SetColor(QColor color);
 
+    void on_ChooseEvent_currentIndexChanged(int index);
+    void on_horizontalSliderC_valueChanged(int value);
+    void on_horizontalSliderC_sliderMoved(int position);
+    void on_ReduceLevelA_clicked();
+    void on_AddLevelA_clicked();
+
+    void on_BlueButton_toggled(bool checked) { StageToggled(0, checked); }
+    void on_BrightRedButton_toggled(bool checked) { StageToggled(1, checked); }
+    void on_RedButton_toggled(bool checked) { StageToggled(2, checked); }
+    void on_YellowButton_toggled(bool checked) { StageToggled(3, checked); }
+    void on_GreenButton_toggled(bool checked) { StageToggled(4, checked); }
+    void on_PurpleButton_toggled(bool checked) { StageToggled(5, checked); }
+    void on_LightBlueButton_toggled(bool checked) { StageToggled(6, checked); }
+    void on_LightYellowButton_toggled(bool checked) { StageToggled(7, checked); }
+
+    // A click arrives after the toggle, and also on the stage already checked.
+    void on_BlueButton_clicked() { ShowSelectedStage(savedStage); }
+    void on_BrightRedButton_clicked() { ShowSelectedStage(savedStage); }
+    void on_RedButton_clicked() { ShowSelectedStage(savedStage); }
+    void on_YellowButton_clicked() { ShowSelectedStage(savedStage); }
+    void on_GreenButton_clicked() { ShowSelectedStage(savedStage); }
+    void on_PurpleButton_clicked() { ShowSelectedStage(savedStage); }
+    void on_LightBlueButton_clicked() { ShowSelectedStage(savedStage); }
+    void on_LightYellowButton_clicked() { ShowSelectedStage(savedStage); }
+
+    void on_BlueButtonA_toggled(bool checked) { SwatchToggled(0, checked); }
+    void on_BrightRedButtonA_toggled(bool checked) { SwatchToggled(1, checked); }
+    void on_RedButtonA_toggled(bool checked) { SwatchToggled(2, checked); }
+    void on_YellowButtonA_toggled(bool checked) { SwatchToggled(3, checked); }
+    void on_GreenButtonA_toggled(bool checked) { SwatchToggled(4, checked); }
+    void on_PurpleButtonA_toggled(bool checked) { SwatchToggled(5, checked); }
+    void on_LightBlueButtonA_toggled(bool checked) { SwatchToggled(6, checked); }
+    void on_LightYellowButtonA_toggled(bool checked) { SwatchToggled(7, checked); }
+
+    void on_BlueButtonA_clicked() { ShowColorDialog(); }
+    void on_BrightRedButtonA_clicked() { ShowColorDialog(); }
+    void on_RedButtonA_clicked() { ShowColorDialog(); }
+    void on_YellowButtonA_clicked() { ShowColorDialog(); }
+    void on_GreenButtonA_clicked() { ShowColorDialog(); }
+    void on_PurpleButtonA_clicked() { ShowColorDialog(); }
+    void on_LightBlueButtonA_clicked() { ShowColorDialog(); }
+    void on_LightYellowButtonA_clicked() { ShowColorDialog(); }
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+
 private:
+    void StageToggled(int stage, bool checked);
+    void SwatchToggled(int stage, bool checked);
+    // The marker dropped at `point`: selects the stage it reaches, or goes back.
+    void DropMarker(const QPoint &point);
+    // The slider's value on the step grid of its range; a value between two ranges
+    // goes to the next range's minimum. Without ranges the value stays.
+    int SnapDpi(int value);
+    // The slider set back to what the value box shows, disabled with its signals
+    // blocked until the next fill.
+    void RevertSlider();
+
     QToolButton *StageButton(int stage) const;
     QToolButton *Swatch(int stage) const;
     QString StageButtonStyle(const QString &picture) const;
@@ -104,9 +166,11 @@ private:
     int currentStage = 1;
     int stageCount = 1;
     QString stageColor[StageCount];
-    int swapFromStage = 0;
+    // The count list's index the device last took.
     int countIndex = 0;
-    int savedStage = 0;
+    // The stage current before the last selection; kept equal to currentStage
+    // whenever a fill or the device sets that.
+    int savedStage = 1;
 };
 
 // Writes `dpi` into stage `stage` (0..7) of the opened device as the sensor's register

@@ -1,5 +1,7 @@
 #include "settings/ConfigIni.h"
 
+#include <algorithm>
+
 #include "platform/AppPaths.h"
 
 #include <QMutexLocker>
@@ -187,6 +189,23 @@ int ConfigTable::readInt(const QString &group, const QString &key)
 int ConfigTable::deviceTotal()
 {
     return toNumber(optionValue(QStringLiteral("DeviceTotal")));
+}
+
+QVector<int> ConfigTable::listedDrives()
+{
+    const int total = deviceTotal();
+    QVector<int> drives;
+    const QString prefix = QStringLiteral("Drive");
+    for (const QString &group : ConfigIni::Instance()->Groups()) {
+        if (!group.startsWith(prefix))
+            continue;
+        bool isNumber = false;
+        const int n = group.mid(prefix.size()).toInt(&isNumber);
+        if (isNumber && n >= 1 && n <= total && driveGroup(n - 1) == group)
+            drives.append(n);
+    }
+    std::sort(drives.begin(), drives.end());
+    return drives;
 }
 
 QString ConfigTable::cidText()

@@ -4,6 +4,7 @@
 #include <QSettings>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
 // The shipped device table and skin colours, usersetting/Config.ini beside the
 // executable. Read only; safe to read from any thread.
@@ -44,6 +45,10 @@ int readInt(const QString &group, const QString &key);
 
 // [Option]
 int deviceTotal();
+// The drive numbers 1..DeviceTotal whose "Drive<n>" group the table has, ascending.
+// The groups that exist bound the search, not the count the file claims: a huge
+// DeviceTotal must not make a lookup loop billions of times.
+QVector<int> listedDrives();
 // "CID" as decoded text; the registry's value names are made of it.
 QString cidText();
 int cid();

@@ -175,7 +175,15 @@ void LanguageLoader::ReadOptionArray(const QJsonArray &array, const QString &nam
                         continue;
                     const QJsonValue keyValue = entry.value(QLatin1String(a.keyMember));
                     const QString key = a.numericKey ? numberKey(keyValue) : keyValue.toString();
-                    a.scratch.insert(key, entry.value(QLatin1String(a.textMember)).toString());
+                    const QString text = entry.value(QLatin1String(a.textMember)).toString();
+                    // The key page takes several labels of one value by position.
+                    if (a.table == &KeyOptions) {
+                        QMultiMap<QString, QString> labels(a.scratch);
+                        labels.insert(key, text);
+                        a.scratch = labels;
+                    } else {
+                        a.scratch.insert(key, text);
+                    }
                 }
             }
         }

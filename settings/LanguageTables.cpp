@@ -38,6 +38,16 @@ QString languageText(const LanguageTable &table, const QString &key, int languag
     return table.at(language).value(key);
 }
 
+QStringList languageTexts(const LanguageTable &table, const QString &key, int language)
+{
+    if (language < 0 || language > 2)
+        language = 0;
+    if (language >= table.size())
+        return QStringList();
+    // A multi-map lists the texts of one key from the last inserted to the first.
+    return QMultiMap<QString, QString>(table.at(language)).values(key);
+}
+
 QString languageText(const LanguageTable &table, const QString &key)
 {
     return languageText(table, key, languageIndex);

@@ -3,6 +3,7 @@
 #include <QMap>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 // One map from key to text per language (index 0 English, 1 Simplified Chinese,
@@ -45,3 +46,6 @@ extern QVector<QList<QPair<QString, QString>>> receiverStatusList;
 QString languageText(const LanguageTable &table, const QString &key, int language);
 // The same for the current languageIndex.
 QString languageText(const LanguageTable &table, const QString &key);
+// Every text of a key that several items share (KeyOptions), from the last item of
+// the file to the first; empty when the key is missing.
+QStringList languageTexts(const LanguageTable &table, const QString &key, int language);

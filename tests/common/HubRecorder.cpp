@@ -39,6 +39,8 @@ void HubRecorder::recordPanelAnnouncements()
     record(&PostMsg::SigAddReport, "SigAddReport");
     record(&PostMsg::SigHideModel, "SigHideModel");
     record(&PostMsg::SigAddLOD, "SigAddLOD");
+    record(&PostMsg::SigAddSensor, "SigAddSensor");
+    record(&PostMsg::Sig20KOpen, "Sig20KOpen");
 }
 
 QStringList HubRecorder::only(const QStringList &names) const

@@ -22,8 +22,8 @@ public:
         log.clear();
         images.clear();
     }
-    // Also records what the sensor panels tell other pages: SigAddReport, SigHideModel
-    // and SigAddLOD.
+    // Also records what the sensor page and its panels tell other pages: SigAddReport,
+    // SigHideModel, SigAddLOD, SigAddSensor and Sig20KOpen.
     void recordPanelAnnouncements();
     // Entries whose signal name starts with one of the given names.
     QStringList only(const QStringList &names) const;

@@ -4,8 +4,10 @@
 #include "app/PostMsg.h"
 #include "firmware/FirmwareImageSearch.h"
 #include "hidusb/SimulationControl.h"
+#include "macro/MacroFolder.h"
 #include "platform/AppPaths.h"
 #include "platform/Clock.h"
+#include "settings/LanguageTables.h"
 #include "settings/MacroIni.h"
 #include "shell/DialogChange.h"
 #include "shell/DialogMain.h"
@@ -17,8 +19,13 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
+#include <QSignalSpy>
+#include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
+#include <cstring>
+#include <functional>
 
 namespace
 {
@@ -44,11 +51,13 @@ class TestKeyPageWindow : public QObject
 
     // Start-up as the program makes it with the mouse holding this debounce byte, a
     // click on the one tile, then on the key page's navigation button.
-    void openKeyPage(int debounce, int language)
+    void openKeyPage(int debounce, int language, const std::function<void(FlashDataMap &)> &change = {})
     {
         FlashDataMap image;
         QVERIFY(SimulationControl::storedImage(Receiver, &image));
         image.debounceMs = uint8_t(debounce);
+        if (change)
+            change(image);
         QVERIFY(SimulationControl::setStoredImage(Receiver, image));
         MacroIni::Instance()->WriteValue("Language", "Language", QString::number(language));
 
@@ -144,6 +153,48 @@ private slots:
         QCOMPARE(butler->seen, QStringList { "LessThree" });
     }
 
+    // The mouse's macro keys: a plain name replaces its macro file with the mouse's
+    // macro; a name that would lead out of the macro folder is only shown.
+    void macroKeysFromMouse()
+    {
+        auto macroKey = [](FlashDataMap &image, int key, const QByteArray &name, int repeat) {
+            image.keyFunction[key] = { 6, 0, uint8_t(repeat) };
+            MacroRecord &macro = image.macro[key];
+            std::memset(&macro, 0, sizeof macro);
+            std::memcpy(macro.name, name.constData(), size_t(name.size()));
+            macro.nameLength = uint8_t(name.size());
+            macro.eventCount = 2;
+            macro.events[0] = { 0, 1, 0x05, 30 };
+            macro.events[1] = { 1, 1, 0x05, 0 };
+        };
+        QDir().mkpath(MacroFolder::path());
+        QFile old(MacroFolder::filePath(QStringLiteral("Good")));
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("7\r\n0x04 1 0\r\n0x04 1 1\r\n");
+        old.close();
+        QSignalSpy toMacro(PostMsg::Instance(), &PostMsg::SigButtonToMacro);
+        openKeyPage(10, 0, [&](FlashDataMap &image) {
+            macroKey(image, 1, "Good", 3);
+            macroKey(image, 2, "../../Macro", 4);
+        });
+        if (QTest::currentTestFailed())
+            return;
+
+        const QString prefix = languageText(LanguageTables::macro, QStringLiteral("MacroSeond"), 0);
+        QCOMPARE(top->findChild<QToolButton *>(QStringLiteral("RightKey"))->text(), prefix + "Good");
+        QCOMPARE(top->findChild<QToolButton *>(QStringLiteral("BackKey"))->text(), prefix + "../../Macro");
+        QVERIFY(old.open(QIODevice::ReadOnly));
+        QCOMPARE(old.readAll(), QByteArray("3\r\n0x05 1 0\r\n30ms\r\n0x05 1 1\r\n"));
+        QCOMPARE(QDir(MacroFolder::path()).entryList(QDir::Files | QDir::Hidden), QStringList { "Good.ini" });
+        // The user settings beside the folder are still the settings.
+        QFile settings(AppDataDir() + QStringLiteral("/Macro.ini"));
+        QVERIFY(settings.open(QIODevice::ReadOnly));
+        QVERIFY(settings.readAll().contains("Language"));
+        QVERIFY(toMacro.count() >= 1);
+        for (const QList<QVariant> &emitted : toMacro)
+            QCOMPARE(emitted.at(1).toInt(), 1);
+    }
+
     void screenshot_data()
     {
         QTest::addColumn<int>("language");
@@ -163,6 +214,21 @@ private slots:
         const QString folder = AppDir() + "/../screenshots";
         QDir().mkpath(folder);
         QVERIFY(top->grab().save(folder + QStringLiteral("/keypage-%1.png").arg(QTest::currentDataTag())));
+
+        // The function panel open on the macro list.
+        QDir().mkpath(MacroFolder::path());
+        for (const char *name : { "Alpha.ini", "beta.ini" }) {
+            QFile macro(MacroFolder::path() + "/" + name);
+            QVERIFY(macro.open(QIODevice::WriteOnly));
+            macro.write("1\r\n");
+        }
+        emit PostMsg::Instance()->SigAddMacroButton();
+        auto *panel = top->findChild<QStackedWidget *>(QStringLiteral("stackedWidget"));
+        panel->setCurrentWidget(panel->findChild<QWidget *>(QStringLiteral("page_2")));
+        auto *subPages = top->findChild<QStackedWidget *>(QStringLiteral("stackedWidget_2"));
+        subPages->setCurrentWidget(subPages->findChild<QWidget *>(QStringLiteral("page_5")));
+        QVERIFY(
+            top->grab().save(folder + QStringLiteral("/keypage-panel-%1.png").arg(QTest::currentDataTag())));
     }
 };
 

@@ -232,8 +232,15 @@ private slots:
             << "100, 12800, 100, 17" << 0x11 << QList<int> { 100 } << QList<int> { 100 };
         QTest::newRow("incomplete triple dropped")
             << "50, 10000, 50, 10100, 20000, 0x22" << 0x22 << QList<int> { 50 } << QList<int> { 50 };
-        QTest::newRow("at most four") << "1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,0x33" << 0x33
-                                      << QList<int> { 1, 4, 7, 10 } << QList<int> { 3, 6, 9, 12 };
+        QTest::newRow("five ranges are none")
+            << "1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,0x33" << 0 << QList<int> {} << QList<int> {};
+        // A triple the slider cannot step through makes the whole list absent.
+        QTest::newRow("step 0") << "50, 10000, 0, 0x22" << 0 << QList<int> {} << QList<int> {};
+        QTest::newRow("negative step")
+            << "50, 10000, 50, 10100, 20000, -100, 0x22" << 0 << QList<int> {} << QList<int> {};
+        QTest::newRow("minimum above maximum")
+            << "10000, 50, 50, 0x22" << 0 << QList<int> {} << QList<int> {};
+        QTest::newRow("not a number") << "50, ten thousand, 50, 0x22" << 0 << QList<int> {} << QList<int> {};
         QTest::newRow("no whole triple") << "50, 10000, 0x22" << 0 << QList<int> {} << QList<int> {};
     }
 

@@ -443,10 +443,11 @@ private slots:
 
     void cancelledColorDialog()
     {
-        QTest::mouseClick(swatch(1), Qt::LeftButton);
+        // The click selects stage 1 (one write) and opens the dialog, which is cancelled.
         answerNextColorDialog(QColor());
-        editor->ShowColorDialog();
-        QCOMPARE(SimulationControl::callCount("ProtocolDataUpdate"), 0);
+        QTest::mouseClick(swatch(1), Qt::LeftButton);
+        QCOMPARE(SimulationControl::callCount("ProtocolDataUpdate"), 1);
+        QCOMPARE(storedImage().dpiStageCurrent, uint8_t(1));
         QCOMPARE(editor->StageColor(1), QString("0,0,255"));
     }
 

@@ -222,7 +222,8 @@ private slots:
         expected["SigUpDataLightSensor"]
             = QStringList { "Advanced::SlotUpDataSenSorUISensor", "Sensor::SlotUpDataSenSorUISensor" };
         expected["SigUpDataDPILed"] = QStringList { "LampLight::SlotUpDataDPILed" };
-        expected["SigRGBValue"] = QStringList { "LampLight::SlotRGBValue", "FormSetting::SlotRGBValue" };
+        expected["SigRGBValue"]
+            = QStringList { "LampLight::SlotRGBValue", "FormSetting::SlotRGBValue", "LedInfo::SlotRGBValue" };
         expected["SigForm"]
             = QStringList { "Advanced::SlotForm", "LampLight::SlotForm", "FormSetting::SlotForm" };
         expected["SigFormReset"] = QStringList { "Advanced::SlotFormReset",

@@ -2,6 +2,8 @@
 
 #include "app/Globals.h"
 #include "app/PostMsg.h"
+#include "devicelink/DeviceEventDispatcher.h"
+#include "devicelink/MainPageUsbChangedCallback.h"
 #include "devicelink/Worker.h"
 #include "dialogs/MouseOffLine.h"
 #include "firmware/FirmwareImageSearch.h"
@@ -21,6 +23,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
@@ -113,6 +116,9 @@ private slots:
         QSet<QString> classes;
         for (const QObject *o : window->findChildren<QObject *>())
             classes.insert(QString::fromLatin1(o->metaObject()->className()));
+        // Dialogs the pages build without a parent.
+        for (const QWidget *w : QApplication::topLevelWidgets())
+            classes.insert(QString::fromLatin1(w->metaObject()->className()));
         QStringList expected;
         for (const QString &c : design) {
             if (classes.contains(c.section(" -> ", 1).section("::", 0, 0)))
@@ -402,6 +408,47 @@ private slots:
         QTest::keyClick(window, Qt::Key_Space);
         QCOMPARE(butler.seen, QStringList({ "Match" }));
         QVERIFY(pairingDeviceSet);
+    }
+
+    // Paired by Space on the configuration window and closed with the close button:
+    // the device events and the window's own hot-plug callback work again.
+    void spaceShortcutGivesTheWindowItsCallbacksBack()
+    {
+        QCOMPARE(selectionDeviceList.size(), 1);
+        currentDevice = selectionDeviceList.first();
+        devicePath = currentDevice.path.toUtf8();
+        QVERIFY(UsbServerC_Start(devicePath.constData(), devicePath.constData(), DeviceDataCallback));
+        StartUsbChanged(MainPageUsbChangedCallback, 600);
+        mainPageActive = 1;
+        stack()->setCurrentIndex(1);
+        SimulationControl::setTimings(100, 5);
+        SimulationControl::setPairingSucceeds(true);
+
+        ModalButler butler;
+        int ticks = 0;
+        butler.setAnswer("Match", [&ticks](QWidget *w) {
+            auto *timer = new QTimer(w);
+            QObject::connect(timer, &QTimer::timeout, w, [w, &ticks] {
+                auto *button = w->findChild<QAbstractButton *>("MatchButton");
+                if (pairState == 0 && button->isEnabled())
+                    button->click();
+                else if (pairState == 2 || ++ticks > 250)
+                    w->findChild<QAbstractButton *>("CloseButton")->click();
+            });
+            timer->start(20);
+        });
+        QTest::keyClick(window, Qt::Key_Space);
+        QCOMPARE(butler.seen, QStringList({ "Match" }));
+        QCOMPARE(pairState, 2);
+        QCOMPARE(mainPageActive.load(), 1);
+
+        QSignalSpy battery(PostMsg::Instance(), &PostMsg::SigBattery);
+        QVERIFY(SimulationControl::setBatteryLevel(devicePath, 30));
+        QTRY_VERIFY2_WITH_TIMEOUT(!battery.isEmpty(), "the battery event never arrived", 5000);
+
+        QVERIFY(SimulationControl::unplug(devicePath));
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            stack()->currentIndex() == 0, "unplugging did not return to the list", 5000);
     }
 
     // The listed receiver (4 kHz, its mouse recorded at v1.05, the receiver at v1.02)

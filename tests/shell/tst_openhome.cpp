@@ -181,7 +181,13 @@ private slots:
         QCOMPARE(markShown("MouseUp"), mouseMark);
         QVERIFY(!markShown("DongleUp"));
         // The wait notice saw every page filled: no offline or time-out notice followed.
-        QCOMPARE(butler->seen, QStringList { "UpDataParam" });
+        // Other firmware in bin opens the upgrade dialog by itself, as the version arrives.
+        QStringList dialogs { "UpDataParam" };
+        if (mouseMark)
+            dialogs << "UpDateRepair";
+        QStringList seen = butler->seen;
+        seen.sort();
+        QCOMPARE(seen, dialogs);
 
         // A picture of the opened device for people reviewing a change.
         const QString folder = AppDir() + "/../screenshots";

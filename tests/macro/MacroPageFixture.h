@@ -1,0 +1,80 @@
+#pragma once
+
+// What the macro page's tests share: files in the macro folder, the lists as text,
+// the page shown with one macro selected.
+#include "macro/Macro.h"
+#include "macro/MacroFolder.h"
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QFile>
+#include <QListWidget>
+#include <QTest>
+
+namespace MacroPageFixture
+{
+inline QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+inline QByteArray readMacro(const QString &name)
+{
+    return readFile(MacroFolder::filePath(name));
+}
+
+inline void writeMacro(const QString &name, const QByteArray &bytes)
+{
+    QFile file(MacroFolder::filePath(name));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+inline void emptyMacroFolder()
+{
+    QDir(MacroFolder::path()).removeRecursively();
+    QVERIFY(QDir().mkpath(MacroFolder::path()));
+}
+
+// Step texts, a release marked with "^".
+inline QStringList itemTexts(const QListWidget *list)
+{
+    QStringList texts;
+    for (int row = 0; row < list->count(); ++row)
+        texts.append(list->item(row)->text() + (list->item(row)->type() ? "^" : ""));
+    return texts;
+}
+
+inline QStringList folderEntries()
+{
+    return QDir(MacroFolder::path()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+}
+
+template <typename T = QAbstractButton> T *child(const QWidget *page, const char *name)
+{
+    T *widget = page->findChild<T *>(QLatin1String(name));
+    if (!widget)
+        qWarning("no widget %s", name);
+    return widget;
+}
+
+// Selects a macro the way the user does: a click on its item.
+inline void clickMacro(Macro &page, const QString &name)
+{
+    const QList<QListWidgetItem *> items = page.listWidgetHong->findItems(name, Qt::MatchExactly);
+    QVERIFY2(!items.isEmpty(), qPrintable(name + " is not listed"));
+    QListWidget *list = page.listWidgetHong;
+    list->scrollToItem(items.first());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(items.first()).center());
+    QCOMPARE(page.listWidgetHong->currentItem(), items.first());
+}
+
+inline void clickStep(Macro &page, int row)
+{
+    QListWidget *list = page.listWidgetKey;
+    list->scrollToItem(list->item(row));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
+    QCOMPARE(list->currentRow(), row);
+}
+} // namespace MacroPageFixture

@@ -1,0 +1,313 @@
+// The macro page itself: its state after construction, its texts in each language,
+// and the macro list's commands (new, delete, rename, the context menu) on disk.
+#include "MacroPageFixture.h"
+#include "ModalButler.h"
+#include "app/Globals.h"
+#include "app/PostMsg.h"
+#include "platform/AppPaths.h"
+#include "platform/Screen.h"
+#include "settings/LanguageLoader.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTimer>
+#include <QToolButton>
+
+using namespace MacroPageFixture;
+
+class TestMacroPage : public QObject
+{
+    Q_OBJECT
+
+    Macro *page = nullptr;
+    ModalButler *butler = nullptr;
+    QStringList notices; // label texts of the notices shown
+
+    QAbstractButton *button(const char *name) { return child(page, name); }
+
+    void openPage()
+    {
+        page = new Macro;
+        page->show();
+        QVERIFY(QTest::qWaitForWindowExposed(page));
+    }
+
+    // The name dialog answers with `name`; every notice is recorded and closed.
+    void answerName(const QString &name)
+    {
+        butler->setAnswer("QuestionDialog", [name](QWidget *w) {
+            w->findChild<QLineEdit *>("lineEdit")->setText(name);
+            QTest::mouseClick(w->findChild<QToolButton *>("NewHong"), Qt::LeftButton);
+        });
+    }
+    void confirmDelete(bool yes)
+    {
+        butler->setAnswer("DeleteConfirm", [yes](QWidget *w) {
+            QTest::mouseClick(w->findChild<QToolButton *>(yes ? "NewHong" : "CloseButton"), Qt::LeftButton);
+        });
+    }
+
+    // The entries of the context menu a right click at `pos` of the macro list opens.
+    QStringList menuAt(const QPoint &pos)
+    {
+        QStringList entries;
+        QTimer::singleShot(50, [&entries] {
+            if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
+                for (QAction *action : menu->actions())
+                    entries << action->text();
+                menu->close();
+            }
+        });
+        QListWidget *list = page->listWidgetHong;
+        QTest::mouseClick(list->viewport(), Qt::RightButton, {}, pos);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, pos, list->viewport()->mapToGlobal(pos));
+        QApplication::sendEvent(list->viewport(), &event);
+        return entries;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        Screen::pin(1920, 96);
+        LanguageLoader().LoadLanguageTexts(AppDir() + "/Language");
+    }
+
+    void init()
+    {
+        ResetGlobals();
+        emptyMacroFolder();
+        butler = new ModalButler;
+        notices.clear();
+        for (const char *notice : { "SameMacro", "ExeIsRun", "KeyNumberLimit" })
+            butler->setAnswer(notice, [this](QWidget *w) {
+                notices << w->findChild<QLabel *>("label")->text();
+                static_cast<QDialog *>(w)->reject();
+            });
+    }
+
+    void cleanup()
+    {
+        delete page;
+        page = nullptr;
+        delete butler;
+        butler = nullptr;
+    }
+
+    void afterConstruction()
+    {
+        writeMacro("b", "3\r\n0x04 1 0\r\n");
+        writeMacro("A", "");
+        openPage();
+        QCOMPARE(itemTexts(page->listWidgetHong), QStringList({ "A", "b" }));
+        QCOMPARE(page->listWidgetHong->currentRow(), -1);
+        QCOMPARE(page->listWidgetKey->count(), 0);
+        QVERIFY(page->ReNumber->isChecked());
+        QVERIFY(child<QCheckBox>(page, "AutoInsertDelay")->isChecked());
+        QCOMPARE(page->NumberEdit->value(), 1);
+        QCOMPARE(child<QSpinBox>(page, "DelayTime")->value(), 10);
+        QVERIFY(!button("StopRecord")->isVisible());
+        QVERIFY(button("StartRecord")->isVisible());
+        QVERIFY(!button("Save")->isEnabled());
+        QVERIFY(button("Save")->styleSheet().contains("rgb(127,127,127)"));
+        QCOMPARE(child<QComboBox>(page, "ChooseEvent")->count(), 9);
+        QCOMPARE(page->size(), QSize(883, 630));
+    }
+
+    // A language switch renames every text and the button entries, keeps the chosen
+    // entry, and renames the mouse-button steps shown, so they still save as buttons.
+    void languageSwitch()
+    {
+        writeMacro("Jump", "1\r\n0x01 4 0\r\n10ms\r\n0x10 4 1\r\n");
+        openPage();
+        clickMacro(*page, "Jump");
+        QComboBox *events = child<QComboBox>(page, "ChooseEvent");
+        events->setCurrentIndex(6);
+        QCOMPARE(itemTexts(page->listWidgetKey), QStringList({ "Left button", "10ms", "Forward button^" }));
+        QCOMPARE(child<QLabel>(page, "label")->text(), QString("Macro list"));
+
+        emit PostMsg::Instance()->SigAllLanguage(1);
+        QCOMPARE(child<QLabel>(page, "label")->text(), QString("宏列表"));
+        QCOMPARE(button("Save")->text(), QString("保存"));
+        QCOMPARE(events->itemText(4), QString("左键"));
+        QCOMPARE(events->itemText(8), QString("后退键"));
+        QCOMPARE(events->currentIndex(), 6);
+        QCOMPARE(itemTexts(page->listWidgetKey), QStringList({ "左键", "10ms", "前进键^" }));
+        QVERIFY(!page->stepsChanged);
+
+        emit PostMsg::Instance()->SigAllLanguage(2);
+        QCOMPARE(child<QLabel>(page, "label")->text(), QString("巨集列表"));
+        QCOMPARE(itemTexts(page->listWidgetKey), QStringList({ "左鍵", "10ms", "前進鍵^" }));
+        page->NumberEdit->setValue(2);
+        QTest::mouseClick(button("Save"), Qt::LeftButton);
+        QCOMPARE(readMacro("Jump"), QByteArray("2\r\n0x01 4 0\r\n10ms\r\n0x10 4 1\r\n"));
+    }
+
+    void newMacro()
+    {
+        writeMacro("Jump", "3\r\n0x04 1 0\r\n");
+        openPage();
+        clickMacro(*page, "Jump");
+        QTest::mouseClick(child<QCheckBox>(page, "ReUntil"), Qt::LeftButton);
+        answerName("abc");
+        QTest::mouseClick(button("NewHong"), Qt::LeftButton);
+        QCOMPARE(butler->seen, QStringList({ "QuestionDialog" }));
+        QCOMPARE(itemTexts(page->listWidgetHong), QStringList({ "Jump", "abc" }));
+        QCOMPARE(page->listWidgetHong->currentRow(), 1);
+        QCOMPARE(readMacro("abc"), QByteArray());
+        QCOMPARE(page->listWidgetKey->count(), 0);
+        QVERIFY(page->ReNumber->isChecked());
+        QCOMPARE(page->NumberEdit->value(), 1);
+        QVERIFY(button("Save")->isEnabled());
+    }
+
+    void refusedNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("notice"); // empty: none
+        const QString same = "A macro with the same name already exists";
+        QTest::newRow("listed") << "Jump" << same;
+        QTest::newRow("listed, other case") << "JUMP" << same;
+        QTest::newRow("a file not listed") << "late" << same;
+        QTest::newRow("path") << "a/b"
+                              << "This macro name cannot be used";
+        QTest::newRow("empty") << "" << QString();
+    }
+    // New and rename refuse the same names and touch no file.
+    void refusedNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, notice);
+        writeMacro("Jump", "3\r\n0x04 1 0\r\n");
+        writeMacro("Run", "2\r\n");
+        openPage();
+        writeMacro("Late", "7\r\n0x05 1 0\r\n"); // came after the listing
+        answerName(name);
+        QTest::mouseClick(button("NewHong"), Qt::LeftButton);
+        clickMacro(*page, "Run");
+        page->RenameMacro();
+        QCOMPARE(notices, notice.isEmpty() ? QStringList() : QStringList({ notice, notice }));
+        QCOMPARE(itemTexts(page->listWidgetHong), QStringList({ "Jump", "Run" }));
+        QCOMPARE(folderEntries(), QStringList({ "Jump.ini", "Late.ini", "Run.ini" }));
+        QCOMPARE(readMacro("Late"), QByteArray("7\r\n0x05 1 0\r\n"));
+        QCOMPARE(readMacro("Run"), QByteArray("2\r\n"));
+    }
+
+    void deleteMacro()
+    {
+        writeMacro("m", "3\r\n0x04 1 0\r\n");
+        writeMacro("n", "1\r\n");
+        openPage();
+        clickMacro(*page, "m");
+        QSignalSpy deleted(PostMsg::Instance(), &PostMsg::SigDeleteMacroButton);
+
+        confirmDelete(false);
+        QTest::mouseClick(button("DeleteHong"), Qt::LeftButton);
+        QCOMPARE(itemTexts(page->listWidgetHong), QStringList({ "m", "n" }));
+        QVERIFY(QFile::exists(MacroFolder::filePath("m")));
+        QCOMPARE(deleted.count(), 0);
+
+        confirmDelete(true);
+        QTest::mouseClick(button("DeleteHong"), Qt::LeftButton);
+        QCOMPARE(butler->seen, QStringList({ "DeleteConfirm", "DeleteConfirm" }));
+        QCOMPARE(itemTexts(page->listWidgetHong), QStringList({ "n" }));
+        QCOMPARE(folderEntries(), QStringList({ "n.ini" }));
+        QCOMPARE(page->listWidgetKey->count(), 0);
+        QCOMPARE(page->listWidgetHong->currentRow(), -1);
+        QCOMPARE(deleted.count(), 1);
+        QCOMPARE(deleted.at(0).at(0).toString(), QString("Macro: m"));
+    }
+
+    // A file that cannot be removed or renamed keeps its macro, its name and the
+    // keys bound to it; the user is told.
+    void fileFailuresKeepTheMacro()
+    {
+        writeMacro("m", "3\r\n");
+        openPage();
+        QVERIFY(QFile::remove(MacroFolder::filePath("m")));
+        QVERIFY(QDir().mkpath(MacroFolder::filePath("m") + "/inside"));
+        clickMacro(*page, "m");
+        QSignalSpy deleted(PostMsg::Instance(), &PostMsg::SigDeleteMacroButton);
+        QSignalSpy renamed(PostMsg::Instance(), &PostMsg::SigMacroRename);
+
+        confirmDelete(true);
+        QTest::mouseClick(button("DeleteHong"), Qt::LeftButton);
+        answerName("k");
+        page->RenameMacro();
+
+        QCOMPARE(notices,
+            QStringList({ "The macro file could not be deleted; the macro stays",
+                "The macro file could not be renamed; the macro keeps its name" }));
+        QCOMPARE(itemTexts(page->listWidgetHong), QStringList({ "m" }));
+        QCOMPARE(page->listWidgetHong->currentRow(), 0);
+        QCOMPARE(deleted.count(), 0);
+        QCOMPARE(renamed.count(), 0);
+        QVERIFY(!QFile::exists(MacroFolder::filePath("k")));
+    }
+
+    void renameMacro()
+    {
+        writeMacro("a", "3\r\n0x04 1 0\r\n");
+        openPage();
+        clickMacro(*page, "a");
+        QSignalSpy renamed(PostMsg::Instance(), &PostMsg::SigMacroRename);
+        answerName("a");
+        page->RenameMacro();
+        QCOMPARE(notices, QStringList({ "A macro with the same name already exists" }));
+
+        answerName("b");
+        page->RenameMacro();
+        QCOMPARE(itemTexts(page->listWidgetHong), QStringList({ "b" }));
+        QCOMPARE(folderEntries(), QStringList({ "b.ini" }));
+        QCOMPARE(readMacro("b"), QByteArray("3\r\n0x04 1 0\r\n"));
+        QCOMPARE(renamed.count(), 1);
+        QCOMPARE(renamed.at(0), QVariantList({ "a", "b" }));
+    }
+
+    // A right click on an item offers export, rename and delete; on empty space new
+    // and import.
+    void contextMenu()
+    {
+        writeMacro("a", "1\r\n");
+        openPage();
+        QListWidget *list = page->listWidgetHong;
+        const QPoint onItem = list->visualItemRect(list->item(0)).center();
+        QCOMPARE(menuAt(onItem), QStringList({ "Export", "Rename", "Delete" }));
+        QCOMPARE(list->currentRow(), 0);
+        QCOMPARE(menuAt(QPoint(20, list->viewport()->height() - 10)), QStringList({ "New macro", "Import" }));
+    }
+
+    void screenshot_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::newRow("en") << 0;
+        QTest::newRow("zh-CN") << 1;
+        QTest::newRow("zh-TW") << 2;
+    }
+    // A picture of the page for people reviewing a change.
+    void screenshot()
+    {
+        QFETCH(int, language);
+        languageIndex = language;
+        writeMacro("Jump", "3\r\n0x04 1 0\r\n52ms\r\n0x04 1 1\r\n10ms\r\n0x01 4 0\r\n10ms\r\n0x01 4 1\r\n");
+        writeMacro("Reload", "254\r\n");
+        writeMacro("Sprint", "1\r\n");
+        openPage();
+        page->setStyleSheet("Macro{background-color: rgb(24, 26, 32);}");
+        page->setAttribute(Qt::WA_StyledBackground);
+        clickMacro(*page, "Jump");
+        clickStep(*page, 1);
+        const QString folder = AppDir() + "/../screenshots";
+        QDir().mkpath(folder);
+        QVERIFY(page->grab().save(folder + QStringLiteral("/macropage-%1.png").arg(QTest::currentDataTag())));
+    }
+};
+
+QTEST_MAIN(TestMacroPage)
+#include "tst_macropage.moc"

@@ -1,0 +1,431 @@
+// The DPI stage editor on the sensor page, driven as a user drives it: stage buttons,
+// the marker dragged along the row, the stage-count list, the slider and the plus and
+// minus buttons, with what the simulated mouse keeps and how often it is written.
+#include "app/Globals.h"
+#include "app/PostMsg.h"
+#include "hidusb/SimulationControl.h"
+#include "platform/AppPaths.h"
+#include "platform/DialogSeam.h"
+#include "sensor/DpiEncoder.h"
+#include "sensor/Sensor.h"
+#include "sensor/SensorDPI.h"
+#include "settings/ConfigIni.h"
+
+#include "ComboChoice.h"
+#include "HubRecorder.h"
+#include "ImageFixtures.h"
+#include "PanelMouse.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTest>
+#include <QToolButton>
+
+namespace
+{
+const char *const StageNames[8] = { "BlueButton", "BrightRedButton", "RedButton", "YellowButton",
+    "GreenButton", "PurpleButton", "LightBlueButton", "LightYellowButton" };
+const int MarkerX[8] = { 27, 118, 209, 300, 391, 483, 573, 664 };
+const int Dpis[8] = { 400, 800, 1600, 3200, 6400, 12800, 16000, 26000 };
+
+// Drive1's sensor 3395 with its ranges 50..10000 by 50, 10100..20000 by 100 and
+// 20200..26000 by 200.
+void setStageDpi(FlashDataMap &image, int i, int dpi)
+{
+    const DpiRanges ranges = DpiRanges::fromList(ConfigTable::dpiRange(0));
+    const StageDpiCode code = EncodeStageDpi(sensorDescription, QStringLiteral("3395"), ranges, dpi);
+    SetStageCode(&image.dpiStage[i], code.code, code.stepBits, true);
+}
+
+int storedDpi(const FlashDataMap &image, int i)
+{
+    return Sensor::StageDpi(image.dpiStage[i], QStringLiteral("3395"));
+}
+
+QString colorOf(const FlashDataMap &image, int i)
+{
+    const DpiStage &s = image.dpiStage[i];
+    return QStringLiteral("%1,%2,%3").arg(s.red).arg(s.green).arg(s.blue);
+}
+} // namespace
+
+class TestDpiStageEditor : public QObject
+{
+    Q_OBJECT
+
+    PanelMouse mouse;
+    HubRecorder *hub = nullptr;
+    Sensor *page = nullptr;
+    SensorDPI *editor = nullptr;
+    FlashDataMap filled;
+
+    QToolButton *stage(int i) const { return editor->findChild<QToolButton *>(StageNames[i]); }
+    QToolButton *swatch(int i) const
+    {
+        return editor->findChild<QToolButton *>(QString(StageNames[i]) + "A");
+    }
+    QLabel *marker() const { return editor->findChild<QLabel *>("label_8"); }
+    QComboBox *count() const { return editor->findChild<QComboBox *>("ChooseEvent"); }
+    QSlider *slider() const { return editor->findChild<QSlider *>("horizontalSliderC"); }
+    QSpinBox *spin() const { return editor->findChild<QSpinBox *>("spinBoxA"); }
+    static int writes() { return PanelMouse::sends(); }
+
+    // The mouse holds `stages` stages with `current` current, each with its own DPI and
+    // colour, and the page shows them.
+    void fill(int stages, int current, const std::function<void(FlashDataMap &)> &patch = {})
+    {
+        if (!mouse.prepare([&](FlashDataMap &img) {
+                img.reportRate = 0x01;
+                img.dpiStageCount = uint8_t(stages);
+                img.dpiStageCurrent = uint8_t(current);
+                for (int i = 0; i < 8; ++i) {
+                    setStageDpi(img, i, Dpis[i]);
+                    img.dpiStage[i].red = uint8_t(10 + i);
+                    img.dpiStage[i].green = uint8_t(100 + i);
+                    img.dpiStage[i].blue = uint8_t(200 + i);
+                }
+                if (patch)
+                    patch(img);
+                filled = img;
+            }))
+            qFatal("the simulated mouse does not take the image");
+        page->SlotUpDataSenSorUIB(filled);
+        SimulationControl::resetCallCounts();
+        hub->clear();
+    }
+
+    void send(QEvent::Type type, const QPoint &at, Qt::MouseButtons held)
+    {
+        const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+        QMouseEvent event(type, at, editor->mapToGlobal(at), button, held, Qt::NoModifier);
+        QApplication::sendEvent(editor, &event);
+    }
+
+    // Grabs the marker 10 pixels into it and lets it go with the pointer at x.
+    void dragMarker(int x, const std::function<void()> &whileHeld = {})
+    {
+        const QPoint grab = marker()->pos() + QPoint(10, 10);
+        send(QEvent::MouseButtonPress, grab, Qt::LeftButton);
+        if (whileHeld)
+            whileHeld();
+        send(QEvent::MouseMove, QPoint(x, grab.y()), Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, QPoint(x, grab.y()), Qt::NoButton);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(mouse.start());
+        hub = new HubRecorder;
+        hub->recordPanelAnnouncements();
+    }
+
+    void cleanupTestCase() { delete hub; }
+
+    void init()
+    {
+        ResetGlobals();
+        page = new Sensor;
+        editor = page->findChild<SensorDPI *>(QStringLiteral("frameDpi"));
+        QVERIFY(editor);
+        page->show();
+        QVERIFY(QTest::qWaitForWindowExposed(page));
+    }
+
+    void cleanup()
+    {
+        delete page;
+        page = nullptr;
+    }
+
+    // The drop point's distance from the current stage picks the stage; the count
+    // list's limit and the row's ends send the marker back.
+    void markerDrop_data()
+    {
+        QTest::addColumn<int>("stages");
+        QTest::addColumn<int>("current");
+        QTest::addColumn<int>("dropX");
+        QTest::addColumn<int>("chosen");
+        QTest::addColumn<int>("writeCount");
+        QTest::newRow("one right, d 100") << 8 << 2 << 309 << 3 << 2;
+        QTest::newRow("between windows, d 141") << 8 << 2 << 350 << 2 << 0;
+        QTest::newRow("two left, d -170") << 8 << 5 << 313 << 3 << 2;
+        QTest::newRow("first to last, d 640") << 8 << 0 << 667 << 7 << 2;
+        QTest::newRow("last to first, d -620") << 8 << 7 << 44 << 0 << 2;
+        QTest::newRow("grabbed and let go in place") << 8 << 4 << 401 << 4 << 0;
+        QTest::newRow("beyond two stages, limit 160") << 2 << 0 << 170 << 0 << 1;
+        QTest::newRow("within two stages") << 2 << 0 << 130 << 1 << 2;
+        QTest::newRow("beyond seven stages, limit 612") << 7 << 5 << 620 << 5 << 1;
+        QTest::newRow("left end") << 8 << 1 << 10 << 1 << 0;
+        QTest::newRow("right end") << 8 << 6 << 710 << 6 << 0;
+    }
+
+    void markerDrop()
+    {
+        QFETCH(int, stages);
+        QFETCH(int, current);
+        QFETCH(int, dropX);
+        QFETCH(int, chosen);
+        QFETCH(int, writeCount);
+        fill(stages, current);
+
+        dragMarker(dropX);
+
+        QCOMPARE(marker()->pos(), QPoint(MarkerX[chosen], 154));
+        QVERIFY(stage(chosen)->isChecked());
+        QCOMPARE(editor->CurrentStage(), chosen);
+        QCOMPARE(writes(), writeCount);
+        QCOMPARE(mouse.stored().dpiStageCurrent, uint8_t(writeCount ? chosen : current));
+        QCOMPARE(spin()->value(), Dpis[chosen]);
+    }
+
+    // The mouse going offline during a drag: one notice, and the marker, the row and
+    // the current stage stay on the stage the mouse has.
+    void offlineMarkerDrop()
+    {
+        fill(8, 2);
+        QSignalSpy notices(PostMsg::Instance(), &PostMsg::SigMouseOffLineo);
+        dragMarker(309, [this] { mouse.setOnline(false); });
+        QCOMPARE(notices.count(), 1);
+        QCOMPARE(marker()->pos(), QPoint(MarkerX[2], 154));
+        QVERIFY(stage(2)->isChecked());
+        QCOMPARE(editor->CurrentStage(), 2);
+        QCOMPARE(writes(), 0);
+
+        // Offline, a press starts no drag at all.
+        notices.clear();
+        dragMarker(400);
+        QCOMPARE(marker()->pos(), QPoint(MarkerX[2], 154));
+        QCOMPARE(notices.count(), 1);
+    }
+
+    // Leaving the editor during a drag ends it where the pointer left.
+    void dragLeavesEditor()
+    {
+        fill(8, 3);
+        const QPoint grab = marker()->pos() + QPoint(10, 10);
+        send(QEvent::MouseButtonPress, grab, Qt::LeftButton);
+        send(QEvent::MouseMove, QPoint(390, 164), Qt::LeftButton);
+        send(QEvent::MouseMove, QPoint(400, 200), Qt::LeftButton);
+        QCOMPARE(marker()->pos(), QPoint(MarkerX[3], 154));
+        send(QEvent::MouseMove, QPoint(500, 164), Qt::LeftButton);
+        QCOMPARE(marker()->pos(), QPoint(MarkerX[3], 154));
+        QCOMPARE(writes(), 0);
+    }
+
+    // A stage chosen by its button or swatch is written as the current stage; its DPI
+    // is shown, not written back.
+    void selectStage()
+    {
+        fill(8, 2);
+        QTest::mouseClick(stage(5), Qt::LeftButton);
+        QCOMPARE(mouse.stored().dpiStageCurrent, uint8_t(5));
+        answerNextColorDialog(QColor()); // the swatch's colour dialog, cancelled
+        QTest::mouseClick(swatch(1), Qt::LeftButton);
+        QCOMPARE(mouse.stored().dpiStageCurrent, uint8_t(1));
+        QVERIFY(stage(1)->isChecked() && swatch(1)->isChecked());
+        QCOMPARE(slider()->value(), 800);
+        QCOMPARE(spin()->value(), 800);
+        QCOMPARE(writes(), 2);
+        QCOMPARE(QByteArray(reinterpret_cast<const char *>(mouse.stored().dpiStage), 48),
+            QByteArray(reinterpret_cast<const char *>(filled.dpiStage), 48));
+        QCOMPARE(hub->only({ "SigAddSensor" }), QStringList({ "SigAddSensor(12800)", "SigAddSensor(800)" }));
+
+        // Offline the row goes back to the stage the mouse has.
+        mouse.setOnline(false);
+        QTest::mouseClick(stage(6), Qt::LeftButton);
+        QVERIFY(stage(1)->isChecked() && swatch(1)->isChecked() && !stage(6)->isChecked());
+        QCOMPARE(marker()->pos(), QPoint(MarkerX[1], 154));
+        QCOMPARE(editor->CurrentStage(), 1);
+    }
+
+    // Selecting a stage whose DPI the slider already shows must not swallow the next
+    // change of the slider.
+    void sameDpiStage()
+    {
+        fill(8, 2, [](FlashDataMap &img) { setStageDpi(img, 3, 1600); });
+        QTest::mouseClick(stage(3), Qt::LeftButton);
+        slider()->setValue(2000);
+        QCOMPARE(storedDpi(mouse.stored(), 3), 2000);
+        QCOMPARE(storedDpi(mouse.stored(), 2), 1600);
+        QCOMPARE(stage(3)->text(), QStringLiteral("2000"));
+    }
+
+    // Snapping to the range's steps and the plus and minus buttons across the ranges.
+    void stepping_data()
+    {
+        QTest::addColumn<int>("start");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("plus at a range's maximum") << 10000 << "plus" << 10100;
+        QTest::newRow("minus at a range's minimum") << 10100 << "minus" << 10000;
+        QTest::newRow("plus in the first range") << 1600 << "plus" << 1650;
+        QTest::newRow("plus in the second range") << 12300 << "plus" << 12400;
+        QTest::newRow("minus in the third range") << 21000 << "minus" << 20800;
+        QTest::newRow("slider in a gap") << 1600 << "10050" << 10100;
+        QTest::newRow("slider off the step") << 1600 << "12345" << 12300;
+        QTest::newRow("slider in the third range") << 1600 << "20333" << 20200;
+        QTest::newRow("plus at the maximum") << 26000 << "plus" << 26000;
+        QTest::newRow("minus at the minimum") << 50 << "minus" << 50;
+    }
+
+    void stepping()
+    {
+        QFETCH(int, start);
+        QFETCH(QString, action);
+        QFETCH(int, expected);
+        fill(8, 2, [start](FlashDataMap &img) { setStageDpi(img, 2, start); });
+        QCOMPARE(spin()->value(), start);
+
+        if (action == "plus")
+            QTest::mouseClick(editor->findChild<QToolButton *>("AddLevelA"), Qt::LeftButton);
+        else if (action == "minus")
+            QTest::mouseClick(editor->findChild<QToolButton *>("ReduceLevelA"), Qt::LeftButton);
+        else
+            slider()->setValue(action.toInt());
+
+        QCOMPARE(spin()->value(), expected);
+        QCOMPARE(stage(2)->text(), QString::number(expected));
+        QCOMPARE(storedDpi(mouse.stored(), 2), expected);
+        QCOMPARE(writes(), expected == start ? 0 : 1);
+        QCOMPARE(hub->only({ "SigAddSensor" }),
+            expected == start ? QStringList()
+                              : QStringList { QStringLiteral("SigAddSensor(%1)").arg(expected) });
+    }
+
+    // Offline, plus and the slider raise the notice and change nothing; the slider is
+    // locked until the next fill.
+    void offlineStepping()
+    {
+        fill(8, 2);
+        mouse.setOnline(false);
+        QSignalSpy notices(PostMsg::Instance(), &PostMsg::SigMouseOffLineo);
+        QTest::mouseClick(editor->findChild<QToolButton *>("AddLevelA"), Qt::LeftButton);
+        slider()->setValue(5000);
+        QCOMPARE(notices.count(), 2);
+        QCOMPARE(slider()->value(), 1600);
+        QCOMPARE(spin()->value(), 1600);
+        QVERIFY(!slider()->isEnabled());
+        QCOMPARE(writes(), 0);
+        mouse.setOnline(true);
+        page->SlotUpDataSenSorUIB(filled);
+        QVERIFY(slider()->isEnabled() && !slider()->signalsBlocked());
+
+        // A send the mouse refuses: the stage, the box and the slider keep its DPI.
+        SimulationControl::failNextSend();
+        hub->clear();
+        slider()->setValue(5000);
+        QCOMPARE(slider()->value(), 1600);
+        QCOMPARE(spin()->value(), 1600);
+        QCOMPARE(stage(2)->text(), QStringLiteral("1600"));
+        QCOMPARE(storedDpi(mouse.stored(), 2), 1600);
+        QCOMPARE(hub->only({ "SigAddSensor", "SigMouseOffLineo" }), QStringList { "SigMouseOffLineo(0)" });
+    }
+
+    // A list that gives no ranges leaves snapping and the buttons without effect.
+    void noRanges()
+    {
+        fill(8, 2);
+        dpiRanges = DpiRanges::fromList({ "50", " 10000", " 0", " 0x22" });
+        QTest::mouseClick(editor->findChild<QToolButton *>("AddLevelA"), Qt::LeftButton);
+        QCOMPARE(spin()->value(), 1600);
+        slider()->setValue(1633);
+        QCOMPARE(spin()->value(), 1650); // the sensor's register table has no 1633
+        QCOMPARE(writes(), 1);
+    }
+
+    // Lowering the count below the current stage moves the current stage's record and
+    // colour into the last stage kept, in the editor and on the mouse, in one write.
+    void countBelowCurrent()
+    {
+        fill(8, 6);
+        QVERIFY(chooseComboItem(count(), 4));
+
+        const FlashDataMap stored = mouse.stored();
+        QCOMPARE(stored.dpiStageCount, uint8_t(5));
+        QCOMPARE(stored.dpiStageCurrent, uint8_t(4));
+        QCOMPARE(QByteArray(reinterpret_cast<const char *>(&stored.dpiStage[4]), 6),
+            QByteArray(reinterpret_cast<const char *>(&filled.dpiStage[6]), 6));
+        QCOMPARE(QByteArray(reinterpret_cast<const char *>(&stored.dpiStage[6]), 6),
+            QByteArray(reinterpret_cast<const char *>(&filled.dpiStage[4]), 6));
+        QCOMPARE(writes(), 1);
+
+        QCOMPARE(stage(4)->text(), QStringLiteral("16000"));
+        QCOMPARE(stage(6)->text(), QStringLiteral("6400"));
+        QCOMPARE(editor->StageColor(4), colorOf(filled, 6));
+        QCOMPARE(editor->StageColor(6), colorOf(filled, 4));
+        QVERIFY(stage(4)->isChecked());
+        QCOMPARE(marker()->pos(), QPoint(MarkerX[4], 154));
+        for (int i = 0; i < 8; ++i)
+            QCOMPARE(stage(i)->isVisible(), i < 5);
+    }
+
+    // A count that keeps the current stage only changes the count.
+    void countKeepsCurrent()
+    {
+        fill(8, 2);
+        const FlashDataMap before = mouse.stored();
+        QVERIFY(chooseComboItem(count(), 5));
+        FlashDataMap expected = before;
+        expected.dpiStageCount = 6;
+        QCOMPARE(bytesOf(mouse.stored()), bytesOf(expected));
+        QCOMPARE(writes(), 1);
+        for (int i = 0; i < 8; ++i)
+            QCOMPARE(stage(i)->isVisible(), i < 6);
+    }
+
+    // A refused swap or count leaves the list, texts, colours, marker and mouse as they were.
+    void countRefused_data()
+    {
+        QTest::addColumn<bool>("offline");
+        QTest::addColumn<int>("item");
+        QTest::newRow("swap, send refused") << false << 2;
+        QTest::newRow("swap, offline") << true << 2;
+        QTest::newRow("count, send refused") << false << 7;
+    }
+
+    void countRefused()
+    {
+        QFETCH(bool, offline);
+        QFETCH(int, item);
+        fill(7, 5);
+        if (offline)
+            mouse.setOnline(false);
+        else
+            SimulationControl::failNextSend();
+        QSignalSpy notices(PostMsg::Instance(), &PostMsg::SigMouseOffLineo);
+        const FlashDataMap before = mouse.stored();
+
+        QVERIFY(chooseComboItem(count(), item));
+
+        QCOMPARE(count()->currentIndex(), 6);
+        QCOMPARE(notices.count(), 1);
+        QCOMPARE(bytesOf(mouse.stored()), bytesOf(before));
+        for (int i = 0; i < 8; ++i) {
+            QCOMPARE(stage(i)->text(), QString::number(Dpis[i]));
+            QCOMPARE(editor->StageColor(i), colorOf(filled, i));
+            QCOMPARE(stage(i)->isVisible(), i < 7);
+        }
+        QVERIFY(stage(5)->isChecked());
+        QCOMPARE(marker()->pos(), QPoint(MarkerX[5], 154));
+    }
+
+    // A swatch click opens the colour dialog; the colour goes to the stage it shows.
+    void swatchColour()
+    {
+        fill(8, 2);
+        answerNextColorDialog(QColor(1, 2, 3));
+        QTest::mouseClick(swatch(4), Qt::LeftButton);
+        QCOMPARE(colorOf(mouse.stored(), 4), QStringLiteral("1,2,3"));
+        QCOMPARE(mouse.stored().dpiStageCurrent, uint8_t(4));
+        QCOMPARE(colorOf(mouse.stored(), 2), colorOf(filled, 2));
+    }
+};
+
+QTEST_MAIN(TestDpiStageEditor)
+#include "tst_dpistageeditor.moc"

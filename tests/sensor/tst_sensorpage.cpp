@@ -1,0 +1,442 @@
+// The sensor page: what a fill from the device's image shows (sensor mode, visibility,
+// stages), that a fill sends nothing back, the user's mode and performance controls
+// with the bytes the simulated mouse keeps, the device's stage events and the reset.
+#include "app/Globals.h"
+#include "app/PostMsg.h"
+#include "hidusb/SimulationControl.h"
+#include "platform/AppPaths.h"
+#include "sensor/DpiEncoder.h"
+#include "sensor/Sensor.h"
+#include "settings/ConfigIni.h"
+#include "settings/LanguageLoader.h"
+
+#include "ComboChoice.h"
+#include "HubRecorder.h"
+#include "PanelMouse.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QListView>
+#include <QPalette>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+namespace
+{
+const char *const StageNames[8] = { "BlueButton", "BrightRedButton", "RedButton", "YellowButton",
+    "GreenButton", "PurpleButton", "LightBlueButton", "LightYellowButton" };
+
+// Drive4: sensor 3395 with the simple layout (XIn1 2) and a DPIRange whose step is 0.
+const char *const ExtraDrives = "\n[Drive4]\nMID=5\nSensor=MzM5NQ==\nDPIMaxGrade=8\nXIn1=2\n"
+                                "DPIRange=50, 10000, 0, 0x22\n";
+
+// Stage `i` coded for `dpi` as the sensor of Drive1 (3395) keeps it.
+void setStageDpi(FlashDataMap &image, int i, int dpi)
+{
+    const DpiRanges ranges = DpiRanges::fromList(ConfigTable::dpiRange(0));
+    const StageDpiCode code = EncodeStageDpi(sensorDescription, QStringLiteral("3395"), ranges, dpi);
+    SetStageCode(&image.dpiStage[i], code.code, code.stepBits, true);
+}
+} // namespace
+
+class TestSensorPage : public QObject
+{
+    Q_OBJECT
+
+    PanelMouse mouse;
+    HubRecorder *hub = nullptr;
+    Sensor *page = nullptr;
+    QTemporaryDir configDir;
+    ConfigIni *config = nullptr;
+
+    template <typename T> T *find(const char *name) const
+    {
+        T *widget = page->findChild<T *>(QLatin1String(name));
+        if (!widget)
+            qFatal("no widget %s", name);
+        return widget;
+    }
+    QComboBox *mode() const { return find<QComboBox>("ModelChoose"); }
+    QComboBox *time() const { return find<QComboBox>("PerformanceOpen"); }
+    QCheckBox *performance() const { return find<QCheckBox>("Performance"); }
+    QToolButton *stage(int i) const { return find<QToolButton>(StageNames[i]); }
+
+    // The image the mouse and the application hold, shown through the wait notice's fill.
+    FlashDataMap fill(const std::function<void(FlashDataMap &)> &patch)
+    {
+        FlashDataMap image;
+        if (!mouse.prepare([&](FlashDataMap &img) {
+                img.reportRate = 0x01;
+                img.dpiStageCount = 8;
+                img.dpiStageCurrent = 2;
+                img.liftOffDistance = 1;
+                img.sensorMode = 1;
+                img.performance = 0;
+                img.performanceTime = 6;
+                const int dpis[8] = { 400, 800, 1600, 3200, 6400, 12800, 16000, 26000 };
+                for (int i = 0; i < 8; ++i)
+                    setStageDpi(img, i, dpis[i]);
+                patch(img);
+                image = img;
+            }))
+            qFatal("the simulated mouse does not take the image");
+        page->SlotUpDataSenSorUIB(image);
+        SimulationControl::resetCallCounts();
+        hub->clear();
+        return image;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        LanguageLoader().LoadLanguageTexts(AppDir() + QStringLiteral("/Language"));
+        QVERIFY(mouse.start());
+        hub = new HubRecorder;
+        hub->recordPanelAnnouncements();
+
+        QFile shipped(AppDir() + QStringLiteral("/usersetting/Config.ini"));
+        QVERIFY(shipped.open(QIODevice::ReadOnly));
+        QFile copy(configDir.filePath(QStringLiteral("Config.ini")));
+        QVERIFY(copy.open(QIODevice::WriteOnly));
+        copy.write(shipped.readAll() + ExtraDrives);
+        copy.close();
+        config = new ConfigIni(copy.fileName());
+        ConfigIni::ReplaceInstance(config);
+    }
+
+    void cleanupTestCase()
+    {
+        ConfigIni::ReplaceInstance(nullptr);
+        delete config;
+        delete hub;
+    }
+
+    void init()
+    {
+        ResetGlobals();
+        page = new Sensor;
+        page->show();
+        QVERIFY(QTest::qWaitForWindowExposed(page));
+    }
+
+    void cleanup()
+    {
+        delete page;
+        page = nullptr;
+    }
+
+    // The mode is forced for a wired mouse, and for receivers 1, 4 and 5 at the fast
+    // rates; otherwise the list shows the image's mode without the forced row.
+    void forcedSensorMode_data()
+    {
+        QTest::addColumn<bool>("wired");
+        QTest::addColumn<int>("receiverMode");
+        QTest::addColumn<int>("rate");
+        QTest::addColumn<bool>("forced");
+        QTest::newRow("wired at 1000 Hz") << true << 0 << 0x01 << true;
+        QTest::newRow("receiver 1 at 2000 Hz") << false << 1 << 0x10 << true;
+        QTest::newRow("receiver 4 at 4000 Hz") << false << 4 << 0x20 << true;
+        QTest::newRow("receiver 5 at 8000 Hz") << false << 5 << 0x40 << true;
+        QTest::newRow("receiver 1 at 1000 Hz") << false << 1 << 0x01 << false;
+        QTest::newRow("receiver 0 at 2000 Hz") << false << 0 << 0x10 << false;
+        QTest::newRow("receiver 3 at 8000 Hz") << false << 3 << 0x40 << false;
+    }
+
+    void forcedSensorMode()
+    {
+        QFETCH(bool, wired);
+        QFETCH(int, receiverMode);
+        QFETCH(int, rate);
+        QFETCH(bool, forced);
+        currentDevice.wired = wired;
+        currentDevice.mode = uint8_t(receiverMode);
+        fill([&](FlashDataMap &img) { img.reportRate = uint8_t(rate); });
+
+        auto *rows = qobject_cast<QListView *>(mode()->view());
+        QVERIFY(rows);
+        QCOMPARE(mode()->currentIndex(), forced ? 2 : 1);
+        QCOMPARE(mode()->isEnabled(), !forced);
+        if (!forced)
+            QVERIFY(rows->isRowHidden(2));
+
+        // A sensor without the mode choice keeps the list locked.
+        currentDevice.driveIndex = 1;
+        fill([](FlashDataMap &) {});
+        QVERIFY(!mode()->isEnabled());
+    }
+
+    // XIn1 2 hides the mode, lift-off, performance and switch controls; the sensor's
+    // features then show the switches it has again, and motion sync stays.
+    void simpleLayout()
+    {
+        const char *hidden[] = { "TitleButton_4", "label_5", "label_11", "ModelChoose", "frameLOD",
+            "Performance", "PerformanceOpen" };
+        currentDevice.driveIndex = 1; // sensor 3311: no ripple, no angle snapping
+        fill([](FlashDataMap &) {});
+        for (const char *name : hidden)
+            QVERIFY2(!find<QWidget>(name)->isVisible(), name);
+        QVERIFY(!find<QWidget>("frame")->isVisible());
+        QVERIFY(!find<QWidget>("frame_4")->isVisible());
+        QVERIFY(find<QWidget>("frame_3")->isVisible());
+
+        currentDevice.driveIndex = 3; // sensor 3395, which has both switches
+        fill([](FlashDataMap &) {});
+        for (const char *name : hidden)
+            QVERIFY2(!find<QWidget>(name)->isVisible(), name);
+        QVERIFY(find<QWidget>("frame")->isVisible());
+        QVERIFY(find<QWidget>("frame_4")->isVisible());
+        QVERIFY(find<QWidget>("frame_3")->isVisible());
+
+        currentDevice.driveIndex = 0;
+        fill([](FlashDataMap &) {});
+        for (const char *name : hidden)
+            QVERIFY2(find<QWidget>(name)->isVisible(), name);
+    }
+
+    // A fill shows the device's values and writes none of them back; only the fill of a
+    // full read marks the page refreshed.
+    void fillSendsNothing()
+    {
+        FlashDataMap image = fill([](FlashDataMap &img) {
+            img.reportRate = 0x10;
+            img.dpiStageCount = 5;
+            img.dpiStageCurrent = 3;
+            img.performance = 1;
+            img.performanceTime = 12;
+            img.dpiStage[3].red = 0x12;
+            img.dpiStage[3].green = 0xab;
+            img.dpiStage[3].blue = 0x05;
+        });
+        QCOMPARE(stage(3)->text(), QStringLiteral("3200"));
+        QVERIFY(stage(3)->isChecked());
+        QCOMPARE(find<QSpinBox>("spinBoxA")->value(), 3200);
+        QVERIFY(stage(4)->isVisible() && !stage(5)->isVisible());
+        QCOMPARE(find<QComboBox>("ChooseEvent")->currentIndex(), 4);
+        QCOMPARE(find<QComboBox>("ChooseEvent")->count(), 8);
+        QVERIFY(find<QWidget>("YellowButtonA")->styleSheet().contains("rgb(18,171,5)"));
+        QVERIFY(performance()->isChecked() && time()->isEnabled());
+        QCOMPARE(time()->currentIndex(), 3);
+        QCOMPARE(find<QSlider>("horizontalSliderC")->maximum(), 26000);
+
+        sensorPageRefreshed = false;
+        page->SlotUpDataSenSorUIB(image);
+        QVERIFY(!sensorPageRefreshed);
+        sensorPageRefreshed = true;
+        page->SlotUpDataSenSorUIB(image);
+        QVERIFY(sensorPageRefreshed);
+        sensorPageRefreshed = false;
+        hub->clear();
+        page->SlotUpDataSenSorUISensor(image);
+        QVERIFY(sensorPageRefreshed);
+        QVERIFY(!sensorPageLoading);
+
+        QCOMPARE(SimulationControl::callCount("ProtocolDataUpdate"), 0);
+        QCOMPARE(hub->only({ "SigAddSensor", "Sig20KOpen", "SigtVis", "SigMouseOffLineo" }),
+            QStringList({ "Sig20KOpen(true)", "SigAddSensor(3200)", "SigAddSensor(3200)", "SigtVis(0)" }));
+    }
+
+    // A DPIRange the slider cannot step through, and device bytes beyond the editor's
+    // stages, fill without a crash; the slider keeps the bounds it had.
+    void badRangeAndBytes()
+    {
+        FlashDataMap image = fill([](FlashDataMap &) {});
+        currentDevice.driveIndex = 3;
+        image.dpiStageCount = 0;
+        image.dpiStageCurrent = 200;
+        page->SlotUpDataSenSorUIB(image);
+        QCOMPARE(dpiRanges.count(), 0);
+        QCOMPARE(find<QSlider>("horizontalSliderC")->maximum(), 26000);
+        QCOMPARE(find<QSlider>("horizontalSliderC")->minimum(), 50);
+        QVERIFY(stage(0)->isChecked() && stage(0)->isVisible() && !stage(1)->isVisible());
+    }
+
+    void sensorMode()
+    {
+        fill([](FlashDataMap &img) { img.sensorMode = 0; });
+        QVERIFY(chooseComboItem(mode(), 1));
+        QCOMPARE(mouse.stored().sensorMode, uint8_t(1));
+        QCOMPARE(PanelMouse::sends(), 1);
+
+        // The forced row is never written.
+        mode()->setCurrentIndex(2);
+        QCOMPARE(PanelMouse::sends(), 1);
+
+        // Offline the list returns to the mode the device took, not to the forced row.
+        mouse.setOnline(false);
+        QVERIFY(chooseComboItem(mode(), 0));
+        QCOMPARE(mode()->currentIndex(), 1);
+        QCOMPARE(mouse.stored().sensorMode, uint8_t(1));
+        QCOMPARE(hub->only({ "SigMouseOffLineo" }), QStringList { "SigMouseOffLineo(0)" });
+        QCOMPARE(PanelMouse::sends(), 1);
+    }
+
+    void performanceMode()
+    {
+        fill([](FlashDataMap &) {});
+        QVERIFY(!time()->isEnabled());
+        QTest::mouseClick(performance(), Qt::LeftButton, {}, QPoint(8, performance()->height() / 2));
+        QVERIFY(performance()->isChecked() && time()->isEnabled());
+        QCOMPARE(mouse.stored().performance, uint8_t(1));
+        QCOMPARE(hub->only({ "Sig20KOpen", "SigtVis" }), QStringList({ "Sig20KOpen(true)", "SigtVis(0)" }));
+
+        hub->clear();
+        mouse.setOnline(false);
+        QTest::mouseClick(performance(), Qt::LeftButton, {}, QPoint(8, performance()->height() / 2));
+        QVERIFY(performance()->isChecked() && time()->isEnabled());
+        QCOMPARE(mouse.stored().performance, uint8_t(1));
+        QCOMPARE(hub->only({ "Sig20KOpen", "SigtVis", "SigMouseOffLineo" }),
+            QStringList({ "SigMouseOffLineo(0)", "SigtVis(0)" }));
+
+        // Turning it on offline: unchecked again with the time list locked.
+        mouse.setOnline(true);
+        QTest::mouseClick(performance(), Qt::LeftButton, {}, QPoint(8, performance()->height() / 2));
+        QCOMPARE(mouse.stored().performance, uint8_t(0));
+        mouse.setOnline(false);
+        hub->clear();
+        QTest::mouseClick(performance(), Qt::LeftButton, {}, QPoint(8, performance()->height() / 2));
+        QVERIFY(!performance()->isChecked() && !time()->isEnabled());
+        QCOMPARE(hub->only({ "Sig20KOpen", "SigtVis" }), QStringList { "SigtVis(0)" });
+    }
+
+    void performanceTime()
+    {
+        fill([](FlashDataMap &img) { img.performance = 1; });
+        QVERIFY(chooseComboItem(time(), 5));
+        QCOMPARE(mouse.stored().performanceTime, uint8_t(30));
+
+        mouse.setOnline(false);
+        QVERIFY(chooseComboItem(time(), 2));
+        QCOMPARE(time()->currentIndex(), 5);
+
+        // A send the device refuses puts the list back too.
+        mouse.setOnline(true);
+        SimulationControl::failNextSend();
+        QVERIFY(chooseComboItem(time(), 7));
+        QCOMPARE(time()->currentIndex(), 5);
+        QCOMPARE(mouse.stored().performanceTime, uint8_t(30));
+        QVERIFY(chooseComboItem(time(), 0));
+        QCOMPARE(mouse.stored().performanceTime, uint8_t(1));
+    }
+
+    // The device's own stage change is shown, not written back, and leaves input as it was.
+    void deviceStage()
+    {
+        fill([](FlashDataMap &) {});
+        for (bool input : { true, false }) {
+            uiInputEnabled = input;
+            page->SlotUpDataDPI(input ? 5 : 1);
+            QCOMPARE(uiInputEnabled, input);
+            QVERIFY(stage(input ? 5 : 1)->isChecked());
+        }
+        page->SlotUpDataDPI(9);
+        QVERIFY(stage(1)->isChecked());
+        QCOMPARE(PanelMouse::sends(), 0);
+        QCOMPARE(hub->only({ "SigAddSensor" }), QStringList({ "SigAddSensor(12800)", "SigAddSensor(800)" }));
+
+        // The stage the device chose is the one a refused selection returns to.
+        uiInputEnabled = true;
+        mouse.setOnline(false);
+        QTest::mouseClick(stage(6), Qt::LeftButton);
+        QVERIFY(stage(1)->isChecked() && !stage(6)->isChecked());
+    }
+
+    void reset_data()
+    {
+        QTest::addColumn<int>("model");
+        QTest::addColumn<int>("maximum");
+        QTest::newRow("model 8") << 8 << 42000;
+        QTest::newRow("model 4") << 4 << 30000;
+        QTest::newRow("model 3 keeps the maximum") << 3 << 26000;
+    }
+
+    void reset()
+    {
+        QFETCH(int, model);
+        QFETCH(int, maximum);
+        fill([](FlashDataMap &img) {
+            img.performance = 1;
+            img.rippleControl = 1;
+        });
+        currentModelId = model;
+        currentDevice.mode = 1;
+        page->SlotFormReset();
+
+        auto *slider = find<QSlider>("horizontalSliderC");
+        QCOMPARE(slider->maximum(), maximum);
+        QCOMPARE(slider->minimum(), 50);
+        QCOMPARE(slider->value(), 2400);
+        QCOMPARE(find<QSpinBox>("spinBoxA")->value(), 2400);
+        QCOMPARE(find<QComboBox>("ChooseEvent")->count(), 6);
+        QCOMPARE(find<QComboBox>("ChooseEvent")->currentIndex(), 5);
+        for (int i = 0; i < 8; ++i)
+            QCOMPARE(stage(i)->isVisible(), i < 6);
+        QVERIFY(stage(1)->isChecked());
+        QCOMPARE(stage(1)->text(), QStringLiteral("2400"));
+        QCOMPARE(mode()->currentIndex(), 0);
+        QVERIFY(!performance()->isChecked() && !time()->isEnabled());
+        QCOMPARE(time()->currentIndex(), 2);
+        QVERIFY(find<QToolButton>("Button1000HZ")->isChecked());
+        QVERIFY(find<QToolButton>("MotionSync_2")->isChecked());
+        QVERIFY(!sensorPageLoading);
+        QCOMPARE(PanelMouse::sends(), 0);
+        // The second stage of the model's defaults is announced, then the reset's DPI.
+        QCOMPARE(hub->only({ "SigAddSensor", "Sig20KOpen", "SigtVis" }),
+            QStringList({ "SigAddSensor(800)", "SigAddSensor(2400)", "Sig20KOpen(false)", "SigtVis(0)" }));
+    }
+
+    void texts_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("performanceText");
+        QTest::addColumn<QString>("firstTime");
+        QTest::addColumn<int>("tipsX");
+        QTest::newRow("English") << 0 << "Full performance"
+                                 << "10 s" << 630;
+        QTest::newRow("Simplified Chinese") << 1 << "性能全开"
+                                            << "10秒" << 530;
+        QTest::newRow("Traditional Chinese") << 2 << "效能全開"
+                                             << "10秒" << 530;
+    }
+
+    // Every text of the page in each language, and a picture of it.
+    void texts()
+    {
+        QFETCH(int, language);
+        QFETCH(QString, performanceText);
+        QFETCH(QString, firstTime);
+        QFETCH(int, tipsX);
+        fill([](FlashDataMap &img) { img.performance = 1; });
+        page->SlotAllLanguage(language);
+        QCOMPARE(performance()->text(), performanceText);
+        QCOMPARE(time()->itemText(0), firstTime);
+        QCOMPARE(find<QLabel>("label_2")->x(), tipsX);
+        for (const char *name : { "label_5", "label_11" })
+            QVERIFY2(!find<QLabel>(name)->text().isEmpty(), name);
+        QVERIFY(!find<QLabel>("label")->toolTip().isEmpty());
+        QVERIFY(!find<QLabel>("label_2")->toolTip().isEmpty());
+        QVERIFY(!page->findChild<QWidget *>("frameDpi")->findChild<QLabel *>("label")->text().isEmpty());
+        for (int i = 0; i < 8; ++i)
+            QVERIFY(!time()->itemText(i).isEmpty());
+
+        const QString folder = qEnvironmentVariable("SENSOR_SCREENSHOTS");
+        if (!folder.isEmpty()) {
+            QDir().mkpath(folder);
+            // The configuration window's dark background, behind the page's own frames.
+            QPalette dark = page->palette();
+            dark.setColor(QPalette::Window, QColor(24, 26, 31));
+            page->setPalette(dark);
+            page->setAutoFillBackground(true);
+            const char *names[] = { "en", "zh-CN", "zh-TW" };
+            QVERIFY(page->grab().save(folder + QStringLiteral("/sensor-page-%1.png").arg(names[language])));
+        }
+    }
+};
+
+QTEST_MAIN(TestSensorPage)
+#include "tst_sensorpage.moc"
