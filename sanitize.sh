@@ -11,7 +11,7 @@ export CONFIGURE_ARGS="-DVARNDEL_SANITIZE=ON"
 ASAN_OPTIONS=detect_leaks=0 source "$ROOT/scripts/setup.sh"
 
 export QT_QPA_PLATFORM=offscreen
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=0"
+export ASAN_OPTIONS="detect_leaks=1"
 export LSAN_OPTIONS="suppressions=$ROOT/tests/sanitize/lsan.supp:print_suppressions=0"
 rm -rf "$BUILD/testhome" "$BUILD/test-home"
 cd "$BUILD"
