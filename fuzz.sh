@@ -27,7 +27,9 @@ ASAN_OPTIONS=detect_leaks=0 cmake --build "$BUILD" --parallel "${BUILD_JOBS:-$(n
     --target $(printf 'fuzz_%s ' "${TARGETS[@]}")
 
 export QT_QPA_PLATFORM=offscreen
-export ASAN_OPTIONS="detect_leaks=1:allocator_may_return_null=1"
+# Whole allocation stacks (Qt has no frame pointers), so that the suppressions match
+# Qt's own leaks by the Qt function they come from.
+export ASAN_OPTIONS="detect_leaks=1:allocator_may_return_null=1:fast_unwind_on_malloc=0"
 export LSAN_OPTIONS="suppressions=$ROOT/tests/sanitize/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 
@@ -48,7 +50,7 @@ wait_one() {
     local pid="${pids[0]}" t="${names[0]}"
     pids=("${pids[@]:1}")
     names=("${names[@]:1}")
-    if wait "$pid"; then echo "$t: clean ($(grep -h 'stat::number_of_executed_units' "$BUILD/artifacts/$t.log" | awk '{print $2}') runs)"
+    if wait "$pid"; then echo "$t: clean ($(grep -ah 'stat::number_of_executed_units' "$BUILD/artifacts/$t.log" | awk '{print $2}') runs)"
     else echo "$t: FAILED, see $BUILD/artifacts/$t.log"; failed+=("$t"); fi
 }
 for t in "${TARGETS[@]}"; do
