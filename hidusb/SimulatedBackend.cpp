@@ -118,7 +118,8 @@ bool SimulatedBackend::loadScenario(const QJsonObject &scenario)
     for (const QJsonValue &v : scenario.value("mice").toArray()) {
         const QJsonObject m = v.toObject();
         const QString id = m.value("id").toString();
-        if (id.isEmpty())
+        // The id names the mouse's flash file: it must stay inside the flash folder.
+        if (id.isEmpty() || id.contains(QLatin1Char('/')) || id.contains(QLatin1Char('\\')))
             return false;
         addMouse(id, m.value("drive").toInt(1), m.value("online").toBool(true));
         std::lock_guard<std::mutex> lock(m_mutex);
