@@ -709,6 +709,11 @@ bool SimulatedBackend::exchangeRaw(const uint8_t *request, uint8_t *reply, int l
     for (int i = 0; i < RawReportSize - 1; ++i)
         sum = uint8_t(sum + reply[i]);
     reply[RawReportSize - 1] = uint8_t(0x55 - sum);
+    if (m_corruptRawReplies > 0) {
+        // The echo arrives, but its checksum does not add up.
+        --m_corruptRawReplies;
+        reply[RawReportSize - 1] = uint8_t(reply[RawReportSize - 1] + 1);
+    }
     return true;
 }
 

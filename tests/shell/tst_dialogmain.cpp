@@ -11,6 +11,7 @@
 #include "firmware/UpDateRepair.h"
 #include "hidusb/HIDUsb.h"
 #include "hidusb/SimulationControl.h"
+#include "keys/Buttoninterface.h"
 #include "platform/Clock.h"
 #include "platform/Registry.h"
 #include "platform/SystemTray.h"
@@ -59,6 +60,7 @@ private slots:
         window = new DialogMain(nullptr);
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window));
+        QTRY_VERIFY2(stack()->count() == 2, "the configuration window is built after the first paint");
         SimulationControl::resetCallCounts();
     }
 
@@ -127,6 +129,96 @@ private slots:
         expected.sort();
         QCOMPARE(made, expected);
         QVERIFY(expected.size() >= 17);
+    }
+
+    // Start-up shows the device list first; the configuration window is built once that
+    // has been painted, and stays behind it.
+    void configurationWindowIsBuiltAfterTheFirstPaint()
+    {
+        delete window;
+        window = new DialogMain(nullptr);
+        QCOMPARE(stack()->count(), 1);
+        window->show();
+        QTRY_VERIFY2(stack()->count() == 2, "the configuration window was not built after the first paint");
+        QCOMPARE(stack()->widget(1)->objectName(), QStringLiteral("Dialog"));
+        QCOMPARE(stack()->currentIndex(), 0);
+        QCOMPARE(PostMsg::FailedConnections(), QStringList());
+    }
+
+    // Whatever reaches for the configuration window before that builds it at once.
+    void earlyUseBuildsTheConfigurationWindow_data()
+    {
+        QTest::addColumn<QString>("use");
+        QTest::addColumn<int>("page");
+        QTest::newRow("a key") << "key" << 0;
+        QTest::newRow("a click on the device list") << "click" << 0;
+        QTest::newRow("the switch to the configuration window") << "switch" << 1;
+    }
+    void earlyUseBuildsTheConfigurationWindow()
+    {
+        QFETCH(QString, use);
+        QFETCH(int, page);
+        delete window;
+        window = new DialogMain(nullptr); // never shown, so never painted
+        QCOMPARE(stack()->count(), 1);
+        if (use == "key")
+            QTest::keyClick(window, Qt::Key_F12);
+        else if (use == "click")
+            QTest::mouseClick(stack()->widget(0), Qt::LeftButton, {}, QPoint(500, 650));
+        else
+            emit PostMsg::Instance()->SigChangeMainDialog(1);
+        QCOMPARE(stack()->count(), 2);
+        QCOMPARE(stack()->currentIndex(), page);
+        QVERIFY(workerThread);
+    }
+
+    // Built late, the pages still get the language the window announced at its start.
+    void configurationWindowTakesTheStoredLanguage()
+    {
+        delete window;
+        MacroIni::Instance()->WriteValue("Language", "Language", "2");
+        wiredModeText.clear();
+        window = new DialogMain(nullptr);
+        QVERIFY(wiredModeText.isEmpty());
+        window->show();
+        QTRY_VERIFY2(stack()->count() == 2, "the configuration window was not built after the first paint");
+        MacroIni::Instance()->WriteValue("Language", "Language", "0");
+        QCOMPARE(wiredModeText, languageText(LanguageTables::home, "WiredMode", 2));
+        auto *keyPage = window->findChild<Buttoninterface *>();
+        QVERIFY(keyPage);
+        QCOMPARE(keyPage->findChild<QLabel *>("label_3")->text(),
+            languageText(LanguageTables::key, "DebounceTime", 2));
+    }
+
+    // Scaled before the configuration window exists, its fonts end as if the whole tree
+    // had been scaled at once.
+    void configurationWindowFontsAreScaledLikeTheRest_data()
+    {
+        QTest::addColumn<float>("factor");
+        QTest::newRow("120 dpi") << 0.8f;
+        QTest::newRow("192 dpi") << 0.5f;
+    }
+    void configurationWindowFontsAreScaledLikeTheRest()
+    {
+        QFETCH(float, factor);
+        auto fonts = [this] {
+            QStringList sizes;
+            for (const QWidget *w : window->findChildren<QWidget *>())
+                sizes << QStringLiteral("%1 %2 %3")
+                             .arg(QLatin1String(w->metaObject()->className()), w->objectName())
+                             .arg(w->font().toString());
+            return sizes;
+        };
+        delete window;
+        window = new DialogMain(nullptr);
+        window->ConfigWindow();
+        window->ScaleFonts(factor);
+        const QStringList scaledAtOnce = fonts();
+        delete window;
+        window = new DialogMain(nullptr);
+        window->ScaleFonts(factor);
+        window->ConfigWindow();
+        QCOMPARE(fonts(), scaledAtOnce);
     }
 
     void legacyLanguageIsMigrated_data()
