@@ -11,6 +11,8 @@
 #include "settings/LanguageLoader.h"
 #include "settings/LanguageTables.h"
 
+#include "ListedReceiver.h"
+
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -36,17 +38,7 @@ class TestMatch : public QObject
     static int calls(const char *f) { return SimulationControl::callCount(f); }
 
     // The receiver as discovery lists it, opened on the configuration window.
-    void openReceiver()
-    {
-        SimulationControl::addMouse("m", 1, true);
-        receiver = SimulationControl::addDevice(Kind::Receiver, "m", 4, 1);
-        const DeviceIdLists ids = ReadDeviceIdLists();
-        EnumerateSelectionDevices(ids.vendorIds, ids.productIds, ids.interfaceId, ids.deviceId);
-        QCOMPARE(selectionDeviceList.size(), 1);
-        currentDevice = selectionDeviceList.first();
-        devicePath = receiver;
-        mainPageActive = 1;
-    }
+    void openReceiver() { openListedReceiver(&receiver); }
 
     void openDialog()
     {

@@ -18,6 +18,7 @@
 #include "settings/MacroIni.h"
 
 #include "ComboChoice.h"
+#include "ListedReceiver.h"
 #include "ModalButler.h"
 
 #include <QCheckBox>
@@ -65,14 +66,9 @@ private slots:
         SimulationControl::reset();
         SimulationControl::setTimings(200, 5);
         ResetGlobals();
-        SimulationControl::addMouse("m", 1, true);
-        receiver = SimulationControl::addDevice(Kind::Receiver, "m", 4, 1);
-        const DeviceIdLists ids = ReadDeviceIdLists();
-        EnumerateSelectionDevices(ids.vendorIds, ids.productIds, ids.interfaceId, ids.deviceId);
-        QCOMPARE(selectionDeviceList.size(), 1);
-        currentDevice = selectionDeviceList.first();
-        devicePath = receiver;
-        mainPageActive = 1;
+        openListedReceiver(&receiver);
+        if (QTest::currentTestFailed())
+            return;
         uiInputEnabled = true;
         poll.setInterval(1300);
         poll.start();
