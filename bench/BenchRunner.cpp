@@ -2,7 +2,7 @@
 // side, and prints what each costs. Run through ./bench.sh (under xvfb-run).
 #include "Probe.h"
 
-#include "devicelink/FlashDataMap.h"
+#include "hidusb/FlashDataMap.h"
 #include "hidusb/SettingsDumpCodec.h"
 #include "hidusb/SimDeviceTable.h"
 

@@ -509,7 +509,7 @@ bool FormSetting::ChechIsUpDate()
 
     driveGroup = ConfigTable::driveGroup(currentDevice.driveIndex);
     const QString mouseModel = modelOf(driveGroup, QStringLiteral("MM"));
-    const uchar mid = uchar(ConfigTable::readInt(driveGroup, QStringLiteral("MID")));
+    const uchar mid = uchar(ConfigTable::mid(currentDevice.driveIndex));
     const QString receiverVersion = ui->label_5->text();
     const QString mouseVersion = ui->label_7->text();
 
@@ -725,7 +725,7 @@ void FormSetting::on_Start()
     refusalShown = false;
     repairDialog->ShowRunningState();
 
-    const uchar mid = uchar(ConfigTable::readInt(driveGroup, QStringLiteral("MID")));
+    const uchar mid = uchar(ConfigTable::mid(currentDevice.driveIndex));
     const bool found = CheckBinUpdate(
         FirmwareImage::ReceiverType, ui->label_5->text(), repairReceiverModel, configCid, mid);
     if (!found && mouseRepair == 1) {

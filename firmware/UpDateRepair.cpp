@@ -103,14 +103,14 @@ UpDateRepair::UpDateRepair(QWidget *parent)
     setWindowFlags(Qt::FramelessWindowHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint);
 
     ui->ToolText->setStyleSheet(QStringLiteral("#ToolText{color: %1;background-color:rgba(0,0,0,0);}")
-                                    .arg(ConfigTable::optionColor(QStringLiteral("LabelColor"))));
+                                    .arg(ConfigTable::colorRgb(ConfigTable::SkinColor::Label)));
     ui->ToolText_2->setStyleSheet(
         QStringLiteral("#ToolText_2{color: rgb(255,0,0);background-color:rgba(0,0,0,0);}"));
     const QString buttonSheet
         = QStringLiteral("QToolButton{border:0px;background-position:center;background-repeat:no-repeat;"
                          "color: %1;border-image: url(%2ok_nr.png);}"
                          "QToolButton:hover{border-image: url(%2ok_enter.png); }")
-              .arg(ConfigTable::optionColor(QStringLiteral("ButtonColor")), pictureDir);
+              .arg(ConfigTable::colorRgb(ConfigTable::SkinColor::Button), pictureDir);
     ui->NewHong->setStyleSheet(buttonSheet);
     ui->NewHong_2->setStyleSheet(buttonSheet);
     ui->CloseButton->setStyleSheet(
@@ -519,14 +519,12 @@ bool UpDateRepair::CheckFailedUpgrade()
 void UpDateRepair::StartUpgrade(const DeviceAllInfo &device)
 {
     automaticStart = true;
-    ConfigIni *config = ConfigIni::Instance();
     driveGroup = ConfigTable::driveGroup(device.driveIndex);
     repairReceiverClass = receiverRateCode(device.mode);
-    const QString modelKey = receiverModelKey(repairReceiverClass);
-    receiverModel = modelKey.isEmpty() ? QString() : config->ReadValue(driveGroup, modelKey);
-    repairMouseModel = config->ReadValue(driveGroup, QStringLiteral("MM"));
-    repairCid = ConfigTable::readInt(QStringLiteral("Option"), QStringLiteral("CID"));
-    repairMid = ConfigTable::readInt(driveGroup, QStringLiteral("MID"));
+    receiverModel = ConfigTable::receiverModel(device.driveIndex, repairReceiverClass);
+    repairMouseModel = ConfigTable::mouseModel(device.driveIndex);
+    repairCid = ConfigTable::cid();
+    repairMid = ConfigTable::mid(device.driveIndex);
     repairPlan = 1;
     repairStage = 0;
     // Only a receiver record is this run's to clear; a failed mouse keeps its repair.
@@ -555,7 +553,7 @@ void UpDateRepair::StartRepairRun()
         }
         repairStage = 0;
     } else {
-        const uchar mid = uchar(ConfigTable::readInt(driveGroup, QStringLiteral("MID")));
+        const uchar mid = uchar(repairMid);
         if (CheckBinUpdate(FirmwareImage::ReceiverType, QString(), receiverModel, repairCid, mid)) {
             repairStage = 0;
         } else {

@@ -72,7 +72,7 @@ void MouseLight::ApplySkin()
     const QString number = PanelSkin::numberSheet();
     ui->LightSpinBox_2->setStyleSheet(number);
     ui->SpeedSpinBox_2->setStyleSheet(number);
-    const QString edit = ConfigTable::optionColor(QStringLiteral("LinEditColorSecond"));
+    const QString edit = ConfigTable::colorRgb(ConfigTable::SkinColor::LineEditSecond);
     const QString channel
         = QStringLiteral("QSpinBox{background-color:rgb(0,0,0);color:%1;border:1px solid gray;}"
                          "QSpinBox:hover{background-color:transparent;color:%1;border:1px "

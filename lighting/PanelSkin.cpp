@@ -12,9 +12,9 @@ QString PanelSkin::url(const QString &folder, const QString &file)
 
 void PanelSkin::styleModeBox(QComboBox *box, const QString &folder)
 {
-    const QString text = ConfigTable::optionColor(QStringLiteral("ComboxTextColor"));
-    const QString select = ConfigTable::optionColor(QStringLiteral("ComboxSelectColor"));
-    const QString back = ConfigTable::optionColor(QStringLiteral("ComboxBackGroundColor"));
+    const QString text = ConfigTable::colorRgb(ConfigTable::SkinColor::ComboText);
+    const QString select = ConfigTable::colorRgb(ConfigTable::SkinColor::ComboSelect);
+    const QString back = ConfigTable::colorRgb(ConfigTable::SkinColor::ComboBackground);
     box->setStyleSheet(
         QStringLiteral("QComboBox{border:1px solid gray;color:%1;border-image:%2;}"
                        "QComboBox::drop-down:button{border-radius:5px;background:%3;}"
@@ -42,18 +42,18 @@ QString PanelSkin::sliderSheet(const QString &folder)
         "QSlider::sub-page:horizontal{border-radius:2px;background-color:%2;}"
         "QSlider::add-page:horizontal{border-radius:2px;background-color:rgb(255,255,255);}")
         .arg(url(folder, QStringLiteral("HuaKuai.png")),
-            ConfigTable::optionColor(QStringLiteral("SliderColor")));
+            ConfigTable::colorRgb(ConfigTable::SkinColor::Slider));
 }
 
 QString PanelSkin::captionSheet()
 {
-    return QStringLiteral("QLabel{color:%1;}").arg(ConfigTable::optionColor(QStringLiteral("LabelColor")));
+    return QStringLiteral("QLabel{color:%1;}").arg(ConfigTable::colorRgb(ConfigTable::SkinColor::Label));
 }
 
 QString PanelSkin::numberSheet()
 {
     return QStringLiteral("QSpinBox{color:%1;background-color:transparent;border:0px;}")
-        .arg(ConfigTable::optionColor(QStringLiteral("LabelColor")));
+        .arg(ConfigTable::colorRgb(ConfigTable::SkinColor::Label));
 }
 
 const PanelSkin::Preset PanelSkin::presets[14] = {

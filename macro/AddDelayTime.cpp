@@ -13,7 +13,7 @@ AddDelayTime::AddDelayTime(QWidget *parent)
     ui->setupUi(this);
     applySkin(ui->AddDelayTimeA, ui->label, ui->CloseButton, { ui->NewHong, ui->NewHong_2 });
     ui->spinBox->setStyleSheet(
-        QStringLiteral("QSpinBox{color: %1;}").arg(ConfigTable::optionColor(QStringLiteral("LinEditColor"))));
+        QStringLiteral("QSpinBox{color: %1;}").arg(ConfigTable::colorRgb(ConfigTable::SkinColor::LineEdit)));
     ui->spinBox->setFocus(Qt::ActiveWindowFocusReason);
     PostMsg::Connect(SIGNAL(SigAllLanguage(int)), this, SLOT(SlotAllLanguage(int)));
     SlotAllLanguage(languageIndex);

@@ -32,7 +32,7 @@ QuestionDialog::QuestionDialog(QWidget *parent)
     setFixedSize(size());
     connect(ui->NewHong_2, SIGNAL(clicked()), this, SLOT(WindowClosedLan()));
     ui->lineEdit->setStyleSheet(QStringLiteral("QLineEdit{color: %1;}")
-                                    .arg(ConfigTable::optionColor(QStringLiteral("LinEditColor"))));
+                                    .arg(ConfigTable::colorRgb(ConfigTable::SkinColor::LineEdit)));
     ui->lineEdit->setFocus(Qt::ActiveWindowFocusReason);
     ui->lineEdit->installEventFilter(this);
     PostMsg::Connect(SIGNAL(SigAllLanguage(int)), this, SLOT(SlotAllLanguage(int)));

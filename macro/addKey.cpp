@@ -19,7 +19,7 @@ addKey::addKey(QWidget *parent)
         = [this](int keyCode, bool downOrUp, bool aotu) { UpdateCapslockTip(keyCode, downOrUp, aotu); };
     applySkin(ui->addKeyA, ui->label, ui->CloseButton, { ui->NewHong, ui->NewHong_2 });
     ui->lineEdit->setStyleSheet(QStringLiteral("QLineEdit{color: %1;}")
-                                    .arg(ConfigTable::optionColor(QStringLiteral("LinEditColor"))));
+                                    .arg(ConfigTable::colorRgb(ConfigTable::SkinColor::LineEdit)));
     ui->lineEdit->setFocus(Qt::ActiveWindowFocusReason);
     PostMsg::Connect(SIGNAL(SigAllLanguage(int)), this, SLOT(SlotAllLanguage(int)));
     SlotAllLanguage(languageIndex);

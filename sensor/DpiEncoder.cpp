@@ -1,6 +1,6 @@
 #include "sensor/DpiEncoder.h"
 
-#include "devicelink/FlashDataMap.h"
+#include "hidusb/FlashDataMap.h"
 
 #include <QtGlobal>
 

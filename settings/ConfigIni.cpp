@@ -181,10 +181,6 @@ QString ConfigTable::driveGroup(int driveIndex)
     return QStringLiteral("Drive") + QString::number(qint64(driveIndex) + 1); // no overflow at INT_MAX
 }
 
-int ConfigTable::readInt(const QString &group, const QString &key)
-{
-    return toNumber(ConfigIni::Instance()->ReadValue(group, key));
-}
 
 int ConfigTable::deviceTotal()
 {
@@ -272,11 +268,6 @@ QString ConfigTable::colorTriple(SkinColor color)
 QString ConfigTable::colorRgb(SkinColor color)
 {
     return QStringLiteral("rgb(") + colorTriple(color) + QLatin1Char(')');
-}
-
-QString ConfigTable::optionColor(const QString &key)
-{
-    return QStringLiteral("rgb(") + tripleOf(key) + QLatin1Char(')');
 }
 
 QString ConfigTable::midText(int driveIndex)

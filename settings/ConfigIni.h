@@ -41,7 +41,6 @@ namespace ConfigTable
 {
 // "Drive" + (driveIndex + 1).
 QString driveGroup(int driveIndex);
-int readInt(const QString &group, const QString &key);
 
 // [Option]
 int deviceTotal();
@@ -77,8 +76,6 @@ enum class SkinColor {
 QString colorTriple(SkinColor color);
 // The same colour as "rgb(r,g,b)".
 QString colorRgb(SkinColor color);
-// An "r,g,b" key of [Option] by name as "rgb(r,g,b)", for callers that name the key.
-QString optionColor(const QString &key);
 
 // [Drive<driveIndex + 1>]
 // "MID" as text, as the registry's value names use it.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "devicelink/FlashDataMap.h"
+#include "hidusb/FlashDataMap.h"
 
 #include <QByteArray>
 #include <functional>

@@ -90,15 +90,21 @@ private slots:
         ConfigIni store(dir.filePath("absent.ini"));
         QCOMPARE(store.ReadValue("Option", "CID"), QString());
         QCOMPARE(store.ReadList("Option", "VID"), QStringList());
-        QCOMPARE(ConfigTable::readInt("Option", "NoSuchKey"), 0);
     }
 
-    void shortColourListFallsBack()
+    void shippedColoursAreFullTriples()
     {
-        QCOMPARE(ConfigTable::optionColor("NoSuchColour"), QString("rgb(255,255,255)"));
-        // The shipped table has every colour as a full triple.
-        QVERIFY(ConfigTable::optionColor("LabelColor").startsWith("rgb("));
-        QVERIFY(ConfigTable::optionColor("LabelColor") != QString("rgb(255,255,255)"));
+        // The shipped table has every skin colour as a full triple; a short one would
+        // fall back to white.
+        using ConfigTable::SkinColor;
+        for (SkinColor colour : { SkinColor::Label, SkinColor::Button, SkinColor::LineEdit,
+                 SkinColor::LineEditSecond, SkinColor::Slider, SkinColor::ComboText, SkinColor::ComboSelect,
+                 SkinColor::ComboBackground }) {
+            const QStringList parts = ConfigTable::colorTriple(colour).split(',');
+            QCOMPARE(parts.size(), 3);
+            QCOMPARE(ConfigTable::colorRgb(colour), "rgb(" + parts.join(',') + ")");
+        }
+        QVERIFY(ConfigTable::colorTriple(SkinColor::Label) != QString("255,255,255"));
     }
 
     // Each reader names its own key, so one fixture holds a different value under every
