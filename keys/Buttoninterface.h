@@ -28,7 +28,7 @@ public:
     ~Buttoninterface() override;
 
     // The page's rows, in device-key order (keys 3 and 4 sit on rows 5 and 4).
-    static const int RowCount = 12;
+    static constexpr int RowCount = 12;
     // The function of key `key` as the mirrors hold it; a key without an entry has none.
     int keyKind(int key) const { return mirrorAt(keyKinds, key); }
     int keyParam1(int key) const { return mirrorAt(keyParams1, key); }
