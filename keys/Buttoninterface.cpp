@@ -1,18 +1,17 @@
 #include "keys/Buttoninterface.h"
 #include "ui_Buttoninterface.h"
 
-#include "app/Globals.h"
-#include "platform/DialogSeam.h"
-#include "dialogs/UpDataParam.h"
-#include "dialogs/SameMacro.h"
-#include "devicelink/SettingsFile.h"
 #include "app/DialogPlacement.h"
+#include "app/Globals.h"
 #include "app/PostMsg.h"
 #include "app/ProcessFrame.h"
 #include "devicelink/DeviceInfoFile.h"
+#include "devicelink/SettingsFile.h"
 #include "devicelink/SettingsImage.h"
 #include "devicelink/SettingsWriters.h"
 #include "devicelink/Worker.h"
+#include "dialogs/SameMacro.h"
+#include "dialogs/UpDataParam.h"
 #include "hidusb/HIDUsb.h"
 #include "keys/KeyCodec.h"
 #include "macro/MacroFile.h"
@@ -20,6 +19,7 @@
 #include "platform/AppName.h"
 #include "platform/AppPaths.h"
 #include "platform/Clock.h"
+#include "platform/DialogSeam.h"
 #include "platform/Screen.h"
 #include "settings/ConfigIni.h"
 #include "settings/LanguageTables.h"
@@ -29,8 +29,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QScrollBar>
 #include <QEvent>
+#include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -730,10 +730,10 @@ bool Buttoninterface::releaseMacroKey(int key, const QStringList &keyDefault)
         return true;
     }
     // The fixed fallback of each key; the fire key takes the rapid-fire dialog's starting values.
-    static const std::pair<int, int> fallback[RowCount] = { { MouseButton, 1 }, { MouseButton, 2 },
-        { MouseButton, 4 }, { MouseButton, 8 }, { MouseButton, 16 }, { DpiSwitch, 1 }, { DpiSwitch, 2 },
-        { DpiSwitch, 3 }, { ReportRateSwitch, 0 }, { ReportRateSwitch, 0 }, { FireKeyKind, 10 },
-        { Disabled, 0 } };
+    static const std::pair<int, int> fallback[RowCount]
+        = { { MouseButton, 1 }, { MouseButton, 2 }, { MouseButton, 4 }, { MouseButton, 8 },
+              { MouseButton, 16 }, { DpiSwitch, 1 }, { DpiSwitch, 2 }, { DpiSwitch, 3 },
+              { ReportRateSwitch, 0 }, { ReportRateSwitch, 0 }, { FireKeyKind, 10 }, { Disabled, 0 } };
     const int kind = fallback[key].first;
     const int p1 = fallback[key].second;
     const int p2 = 0;
@@ -826,7 +826,8 @@ void Buttoninterface::showKeyPageNotice(const QString &text)
     runModal(&notice);
 }
 
-bool Buttoninterface::ExportConfigFile(QWidget * /*parent*/, const QString &fileName, const FlashDataMap &image)
+bool Buttoninterface::ExportConfigFile(
+    QWidget * /*parent*/, const QString &fileName, const FlashDataMap &image)
 {
     const QString sensor = ConfigTable::sensor(currentDevice.driveIndex);
     // The field holds 11 bytes and its closing zero; a longer id could never be imported.

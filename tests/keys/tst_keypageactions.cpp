@@ -14,19 +14,21 @@
 #include "macro/MacroFolder.h"
 #include "platform/AppPaths.h"
 #include "platform/Clock.h"
+#include "platform/DialogSeam.h"
 #include "settings/ConfigIni.h"
 #include "settings/LanguageLoader.h"
 #include "settings/LanguageTables.h"
-#include "platform/DialogSeam.h"
 
-#include "ComboChoice.h"
 #include "ImageFixtures.h"
 #include "ModalButler.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLayout>
 #include <QScrollArea>
 #include <QSignalSpy>
@@ -34,8 +36,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
-#include <QApplication>
-#include <QLabel>
 #include <QToolButton>
 #include <cstring>
 
@@ -86,7 +86,8 @@ class TestKeyPageActions : public QObject
             QStringLiteral("KeyParam4=0x05, 0x00, 0x00, Ctrl+C"));
         replace(QStringLiteral("KeyParam5=0x01, 0x10, 0x00"), QStringLiteral("KeyParam5=0x05, 0x00"));
         if (!sensor.isNull())
-            replace(QStringLiteral("Sensor=MzM5NQ=="), QStringLiteral("Sensor=") + sensor.toUtf8().toBase64());
+            replace(
+                QStringLiteral("Sensor=MzM5NQ=="), QStringLiteral("Sensor=") + sensor.toUtf8().toBase64());
         delete table;
         delete tableDir;
         tableDir = new QTemporaryDir;
@@ -264,7 +265,9 @@ private slots:
             QCOMPARE(int(after.macro[key].nameLength), 30);
             QCOMPARE(QByteArray(after.macro[key].name, 30), cut);
             QCOMPARE(after.macro[key].eventCount, before.macro[key].eventCount);
-            QVERIFY(std::memcmp(after.macro[key].events, before.macro[key].events, sizeof before.macro[key].events) == 0);
+            QVERIFY(std::memcmp(
+                        after.macro[key].events, before.macro[key].events, sizeof before.macro[key].events)
+                == 0);
             QVERIFY(std::memcmp(&after.keyFunction[key], &before.keyFunction[key], sizeof(KeyFunction)) == 0);
         }
         QCOMPARE(row(3)->text(), prefix + "Run");
@@ -291,7 +294,8 @@ private slots:
 
         const FlashDataMap image = stored();
         auto function = [&](int key) {
-            return QList<int> { image.keyFunction[key].kind, image.keyFunction[key].p1, image.keyFunction[key].p2 };
+            return QList<int> { image.keyFunction[key].kind, image.keyFunction[key].p1,
+                image.keyFunction[key].p2 };
         };
         QCOMPARE(function(0), QList<int>({ 1, 1, 0 }));
         KeyEventsRecord zero;
@@ -393,12 +397,15 @@ private slots:
         flashDataMap.debounceMs = 2;
         QVERIFY(ProtocolDataUpdate(&flashDataMap));
         ModalButler butler;
+        butler.setAnswer(QStringLiteral("UpDataParam"), [](QWidget *) {}); // it closes itself
         answerNextFileDialog(path);
         page->findChild<QAbstractButton *>("ImportData")->click();
         QCOMPARE(butler.seen, QStringList({ "UpDataParam" }));
         QVERIFY(!settingsBusy);
-        const FlashDataMap now = stored();
+        FlashDataMap now;
+        QVERIFY(SimulationControl::lastImageSent(&now));
         QVERIFY(std::memcmp(now.bytes(), exported.bytes(), sizeof exported) == 0);
+        QVERIFY(std::memcmp(flashDataMap.bytes(), exported.bytes(), sizeof exported) == 0);
     }
 
     // An import while the mouse is away, or a cancelled file dialog, starts nothing.
@@ -478,7 +485,11 @@ private slots:
         QFETCH(bool, loading);
         QFETCH(int, shown);
         QFETCH(int, notices);
-        emit PostMsg::Instance()->SigUpDataConfigUI(4, 1, true);
+        // The device's report of its profiles arrives from the library's thread.
+        QThread *report = QThread::create([] { emit PostMsg::Instance()->SigUpDataConfigUI(4, 1, true); });
+        report->start();
+        QTRY_VERIFY2_WITH_TIMEOUT(report->isFinished(), "the profile report was not taken within 5 s", 5000);
+        delete report;
         auto *list = page->findChild<QComboBox *>("ProjectChoose");
         QCOMPARE(list->currentIndex(), 1);
         page->show();
@@ -487,7 +498,12 @@ private slots:
         keyPageLoading = loading;
         QSignalSpy offline(PostMsg::Instance(), SIGNAL(SigMouseOffLineo(int)));
         QSignalSpy config(PostMsg::Instance(), SIGNAL(SigAddConfig(QString)));
-        QVERIFY(chooseComboItem(list, 2));
+        // A press remembers the item shown and opens the list; taking item 2 there is a
+        // current-index change followed by activated, as the list's own click does.
+        QTest::mouseClick(list, Qt::LeftButton);
+        list->hidePopup();
+        list->setCurrentIndex(2);
+        emit list->activated(2);
         keyPageLoading = false;
         QCOMPARE(list->currentIndex(), shown);
         QCOMPARE(offline.count(), notices);
