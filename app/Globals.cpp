@@ -49,6 +49,9 @@ QList<DeviceAllInfo> selectionDeviceList;
 QList<DeviceAllInfo> selectionDeviceMirror;
 DeviceAllInfo pairingDevice;
 bool pairingDeviceSet = false;
+bool pairingActive = false;
+int pairState = 0;
+bool pairRestoreMainPage = false;
 
 std::atomic<bool> workerRunRequest { false };
 std::atomic<bool> lastOnline { false };
@@ -125,6 +128,9 @@ void ResetGlobals()
     selectionDeviceMirror.clear();
     pairingDevice = DeviceAllInfo();
     pairingDeviceSet = false;
+    pairingActive = false;
+    pairState = 0;
+    pairRestoreMainPage = false;
 
     workerRunRequest = lastOnline = attachedOnline = deviceOffline = false;
     deviceDataReady = rereadWhenOnline = deviceStatusChanged = rereadDeferred = false;

@@ -103,6 +103,15 @@ extern QList<DeviceAllInfo> selectionDeviceMirror;
 extern DeviceAllInfo pairingDevice;
 extern bool pairingDeviceSet;
 
+// ---- Pairing (GUI thread: the pairing dialog; the pairing callback hands its result
+// to the GUI thread) ----
+// A pairing runs: set by the start, cleared by a result, a lost receiver or a close.
+extern bool pairingActive;
+// 0 prepared, 1 pairing, 2 paired, 3 failed.
+extern int pairState;
+// mainPageActive was 1 when the pairing took it; it becomes 1 again when pairing ends.
+extern bool pairRestoreMainPage;
+
 // ---- Device link: worker, online poll and dispatcher ----
 // GUI thread (tile click, poll) sets it; the worker pass and a full image clear it.
 extern std::atomic<bool> workerRunRequest;

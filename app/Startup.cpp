@@ -77,7 +77,7 @@ int runApplication(int argc, char *argv[])
     // it sits in the tray, a notice that closes must not end the application.
     app.setQuitOnLastWindowClosed(false);
     QObject::connect(&top, &QDialog::finished, &app, &QCoreApplication::quit);
-    ScaleWidgetFonts(&top, ProcessFrame::fontScaleFactor(dpi));
+    top.ScaleFonts(ProcessFrame::fontScaleFactor(dpi));
     top.show();
     scheduleScreenshot(&top);
     return app.exec();

@@ -72,7 +72,7 @@ void Probe::onFirstPaint(std::function<void(QWidget *)> callback)
     QCoreApplication::instance()->installEventFilter(new PaintWatcher(std::move(callback)));
 }
 
-void Probe::afterPaint(QWidget *window, std::function<void()> leave)
+void Probe::afterPaint(QWidget *window, std::function<void()> leave, std::function<bool()> ready)
 {
     report("paint", nowNs());
     if (mode() == "rss") {
@@ -83,8 +83,13 @@ void Probe::afterPaint(QWidget *window, std::function<void()> leave)
         });
         return;
     }
-    QTimer::singleShot(0, window, [leave] {
+    auto poll = new QTimer(window);
+    QObject::connect(poll, &QTimer::timeout, window, [=] {
+        if (ready && !ready())
+            return;
+        poll->deleteLater();
         report("leave", nowNs());
         leave();
     });
+    poll->start(0);
 }

@@ -21,6 +21,7 @@ QByteArray mode();
 // right after the first top-level window has been painted and flushed.
 void onFirstPaint(std::function<void(QWidget *window)> callback);
 // What every program does after its first paint: report the time, then either wait
-// ten seconds and report the resident size, or go straight on. Then leave runs.
-void afterPaint(QWidget *window, std::function<void()> leave);
+// ten seconds and report the resident size, or go on as soon as ready() holds (at
+// once without it). Then leave runs.
+void afterPaint(QWidget *window, std::function<void()> leave, std::function<bool()> ready = {});
 } // namespace Probe

@@ -14,6 +14,8 @@
 
 namespace
 {
+const int SettleMs = 500;
+
 // Leaves as a user does: the close button of the page on show.
 void clickClose(QWidget *window)
 {
@@ -34,7 +36,10 @@ void whenButtonShown(QWidget *window, const QString &name, std::function<void(QA
     auto *poll = new QTimer(window);
     QObject::connect(poll, &QTimer::timeout, window, [=] {
         QAbstractButton *button = window->findChild<QAbstractButton *>(name);
-        if ((!button || !button->isVisible()) && waited->elapsed() < 10000)
+        // The configuration window is built right after the first paint: a click is
+        // timed once it is there, as a user's click comes after it.
+        const bool built = window->findChild<QWidget *>(QStringLiteral("Dialog")) != nullptr;
+        if ((!button || !button->isVisible() || !built) && waited->elapsed() < 10000)
             return;
         poll->deleteLater();
         callback(button && button->isVisible() ? button : nullptr);
@@ -96,7 +101,17 @@ void installProbe()
             openDevice(window);
             return;
         }
-        Probe::afterPaint(window, [window] { clickClose(window); });
+        // The configuration window is built right after the first paint; leaving starts
+        // half a second after that paint, once the window is there and has settled, so
+        // that the whole application is torn down, as at a real exit.
+        auto painted = std::make_shared<QElapsedTimer>();
+        painted->start();
+        Probe::afterPaint(
+            window, [window] { clickClose(window); },
+            [window, painted] {
+                return painted->elapsed() >= SettleMs
+                    && window->findChild<QWidget *>(QStringLiteral("Dialog")) != nullptr;
+            });
     });
 }
 } // namespace

@@ -1,23 +1,37 @@
 #include "firmware/FormSetting.h"
 #include "ui_FormSetting.h"
 
+#include "app/DialogPlacement.h"
 #include "app/Globals.h"
 #include "app/PostMsg.h"
 #include "app/ProcessFrame.h"
+#include "devicelink/DeviceEventDispatcher.h"
+#include "devicelink/FactoryReset.h"
+#include "devicelink/MainPageUsbChangedCallback.h"
 #include "devicelink/ReceiverModes.h"
+#include "dialogs/ContainReset.h"
+#include "dialogs/LedInfo.h"
+#include "dialogs/UpDataParam.h"
 #include "dialogs/UpDateWarning.h"
 #include "firmware/FirmwareImage.h"
 #include "firmware/FirmwareImageSearch.h"
 #include "firmware/FirmwareRegistry.h"
+#include "firmware/Match.h"
 #include "firmware/UpDateRepair.h"
 #include "hidusb/HIDUsb.h"
+#include "platform/AddressOpener.h"
+#include "platform/AppName.h"
 #include "platform/AppPaths.h"
+#include "platform/AutoStart.h"
+#include "platform/DialogSeam.h"
+#include "platform/MouseSettingsLauncher.h"
 #include "platform/Screen.h"
 #include "settings/ConfigIni.h"
 #include "settings/LabelsFile.h"
 #include "settings/LanguageTables.h"
 #include "settings/MacroIni.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QListView>
 #include <QScrollBar>
@@ -109,6 +123,7 @@ FormSetting::FormSetting(QWidget *parent)
         repairDialog->hide();
     }
     warningDialog = new UpDateWarning(nullptr);
+    ledInfo = new LedInfo(nullptr);
 
     optionTransition = ConfigTable::transition();
     buttonColor = ConfigTable::colorTriple(ConfigTable::SkinColor::Button);
@@ -140,6 +155,7 @@ FormSetting::~FormSetting()
     if (runningPage == this)
         runningPage = nullptr;
     UpgradeProtocol::SetSettingsMessageFilter(nullptr);
+    delete ledInfo;
     delete warningDialog;
     delete ui;
 }
@@ -268,6 +284,7 @@ void FormSetting::SlotAllLanguage(int index)
     ui->label_10->setText(languageText(home, QStringLiteral("AutoOpen"), index));
     ui->Reset->setText(languageText(Settings, QStringLiteral("Restore"), index));
     ui->pushButton->setText(languageText(home, QStringLiteral("WindowSet"), index));
+    noMouseSettingsText = languageText(home, QStringLiteral("NoMouseSettings"), index);
 
     // Shown by the top window and the tile opener when only the mouse needs new firmware.
     wiredModeText = languageText(home, QStringLiteral("WiredMode"), index);
@@ -1058,4 +1075,82 @@ bool FormSetting::ProbeBinUpdate(uchar type, QString version, QString model, int
 bool FormSetting::CheckBinUpdateByType(int type, QString version, int rateCode)
 {
     return hasOtherImageForCurrentDevice(type, version, rateCode);
+}
+
+void FormSetting::on_comboBox_activated(int index)
+{
+    MacroIni::Instance()->WriteValue(
+        QStringLiteral("Language"), QStringLiteral("Language"), QString::number(index));
+    languageIndex = index;
+    emit PostMsg::Instance()->SigAllLanguage(index);
+    emit PostMsg::Instance()->SigLanguageSameA(index);
+}
+
+void FormSetting::on_checkBox_clicked(bool checked)
+{
+    const QString name = QCoreApplication::applicationName();
+    MacroIni::Instance()->WriteValue(QStringLiteral("AutoStart"), QStringLiteral("Enable"),
+        checked ? QStringLiteral("1") : QStringLiteral("0"));
+    if (checked)
+        AutoStart::enable(name, QCoreApplication::applicationFilePath());
+    else
+        AutoStart::disable(name);
+}
+
+void FormSetting::on_checkBox_2_toggled(bool checked)
+{
+    if (!uiInputEnabled)
+        return;
+    if (!UsbFinderC_GetDeviceOnLine(devicePath.constData())) {
+        emit PostMsg::Instance()->SigMouseOffLineo(0);
+        return;
+    }
+    UsbFinderC_SetLongRangeMode(devicePath.constData(), checked);
+}
+
+void FormSetting::on_pushButton_2_clicked()
+{
+    {
+        Match pairing(nullptr);
+        pairing.PreparePairing();
+        placeDialogOver(&pairing, this, -70, -30);
+        runModal(&pairing);
+    }
+    // The pairing took the device callback and maybe the hot-plug callback: give the
+    // configuration window its own back, whatever the outcome.
+    StartUsbChanged(MainPageUsbChangedCallback, 600);
+    UsbServerC_Start(devicePath.constData(), devicePath.constData(), DeviceDataCallback);
+}
+
+void FormSetting::on_pushButton_3_clicked()
+{
+    AddressOpener::open(ui->pushButton_3->text());
+}
+
+void FormSetting::on_pushButton_clicked()
+{
+    if (MouseSettingsLauncher::launch())
+        return;
+    UpDateWarning notice(nullptr);
+    notice.SetWarningText(noMouseSettingsText);
+    placeDialogOver(&notice, this, -75, -65);
+    runModal(&notice);
+}
+
+void FormSetting::on_Reset_clicked()
+{
+    ContainReset question(nullptr);
+    FactoryReset::run(
+        [&] {
+            placeDialogOver(&question, this, -75, -65);
+            runModal(&question);
+            return question.confirmed;
+        },
+        [&] {
+            UpDataParam wait(nullptr);
+            wait.StartTimer();
+            wait.resetWait = true;
+            placeDialogOver(&wait, this, -75, -65);
+            runModal(&wait);
+        });
 }

@@ -12,6 +12,7 @@
 #include "firmware/UpgradeProtocol.h"
 #include "hidusb/FlashDataMap.h"
 
+class LedInfo;
 class QTimer;
 class UpDateWarning;
 
@@ -48,6 +49,14 @@ public:
     void RunUpgradeStep(int step, int type, QString runningVersion);
     void ShowReceiverResult();
     void ShowMouseResult();
+
+    // The receiver's long-range switch; the form has no control for it.
+    void on_checkBox_2_toggled(bool checked);
+
+    // The receiver status-LED choice, built with the page and never shown.
+    LedInfo *ledInfo = nullptr;
+    // Shown when the desktop has no mouse settings program.
+    QString noMouseSettingsText;
 
     // Run state, read by the tests as the page keeps it.
     int upgradeStep = 0;
@@ -118,6 +127,13 @@ public slots:
     void on_Receive_2_clicked();
     bool ChechIsUpDate();
     void SlotCheckUpdate();
+
+    void on_comboBox_activated(int index);
+    void on_checkBox_clicked(bool checked);
+    void on_pushButton_2_clicked();
+    void on_pushButton_3_clicked();
+    void on_pushButton_clicked();
+    void on_Reset_clicked();
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;

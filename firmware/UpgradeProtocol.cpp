@@ -2,9 +2,9 @@
 
 #include "app/Globals.h"
 #include "app/PostMsg.h"
+#include "firmware/FirmwareChecks.h"
 #include "firmware/FirmwareImage.h"
 #include "firmware/FirmwareRegistry.h"
-#include "firmware/FirmwareChecks.h"
 #include "platform/AppPaths.h"
 #include "platform/Clock.h"
 
@@ -26,11 +26,17 @@ UpgradeMessage UpgradeMessage::FromBytes(const uint8_t *bytes)
 void UpgradeRelay::post(const uint8_t *message, Handler handler)
 {
     const UpgradeMessage copy = UpgradeMessage::FromBytes(message);
-    QCoreApplication *app = QCoreApplication::instance();
-    if (!app || !handler)
+    if (!handler)
         return;
-    QMetaObject::invokeMethod(
-        app, [copy, handler] { handler(copy); }, Qt::QueuedConnection);
+    postJob([copy, handler] { handler(copy); });
+}
+
+void UpgradeRelay::postJob(std::function<void()> job)
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app || !job)
+        return;
+    QMetaObject::invokeMethod(app, std::move(job), Qt::QueuedConnection);
 }
 
 UpgradeWatchdog::UpgradeWatchdog(std::function<void()> onStall, QObject *parent)

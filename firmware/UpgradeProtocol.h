@@ -26,14 +26,17 @@ struct UpgradeMessage {
     bool succeeded() const { return isDone() && value == Success; }
 };
 
-// The library calls upgrade callbacks on its own thread and owns the message buffer only
-// until the callback returns. Every upgrade callback hands its message here: the bytes
-// are copied at once and the handler runs on the GUI thread, in the order posted, where
-// all run state lives.
+// The library calls upgrade and pairing callbacks on its own thread and owns their
+// buffers only until the callback returns. Every such callback copies what it needs and
+// hands it here: the job runs on the GUI thread, in the order posted, where all run
+// state lives.
 namespace UpgradeRelay
 {
 using Handler = void (*)(const UpgradeMessage &message);
 void post(const uint8_t *message, Handler handler);
+// Runs job on the GUI thread after every job posted before it; dropped when no
+// application object exists.
+void postJob(std::function<void()> job);
 } // namespace UpgradeRelay
 
 // How long a flash may go without a message from the library before the run counts as

@@ -118,7 +118,8 @@ bool SimulatedBackend::loadScenario(const QJsonObject &scenario)
     for (const QJsonValue &v : scenario.value("mice").toArray()) {
         const QJsonObject m = v.toObject();
         const QString id = m.value("id").toString();
-        if (id.isEmpty())
+        // The id names the mouse's flash file: it must stay inside the flash folder.
+        if (id.isEmpty() || id.contains(QLatin1Char('/')) || id.contains(QLatin1Char('\\')))
             return false;
         addMouse(id, m.value("drive").toInt(1), m.value("online").toBool(true));
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -709,6 +710,11 @@ bool SimulatedBackend::exchangeRaw(const uint8_t *request, uint8_t *reply, int l
     for (int i = 0; i < RawReportSize - 1; ++i)
         sum = uint8_t(sum + reply[i]);
     reply[RawReportSize - 1] = uint8_t(0x55 - sum);
+    if (m_corruptRawReplies > 0) {
+        // The echo arrives, but its checksum does not add up.
+        --m_corruptRawReplies;
+        reply[RawReportSize - 1] = uint8_t(reply[RawReportSize - 1] + 1);
+    }
     return true;
 }
 

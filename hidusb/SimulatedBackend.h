@@ -83,6 +83,11 @@ public:
         std::lock_guard<std::mutex> l(m_mutex);
         m_failNextReceiverWrite = true;
     }
+    void corruptNextRawReplies(int replies)
+    {
+        std::lock_guard<std::mutex> l(m_mutex);
+        m_corruptRawReplies = replies > 0 ? replies : 0;
+    }
     bool lastImageSent(FlashDataMap *image);
     QList<QByteArray> takeImagesTaken();
     bool storedImage(const QByteArray &path, FlashDataMap *image);
@@ -169,6 +174,7 @@ private:
     bool m_failNextSend = false;
     bool m_failNextRead = false;
     bool m_failNextReceiverWrite = false;
+    int m_corruptRawReplies = 0;
     bool m_hasLastImage = false;
     std::unique_ptr<FlashDataMap> m_lastImage;
     // The images devices took, oldest first, at most ImageLogLimit of them.

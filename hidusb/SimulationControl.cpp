@@ -186,6 +186,11 @@ QByteArray lastRawRequest()
     return sim()->lastRawRequest();
 }
 
+void corruptNextRawReplies(int replies)
+{
+    sim()->corruptNextRawReplies(replies);
+}
+
 int callCount(const char *function)
 {
     return BackendRegistry::callCount(function);

@@ -75,6 +75,9 @@ SIMULATION_API bool storedImage(const QByteArray &pathOrMouseId, FlashDataMap *i
 // no event is sent.
 SIMULATION_API bool setStoredImage(const QByteArray &pathOrMouseId, const FlashDataMap &image);
 SIMULATION_API QByteArray lastRawRequest();
+// The next n raw exchanges (UsbFinderC_ReadWriteDeviceData) answer with the request's
+// echo but a wrong checksum in byte 39.
+SIMULATION_API void corruptNextRawReplies(int replies);
 
 // Calls of a library function since the last reset, by its name ("ProtocolDataUpdate").
 SIMULATION_API int callCount(const char *function);

@@ -10,9 +10,13 @@
 #include "devicelink/SettingsImage.h"
 #include "devicelink/SettingsWriters.h"
 #include "devicelink/Worker.h"
+#include "dialogs/LeftButtonOnly.h"
+#include "dialogs/MakeMacro.h"
 #include "dialogs/SameMacro.h"
 #include "dialogs/UpDataParam.h"
 #include "hidusb/HIDUsb.h"
+#include "keys/FireKey.h"
+#include "keys/GroupKey.h"
 #include "keys/KeyCodec.h"
 #include "macro/MacroFile.h"
 #include "macro/MacroFolder.h"
@@ -30,6 +34,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QMouseEvent>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>
@@ -67,6 +73,21 @@ enum KeyKind {
     VerticalScroll = 11,
 };
 
+// The rows top to bottom with their keys: rows 4 and 5 hold keys 4 and 3.
+const int keyOfRow[Buttoninterface::RowCount] = { 0, 1, 2, 4, 3, 5, 6, 7, 8, 9, 10, 11 };
+
+const QString narrowScrollBar = QStringLiteral("QScrollBar {width:0px;}");
+const QString wideScrollBar = QStringLiteral("QScrollBar {width:10px;}");
+
+// The DPI-lock entries in list order.
+const std::pair<int, const char *> dpiLocks[]
+    = { { 100, "VolumeUp_11" }, { 200, "VolumeUp_12" }, { 300, "VolumeUp_13" }, { 400, "VolumeUp_16" },
+          { 500, "VolumeUp_15" }, { 600, "VolumeUp_19" }, { 700, "VolumeUp_20" }, { 800, "VolumeUp_22" },
+          { 900, "VolumeUp_18" }, { 1000, "VolumeUp_24" }, { 1100, "VolumeUp_23" }, { 1200, "VolumeUp_21" } };
+
+// Entries of the panel's lists are 15 pixels apart.
+const int ListStep = 15;
+
 QString rgb(const QString &triple)
 {
     return QStringLiteral("rgb(") + triple + QStringLiteral(";)");
@@ -98,6 +119,7 @@ Buttoninterface::Buttoninterface(QWidget *parent)
     settingsDir = AppDataDir() + QStringLiteral("//usersetting/MainPage");
     QDir().mkpath(settingsDir);
     InitButtonGroups();
+    InitAssignments();
     buttonColor = ConfigTable::colorTriple(ConfigTable::SkinColor::Button);
     InitMacroButtons();
     ui->DPI_3->hide();
@@ -261,14 +283,14 @@ void Buttoninterface::applySkin()
                                                 "background-image: url(")
         + picturePath
         + QStringLiteral(
-            "BMenuTitle.png);}}QToolButton:checked{color: rgb(255,255,255);background-image: url(")
-        + picturePath + QStringLiteral("BMenuTitleChecked.png);} }"));
+            "BMenuTitle.png);}QToolButton:checked{color: rgb(255,255,255);background-image: url(")
+        + picturePath + QStringLiteral("BMenuTitleChecked.png);}"));
     auto category = [&](const QString &picture, const QString &checkedPicture) {
         return QStringLiteral("QToolButton{border:0px;color: rgb(255,255,255);background-position:center;"
                               "background-repeat:no-repeat;background-image: url(")
-            + picturePath + picture + QStringLiteral(");}color: ") + button
+            + picturePath + picture + QStringLiteral(");color: ") + button
             + QStringLiteral(";}QToolButton:checked{color: rgb(255,255,255);background-image: url(")
-            + picturePath + checkedPicture + QStringLiteral(");} }");
+            + picturePath + checkedPicture + QStringLiteral(");}");
     };
     const QString plain = category(QStringLiteral("BMenuTitle.png"), QStringLiteral("BMenuTitleChecked.png"));
     for (QWidget *entry : std::initializer_list<QWidget *> { ui->RightKey_3, ui->MidKey, ui->BackKey_2,
@@ -416,7 +438,7 @@ void Buttoninterface::ShowKeyFunction(int key, int kind, int p1, int p2, const F
     case KeyEvents: {
         const KeyEventsRecord &record = image.keyEvents[key];
         if (KeyCodec::IsConsumerRecord(record)) {
-            if (const ConsumerKey *media = KeyCodec::FindConsumerKey(record.events[0].code & 0xFF))
+            if (const ConsumerKey *media = KeyCodec::ConsumerKeyOf(record))
                 row->setText(caption(media->button));
         } else {
             row->setText(KeyCodec::CombinationText(record));
@@ -607,8 +629,21 @@ void Buttoninterface::SlotFormResetButton()
     emit PostMsg::Instance()->SigLightToFrom(60);
 }
 
-void Buttoninterface::SlotMouseIndex(int /*index*/)
+void Buttoninterface::SlotMouseIndex(int index)
 {
+    // Model index 0 is one mouse shape; every other index the second, the form's.
+    const QPoint first[]
+        = { { 130, 190 }, { 70, 130 }, { 104, 152 }, { 210, 188 }, { 256, 163 }, { 250, 230 } };
+    const QPoint other[]
+        = { { 150, 190 }, { 70, 130 }, { 112, 160 }, { 235, 194 }, { 271, 168 }, { 270, 240 } };
+    QWidget *const hotspots[]
+        = { ui->Number1, ui->Number2, ui->Number3, ui->Number4, ui->Number5, ui->Number6 };
+    for (int i = 0; i < 6; ++i)
+        hotspots[i]->move(index == 0 ? first[i] : other[i]);
+    ui->widget->setStyleSheet(
+        QStringLiteral("#widget{border:0px;background-position:center;background-repeat:no-repeat;"
+                       "background-image: url(")
+        + picturePath + QStringLiteral("mouse") + QString::number(index) + QStringLiteral(".png);}"));
 }
 
 void Buttoninterface::on_stackedWidget_currentChanged(int /*arg1*/)
@@ -618,11 +653,611 @@ void Buttoninterface::on_stackedWidget_currentChanged(int /*arg1*/)
         ui->scrollArea_11->raise();
         return;
     }
+    categoryGroup->setExclusive(false);
+    categoryGroup->setExclusive(true);
     ui->stackedWidget->raise();
 }
 
 void Buttoninterface::on_stackedWidget_2_currentChanged(int /*arg1*/)
 {
+}
+
+int Buttoninterface::selectedKey() const
+{
+    for (int row = 0; row < RowCount; ++row) {
+        const QToolButton *button = keyRow(keyOfRow[row]);
+        if (button && button->isChecked())
+            return keyOfRow[row];
+    }
+    return -1;
+}
+
+void Buttoninterface::closeFunctionPanel()
+{
+    ui->stackedWidget->setCurrentWidget(ui->page);
+    ui->scrollArea_11->verticalScrollBar()->setStyleSheet(wideScrollBar);
+    ui->stackedWidget_2->setCurrentWidget(ui->page_9);
+}
+
+void Buttoninterface::assignFunction(
+    bool checked, bool clear, int kind, int p1, int p2, const QString &label, const KeyEventsRecord *record)
+{
+    if (!checked)
+        return;
+    if (clear)
+        ClearFunctionButtons();
+    const int key = selectedKey();
+    if (key >= 0) {
+        const bool stored = record
+            ? SetFlashKeyEvents(key, KeyFunction { uint8_t(kind), uint8_t(p1), uint8_t(p2) }, *record)
+            : SetFlashKey(key, kind, p1, p2);
+        // The row and mirrors show only what the device took.
+        if (stored) {
+            keyRow(key)->setText(label);
+            SetKeyFunction(key, kind, p1, p2);
+        }
+    }
+    closeFunctionPanel();
+}
+
+void Buttoninterface::assignDpiLock(bool checked, int dpi, const char *button)
+{
+    if (!checked)
+        return;
+    const int code
+        = KeyCodec::DpiToSensorCode(sensorDefines, ConfigTable::sensor(currentDevice.driveIndex), dpi);
+    // No code fits one byte: storing a cut value would lock the key at another DPI.
+    if (code < 0) {
+        closeFunctionPanel();
+        return;
+    }
+    assignFunction(true, false, DpiLock, code, 0, caption("DPI_4") + QLatin1Char('-') + caption(button));
+}
+
+void Buttoninterface::InitAssignments()
+{
+    auto plain = [this](QAbstractButton *button, bool clear, int kind, int p1) {
+        connect(button, &QAbstractButton::clicked, this,
+            [=](bool checked) { assignFunction(checked, clear, kind, p1, 0, button->text()); });
+    };
+    plain(ui->DPI_3, true, ProfileSwitch, 0);
+    plain(ui->VolumeUp_2, false, HorizontalScroll, 1);
+    plain(ui->VolumeDown_2, false, HorizontalScroll, 2);
+    plain(ui->VolumeUp_14, false, VerticalScroll, 1);
+    plain(ui->VolumeDown_14, false, VerticalScroll, 2);
+    plain(ui->VolumeUp_4, false, LightToggle, 0);
+    plain(ui->VolumeUp_5, false, LightToggle, 1);
+    plain(ui->VolumeUp_6, false, LightToggle, 3);
+    plain(ui->VolumeUp_7, false, LightToggle, 4);
+    for (const auto &lock : dpiLocks) {
+        auto *button = findChild<QAbstractButton *>(QLatin1String(lock.second));
+        const int dpi = lock.first;
+        const char *name = lock.second;
+        connect(button, &QAbstractButton::clicked, this,
+            [=](bool checked) { assignDpiLock(checked, dpi, name); });
+    }
+    for (const ConsumerKey &media : KeyCodec::ConsumerKeys()) {
+        auto *button = findChild<QAbstractButton *>(QLatin1String(media.button));
+        const int usage = media.usage;
+        connect(button, &QAbstractButton::clicked, this, [=](bool checked) {
+            const KeyEventsRecord record = KeyCodec::BuildConsumerKey(usage);
+            assignFunction(checked, false, KeyEvents, 0, 0, button->text(), &record);
+        });
+    }
+}
+
+void Buttoninterface::on_LeftKey_3_clicked(bool checked)
+{
+    assignFunction(checked, true, MouseButton, 1, 0, ui->LeftKey_3->text());
+}
+
+void Buttoninterface::on_RightKey_3_clicked(bool checked)
+{
+    assignFunction(checked, true, MouseButton, 2, 0, ui->RightKey_3->text());
+}
+
+void Buttoninterface::on_MidKey_clicked(bool checked)
+{
+    assignFunction(checked, true, MouseButton, 4, 0, ui->MidKey->text());
+}
+
+void Buttoninterface::on_BackKey_2_clicked(bool checked)
+{
+    assignFunction(checked, true, MouseButton, 8, 0, ui->BackKey_2->text());
+}
+
+void Buttoninterface::on_ForWardKey_clicked(bool checked)
+{
+    assignFunction(checked, true, MouseButton, 16, 0, ui->ForWardKey->text());
+}
+
+void Buttoninterface::on_DPI_2_clicked(bool checked)
+{
+    assignFunction(checked, true, ReportRateSwitch, 0, 0, ui->DPI_2->text());
+}
+
+void Buttoninterface::on_DPI_5_clicked(bool checked)
+{
+    assignFunction(checked, true, Disabled, 0, 0, ui->DPI_5->text());
+}
+
+void Buttoninterface::on_VolumeUp_8_clicked(bool checked)
+{
+    assignFunction(checked, false, DpiSwitch, 1, 0, ui->VolumeUp_8->text());
+}
+
+void Buttoninterface::on_VolumeUp_9_clicked(bool checked)
+{
+    assignFunction(checked, false, DpiSwitch, 2, 0, ui->VolumeUp_9->text());
+}
+
+void Buttoninterface::on_VolumeUp_10_clicked(bool checked)
+{
+    assignFunction(checked, false, DpiSwitch, 3, 0, ui->VolumeUp_10->text());
+}
+
+void Buttoninterface::on_DPI_6_clicked(bool checked)
+{
+    assignFunction(checked, true, FireKeyKind, fireInterval, fireCount, ui->DPI_6->text());
+}
+
+void Buttoninterface::on_DPI_6_clicked()
+{
+    if (!UsbFinderC_GetDeviceOnLine(devicePath.constData()) && !keyPageLoading) {
+        ui->stackedWidget->setCurrentWidget(ui->page);
+        ui->stackedWidget_2->setCurrentWidget(ui->page_9);
+        return;
+    }
+    int key = selectedKey();
+    if (key < 0)
+        key = 0;
+    const QToolButton *row = keyRow(key);
+    const bool fireKeyAlready = row && row->text() == ui->DPI_6->text();
+    FireKey dialog(nullptr);
+    // The mirrors read a key they do not hold as 0; the dialog's bounds take care of it.
+    dialog.SetInterval(fireKeyAlready ? keyParam1(key) : 10);
+    dialog.SetCount(fireKeyAlready ? keyParam2(key) : 3);
+    placeDialogOver(&dialog, this, -50, -70);
+    runModal(&dialog);
+    if (!dialog.confirmed)
+        return;
+    fireInterval = dialog.interval;
+    fireCount = dialog.count;
+    on_DPI_6_clicked(true);
+}
+
+void Buttoninterface::on_DPI_8_clicked()
+{
+    const int key = selectedKey();
+    GroupKey dialog(nullptr);
+    placeDialogOver(&dialog, this);
+    runModal(&dialog);
+    if (dialog.confirmed)
+        BindKeyCombination(key, dialog.keyText);
+}
+
+void Buttoninterface::BindKeyCombination(int key, const QString &text)
+{
+    ui->stackedWidget_2->setCurrentWidget(ui->page_9);
+    ClearFunctionButtons();
+    if (key >= 0 && key < RowCount) {
+        const KeyEventsRecord record = KeyCodec::BuildKeyCombination(key, text);
+        if (SetFlashKeyEvents(key, KeyFunction { KeyEvents, 0, 0 }, record)) {
+            SetKeyFunction(key, KeyEvents, 0, 0);
+            keyRow(key)->setText(text);
+        }
+    }
+    ui->stackedWidget->setCurrentWidget(ui->page_2);
+    ui->scrollArea_11->verticalScrollBar()->setStyleSheet(wideScrollBar);
+    ui->stackedWidget_2->setCurrentWidget(ui->page_9);
+}
+
+void Buttoninterface::BindConsumerKey(int key, int selector)
+{
+    const ConsumerKey *media
+        = selector >= 0 && selector <= 0xFF ? KeyCodec::FindConsumerKey(selector) : nullptr;
+    if (!media || key < 0 || key >= RowCount)
+        return;
+    if (!SetFlashKeyEvents(key, KeyFunction { KeyEvents, 0, 0 }, KeyCodec::BuildConsumerKey(media->usage)))
+        return;
+    SetKeyFunction(key, KeyEvents, 0, 0);
+    keyRow(key)->setText(caption(media->button));
+}
+
+void Buttoninterface::on_FireKey_clicked()
+{
+    selectKey(0, true);
+}
+
+void Buttoninterface::on_RightKey_clicked()
+{
+    selectKey(1, false);
+}
+
+void Buttoninterface::on_BackKey_clicked()
+{
+    selectKey(2, false);
+}
+
+void Buttoninterface::on_StartPause_clicked()
+{
+    selectKey(4, false);
+}
+
+void Buttoninterface::on_TopMusic_clicked()
+{
+    selectKey(3, false);
+}
+
+void Buttoninterface::on_BackMusic_clicked()
+{
+    selectKey(5, false);
+}
+
+void Buttoninterface::on_Button7_clicked()
+{
+    selectKey(6, true);
+}
+
+void Buttoninterface::on_Button8_clicked()
+{
+    selectKey(7, true);
+}
+
+void Buttoninterface::on_Button9_clicked()
+{
+    selectKey(8, true);
+}
+
+void Buttoninterface::on_Button10_clicked()
+{
+    selectKey(9, true);
+}
+
+void Buttoninterface::on_Button11_clicked()
+{
+    selectKey(10, true);
+}
+
+void Buttoninterface::on_Button12_clicked()
+{
+    selectKey(11, true);
+}
+
+void Buttoninterface::selectKey(int key, bool wide)
+{
+    const QString leftClick = ui->LeftKey_3->text();
+    int leftClickKeys = 0;
+    for (QAbstractButton *row : keyListGroup->buttons())
+        leftClickKeys += row->text() == leftClick ? 1 : 0;
+    // The last key that clicks left cannot be given another function.
+    if (leftClickKeys == 1 && keyRow(key)->text() == leftClick) {
+        ui->stackedWidget->setCurrentWidget(ui->page);
+        ui->stackedWidget_2->setCurrentWidget(ui->page_9);
+        keyListGroup->setExclusive(false);
+        for (QAbstractButton *row : keyListGroup->buttons())
+            row->setChecked(false);
+        keyListGroup->setExclusive(true);
+        LeftButtonOnly notice(nullptr);
+        placeDialogOver(&notice, this, -50, -70);
+        runModal(&notice);
+        return;
+    }
+    ui->scrollArea_11->verticalScrollBar()->setStyleSheet(wide ? wideScrollBar : narrowScrollBar);
+    showFunctionOf(key);
+}
+
+void Buttoninterface::showFunctionOf(int key)
+{
+    const int kind = keyKind(key);
+    const int c = keyParam1(key);
+    QWidget *subPage = nullptr;
+    QAbstractButton *category = nullptr;
+    const char *entry = nullptr;
+    int categoryScroll = 0;
+    int mediaScroll = -1; // kind 5 only
+    auto byParam = [&](std::initializer_list<std::pair<int, const char *>> choices) {
+        for (const auto &choice : choices)
+            if (choice.first == c)
+                entry = choice.second;
+    };
+    switch (kind) {
+    case Disabled:
+        subPage = ui->page_9;
+        category = ui->DPI_5;
+        categoryScroll = 135;
+        break;
+    case MouseButton: {
+        subPage = ui->page_9;
+        const std::pair<int, QAbstractButton *> buttons[] = { { 1, ui->LeftKey_3 }, { 2, ui->RightKey_3 },
+            { 4, ui->MidKey }, { 8, ui->BackKey_2 }, { 16, ui->ForWardKey } };
+        for (int i = 0; i < 5; ++i) {
+            if (buttons[i].first == c) {
+                category = buttons[i].second;
+                categoryScroll = ListStep * i;
+            }
+        }
+        break;
+    }
+    case DpiSwitch:
+        subPage = ui->page_7;
+        category = ui->DPI_7;
+        categoryScroll = 195;
+        byParam({ { 1, "VolumeUp_8" }, { 2, "VolumeUp_9" }, { 3, "VolumeUp_10" } });
+        break;
+    case HorizontalScroll:
+        subPage = ui->page_4;
+        category = ui->DPI_11;
+        categoryScroll = 150;
+        byParam({ { 1, "VolumeUp_2" }, { 2, "VolumeDown_2" } });
+        break;
+    case FireKeyKind:
+        subPage = ui->page_9;
+        category = ui->DPI_6;
+        categoryScroll = 105;
+        break;
+    case KeyEvents: {
+        // The label and the panel classify a record alike.
+        const KeyEventsRecord record = SettingsImage::snapshot().keyEvents[key];
+        const QVector<ConsumerKey> &media = KeyCodec::ConsumerKeys();
+        const ConsumerKey *function = KeyCodec::ConsumerKeyOf(record);
+        if (function) {
+            subPage = ui->page_3;
+            category = ui->DPI_12;
+            categoryScroll = 240;
+            entry = function->button;
+            mediaScroll = ListStep * int(function - media.constData());
+        } else {
+            subPage = ui->page_9;
+            category = ui->DPI_8;
+            categoryScroll = 120;
+            mediaScroll = 0;
+        }
+        break;
+    }
+    case MacroKind:
+        subPage = ui->page_5;
+        category = ui->DPI_10;
+        categoryScroll = 225;
+        break;
+    case ReportRateSwitch:
+        subPage = ui->page_9;
+        category = ui->DPI_2;
+        categoryScroll = 75;
+        break;
+    case LightToggle:
+        subPage = ui->page_6;
+        category = ui->DPI_9;
+        categoryScroll = 180;
+        byParam({ { 0, "VolumeUp_4" }, { 1, "VolumeUp_5" }, { 3, "VolumeUp_6" }, { 4, "VolumeUp_7" } });
+        break;
+    case ProfileSwitch:
+        subPage = ui->page_9;
+        category = ui->DPI_3;
+        categoryScroll = 90;
+        break;
+    case DpiLock: {
+        subPage = ui->page_8;
+        category = ui->DPI_4;
+        categoryScroll = 225;
+        const int dpi
+            = KeyCodec::SensorCodeToDpi(sensorDefines, ConfigTable::sensor(currentDevice.driveIndex), c);
+        for (const auto &lock : dpiLocks)
+            if (lock.first == dpi)
+                entry = lock.second;
+        break;
+    }
+    case VerticalScroll:
+        subPage = ui->page_10;
+        category = ui->DPI_13;
+        categoryScroll = 150;
+        byParam({ { 1, "VolumeUp_14" }, { 2, "VolumeDown_14" } });
+        break;
+    default:
+        break;
+    }
+    if (subPage) {
+        ui->stackedWidget->setCurrentWidget(ui->page_2);
+        ui->stackedWidget_2->setCurrentWidget(subPage);
+    }
+    if (category)
+        category->setChecked(true);
+    if (entry) {
+        if (auto *b = findChild<QAbstractButton *>(QLatin1String(entry)))
+            b->setChecked(true);
+    }
+    if (kind == MacroKind) {
+        QString label = keyRow(key)->text();
+        label.remove(QChar(0));
+        for (int p = 0; p < macroButtons.size(); ++p) {
+            if (macroLabelPrefix + macroButtons.at(p)->text() == label) {
+                macroButtons.at(p)->setChecked(true);
+                ui->scrollArea_7->verticalScrollBar()->setValue(ListStep * (p + 1));
+            }
+        }
+    }
+    if (mediaScroll >= 0) {
+        ui->scrollArea_3->verticalScrollBar()->setValue(mediaScroll);
+    } else {
+        int lockRow = 0;
+        for (int i = 0; i < int(std::size(dpiLocks)); ++i) {
+            const auto *b = findChild<QAbstractButton *>(QLatin1String(dpiLocks[i].second));
+            if (b && b->isChecked())
+                lockRow = i;
+        }
+        ui->scrollArea_10->verticalScrollBar()->setValue(ListStep * lockRow);
+    }
+    ui->scrollArea_4->verticalScrollBar()->setValue(categoryScroll);
+}
+
+void Buttoninterface::on_DPI_13_clicked()
+{
+    ui->stackedWidget_2->setCurrentWidget(ui->page_10);
+}
+
+void Buttoninterface::on_DPI_11_clicked()
+{
+    ui->stackedWidget_2->setCurrentWidget(ui->page_4);
+}
+
+void Buttoninterface::on_DPI_4_clicked()
+{
+    ui->stackedWidget_2->setCurrentWidget(ui->page_8);
+}
+
+void Buttoninterface::on_DPI_9_clicked()
+{
+    ui->stackedWidget_2->setCurrentWidget(ui->page_6);
+}
+
+void Buttoninterface::on_DPI_7_clicked()
+{
+    ui->stackedWidget_2->setCurrentWidget(ui->page_7);
+}
+
+void Buttoninterface::on_DPI_12_clicked()
+{
+    ui->stackedWidget_2->setCurrentWidget(ui->page_3);
+}
+
+void Buttoninterface::on_DPI_10_clicked()
+{
+    // The macro list has buttons only once a macro exists.
+    if (macroButtons.isEmpty()) {
+        ui->stackedWidget_2->setCurrentWidget(ui->page_9);
+        MakeMacro notice(nullptr);
+        placeDialogOver(&notice, this, -50, -70);
+        runModal(&notice);
+        return;
+    }
+    ui->stackedWidget_2->setCurrentWidget(ui->page_5);
+}
+
+void Buttoninterface::markRowOfHotspot(int row)
+{
+    // Raises the offline notice itself; the row is marked either way.
+    CheckDeviceOnLine();
+    if (QToolButton *button = keyRow(keyOfRow[row - 1]))
+        button->setChecked(true);
+    ui->scrollArea_11->verticalScrollBar()->setValue(20 * (row - 1));
+}
+
+void Buttoninterface::on_Number1_clicked()
+{
+    markRowOfHotspot(1);
+}
+
+void Buttoninterface::on_Number2_clicked()
+{
+    markRowOfHotspot(2);
+}
+
+void Buttoninterface::on_Number3_clicked()
+{
+    markRowOfHotspot(3);
+}
+
+void Buttoninterface::on_Number4_clicked()
+{
+    markRowOfHotspot(4);
+}
+
+void Buttoninterface::on_Number5_clicked()
+{
+    markRowOfHotspot(5);
+}
+
+void Buttoninterface::on_Number6_clicked()
+{
+    markRowOfHotspot(6);
+}
+
+void Buttoninterface::on_Number7_clicked()
+{
+    markRowOfHotspot(7);
+}
+
+void Buttoninterface::on_Number8_clicked()
+{
+    markRowOfHotspot(8);
+}
+
+void Buttoninterface::on_Number9_clicked()
+{
+    markRowOfHotspot(9);
+}
+
+void Buttoninterface::on_Number10_clicked()
+{
+    markRowOfHotspot(10);
+}
+
+void Buttoninterface::on_Number11_clicked()
+{
+    markRowOfHotspot(11);
+}
+
+void Buttoninterface::on_Number12_clicked()
+{
+    markRowOfHotspot(12);
+}
+
+void Buttoninterface::clearKeySelection()
+{
+    keyListGroup->setExclusive(false);
+    for (QAbstractButton *row : keyListGroup->buttons())
+        row->setChecked(false);
+    keyListGroup->setExclusive(true);
+    closeFunctionPanel();
+}
+
+void Buttoninterface::clearHotspots()
+{
+    hotspotGroup->setExclusive(false);
+    for (QAbstractButton *hotspot : hotspotGroup->buttons())
+        hotspot->setChecked(false);
+    hotspotGroup->setExclusive(true);
+}
+
+void Buttoninterface::mousePressEvent(QMouseEvent *event)
+{
+    if (event->type() != QEvent::MouseButtonPress || event->button() != Qt::LeftButton)
+        return;
+    // Geometries are compared as stored, relative to their parents, edges included.
+    const QPoint p = event->pos();
+    const QPoint above(p.x(), p.y() - 340);
+    auto contains = [](const QWidget *w, const QPoint &point) {
+        const QRect r = w->geometry();
+        return point.x() >= r.left() && point.x() <= r.right() + 1 && point.y() >= r.top()
+            && point.y() <= r.bottom() + 1;
+    };
+    const bool resting = ui->stackedWidget_2->currentWidget() == ui->page_9;
+    if (ui->stackedWidget->currentIndex() != 0) {
+        if (!resting && !contains(ui->groupBox, p))
+            closeFunctionPanel();
+        else if (resting && !contains(ui->scrollArea_11, p) && !contains(ui->stackedWidget, above))
+            closeFunctionPanel();
+    }
+    const bool open = ui->stackedWidget->currentIndex() != 0;
+    const bool atRest = ui->stackedWidget_2->currentWidget() == ui->page_9;
+    if (!open && atRest) {
+        if (!contains(ui->scrollArea_11, p) || contains(ui->stackedWidget, above))
+            clearKeySelection();
+    } else if (open && atRest) {
+        if (!contains(ui->groupBox, p))
+            clearKeySelection();
+    } else if (open) {
+        if (!contains(ui->scrollArea_11, p) && !contains(ui->stackedWidget, p)
+            && !contains(ui->stackedWidget_2, p))
+            clearKeySelection();
+    }
+    bool onOtherHotspot = false;
+    for (const QWidget *hotspot : { ui->Number2, ui->Number3, ui->Number4, ui->Number5, ui->Number6 })
+        onOtherHotspot = onOtherHotspot || contains(hotspot, p);
+    if (!(contains(ui->Number1, p) && !onOtherHotspot))
+        clearHotspots();
+    if (contains(ui->widget, p))
+        clearKeySelection();
 }
 
 // The order in which the page walks its keys (rows 4 and 5 show keys 4 and 3).
@@ -651,15 +1286,6 @@ QString Buttoninterface::ReadMacroRepeatCount(const QString &name) const
     return QString::number(*contents->repeatMode);
 }
 
-int Buttoninterface::macroTargetKey() const
-{
-    for (int key = 0; key < RowCount; ++key) {
-        if (QToolButton *row = keyRow(key); row && row->isChecked())
-            return key;
-    }
-    return -1;
-}
-
 QList<int> Buttoninterface::keysShowingMacro(const QString &name, bool withPrefix) const
 {
     QList<int> keys;
@@ -678,20 +1304,13 @@ QList<int> Buttoninterface::keysShowingMacro(const QString &name, bool withPrefi
     return keys;
 }
 
-void Buttoninterface::closePanelToKeyList()
-{
-    ui->stackedWidget->setCurrentWidget(ui->page);
-    ui->scrollArea_11->verticalScrollBar()->setStyleSheet(QStringLiteral("QScrollBar {width:10px;}"));
-    ui->stackedWidget_2->setCurrentWidget(ui->page_9);
-}
-
 void Buttoninterface::slotButtonClicked(bool checked)
 {
     if (!checked)
         return;
     auto *button = qobject_cast<QAbstractButton *>(sender());
     const QString name = button ? button->text() : QString();
-    const int key = macroTargetKey();
+    const int key = selectedKey();
     bool ok = false;
     const MacroRecord record = LoadMacroRecord(name, key, ok);
     if (ok && key >= 0) {
@@ -702,7 +1321,7 @@ void Buttoninterface::slotButtonClicked(bool checked)
             SetKeyFunction(key, MacroKind, key, repeat);
         }
     }
-    closePanelToKeyList();
+    closeFunctionPanel();
 }
 
 bool Buttoninterface::releaseMacroKey(int key, const QStringList &keyDefault)
@@ -729,14 +1348,19 @@ bool Buttoninterface::releaseMacroKey(int key, const QStringList &keyDefault)
         ShowKeyFunction(key, KeyEvents, 0, 0, SettingsImage::snapshot());
         return true;
     }
-    // The fixed fallback of each key; the fire key takes the rapid-fire dialog's starting values.
+    // The fixed fallback of each key.
     static const std::pair<int, int> fallback[RowCount]
         = { { MouseButton, 1 }, { MouseButton, 2 }, { MouseButton, 4 }, { MouseButton, 8 },
               { MouseButton, 16 }, { DpiSwitch, 1 }, { DpiSwitch, 2 }, { DpiSwitch, 3 },
               { ReportRateSwitch, 0 }, { ReportRateSwitch, 0 }, { FireKeyKind, 10 }, { Disabled, 0 } };
     const int kind = fallback[key].first;
-    const int p1 = fallback[key].second;
-    const int p2 = 0;
+    int p1 = fallback[key].second;
+    int p2 = 0;
+    if (kind == FireKeyKind) {
+        // The rapid-fire values the page last set.
+        p1 = fireInterval;
+        p2 = fireCount;
+    }
     const KeyFunction function { uint8_t(kind), uint8_t(p1), uint8_t(p2) };
     // The key's events are cleared with its new function, in one write.
     if (!SetFlashKeyEvents(key, function, events))
@@ -764,7 +1388,7 @@ void Buttoninterface::SlotDeleteMacroButton(QString MacroName)
     for (QAbstractButton *row : keyListGroup->buttons())
         row->setChecked(false);
     keyListGroup->setExclusive(true);
-    closePanelToKeyList();
+    closeFunctionPanel();
 }
 
 void Buttoninterface::SlotMacroRename(QString MacroName, QString NewName)

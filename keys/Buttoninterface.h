@@ -10,6 +10,7 @@
 #include <QWidget>
 
 class QButtonGroup;
+class QMouseEvent;
 class QToolButton;
 class QVBoxLayout;
 
@@ -34,6 +35,13 @@ public:
     int keyParam2(int key) const { return mirrorAt(keyParams2, key); }
     int mirroredKeys() const { return keyKinds.size(); }
 
+    // Stores the combination text (such as "Ctrl+Shift+A") on key `key`, relabels its row
+    // and shows the key list with the panel reset; a key outside 0..11 only resets the panel.
+    void BindKeyCombination(int key, const QString &text);
+    // Stores the multimedia function of a consumer usage's low byte on key `key` and
+    // relabels its row; any other selector or key changes nothing.
+    void BindConsumerKey(int key, int selector);
+
 public slots:
     void SlotUpDataButtonUIButton(FlashDataMap DataMap);
     void SlotUpDataButtonUIB(FlashDataMap DataMap);
@@ -49,6 +57,7 @@ public slots:
 
 protected:
     void changeEvent(QEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
 
 private slots:
     void on_stackedWidget_currentChanged(int arg1);
@@ -57,7 +66,75 @@ private slots:
     void on_OutputData_clicked();
     void on_ImportData_clicked();
 
+    // Selecting a key row opens the panel on the key's current function.
+    void on_FireKey_clicked();
+    void on_RightKey_clicked();
+    void on_BackKey_clicked();
+    void on_StartPause_clicked();
+    void on_TopMusic_clicked();
+    void on_BackMusic_clicked();
+    void on_Button7_clicked();
+    void on_Button8_clicked();
+    void on_Button9_clicked();
+    void on_Button10_clicked();
+    void on_Button11_clicked();
+    void on_Button12_clicked();
+    // Category entries that lead to a sub-page.
+    void on_DPI_13_clicked();
+    void on_DPI_11_clicked();
+    void on_DPI_4_clicked();
+    void on_DPI_9_clicked();
+    void on_DPI_7_clicked();
+    void on_DPI_12_clicked();
+    void on_DPI_10_clicked();
+
+    // Assignments that also give a key back its default function.
+    void on_LeftKey_3_clicked(bool checked);
+    void on_RightKey_3_clicked(bool checked);
+    void on_MidKey_clicked(bool checked);
+    void on_BackKey_2_clicked(bool checked);
+    void on_ForWardKey_clicked(bool checked);
+    void on_DPI_2_clicked(bool checked);
+    void on_DPI_5_clicked(bool checked);
+    void on_VolumeUp_8_clicked(bool checked);
+    void on_VolumeUp_9_clicked(bool checked);
+    void on_VolumeUp_10_clicked(bool checked);
+    // A hotspot on the mouse picture marks its row of the key list.
+    void on_Number1_clicked();
+    void on_Number2_clicked();
+    void on_Number3_clicked();
+    void on_Number4_clicked();
+    void on_Number5_clicked();
+    void on_Number6_clicked();
+    void on_Number7_clicked();
+    void on_Number8_clicked();
+    void on_Number9_clicked();
+    void on_Number10_clicked();
+    void on_Number11_clicked();
+    void on_Number12_clicked();
+    // The rapid-fire dialog, then the assignment.
+    void on_DPI_6_clicked();
+    // The combination-key dialog, then the assignment.
+    void on_DPI_8_clicked();
+
 private:
+    // The rapid-fire assignment with fireInterval and fireCount. Not a slot: it must
+    // answer no signal of its button, only the dialog flow and default restoring.
+    void on_DPI_6_clicked(bool checked);
+    // Key of the first checked row, top to bottom; -1 with none checked.
+    int selectedKey() const;
+    void markRowOfHotspot(int row);
+    void clearKeySelection();
+    void clearHotspots();
+    void selectKey(int key, bool wideScrollBar);
+    void showFunctionOf(int key);
+    // Shared by every assignment: writes the function to the selected key (with the
+    // record when one is given), relabels on success and closes the panel.
+    void assignFunction(bool checked, bool clear, int kind, int p1, int p2, const QString &label,
+        const KeyEventsRecord *record = nullptr);
+    void assignDpiLock(bool checked, int dpi, const char *button);
+    void InitAssignments();
+    void closeFunctionPanel();
     void fillFromImage(const FlashDataMap &image, PageFillSource source);
     // Refills the mirrors with the model's keys from the image and relabels their rows.
     void showKeysOf(const FlashDataMap &image);
@@ -72,12 +149,9 @@ private:
     // Macros bound to keys.
     MacroRecord LoadMacroRecord(const QString &name, int key, bool &ok) const;
     QString ReadMacroRepeatCount(const QString &name) const;
-    // The device key of the checked row; -1 when no row is checked.
-    int macroTargetKey() const;
     // The keys whose rows show the macro, in the page's order 0, 1, 2, 4, 3, 5, 6 ... 11;
     // withPrefix compares the whole row text, otherwise the text less the prefix.
     QList<int> keysShowingMacro(const QString &name, bool withPrefix) const;
-    void closePanelToKeyList();
     // A key whose macro was deleted gets its model's default or the fixed fallback.
     bool releaseMacroKey(int key, const QStringList &keyDefault);
 
@@ -114,4 +188,7 @@ private:
     // Caption of the profile items, each followed by its number.
     QString profileLabelPrefix;
     int languageApplied = 0;
+    // Interval and count of the last confirmed rapid-fire dialog.
+    int fireInterval = 10;
+    int fireCount = 3;
 };

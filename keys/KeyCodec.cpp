@@ -224,6 +224,14 @@ bool KeyCodec::IsConsumerRecord(const KeyEventsRecord &record)
     return record.events[0].type == typeOf(KeyEventType::Consumer);
 }
 
+const ConsumerKey *KeyCodec::ConsumerKeyOf(const KeyEventsRecord &record)
+{
+    if (!IsConsumerRecord(record))
+        return nullptr;
+    const ConsumerKey *key = FindConsumerKey(record.events[0].code & 0xFF);
+    return key && key->usage == record.events[0].code ? key : nullptr;
+}
+
 int KeyCodec::DpiToSensorCode(const SensorTable &table, const QString &sensorId, int dpi)
 {
     // The code travels in one byte whatever the sensor's code width.

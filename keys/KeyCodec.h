@@ -55,6 +55,9 @@ public:
     static KeyEventsRecord BuildConsumerKey(int usage);
     // A record whose first event is a consumer usage plays a multimedia function.
     static bool IsConsumerRecord(const KeyEventsRecord &record);
+    // The multimedia function a record plays: a consumer event whose full usage is one
+    // of the 18; null for a combination, even one whose first code shares a low byte.
+    static const ConsumerKey *ConsumerKeyOf(const KeyEventsRecord &record);
 
     // DPI-lock code (KeyFunction::p1) of a DPI for the sensor, by its register
     // table or by 50 DPI per step. -1 when no code fits the one-byte p1: the

@@ -5,30 +5,19 @@
 #include "app/PostMsg.h"
 #include "devicelink/SettingsWriters.h"
 #include "hidusb/HIDUsb.h"
+#include "lighting/ColourControls.h"
 #include "lighting/PanelSkin.h"
 #include "lighting/SliderRules.h"
 #include "platform/AppPaths.h"
-#include "platform/ScreenColorPicker.h"
 #include "settings/ConfigIni.h"
 #include "settings/LanguageTables.h"
 
-#include <QMouseEvent>
 #include <QSignalBlocker>
 
 namespace
 {
 using PanelSkin::Preset;
 using PanelSkin::presets;
-
-// The buttons and the colour pick act while input is off, while the device answers,
-// or while the lighting page fills; otherwise they raise the offline notice instead.
-bool offlineGuardPasses()
-{
-    if (!uiInputEnabled || UsbFinderC_GetDeviceOnLine(devicePath.constData()) || lightPageLoading)
-        return true;
-    emit PostMsg::Instance()->SigMouseOffLineo(0);
-    return false;
-}
 
 bool modeWritesAllowed()
 {
@@ -41,11 +30,20 @@ MouseLight::MouseLight(QWidget *parent)
     , ui(new Ui::MouseLight)
 {
     ui->setupUi(this);
+    controls = new ColourControls(this,
+        { ui->RSpinBox, ui->GSpinBox, ui->BSpinBox, ui->AddR, ui->AddG, ui->AddB, ui->ReduceR, ui->ReduceG,
+            ui->ReduceB, ui->labelPreView, ui->label_7, { ui->horizontalLight, ui->LightSpinBox_2, ui->line },
+            { ui->horizontalSpeed, ui->SpeedSpinBox_2, ui->line_2 },
+            { ui->label_6, ui->label_7, ui->label_8, ui->labelPreView, ui->label_11, ui->label_10,
+                ui->label_12, ui->RSpinBox, ui->GSpinBox, ui->BSpinBox, ui->ReduceR, ui->ReduceG, ui->ReduceB,
+                ui->AddR, ui->AddG, ui->AddB, ui->label_13 } },
+        QString());
+    connect(controls, &ColourControls::ColourChanged, this, &MouseLight::ChannelChanged);
     picturePath = AppDir() + QStringLiteral("/Picture/Light/");
     ui->line->hide();
     ui->line_2->hide();
     // The layout of the box's first mode only: building the panel writes nothing.
-    ShowControls(ui->LightMod->currentIndex());
+    controls->ShowControls(ui->LightMod->currentIndex());
     ApplySkin();
     PostMsg::Connect(SIGNAL(SigAllLanguage(int)), this, SLOT(SlotAllLanguage(int)));
     SlotAllLanguage(languageIndex);
@@ -97,9 +95,10 @@ void MouseLight::ApplySkin()
     for (QToolButton *b : { ui->AddR, ui->AddG, ui->AddB })
         centred(b, QStringLiteral("Add.png"));
     centred(ui->labelPreView, QStringLiteral("PreviewColor.png"));
-    for (const Preset &p : presets) {
-        auto *button = findChild<QToolButton *>(QStringLiteral("toolButtonColor") + QLatin1Char(p.letter));
-        centred(button, QStringLiteral("Color") + QLatin1Char(p.letter) + QStringLiteral(".png"));
+    for (int i = 0; i < int(std::size(presets)); ++i) {
+        const Preset &p = presets[i];
+        centred(controls->PresetButton(i),
+            QStringLiteral("Color") + QLatin1Char(p.letter) + QStringLiteral(".png"));
     }
 }
 
@@ -164,7 +163,7 @@ void MouseLight::SetRGB(int r, int g, int b)
     ui->RSpinBox->setValue(r);
     ui->GSpinBox->setValue(g);
     ui->BSpinBox->setValue(b);
-    ShowSwatch(r, g, b);
+    controls->ShowSwatch(r, g, b);
 }
 
 void MouseLight::SetMovingOffLight(bool on)
@@ -172,201 +171,19 @@ void MouseLight::SetMovingOffLight(bool on)
     ui->RippeControl->setChecked(on);
 }
 
-// ---- layout ----
-
-void MouseLight::ShowControls(int mode)
-{
-    if (mode < 0 || mode > 6)
-        return;
-    const bool colour = mode == 2 || mode == 3;
-    const bool light = mode != 0;
-    const bool speed = mode == 1 || mode == 2 || mode == 4 || mode == 5;
-    const QList<QWidget *> colourGroup { ui->label_6, ui->label_7, ui->label_8, ui->labelPreView,
-        ui->label_11, ui->label_10, ui->label_12, ui->RSpinBox, ui->GSpinBox, ui->BSpinBox, ui->ReduceR,
-        ui->ReduceG, ui->ReduceB, ui->AddR, ui->AddG, ui->AddB, ui->label_13 };
-    for (QWidget *w : colourGroup)
-        w->setVisible(colour);
-    for (const Preset &p : presets)
-        findChild<QToolButton *>(QStringLiteral("toolButtonColor") + QLatin1Char(p.letter))
-            ->setVisible(colour);
-    ui->horizontalLight->setVisible(light);
-    ui->LightSpinBox_2->setVisible(light);
-    ui->line->setVisible(!light);
-    ui->horizontalSpeed->setVisible(speed);
-    ui->SpeedSpinBox_2->setVisible(speed);
-    ui->line_2->setVisible(!speed);
-}
-
-void MouseLight::ShowSwatch(int r, int g, int b)
-{
-    ui->labelPreView->setStyleSheet(
-        QStringLiteral("QLabel{background-color:rgb(%1,%2,%3);border:2px solid rgb(220,220,220);}")
-            .arg(r)
-            .arg(g)
-            .arg(b));
-}
-
 // ---- colour ----
 
 // Each box writes the colour it sees, so a preset of three changed channels sends
 // three images, the first two with mixed colours.
-void MouseLight::ChannelChanged()
+void MouseLight::ChannelChanged(int r, int g, int b)
 {
-    const int r = ui->RSpinBox->value();
-    const int g = ui->GSpinBox->value();
-    const int b = ui->BSpinBox->value();
-    ShowSwatch(r, g, b);
     if (uiInputEnabled)
         SetFlashLightRGB(r, g, b);
 }
 
-void MouseLight::on_RSpinBox_valueChanged(int)
-{
-    ChannelChanged();
-}
-
-void MouseLight::on_GSpinBox_valueChanged(int)
-{
-    ChannelChanged();
-}
-
-void MouseLight::on_BSpinBox_valueChanged(int)
-{
-    ChannelChanged();
-}
-
-void MouseLight::Step(QSpinBox *box, int delta)
-{
-    if (offlineGuardPasses())
-        box->setValue(box->value() + delta); // held in 0..255: at a limit nothing changes
-}
-
-void MouseLight::on_AddR_clicked()
-{
-    Step(ui->RSpinBox, 1);
-}
-
-void MouseLight::on_AddG_clicked()
-{
-    Step(ui->GSpinBox, 1);
-}
-
-void MouseLight::on_AddB_clicked()
-{
-    Step(ui->BSpinBox, 1);
-}
-
-void MouseLight::on_ReduceR_clicked()
-{
-    Step(ui->RSpinBox, -1);
-}
-
-void MouseLight::on_ReduceG_clicked()
-{
-    Step(ui->GSpinBox, -1);
-}
-
-void MouseLight::on_ReduceB_clicked()
-{
-    Step(ui->BSpinBox, -1);
-}
-
-void MouseLight::SetChannels(int r, int g, int b)
-{
-    ui->RSpinBox->setValue(r);
-    ui->GSpinBox->setValue(g);
-    ui->BSpinBox->setValue(b);
-}
-
-void MouseLight::ApplyPreset(int preset)
-{
-    if (offlineGuardPasses())
-        SetChannels(presets[preset].r, presets[preset].g, presets[preset].b);
-}
-
-void MouseLight::on_toolButtonColorA_clicked()
-{
-    ApplyPreset(0);
-}
-void MouseLight::on_toolButtonColorB_clicked()
-{
-    ApplyPreset(1);
-}
-void MouseLight::on_toolButtonColorC_clicked()
-{
-    ApplyPreset(2);
-}
-void MouseLight::on_toolButtonColorD_clicked()
-{
-    ApplyPreset(3);
-}
-void MouseLight::on_toolButtonColorE_clicked()
-{
-    ApplyPreset(4);
-}
-void MouseLight::on_toolButtonColorF_clicked()
-{
-    ApplyPreset(5);
-}
-void MouseLight::on_toolButtonColorG_clicked()
-{
-    ApplyPreset(6);
-}
-void MouseLight::on_toolButtonColorH_clicked()
-{
-    ApplyPreset(7);
-}
-void MouseLight::on_toolButtonColorI_clicked()
-{
-    ApplyPreset(8);
-}
-void MouseLight::on_toolButtonColorJ_clicked()
-{
-    ApplyPreset(9);
-}
-void MouseLight::on_toolButtonColorK_clicked()
-{
-    ApplyPreset(10);
-}
-void MouseLight::on_toolButtonColorL_clicked()
-{
-    ApplyPreset(11);
-}
-void MouseLight::on_toolButtonColorM_clicked()
-{
-    ApplyPreset(12);
-}
-void MouseLight::on_toolButtonColorN_clicked()
-{
-    ApplyPreset(13);
-}
-
 void MouseLight::mousePressEvent(QMouseEvent *event)
 {
-    if (event->type() != QEvent::MouseButtonPress)
-        return;
-    const QPoint p = event->pos();
-    const bool inChannel = ui->RSpinBox->geometry().contains(p) || ui->GSpinBox->geometry().contains(p)
-        || ui->BSpinBox->geometry().contains(p);
-    if (!inChannel) {
-        for (QSpinBox *box : { ui->RSpinBox, ui->GSpinBox, ui->BSpinBox })
-            box->clearFocus();
-        setFocus(Qt::OtherFocusReason);
-    }
-    for (QSpinBox *box : { ui->LightSpinBox_2, ui->SpeedSpinBox_2 }) {
-        if (!box->geometry().contains(p)) {
-            box->clearFocus();
-            setFocus(Qt::OtherFocusReason);
-        }
-    }
-    if (!ui->label_7->geometry().contains(p) || !offlineGuardPasses())
-        return;
-    // A screen that cannot be read picks nothing: no box changes, nothing is written.
-    const QColor colour = ScreenColorPicker::current()->colorAt(event->globalPos());
-    if (!colour.isValid())
-        return;
-    SetChannels(colour.red(), colour.green(), colour.blue());
-    ShowSwatch(colour.red(), colour.green(), colour.blue());
+    controls->Pressed(event);
 }
 
 // ---- mode, levels, switch ----
@@ -389,7 +206,7 @@ void MouseLight::on_LightMod_currentIndexChanged(int index)
             }
         }
     }
-    ShowControls(index);
+    controls->ShowControls(index);
 }
 
 void MouseLight::on_horizontalLight_sliderMoved(int position)

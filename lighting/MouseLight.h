@@ -3,8 +3,7 @@
 #include <QFrame>
 #include <QString>
 
-class QSpinBox;
-class QToolButton;
+class ColourControls;
 
 namespace Ui
 {
@@ -44,29 +43,6 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
 
 private slots:
-    void on_AddB_clicked();
-    void on_AddG_clicked();
-    void on_AddR_clicked();
-    void on_ReduceR_clicked();
-    void on_ReduceG_clicked();
-    void on_ReduceB_clicked();
-    void on_RSpinBox_valueChanged(int arg1);
-    void on_GSpinBox_valueChanged(int arg1);
-    void on_BSpinBox_valueChanged(int arg1);
-    void on_toolButtonColorA_clicked();
-    void on_toolButtonColorB_clicked();
-    void on_toolButtonColorC_clicked();
-    void on_toolButtonColorD_clicked();
-    void on_toolButtonColorE_clicked();
-    void on_toolButtonColorF_clicked();
-    void on_toolButtonColorG_clicked();
-    void on_toolButtonColorH_clicked();
-    void on_toolButtonColorI_clicked();
-    void on_toolButtonColorJ_clicked();
-    void on_toolButtonColorK_clicked();
-    void on_toolButtonColorL_clicked();
-    void on_toolButtonColorM_clicked();
-    void on_toolButtonColorN_clicked();
     void on_horizontalLight_valueChanged(int value);
     void on_horizontalSpeed_valueChanged(int value);
     void on_LightMod_currentIndexChanged(int index);
@@ -76,12 +52,8 @@ private slots:
 
 private:
     void ApplySkin();
-    void ShowControls(int mode);
-    void ShowSwatch(int r, int g, int b);
-    void ChannelChanged();
-    void Step(QSpinBox *box, int delta);
-    void ApplyPreset(int preset);
-    void SetChannels(int r, int g, int b);
+    void ChannelChanged(int r, int g, int b);
     Ui::MouseLight *ui;
     QString picturePath;
+    ColourControls *controls;
 };

@@ -3,7 +3,7 @@
 #include <QFrame>
 #include <QString>
 
-class QSpinBox;
+class ColourControls;
 
 namespace Ui
 {
@@ -47,40 +47,13 @@ private slots:
     void on_horizontalLight_2_valueChanged(int value);
     void on_horizontalSpeed_2_sliderMoved(int position);
     void on_horizontalSpeed_2_valueChanged(int value);
-    void on_AddR_2_clicked();
-    void on_AddG_2_clicked();
-    void on_AddB_2_clicked();
-    void on_ReduceR_2_clicked();
-    void on_ReduceG_2_clicked();
-    void on_ReduceB_2_clicked();
-    void on_RSpinBox_2_valueChanged(int arg1);
-    void on_GSpinBox_2_valueChanged(int arg1);
-    void on_BSpinBox_2_valueChanged(int arg1);
-    void on_toolButtonColorA_2_clicked();
-    void on_toolButtonColorB_2_clicked();
-    void on_toolButtonColorC_2_clicked();
-    void on_toolButtonColorD_2_clicked();
-    void on_toolButtonColorE_2_clicked();
-    void on_toolButtonColorF_2_clicked();
-    void on_toolButtonColorG_2_clicked();
-    void on_toolButtonColorH_2_clicked();
-    void on_toolButtonColorI_2_clicked();
-    void on_toolButtonColorJ_2_clicked();
-    void on_toolButtonColorK_2_clicked();
-    void on_toolButtonColorL_2_clicked();
-    void on_toolButtonColorM_2_clicked();
-    void on_toolButtonColorN_2_clicked();
 
 private:
     void ApplySkin();
-    void ShowControls(int mode);
-    void ShowSwatch(int r, int g, int b);
-    void ChannelChanged();
-    void Step(QSpinBox *box, int delta);
-    void ApplyPreset(int preset);
-    void SetChannels(int r, int g, int b);
+    void ChannelChanged(int r, int g, int b);
     // Sends the record; on refusal puts its bytes back to what the receiver last took.
     bool WriteBar();
     Ui::ReceiveLight *ui;
     QString picturePath;
+    ColourControls *controls;
 };

@@ -25,7 +25,7 @@ configure_and_build() {
     # Configure once; after that the build itself re-runs CMake when a CMakeLists or
     # the list of sources and forms changes.
     if [ ! -f "$BUILD/build.ninja" ]; then
-        cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+        cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo ${CONFIGURE_ARGS:-} >/dev/null
     fi
     cmake --build "$BUILD" --parallel "${BUILD_JOBS:-$(nproc)}"
 }

@@ -72,14 +72,15 @@ Dialog::Dialog(QWidget *parent)
     ui->frame_2->installEventFilter(this);
 
     // Pages that answer the same hub signal run in this creation order; the key page
-    // creates the worker.
-    preVier = new PreVier(this);
-    advanced = new Advanced(this);
-    buttoninterface = new Buttoninterface(this);
-    lampLight = new LampLight(this);
-    macro = new Macro(this);
-    sensor = new Sensor(this);
-    formSetting = new FormSetting(this);
+    // creates the worker. Each is made inside the page stack: moved there afterwards, a
+    // page already styled would be styled again.
+    preVier = new PreVier(ui->stackedWidgetDialog);
+    advanced = new Advanced(ui->stackedWidgetDialog);
+    buttoninterface = new Buttoninterface(ui->stackedWidgetDialog);
+    lampLight = new LampLight(ui->stackedWidgetDialog);
+    macro = new Macro(ui->stackedWidgetDialog);
+    sensor = new Sensor(ui->stackedWidgetDialog);
+    formSetting = new FormSetting(ui->stackedWidgetDialog);
 
     for (QWidget *page : std::initializer_list<QWidget *> {
              preVier, buttoninterface, sensor, macro, lampLight, advanced, formSetting })

@@ -594,7 +594,9 @@ void DialogChange::BuildDeviceTiles()
     const QString tip = deviceOfflineText + QLatin1Char('\n') + pairTipsText;
     for (int first = 0; first < n; first += 3) {
         const int onPage = qMin(3, n - first);
-        auto *tilePage = new QWidget;
+        // Made inside the stack, not moved there afterwards: moving a page whose tiles
+        // already carry their style sheets restyles every tile again.
+        auto *tilePage = new QWidget(ui->stackedWidget);
         for (int slot = 0; slot < onPage; ++slot) {
             const int k = first + slot;
             const DeviceAllInfo &entry = selectionDeviceList.at(k);

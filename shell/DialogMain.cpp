@@ -4,6 +4,7 @@
 #include "app/DialogPlacement.h"
 #include "app/Globals.h"
 #include "app/PostMsg.h"
+#include "app/ProcessFrame.h"
 #include "devicelink/DeviceEventDispatcher.h"
 #include "devicelink/MainPageUsbChangedCallback.h"
 #include "devicelink/ReceiverModes.h"
@@ -27,11 +28,13 @@
 #include "shell/DialogChange.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCursor>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QTimer>
 #include <QtDebug>
 
 DialogMain::DialogMain(QWidget *parent)
@@ -44,11 +47,14 @@ DialogMain::DialogMain(QWidget *parent)
     languageIndex = storedLanguageIndex();
     skinPath = AppDir() + QStringLiteral("/Picture/Dialog/");
 
-    configWindow = new Dialog(this);
-    selectionPage = new DialogChange(this);
+    // Only the device list shows at start: the configuration window and its pages are
+    // built after the first paint, or at once by whatever needs them earlier.
+    selectionPage = new DialogChange(ui->stackedWidgetMain);
     ui->stackedWidgetMain->addWidget(selectionPage);
-    ui->stackedWidgetMain->addWidget(configWindow);
     ui->stackedWidgetMain->setCurrentWidget(selectionPage);
+    // Until then, a key or a click on this window builds it before it is handled: a tile,
+    // the repair button or the pairing key reach the pages' objects.
+    qApp->installEventFilter(this);
 
     setWindowFlags(Qt::FramelessWindowHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint);
     setFixedSize(size());
@@ -70,9 +76,68 @@ DialogMain::DialogMain(QWidget *parent)
 
 DialogMain::~DialogMain()
 {
+    qApp->removeEventFilter(this);
     // The tray icon has no parent; it must go before the application object.
     delete trayIcon;
     delete ui;
+}
+
+Dialog *DialogMain::ConfigWindow()
+{
+    if (configWindow)
+        return configWindow;
+    qApp->removeEventFilter(this);
+    // Everything as if it had been built with the rest of the window: under the fonts the
+    // stack had before they were scaled, told the languages this window announced, then
+    // scaled.
+    QWidget unscaled;
+    if (fontsScaled)
+        unscaled.setFont(unscaledStackFont);
+    configWindow = new Dialog(fontsScaled ? &unscaled : ui->stackedWidgetMain);
+    ui->stackedWidgetMain->addWidget(configWindow);
+    PostMsg *hub = PostMsg::Instance();
+    emit hub->SigLanguageSameA(languageIndex);
+    emit hub->SigLanguageSameB(languageIndex);
+    emit hub->SigAllLanguage(languageIndex);
+    if (fontsScaled)
+        ScaleWidgetFonts(configWindow, fontScale);
+    return configWindow;
+}
+
+void DialogMain::ScaleFonts(float factor)
+{
+    if (!fontsScaled)
+        unscaledStackFont = ui->stackedWidgetMain->font();
+    fontsScaled = true;
+    fontScale = factor;
+    ScaleWidgetFonts(this, factor);
+}
+
+bool DialogMain::event(QEvent *event)
+{
+    // Built once the first frame is out, so that it never delays it.
+    if (event->type() == QEvent::Paint && !configWindow && !configWindowQueued) {
+        configWindowQueued = true;
+        // Styled at once too, while nothing waits, rather than on the tile click.
+        QTimer::singleShot(0, this, [this] { ConfigWindow()->ensurePolished(); });
+    }
+    return QDialog::event(event);
+}
+
+bool DialogMain::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::KeyPress:
+    case QEvent::ShortcutOverride:
+        if (watched->isWidgetType() && static_cast<QWidget *>(watched)->window() == this)
+            ConfigWindow();
+        break;
+    default:
+        break;
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void DialogMain::LoadLanguageTexts()
@@ -108,7 +173,7 @@ void DialogMain::SlotChangeMainDialog(int index)
         ui->stackedWidgetMain->setCurrentWidget(selectionPage);
         StartUsbChanged(DeviceListUsbChangedCallback, 600);
     } else if (index == 1) {
-        ui->stackedWidgetMain->setCurrentWidget(configWindow);
+        ui->stackedWidgetMain->setCurrentWidget(ConfigWindow());
         StartUsbChanged(MainPageUsbChangedCallback, 600);
     }
 }
@@ -256,6 +321,8 @@ void DialogMain::keyPressEvent(QKeyEvent *event)
 
 void DialogMain::PairingShortcut()
 {
+    // The settings page keeps the wired-mode text this may show.
+    ConfigWindow();
     auto runPairing = [this]() {
         Match match(nullptr);
         match.PreparePairing();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QFont>
 #include <QPoint>
 #include <QSystemTrayIcon>
 
@@ -30,6 +31,13 @@ public:
     // Waits while processing events, in slices of at most 100 ms.
     static void DelayMs(int ms);
 
+    // The configuration window, built here on its first use. Start-up shows the device
+    // list without it and builds it right after the first paint (see event()).
+    Dialog *ConfigWindow();
+    // Scales the fonts of the window, and of the configuration window once it is built,
+    // as ScaleWidgetFonts does.
+    void ScaleFonts(float factor);
+
     QSystemTrayIcon *tray() const { return trayIcon; }
     QMenu *menu() const { return trayMenu; }
 
@@ -44,6 +52,8 @@ public slots:
     void SlotAllLanguage(int index);
 
 protected:
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void changeEvent(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
@@ -67,6 +77,10 @@ private:
     QPoint pressWindowPos;
     DialogChange *selectionPage = nullptr;
     Dialog *configWindow = nullptr;
+    bool configWindowQueued = false;
+    bool fontsScaled = false;
+    float fontScale = 1.0f;
+    QFont unscaledStackFont;
     QString skinPath;
     QString openMainText;
     QString exitText;

@@ -74,6 +74,8 @@ private slots:
         DialogMain window(nullptr);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY2(
+            window.findChild<QWidget *>("Dialog"), "the configuration window is built after the first paint");
         const QRegularExpression url("url\\(\\s*\"?([^\")]+)\"?\\s*\\)");
         QStringList missing;
         int named = 0;

@@ -163,6 +163,35 @@ class TestUpDateRepair : public QObject
             FirmwareRegistry::WriteUpdateFailInfo(p[0].toInt(), p[1].toInt(), p[2].toInt(), p[3].toInt());
     }
 
+    // Runs a row's steps: the dialog's looks, hub signals and the run flags it reads.
+    void play(const QStringList &steps)
+    {
+        PostMsg *h = PostMsg::Instance();
+        for (const QString &step : steps) {
+            const QStringList p = step.split(' ');
+            if (step == "reset")
+                dialog->ResetUi();
+            else if (step == "ready")
+                dialog->ShowReadyState();
+            else if (step == "idle")
+                dialog->ShowIdleState();
+            else if (step == "running")
+                dialog->ShowRunningState();
+            else if (step == "seen")
+                repairProgressSeen = true;
+            else if (step == "repairing")
+                repairRunning = true;
+            else if (step == "settings run")
+                settingsUpgradeRunning = true;
+            else if (p[0] == "phase")
+                emit h->SigProgress(p[1].toInt(), p[2].toInt());
+            else if (p[0] == "auto")
+                emit h->SigAutoRepair(p[1].toInt());
+            else if (p[0] == "progress")
+                emit h->SigAutoRepairProgress(p[1].toInt());
+        }
+    }
+
 private slots:
     void initTestCase()
     {
@@ -259,24 +288,7 @@ private slots:
     {
         QFETCH(QStringList, steps);
         QFETCH(QString, expected);
-        PostMsg *h = PostMsg::Instance();
-        for (const QString &step : steps) {
-            const QStringList p = step.split(' ');
-            if (step == "reset")
-                dialog->ResetUi();
-            else if (step == "ready")
-                dialog->ShowReadyState();
-            else if (step == "idle")
-                dialog->ShowIdleState();
-            else if (step == "running")
-                dialog->ShowRunningState();
-            else if (p[0] == "phase")
-                emit h->SigProgress(p[1].toInt(), p[2].toInt());
-            else if (p[0] == "auto")
-                emit h->SigAutoRepair(p[1].toInt());
-            else if (p[0] == "progress")
-                emit h->SigAutoRepairProgress(p[1].toInt());
-        }
+        play(steps);
         QCOMPARE(look(), expected);
     }
 
@@ -338,25 +350,7 @@ private slots:
         dialog->show();
         dialog->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(dialog));
-        for (const QString &step : steps) {
-            const QStringList p = step.split(' ');
-            if (step == "reset")
-                dialog->ResetUi();
-            else if (step == "ready")
-                dialog->ShowReadyState();
-            else if (step == "idle")
-                dialog->ShowIdleState();
-            else if (step == "running")
-                dialog->ShowRunningState();
-            else if (step == "seen")
-                repairProgressSeen = true;
-            else if (step == "repairing")
-                repairRunning = true;
-            else if (step == "settings run")
-                settingsUpgradeRunning = true;
-            else if (p[0] == "phase")
-                emit PostMsg::Instance()->SigProgress(p[1].toInt(), p[2].toInt());
-        }
+        play(steps);
         mainPageActive = mainPage;
         hub.clear();
         if (action == "Return")

@@ -701,6 +701,17 @@ private slots:
         file.close();
         QVERIFY(!SimulationControl::loadScenarioFile(path));
         QCOMPARE(SimulationControl::devicePaths().size(), 2);
+
+        // A mouse id names its flash file: one that climbs out of the flash folder is
+        // refused before anything is read or written there.
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(
+            R"({"mice":[{"id":"../escape","drive":1}],"devices":[{"kind":"wired","mouse":"../escape"}]})");
+        file.close();
+        QVERIFY(!SimulationControl::loadScenarioFile(path));
+        QCOMPARE(SimulationControl::devicePaths().size(), 2);
+        SimulationControl::restartLibrary();
+        QVERIFY(!QFile::exists(SimulationControl::flashFolder() + QStringLiteral("../escape.flash")));
     }
 
     void rawExchangeEchoesWithChecksum()

@@ -204,6 +204,25 @@ private slots:
         QVERIFY(!player->isChecked());
     }
 
+    // Every skin of the page is one Qt can read: a sheet it cannot parse is dropped
+    // whole, and the entries would show unskinned.
+    void skinsParse()
+    {
+        static QStringList rejected;
+        rejected.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext &, const QString &message) {
+                if (message.startsWith(QLatin1String("Could not parse stylesheet")))
+                    rejected << message;
+            });
+        delete page;
+        page = new Buttoninterface;
+        page->show();
+        QVERIFY(QTest::qWaitForWindowExposed(page));
+        qInstallMessageHandler(previous);
+        QVERIFY2(rejected.isEmpty(), qPrintable(rejected.join(QLatin1Char('\n'))));
+    }
+
     void labels_data()
     {
         QTest::addColumn<int>("key");

@@ -308,7 +308,7 @@ private slots:
         QCOMPARE(KeyCodec::CombinationText(image.keyEvents[3]), QStringLiteral("Ctrl+C"));
         QCOMPARE(function(4), QList<int>({ 6, 4, 3 })); // its default fits no form: it keeps the macro
         QCOMPARE(row(4)->text(), prefix + "Jump");
-        QCOMPARE(function(10), QList<int>({ 4, 10, 0 }));
+        QCOMPARE(function(10), QList<int>({ 4, 10, 3 })); // the page's rapid-fire values
         QCOMPARE(function(11), QList<int>({ 0, 0, 0 }));
         QCOMPARE(function(5), QList<int>({ 6, 5, 5 }));
 

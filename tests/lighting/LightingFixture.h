@@ -7,9 +7,11 @@
 #include "app/Globals.h"
 #include "hidusb/HIDUsb.h"
 #include "hidusb/SimulationControl.h"
+#include "settings/LanguageLoader.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QtTest>
@@ -28,6 +30,23 @@ inline QByteArray plugMouseBehindReceiver()
         SimulationControl::DeviceKind::Receiver, QString::fromLatin1(MouseId), 4, 1);
     UsbServerC_Start(path.constData(), path.constData(), nullptr);
     return path;
+}
+
+// Once per test case of a panel with texts: the mouse plugged, the language files read.
+inline QByteArray plugMouseAndLoadTexts()
+{
+    const QByteArray path = plugMouseBehindReceiver();
+    LanguageLoader().LoadLanguageTexts(QCoreApplication::applicationDirPath() + "/Language");
+    return path;
+}
+
+// A control of the panel under test, found by name; a missing one ends the run.
+template <typename T> T *childOf(const QObject *parent, const QString &name)
+{
+    T *w = parent->findChild<T *>(name);
+    if (!w)
+        qFatal("no control %s", qPrintable(name));
+    return w;
 }
 
 // The patterned image the mouse holds when a test starts.

@@ -7,7 +7,6 @@
 #include "app/PostMsg.h"
 #include "lighting/LampLight.h"
 #include "platform/AppPaths.h"
-#include "settings/LanguageLoader.h"
 #include "settings/LanguageTables.h"
 
 #include <QCheckBox>
@@ -50,13 +49,7 @@ class TestLampLight : public QObject
     std::unique_ptr<WheelCounter> window;
     LampLight *page = nullptr;
 
-    template <typename T = QWidget> T *child(const QString &name)
-    {
-        T *w = page->findChild<T *>(name);
-        if (!w)
-            qFatal("no control %s", qPrintable(name));
-        return w;
-    }
+    template <typename T = QWidget> T *child(const QString &name) { return childOf<T>(page, name); }
     int index(const char *box) { return child<QComboBox>(box)->currentIndex(); }
     int value(const char *control)
     {
@@ -109,11 +102,7 @@ class TestLampLight : public QObject
     }
 
 private slots:
-    void initTestCase()
-    {
-        path = plugMouseBehindReceiver();
-        LanguageLoader().LoadLanguageTexts(QCoreApplication::applicationDirPath() + "/Language");
-    }
+    void initTestCase() { path = plugMouseAndLoadTexts(); }
 
     void init()
     {

@@ -7,7 +7,6 @@
 #include "app/PostMsg.h"
 #include "lighting/MouseLight.h"
 #include "platform/ScreenColorPicker.h"
-#include "settings/LanguageLoader.h"
 #include "settings/LanguageTables.h"
 
 #include <QLabel>
@@ -49,13 +48,7 @@ class TestMouseLight : public QObject
     std::unique_ptr<MouseLight> panel;
     AnsweringPicker picker;
 
-    template <typename T = QWidget> T *child(const QString &name)
-    {
-        T *w = panel->findChild<T *>(name);
-        if (!w)
-            qFatal("no control %s", qPrintable(name));
-        return w;
-    }
+    template <typename T = QWidget> T *child(const QString &name) { return childOf<T>(panel.get(), name); }
     QComboBox *modeBox() { return child<QComboBox>("LightMod"); }
     bool shown(const QString &name) { return !child(name)->isHidden(); }
 
@@ -146,8 +139,7 @@ class TestMouseLight : public QObject
 private slots:
     void initTestCase()
     {
-        path = plugMouseBehindReceiver();
-        LanguageLoader().LoadLanguageTexts(QCoreApplication::applicationDirPath() + "/Language");
+        path = plugMouseAndLoadTexts();
         ScreenColorPicker::replace(&picker);
     }
 

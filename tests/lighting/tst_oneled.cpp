@@ -4,7 +4,6 @@
 
 #include "app/PostMsg.h"
 #include "lighting/OneLed.h"
-#include "settings/LanguageLoader.h"
 #include "settings/LanguageTables.h"
 
 #include <QCheckBox>
@@ -51,11 +50,7 @@ class TestOneLed : public QObject
     void click(int index) { QTest::mouseClick(box(index), Qt::LeftButton, {}, QPoint(8, 15)); }
 
 private slots:
-    void initTestCase()
-    {
-        path = plugMouseBehindReceiver();
-        LanguageLoader().LoadLanguageTexts(QCoreApplication::applicationDirPath() + "/Language");
-    }
+    void initTestCase() { path = plugMouseAndLoadTexts(); }
 
     void init()
     {

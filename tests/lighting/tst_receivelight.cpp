@@ -7,7 +7,6 @@
 #include "app/PostMsg.h"
 #include "lighting/ReceiveLight.h"
 #include "platform/ScreenColorPicker.h"
-#include "settings/LanguageLoader.h"
 
 #include <QSignalSpy>
 #include <QSlider>
@@ -61,13 +60,7 @@ class TestReceiveLight : public QObject
     std::unique_ptr<ReceiveLight> panel;
     AnsweringPicker picker;
 
-    template <typename T = QWidget> T *child(const QString &name)
-    {
-        T *w = panel->findChild<T *>(name);
-        if (!w)
-            qFatal("no control %s", qPrintable(name));
-        return w;
-    }
+    template <typename T = QWidget> T *child(const QString &name) { return childOf<T>(panel.get(), name); }
 
     // The lighting page's fill from the receiver's record.
     void fillFromReceiver()
@@ -115,8 +108,7 @@ class TestReceiveLight : public QObject
 private slots:
     void initTestCase()
     {
-        path = plugMouseBehindReceiver();
-        LanguageLoader().LoadLanguageTexts(QCoreApplication::applicationDirPath() + "/Language");
+        path = plugMouseAndLoadTexts();
         ScreenColorPicker::replace(&picker);
     }
 

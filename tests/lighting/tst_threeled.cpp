@@ -5,7 +5,6 @@
 #include "app/PageFill.h"
 #include "app/PostMsg.h"
 #include "lighting/ThreeLed.h"
-#include "settings/LanguageLoader.h"
 #include "settings/LanguageTables.h"
 
 #include <QLabel>
@@ -45,11 +44,7 @@ class TestThreeLed : public QObject
     }
 
 private slots:
-    void initTestCase()
-    {
-        path = plugMouseBehindReceiver();
-        LanguageLoader().LoadLanguageTexts(QCoreApplication::applicationDirPath() + "/Language");
-    }
+    void initTestCase() { path = plugMouseAndLoadTexts(); }
 
     void init()
     {

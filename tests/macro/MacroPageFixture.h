@@ -24,11 +24,30 @@ inline QByteArray readMacro(const QString &name)
     return readFile(MacroFolder::filePath(name));
 }
 
-inline void writeMacro(const QString &name, const QByteArray &bytes)
+inline void writeFile(const QString &path, const QByteArray &bytes)
 {
-    QFile file(MacroFolder::filePath(name));
+    QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(bytes);
+}
+
+inline void writeMacro(const QString &name, const QByteArray &bytes)
+{
+    writeFile(MacroFolder::filePath(name), bytes);
+}
+
+// Steps as the macro files hold them; a delay is a press step whose text is the time.
+inline MacroStep press(const QString &name)
+{
+    return { name, MacroStep::Press };
+}
+inline MacroStep release(const QString &name)
+{
+    return { name, MacroStep::Release };
+}
+inline MacroStep delay(const QString &text)
+{
+    return { text, MacroStep::Press };
 }
 
 inline void emptyMacroFolder()

@@ -1,3 +1,4 @@
+#include "MacroPageFixture.h"
 #include "app/Globals.h"
 #include "macro/MacroExportFile.h"
 #include "macro/MacroFolder.h"
@@ -16,34 +17,14 @@
 
 using namespace MacroExportFile;
 
+using MacroPageFixture::delay;
+using MacroPageFixture::press;
+using MacroPageFixture::readFile;
+using MacroPageFixture::release;
+using MacroPageFixture::writeFile;
+
 namespace
 {
-MacroStep press(const QString &name)
-{
-    return { name, MacroStep::Press };
-}
-MacroStep release(const QString &name)
-{
-    return { name, MacroStep::Release };
-}
-MacroStep delay(const QString &text)
-{
-    return { text, MacroStep::Press };
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
 QByteArray u32(quint32 v)
 {
     QByteArray out;

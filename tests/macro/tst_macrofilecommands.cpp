@@ -1,3 +1,4 @@
+#include "MacroPageFixture.h"
 #include "macro/Macro.h"
 #include "macro/MacroExportFile.h"
 #include "macro/MacroFolder.h"
@@ -18,29 +19,12 @@
 #include <QSpinBox>
 #include <QTest>
 
+using MacroPageFixture::itemTexts;
+using MacroPageFixture::readFile;
+using MacroPageFixture::writeFile;
+
 namespace
 {
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
-QStringList itemTexts(const QListWidget *list)
-{
-    QStringList texts;
-    for (int row = 0; row < list->count(); ++row)
-        texts.append(list->item(row)->text() + (list->item(row)->type() ? "^" : ""));
-    return texts;
-}
-
 QStringList folderEntries()
 {
     return QDir(MacroFolder::path())

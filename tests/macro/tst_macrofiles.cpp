@@ -1,3 +1,4 @@
+#include "MacroPageFixture.h"
 #include "app/Globals.h"
 #include "keys/MacroKeyNames.h"
 #include "macro/MacroFile.h"
@@ -11,34 +12,14 @@
 
 Q_DECLARE_METATYPE(MacroSteps)
 
+using MacroPageFixture::delay;
+using MacroPageFixture::press;
+using MacroPageFixture::readFile;
+using MacroPageFixture::release;
+using MacroPageFixture::writeFile;
+
 namespace
 {
-MacroStep press(const QString &name)
-{
-    return { name, MacroStep::Press };
-}
-MacroStep release(const QString &name)
-{
-    return { name, MacroStep::Release };
-}
-MacroStep delay(const QString &text)
-{
-    return { text, MacroStep::Press };
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
 MacroRecord recordWith(const QVector<KeyEvent> &events, int count)
 {
     MacroRecord record;

@@ -9,6 +9,8 @@
 
 #include "ComboChoice.h"
 #include "ModalButler.h"
+#include "PanelMouse.h"
+#include "SensorPanelFixture.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -29,7 +31,7 @@ class TestDebounceTime : public QObject
     Q_OBJECT
 
     ModalButler *butler = nullptr;
-    QByteArray receiverPath;
+    PanelMouse mouse;
     QWidget *window = nullptr;
     DebounceTime *panel = nullptr;
     QComboBox *list = nullptr;
@@ -62,10 +64,7 @@ class TestDebounceTime : public QObject
 private slots:
     void initTestCase()
     {
-        SimulationControl::reset();
-        SimulationControl::addMouse(QString::fromLatin1(MouseId), 1, true);
-        receiverPath = SimulationControl::addDevice(SimulationControl::DeviceKind::Receiver, MouseId, 4, 1);
-        QVERIFY(UsbServerC_Start(receiverPath.constData(), receiverPath.constData(), nullptr));
+        QVERIFY(mouse.start());
         butler = new ModalButler;
     }
 
@@ -74,7 +73,7 @@ private slots:
     void init()
     {
         ResetGlobals();
-        devicePath = receiverPath;
+        devicePath = mouse.receiverPath;
         SimulationControl::setOnline(MouseId, true);
         QVERIFY(SimulationControl::storedImage(MouseId, &flashDataMap));
         flashDataMap.debounceMs = StoredDebounce;
@@ -261,13 +260,9 @@ private slots:
         QCOMPARE(list->maxVisibleItems(), 5);
 
         const QString sheet = list->styleSheet();
-        QStringList pictures;
-        auto it = QRegularExpression(QStringLiteral("url\\(([^)]+)\\)")).globalMatch(sheet);
-        while (it.hasNext()) {
-            const QString file = it.next().captured(1);
-            QVERIFY2(QFile::exists(file), qPrintable(file));
-            pictures << file.section(QLatin1Char('/'), -2);
-        }
+        QStringList missing;
+        const QStringList pictures = sheetPictures(sheet, &missing);
+        QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QLatin1Char(' '))));
         QCOMPARE(pictures,
             QStringList({ "Buttoninterface/ComboboxBack.png", "Buttoninterface/Menu.png",
                 "Buttoninterface/MenuClicked.png", "Buttoninterface/ComboboxTextBack.png" }));

@@ -1,6 +1,7 @@
 // A stage's DPI as the simulated mouse stores it: the register code and range byte the
 // encoder writes, and the DPI the sensor page reads back from those bytes.
 #include "ImageFixtures.h"
+#include "PanelMouse.h"
 #include "app/Globals.h"
 #include "app/PostMsg.h"
 #include "hidusb/HIDUsb.h"
@@ -55,21 +56,15 @@ class TestDpiEncoder : public QObject
 {
     Q_OBJECT
 
-    QByteArray receiverPath;
+    PanelMouse mouse;
 private slots:
-    void initTestCase()
-    {
-        SimulationControl::reset();
-        SimulationControl::addMouse(MouseId, 1, true);
-        receiverPath = SimulationControl::addDevice(SimulationControl::DeviceKind::Receiver, MouseId, 4, 1);
-        QVERIFY(UsbServerC_Start(receiverPath.constData(), receiverPath.constData(), nullptr));
-    }
+    void initTestCase() { QVERIFY(mouse.start()); }
 
     void init()
     {
         SimulationControl::setOnline(MouseId.toLatin1(), true);
         ResetGlobals();
-        devicePath = receiverPath;
+        devicePath = mouse.receiverPath;
         flashDataMap = storablePatternImage();
         QVERIFY(ProtocolDataUpdate(&flashDataMap));
         SimulationControl::resetCallCounts();

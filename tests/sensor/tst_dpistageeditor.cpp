@@ -15,6 +15,7 @@
 #include "HubRecorder.h"
 #include "ImageFixtures.h"
 #include "PanelMouse.h"
+#include "SensorPanelFixture.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -54,12 +55,10 @@ QString colorOf(const FlashDataMap &image, int i)
 }
 } // namespace
 
-class TestDpiStageEditor : public QObject
+class TestDpiStageEditor : public QObject, SensorPanelFixture
 {
     Q_OBJECT
 
-    PanelMouse mouse;
-    HubRecorder *hub = nullptr;
     Sensor *page = nullptr;
     SensorDPI *editor = nullptr;
     FlashDataMap filled;
@@ -118,12 +117,7 @@ class TestDpiStageEditor : public QObject
     }
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(mouse.start());
-        hub = new HubRecorder;
-        hub->recordPanelAnnouncements();
-    }
+    void initTestCase() { QVERIFY(startMouse()); }
 
     void cleanupTestCase() { delete hub; }
 

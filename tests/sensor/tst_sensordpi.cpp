@@ -1,6 +1,7 @@
 // The DPI stage editor: its row of stages, the marker, the defaults from the device
 // table, and stage colours written to the simulated mouse.
 #include "ImageFixtures.h"
+#include "PanelMouse.h"
 #include "app/Globals.h"
 #include "app/PostMsg.h"
 #include "hidusb/HIDUsb.h"
@@ -37,7 +38,7 @@ class TestSensorDPI : public QObject
 {
     Q_OBJECT
 
-    QByteArray receiverPath;
+    PanelMouse mouse;
     SensorDPI *editor = nullptr;
 
     QToolButton *stage(int i) const { return editor->findChild<QToolButton *>(StageNames[i]); }
@@ -57,19 +58,13 @@ class TestSensorDPI : public QObject
     }
 
 private slots:
-    void initTestCase()
-    {
-        SimulationControl::reset();
-        SimulationControl::addMouse(MouseId, 1, true);
-        receiverPath = SimulationControl::addDevice(SimulationControl::DeviceKind::Receiver, MouseId, 4, 1);
-        QVERIFY(UsbServerC_Start(receiverPath.constData(), receiverPath.constData(), nullptr));
-    }
+    void initTestCase() { QVERIFY(mouse.start()); }
 
     void init()
     {
         SimulationControl::setOnline(MouseId.toLatin1(), true);
         ResetGlobals();
-        devicePath = receiverPath;
+        devicePath = mouse.receiverPath;
         flashDataMap = storablePatternImage();
         QVERIFY(ProtocolDataUpdate(&flashDataMap));
         SimulationControl::resetCallCounts();

@@ -8,6 +8,7 @@
 #include "ComboChoice.h"
 #include "HubRecorder.h"
 #include "PanelMouse.h"
+#include "SensorPanelFixture.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -23,13 +24,10 @@ namespace
 const uint8_t StoredCode = 0x00;
 } // namespace
 
-class TestSensorLOD : public QObject
+class TestSensorLOD : public QObject, SensorPanelFixture
 {
     Q_OBJECT
 
-    PanelMouse mouse;
-    HubRecorder *hub = nullptr;
-    QWidget *window = nullptr;
     SensorLOD *panel = nullptr;
     QComboBox *list = nullptr;
 
@@ -53,25 +51,17 @@ class TestSensorLOD : public QObject
     }
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(mouse.start());
-        hub = new HubRecorder;
-        hub->recordPanelAnnouncements();
-    }
+    void initTestCase() { QVERIFY(startMouse()); }
 
     void cleanupTestCase() { delete hub; }
 
     void init()
     {
         ResetGlobals();
-        QVERIFY(mouse.prepare([](FlashDataMap &image) { image.liftOffDistance = StoredCode; }));
-        window = new QWidget;
-        window->resize(300, 200);
+        QVERIFY(openWindow([](FlashDataMap &image) { image.liftOffDistance = StoredCode; }, 300, 200));
         panel = new SensorLOD(window);
         panel->SetEnabled(true);
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QVERIFY(showWindow());
         list = panel->findChild<QComboBox *>(QStringLiteral("LOD"));
         QVERIFY(list);
         hub->clear();
@@ -260,13 +250,9 @@ private slots:
 
         const QString sheet = list->styleSheet();
         QVERIFY(sheet.endsWith(QStringLiteral("); }QComboBox:disabled{color: rgb(0, 0, 0);}")));
-        QStringList pictures;
-        auto it = QRegularExpression(QStringLiteral("url\\(([^)]+)\\)")).globalMatch(sheet);
-        while (it.hasNext()) {
-            const QString file = it.next().captured(1);
-            QVERIFY2(QFile::exists(file), qPrintable(file));
-            pictures << file.section(QLatin1Char('/'), -2);
-        }
+        QStringList missing;
+        const QStringList pictures = sheetPictures(sheet, &missing);
+        QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QLatin1Char(' '))));
         QCOMPARE(pictures,
             QStringList({ "Sensor/ComboboxBack.png", "Sensor/Menu.png", "Sensor/MenuClicked.png",
                 "Sensor/ComboboxTextBack.png" }));

@@ -8,6 +8,7 @@
 
 #include "HubRecorder.h"
 #include "PanelMouse.h"
+#include "SensorPanelFixture.h"
 
 #include <QButtonGroup>
 #include <QFile>
@@ -25,13 +26,10 @@ const char *const ButtonNames[] = { "Button125HZ", "Button250HZ", "Button500HZ",
 const uint8_t StoredRate = 0x00;
 } // namespace
 
-class TestSensorRate : public QObject
+class TestSensorRate : public QObject, SensorPanelFixture
 {
     Q_OBJECT
 
-    PanelMouse mouse;
-    HubRecorder *hub = nullptr;
-    QWidget *window = nullptr;
     SensorRate *panel = nullptr;
     QList<QToolButton *> buttons;
     // "<button> on|off" for every toggle of a rate button.
@@ -53,25 +51,17 @@ class TestSensorRate : public QObject
     void click(int index) { QTest::mouseClick(buttons.at(index), Qt::LeftButton); }
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(mouse.start());
-        hub = new HubRecorder;
-        hub->recordPanelAnnouncements();
-    }
+    void initTestCase() { QVERIFY(startMouse()); }
 
     void cleanupTestCase() { delete hub; }
 
     void init()
     {
         ResetGlobals();
-        QVERIFY(mouse.prepare([](FlashDataMap &image) { image.reportRate = StoredRate; }));
-        window = new QWidget;
-        window->resize(800, 200);
+        QVERIFY(openWindow([](FlashDataMap &image) { image.reportRate = StoredRate; }, 800, 200));
         panel = new SensorRate(window);
         panel->SetRateCapability(3);
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QVERIFY(showWindow());
         buttons.clear();
         toggles.clear();
         for (const char *name : ButtonNames) {
@@ -255,13 +245,9 @@ private slots:
         QCOMPARE(title->styleSheet(), QStringLiteral("QLabel{color: rgb(220,224,232;);}"));
         const QString sheet = buttons.at(0)->styleSheet();
         QVERIFY(sheet.contains(QStringLiteral("color: rgb(235,238,245;)")));
-        QStringList pictures;
-        auto it = QRegularExpression(QStringLiteral("url\\(([^)]+)\\)")).globalMatch(sheet);
-        while (it.hasNext()) {
-            const QString file = it.next().captured(1);
-            QVERIFY2(QFile::exists(file), qPrintable(file));
-            pictures << file.section(QLatin1Char('/'), -2);
-        }
+        QStringList missing;
+        const QStringList pictures = sheetPictures(sheet, &missing);
+        QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QLatin1Char(' '))));
         QCOMPARE(pictures, QStringList({ "Sensor/ReportRate.png", "Sensor/ReportRateClick.png" }));
         for (QToolButton *b : buttons)
             QCOMPARE(b->styleSheet(), sheet);

@@ -7,6 +7,7 @@
 #include "ComboChoice.h"
 #include "HubRecorder.h"
 #include "PanelMouse.h"
+#include "SensorPanelFixture.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -21,35 +22,24 @@ namespace
 const uint8_t StoredCode = 7;
 } // namespace
 
-class TestStopCloseTime : public QObject
+class TestStopCloseTime : public QObject, SensorPanelFixture
 {
     Q_OBJECT
 
-    PanelMouse mouse;
-    HubRecorder *hub = nullptr;
-    QWidget *window = nullptr;
     StopCloseTime *panel = nullptr;
     QComboBox *list = nullptr;
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(mouse.start());
-        hub = new HubRecorder;
-        hub->recordPanelAnnouncements();
-    }
+    void initTestCase() { QVERIFY(startMouse()); }
 
     void cleanupTestCase() { delete hub; }
 
     void init()
     {
         ResetGlobals();
-        QVERIFY(mouse.prepare([](FlashDataMap &image) { image.sleepTime = StoredCode; }));
-        window = new QWidget;
-        window->resize(300, 500);
+        QVERIFY(openWindow([](FlashDataMap &image) { image.sleepTime = StoredCode; }, 300, 500));
         panel = new StopCloseTime(window);
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QVERIFY(showWindow());
         list = panel->findChild<QComboBox *>(QStringLiteral("StopClose"));
         QVERIFY(list);
         hub->clear();
@@ -189,13 +179,9 @@ private slots:
         QCOMPARE(list->maxVisibleItems(), 15);
         const QString sheet = list->styleSheet();
         QVERIFY(sheet.endsWith(QStringLiteral("selection-background-color: rgb(79,195,247); }")));
-        QStringList pictures;
-        auto it = QRegularExpression(QStringLiteral("url\\(([^)]+)\\)")).globalMatch(sheet);
-        while (it.hasNext()) {
-            const QString file = it.next().captured(1);
-            QVERIFY2(QFile::exists(file), qPrintable(file));
-            pictures << file.section(QLatin1Char('/'), -2);
-        }
+        QStringList missing;
+        const QStringList pictures = sheetPictures(sheet, &missing);
+        QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QLatin1Char(' '))));
         QCOMPARE(pictures,
             QStringList({ "Light/ComboboxBack.png", "Light/Menu.png", "Light/MenuClicked.png",
                 "Light/ComboboxTextBack.png" }));

@@ -9,6 +9,7 @@
 #include "HubRecorder.h"
 #include "ImageFixtures.h"
 #include "PanelMouse.h"
+#include "SensorPanelFixture.h"
 
 #include <QFile>
 #include <QLabel>
@@ -38,13 +39,10 @@ int byteAt(const FlashDataMap &image, int offset)
 }
 } // namespace
 
-class TestSwitchPanels : public QObject
+class TestSwitchPanels : public QObject, SensorPanelFixture
 {
     Q_OBJECT
 
-    PanelMouse mouse;
-    HubRecorder *hub = nullptr;
-    QWidget *window = nullptr;
     SwitchPanel *panel = nullptr;
     QToolButton *button = nullptr;
     int offset = -1;
@@ -70,24 +68,16 @@ class TestSwitchPanels : public QObject
         QFETCH(QString, panelName);
         QFETCH(int, byteOffset);
         offset = byteOffset;
-        QVERIFY(mouse.prepare([&](FlashDataMap &image) { image.bytes()[byteOffset] = StoredByte; }));
-        window = new QWidget;
-        window->resize(300, 100);
+        QVERIFY(openWindow([&](FlashDataMap &image) { image.bytes()[byteOffset] = StoredByte; }, 300, 100));
         panel = makePanel(panelName, window);
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QVERIFY(showWindow());
         button = panel->findChild<QToolButton *>(panelName + QStringLiteral("_2"));
         QVERIFY(button);
         hub->clear();
     }
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(mouse.start());
-        hub = new HubRecorder;
-        hub->recordPanelAnnouncements();
-    }
+    void initTestCase() { QVERIFY(startMouse()); }
 
     void cleanupTestCase() { delete hub; }
 

@@ -40,7 +40,7 @@ protected:
     void keyPressEvent(QKeyEvent *event) override { keys << event->key(); }
 };
 
-// Notes the direct children a configuration window gets while it is being built.
+// Notes the pages a configuration window's page stack gets while it is being built.
 class ChildOrder : public QObject
 {
 public:
@@ -49,7 +49,7 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::ChildAdded && watched->inherits("Dialog"))
+        if (event->type() == QEvent::ChildAdded && watched->objectName() == "stackedWidgetDialog")
             children << static_cast<QChildEvent *>(event)->child();
         return false;
     }
@@ -222,7 +222,8 @@ private slots:
         expected["SigUpDataLightSensor"]
             = QStringList { "Advanced::SlotUpDataSenSorUISensor", "Sensor::SlotUpDataSenSorUISensor" };
         expected["SigUpDataDPILed"] = QStringList { "LampLight::SlotUpDataDPILed" };
-        expected["SigRGBValue"] = QStringList { "LampLight::SlotRGBValue", "FormSetting::SlotRGBValue" };
+        expected["SigRGBValue"]
+            = QStringList { "LampLight::SlotRGBValue", "FormSetting::SlotRGBValue", "LedInfo::SlotRGBValue" };
         expected["SigForm"]
             = QStringList { "Advanced::SlotForm", "LampLight::SlotForm", "FormSetting::SlotForm" };
         expected["SigFormReset"] = QStringList { "Advanced::SlotFormReset",

@@ -93,6 +93,12 @@ private slots:
         butler = new ModalButler;
     }
 
+    void cleanupTestCase()
+    {
+        delete butler;
+        butler = nullptr;
+    }
+
     void init()
     {
         SimulationControl::reset();

@@ -2,6 +2,8 @@
 
 #include "app/Globals.h"
 #include "app/PostMsg.h"
+#include "devicelink/DeviceEventDispatcher.h"
+#include "devicelink/MainPageUsbChangedCallback.h"
 #include "devicelink/Worker.h"
 #include "dialogs/MouseOffLine.h"
 #include "firmware/FirmwareImageSearch.h"
@@ -9,6 +11,7 @@
 #include "firmware/UpDateRepair.h"
 #include "hidusb/HIDUsb.h"
 #include "hidusb/SimulationControl.h"
+#include "keys/Buttoninterface.h"
 #include "platform/Clock.h"
 #include "platform/Registry.h"
 #include "platform/SystemTray.h"
@@ -21,6 +24,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
@@ -56,6 +60,7 @@ private slots:
         window = new DialogMain(nullptr);
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window));
+        QTRY_VERIFY2(stack()->count() == 2, "the configuration window is built after the first paint");
         SimulationControl::resetCallCounts();
     }
 
@@ -113,6 +118,9 @@ private slots:
         QSet<QString> classes;
         for (const QObject *o : window->findChildren<QObject *>())
             classes.insert(QString::fromLatin1(o->metaObject()->className()));
+        // Dialogs the pages build without a parent.
+        for (const QWidget *w : QApplication::topLevelWidgets())
+            classes.insert(QString::fromLatin1(w->metaObject()->className()));
         QStringList expected;
         for (const QString &c : design) {
             if (classes.contains(c.section(" -> ", 1).section("::", 0, 0)))
@@ -121,6 +129,96 @@ private slots:
         expected.sort();
         QCOMPARE(made, expected);
         QVERIFY(expected.size() >= 17);
+    }
+
+    // Start-up shows the device list first; the configuration window is built once that
+    // has been painted, and stays behind it.
+    void configurationWindowIsBuiltAfterTheFirstPaint()
+    {
+        delete window;
+        window = new DialogMain(nullptr);
+        QCOMPARE(stack()->count(), 1);
+        window->show();
+        QTRY_VERIFY2(stack()->count() == 2, "the configuration window was not built after the first paint");
+        QCOMPARE(stack()->widget(1)->objectName(), QStringLiteral("Dialog"));
+        QCOMPARE(stack()->currentIndex(), 0);
+        QCOMPARE(PostMsg::FailedConnections(), QStringList());
+    }
+
+    // Whatever reaches for the configuration window before that builds it at once.
+    void earlyUseBuildsTheConfigurationWindow_data()
+    {
+        QTest::addColumn<QString>("use");
+        QTest::addColumn<int>("page");
+        QTest::newRow("a key") << "key" << 0;
+        QTest::newRow("a click on the device list") << "click" << 0;
+        QTest::newRow("the switch to the configuration window") << "switch" << 1;
+    }
+    void earlyUseBuildsTheConfigurationWindow()
+    {
+        QFETCH(QString, use);
+        QFETCH(int, page);
+        delete window;
+        window = new DialogMain(nullptr); // never shown, so never painted
+        QCOMPARE(stack()->count(), 1);
+        if (use == "key")
+            QTest::keyClick(window, Qt::Key_F12);
+        else if (use == "click")
+            QTest::mouseClick(stack()->widget(0), Qt::LeftButton, {}, QPoint(500, 650));
+        else
+            emit PostMsg::Instance()->SigChangeMainDialog(1);
+        QCOMPARE(stack()->count(), 2);
+        QCOMPARE(stack()->currentIndex(), page);
+        QVERIFY(workerThread);
+    }
+
+    // Built late, the pages still get the language the window announced at its start.
+    void configurationWindowTakesTheStoredLanguage()
+    {
+        delete window;
+        MacroIni::Instance()->WriteValue("Language", "Language", "2");
+        wiredModeText.clear();
+        window = new DialogMain(nullptr);
+        QVERIFY(wiredModeText.isEmpty());
+        window->show();
+        QTRY_VERIFY2(stack()->count() == 2, "the configuration window was not built after the first paint");
+        MacroIni::Instance()->WriteValue("Language", "Language", "0");
+        QCOMPARE(wiredModeText, languageText(LanguageTables::home, "WiredMode", 2));
+        auto *keyPage = window->findChild<Buttoninterface *>();
+        QVERIFY(keyPage);
+        QCOMPARE(keyPage->findChild<QLabel *>("label_3")->text(),
+            languageText(LanguageTables::key, "DebounceTime", 2));
+    }
+
+    // Scaled before the configuration window exists, its fonts end as if the whole tree
+    // had been scaled at once.
+    void configurationWindowFontsAreScaledLikeTheRest_data()
+    {
+        QTest::addColumn<float>("factor");
+        QTest::newRow("120 dpi") << 0.8f;
+        QTest::newRow("192 dpi") << 0.5f;
+    }
+    void configurationWindowFontsAreScaledLikeTheRest()
+    {
+        QFETCH(float, factor);
+        auto fonts = [this] {
+            QStringList sizes;
+            for (const QWidget *w : window->findChildren<QWidget *>())
+                sizes << QStringLiteral("%1 %2 %3")
+                             .arg(QLatin1String(w->metaObject()->className()), w->objectName())
+                             .arg(w->font().toString());
+            return sizes;
+        };
+        delete window;
+        window = new DialogMain(nullptr);
+        window->ConfigWindow();
+        window->ScaleFonts(factor);
+        const QStringList scaledAtOnce = fonts();
+        delete window;
+        window = new DialogMain(nullptr);
+        window->ScaleFonts(factor);
+        window->ConfigWindow();
+        QCOMPARE(fonts(), scaledAtOnce);
     }
 
     void legacyLanguageIsMigrated_data()
@@ -402,6 +500,47 @@ private slots:
         QTest::keyClick(window, Qt::Key_Space);
         QCOMPARE(butler.seen, QStringList({ "Match" }));
         QVERIFY(pairingDeviceSet);
+    }
+
+    // Paired by Space on the configuration window and closed with the close button:
+    // the device events and the window's own hot-plug callback work again.
+    void spaceShortcutGivesTheWindowItsCallbacksBack()
+    {
+        QCOMPARE(selectionDeviceList.size(), 1);
+        currentDevice = selectionDeviceList.first();
+        devicePath = currentDevice.path.toUtf8();
+        QVERIFY(UsbServerC_Start(devicePath.constData(), devicePath.constData(), DeviceDataCallback));
+        StartUsbChanged(MainPageUsbChangedCallback, 600);
+        mainPageActive = 1;
+        stack()->setCurrentIndex(1);
+        SimulationControl::setTimings(100, 5);
+        SimulationControl::setPairingSucceeds(true);
+
+        ModalButler butler;
+        int ticks = 0;
+        butler.setAnswer("Match", [&ticks](QWidget *w) {
+            auto *timer = new QTimer(w);
+            QObject::connect(timer, &QTimer::timeout, w, [w, &ticks] {
+                auto *button = w->findChild<QAbstractButton *>("MatchButton");
+                if (pairState == 0 && button->isEnabled())
+                    button->click();
+                else if (pairState == 2 || ++ticks > 250)
+                    w->findChild<QAbstractButton *>("CloseButton")->click();
+            });
+            timer->start(20);
+        });
+        QTest::keyClick(window, Qt::Key_Space);
+        QCOMPARE(butler.seen, QStringList({ "Match" }));
+        QCOMPARE(pairState, 2);
+        QCOMPARE(mainPageActive.load(), 1);
+
+        QSignalSpy battery(PostMsg::Instance(), &PostMsg::SigBattery);
+        QVERIFY(SimulationControl::setBatteryLevel(devicePath, 30));
+        QTRY_VERIFY2_WITH_TIMEOUT(!battery.isEmpty(), "the battery event never arrived", 5000);
+
+        QVERIFY(SimulationControl::unplug(devicePath));
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            stack()->currentIndex() == 0, "unplugging did not return to the list", 5000);
     }
 
     // The listed receiver (4 kHz, its mouse recorded at v1.05, the receiver at v1.02)

@@ -118,6 +118,8 @@ private slots:
         QVERIFY2(workerThread->wait(5000), "the worker pass did not end");
         delete workerThread;
         workerThread = nullptr;
+        delete butler;
+        butler = nullptr;
     }
 
     void init()

@@ -1,0 +1,103 @@
+#include "prototypes/VariantSkin.h"
+
+#include "platform/AppPaths.h"
+#include "settings/ConfigIni.h"
+
+#include <QComboBox>
+#include <QListView>
+
+using ConfigTable::SkinColor;
+
+namespace VariantSkin
+{
+QString sensorDir()
+{
+    return AppDir() + QStringLiteral("/Picture/Sensor/");
+}
+
+QString screenInfoDir()
+{
+    return AppDir() + QStringLiteral("/Picture/ScreeInfo/");
+}
+
+QString labelSheet()
+{
+    return QStringLiteral("QLabel{color: rgb(") + ConfigTable::colorTriple(SkinColor::Label)
+        + QStringLiteral(";);}");
+}
+
+QString checkBoxSheet(const QString &dir)
+{
+    return QStringLiteral("QCheckBox{color: rgb(") + ConfigTable::colorTriple(SkinColor::Label)
+        + QStringLiteral(";);}QCheckBox:indicator::checked {image: url(") + dir
+        + QStringLiteral("LODCheck.png);}QCheckBox::indicator::unchecked {image: url(") + dir
+        + QStringLiteral("LOD.png);}");
+}
+
+QString sliderSheet(const QString &dir, const QString &handle, int margin)
+{
+    const QString m = QString::number(margin);
+    return QStringLiteral("QSlider::groove:horizontal { border-radius: 2px;  height: 5px;background:#ffffff}"
+                          "QSlider:handle:horizontal{ border-radius: 2px;width:  6px;height: 18px;  "
+                          "margin-top: -9px;margin-left: ")
+        + m + QStringLiteral("px; margin-bottom: -9px;margin-right: ") + m
+        + QStringLiteral("px; border-image: url(") + dir + handle
+        + QStringLiteral(");} QSlider:sub-page:horizontal{border-radius: 2px;background-color: rgb(")
+        + ConfigTable::colorTriple(SkinColor::Slider)
+        + QStringLiteral(
+            ";);}QSlider:add-page:horizontal{border-radius: 2px;background-color: rgb(255, 255, 255);}");
+}
+
+QString numberBoxSheet()
+{
+    const QString colour = ConfigTable::colorTriple(SkinColor::LineEditSecond);
+    return QStringLiteral("QSpinBox{background-color: transparent;color: rgb(") + colour
+        + QStringLiteral(
+            ";);border: 1px  solid gray;}QSpinBox:hover{background-color: transparent;color: rgb(")
+        + colour + QStringLiteral(";);border: 1px  solid gray;}");
+}
+
+void styleComboBox(QComboBox *box, const QString &dir)
+{
+    const QString text = ConfigTable::colorTriple(SkinColor::ComboText);
+    const QString select = ConfigTable::colorTriple(SkinColor::ComboSelect);
+    const QString background = ConfigTable::colorTriple(SkinColor::ComboBackground);
+    box->setStyleSheet(QStringLiteral("QComboBox{border: 1px solid gray; color: rgb(") + text
+        + QStringLiteral("); border-image: url(") + dir
+        + QStringLiteral("ComboboxBack.png);}QComboBox::drop-down:button{border-radius:5px; background:rgb(")
+        + background + QStringLiteral(");} QComboBox::down-arrow{image: url(") + dir
+        + QStringLiteral("Menu.png); right: 8px; }QComboBox::down-arrow:on{ image: url(") + dir
+        + QStringLiteral(
+            "MenuClicked.png);}QComboBox QAbstractItemView::item{height:25px;}"
+            "QComboBox QAbstractItemView {outline: 0px solid gray; border: 1px  solid gray;color: rgb(")
+        + text + QStringLiteral("); border-image: url(") + dir
+        + QStringLiteral("ComboboxTextBack.png);selection-background-color: rgb(") + select
+        + QStringLiteral("); }"));
+    auto *view = new QListView(box);
+    view->setStyleSheet(QStringLiteral("QListView::item:selected{background-color: rgb(") + select
+        + QStringLiteral(");}QListView::item:hover{background-color: rgb(") + select + QStringLiteral(");}"));
+    box->setView(view);
+    box->setMaxVisibleItems(5);
+}
+
+QString closeButtonSheet(const QString &dir)
+{
+    return QStringLiteral("QToolButton{border:0px;background-image: url(") + dir
+        + QStringLiteral("CloseButton.png);background-position:center;background-repeat:no-repeat;}"
+                         "QToolButton:hover{background-image: url(")
+        + dir + QStringLiteral("CloseHover.png);}QToolButton:pressed{background-image: url(") + dir
+        + QStringLiteral("CloseClick.png);}");
+}
+} // namespace VariantSkin
+
+QString VariantSkin::thinSliderSheet(const QString &dir)
+{
+    return QStringLiteral(
+               "QSlider:groove:horizontal{height:2px;left: 0px;right: 0px;border:0px;"
+               "border-radius:6px;background:rgba(0,0,0,50);}QSlider:handle:horizontal{ width:  5px;"
+               "height: 50px;  margin-top: -20px;margin-left: 0px; margin-bottom: -20px;"
+               "margin-right: 0px; border-image: url(")
+        + dir + QStringLiteral("HuaKuai.png);} QSlider:sub-page:horizontal{background-color: rgb(")
+        + ConfigTable::colorTriple(SkinColor::Slider)
+        + QStringLiteral(";);}QSlider:add-page:horizontal{background-color: rgb(255, 255, 255);}");
+}

@@ -1,0 +1,262 @@
+// The pairing dialog on the simulated receiver: results, a lost receiver, a refused
+// start, closing mid-pairing and the callbacks it leaves behind.
+#include "firmware/Match.h"
+
+#include "app/Globals.h"
+#include "app/PostMsg.h"
+#include "devicelink/DeviceRecords.h"
+#include "hidusb/HIDUsb.h"
+#include "hidusb/SimulationControl.h"
+#include "platform/AppPaths.h"
+#include "settings/LanguageLoader.h"
+#include "settings/LanguageTables.h"
+
+#include "ListedReceiver.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextEdit>
+#include <QTimer>
+#include <QToolButton>
+
+using Kind = SimulationControl::DeviceKind;
+
+class TestMatch : public QObject
+{
+    Q_OBJECT
+
+    QByteArray receiver;
+    Match *dialog = nullptr;
+
+    QPushButton *button() { return dialog->findChild<QPushButton *>("MatchButton"); }
+    static QString pairText(const char *key)
+    {
+        return languageText(LanguageTables::pair, QLatin1String(key));
+    }
+    static int calls(const char *f) { return SimulationControl::callCount(f); }
+
+    // The receiver as discovery lists it, opened on the configuration window.
+    void openReceiver() { openListedReceiver(&receiver); }
+
+    void openDialog()
+    {
+        dialog = new Match;
+        dialog->PreparePairing();
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        QTRY_VERIFY2_WITH_TIMEOUT(dialog->pairingAllowed, "pairing was never allowed", 2000);
+    }
+
+    void startPairing()
+    {
+        QTest::mouseClick(button(), Qt::LeftButton);
+        QCOMPARE(pairState, 1);
+    }
+
+private slots:
+    void initTestCase() { LanguageLoader().LoadLanguageTexts(AppDir() + "/Language"); }
+
+    void init()
+    {
+        SimulationControl::reset();
+        SimulationControl::setTimings(200, 5);
+        SimulationControl::setPairingSucceeds(true);
+        ResetGlobals();
+        openReceiver();
+        SimulationControl::resetCallCounts();
+    }
+
+    void cleanup()
+    {
+        delete dialog;
+        dialog = nullptr;
+    }
+
+    void resultOfThePairing_data()
+    {
+        QTest::addColumn<bool>("succeeds");
+        QTest::addColumn<int>("state");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("paired") << true << 2 << pairText("PairSuccess");
+        QTest::newRow("failed") << false << 3 << pairText("PairFail");
+    }
+    void resultOfThePairing()
+    {
+        QFETCH(bool, succeeds);
+        QFETCH(int, state);
+        QFETCH(QString, text);
+        SimulationControl::setPairingSucceeds(succeeds);
+        openDialog();
+        startPairing();
+        // The rest of the application behaves as if the configuration window were away.
+        QCOMPARE(mainPageActive.load(), 0);
+        QVERIFY(pairingActive);
+        QCOMPARE(calls("UsbServerC_Start"), 1);
+        QCOMPARE(calls("UsbServer_EnterDonglePairOnlyCid"), 1);
+
+        QTRY_VERIFY2_WITH_TIMEOUT(pairState == state, "no pairing result arrived", 5000);
+        QCOMPARE(button()->text(), text);
+        QVERIFY(!pairingActive);
+        QCOMPARE(mainPageActive.load(), 1);
+        QVERIFY(!dialog->pollTimer->isActive());
+        QVERIFY(!dialog->textTimer->isActive());
+
+        // Enabled again by the next tick either way; only a failure can be retried.
+        QTRY_VERIFY2_WITH_TIMEOUT(button()->isEnabled(), "the button stayed disabled", 2000);
+        QTest::mouseClick(button(), Qt::LeftButton);
+        QCOMPARE(calls("UsbServerC_Start"), succeeds ? 1 : 2);
+        QCOMPARE(calls("UsbServer_EnterDonglePairOnlyCid"), succeeds ? 1 : 2);
+        QCOMPARE(pairState, succeeds ? 2 : 1);
+    }
+
+    // Only a pairing event with its result byte ends the pairing.
+    void eventsWithoutAResultChangeNothing()
+    {
+        SimulationControl::setTimings(60000, 5);
+        openDialog();
+        startPairing();
+        SimulationControl::injectEvent(SimulationControl::eventHeader(6), QByteArray());
+        SimulationControl::injectEvent(SimulationControl::eventHeader(6), QByteArray(1, 1));
+        SimulationControl::injectEvent(SimulationControl::eventHeader(5), QByteArray(1, 3));
+        SimulationControl::injectEvent(QByteArray(1, 6), QByteArray(1, 3));
+        QTRY_VERIFY2_WITH_TIMEOUT(SimulationControl::libraryIdle(), "the library stayed busy", 5000);
+        QTest::qWait(50);
+        QCOMPARE(pairState, 1);
+        QVERIFY(pairingActive);
+
+        SimulationControl::injectEvent(SimulationControl::eventHeader(6), QByteArray(1, 3));
+        QTRY_VERIFY2_WITH_TIMEOUT(pairState == 2, "the injected success never arrived", 5000);
+        QCOMPARE(mainPageActive.load(), 1);
+    }
+
+    void unpluggedReceiverFailsThePairing()
+    {
+        SimulationControl::setTimings(60000, 5);
+        openDialog();
+        startPairing();
+        QVERIFY(SimulationControl::unplug(receiver));
+        QTRY_VERIFY2_WITH_TIMEOUT(pairState == 3, "the lost receiver was never noticed", 3000);
+        QCOMPARE(button()->text(), pairText("PairFail"));
+        QVERIFY(!pairingActive);
+        QCOMPARE(mainPageActive.load(), 1);
+        QVERIFY(!dialog->pollTimer->isActive());
+    }
+
+    // A receiver that refuses the start never answers: no endless "Pairing".
+    void refusedStartEndsAsFailed()
+    {
+        openDialog();
+        QVERIFY(SimulationControl::unplug(receiver));
+        QTest::mouseClick(button(), Qt::LeftButton);
+        QCOMPARE(pairState, 3);
+        QCOMPARE(button()->text(), pairText("PairFail"));
+        QVERIFY(!pairingActive);
+        QCOMPARE(mainPageActive.load(), 1);
+        QVERIFY(!dialog->pollTimer->isActive());
+        QVERIFY(!dialog->textTimer->isActive());
+    }
+
+    void escapeMidPairingLeavesCleanFlags()
+    {
+        SimulationControl::setTimings(60000, 5);
+        openDialog();
+        startPairing();
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        QVERIFY(!dialog->isVisible());
+        QVERIFY(!pairingActive);
+        QCOMPARE(mainPageActive.load(), 1);
+        QVERIFY(!pairRestoreMainPage);
+        QVERIFY(!dialog->pollTimer->isActive() && !dialog->textTimer->isActive()
+            && !dialog->usbTimer->isActive());
+        // A late answer finds no pairing to end.
+        SimulationControl::injectEvent(SimulationControl::eventHeader(6), QByteArray(1, 3));
+        QTRY_VERIFY2_WITH_TIMEOUT(SimulationControl::libraryIdle(), "the library stayed busy", 5000);
+        QTest::qWait(50);
+        QCOMPARE(pairState, 1);
+        delete dialog;
+        dialog = nullptr;
+
+        // The next dialog can pair at once.
+        SimulationControl::setTimings(100, 5);
+        openDialog();
+        QCOMPARE(pairState, 0);
+        startPairing();
+        QTRY_VERIFY2_WITH_TIMEOUT(pairState == 2, "the second dialog never paired", 5000);
+    }
+
+    void closeButtonWaitsForTheResult()
+    {
+        openDialog();
+        startPairing();
+        auto *close = dialog->findChild<QToolButton *>("CloseButton");
+        QTest::mouseClick(close, Qt::LeftButton);
+        QVERIFY(dialog->isVisible());
+        QTRY_VERIFY2_WITH_TIMEOUT(pairState == 2, "no pairing result arrived", 5000);
+        QTest::mouseClick(close, Qt::LeftButton);
+        QVERIFY(!dialog->isVisible());
+    }
+
+    // Closed on the configuration window, the window's hot-plug callback is back: the
+    // unplugged device leads back to the list.
+    void closeButtonInstallsTheShownPagesHotPlug()
+    {
+        openDialog();
+        QTest::mouseClick(dialog->findChild<QToolButton *>("CloseButton"), Qt::LeftButton);
+        QVERIFY(!dialog->isVisible());
+        QSignalSpy back(PostMsg::Instance(), &PostMsg::SigChangeMainDialog);
+        QVERIFY(SimulationControl::unplug(receiver));
+        QTRY_VERIFY2_WITH_TIMEOUT(!back.isEmpty(), "unplugging did not return to the list", 5000);
+        QCOMPARE(back.first().first().toInt(), 0);
+    }
+
+    void spaceKeyAndDots()
+    {
+        SimulationControl::setTimings(60000, 5);
+        openDialog();
+        dialog->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(dialog));
+        QTest::keyClick(dialog, Qt::Key_Space);
+        // A shortcut presses the button for a moment before it clicks.
+        QTRY_VERIFY2_WITH_TIMEOUT(pairState == 1, "Space did not start the pairing", 2000);
+        QCOMPARE(calls("UsbServer_EnterDonglePairOnlyCid"), 1);
+        const QString p = pairText("Pairing");
+        QStringList seen;
+        for (int i = 0; i < 6; ++i) {
+            dialog->onTextTimeupDestroy();
+            seen << button()->text();
+        }
+        QCOMPARE(seen, QStringList({ p, p + ".", p + "..", p + "...", p, p + "." }));
+    }
+
+    void wiredOrMissingDeviceCannotPair_data()
+    {
+        QTest::addColumn<bool>("wired");
+        QTest::newRow("wired") << true;
+        QTest::newRow("empty device list") << false;
+    }
+    void wiredOrMissingDeviceCannotPair()
+    {
+        QFETCH(bool, wired);
+        if (wired) {
+            currentDevice.wired = true;
+        } else {
+            mainPageActive = 0;
+            selectionDeviceList.clear();
+        }
+        dialog = new Match;
+        dialog->PreparePairing();
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        QTRY_VERIFY2_WITH_TIMEOUT(dialog->findChild<QLabel *>("label")->isVisible(), "no wired notice", 2000);
+        QVERIFY(!dialog->findChild<QTextEdit *>("textEdit")->isVisible());
+        QVERIFY(!button()->isEnabled());
+        dialog->on_MatchButton_clicked();
+        QCOMPARE(pairState, 0);
+        QCOMPARE(calls("UsbServer_EnterDonglePairOnlyCid"), 0);
+    }
+};
+
+QTEST_MAIN(TestMatch)
+#include "tst_match.moc"

@@ -1,0 +1,266 @@
+// The settings page's actions: language, start with the desktop, pairing and the
+// callbacks it gives back, the web address, the desktop's mouse settings and the
+// factory reset, driven through the page's own controls.
+#include "firmware/FormSetting.h"
+
+#include "app/Globals.h"
+#include "app/PostMsg.h"
+#include "devicelink/DeviceRecords.h"
+#include "hidusb/HIDUsb.h"
+#include "hidusb/SimulationControl.h"
+#include "platform/AddressOpener.h"
+#include "platform/AppPaths.h"
+#include "platform/AutoStart.h"
+#include "platform/MouseSettingsLauncher.h"
+#include "settings/LabelsFile.h"
+#include "settings/LanguageLoader.h"
+#include "settings/LanguageTables.h"
+#include "settings/MacroIni.h"
+
+#include "ComboChoice.h"
+#include "ListedReceiver.h"
+#include "ModalButler.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+using Kind = SimulationControl::DeviceKind;
+
+class TestSettingsActions : public QObject
+{
+    Q_OBJECT
+
+    FormSetting *page = nullptr;
+    QByteArray receiver;
+    QTimer poll;
+
+    template <class T> T *child(const char *name, QWidget *in = nullptr)
+    {
+        T *w = (in ? in : static_cast<QWidget *>(page))->findChild<T *>(QLatin1String(name));
+        if (!w)
+            qFatal("no widget %s", name);
+        return w;
+    }
+    static QString macroValue(const char *group, const char *key)
+    {
+        return MacroIni::Instance()->ReadValue(QLatin1String(group), QLatin1String(key));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        LanguageLoader().LoadLanguageTexts(AppDir() + "/Language");
+        LabelsFile::Read(AppDir() + "/Language/Net.xml");
+    }
+
+    void init()
+    {
+        SimulationControl::reset();
+        SimulationControl::setTimings(200, 5);
+        ResetGlobals();
+        openListedReceiver(&receiver);
+        if (QTest::currentTestFailed())
+            return;
+        uiInputEnabled = true;
+        poll.setInterval(1300);
+        poll.start();
+        onlineTimer = &poll;
+        PostMsg::ClearFailedConnections();
+        page = new FormSetting;
+        QCOMPARE(PostMsg::FailedConnections(), QStringList());
+        page->resize(883, 630);
+        page->show();
+        QVERIFY(QTest::qWaitForWindowExposed(page));
+        SimulationControl::resetCallCounts();
+    }
+
+    void cleanup()
+    {
+        delete page;
+        page = nullptr;
+        onlineTimer = nullptr;
+        AddressOpener::setOpener(nullptr);
+        MouseSettingsLauncher::setFinder(nullptr);
+        MouseSettingsLauncher::setStarter(nullptr);
+    }
+
+    void languageChoice_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::newRow("Simplified Chinese") << 1;
+        QTest::newRow("Traditional Chinese") << 2;
+    }
+    void languageChoice()
+    {
+        QFETCH(int, index);
+        QStringList order;
+        PostMsg *hub = PostMsg::Instance();
+        auto a
+            = connect(hub, &PostMsg::SigAllLanguage, this, [&](int i) { order << QString("all %1").arg(i); });
+        auto b = connect(
+            hub, &PostMsg::SigLanguageSameA, this, [&](int i) { order << QString("same %1").arg(i); });
+        QVERIFY(chooseComboItem(child<QComboBox>("comboBox"), index));
+        disconnect(a);
+        disconnect(b);
+        QCOMPARE(macroValue("Language", "Language"), QString::number(index));
+        QCOMPARE(languageIndex, index);
+        QCOMPARE(order, QStringList({ QString("all %1").arg(index), QString("same %1").arg(index) }));
+        // The page itself follows.
+        QCOMPARE(child<QToolButton>("Reset")->text(),
+            languageText(LanguageTables::Settings, QStringLiteral("Restore"), index));
+    }
+
+    // Checking writes the desktop entry of this very program, unchecking removes it.
+    void startWithTheDesktop()
+    {
+        auto *box = child<QCheckBox>("checkBox");
+        const QString entry = AutoStart::entryPath(QCoreApplication::applicationName());
+        QVERIFY(entry.startsWith(qEnvironmentVariable("XDG_CONFIG_HOME") + "/autostart/"));
+        QVERIFY(!box->isChecked());
+        QTest::mouseClick(box, Qt::LeftButton);
+        QVERIFY(box->isChecked());
+        QCOMPARE(macroValue("AutoStart", "Enable"), QString("1"));
+        QFile file(entry);
+        QVERIFY2(file.open(QIODevice::ReadOnly), "no autostart entry");
+        QVERIFY(
+            QString::fromUtf8(file.readAll())
+                .contains("\nExec=" + AutoStart::execValue(QCoreApplication::applicationFilePath()) + "\n"));
+        file.close();
+
+        QTest::mouseClick(box, Qt::LeftButton);
+        QCOMPARE(macroValue("AutoStart", "Enable"), QString("0"));
+        QVERIFY(!QFile::exists(entry));
+    }
+
+    // A failed pairing, then the dialog closed: the device events and the window's
+    // hot-plug callback reach the application again.
+    void callbacksWorkAfterPairing()
+    {
+        SimulationControl::setPairingSucceeds(false);
+        ModalButler butler;
+        int ticks = 0;
+        butler.setAnswer("Match", [&ticks](QWidget *w) {
+            auto *timer = new QTimer(w);
+            QObject::connect(timer, &QTimer::timeout, w, [w, &ticks] {
+                auto *button = w->findChild<QPushButton *>("MatchButton");
+                if (pairState == 0 && button->isEnabled())
+                    QTest::mouseClick(button, Qt::LeftButton);
+                else if (pairState == 3 || ++ticks > 250)
+                    static_cast<QDialog *>(w)->reject();
+            });
+            timer->start(20);
+        });
+        QTest::mouseClick(child<QPushButton>("pushButton_2"), Qt::LeftButton);
+        QCOMPARE(butler.seen, QStringList({ "Match" }));
+        QCOMPARE(pairState, 3);
+        QCOMPARE(mainPageActive.load(), 1);
+
+        QSignalSpy battery(PostMsg::Instance(), &PostMsg::SigBattery);
+        QVERIFY(SimulationControl::setBatteryLevel(receiver, 40));
+        QTRY_VERIFY2_WITH_TIMEOUT(!battery.isEmpty(), "the battery event never arrived", 5000);
+
+        QSignalSpy back(PostMsg::Instance(), &PostMsg::SigChangeMainDialog);
+        QVERIFY(SimulationControl::unplug(receiver));
+        QTRY_VERIFY2_WITH_TIMEOUT(!back.isEmpty(), "unplugging did not return to the list", 5000);
+    }
+
+    void webAddress_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("opened");
+        QTest::newRow("https") << "https://www.varndel.example/en" << true;
+        QTest::newRow("http") << "http://www.varndel.example/" << true;
+        QTest::newRow("file") << "file:///etc/passwd" << false;
+        QTest::newRow("script") << "javascript:alert(1)" << false;
+        QTest::newRow("no scheme") << "www.varndel.example" << false;
+        QTest::newRow("other program") << "ssh://host/" << false;
+    }
+    void webAddress()
+    {
+        QFETCH(QString, address);
+        QFETCH(bool, opened);
+        QList<QUrl> urls;
+        AddressOpener::setOpener([&](const QUrl &url) {
+            urls << url;
+            return true;
+        });
+        auto *link = child<QPushButton>("pushButton_3");
+        link->setText(address);
+        QTest::mouseClick(link, Qt::LeftButton);
+        QCOMPARE(urls.size(), opened ? 1 : 0);
+        if (opened)
+            QCOMPARE(urls.first().toString(), address);
+    }
+
+    void mouseSettingsOfTheDesktop()
+    {
+        QStringList started;
+        MouseSettingsLauncher::setStarter([&](const QString &program, const QStringList &arguments) {
+            started << program + " " + arguments.join(' ');
+            return true;
+        });
+        MouseSettingsLauncher::setFinder([](const QString &program) {
+            return program == "xfce4-mouse-settings" ? QString("/usr/bin/xfce4-mouse-settings") : QString();
+        });
+        ModalButler butler;
+        QTest::mouseClick(child<QPushButton>("pushButton"), Qt::LeftButton);
+        QCOMPARE(started, QStringList({ "/usr/bin/xfce4-mouse-settings " }));
+        QCOMPARE(butler.seen, QStringList());
+
+        // None on this desktop: a notice says so.
+        MouseSettingsLauncher::setFinder([](const QString &) { return QString(); });
+        QString shown;
+        butler.setAnswer("UpDateWarning", [&shown](QWidget *w) {
+            shown = w->findChild<QLabel *>("label")->text();
+            static_cast<QDialog *>(w)->reject();
+        });
+        QTest::mouseClick(child<QPushButton>("pushButton"), Qt::LeftButton);
+        QCOMPARE(butler.seen, QStringList({ "UpDateWarning" }));
+        QCOMPARE(started.size(), 1);
+        QVERIFY(!shown.isEmpty());
+        QCOMPARE(shown, languageText(LanguageTables::home, QStringLiteral("NoMouseSettings")));
+    }
+
+    // The page's reset asks, sends, waits and gives the poll back.
+    void factoryReset()
+    {
+        QVERIFY(UsbServerC_Start(receiver.constData(), receiver.constData(), nullptr));
+        ModalButler butler;
+        butler.setAnswer("ContainReset",
+            [](QWidget *w) { QTest::mouseClick(w->findChild<QToolButton *>("OK"), Qt::LeftButton); });
+        bool busyWhileWaiting = false;
+        bool pollStoppedWhileWaiting = false;
+        butler.setAnswer("UpDataParam", [&](QWidget *w) {
+            busyWhileWaiting = settingsBusy;
+            pollStoppedWhileWaiting = !poll.isActive();
+            static_cast<QDialog *>(w)->reject();
+        });
+        QTest::mouseClick(child<QToolButton>("Reset"), Qt::LeftButton);
+        QCOMPARE(butler.seen, QStringList({ "ContainReset", "UpDataParam" }));
+        QVERIFY(busyWhileWaiting);
+        QVERIFY(pollStoppedWhileWaiting);
+        QCOMPARE(SimulationControl::callCount("UsbServer_SetClearSetting"), 1);
+        QVERIFY(!settingsBusy);
+        QVERIFY(poll.isActive());
+
+        // Offline: the notice, and no question.
+        butler.seen.clear();
+        QVERIFY(SimulationControl::setOnline("m", false));
+        QSignalSpy notices(PostMsg::Instance(), &PostMsg::SigMouseOffLineo);
+        QTest::mouseClick(child<QToolButton>("Reset"), Qt::LeftButton);
+        QCOMPARE(butler.seen, QStringList());
+        QCOMPARE(notices.size(), 1);
+        QCOMPARE(SimulationControl::callCount("UsbServer_SetClearSetting"), 1);
+    }
+};
+
+QTEST_MAIN(TestSettingsActions)
+#include "tst_settingsactions.moc"

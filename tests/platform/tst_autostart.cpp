@@ -1,0 +1,68 @@
+// The desktop autostart entry: where it goes and how its Exec= line is quoted.
+#include "platform/AutoStart.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+class TestAutoStart : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir home;
+
+private slots:
+    void init()
+    {
+        qputenv("HOME", home.path().toUtf8());
+        qputenv("XDG_CONFIG_HOME", (home.path() + "/cfg").toUtf8());
+    }
+
+    void execLine_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("exec");
+        QTest::newRow("plain") << "/usr/bin/app"
+                               << "/usr/bin/app";
+        QTest::newRow("blank, quote and percent") << "/opt/my app/a\"b%c/app"
+                                                  << "\"/opt/my app/a\\\\\"b%%c/app\"";
+        QTest::newRow("dollar, backquote, backslash") << "/opt/x$y`z\\w"
+                                                      << "\"/opt/x\\\\$y\\\\`z\\\\\\\\w\"";
+        QTest::newRow("percent alone") << "/opt/100%/app"
+                                       << "/opt/100%%/app";
+    }
+    void execLine()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, exec);
+        QVERIFY(AutoStart::enable("app", path));
+        QFile file(home.path() + "/cfg/autostart/app.desktop");
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(file.readAll()),
+            "[Desktop Entry]\nType=Application\nName=app\nExec=" + exec + "\n");
+        file.close();
+        QVERIFY(AutoStart::disable("app"));
+        QVERIFY(!file.exists());
+        QVERIFY(AutoStart::disable("app"));
+    }
+
+    void configHome_data()
+    {
+        QTest::addColumn<QByteArray>("xdg");
+        QTest::addColumn<QString>("folder"); // below home
+        QTest::newRow("absolute") << QByteArray("ABS") << "/cfg";
+        QTest::newRow("empty") << QByteArray("") << "/.config";
+        QTest::newRow("relative") << QByteArray("rel/cfg") << "/.config";
+    }
+    void configHome()
+    {
+        QFETCH(QByteArray, xdg);
+        QFETCH(QString, folder);
+        qputenv("XDG_CONFIG_HOME", xdg == "ABS" ? (home.path() + "/cfg").toUtf8() : xdg);
+        QCOMPARE(AutoStart::entryPath("app"), home.path() + folder + "/autostart/app.desktop");
+    }
+};
+
+QTEST_MAIN(TestAutoStart)
+#include "tst_autostart.moc"
