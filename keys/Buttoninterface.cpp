@@ -6,18 +6,23 @@
 #include "app/PostMsg.h"
 #include "app/ProcessFrame.h"
 #include "devicelink/DeviceInfoFile.h"
+#include "devicelink/SettingsFile.h"
 #include "devicelink/SettingsImage.h"
 #include "devicelink/SettingsWriters.h"
 #include "devicelink/Worker.h"
 #include "dialogs/LeftButtonOnly.h"
 #include "dialogs/MakeMacro.h"
+#include "dialogs/SameMacro.h"
+#include "dialogs/UpDataParam.h"
 #include "hidusb/HIDUsb.h"
 #include "keys/FireKey.h"
+#include "keys/GroupKey.h"
 #include "keys/KeyCodec.h"
 #include "macro/MacroFile.h"
 #include "macro/MacroFolder.h"
 #include "platform/AppName.h"
 #include "platform/AppPaths.h"
+#include "platform/Clock.h"
 #include "platform/DialogSeam.h"
 #include "platform/Screen.h"
 #include "settings/ConfigIni.h"
@@ -36,6 +41,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QtDebug>
+#include <cstring>
+#include <optional>
 
 namespace
 {
@@ -606,6 +613,20 @@ void Buttoninterface::changeEvent(QEvent *event)
 
 void Buttoninterface::SlotFormResetButton()
 {
+    // The factory key table, shown while the mouse is away and no cache exists; the
+    // device and the image stay as they are.
+    static const int kinds[RowCount] = { MouseButton, MouseButton, MouseButton, MouseButton, MouseButton,
+        DpiSwitch, DpiSwitch, DpiSwitch, ReportRateSwitch, ReportRateSwitch, FireKeyKind, Disabled };
+    static const int params1[RowCount] = { 1, 2, 4, 8, 16, 1, 2, 3, 0, 0, 10, 0 };
+    const PageFill fill(keyPageLoading, keyPageRefreshed, PageFillSource::OtherCopy);
+    ui->stackedWidget->setCurrentWidget(ui->page);
+    ui->stackedWidget_2->setCurrentWidget(ui->page_9);
+    keyKinds = QVector<int>(kinds, kinds + RowCount);
+    keyParams1 = QVector<int>(params1, params1 + RowCount);
+    // Twelve entries again, so every key has a p2; the mouse's own arrive with its next read.
+    keyParams2 = QVector<int>(RowCount, 0);
+    ui->DebunceButton->SetDebounce(8);
+    emit PostMsg::Instance()->SigLightToFrom(60);
 }
 
 void Buttoninterface::SlotMouseIndex(int index)
@@ -623,22 +644,6 @@ void Buttoninterface::SlotMouseIndex(int index)
         QStringLiteral("#widget{border:0px;background-position:center;background-repeat:no-repeat;"
                        "background-image: url(")
         + picturePath + QStringLiteral("mouse") + QString::number(index) + QStringLiteral(".png);}"));
-}
-
-void Buttoninterface::SlotDeleteMacroButton(QString /*MacroName*/)
-{
-}
-
-void Buttoninterface::SlotUpDataMacro(QString /*MacroName*/, int /*index*/)
-{
-}
-
-void Buttoninterface::SlotMacroRename(QString /*MacroName*/, QString /*NewName*/)
-{
-}
-
-void Buttoninterface::slotButtonClicked(bool /*checked*/)
-{
 }
 
 void Buttoninterface::on_stackedWidget_currentChanged(int /*arg1*/)
@@ -823,7 +828,12 @@ void Buttoninterface::on_DPI_6_clicked()
 
 void Buttoninterface::on_DPI_8_clicked()
 {
-    // The combination-key dialog comes with the key dialogs.
+    const int key = selectedKey();
+    GroupKey dialog(nullptr);
+    placeDialogOver(&dialog, this);
+    runModal(&dialog);
+    if (dialog.confirmed)
+        BindKeyCombination(key, dialog.keyText);
 }
 
 void Buttoninterface::BindKeyCombination(int key, const QString &text)
@@ -1248,4 +1258,240 @@ void Buttoninterface::mousePressEvent(QMouseEvent *event)
         clearHotspots();
     if (contains(ui->widget, p))
         clearKeySelection();
+}
+
+// The order in which the page walks its keys (rows 4 and 5 show keys 4 and 3).
+static const int macroKeyOrder[Buttoninterface::RowCount] = { 0, 1, 2, 4, 3, 5, 6, 7, 8, 9, 10, 11 };
+
+MacroRecord Buttoninterface::LoadMacroRecord(const QString &name, int /*key*/, bool &ok) const
+{
+    ok = false;
+    MacroRecord record;
+    std::memset(&record, 0, sizeof record);
+    if (!uiInputEnabled)
+        return record;
+    // load() refuses a name that breaks the name rule before it becomes a path.
+    const std::optional<MacroFile::Contents> contents = MacroFile::load(name, MacroFolder::path());
+    if (!contents)
+        return record;
+    ok = true;
+    return MacroFile::recordFromSteps(name, contents->steps);
+}
+
+QString Buttoninterface::ReadMacroRepeatCount(const QString &name) const
+{
+    const std::optional<MacroFile::Contents> contents = MacroFile::load(name, MacroFolder::path());
+    if (!contents || !contents->repeatMode)
+        return QStringLiteral("0");
+    return QString::number(*contents->repeatMode);
+}
+
+QList<int> Buttoninterface::keysShowingMacro(const QString &name, bool withPrefix) const
+{
+    QList<int> keys;
+    for (int key : macroKeyOrder) {
+        const QToolButton *row = keyRow(key);
+        if (!row)
+            continue;
+        QString text = row->text().remove(QChar(0));
+        if (!withPrefix) {
+            if (!macroLabelPrefix.isEmpty())
+                text.remove(macroLabelPrefix);
+        }
+        if (text == name)
+            keys.append(key);
+    }
+    return keys;
+}
+
+void Buttoninterface::slotButtonClicked(bool checked)
+{
+    if (!checked)
+        return;
+    auto *button = qobject_cast<QAbstractButton *>(sender());
+    const QString name = button ? button->text() : QString();
+    const int key = selectedKey();
+    bool ok = false;
+    const MacroRecord record = LoadMacroRecord(name, key, ok);
+    if (ok && key >= 0) {
+        const int repeat = ReadMacroRepeatCount(name).toInt() & 0xFF;
+        const KeyFunction function { uint8_t(MacroKind), uint8_t(key), uint8_t(repeat) };
+        if (SetFlashKeyMacro(key, function, record)) {
+            keyRow(key)->setText(macroLabelPrefix + name);
+            SetKeyFunction(key, MacroKind, key, repeat);
+        }
+    }
+    closeFunctionPanel();
+}
+
+bool Buttoninterface::releaseMacroKey(int key, const QStringList &keyDefault)
+{
+    KeyEventsRecord events;
+    std::memset(&events, 0, sizeof events);
+    if (!keyDefault.isEmpty()) {
+        bool ok = false;
+        if (keyDefault.size() == 3) {
+            const ConsumerKey *media = KeyCodec::FindConsumerKey(keyDefault.at(2).toInt(&ok, 16));
+            if (!ok || !media)
+                return false;
+            events = KeyCodec::BuildConsumerKey(media->usage);
+        } else if (keyDefault.size() == 4) {
+            events = KeyCodec::BuildKeyCombination(key, keyDefault.at(3));
+        } else {
+            // No default the key can take: it keeps its macro.
+            return false;
+        }
+        const KeyFunction function { uint8_t(KeyEvents), 0, 0 };
+        if (!SetFlashKeyEvents(key, function, events))
+            return false;
+        SetKeyFunction(key, KeyEvents, 0, 0);
+        ShowKeyFunction(key, KeyEvents, 0, 0, SettingsImage::snapshot());
+        return true;
+    }
+    // The fixed fallback of each key.
+    static const std::pair<int, int> fallback[RowCount]
+        = { { MouseButton, 1 }, { MouseButton, 2 }, { MouseButton, 4 }, { MouseButton, 8 },
+              { MouseButton, 16 }, { DpiSwitch, 1 }, { DpiSwitch, 2 }, { DpiSwitch, 3 },
+              { ReportRateSwitch, 0 }, { ReportRateSwitch, 0 }, { FireKeyKind, 10 }, { Disabled, 0 } };
+    const int kind = fallback[key].first;
+    int p1 = fallback[key].second;
+    int p2 = 0;
+    if (kind == FireKeyKind) {
+        // The rapid-fire values the page last set.
+        p1 = fireInterval;
+        p2 = fireCount;
+    }
+    const KeyFunction function { uint8_t(kind), uint8_t(p1), uint8_t(p2) };
+    // The key's events are cleared with its new function, in one write.
+    if (!SetFlashKeyEvents(key, function, events))
+        return false;
+    SetKeyFunction(key, kind, p1, p2);
+    ShowKeyFunction(key, kind, p1, p2, SettingsImage::snapshot());
+    return true;
+}
+
+void Buttoninterface::SlotDeleteMacroButton(QString MacroName)
+{
+    const QList<int> keys = keysShowingMacro(MacroName.remove(QChar(0)), true);
+    QStringList defaults[RowCount];
+    for (int number = 1; number <= 6; ++number) {
+        const QStringList list = ConfigTable::keyParam(currentDevice.driveIndex, number);
+        if (list.value(0) == QLatin1String("0x05"))
+            defaults[number - 1] = list;
+    }
+    // One notice for the whole deletion: the keys keep their macro while the mouse is away.
+    if (!keys.isEmpty() && CheckDeviceOnLine()) {
+        for (int key : keys)
+            releaseMacroKey(key, defaults[key]);
+    }
+    keyListGroup->setExclusive(false);
+    for (QAbstractButton *row : keyListGroup->buttons())
+        row->setChecked(false);
+    keyListGroup->setExclusive(true);
+    closeFunctionPanel();
+}
+
+void Buttoninterface::SlotMacroRename(QString MacroName, QString NewName)
+{
+    const QList<int> keys = keysShowingMacro(MacroName, false);
+    for (int key : keys) {
+        keyRow(key)->setText(macroLabelPrefix + NewName);
+        const FlashDataMap image = SettingsImage::snapshot();
+        MacroRecord record = image.macro[key];
+        std::memset(record.name, 0, sizeof record.name);
+        // The one encoder of the name field: cut to 30 bytes on a whole character.
+        const QByteArray name = MacroFolder::nameFieldBytes(QString(NewName).remove(QChar(0)));
+        std::memcpy(record.name, name.constData(), size_t(name.size()));
+        record.nameLength = uint8_t(name.size());
+        SetFlashKeyMacro(key, image.keyFunction[key], record);
+    }
+}
+
+void Buttoninterface::SlotUpDataMacro(QString MacroName, int index)
+{
+    const QList<int> keys = keysShowingMacro(MacroName, false);
+    if (index == 0) {
+        // The editor finishes writing its file first; the keys were fixed before the wait.
+        waitProcessingEvents(1500);
+        for (int key : keys)
+            emit PostMsg::Instance()->SigMacroDownLoadData(MacroName, key);
+    } else if (index == 1) {
+        const int repeat = ReadMacroRepeatCount(MacroName).toInt() & 0xFF;
+        for (int key : keys) {
+            const FlashDataMap image = SettingsImage::snapshot();
+            KeyFunction function = image.keyFunction[key];
+            function.p2 = uint8_t(repeat);
+            SetFlashKeyMacro(key, function, image.macro[key]);
+        }
+    }
+}
+
+void Buttoninterface::on_ProjectChoose_activated(int index)
+{
+    const bool online = UsbFinderC_GetDeviceOnLine(devicePath.constData());
+    // While the page fills, the device's own choice is passed on even when it is away.
+    if ((online || keyPageLoading) && UsbServer_SetCurrentConfig(uint8_t(index & 0xFF))) {
+        emit PostMsg::Instance()->SigAddConfig(ui->ProjectChoose->currentText());
+        return;
+    }
+    // Offline or refused: the list shows the profile the mouse still has.
+    {
+        const QSignalBlocker blocker(ui->ProjectChoose);
+        ui->ProjectChoose->setCurrentIndex(ui->ProjectChoose->previousIndex);
+    }
+    emit PostMsg::Instance()->SigMouseOffLineo(0);
+}
+
+void Buttoninterface::showKeyPageNotice(const QString &text)
+{
+    SameMacro notice;
+    notice.SetMessageText(text);
+    placeDialogOver(&notice, this);
+    runModal(&notice);
+}
+
+bool Buttoninterface::ExportConfigFile(
+    QWidget * /*parent*/, const QString &fileName, const FlashDataMap &image)
+{
+    const QString sensor = ConfigTable::sensor(currentDevice.driveIndex);
+    // The field holds 11 bytes and its closing zero; a longer id could never be imported.
+    if (sensor.toUtf8().size() >= 12) {
+        showKeyPageNotice(languageText(LanguageTables::key, QStringLiteral("DialogExportSensorId")));
+        return false;
+    }
+    if (!SettingsFile::write(fileName, image, sensor)) {
+        showKeyPageNotice(languageText(LanguageTables::key, QStringLiteral("DialogExportFailed")));
+        return false;
+    }
+    return true;
+}
+
+void Buttoninterface::on_OutputData_clicked()
+{
+    const QString fileName = chooseSaveFileName(
+        this, QStringLiteral("FileSave"), QDir::homePath(), QStringLiteral("File(*.bin)"));
+    if (fileName.isEmpty())
+        return;
+    // The image of the last full read; the mouse need not be there.
+    ExportConfigFile(this, fileName, SettingsImage::snapshot());
+}
+
+void Buttoninterface::on_ImportData_clicked()
+{
+    if (!UsbFinderC_GetDeviceOnLine(devicePath.constData())) {
+        emit PostMsg::Instance()->SigMouseOffLineo(0);
+        return;
+    }
+    settingsBusy = true;
+    const QString fileName = chooseOpenFileName(
+        this, QStringLiteral("SelectFile"), QDir::homePath(), QStringLiteral("File(*.bin)"));
+    if (!fileName.isEmpty()) {
+        UpDataParam wait(nullptr);
+        wait.StartTimer();
+        wait.importPath = fileName;
+        wait.importRequested = true;
+        placeDialogOver(&wait, this, -75, -65);
+        runModal(&wait);
+    }
+    settingsBusy = false;
 }

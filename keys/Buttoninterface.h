@@ -62,6 +62,9 @@ protected:
 private slots:
     void on_stackedWidget_currentChanged(int arg1);
     void on_stackedWidget_2_currentChanged(int arg1);
+    void on_ProjectChoose_activated(int index);
+    void on_OutputData_clicked();
+    void on_ImportData_clicked();
 
     // Selecting a key row opens the panel on the key's current function.
     void on_FireKey_clicked();
@@ -142,6 +145,20 @@ private:
     void InitMacroButtons();
     void buildMacroButtons(const QFont &font);
     void applySkin();
+
+    // Macros bound to keys.
+    MacroRecord LoadMacroRecord(const QString &name, int key, bool &ok) const;
+    QString ReadMacroRepeatCount(const QString &name) const;
+    // The keys whose rows show the macro, in the page's order 0, 1, 2, 4, 3, 5, 6 ... 11;
+    // withPrefix compares the whole row text, otherwise the text less the prefix.
+    QList<int> keysShowingMacro(const QString &name, bool withPrefix) const;
+    // A key whose macro was deleted gets its model's default or the fixed fallback.
+    bool releaseMacroKey(int key, const QStringList &keyDefault);
+
+    // Writes the settings export file whole; false (with a notice) when it was refused
+    // or could not be written.
+    bool ExportConfigFile(QWidget *parent, const QString &fileName, const FlashDataMap &image);
+    void showKeyPageNotice(const QString &text);
     QToolButton *keyRow(int key) const;
     QString caption(const char *button) const;
     static int mirrorAt(const QVector<int> &mirror, int key)

@@ -1,0 +1,554 @@
+// The key page's actions on the simulated mouse, checked byte for byte: macros bound
+// to keys (a click in the panel's macro list binds the macro file to the checked key;
+// a rename, a new repeat value, a save or a deletion in the macro editor follows to
+// every key showing that macro), the profile list, the settings export and import, and
+// the factory key table shown while the mouse has no data.
+#include "app/Globals.h"
+#include "app/PostMsg.h"
+#include "devicelink/SettingsFile.h"
+#include "devicelink/SettingsImage.h"
+#include "hidusb/HIDUsb.h"
+#include "hidusb/SimulationControl.h"
+#include "keys/Buttoninterface.h"
+#include "keys/KeyCodec.h"
+#include "macro/MacroFolder.h"
+#include "platform/AppPaths.h"
+#include "platform/Clock.h"
+#include "platform/DialogSeam.h"
+#include "settings/ConfigIni.h"
+#include "settings/LanguageLoader.h"
+#include "settings/LanguageTables.h"
+
+#include "ImageFixtures.h"
+#include "ModalButler.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLayout>
+#include <QScrollArea>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <QToolButton>
+#include <cstring>
+
+namespace
+{
+const QString MouseId = QStringLiteral("mouse1");
+const char *const Rows[12] = { "FireKey", "RightKey", "BackKey", "TopMusic", "StartPause", "BackMusic",
+    "Button7", "Button8", "Button9", "Button10", "Button11", "Button12" };
+const QByteArray JumpFile("3\r\n0x04 1 0\r\n10ms\r\n0x04 1 1\r\n");
+} // namespace
+
+class TestKeyPageActions : public QObject
+{
+    Q_OBJECT
+
+    QByteArray receiverPath;
+    QTemporaryDir *tableDir = nullptr;
+    ConfigIni *table = nullptr;
+    Buttoninterface *page = nullptr;
+    QString prefix;
+
+    QToolButton *row(int key) { return page->findChild<QToolButton *>(QLatin1String(Rows[key])); }
+
+    static FlashDataMap stored()
+    {
+        FlashDataMap image;
+        std::memset(&image, 0, sizeof image);
+        SimulationControl::storedImage(MouseId.toLatin1(), &image);
+        return image;
+    }
+
+    // Drive1 with twelve keys and the defaults the deletion reads: key 1 volume up,
+    // key 3 Ctrl+C, key 4 a list that fits neither form.
+    void useDeviceTable(const QString &sensor = QString())
+    {
+        QFile shipped(AppDir() + QStringLiteral("/usersetting/Config.ini"));
+        QVERIFY(shipped.open(QIODevice::ReadOnly));
+        QString ini = QString::fromUtf8(shipped.readAll());
+        const int drive = ini.indexOf(QStringLiteral("[Drive1]"));
+        auto replace = [&](const QString &from, const QString &to) {
+            const int at = ini.indexOf(from, drive);
+            QVERIFY(at > drive);
+            ini.replace(at, from.size(), to);
+        };
+        replace(QStringLiteral("KeyNumber=6"), QStringLiteral("KeyNumber=12"));
+        replace(QStringLiteral("KeyParam2=0x01, 0x02, 0x00"), QStringLiteral("KeyParam2=0x05, 0x00, 0xE9"));
+        replace(QStringLiteral("KeyParam4=0x01, 0x08, 0x00"),
+            QStringLiteral("KeyParam4=0x05, 0x00, 0x00, Ctrl+C"));
+        replace(QStringLiteral("KeyParam5=0x01, 0x10, 0x00"), QStringLiteral("KeyParam5=0x05, 0x00"));
+        if (!sensor.isNull())
+            replace(
+                QStringLiteral("Sensor=MzM5NQ=="), QStringLiteral("Sensor=") + sensor.toUtf8().toBase64());
+        delete table;
+        delete tableDir;
+        tableDir = new QTemporaryDir;
+        QFile own(tableDir->filePath(QStringLiteral("Config.ini")));
+        QVERIFY(own.open(QIODevice::WriteOnly));
+        own.write(ini.toUtf8());
+        own.close();
+        table = new ConfigIni(own.fileName());
+        ConfigIni::ReplaceInstance(table);
+    }
+
+    void writeMacro(const QString &name, const QByteArray &bytes)
+    {
+        QDir().mkpath(MacroFolder::path());
+        QFile file(MacroFolder::filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+
+    QAbstractButton *macroEntry(const QString &name)
+    {
+        QLayout *layout = page->findChild<QScrollArea *>(QStringLiteral("scrollArea_7"))->widget()->layout();
+        for (int i = 0; i < layout->count(); ++i) {
+            auto *b = qobject_cast<QAbstractButton *>(layout->itemAt(i)->widget());
+            if (b && b->text() == name)
+                return b;
+        }
+        return nullptr;
+    }
+
+    // Checks the key's row and clicks the macro in the panel's list.
+    void bind(int key, const QString &name)
+    {
+        row(key)->setChecked(true);
+        QAbstractButton *entry = macroEntry(name);
+        QVERIFY2(entry, qPrintable(name + " is not in the macro list"));
+        entry->setChecked(false);
+        entry->click();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        LanguageLoader().LoadLanguageTexts(AppDir() + QStringLiteral("/Language"));
+        SimulationControl::reset();
+        SimulationControl::addMouse(MouseId, 1, true);
+        receiverPath = SimulationControl::addDevice(SimulationControl::DeviceKind::Receiver, MouseId, 4, 1);
+        QVERIFY(UsbServerC_Start(receiverPath.constData(), receiverPath.constData(), nullptr));
+    }
+
+    void init()
+    {
+        ResetGlobals();
+        Clock::setManual(true);
+        SimulationControl::setOnline(MouseId.toLatin1(), true);
+        devicePath = receiverPath;
+        uiInputEnabled = true;
+        useDeviceTable();
+        QDir(MacroFolder::path()).removeRecursively();
+        writeMacro(QStringLiteral("Jump"), JumpFile);
+        writeMacro(QStringLiteral("Run"), "5\r\n0x05 1 0\r\n");
+        FlashDataMap image;
+        std::memset(&image, 0, sizeof image);
+        image.debounceMs = 4;
+        for (int k = 0; k < FlashDataMap::KeyCount; ++k)
+            image.keyFunction[k] = { 7, 0, 0 };
+        flashDataMap = image;
+        QVERIFY(ProtocolDataUpdate(&flashDataMap));
+        page = new Buttoninterface;
+        devicePath = receiverPath; // the page's worker starts with a placeholder path
+        emit PostMsg::Instance()->SigAllLanguage(0);
+        emit PostMsg::Instance()->SigUpDataButtonUIC(image);
+        QCOMPARE(page->mirroredKeys(), 12);
+        prefix = languageText(LanguageTables::macro, QStringLiteral("MacroSeond"), 0);
+        QVERIFY(!prefix.isEmpty());
+        SimulationControl::resetCallCounts();
+    }
+
+    void cleanup()
+    {
+        delete page;
+        page = nullptr;
+        ConfigIni::ReplaceInstance(nullptr);
+        delete table;
+        table = nullptr;
+        delete tableDir;
+        tableDir = nullptr;
+        Clock::setManual(false);
+    }
+
+    // Jump (repeat 3; press, 10 ms, release) on the row of key 7.
+    void bindWritesFunctionAndRecord()
+    {
+        QSignalSpy offline(PostMsg::Instance(), SIGNAL(SigMouseOffLineo(int)));
+        bind(7, QStringLiteral("Jump"));
+
+        const FlashDataMap image = stored();
+        const uint8_t *bytes = image.bytes();
+        QCOMPARE(QByteArray(reinterpret_cast<const char *>(bytes + 116), 3), QByteArray("\x06\x07\x03", 3));
+        const int at = 976 + 592 * 7;
+        QCOMPARE(at, 5120);
+        QCOMPARE(int(bytes[at]), 4); // name length
+        QCOMPARE(QByteArray(reinterpret_cast<const char *>(bytes + at + 1), 30),
+            QByteArray("Jump").leftJustified(30, '\0'));
+        const MacroRecord &record = image.macro[7];
+        QCOMPARE(int(record.eventCount), 2); // two filled events, not three
+        QCOMPARE(int(record.events[0].action), 0);
+        QCOMPARE(int(record.events[0].code), 4);
+        QCOMPARE(int(record.events[0].delay), 10);
+        QCOMPARE(int(record.events[1].action), 1);
+        QCOMPARE(int(record.events[1].code), 4);
+        QCOMPARE(int(record.events[1].delay), 0);
+        QCOMPARE(int(record.events[2].code), 0);
+
+        QCOMPARE(row(7)->text(), prefix + "Jump");
+        QCOMPARE(page->keyKind(7), 6);
+        QCOMPARE(page->keyParam1(7), 7);
+        QCOMPARE(page->keyParam2(7), 3);
+        QCOMPARE(offline.count(), 0);
+        QCOMPARE(page->findChild<QStackedWidget *>("stackedWidget_2")->currentWidget()->objectName(),
+            QStringLiteral("page_9"));
+    }
+
+    // Offline, a missing file, or no key row checked: nothing is written and the row stays.
+    void bindRefused_data()
+    {
+        QTest::addColumn<bool>("online");
+        QTest::addColumn<bool>("fileThere");
+        QTest::addColumn<bool>("rowChecked");
+        QTest::addColumn<int>("notices");
+        QTest::newRow("offline") << false << true << true << 1;
+        QTest::newRow("file removed") << true << false << true << 0;
+        QTest::newRow("no row checked") << true << true << false << 0;
+    }
+    void bindRefused()
+    {
+        QFETCH(bool, online);
+        QFETCH(bool, fileThere);
+        QFETCH(bool, rowChecked);
+        QFETCH(int, notices);
+        SimulationControl::setOnline(MouseId.toLatin1(), online);
+        if (!fileThere)
+            QVERIFY(QFile::remove(MacroFolder::filePath(QStringLiteral("Jump"))));
+        const QString before = row(2)->text();
+        QSignalSpy offline(PostMsg::Instance(), SIGNAL(SigMouseOffLineo(int)));
+        if (rowChecked) {
+            bind(2, QStringLiteral("Jump"));
+        } else {
+            macroEntry(QStringLiteral("Jump"))->click();
+        }
+        QCOMPARE(SimulationControl::callCount("ProtocolDataUpdate"), 0);
+        QCOMPARE(row(2)->text(), before);
+        QCOMPARE(page->keyKind(2), 7);
+        QCOMPARE(offline.count(), notices);
+    }
+
+    // A rename re-labels both keys of the macro and writes the new name, cut to 30 bytes on
+    // a whole character; function and events stay. The other macro's key is left alone.
+    void renameFollowsToKeys()
+    {
+        bind(0, QStringLiteral("Jump"));
+        bind(7, QStringLiteral("Jump"));
+        bind(3, QStringLiteral("Run"));
+        const FlashDataMap before = stored();
+        SimulationControl::resetCallCounts();
+
+        const QString longName = QString(11, QChar(0x5B8F)); // 33 bytes of UTF-8
+        emit PostMsg::Instance()->SigMacroRename(QStringLiteral("Jump"), longName);
+
+        QCOMPARE(SimulationControl::callCount("ProtocolDataUpdate"), 2);
+        const FlashDataMap after = stored();
+        const QByteArray cut = QString(10, QChar(0x5B8F)).toUtf8();
+        for (int key : { 0, 7 }) {
+            QCOMPARE(row(key)->text(), prefix + longName);
+            QCOMPARE(int(after.macro[key].nameLength), 30);
+            QCOMPARE(QByteArray(after.macro[key].name, 30), cut);
+            QCOMPARE(after.macro[key].eventCount, before.macro[key].eventCount);
+            QVERIFY(std::memcmp(
+                        after.macro[key].events, before.macro[key].events, sizeof before.macro[key].events)
+                == 0);
+            QVERIFY(std::memcmp(&after.keyFunction[key], &before.keyFunction[key], sizeof(KeyFunction)) == 0);
+        }
+        QCOMPARE(row(3)->text(), prefix + "Run");
+        QVERIFY(std::memcmp(&after.macro[3], &before.macro[3], sizeof(MacroRecord)) == 0);
+    }
+
+    // A deletion gives each key of the macro its model default, or its fixed fallback
+    // with its events cleared, through the writers; then no row is checked.
+    void deleteReleasesKeys()
+    {
+        for (int key : { 0, 1, 3, 4, 10, 11 })
+            bind(key, QStringLiteral("Jump"));
+        bind(5, QStringLiteral("Run"));
+        {
+            // Key 0 carries events from an earlier combination; the fallback clears them.
+            FlashDataMap image = SettingsImage::snapshot();
+            image.keyEvents[0] = KeyCodec::BuildKeyCombination(0, QStringLiteral("Alt+F4"));
+            flashDataMap = image;
+            QVERIFY(ProtocolDataUpdate(&flashDataMap));
+        }
+        row(11)->setChecked(true);
+        QFile::remove(MacroFolder::filePath(QStringLiteral("Jump")));
+        emit PostMsg::Instance()->SigDeleteMacroButton(prefix + "Jump");
+
+        const FlashDataMap image = stored();
+        auto function = [&](int key) {
+            return QList<int> { image.keyFunction[key].kind, image.keyFunction[key].p1,
+                image.keyFunction[key].p2 };
+        };
+        QCOMPARE(function(0), QList<int>({ 1, 1, 0 }));
+        KeyEventsRecord zero;
+        std::memset(&zero, 0, sizeof zero);
+        QVERIFY(std::memcmp(&image.keyEvents[0], &zero, sizeof zero) == 0);
+        QCOMPARE(function(1), QList<int>({ 5, 0, 0 }));
+        QCOMPARE(int(image.keyEvents[1].events[0].code), 0xE9);
+        QCOMPARE(KeyCodec::IsConsumerRecord(image.keyEvents[1]), true);
+        QCOMPARE(function(3), QList<int>({ 5, 0, 0 }));
+        QCOMPARE(KeyCodec::CombinationText(image.keyEvents[3]), QStringLiteral("Ctrl+C"));
+        QCOMPARE(function(4), QList<int>({ 6, 4, 3 })); // its default fits no form: it keeps the macro
+        QCOMPARE(row(4)->text(), prefix + "Jump");
+        QCOMPARE(function(10), QList<int>({ 4, 10, 3 })); // the page's rapid-fire values
+        QCOMPARE(function(11), QList<int>({ 0, 0, 0 }));
+        QCOMPARE(function(5), QList<int>({ 6, 5, 5 }));
+
+        QCOMPARE(row(0)->text(), page->findChild<QAbstractButton *>("LeftKey_3")->text());
+        QCOMPARE(row(3)->text(), QStringLiteral("Ctrl+C"));
+        QCOMPARE(row(11)->text(), page->findChild<QAbstractButton *>("DPI_5")->text());
+        QCOMPARE(row(5)->text(), prefix + "Run");
+        QCOMPARE(page->keyKind(0), 1);
+        QCOMPARE(page->keyParam1(0), 1);
+        QCOMPARE(page->keyKind(1), 5);
+        QCOMPARE(page->keyKind(10), 4);
+        for (int key = 0; key < 12; ++key)
+            QVERIFY2(!row(key)->isChecked(), Rows[key]);
+    }
+
+    // Offline the keys keep their macro, nothing is sent and one notice shows.
+    void deleteOffline()
+    {
+        bind(0, QStringLiteral("Jump"));
+        bind(2, QStringLiteral("Jump"));
+        SimulationControl::setOnline(MouseId.toLatin1(), false);
+        SimulationControl::resetCallCounts();
+        QSignalSpy offline(PostMsg::Instance(), SIGNAL(SigMouseOffLineo(int)));
+        emit PostMsg::Instance()->SigDeleteMacroButton(prefix + "Jump");
+        QCOMPARE(offline.count(), 1);
+        QCOMPARE(SimulationControl::callCount("ProtocolDataUpdate"), 0);
+        QCOMPARE(int(stored().keyFunction[2].kind), 6);
+        QCOMPARE(page->keyKind(2), 6);
+    }
+
+    // A save re-sends the steps to each key of the macro in the page's order; a new
+    // repeat value is written into p2 of each, the record left as it is.
+    void saveFollowsToKeys()
+    {
+        bind(4, QStringLiteral("Jump"));
+        bind(3, QStringLiteral("Jump"));
+        bind(0, QStringLiteral("Run"));
+        QSignalSpy download(PostMsg::Instance(), SIGNAL(SigMacroDownLoadData(QString, int)));
+        emit PostMsg::Instance()->SigUpDataMacro(QStringLiteral("Jump"), 0);
+        QCOMPARE(download.count(), 2);
+        QCOMPARE(download.at(0), QVariantList({ QStringLiteral("Jump"), 4 }));
+        QCOMPARE(download.at(1), QVariantList({ QStringLiteral("Jump"), 3 }));
+
+        writeMacro(QStringLiteral("Jump"), QByteArray("254\r\n") + JumpFile.mid(3));
+        const FlashDataMap before = stored();
+        emit PostMsg::Instance()->SigUpDataMacro(QStringLiteral("Jump"), 1);
+        const FlashDataMap after = stored();
+        QCOMPARE(int(after.keyFunction[3].p2), 254);
+        QCOMPARE(int(after.keyFunction[4].p2), 254);
+        QCOMPARE(int(after.keyFunction[0].p2), 5);
+        QVERIFY(std::memcmp(&after.macro[3], &before.macro[3], sizeof(MacroRecord)) == 0);
+        QCOMPARE(page->keyParam2(3), 3); // the mirrors follow with the next read
+    }
+    // The export writes the image of the last read, also while the mouse is away; the
+    // file brought back through the import lands in the mouse byte for byte.
+    void exportImportRoundTrip()
+    {
+        FlashDataMap exported = storablePatternImage();
+        exported.dpiStageCount = 4;
+        exported.debounceMs = 4;
+        for (int k = 0; k < FlashDataMap::KeyCount; ++k) {
+            exported.keyFunction[k].kind = uint8_t(k % 12);
+            exported.keyEvents[k].count = uint8_t(k % 7);
+        }
+        QVERIFY(SettingsFile::valuesFit(exported));
+        flashDataMap = exported;
+        SimulationControl::setOnline(MouseId.toLatin1(), false);
+
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("settings.bin"));
+        answerNextFileDialog(path);
+        page->findChild<QAbstractButton *>("OutputData")->click();
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        QCOMPARE(bytes.size(), 10484);
+        QCOMPARE(bytes.left(36),
+            QByteArray("\0\0\0\x0CReriv\0\0\0\0\0\0\0\0\0\0\x0C"
+                       "3395\0\0\0\0\0\0\0\0\0\0\x28\xD0",
+                36));
+        QCOMPARE(bytes.mid(36), QByteArray(reinterpret_cast<const char *>(exported.bytes()), 10448));
+
+        // Another image in the mouse; the import puts the file's back.
+        SimulationControl::setOnline(MouseId.toLatin1(), true);
+        flashDataMap = FlashDataMap {};
+        flashDataMap.debounceMs = 2;
+        QVERIFY(ProtocolDataUpdate(&flashDataMap));
+        ModalButler butler;
+        butler.setAnswer(QStringLiteral("UpDataParam"), [](QWidget *) {}); // it closes itself
+        answerNextFileDialog(path);
+        page->findChild<QAbstractButton *>("ImportData")->click();
+        QCOMPARE(butler.seen, QStringList({ "UpDataParam" }));
+        QVERIFY(!settingsBusy);
+        FlashDataMap now;
+        QVERIFY(SimulationControl::lastImageSent(&now));
+        QVERIFY(std::memcmp(now.bytes(), exported.bytes(), sizeof exported) == 0);
+        QVERIFY(std::memcmp(flashDataMap.bytes(), exported.bytes(), sizeof exported) == 0);
+    }
+
+    // An import while the mouse is away, or a cancelled file dialog, starts nothing.
+    void importNotStarted()
+    {
+        ModalButler butler;
+        QSignalSpy offline(PostMsg::Instance(), SIGNAL(SigMouseOffLineo(int)));
+        SimulationControl::setOnline(MouseId.toLatin1(), false);
+        page->findChild<QAbstractButton *>("ImportData")->click();
+        QCOMPARE(offline.count(), 1);
+        SimulationControl::setOnline(MouseId.toLatin1(), true);
+        answerNextFileDialog(QString());
+        page->findChild<QAbstractButton *>("ImportData")->click();
+        QCOMPARE(butler.seen, QStringList());
+        QVERIFY(!settingsBusy);
+        QCOMPARE(SimulationControl::callCount("ProtocolDataUpdate"), 0);
+    }
+
+    // A sensor id that leaves no room for its closing zero could never be imported, and a
+    // file that cannot be written says so; an earlier file stays whole.
+    void exportRefused_data()
+    {
+        QTest::addColumn<QString>("sensor");
+        QTest::addColumn<bool>("folderMissing");
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("12-byte sensor id") << "ABCDEFGHIJKL" << false << "DialogExportSensorId";
+        QTest::newRow("11-byte sensor id, no folder") << "ABCDEFGHIJK" << true << "DialogExportFailed";
+    }
+    void exportRefused()
+    {
+        QFETCH(QString, sensor);
+        QFETCH(bool, folderMissing);
+        QFETCH(QString, notice);
+        useDeviceTable(sensor);
+        QTemporaryDir dir;
+        QString path = dir.filePath(QStringLiteral("settings.bin"));
+        if (folderMissing) {
+            path = dir.filePath(QStringLiteral("gone/settings.bin"));
+        } else {
+            QFile old(path);
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write("old");
+        }
+        ModalButler butler;
+        QString shown;
+        butler.setAnswer(QStringLiteral("SameMacro"), [&](QWidget *dialog) {
+            for (QLabel *label : dialog->findChildren<QLabel *>())
+                shown += label->text();
+            dialog->close();
+        });
+        answerNextFileDialog(path);
+        page->findChild<QAbstractButton *>("OutputData")->click();
+        QCOMPARE(butler.seen, QStringList({ "SameMacro" }));
+        QVERIFY2(shown.contains(languageText(LanguageTables::key, notice)), qPrintable(shown));
+        if (!folderMissing) {
+            QFile old(path);
+            QVERIFY(old.open(QIODevice::ReadOnly));
+            QCOMPARE(old.readAll(), QByteArray("old"));
+        }
+    }
+
+    // A profile choice goes to the mouse; while it is away, or when it refuses the
+    // switch, the list returns to the item it showed before the press.
+    void profileChoice_data()
+    {
+        QTest::addColumn<bool>("online");
+        QTest::addColumn<bool>("loading");
+        QTest::addColumn<int>("shown");
+        QTest::addColumn<int>("notices");
+        QTest::newRow("online") << true << false << 2 << 0;
+        QTest::newRow("offline") << false << false << 1 << 1;
+        QTest::newRow("refused while filling") << false << true << 1 << 1;
+    }
+    void profileChoice()
+    {
+        QFETCH(bool, online);
+        QFETCH(bool, loading);
+        QFETCH(int, shown);
+        QFETCH(int, notices);
+        // The device's report of its profiles arrives from the library's thread.
+        QThread *report = QThread::create([] { emit PostMsg::Instance()->SigUpDataConfigUI(4, 1, true); });
+        report->start();
+        QTRY_VERIFY2_WITH_TIMEOUT(report->isFinished(), "the profile report was not taken within 5 s", 5000);
+        delete report;
+        auto *list = page->findChild<QComboBox *>("ProjectChoose");
+        QCOMPARE(list->currentIndex(), 1);
+        page->show();
+        QVERIFY(QTest::qWaitForWindowExposed(page));
+        SimulationControl::setOnline(MouseId.toLatin1(), online);
+        keyPageLoading = loading;
+        QSignalSpy offline(PostMsg::Instance(), SIGNAL(SigMouseOffLineo(int)));
+        QSignalSpy config(PostMsg::Instance(), SIGNAL(SigAddConfig(QString)));
+        // A press remembers the item shown and opens the list; taking item 2 there is a
+        // current-index change followed by activated, as the list's own click does.
+        QTest::mouseClick(list, Qt::LeftButton);
+        list->hidePopup();
+        list->setCurrentIndex(2);
+        emit list->activated(2);
+        keyPageLoading = false;
+        QCOMPARE(list->currentIndex(), shown);
+        QCOMPARE(offline.count(), notices);
+        QCOMPARE(config.count(), 1 - notices);
+        if (online) {
+            QCOMPARE(SimulationControl::callCount("UsbServer_SetCurrentConfig"), 1);
+            QCOMPARE(config.at(0).at(0).toString(), list->itemText(2));
+        }
+    }
+
+    // With no data from the mouse, the page holds the factory key table: twelve entries
+    // in each mirror, debounce 8 ms announced, sleep 60; nothing goes to the mouse.
+    void factoryKeyTable()
+    {
+        bind(10, QStringLiteral("Jump"));
+        SimulationControl::setOnline(MouseId.toLatin1(), false);
+        SimulationControl::resetCallCounts();
+        const QString rowText = row(10)->text();
+        QSignalSpy debounce(PostMsg::Instance(), SIGNAL(SigDebunce(QString)));
+        QSignalSpy light(PostMsg::Instance(), SIGNAL(SigLightToFrom(int)));
+        QSignalSpy offline(PostMsg::Instance(), SIGNAL(SigMouseOffLineo(int)));
+        QThread *worker = QThread::create([] { emit PostMsg::Instance()->SigFormReset(); });
+        worker->start();
+        QTRY_VERIFY2_WITH_TIMEOUT(worker->isFinished(), "SigFormReset was not taken within 5 s", 5000);
+        delete worker;
+
+        const int kinds[12] = { 1, 1, 1, 1, 1, 2, 2, 2, 7, 7, 4, 0 };
+        const int params[12] = { 1, 2, 4, 8, 16, 1, 2, 3, 0, 0, 10, 0 };
+        QCOMPARE(page->mirroredKeys(), 12);
+        for (int key = 0; key < 12; ++key) {
+            QCOMPARE(page->keyKind(key), kinds[key]);
+            QCOMPARE(page->keyParam1(key), params[key]);
+            QCOMPARE(page->keyParam2(key), 0);
+        }
+        QCOMPARE(debounce.count(), 1);
+        QCOMPARE(debounce.at(0).at(0).toString().left(1), QStringLiteral("8"));
+        QCOMPARE(light.count(), 1);
+        QCOMPARE(light.at(0).at(0).toInt(), 60);
+        QVERIFY(!keyPageLoading);
+        QCOMPARE(offline.count(), 0);
+        QCOMPARE(row(10)->text(), rowText);
+        QCOMPARE(SimulationControl::callCount("ProtocolDataUpdate"), 0);
+        QCOMPARE(int(stored().keyFunction[10].kind), 6);
+    }
+};
+
+QTEST_MAIN(TestKeyPageActions)
+#include "tst_keypageactions.moc"
