@@ -254,16 +254,17 @@ private slots:
         const FlashDataMap before = stored();
         SimulationControl::resetCallCounts();
 
-        const QString longName = QString(11, QChar(0x5B8F)); // 33 bytes of UTF-8
+        // 35 bytes of UTF-8; byte 30 falls inside the tenth character, which goes whole.
+        const QString longName = QString(QChar(0xE9)) + QString(11, QChar(0x5B8F));
         emit PostMsg::Instance()->SigMacroRename(QStringLiteral("Jump"), longName);
 
         QCOMPARE(SimulationControl::callCount("ProtocolDataUpdate"), 2);
         const FlashDataMap after = stored();
-        const QByteArray cut = QString(10, QChar(0x5B8F)).toUtf8();
+        const QByteArray cut = (QString(QChar(0xE9)) + QString(9, QChar(0x5B8F))).toUtf8();
         for (int key : { 0, 7 }) {
             QCOMPARE(row(key)->text(), prefix + longName);
-            QCOMPARE(int(after.macro[key].nameLength), 30);
-            QCOMPARE(QByteArray(after.macro[key].name, 30), cut);
+            QCOMPARE(int(after.macro[key].nameLength), 29);
+            QCOMPARE(QByteArray(after.macro[key].name, 30), cut + '\0');
             QCOMPARE(after.macro[key].eventCount, before.macro[key].eventCount);
             QVERIFY(std::memcmp(
                         after.macro[key].events, before.macro[key].events, sizeof before.macro[key].events)
