@@ -28,6 +28,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QScrollArea>
@@ -176,6 +177,35 @@ private slots:
         delete tableDir;
         tableDir = nullptr;
         Clock::setManual(false);
+    }
+
+    // The combination entry opens the combination dialog; the keys captured there and
+    // the ticked modifier reach the mouse as the key's event record.
+    void combinationFromTheDialog()
+    {
+        ModalButler butler;
+        butler.setAnswer(QStringLiteral("GroupKey"), [](QWidget *dialog) {
+            dialog->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(dialog));
+            auto send = [dialog](QEvent::Type type, int key, quint32 scan) {
+                QKeyEvent event(type, key, Qt::NoModifier, scan, 0, 0);
+                QApplication::sendEvent(dialog->windowHandle(), &event);
+            };
+            send(QEvent::KeyPress, Qt::Key_F4, 70);
+            send(QEvent::KeyRelease, Qt::Key_F4, 70);
+            dialog->findChild<QAbstractButton *>(QStringLiteral("Ctrl"))->setChecked(true);
+            dialog->findChild<QAbstractButton *>(QStringLiteral("NewHong"))->click();
+        });
+        row(2)->setChecked(true);
+        page->findChild<QAbstractButton *>(QStringLiteral("DPI_8"))->click();
+
+        QCOMPARE(butler.seen, QStringList { QStringLiteral("GroupKey") });
+        const FlashDataMap image = stored();
+        QCOMPARE(int(image.keyFunction[2].kind), 5);
+        const KeyEventsRecord expected = KeyCodec::BuildKeyCombination(2, QStringLiteral("Ctrl+F4"));
+        QCOMPARE(row(2)->text(), QStringLiteral("Ctrl+F4"));
+        QCOMPARE(QByteArray(reinterpret_cast<const char *>(&image.keyEvents[2]), sizeof expected).toHex(),
+            QByteArray(reinterpret_cast<const char *>(&expected), sizeof expected).toHex());
     }
 
     // Jump (repeat 3; press, 10 ms, release) on the row of key 7.
