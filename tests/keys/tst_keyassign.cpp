@@ -1,6 +1,7 @@
 // The key page's selection, function panel and assignments against the simulated
 // mouse: which key a row selects, where the panel opens, and the bytes each
 // assignment leaves in the mouse's settings image.
+#include "DeviceTableCopy.h"
 #include "ImageFixtures.h"
 #include "ModalButler.h"
 #include "app/Globals.h"
@@ -29,6 +30,7 @@
 #include <QToolButton>
 #include <cstring>
 #include <functional>
+#include <memory>
 
 typedef std::function<void(FlashDataMap &)> ImagePatch;
 Q_DECLARE_METATYPE(ImagePatch)
@@ -77,8 +79,7 @@ class TestKeyAssign : public QObject
     Q_OBJECT
 
     QByteArray receiverPath;
-    QTemporaryDir *tableDir = nullptr;
-    ConfigIni *table = nullptr;
+    std::unique_ptr<DeviceTableCopy> table;
     Buttoninterface *page = nullptr;
     ModalButler *butler = nullptr;
 
@@ -110,24 +111,17 @@ class TestKeyAssign : public QObject
 
     void useDeviceTable(int keyNumber)
     {
-        QFile shipped(AppDir() + QStringLiteral("/usersetting/Config.ini"));
-        QVERIFY(shipped.open(QIODevice::ReadOnly));
-        QString ini = QString::fromUtf8(shipped.readAll());
+        QString ini = DeviceTableCopy::shippedText();
+        QVERIFY(!ini.isEmpty());
         const int drive = ini.indexOf(QStringLiteral("[Drive1]"));
         const int keys = ini.indexOf(QStringLiteral("KeyNumber=6"), drive);
         QVERIFY(drive >= 0 && keys > drive);
         ini.replace(keys, int(strlen("KeyNumber=6")), QStringLiteral("KeyNumber=%1").arg(keyNumber));
         ini.replace(ini.indexOf(QStringLiteral("Sensor="), drive), int(strlen("Sensor=MzM5NQ==")),
             QStringLiteral("Sensor=") + NoTableSensor);
-        delete table;
-        delete tableDir;
-        tableDir = new QTemporaryDir;
-        QFile own(tableDir->filePath(QStringLiteral("Config.ini")));
-        QVERIFY(own.open(QIODevice::WriteOnly));
-        own.write(ini.toUtf8());
-        own.close();
-        table = new ConfigIni(own.fileName());
-        ConfigIni::ReplaceInstance(table);
+        table.reset();
+        table = std::make_unique<DeviceTableCopy>(ini);
+        QVERIFY(table->installed());
     }
 
     // The mouse holds `image`, and the page shows it.
@@ -170,9 +164,7 @@ private slots:
     void cleanupTestCase()
     {
         delete butler;
-        ConfigIni::ReplaceInstance(nullptr);
-        delete table;
-        delete tableDir;
+        table.reset();
     }
 
     void init()

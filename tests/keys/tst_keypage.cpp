@@ -12,6 +12,8 @@
 #include "settings/LanguageLoader.h"
 #include "settings/LanguageTables.h"
 
+#include "DeviceTableCopy.h"
+
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QDir>
@@ -25,6 +27,7 @@
 #include <QThread>
 #include <QToolButton>
 #include <cstring>
+#include <memory>
 
 namespace
 {
@@ -53,8 +56,7 @@ class TestKeyPage : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir *tableDir = nullptr;
-    ConfigIni *table = nullptr;
+    std::unique_ptr<DeviceTableCopy> table;
     Buttoninterface *page = nullptr;
 
     template <typename T = QWidget> T *child(const QString &name) { return page->findChild<T *>(name); }
@@ -63,24 +65,17 @@ class TestKeyPage : public QObject
     // The shipped device table with model 1's key count and sensor replaced.
     void useDeviceTable(const QString &keyNumberLine)
     {
-        QFile shipped(AppDir() + QStringLiteral("/usersetting/Config.ini"));
-        QVERIFY(shipped.open(QIODevice::ReadOnly));
-        QString ini = QString::fromUtf8(shipped.readAll());
+        QString ini = DeviceTableCopy::shippedText();
+        QVERIFY(!ini.isEmpty());
         const int drive = ini.indexOf(QStringLiteral("[Drive1]"));
         const int keys = ini.indexOf(QStringLiteral("KeyNumber=6"), drive);
         QVERIFY(drive >= 0 && keys > drive);
         ini.replace(keys, int(strlen("KeyNumber=6")), keyNumberLine);
         ini.replace(ini.indexOf(QStringLiteral("Sensor="), drive), int(strlen("Sensor=MzM5NQ==")),
             QStringLiteral("Sensor=") + NoTableSensor);
-        delete table;
-        delete tableDir;
-        tableDir = new QTemporaryDir;
-        QFile own(tableDir->filePath(QStringLiteral("Config.ini")));
-        QVERIFY(own.open(QIODevice::WriteOnly));
-        own.write(ini.toUtf8());
-        own.close();
-        table = new ConfigIni(own.fileName());
-        ConfigIni::ReplaceInstance(table);
+        table.reset();
+        table = std::make_unique<DeviceTableCopy>(ini);
+        QVERIFY(table->installed());
     }
 
     // The image as the device-event callback hands it over: emitted on another thread,
@@ -146,11 +141,7 @@ private slots:
     {
         delete page;
         page = nullptr;
-        ConfigIni::ReplaceInstance(nullptr);
-        delete table;
-        table = nullptr;
-        delete tableDir;
-        tableDir = nullptr;
+        table.reset();
         LanguageLoader().LoadLanguageTexts(AppDir() + QStringLiteral("/Language"));
     }
 
@@ -210,11 +201,11 @@ private slots:
     {
         static QStringList rejected;
         rejected.clear();
-        const QtMessageHandler previous = qInstallMessageHandler(
-            [](QtMsgType, const QMessageLogContext &, const QString &message) {
-                if (message.startsWith(QLatin1String("Could not parse stylesheet")))
-                    rejected << message;
-            });
+        const QtMessageHandler previous
+            = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &message) {
+                  if (message.startsWith(QLatin1String("Could not parse stylesheet")))
+                      rejected << message;
+              });
         delete page;
         page = new Buttoninterface;
         page->show();

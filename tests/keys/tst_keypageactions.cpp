@@ -19,6 +19,7 @@
 #include "settings/LanguageLoader.h"
 #include "settings/LanguageTables.h"
 
+#include "DeviceTableCopy.h"
 #include "ImageFixtures.h"
 #include "ModalButler.h"
 
@@ -39,6 +40,7 @@
 #include <QThread>
 #include <QToolButton>
 #include <cstring>
+#include <memory>
 
 namespace
 {
@@ -53,8 +55,7 @@ class TestKeyPageActions : public QObject
     Q_OBJECT
 
     QByteArray receiverPath;
-    QTemporaryDir *tableDir = nullptr;
-    ConfigIni *table = nullptr;
+    std::unique_ptr<DeviceTableCopy> table;
     Buttoninterface *page = nullptr;
     QString prefix;
 
@@ -72,9 +73,8 @@ class TestKeyPageActions : public QObject
     // key 3 Ctrl+C, key 4 a list that fits neither form.
     void useDeviceTable(const QString &sensor = QString())
     {
-        QFile shipped(AppDir() + QStringLiteral("/usersetting/Config.ini"));
-        QVERIFY(shipped.open(QIODevice::ReadOnly));
-        QString ini = QString::fromUtf8(shipped.readAll());
+        QString ini = DeviceTableCopy::shippedText();
+        QVERIFY(!ini.isEmpty());
         const int drive = ini.indexOf(QStringLiteral("[Drive1]"));
         auto replace = [&](const QString &from, const QString &to) {
             const int at = ini.indexOf(from, drive);
@@ -89,15 +89,9 @@ class TestKeyPageActions : public QObject
         if (!sensor.isNull())
             replace(
                 QStringLiteral("Sensor=MzM5NQ=="), QStringLiteral("Sensor=") + sensor.toUtf8().toBase64());
-        delete table;
-        delete tableDir;
-        tableDir = new QTemporaryDir;
-        QFile own(tableDir->filePath(QStringLiteral("Config.ini")));
-        QVERIFY(own.open(QIODevice::WriteOnly));
-        own.write(ini.toUtf8());
-        own.close();
-        table = new ConfigIni(own.fileName());
-        ConfigIni::ReplaceInstance(table);
+        table.reset();
+        table = std::make_unique<DeviceTableCopy>(ini);
+        QVERIFY(table->installed());
     }
 
     void writeMacro(const QString &name, const QByteArray &bytes)
@@ -171,11 +165,7 @@ private slots:
     {
         delete page;
         page = nullptr;
-        ConfigIni::ReplaceInstance(nullptr);
-        delete table;
-        table = nullptr;
-        delete tableDir;
-        tableDir = nullptr;
+        table.reset();
         Clock::setManual(false);
     }
 

@@ -11,6 +11,7 @@
 #include "settings/LanguageLoader.h"
 
 #include "ComboChoice.h"
+#include "DeviceTableCopy.h"
 #include "HubRecorder.h"
 #include "PanelMouse.h"
 
@@ -26,6 +27,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <memory>
 
 namespace
 {
@@ -52,8 +54,7 @@ class TestSensorPage : public QObject
     PanelMouse mouse;
     HubRecorder *hub = nullptr;
     Sensor *page = nullptr;
-    QTemporaryDir configDir;
-    ConfigIni *config = nullptr;
+    std::unique_ptr<DeviceTableCopy> table;
 
     template <typename T> T *find(const char *name) const
     {
@@ -100,20 +101,15 @@ private slots:
         hub = new HubRecorder;
         hub->recordPanelAnnouncements();
 
-        QFile shipped(AppDir() + QStringLiteral("/usersetting/Config.ini"));
-        QVERIFY(shipped.open(QIODevice::ReadOnly));
-        QFile copy(configDir.filePath(QStringLiteral("Config.ini")));
-        QVERIFY(copy.open(QIODevice::WriteOnly));
-        copy.write(shipped.readAll() + ExtraDrives);
-        copy.close();
-        config = new ConfigIni(copy.fileName());
-        ConfigIni::ReplaceInstance(config);
+        const QString shipped = DeviceTableCopy::shippedText();
+        QVERIFY(!shipped.isEmpty());
+        table = std::make_unique<DeviceTableCopy>(shipped + QString::fromUtf8(ExtraDrives));
+        QVERIFY(table->installed());
     }
 
     void cleanupTestCase()
     {
-        ConfigIni::ReplaceInstance(nullptr);
-        delete config;
+        table.reset();
         delete hub;
     }
 
