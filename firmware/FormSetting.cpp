@@ -54,11 +54,6 @@ int recordCid(const DeviceAllInfo &info)
     return info.cidMid & 0xFF;
 }
 
-QString modelOf(const QString &group, const QString &key)
-{
-    return key.isEmpty() ? QString() : ConfigIni::Instance()->ReadValue(group, key);
-}
-
 // A wired mouse with exactly one more device plugged: that device's receiver entry.
 const DeviceAllInfo *receiverBesideWiredMouse(bool needClass)
 {
@@ -508,7 +503,7 @@ bool FormSetting::ChechIsUpDate()
     const int recordMidValue = recordValid ? record.at(3).toInt() : 0;
 
     driveGroup = ConfigTable::driveGroup(currentDevice.driveIndex);
-    const QString mouseModel = modelOf(driveGroup, QStringLiteral("MM"));
+    const QString mouseModel = ConfigTable::mouseModel(currentDevice.driveIndex);
     const uchar mid = uchar(ConfigTable::mid(currentDevice.driveIndex));
     const QString receiverVersion = ui->label_5->text();
     const QString mouseVersion = ui->label_7->text();
@@ -525,7 +520,7 @@ bool FormSetting::ChechIsUpDate()
         for (const DeviceAllInfo &info : workerDeviceList) {
             if (!info.receiverAddress.isEmpty() && !info.wired && UpgradeClassOfKind(info.mode) != 0) {
                 receiverClass = UpgradeClassOfKind(info.mode);
-                receiverModel = modelOf(driveGroup, ConfigTable::receiverModelKey(receiverClass));
+                receiverModel = ConfigTable::receiverModel(currentDevice.driveIndex, receiverClass);
                 qualified = true;
                 break;
             }
@@ -570,11 +565,10 @@ bool FormSetting::ChechIsUpDate()
     } else {
         return Refuse(errorText);
     }
-    const QString key = ConfigTable::receiverModelKey(classText.toInt());
     if (classText == QLatin1String("1") || classText == QLatin1String("2") || classText == QLatin1String("4")
         || classText == QLatin1String("8")) {
         receiverClass = classText.toInt();
-        repairReceiverModel = modelOf(driveGroup, key);
+        repairReceiverModel = ConfigTable::receiverModel(currentDevice.driveIndex, classText.toInt());
     }
     if (recordCid(entry) != recordCidValue)
         return Refuse(errorText);
@@ -835,10 +829,10 @@ void FormSetting::RunUpgradeStep(int step, int type, QString runningVersion)
         bool found = false;
         if (!receiver) {
             found = CheckBinUpdate(FirmwareImage::MouseType, runningVersion,
-                modelOf(group, QStringLiteral("MM")), configCid, mid);
+                ConfigTable::mouseModel(driveIndex), configCid, mid);
         } else {
             receiverPaths.clear();
-            const QString model = modelOf(group, ConfigTable::receiverModelKey(receiverClass));
+            const QString model = ConfigTable::receiverModel(driveIndex, receiverClass);
             if (!model.isEmpty()) {
                 found = CheckBinUpdate(FirmwareImage::ReceiverType, QString(), model, configCid, mid);
                 int *count = receiverClass == 1 ? &bootCountDM
@@ -899,7 +893,7 @@ void FormSetting::RunUpgradeStep(int step, int type, QString runningVersion)
         bool found = false;
         if (!receiver) {
             found = CheckBinUpdate(FirmwareImage::MouseType, runningVersion,
-                modelOf(group, QStringLiteral("MM")), configCid, mid);
+                ConfigTable::mouseModel(driveIndex), configCid, mid);
         } else {
             const QList<QPair<int *, int>> boots { { &bootCountDM, 1 }, { &bootCountD2M, 2 },
                 { &bootCountD4M, 4 }, { &bootCountD8M, 8 } };
@@ -912,7 +906,7 @@ void FormSetting::RunUpgradeStep(int step, int type, QString runningVersion)
             }
             if (bootClass != 0) {
                 CheckBinUpdate(FirmwareImage::ReceiverType, QString(),
-                    modelOf(group, ConfigTable::receiverModelKey(bootClass)), configCid, mid);
+                    ConfigTable::receiverModel(driveIndex, bootClass), configCid, mid);
                 // The receiver waits in boot mode whatever its version; without an image
                 // for it the start below fails the run.
                 found = true;
@@ -924,10 +918,10 @@ void FormSetting::RunUpgradeStep(int step, int type, QString runningVersion)
                     ? slaveVersionText(word)
                     : QString();
                 found = CheckBinUpdate(FirmwareImage::ReceiverType, version,
-                    modelOf(group, ConfigTable::receiverModelKey(receiverClass)), configCid, mid);
+                    ConfigTable::receiverModel(driveIndex, receiverClass), configCid, mid);
             } else {
                 found = CheckBinUpdate(FirmwareImage::ReceiverType, runningVersion,
-                    modelOf(group, QStringLiteral("DM")), configCid, mid);
+                    ConfigTable::receiverModel(driveIndex, 1), configCid, mid);
             }
         }
         if (!found) {

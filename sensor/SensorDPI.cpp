@@ -109,8 +109,6 @@ SensorDPI::SensorDPI(QWidget *parent)
         stageColor[i] = DefaultStageColors[i];
     }
 
-    buttonColorList
-        = ConfigIni::Instance()->ReadList(QStringLiteral("Option"), QStringLiteral("ButtonColor"));
     buttonColor = ConfigTable::colorTriple(SkinColor::Button);
 
     stageGroup = new QButtonGroup(this);

@@ -155,7 +155,6 @@ private:
     QButtonGroup *stageGroup = nullptr;
     QButtonGroup *colorGroup = nullptr;
     QColorDialog *colorDialog = nullptr;
-    QStringList buttonColorList;
     QString buttonColor;
     QRect stageRect[StageCount];
     QRect colorRect[StageCount];
