@@ -223,9 +223,14 @@ private slots:
             macro.write("1\r\n");
         }
         emit PostMsg::Instance()->SigAddMacroButton();
-        auto *panel = top->findChild<QStackedWidget *>(QStringLiteral("stackedWidget"));
-        panel->setCurrentWidget(panel->findChild<QWidget *>(QStringLiteral("page_2")));
-        auto *subPages = top->findChild<QStackedWidget *>(QStringLiteral("stackedWidget_2"));
+        // Other pages have stacks of these names too: look inside the key page.
+        QWidget *keyPage = top->findChild<QWidget *>(QStringLiteral("Buttoninterface"));
+        QVERIFY(keyPage);
+        auto *panel = keyPage->findChild<QStackedWidget *>(QStringLiteral("stackedWidget"));
+        QWidget *functionPanel = panel->findChild<QWidget *>(QStringLiteral("page_2"));
+        QVERIFY(functionPanel);
+        panel->setCurrentWidget(functionPanel);
+        auto *subPages = keyPage->findChild<QStackedWidget *>(QStringLiteral("stackedWidget_2"));
         subPages->setCurrentWidget(subPages->findChild<QWidget *>(QStringLiteral("page_5")));
         QVERIFY(
             top->grab().save(folder + QStringLiteral("/keypage-panel-%1.png").arg(QTest::currentDataTag())));
