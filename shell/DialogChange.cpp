@@ -25,12 +25,12 @@
 #include "settings/LanguageTables.h"
 #include "settings/MacroIni.h"
 #include "shell/PictureCache.h"
+#include "shell/PopupListView.h"
 #include "shell/mytoolButtonEnter.h"
 
 #include <QDir>
 #include <QHash>
 #include <QLabel>
-#include <QListView>
 #include <QPainter>
 #include <QPair>
 #include <QTimer>
@@ -273,6 +273,12 @@ void DialogChange::ApplySkin()
     ui->LeftButton->setStyleSheet(
         QStringLiteral("QToolButton{border-image:%1;}QToolButton:hover{border-image:%2;}")
             .arg(url(p, "Left.png"), url(p, "LeftClick.png")));
+    // The list first: a box restyled without one makes a default list and lays it out.
+    auto *popup = new PopupListView(ui->comboBox);
+    popup->setStyleSheet(
+        QStringLiteral("QListView::item:selected,QListView::item:hover{background:%1;}").arg(selectColor));
+    ui->comboBox->setView(popup);
+    ui->comboBox->setMaxVisibleItems(5);
     ui->comboBox->setStyleSheet(
         QStringLiteral(
             "QComboBox{border:1px solid gray;color:%1;border-image:%2;}"
@@ -298,12 +304,6 @@ void DialogChange::ApplySkin()
     ui->NoApear->setStyleSheet(QStringLiteral("QCheckBox{color:%1;}QCheckBox::indicator:checked{image:%2;}"
                                               "QCheckBox::indicator:unchecked{image:%3;}")
                                    .arg(labelColor, url(w, "CheckBoxCheck.png"), url(w, "CheckBox.png")));
-
-    auto *popup = new QListView(ui->comboBox);
-    popup->setStyleSheet(
-        QStringLiteral("QListView::item:selected,QListView::item:hover{background:%1;}").arg(selectColor));
-    ui->comboBox->setView(popup);
-    ui->comboBox->setMaxVisibleItems(5);
 }
 
 bool DialogChange::eventFilter(QObject *watched, QEvent *event)

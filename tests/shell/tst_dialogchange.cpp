@@ -544,6 +544,29 @@ private slots:
         QTRY_VERIFY(clicked.isNull());
     }
 
+    // The language list is laid out only once someone can see it; opened, it must hold
+    // every language, each at the skin's item height, none cut off.
+    void languageListOpensWithEveryItem()
+    {
+        delete page;
+        page = new DialogChange;
+        emit PostMsg::Instance()->SigAllLanguage(1);
+        page->show();
+        QVERIFY(QTest::qWaitForWindowExposed(page));
+        auto *box = child<MyConmboBox>("comboBox");
+        QTest::mouseClick(box, Qt::LeftButton);
+        QAbstractItemView *view = box->view();
+        QTRY_VERIFY2(view->isVisible(), "the language list did not open");
+        QCOMPARE(box->count(), 3);
+        for (int row = 0; row < box->count(); ++row) {
+            const QRect item = view->visualRect(box->model()->index(row, 0));
+            QCOMPARE(item.height(), 25);
+            QVERIFY2(view->viewport()->rect().contains(item),
+                qPrintable(QStringLiteral("item %1 is cut off").arg(row)));
+        }
+        box->hidePopup();
+    }
+
     void languageChoiceStoresAndTellsEveryPage()
     {
         auto *box = child<MyConmboBox>("comboBox");
