@@ -609,10 +609,6 @@ void DialogChange::BuildDeviceTiles()
             auto *link = new QLabel(tilePage);
             link->setObjectName(QStringLiteral("UsbWifi") + QString::number(k));
 
-            const QString picture = entry.driveIndex == deviceTotal
-                ? QStringLiteral("Unknow.png")
-                : QStringLiteral("DisOnlin") + pictureDigit(entry) + QStringLiteral(".png");
-            button->setStyleSheet(tileStyle(QStringLiteral("QToolButton"), picture));
             link->setStyleSheet(tileStyle(QStringLiteral("QLabel"),
                 entry.wired ? QStringLiteral("OnLineUsb.png") : QStringLiteral("OnLineWifi.png")));
             mark->setStyleSheet(tileStyle(QStringLiteral("QLabel"), QStringLiteral("DisOnline.png")));
@@ -648,6 +644,9 @@ void DialogChange::BuildDeviceTiles()
             tileButtons.append(button);
             tileOfflineMarks.append(mark);
             tileLinkIcons.append(link);
+            // The tile's picture follows the device's state: set once, before the page
+            // is styled, rather than a first picture that is replaced at once.
+            RefreshDeviceTile(k);
         }
         ui->stackedWidget->addWidget(tilePage);
     }
@@ -655,10 +654,8 @@ void DialogChange::BuildDeviceTiles()
     ui->stackedWidget->setCurrentIndex(0);
     ui->RightButton->setVisible(n > 3);
     ui->LeftButton->hide();
-    for (mytoolButtonEnter *button : qAsConst(tileButtons)) {
-        RefreshDeviceTile(TileIndexOf(button));
+    for (mytoolButtonEnter *button : qAsConst(tileButtons))
         connect(button, SIGNAL(clicked()), page, SLOT(slotButtonClicked()));
-    }
 }
 
 void DialogChange::slotButtonClicked()
