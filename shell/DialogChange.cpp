@@ -29,11 +29,14 @@
 #include "shell/mytoolButtonEnter.h"
 
 #include <QDir>
+#include <QEvent>
 #include <QHash>
 #include <QLabel>
 #include <QPainter>
 #include <QPair>
 #include <QTimer>
+#include <QToolButton>
+#include <functional>
 
 DialogChange *selectionPage = nullptr;
 int deviceTotal = 0;
@@ -129,6 +132,32 @@ QString tileStyle(const QString &className, const QString &picture)
             "{border:0px;background-position:center;background-repeat:no-repeat;background-image: ")
         + pictureUrl(selectionPicturePath, picture) + QStringLiteral(";color: rgb(255, 255, 255);}");
 }
+
+// Styles a widget hidden at start when it is first shown, before its first frame: its
+// pictures are decoded only if it ever shows.
+class StyleWhenShown : public QObject
+{
+public:
+    StyleWhenShown(QWidget *widget, std::function<void()> style)
+        : QObject(widget)
+        , m_style(std::move(style))
+    {
+        widget->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && watched == parent()) {
+            watched->removeEventFilter(this);
+            m_style();
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_style;
+};
 
 // Reads the online record of a device: online flag and receiver address.
 void readOnlineRecord(DeviceAllInfo *entry)
@@ -267,12 +296,16 @@ void DialogChange::ApplySkin()
     ui->Repair->setStyleSheet(QStringLiteral(
         "#Repair{border:0px;background-image:%1;background-position:center;background-repeat:no-repeat;}")
                                   .arg(url(p, "Repair.png")));
-    ui->RightButton->setStyleSheet(
-        QStringLiteral("QToolButton{border-image:%1;}QToolButton:hover{border-image:%2;}")
-            .arg(url(p, "Right.png"), url(p, "RightClick.png")));
-    ui->LeftButton->setStyleSheet(
-        QStringLiteral("QToolButton{border-image:%1;}QToolButton:hover{border-image:%2;}")
-            .arg(url(p, "Left.png"), url(p, "LeftClick.png")));
+    // The page arrows show only with more than three tiles.
+    for (auto arrow : { std::make_pair(ui->RightButton, "Right"), std::make_pair(ui->LeftButton, "Left") }) {
+        QToolButton *button = arrow.first;
+        const QString name = QLatin1String(arrow.second);
+        const QString sheet
+            = QStringLiteral("QToolButton{border-image:%1;}QToolButton:hover{border-image:%2;}")
+                  .arg(pictureUrl(p, name + QStringLiteral(".png")),
+                      pictureUrl(p, name + QStringLiteral("Click.png")));
+        new StyleWhenShown(button, [button, sheet] { button->setStyleSheet(sheet); });
+    }
     // The list first: a box restyled without one makes a default list and lays it out.
     auto *popup = new PopupListView(ui->comboBox);
     popup->setStyleSheet(
@@ -293,17 +326,26 @@ void DialogChange::ApplySkin()
 
     const QString labelColor = ConfigTable::colorRgb(ConfigTable::SkinColor::Label);
     const QString buttonColor = ConfigTable::colorRgb(ConfigTable::SkinColor::Button);
-    ui->FindVerlaebl->setStyleSheet(QStringLiteral("color:%1;").arg(labelColor));
-    ui->NewHong->setStyleSheet(QStringLiteral(
-        "QToolButton{border:0px;color:%1;border-image:%2;}QToolButton:pressed{border-image:%3;}")
-                                   .arg(buttonColor, url(w, "Confirm.png"), url(w, "ConfirmClick.png")));
-    ui->CloseButton_2->setStyleSheet(hoverButton(w, "Close.png", "CloseHover.png", "CloseClick.png"));
-    ui->FindVer->setStyleSheet(QStringLiteral(
-        "#FindVer{border:0px;background-image:%1;background-position:center;background-repeat:no-repeat;}")
-                                   .arg(url(w, "BackGround.png")));
-    ui->NoApear->setStyleSheet(QStringLiteral("QCheckBox{color:%1;}QCheckBox::indicator:checked{image:%2;}"
-                                              "QCheckBox::indicator:unchecked{image:%3;}")
-                                   .arg(labelColor, url(w, "CheckBoxCheck.png"), url(w, "CheckBox.png")));
+    // The new-firmware notice is hidden until it has something to say.
+    const QStringList noticeSheets = {
+        QStringLiteral("color:%1;").arg(labelColor),
+        QStringLiteral(
+            "QToolButton{border:0px;color:%1;border-image:%2;}QToolButton:pressed{border-image:%3;}")
+            .arg(buttonColor, url(w, "Confirm.png"), url(w, "ConfirmClick.png")),
+        hoverButton(w, "Close.png", "CloseHover.png", "CloseClick.png"),
+        QStringLiteral("#FindVer{border:0px;background-image:%1;background-position:center;background-repeat:"
+                       "no-repeat;}")
+            .arg(url(w, "BackGround.png")),
+        QStringLiteral("QCheckBox{color:%1;}QCheckBox::indicator:checked{image:%2;}"
+                       "QCheckBox::indicator:unchecked{image:%3;}")
+            .arg(labelColor, url(w, "CheckBoxCheck.png"), url(w, "CheckBox.png")),
+    };
+    const QList<QWidget *> noticeWidgets
+        = { ui->FindVerlaebl, ui->NewHong, ui->CloseButton_2, ui->FindVer, ui->NoApear };
+    new StyleWhenShown(ui->FindVer, [noticeWidgets, noticeSheets] {
+        for (int i = 0; i < noticeWidgets.size(); ++i)
+            noticeWidgets[i]->setStyleSheet(noticeSheets[i]);
+    });
 }
 
 bool DialogChange::eventFilter(QObject *watched, QEvent *event)

@@ -79,10 +79,16 @@ class TestDialogChange : public QObject
                   .match(w->styleSheet());
         return m.hasMatch() ? m.captured(1) : QString();
     }
+    // The arrows on show; "?" when a shown arrow lacks its picture.
     static QString arrows(DialogChange *page)
     {
-        const bool left = page->findChild<QWidget *>("LeftButton")->isVisible();
-        const bool right = page->findChild<QWidget *>("RightButton")->isVisible();
+        const QWidget *leftButton = page->findChild<QWidget *>("LeftButton");
+        const QWidget *rightButton = page->findChild<QWidget *>("RightButton");
+        const bool left = leftButton->isVisible();
+        const bool right = rightButton->isVisible();
+        if ((left && !leftButton->styleSheet().contains("/Left.png"))
+            || (right && !rightButton->styleSheet().contains("/Right.png")))
+            return "?";
         return left && right ? "LR" : left ? "L" : right ? "R" : "-";
     }
 
@@ -701,6 +707,10 @@ private slots:
     {
         auto *notice = child<QWidget>("FindVer");
         notice->show();
+        // Styled once it shows: its background and buttons carry their pictures.
+        QVERIFY(notice->styleSheet().contains("/WarningDialog/BackGround.png"));
+        QVERIFY(child<QWidget>("NewHong")->styleSheet().contains("/Confirm.png"));
+        QVERIFY(child<QWidget>("NoApear")->styleSheet().contains("/CheckBox.png"));
         emit PostMsg::Instance()->SigEnterKey();
         QVERIFY(!notice->isVisible());
         notice->show();
