@@ -62,12 +62,11 @@ int runApplication(int argc, char *argv[])
     }
     guard.claim();
 
-    // The window-sized backgrounds decode while the windows are built: the device
-    // list's for the first paint, the configuration window's home page for the tile
-    // click. The decoder stops before the application object goes.
-    const QString pictures = AppDir() + QStringLiteral("/Picture/");
-    PictureCache::instance().preload({ pictures + QStringLiteral("DialogChange/MainBack.png"),
-        pictures + QStringLiteral("Dialog/BackGround2.png") });
+    // The device list's window-sized background decodes while the windows are built
+    // (the configuration window's decodes when it is about to show, so that it is not
+    // held in memory while only the device list shows). The decoder stops before the
+    // application object goes.
+    PictureCache::instance().preload({ AppDir() + QStringLiteral("/Picture/DialogChange/MainBack.png") });
     struct StopPreload {
         ~StopPreload() { PictureCache::instance().stopPreload(); }
     } stopPreload;
