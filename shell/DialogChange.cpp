@@ -26,17 +26,16 @@
 #include "settings/MacroIni.h"
 #include "shell/PictureCache.h"
 #include "shell/PopupListView.h"
+#include "shell/StyleWhenShown.h"
 #include "shell/mytoolButtonEnter.h"
 
 #include <QDir>
-#include <QEvent>
 #include <QHash>
 #include <QLabel>
 #include <QPainter>
 #include <QPair>
 #include <QTimer>
 #include <QToolButton>
-#include <functional>
 
 DialogChange *selectionPage = nullptr;
 int deviceTotal = 0;
@@ -132,32 +131,6 @@ QString tileStyle(const QString &className, const QString &picture)
             "{border:0px;background-position:center;background-repeat:no-repeat;background-image: ")
         + pictureUrl(selectionPicturePath, picture) + QStringLiteral(";color: rgb(255, 255, 255);}");
 }
-
-// Styles a widget hidden at start when it is first shown, before its first frame: its
-// pictures are decoded only if it ever shows.
-class StyleWhenShown : public QObject
-{
-public:
-    StyleWhenShown(QWidget *widget, std::function<void()> style)
-        : QObject(widget)
-        , m_style(std::move(style))
-    {
-        widget->installEventFilter(this);
-    }
-
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Show && watched == parent()) {
-            watched->removeEventFilter(this);
-            m_style();
-            deleteLater();
-        }
-        return false;
-    }
-
-private:
-    std::function<void()> m_style;
-};
 
 // Reads the online record of a device: online flag and receiver address.
 void readOnlineRecord(DeviceAllInfo *entry)
@@ -304,7 +277,7 @@ void DialogChange::ApplySkin()
             = QStringLiteral("QToolButton{border-image:%1;}QToolButton:hover{border-image:%2;}")
                   .arg(pictureUrl(p, name + QStringLiteral(".png")),
                       pictureUrl(p, name + QStringLiteral("Click.png")));
-        new StyleWhenShown(button, [button, sheet] { button->setStyleSheet(sheet); });
+        StyleWhenShown::setStyleSheet(button, sheet);
     }
     // The list first: a box restyled without one makes a default list and lays it out.
     auto *popup = new PopupListView(ui->comboBox);
