@@ -396,7 +396,18 @@ QToolButton *Buttoninterface::keyRow(int key) const
 {
     if (key < 0 || key >= RowCount)
         return nullptr;
-    return findChild<QToolButton *>(QLatin1String(rowOfKey[key]));
+    if (!keyRows[key])
+        keyRows[key] = findChild<QToolButton *>(QLatin1String(rowOfKey[key]));
+    return keyRows[key];
+}
+
+void Buttoninterface::setScrollBarWidth(bool wide)
+{
+    // Setting a sheet restyles the bar even when the text is the same.
+    QScrollBar *bar = ui->scrollArea_11->verticalScrollBar();
+    const QString &sheet = wide ? wideScrollBar : narrowScrollBar;
+    if (bar->styleSheet() != sheet)
+        bar->setStyleSheet(sheet);
 }
 
 QString Buttoninterface::caption(const char *button) const
@@ -675,7 +686,7 @@ int Buttoninterface::selectedKey() const
 void Buttoninterface::closeFunctionPanel()
 {
     ui->stackedWidget->setCurrentWidget(ui->page);
-    ui->scrollArea_11->verticalScrollBar()->setStyleSheet(wideScrollBar);
+    setScrollBarWidth(true);
     ui->stackedWidget_2->setCurrentWidget(ui->page_9);
 }
 
@@ -848,7 +859,7 @@ void Buttoninterface::BindKeyCombination(int key, const QString &text)
         }
     }
     ui->stackedWidget->setCurrentWidget(ui->page_2);
-    ui->scrollArea_11->verticalScrollBar()->setStyleSheet(wideScrollBar);
+    setScrollBarWidth(true);
     ui->stackedWidget_2->setCurrentWidget(ui->page_9);
 }
 
@@ -943,7 +954,7 @@ void Buttoninterface::selectKey(int key, bool wide)
         runModal(&notice);
         return;
     }
-    ui->scrollArea_11->verticalScrollBar()->setStyleSheet(wide ? wideScrollBar : narrowScrollBar);
+    setScrollBarWidth(wide);
     showFunctionOf(key);
 }
 
