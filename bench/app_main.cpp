@@ -357,8 +357,10 @@ void openDevice(QWidget *window)
         const qint64 clicked = Probe::nowNs();
         auto finish = [=](bool complete) {
             qint64 last = 0;
-            for (qint64 t : *arrived)
-                last = std::max(last, t);
+            for (auto it = arrived->cbegin(); it != arrived->cend(); ++it) {
+                last = std::max(last, it.value());
+                Probe::report("open_" + it.key() + "_ns", it.value() - clicked);
+            }
             Probe::report("open_image_ns", arrived->value("image", clicked) - clicked);
             Probe::report("open_ns", last - clicked);
             Probe::report("open_answers", arrived->size());
