@@ -94,6 +94,7 @@ qint64 threadCpuNs()
 // What one change cost the GUI thread, and what else happened meanwhile.
 struct Sample {
     int round = 0;
+    qint64 startNs = 0;
     qint64 appNs = 0; // wall time minus the device's own
     qint64 deviceNs = 0;
     qint64 cpuNs = 0; // this thread's CPU time, device included
@@ -113,6 +114,7 @@ template <typename Change> Sample timeChange(Change change)
     change();
     const qint64 wall = Probe::nowNs() - start;
     Sample s;
+    s.startNs = start;
     s.cpuNs = threadCpuNs() - cpu;
     s.deviceNs = TimedBackend::deviceNs() - device;
     getrusage(RUSAGE_THREAD, &after);
@@ -322,10 +324,11 @@ void timeControls(QWidget *window)
             samples->append(sample);
             // Every round on standard error, for a closer look at one run.
             if (qEnvironmentVariableIsSet("VARNDEL_BENCH_SAMPLES"))
-                std::fprintf(stderr, "%s %d app %lld device %lld cpu %lld sys %lld faults %ld\n",
+                std::fprintf(stderr, "%s %d app %lld device %lld cpu %lld sys %lld faults %ld at %lld\n",
                     control.key.constData(), sample.round, static_cast<long long>(sample.appNs),
                     static_cast<long long>(sample.deviceNs), static_cast<long long>(sample.cpuNs),
-                    static_cast<long long>(sample.systemNs), sample.faults);
+                    static_cast<long long>(sample.systemNs), sample.faults,
+                    static_cast<long long>(sample.startNs));
             failed = !changed;
             ++*round;
         }
