@@ -183,17 +183,27 @@ private slots:
         });
 
         const QByteArray versionPayload("\x03\x02", 2);
-        const int rounds = 300;
+        SimulationControl::resetCallCounts();
+        const int rounds = 200;
+        int switches = 0;
         for (int round = 0; round < rounds; ++round) {
             SimulationControl::injectEvent(
                 SimulationControl::eventHeader(DeviceEvent::Version), versionPayload);
-            OpenedDevice::select(round % 2 ? second : first);
-            if (round % 3 == 0)
+            // Switch devices while the library thread takes its copy and asks the mouse.
+            const bool asked = spinUntil(
+                [&] {
+                    OpenedDevice::select(++switches % 2 ? second : first);
+                    return SimulationControl::callCount("UsbFinderC_GetVersion") > round;
+                },
+                5000);
+            QVERIFY2(asked, qPrintable(QStringLiteral("round %1: the report was never handled").arg(round)));
+            if (round % 2 == 0)
                 QCoreApplication::processEvents();
             const QString part = tornPart(currentDevice);
             QVERIFY2(part.isEmpty(), qPrintable(QStringLiteral("round %1: %2").arg(round).arg(part)));
         }
         settle();
+        QCOMPARE(tornPart(currentDevice), QString());
         stopReader.dismiss();
         stop = true;
         reader.join();
