@@ -208,7 +208,8 @@ private slots:
         stop = true;
         reader.join();
         QVERIFY(copies > 0);
-        QCOMPARE(torn, QStringList());
+        QVERIFY2(torn.isEmpty(),
+            qPrintable(QStringLiteral("%1 torn copies, the first: %2").arg(torn.size()).arg(torn.value(0))));
         for (const QString &shown : qAsConst(probe->versionsSeen)) {
             const QStringList parts = shown.split(QLatin1Char(' '));
             const QString version = parts.value(1);
