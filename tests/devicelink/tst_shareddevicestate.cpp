@@ -4,6 +4,7 @@
 #include "app/Globals.h"
 #include "app/PostMsg.h"
 #include "devicelink/DeviceEventDispatcher.h"
+#include "devicelink/DeviceInfoFile.h"
 #include "devicelink/OpenedDevice.h"
 #include "devicelink/ReceiverRecord.h"
 #include "devicelink/SettingsImage.h"
@@ -163,13 +164,17 @@ private slots:
     // on the other device, and the last report is what the version slot shows.
     void versionReportsCrossSwitches()
     {
+        const QStringList cacheNames { DeviceInfoFile::CacheName(first), DeviceInfoFile::CacheName(second) };
         std::atomic<bool> stop { false };
         std::atomic<int> copies { 0 };
         std::mutex tornLock;
         QStringList torn;
         std::thread reader([&] {
             while (!stop) {
-                const QString part = tornPart(OpenedDevice::snapshot());
+                QString part = tornPart(OpenedDevice::snapshot());
+                const QString cacheName = OpenedDevice::cacheNameRead();
+                if (!cacheName.isEmpty() && !cacheNames.contains(cacheName))
+                    part = QStringLiteral("cache name ") + cacheName;
                 ++copies;
                 if (!part.isEmpty()) {
                     std::lock_guard<std::mutex> guard(tornLock);
@@ -186,28 +191,34 @@ private slots:
         SimulationControl::resetCallCounts();
         const int rounds = 200;
         int switches = 0;
-        for (int round = 0; round < rounds; ++round) {
+        QString shown;
+        for (int round = 0; round < rounds && shown.isEmpty(); ++round) {
+            // A full read now and then names the cache file after the device it finds open.
+            if (round % 10 == 0)
+                SettingsImage::requestFullRead();
             SimulationControl::injectEvent(
                 SimulationControl::eventHeader(DeviceEvent::Version), versionPayload);
             // Switch devices while the library thread takes its copy and asks the mouse.
             const bool asked = spinUntil(
                 [&] {
                     OpenedDevice::select(++switches % 2 ? second : first);
+                    QCoreApplication::processEvents();
+                    const QString part = tornPart(currentDevice);
+                    if (!part.isEmpty() && shown.isEmpty())
+                        shown = QStringLiteral("round %1: %2").arg(round).arg(part);
                     return SimulationControl::callCount("UsbFinderC_GetVersion") > round;
                 },
                 5000);
             QVERIFY2(asked, qPrintable(QStringLiteral("round %1: the report was never handled").arg(round)));
-            if (round % 2 == 0)
-                QCoreApplication::processEvents();
-            const QString part = tornPart(currentDevice);
-            QVERIFY2(part.isEmpty(), qPrintable(QStringLiteral("round %1: %2").arg(round).arg(part)));
         }
+        QVERIFY2(shown.isEmpty(), qPrintable(shown));
         settle();
         QCOMPARE(tornPart(currentDevice), QString());
         stopReader.dismiss();
         stop = true;
         reader.join();
         QVERIFY(copies > 0);
+        QVERIFY2(cacheNames.contains(OpenedDevice::cacheNameRead()), "no full read named the cache file");
         QVERIFY2(torn.isEmpty(),
             qPrintable(QStringLiteral("%1 torn copies, the first: %2").arg(torn.size()).arg(torn.value(0))));
         for (const QString &shown : qAsConst(probe->versionsSeen)) {
