@@ -91,10 +91,11 @@ extern QString curveAxisTitleY;
 
 // ---- Opened device (owner: devicelink/OpenedDevice) ----
 // The GUI thread changes currentDevice, devicePath and deviceCacheName, always through
-// OpenedDevice under its lock (the tile click, the worker's selection slot, the hot-plug
-// callback, the settings page's version slot), and reads them directly; the worker and
-// library threads read them only through OpenedDevice's copies. A worker pass's online
-// answer and event 18's mouse version reach currentDevice on the GUI thread, queued.
+// OpenedDevice under its lock (the worker's selection slot, the hot-plug callback and
+// its identification, the settings page's version slot), and reads them directly; the
+// worker and library threads read them only through OpenedDevice's copies. A worker
+// pass's online answer and event 18's mouse version reach currentDevice on the GUI
+// thread, queued.
 // Tests may set them directly while no other thread runs.
 extern DeviceAllInfo currentDevice;
 extern QByteArray devicePath; // path handed to every library call for the opened device
