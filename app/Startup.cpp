@@ -8,6 +8,7 @@
 #include "platform/DialogSeam.h"
 #include "platform/Screen.h"
 #include "platform/SingleInstance.h"
+#include "settings/LanguageLoader.h"
 #include "shell/DialogMain.h"
 #include "shell/PictureCache.h"
 
@@ -61,6 +62,8 @@ int runApplication(int argc, char *argv[])
         return 0;
     }
     guard.claim();
+    // Read while the fonts are set up for the first window, which then takes them.
+    LanguageLoader::PreloadLanguageTexts(AppDir() + QStringLiteral("/Language"));
 
     // The device list's window-sized background decodes while the windows are built
     // (the configuration window's decodes when it is about to show, so that it is not

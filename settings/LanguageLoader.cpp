@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <thread>
 
 namespace
 {
@@ -56,6 +57,18 @@ OptionArray mouseOptionArrays[] = {
 };
 QList<QPair<QString, QString>> receiverStatusScratch;
 
+// The start-up load under way on its own thread, and its folder.
+struct Preload {
+    std::thread thread;
+    QString folder;
+    ~Preload()
+    {
+        if (thread.joinable())
+            thread.join();
+    }
+};
+Preload preload;
+
 bool isSectionName(const QString &name)
 {
     for (const SectionTable &s : mouseSections) {
@@ -86,7 +99,25 @@ QString LanguageLoader::LanguageFileName(int index)
     return QLatin1String(files[index >= 0 && index < 3 ? index : 0]);
 }
 
+void LanguageLoader::PreloadLanguageTexts(const QString &languageDir)
+{
+    if (preload.thread.joinable())
+        preload.thread.join();
+    preload.folder = languageDir;
+    preload.thread = std::thread([languageDir] { LanguageLoader().LoadNow(languageDir); });
+}
+
 void LanguageLoader::LoadLanguageTexts(const QString &languageDir)
+{
+    if (preload.thread.joinable()) {
+        preload.thread.join();
+        if (preload.folder == languageDir)
+            return;
+    }
+    LoadNow(languageDir);
+}
+
+void LanguageLoader::LoadNow(const QString &languageDir)
 {
     for (SectionTable &s : mouseSections)
         s.table->clear();
