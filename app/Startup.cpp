@@ -47,6 +47,12 @@ int runApplication(int argc, char *argv[])
         qputenv("QT_SCALE_FACTOR", factor.toLatin1());
     PurgeOldFiles(AppDataDir() + QStringLiteral("/Log"));
     PurgeOldFiles(AppDataDir() + QStringLiteral("/Exception"));
+    // Every window is painted in software: the X11 platform need not load the OpenGL
+    // drivers at start (tens of milliseconds), unless the user asks for them. Only for
+    // this process: programs it starts (a browser) get the environment it had.
+    const bool glChosen = qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION");
+    if (!glChosen)
+        qputenv("QT_XCB_GL_INTEGRATION", "none");
 
     QApplication app(argc, argv);
     Screen::releaseServerConnection();
@@ -81,6 +87,9 @@ int runApplication(int argc, char *argv[])
     QObject::connect(&top, &QDialog::finished, &app, &QCoreApplication::quit);
     top.ScaleFonts(ProcessFrame::fontScaleFactor(dpi));
     top.show();
+    // The platform has made its choice with the first window.
+    if (!glChosen)
+        qunsetenv("QT_XCB_GL_INTEGRATION");
     scheduleScreenshot(&top);
     return app.exec();
 }
