@@ -18,6 +18,9 @@ namespace
 {
 // Prepared at install time: the handler must not allocate.
 char exceptionDir[4096];
+// Seconds east of UTC when the handler was installed. localtime_r may load the zone
+// file and allocate, which hangs a crash that struck inside malloc.
+long utcOffset = 0;
 
 void writeText(int fd, const char *text)
 {
@@ -45,6 +48,30 @@ const char *signalName(int signal)
     }
 }
 
+// The local time of `now` as "yyyy_MM_dd_hh_mm_ss" by arithmetic alone (days to a
+// civil date in the proleptic Gregorian calendar).
+void formatStamp(std::time_t now, char *stamp, size_t size)
+{
+    const long long local = static_cast<long long>(now) + utcOffset;
+    long long days = local / 86400;
+    long long seconds = local % 86400;
+    if (seconds < 0) {
+        seconds += 86400;
+        --days;
+    }
+    days += 719468;
+    const long long era = (days >= 0 ? days : days - 146096) / 146097;
+    const long long dayOfEra = days - era * 146097;
+    const long long yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const long long dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const long long shifted = (5 * dayOfYear + 2) / 153;
+    const long long day = dayOfYear - (153 * shifted + 2) / 5 + 1;
+    const long long month = shifted < 10 ? shifted + 3 : shifted - 9;
+    const long long year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
+    std::snprintf(stamp, size, "%04lld_%02lld_%02lld_%02lld_%02lld_%02lld", year, month, day, seconds / 3600,
+        seconds / 60 % 60, seconds % 60);
+}
+
 void onFatalSignal(int signal)
 {
     CrashDumpHandler::TopLevelFilter(signal);
@@ -64,6 +91,10 @@ void CrashDumpHandler::InstallExceptionFilter()
     // The first backtrace() loads its unwinder, which allocates: do that now, not in the handler.
     void *frame[1];
     ::backtrace(frame, 1);
+    const std::time_t now = std::time(nullptr);
+    std::tm local;
+    if (localtime_r(&now, &local))
+        utcOffset = local.tm_gmtoff;
     // A stack overflow leaves no stack to run the handler on: the installing thread
     // (the GUI thread, which reads the files) gets a spare one, once.
     static char alternateStack[256 * 1024];
@@ -87,11 +118,8 @@ void CrashDumpHandler::TopLevelFilter(int signal)
 {
     ::mkdir(exceptionDir, 0755);
     char path[4200];
-    const std::time_t now = std::time(nullptr);
-    std::tm local;
-    localtime_r(&now, &local);
     char stamp[32];
-    std::strftime(stamp, sizeof stamp, "%Y_%m_%d_%H_%M_%S", &local);
+    formatStamp(std::time(nullptr), stamp, sizeof stamp);
     std::snprintf(path, sizeof path, "%s/%s.dmp", exceptionDir, stamp);
 
     const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC, 0644);

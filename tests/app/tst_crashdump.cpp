@@ -5,6 +5,7 @@
 #include "app/Globals.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -65,6 +66,9 @@ private slots:
         const pid_t child = fork();
         QVERIFY(child >= 0);
         if (child == 0) {
+            // Eight hours east of UTC, whatever zone the machine is in.
+            setenv("TZ", "XST-8", 1);
+            tzset();
             CrashDumpHandler().InstallExceptionFilter();
             raiseOrOverflow(signal);
             _exit(0);
@@ -79,6 +83,13 @@ private slots:
         const QStringList dumps = QDir(folder).entryList({ "*.dmp" }, QDir::Files);
         QCOMPARE(dumps.size(), 1);
         QVERIFY(QRegExp("\\d{4}_\\d{2}_\\d{2}_\\d{2}_\\d{2}_\\d{2}\\.dmp").exactMatch(dumps.first()));
+        // Named after the local time of the crash (worked out without the C library's
+        // time zone calls, which may allocate).
+        QDateTime stamp
+            = QDateTime::fromString(dumps.first().chopped(4), QStringLiteral("yyyy_MM_dd_hh_mm_ss"));
+        stamp.setTimeSpec(Qt::UTC);
+        const QDateTime childLocalNow = QDateTime::currentDateTimeUtc().addSecs(8 * 3600);
+        QVERIFY2(qAbs(stamp.secsTo(childLocalNow)) <= 5, qPrintable(dumps.first()));
         QFile report(folder + "/" + dumps.first());
         QVERIFY(report.open(QIODevice::ReadOnly));
         const QByteArray text = report.readAll();
