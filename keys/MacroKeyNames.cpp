@@ -8,9 +8,13 @@
 namespace
 {
 
+// "0x" and at least two upper-case hex digits.
 QString codeText(int code)
 {
-    return QStringLiteral("0x") + QStringLiteral("%1").arg(code, 2, 16, QLatin1Char('0')).toUpper();
+    QString digits = QString::number(code, 16).toUpper();
+    if (digits.size() < 2)
+        digits.prepend(QLatin1Char('0'));
+    return QLatin1String("0x") + digits;
 }
 
 // The value of a code text written exactly as "0x" and two upper-case hex digits; -1 otherwise.
