@@ -11,10 +11,14 @@ namespace
 // "0x" and at least two upper-case hex digits.
 QString codeText(int code)
 {
-    QString digits = QString::number(code, 16).toUpper();
-    if (digits.size() < 2)
-        digits.prepend(QLatin1Char('0'));
-    return QLatin1String("0x") + digits;
+    if (code >= 0 && code <= 0xFF) {
+        // Every step line of a macro file takes one: spelled out instead of formatted.
+        static const char hex[] = "0123456789ABCDEF";
+        const QChar text[4] = { QLatin1Char('0'), QLatin1Char('x'), QLatin1Char(hex[code >> 4]),
+            QLatin1Char(hex[code & 0xF]) };
+        return QString(text, 4);
+    }
+    return QLatin1String("0x") + QString::number(code, 16).toUpper();
 }
 
 // The value of a code text written exactly as "0x" and two upper-case hex digits; -1 otherwise.
