@@ -8,6 +8,7 @@
 #include "platform/DialogSeam.h"
 #include "platform/Screen.h"
 #include "platform/SingleInstance.h"
+#include "settings/LanguageLoader.h"
 #include "shell/DialogMain.h"
 #include "shell/PictureCache.h"
 
@@ -46,6 +47,12 @@ int runApplication(int argc, char *argv[])
         qputenv("QT_SCALE_FACTOR", factor.toLatin1());
     PurgeOldFiles(AppDataDir() + QStringLiteral("/Log"));
     PurgeOldFiles(AppDataDir() + QStringLiteral("/Exception"));
+    // Every window is painted in software: the X11 platform need not load the OpenGL
+    // drivers at start (tens of milliseconds), unless the user asks for them. Only for
+    // this process: programs it starts (a browser) get the environment it had.
+    const bool glChosen = qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION");
+    if (!glChosen)
+        qputenv("QT_XCB_GL_INTEGRATION", "none");
 
     QApplication app(argc, argv);
     Screen::releaseServerConnection();
@@ -61,13 +68,14 @@ int runApplication(int argc, char *argv[])
         return 0;
     }
     guard.claim();
+    // Read while the fonts are set up for the first window, which then takes them.
+    LanguageLoader::PreloadLanguageTexts(AppDir() + QStringLiteral("/Language"));
 
-    // The window-sized backgrounds decode while the windows are built: the device
-    // list's for the first paint, the configuration window's home page for the tile
-    // click. The decoder stops before the application object goes.
-    const QString pictures = AppDir() + QStringLiteral("/Picture/");
-    PictureCache::instance().preload({ pictures + QStringLiteral("DialogChange/MainBack.png"),
-        pictures + QStringLiteral("Dialog/BackGround2.png") });
+    // The device list's window-sized background decodes while the windows are built
+    // (the configuration window's decodes when it is about to show, so that it is not
+    // held in memory while only the device list shows). The decoder stops before the
+    // application object goes.
+    PictureCache::instance().preload({ AppDir() + QStringLiteral("/Picture/DialogChange/MainBack.png") });
     struct StopPreload {
         ~StopPreload() { PictureCache::instance().stopPreload(); }
     } stopPreload;
@@ -79,6 +87,9 @@ int runApplication(int argc, char *argv[])
     QObject::connect(&top, &QDialog::finished, &app, &QCoreApplication::quit);
     top.ScaleFonts(ProcessFrame::fontScaleFactor(dpi));
     top.show();
+    // The platform has made its choice with the first window.
+    if (!glChosen)
+        qunsetenv("QT_XCB_GL_INTEGRATION");
     scheduleScreenshot(&top);
     return app.exec();
 }

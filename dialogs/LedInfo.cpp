@@ -5,6 +5,7 @@
 #include "app/PostMsg.h"
 #include "platform/AppPaths.h"
 #include "settings/ConfigIni.h"
+#include "shell/StyleWhenShown.h"
 
 #include <QButtonGroup>
 #include <initializer_list>
@@ -32,7 +33,8 @@ LedInfo::LedInfo(QWidget *parent)
                                  .arg(colour, p);
     for (QCheckBox *box : { ui->ReUntil, ui->ReUntil_2, ui->ReUntil_3 })
         box->setStyleSheet(boxSheet);
-    ui->LedInfoFrame->setStyleSheet(
+    // The window-sized background of a dialog that rarely opens: styled when it first does.
+    StyleWhenShown::setStyleSheet(ui->LedInfoFrame,
         QStringLiteral("#LedInfoFrame{border:0px;background-position:center;background-repeat:no-repeat;"
                        "background-image: url(%1Back.png);}")
             .arg(p));

@@ -234,8 +234,10 @@ QByteArray SimulatedBackend::factoryDump(int drive) const
 
 void SimulatedBackend::loadFlash(Mouse &mouse)
 {
+    // Every profile starts as the same factory image: built once, shared until written.
+    const QByteArray factory = factoryDump(mouse.drive);
     for (QByteArray &profile : mouse.profiles)
-        profile = factoryDump(mouse.drive);
+        profile = factory;
     // A write still pending (of this instance or one it replaced) is newer than the file.
     FlashWriter::flushAll();
     QFile file(flashFolder() + mouse.id + QStringLiteral(".flash"));

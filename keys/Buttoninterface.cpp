@@ -28,6 +28,7 @@
 #include "settings/ConfigIni.h"
 #include "settings/LanguageTables.h"
 #include "shell/ComboBoxSkin.h"
+#include "shell/StyleWhenShown.h"
 
 #include <QButtonGroup>
 #include <QCoreApplication>
@@ -143,8 +144,10 @@ Buttoninterface::Buttoninterface(QWidget *parent)
     ui->stackedWidget_2->setCurrentWidget(ui->page_9);
     PostMsg::Connect(SIGNAL(SigAllLanguage(int)), this, SLOT(SlotAllLanguage(int)));
 
-    ui->groupBox->setStyleSheet(QStringLiteral("#groupBox {border: 0;background-image: url(") + picturePath
-        + QStringLiteral("TiltleBack.png);}"));
+    // The page's title picture is decoded when the page first shows.
+    StyleWhenShown::setStyleSheet(ui->groupBox,
+        QStringLiteral("#groupBox {border: 0;background-image: url(") + picturePath
+            + QStringLiteral("TiltleBack.png);}"));
     ui->groupBox_4->setStyleSheet(QStringLiteral("#groupBox_4 {border: 0;}"));
     ui->groupBox_2->setStyleSheet(QStringLiteral("#groupBox_2 {border: 0;}"));
     for (QWidget *area :

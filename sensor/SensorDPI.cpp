@@ -3,11 +3,13 @@
 
 #include "app/Globals.h"
 #include "app/PostMsg.h"
+#include "app/ProcessFrame.h"
 #include "devicelink/SettingsImage.h"
 #include "devicelink/SettingsWriters.h"
 #include "hidusb/HIDUsb.h"
 #include "platform/AppPaths.h"
 #include "platform/DialogSeam.h"
+#include "platform/Screen.h"
 #include "sensor/DpiEncoder.h"
 #include "sensor/Sensor.h"
 #include "sensor/StageSwatch.h"
@@ -113,8 +115,6 @@ SensorDPI::SensorDPI(QWidget *parent)
     stageGroup->setExclusive(true);
     colorGroup = new QButtonGroup(this);
     colorGroup->setExclusive(true);
-    colorDialog = new QColorDialog(this);
-    connect(colorDialog, SIGNAL(colorSelected(QColor)), this, SLOT(SetColor(QColor)));
 
     ui->label->setStyleSheet(QStringLiteral("QLabel{color: rgb(") + labelColor + QStringLiteral(";);}"));
     ui->label_8->setStyleSheet(
@@ -349,6 +349,13 @@ void SensorDPI::RefreshSwatch(int stage)
 
 void SensorDPI::ShowColorDialog()
 {
+    // Made on first use: a colour dialog is a large window most sessions never open.
+    if (!colorDialog) {
+        colorDialog = new QColorDialog(this);
+        connect(colorDialog, SIGNAL(colorSelected(QColor)), this, SLOT(SetColor(QColor)));
+        // Scaled to the screen as the rest of the window was at start.
+        ScaleWidgetFonts(colorDialog, ProcessFrame::fontScaleFactor(Screen::logicalDpiX()));
+    }
     showColorDialog(colorDialog);
 }
 

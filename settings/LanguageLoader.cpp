@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <thread>
 
 namespace
 {
@@ -24,6 +25,7 @@ struct OptionArray {
     const char *textMember;
     OptionTable *table;
     QMap<QString, QString> scratch;
+    QMultiMap<QString, QString> labels; // KeyOptions: several labels of one value
 };
 
 // The mouse part keeps all its sections; of the keyboard part only "update".
@@ -43,17 +45,29 @@ SectionTable mouseSections[] = {
 SectionTable keyboardUpdateSection = { "update", &keyboardUpdate, {} };
 
 OptionArray mouseOptionArrays[] = {
-    { "KeyOptions", "value", false, "label", &KeyOptions, {} },
-    { "InsertEventOptions", "command", true, "option", &InsertEventOptions, {} },
-    { "ProfileOptions", "value", true, "option", &ProfileOptions, {} },
-    { "dpiModeOptions", "value", true, "option", &dpiModeOptions, {} },
-    { "PerformanceOptions", "value", true, "option", &PerformanceOptions, {} },
-    { "DPIEffectOptions", "value", true, "option", &DPIEffectOptions, {} },
-    { "LightModeOptions", "value", true, "option", &LightModeOptions, {} },
-    { "receiverList", "value", true, "option", &receiverList, {} },
-    { "StatusDescriptionList", "value", false, "option", &StatusDescriptionList, {} },
+    { "KeyOptions", "value", false, "label", &KeyOptions, {}, {} },
+    { "InsertEventOptions", "command", true, "option", &InsertEventOptions, {}, {} },
+    { "ProfileOptions", "value", true, "option", &ProfileOptions, {}, {} },
+    { "dpiModeOptions", "value", true, "option", &dpiModeOptions, {}, {} },
+    { "PerformanceOptions", "value", true, "option", &PerformanceOptions, {}, {} },
+    { "DPIEffectOptions", "value", true, "option", &DPIEffectOptions, {}, {} },
+    { "LightModeOptions", "value", true, "option", &LightModeOptions, {}, {} },
+    { "receiverList", "value", true, "option", &receiverList, {}, {} },
+    { "StatusDescriptionList", "value", false, "option", &StatusDescriptionList, {}, {} },
 };
 QList<QPair<QString, QString>> receiverStatusScratch;
+
+// The start-up load under way on its own thread, and its folder.
+struct Preload {
+    std::thread thread;
+    QString folder;
+    ~Preload()
+    {
+        if (thread.joinable())
+            thread.join();
+    }
+};
+Preload preload;
 
 bool isSectionName(const QString &name)
 {
@@ -85,7 +99,25 @@ QString LanguageLoader::LanguageFileName(int index)
     return QLatin1String(files[index >= 0 && index < 3 ? index : 0]);
 }
 
+void LanguageLoader::PreloadLanguageTexts(const QString &languageDir)
+{
+    if (preload.thread.joinable())
+        preload.thread.join();
+    preload.folder = languageDir;
+    preload.thread = std::thread([languageDir] { LanguageLoader().LoadNow(languageDir); });
+}
+
 void LanguageLoader::LoadLanguageTexts(const QString &languageDir)
+{
+    if (preload.thread.joinable()) {
+        preload.thread.join();
+        if (preload.folder == languageDir)
+            return;
+    }
+    LoadNow(languageDir);
+}
+
+void LanguageLoader::LoadNow(const QString &languageDir)
 {
     for (SectionTable &s : mouseSections)
         s.table->clear();
@@ -178,9 +210,7 @@ void LanguageLoader::ReadOptionArray(const QJsonArray &array, const QString &nam
                     const QString text = entry.value(QLatin1String(a.textMember)).toString();
                     // The key page takes several labels of one value by position.
                     if (a.table == &KeyOptions) {
-                        QMultiMap<QString, QString> labels(a.scratch);
-                        labels.insert(key, text);
-                        a.scratch = labels;
+                        a.labels.insert(key, text);
                     } else {
                         a.scratch.insert(key, text);
                     }
@@ -211,8 +241,10 @@ void LanguageLoader::clearScratch()
     for (SectionTable &s : mouseSections)
         s.scratch.clear();
     keyboardUpdateSection.scratch.clear();
-    for (OptionArray &a : mouseOptionArrays)
+    for (OptionArray &a : mouseOptionArrays) {
         a.scratch.clear();
+        a.labels.clear();
+    }
     receiverStatusScratch.clear();
 }
 
@@ -222,6 +254,7 @@ void LanguageLoader::appendScratchToTables()
         s.table->append(s.scratch);
     keyboardUpdateSection.table->append(keyboardUpdateSection.scratch);
     for (OptionArray &a : mouseOptionArrays)
-        a.table->append(a.scratch);
+        a.table->append(
+            a.table == &KeyOptions ? static_cast<const QMap<QString, QString> &>(a.labels) : a.scratch);
     receiverStatusList.append(receiverStatusScratch);
 }

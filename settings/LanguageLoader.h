@@ -18,7 +18,12 @@ public:
     static QString LanguageFileName(int index);
 
     // Loads <dir>/en.json, zh-CN.json and zh-TW.json in that order, then <dir>/Net.xml.
+    // After PreloadLanguageTexts of the same folder it waits for that load instead.
     void LoadLanguageTexts(const QString &languageDir);
+    // Start-up: the same load, on a thread of its own, while the application sets up
+    // its fonts and first window. Nothing may read the tables until the next
+    // LoadLanguageTexts, which takes its result.
+    static void PreloadLanguageTexts(const QString &languageDir);
     void ParseLanguageFile(const QString &path);
     void WalkLanguageJson(const QJsonValue &value, const QString &name);
     void ReadOptionArray(const QJsonArray &array, const QString &name);
@@ -31,6 +36,8 @@ public:
 
 private:
     enum class Part { Keyboard, Mouse };
+
+    void LoadNow(const QString &languageDir);
 
     QMap<QString, QString> *sectionScratch();
     void clearScratch();

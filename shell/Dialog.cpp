@@ -311,6 +311,11 @@ QString Dialog::BackgroundPicture() const
                                                         : QStringLiteral("BackGround.png");
 }
 
+void Dialog::PreloadBackground()
+{
+    PictureCache::instance().preload({ skinPath + BackgroundPicture() });
+}
+
 void Dialog::ShowBackground()
 {
     // Painted rather than set as a sheet: a new sheet on the frame would restyle every

@@ -28,6 +28,10 @@ public:
     explicit Dialog(QWidget *parent = nullptr);
     ~Dialog() override;
 
+    // About to be shown: its window-sized background starts decoding off the GUI
+    // thread (it is not kept while only the device list shows).
+    void PreloadBackground();
+
 public slots:
     void WindowClosed();
     void WindowMin();

@@ -25,15 +25,17 @@
 #include "settings/LanguageTables.h"
 #include "settings/MacroIni.h"
 #include "shell/PictureCache.h"
+#include "shell/PopupListView.h"
+#include "shell/StyleWhenShown.h"
 #include "shell/mytoolButtonEnter.h"
 
 #include <QDir>
 #include <QHash>
 #include <QLabel>
-#include <QListView>
 #include <QPainter>
 #include <QPair>
 #include <QTimer>
+#include <QToolButton>
 
 DialogChange *selectionPage = nullptr;
 int deviceTotal = 0;
@@ -267,12 +269,22 @@ void DialogChange::ApplySkin()
     ui->Repair->setStyleSheet(QStringLiteral(
         "#Repair{border:0px;background-image:%1;background-position:center;background-repeat:no-repeat;}")
                                   .arg(url(p, "Repair.png")));
-    ui->RightButton->setStyleSheet(
-        QStringLiteral("QToolButton{border-image:%1;}QToolButton:hover{border-image:%2;}")
-            .arg(url(p, "Right.png"), url(p, "RightClick.png")));
-    ui->LeftButton->setStyleSheet(
-        QStringLiteral("QToolButton{border-image:%1;}QToolButton:hover{border-image:%2;}")
-            .arg(url(p, "Left.png"), url(p, "LeftClick.png")));
+    // The page arrows show only with more than three tiles.
+    for (auto arrow : { std::make_pair(ui->RightButton, "Right"), std::make_pair(ui->LeftButton, "Left") }) {
+        QToolButton *button = arrow.first;
+        const QString name = QLatin1String(arrow.second);
+        const QString sheet
+            = QStringLiteral("QToolButton{border-image:%1;}QToolButton:hover{border-image:%2;}")
+                  .arg(pictureUrl(p, name + QStringLiteral(".png")),
+                      pictureUrl(p, name + QStringLiteral("Click.png")));
+        StyleWhenShown::setStyleSheet(button, sheet);
+    }
+    // The list first: a box restyled without one makes a default list and lays it out.
+    auto *popup = new PopupListView(ui->comboBox);
+    popup->setStyleSheet(
+        QStringLiteral("QListView::item:selected,QListView::item:hover{background:%1;}").arg(selectColor));
+    ui->comboBox->setView(popup);
+    ui->comboBox->setMaxVisibleItems(5);
     ui->comboBox->setStyleSheet(
         QStringLiteral(
             "QComboBox{border:1px solid gray;color:%1;border-image:%2;}"
@@ -287,23 +299,26 @@ void DialogChange::ApplySkin()
 
     const QString labelColor = ConfigTable::colorRgb(ConfigTable::SkinColor::Label);
     const QString buttonColor = ConfigTable::colorRgb(ConfigTable::SkinColor::Button);
-    ui->FindVerlaebl->setStyleSheet(QStringLiteral("color:%1;").arg(labelColor));
-    ui->NewHong->setStyleSheet(QStringLiteral(
-        "QToolButton{border:0px;color:%1;border-image:%2;}QToolButton:pressed{border-image:%3;}")
-                                   .arg(buttonColor, url(w, "Confirm.png"), url(w, "ConfirmClick.png")));
-    ui->CloseButton_2->setStyleSheet(hoverButton(w, "Close.png", "CloseHover.png", "CloseClick.png"));
-    ui->FindVer->setStyleSheet(QStringLiteral(
-        "#FindVer{border:0px;background-image:%1;background-position:center;background-repeat:no-repeat;}")
-                                   .arg(url(w, "BackGround.png")));
-    ui->NoApear->setStyleSheet(QStringLiteral("QCheckBox{color:%1;}QCheckBox::indicator:checked{image:%2;}"
-                                              "QCheckBox::indicator:unchecked{image:%3;}")
-                                   .arg(labelColor, url(w, "CheckBoxCheck.png"), url(w, "CheckBox.png")));
-
-    auto *popup = new QListView(ui->comboBox);
-    popup->setStyleSheet(
-        QStringLiteral("QListView::item:selected,QListView::item:hover{background:%1;}").arg(selectColor));
-    ui->comboBox->setView(popup);
-    ui->comboBox->setMaxVisibleItems(5);
+    // The new-firmware notice is hidden until it has something to say.
+    const QStringList noticeSheets = {
+        QStringLiteral("color:%1;").arg(labelColor),
+        QStringLiteral(
+            "QToolButton{border:0px;color:%1;border-image:%2;}QToolButton:pressed{border-image:%3;}")
+            .arg(buttonColor, url(w, "Confirm.png"), url(w, "ConfirmClick.png")),
+        hoverButton(w, "Close.png", "CloseHover.png", "CloseClick.png"),
+        QStringLiteral("#FindVer{border:0px;background-image:%1;background-position:center;background-repeat:"
+                       "no-repeat;}")
+            .arg(url(w, "BackGround.png")),
+        QStringLiteral("QCheckBox{color:%1;}QCheckBox::indicator:checked{image:%2;}"
+                       "QCheckBox::indicator:unchecked{image:%3;}")
+            .arg(labelColor, url(w, "CheckBoxCheck.png"), url(w, "CheckBox.png")),
+    };
+    const QList<QWidget *> noticeWidgets
+        = { ui->FindVerlaebl, ui->NewHong, ui->CloseButton_2, ui->FindVer, ui->NoApear };
+    new StyleWhenShown(ui->FindVer, [noticeWidgets, noticeSheets] {
+        for (int i = 0; i < noticeWidgets.size(); ++i)
+            noticeWidgets[i]->setStyleSheet(noticeSheets[i]);
+    });
 }
 
 bool DialogChange::eventFilter(QObject *watched, QEvent *event)
@@ -609,10 +624,6 @@ void DialogChange::BuildDeviceTiles()
             auto *link = new QLabel(tilePage);
             link->setObjectName(QStringLiteral("UsbWifi") + QString::number(k));
 
-            const QString picture = entry.driveIndex == deviceTotal
-                ? QStringLiteral("Unknow.png")
-                : QStringLiteral("DisOnlin") + pictureDigit(entry) + QStringLiteral(".png");
-            button->setStyleSheet(tileStyle(QStringLiteral("QToolButton"), picture));
             link->setStyleSheet(tileStyle(QStringLiteral("QLabel"),
                 entry.wired ? QStringLiteral("OnLineUsb.png") : QStringLiteral("OnLineWifi.png")));
             mark->setStyleSheet(tileStyle(QStringLiteral("QLabel"), QStringLiteral("DisOnline.png")));
@@ -648,6 +659,9 @@ void DialogChange::BuildDeviceTiles()
             tileButtons.append(button);
             tileOfflineMarks.append(mark);
             tileLinkIcons.append(link);
+            // The tile's picture follows the device's state: set once, before the page
+            // is styled, rather than a first picture that is replaced at once.
+            RefreshDeviceTile(k);
         }
         ui->stackedWidget->addWidget(tilePage);
     }
@@ -655,10 +669,8 @@ void DialogChange::BuildDeviceTiles()
     ui->stackedWidget->setCurrentIndex(0);
     ui->RightButton->setVisible(n > 3);
     ui->LeftButton->hide();
-    for (mytoolButtonEnter *button : qAsConst(tileButtons)) {
-        RefreshDeviceTile(TileIndexOf(button));
+    for (mytoolButtonEnter *button : qAsConst(tileButtons))
         connect(button, SIGNAL(clicked()), page, SLOT(slotButtonClicked()));
-    }
 }
 
 void DialogChange::slotButtonClicked()

@@ -173,7 +173,9 @@ void DialogMain::SlotChangeMainDialog(int index)
         ui->stackedWidgetMain->setCurrentWidget(selectionPage);
         StartUsbChanged(DeviceListUsbChangedCallback, 600);
     } else if (index == 1) {
-        ui->stackedWidgetMain->setCurrentWidget(ConfigWindow());
+        Dialog *window = ConfigWindow();
+        window->PreloadBackground();
+        ui->stackedWidgetMain->setCurrentWidget(window);
         StartUsbChanged(MainPageUsbChangedCallback, 600);
     }
 }

@@ -52,18 +52,39 @@ void PictureCache::stopPreload()
 
 void PictureCache::preload(const QStringList &paths)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    if (m_thread.joinable() || m_stop || paths.isEmpty())
+    std::unique_lock<std::mutex> lock(m_mutex);
+    if (m_stop)
         return;
-    m_pending = paths;
-    m_thread = std::thread([this, paths] { decodeAll(paths); });
+    bool added = false;
+    for (const QString &path : paths) {
+        if (m_pending.contains(path) || m_images.contains(path) || m_pixmaps.contains(path))
+            continue;
+        m_pending.append(path);
+        added = true;
+    }
+    // A decoder still running takes the new files in turn.
+    if (!added || m_decoding)
+        return;
+    m_decoding = true;
+    std::thread finished = std::move(m_thread);
+    lock.unlock();
+    if (finished.joinable())
+        finished.join();
+    m_thread = std::thread([this] { decodePending(); });
 }
 
-void PictureCache::decodeAll(QStringList paths)
+void PictureCache::decodePending()
 {
-    for (const QString &path : paths) {
-        if (m_stop)
-            return;
+    for (;;) {
+        QString path;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_stop || m_pending.isEmpty()) {
+                m_decoding = false;
+                return;
+            }
+            path = m_pending.first();
+        }
         QFile file(path);
         StoppableBuffer bytes(file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray(), m_stop);
         bytes.open(QIODevice::ReadOnly | QIODevice::Unbuffered);

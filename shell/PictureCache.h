@@ -19,7 +19,8 @@ public:
     static PictureCache &instance();
     ~PictureCache();
 
-    // Starts decoding these files, in this order, off the GUI thread.
+    // GUI thread. Starts decoding these files, in this order, off the GUI thread,
+    // after any still waiting; a file already decoded or under way is skipped.
     void preload(const QStringList &paths);
     // Drops what is not decoded yet and ends the decoding under way: call before the
     // application object goes, which the decoder's image plugins depend on.
@@ -29,13 +30,14 @@ public:
 
 private:
     PictureCache() = default;
-    void decodeAll(QStringList paths);
+    void decodePending();
 
     std::mutex m_mutex;
     std::condition_variable m_decoded;
     QStringList m_pending; // handed to the thread, not decoded yet
     QHash<QString, QImage> m_images; // decoded, not yet taken by the GUI thread
     QHash<QString, QPixmap> m_pixmaps;
+    bool m_decoding = false; // a decoder thread is taking files from m_pending
     std::atomic<bool> m_stop { false };
     std::thread m_thread;
 };

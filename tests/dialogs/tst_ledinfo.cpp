@@ -46,6 +46,16 @@ class TestLedInfo : public QObject
 private slots:
     void init() { ResetGlobals(); }
 
+    // Its window-sized background is styled when the dialog first shows, not before.
+    void backgroundStyledWhenShown()
+    {
+        LedInfo dialog;
+        auto *frame = dialog.findChild<QWidget *>("LedInfoFrame");
+        QVERIFY(!frame->styleSheet().contains("Back.png"));
+        dialog.show();
+        QVERIFY(frame->styleSheet().contains("/FormSetting/Back.png"));
+    }
+
     void followsTheRecord_data()
     {
         QTest::addColumn<int>("driveIndex");

@@ -212,6 +212,8 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(page));
         qInstallMessageHandler(previous);
         QVERIFY2(rejected.isEmpty(), qPrintable(rejected.join(QLatin1Char('\n'))));
+        // The title picture is styled when the page first shows.
+        QVERIFY(page->findChild<QWidget *>("groupBox")->styleSheet().contains("/TiltleBack.png"));
     }
 
     void labels_data()

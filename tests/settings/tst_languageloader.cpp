@@ -62,6 +62,31 @@ private slots:
         QCOMPARE(receiverStatusList[2].size(), 0);
     }
 
+    // The start-up load on its own thread: the next load of its folder takes its tables;
+    // a load of another folder reads that folder, after the first has finished.
+    void preloadIsTakenByTheNextLoadOfItsFolder()
+    {
+        QTemporaryDir first;
+        QTemporaryDir second;
+        write(first.filePath("en.json"), R"({"mouse": {"common": {"OK": "first"}}})");
+        write(second.filePath("en.json"), R"({"mouse": {"common": {"OK": "second"}}})");
+
+        LanguageLoader::PreloadLanguageTexts(first.path());
+        LanguageLoader().LoadLanguageTexts(first.path());
+        QCOMPARE(common.size(), 3);
+        QCOMPARE(languageText(common, "OK", 0), QString("first"));
+
+        // Taken once: a later load reads the files again.
+        write(first.filePath("en.json"), R"({"mouse": {"common": {"OK": "edited"}}})");
+        LanguageLoader().LoadLanguageTexts(first.path());
+        QCOMPARE(languageText(common, "OK", 0), QString("edited"));
+
+        LanguageLoader::PreloadLanguageTexts(first.path());
+        LanguageLoader().LoadLanguageTexts(second.path());
+        QCOMPARE(common.size(), 3);
+        QCOMPARE(languageText(common, "OK", 0), QString("second"));
+    }
+
     // Whole numbers outside the 64-bit range read as 0 like any other unusable key.
     void numericKeysOutOfRange_data()
     {

@@ -79,10 +79,16 @@ class TestDialogChange : public QObject
                   .match(w->styleSheet());
         return m.hasMatch() ? m.captured(1) : QString();
     }
+    // The arrows on show; "?" when a shown arrow lacks its picture.
     static QString arrows(DialogChange *page)
     {
-        const bool left = page->findChild<QWidget *>("LeftButton")->isVisible();
-        const bool right = page->findChild<QWidget *>("RightButton")->isVisible();
+        const QWidget *leftButton = page->findChild<QWidget *>("LeftButton");
+        const QWidget *rightButton = page->findChild<QWidget *>("RightButton");
+        const bool left = leftButton->isVisible();
+        const bool right = rightButton->isVisible();
+        if ((left && !leftButton->styleSheet().contains("/Left.png"))
+            || (right && !rightButton->styleSheet().contains("/Right.png")))
+            return "?";
         return left && right ? "LR" : left ? "L" : right ? "R" : "-";
     }
 
@@ -544,6 +550,29 @@ private slots:
         QTRY_VERIFY(clicked.isNull());
     }
 
+    // The language list is laid out only once someone can see it; opened, it must hold
+    // every language, each at the skin's item height, none cut off.
+    void languageListOpensWithEveryItem()
+    {
+        delete page;
+        page = new DialogChange;
+        emit PostMsg::Instance()->SigAllLanguage(1);
+        page->show();
+        QVERIFY(QTest::qWaitForWindowExposed(page));
+        auto *box = child<MyConmboBox>("comboBox");
+        QTest::mouseClick(box, Qt::LeftButton);
+        QAbstractItemView *view = box->view();
+        QTRY_VERIFY2(view->isVisible(), "the language list did not open");
+        QCOMPARE(box->count(), 3);
+        for (int row = 0; row < box->count(); ++row) {
+            const QRect item = view->visualRect(box->model()->index(row, 0));
+            QCOMPARE(item.height(), 25);
+            QVERIFY2(view->viewport()->rect().contains(item),
+                qPrintable(QStringLiteral("item %1 is cut off").arg(row)));
+        }
+        box->hidePopup();
+    }
+
     void languageChoiceStoresAndTellsEveryPage()
     {
         auto *box = child<MyConmboBox>("comboBox");
@@ -678,6 +707,10 @@ private slots:
     {
         auto *notice = child<QWidget>("FindVer");
         notice->show();
+        // Styled once it shows: its background and buttons carry their pictures.
+        QVERIFY(notice->styleSheet().contains("/WarningDialog/BackGround.png"));
+        QVERIFY(child<QWidget>("NewHong")->styleSheet().contains("/Confirm.png"));
+        QVERIFY(child<QWidget>("NoApear")->styleSheet().contains("/CheckBox.png"));
         emit PostMsg::Instance()->SigEnterKey();
         QVERIFY(!notice->isVisible());
         notice->show();

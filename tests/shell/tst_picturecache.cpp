@@ -34,6 +34,22 @@ private slots:
         }
     }
 
+    // The configuration window's background is handed over when that window is about to
+    // show, long after the first files were decoded.
+    void aLaterPreloadDecodesItsFilesToo()
+    {
+        const QStringList later { picture("DialogChange/OnLine0.png"), picture("Dialog/BackGround2.png"),
+            picture("DialogChange/DisOnlin1.png") };
+        PictureCache::instance().preload(later);
+        PictureCache::instance().preload(later); // asked twice while under way: decoded once
+        for (const QString &file : later) {
+            const QPixmap got = PictureCache::instance().pixmap(file);
+            QCOMPARE(got.toImage().convertToFormat(QImage::Format_ARGB32),
+                QImage(file).convertToFormat(QImage::Format_ARGB32));
+            QCOMPARE(PictureCache::instance().pixmap(file).cacheKey(), got.cacheKey());
+        }
+    }
+
     void aStoppedPreloadStillGivesEveryPicture()
     {
         PictureCache::instance().stopPreload();
