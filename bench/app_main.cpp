@@ -194,7 +194,8 @@ QVector<Control> pageControls(QWidget *window)
     auto *effect = find<SensorEffect>(dialog);
     auto *macro = find<Macro>(dialog);
     auto *slider = find<QSlider>(dpi, QStringLiteral("horizontalSliderC"));
-    auto *colours = find<QColorDialog>(dpi);
+    // The colour dialog is made when a swatch is first clicked.
+    auto colours = std::make_shared<QColorDialog *>(nullptr);
     auto *brightness = find<QSlider>(effect, QStringLiteral("LightH"));
     auto *macroList = find<QListWidget>(macro, QStringLiteral("listWidgetHong"));
     auto *repeatCount = find<QSpinBox>(macro, QStringLiteral("NumberEdit"));
@@ -225,15 +226,16 @@ QVector<Control> pageControls(QWidget *window)
         [=] {
             // The colour goes to the stage whose swatch is chosen.
             auto *swatch = find<QAbstractButton>(dpi, QStringLiteral("BlueButtonA"));
-            if (!colours || !swatch)
+            if (!swatch)
                 return false;
             userClick(swatch);
-            return swatch->isChecked();
+            *colours = find<QColorDialog>(dpi);
+            return *colours && swatch->isChecked();
         },
         // The user picks the colour in the dialog; the change is the OK.
-        [=](int round) { colours->setCurrentColor(round % 2 ? QColor(255, 40, 0) : QColor(0, 90, 255)); },
+        [=](int round) { (*colours)->setCurrentColor(round % 2 ? QColor(255, 40, 0) : QColor(0, 90, 255)); },
         [=](int) {
-            colours->accept();
+            (*colours)->accept();
             return true;
         } });
     controls.append({ "key_assign",

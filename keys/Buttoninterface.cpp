@@ -77,7 +77,6 @@ enum KeyKind {
 // The rows top to bottom with their keys: rows 4 and 5 hold keys 4 and 3.
 const int keyOfRow[Buttoninterface::RowCount] = { 0, 1, 2, 4, 3, 5, 6, 7, 8, 9, 10, 11 };
 
-const QString narrowScrollBar = QStringLiteral("QScrollBar {width:0px;}");
 const QString wideScrollBar = QStringLiteral("QScrollBar {width:10px;}");
 
 // The DPI-lock entries in list order.
@@ -406,11 +405,14 @@ QToolButton *Buttoninterface::keyRow(int key) const
 
 void Buttoninterface::setScrollBarWidth(bool wide)
 {
-    // Setting a sheet restyles the bar even when the text is the same.
+    // The 10-pixel sheet is set once; a bar of no width is switched off instead, since
+    // each new sheet restyles the bar, on every opening and closing of the panel.
     QScrollBar *bar = ui->scrollArea_11->verticalScrollBar();
-    const QString &sheet = wide ? wideScrollBar : narrowScrollBar;
-    if (bar->styleSheet() != sheet)
-        bar->setStyleSheet(sheet);
+    if (bar->styleSheet() != wideScrollBar)
+        bar->setStyleSheet(wideScrollBar);
+    const Qt::ScrollBarPolicy policy = wide ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff;
+    if (ui->scrollArea_11->verticalScrollBarPolicy() != policy)
+        ui->scrollArea_11->setVerticalScrollBarPolicy(policy);
 }
 
 QString Buttoninterface::caption(const char *button) const
@@ -1294,10 +1296,8 @@ MacroRecord Buttoninterface::LoadMacroRecord(const QString &name, int /*key*/, b
 
 QString Buttoninterface::ReadMacroRepeatCount(const QString &name) const
 {
-    const std::optional<MacroFile::Contents> contents = MacroFile::load(name, MacroFolder::path());
-    if (!contents || !contents->repeatMode)
-        return QStringLiteral("0");
-    return QString::number(*contents->repeatMode);
+    const std::optional<int> mode = MacroFile::loadRepeatMode(name, MacroFolder::path());
+    return mode ? QString::number(*mode) : QStringLiteral("0");
 }
 
 QList<int> Buttoninterface::keysShowingMacro(const QString &name, bool withPrefix) const

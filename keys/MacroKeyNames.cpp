@@ -8,9 +8,17 @@
 namespace
 {
 
+// "0x" and at least two upper-case hex digits.
 QString codeText(int code)
 {
-    return QStringLiteral("0x") + QStringLiteral("%1").arg(code, 2, 16, QLatin1Char('0')).toUpper();
+    if (code >= 0 && code <= 0xFF) {
+        // Every step line of a macro file takes one: spelled out instead of formatted.
+        static const char hex[] = "0123456789ABCDEF";
+        const QChar text[4] = { QLatin1Char('0'), QLatin1Char('x'), QLatin1Char(hex[code >> 4]),
+            QLatin1Char(hex[code & 0xF]) };
+        return QString(text, 4);
+    }
+    return QLatin1String("0x") + QString::number(code, 16).toUpper();
 }
 
 // The value of a code text written exactly as "0x" and two upper-case hex digits; -1 otherwise.

@@ -373,9 +373,14 @@ bool Macro::CreateMacroFile()
 
 bool Macro::SaveMacroFile(const QString &firstLine)
 {
+    return SaveMacroFile(firstLine, StepsFromList());
+}
+
+bool Macro::SaveMacroFile(const QString &firstLine, const MacroSteps &steps)
+{
     if (listWidgetHong->currentRow() < 0)
         return false;
-    return MacroFile::save(currentMacroName(), firstLine, StepsFromList(), MacroFolder::path());
+    return MacroFile::save(currentMacroName(), firstLine, steps, MacroFolder::path());
 }
 
 bool Macro::StoreDeviceMacroFile(const QString &name)
@@ -721,14 +726,15 @@ void Macro::on_Save_clicked()
     if (!listWidgetHong->currentItem())
         return;
     const QString name = currentMacroName();
-    if (!SaveMacroFile(QString::number(CurrentRepeatMode()))) {
+    const MacroSteps steps = StepsFromList();
+    if (!SaveMacroFile(QString::number(CurrentRepeatMode()), steps)) {
         // The old file stays; the edits stay marked for the next save.
         ShowMacroNotice(languageText(LanguageTables::macro, QStringLiteral("DialogMacroFileFailed")));
         SetSaveActive(true);
         return;
     }
     int keySteps = 0;
-    for (const MacroStep &step : StepsFromList())
+    for (const MacroStep &step : steps)
         keySteps += step.isDelay() ? 0 : 1;
     if (keySteps > MaxKeySteps) {
         // The file keeps every step; the mouse gets the first 70.
@@ -909,8 +915,8 @@ void Macro::SlotButtonToMacro(FlashDataMap DataMap, int KeyNumer)
         // list may hold another macro's unsaved edits, and the same record gives the same
         // bytes however often it arrives.
         const int repeat = DataMap.keyFunction[KeyNumer].p2;
-        if (MacroFile::saveFromRecord(name, repeat, record, MacroFolder::path())
-            && currentMacroName() == name && !ui->Save->isEnabled()) {
+        if (MacroFile::saveFromRecord(name, repeat, record, MacroFolder::path()) && currentMacroName() == name
+            && !ui->Save->isEnabled()) {
             const QSignalBlocker blockGroup(repeatGroup);
             const QSignalBlocker blockCount(NumberEdit);
             LoadMacroFile();

@@ -40,6 +40,7 @@ public:
     void LoadMacroFile();
     bool CreateMacroFile();
     bool SaveMacroFile(const QString &firstLine);
+    bool SaveMacroFile(const QString &firstLine, const MacroSteps &steps);
     bool StoreDeviceMacroFile(const QString &name);
     // The file side of a rename; false leaves the old file as it was.
     bool RenameMacroFile(const QString &oldName, const QString &newName);

@@ -43,6 +43,16 @@ bool writeWhole(const QString &path, const QByteArray &bytes)
     return file.commit();
 }
 
+// The repeat mode a first line gives: its first word as a decimal number.
+int modeOfFirstLine(const QString &line)
+{
+    const QStringList parts = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const QString word = parts.isEmpty() ? QString() : parts.first();
+    bool ok = false;
+    const int mode = word.trimmed().toInt(&ok, 10);
+    return MacroFile::normaliseRepeatMode(ok ? mode : 0);
+}
+
 } // namespace
 
 int MacroFile::normaliseRepeatMode(int mode)
@@ -72,15 +82,12 @@ MacroFile::Contents MacroFile::parse(const QByteArray &bytes)
         // Each line keeps its "\n": a key line without one is not a whole line.
         const QString line = QString::fromUtf8(text.mid(start, end - start));
         start = end;
-        const QStringList parts = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
         if (first) {
             first = false;
-            const QString word = parts.isEmpty() ? QString() : parts.first();
-            bool ok = false;
-            const int mode = word.trimmed().toInt(&ok, 10);
-            contents.repeatMode = normaliseRepeatMode(ok ? mode : 0);
+            contents.repeatMode = modeOfFirstLine(line);
             continue;
         }
+        const QStringList parts = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
         if (parts.size() == 3) {
             const QString name = HidCodeToKeyName(parts.at(0), parts.at(1).trimmed().toInt());
             if (parts.at(2) == QLatin1String("0\n"))
@@ -100,16 +107,23 @@ MacroFile::Contents MacroFile::parse(const QByteArray &bytes)
 QByteArray MacroFile::stepLines(const MacroSteps &steps)
 {
     QByteArray out;
+    // A key line is 10 bytes, a delay line about 7.
+    out.reserve(steps.size() * 10);
     for (const MacroStep &step : steps) {
         if (step.isDelay()) {
-            out += step.text.toUtf8() + lineEnd;
+            out += step.text.toUtf8();
+            out += lineEnd;
             continue;
         }
         const QStringList code = KeyNameToHidCode(step.text);
         if (code.size() != 2)
             continue;
-        out += code.at(0).toUtf8() + ' ' + code.at(1).toUtf8() + ' '
-            + (step.type == MacroStep::Press ? '0' : '1') + lineEnd;
+        out += code.at(0).toUtf8();
+        out += ' ';
+        out += code.at(1).toUtf8();
+        out += ' ';
+        out += step.type == MacroStep::Press ? '0' : '1';
+        out += lineEnd;
     }
     return out;
 }
@@ -170,6 +184,20 @@ std::optional<MacroFile::Contents> MacroFile::load(const QString &name, const QS
     if (!bytes)
         return std::nullopt;
     return parse(*bytes);
+}
+
+std::optional<int> MacroFile::loadRepeatMode(const QString &name, const QString &folder)
+{
+    if (!MacroFolder::isValidMacroName(name))
+        return std::nullopt;
+    const std::optional<QByteArray> bytes = readWhole(MacroFolder::filePath(name, folder));
+    if (!bytes || bytes->isEmpty())
+        return std::nullopt;
+    // The first line as parse() cuts it, without converting every step.
+    const int newline = bytes->indexOf('\n');
+    QByteArray line = newline < 0 ? *bytes : bytes->left(newline + 1);
+    line.replace("\r\n", "\n");
+    return modeOfFirstLine(QString::fromUtf8(line));
 }
 
 bool MacroFile::save(

@@ -64,6 +64,9 @@ MacroRecord recordFromSteps(const QString &name, const MacroSteps &steps);
 // The macro's file in the folder, read whole; empty when it is missing, not a
 // regular file or too large.
 std::optional<Contents> load(const QString &name, const QString &folder);
+// The repeat mode of the macro's file, as load() reads it; empty when load() gives no
+// file or the file has no first line.
+std::optional<int> loadRepeatMode(const QString &name, const QString &folder);
 // Replaces the macro's file with the first line and the steps in one write.
 bool save(const QString &name, const QString &firstLine, const MacroSteps &steps, const QString &folder);
 // A device macro's file: its repeat value and the steps of the record, one write.

@@ -12,6 +12,7 @@
 #include "platform/Screen.h"
 #include "sensor/DpiEncoder.h"
 #include "sensor/Sensor.h"
+#include "sensor/StageSwatch.h"
 #include "settings/ConfigIni.h"
 
 #include <QButtonGroup>
@@ -21,9 +22,6 @@
 
 namespace
 {
-const char *const SwatchStyleHead = "QToolButton{border:0px;border-radius:3px;background-position:center;"
-                                    "background-repeat:no-repeat;background-color:rgb(";
-
 const QString DefaultStageColors[SensorDPI::StageCount] = {
     QStringLiteral("255,0,0"),
     QStringLiteral("0,0,255"),
@@ -185,13 +183,13 @@ SensorDPI::SensorDPI(QWidget *parent)
                 "QToolButton{border:0px;background-position:center;background-repeat:no-repeat;color: rgb(")
             + buttonColor + QStringLiteral(";);background-image: url(") + picturePath
             + QStringLiteral("MinA.png);}"));
+    }
+    swatchFrame[0] = QPixmap(picturePath + QStringLiteral("MinB.png"));
+    swatchFrame[1] = QPixmap(picturePath + QStringLiteral("MaxB.png"));
+    for (int i = 0; i < StageCount; ++i) {
         // Plain red until a stage colour is applied.
-        QToolButton *swatch = Swatch(i);
-        swatch->setStyleSheet(QLatin1Char('#') + swatch->objectName()
-            + QStringLiteral(
-                "{border:0px;border-radius:3px;background-position:center;background-repeat:no-repeat;"
-                "background-color: rgb(255, 0, 0);background-image: url(")
-            + picturePath + QStringLiteral("MinB.png);}"));
+        Swatch(i)->setColour(QColor(255, 0, 0));
+        Swatch(i)->setFrame(swatchFrame[0]);
     }
     for (int i = 0; i < StageCount; ++i)
         stageGroup->addButton(StageButton(i));
@@ -213,9 +211,9 @@ QToolButton *SensorDPI::StageButton(int stage) const
     return buttons[stage];
 }
 
-QToolButton *SensorDPI::Swatch(int stage) const
+StageSwatch *SensorDPI::Swatch(int stage) const
 {
-    QToolButton *const swatches[StageCount]
+    StageSwatch *const swatches[StageCount]
         = { ui->BlueButtonA, ui->BrightRedButtonA, ui->RedButtonA, ui->YellowButtonA, ui->GreenButtonA,
               ui->PurpleButtonA, ui->LightBlueButtonA, ui->LightYellowButtonA };
     return swatches[stage];
@@ -230,10 +228,11 @@ QString SensorDPI::StageButtonStyle(const QString &picture) const
         + QStringLiteral(");}");
 }
 
-QString SensorDPI::SwatchStyle(int stage, const QString &picture) const
+void SensorDPI::PaintSwatch(int stage, bool selected)
 {
-    return QLatin1String(SwatchStyleHead) + stageColor[stage] + QStringLiteral(");background-image: url(")
-        + picturePath + picture + QStringLiteral(");}");
+    StageSwatch *swatch = Swatch(stage);
+    swatch->setColour(StageSwatch::colourFromTriple(stageColor[stage]));
+    swatch->setFrame(swatchFrame[selected ? 1 : 0]);
 }
 
 void SensorDPI::ShowStageLook(int stage, bool selected)
@@ -252,14 +251,11 @@ void SensorDPI::ShowStageLook(int stage, bool selected)
 void SensorDPI::ShowSwatchLook(int stage, bool selected)
 {
     const QRect &rect = colorRect[stage];
-    QToolButton *swatch = Swatch(stage);
-    if (selected) {
-        swatch->setGeometry(rect.x() - 8, rect.y() + 6, 66, 14);
-        swatch->setStyleSheet(SwatchStyle(stage, QStringLiteral("MaxB.png")));
-    } else {
-        swatch->setGeometry(rect.x(), rect.y(), 50, 12);
-        swatch->setStyleSheet(SwatchStyle(stage, QStringLiteral("MinB.png")));
-    }
+    if (selected)
+        Swatch(stage)->setGeometry(rect.x() - 8, rect.y() + 6, 66, 14);
+    else
+        Swatch(stage)->setGeometry(rect.x(), rect.y(), 50, 12);
+    PaintSwatch(stage, selected);
 }
 
 void SensorDPI::ShowSliderValue(int value)
@@ -287,7 +283,7 @@ void SensorDPI::LoadDefaults()
         return;
     for (int i = 0; i < StageCount; ++i) {
         Swatch(i)->setGeometry(colorRect[i].x(), colorRect[i].y(), 50, 12);
-        Swatch(i)->setStyleSheet(SwatchStyle(i, QStringLiteral("MinB.png")));
+        PaintSwatch(i, false);
         StageButton(i)->setText(grades.at(i).trimmed());
     }
 }
@@ -348,8 +344,7 @@ void SensorDPI::RefreshSwatch(int stage)
 {
     if (!validStage(stage))
         return;
-    Swatch(stage)->setStyleSheet(SwatchStyle(
-        stage, Swatch(stage)->isChecked() ? QStringLiteral("MaxB.png") : QStringLiteral("MinB.png")));
+    PaintSwatch(stage, Swatch(stage)->isChecked());
 }
 
 void SensorDPI::ShowColorDialog()
@@ -414,12 +409,9 @@ void SensorDPI::UpdateStageStyle(int index)
     if (!validStage(index))
         return;
     for (int i = 0; i < StageCount; ++i) {
-        if (i == index) {
-            Swatch(i)->setStyleSheet(SwatchStyle(i, QStringLiteral("MaxB.png")));
-        } else {
+        if (i != index)
             Swatch(i)->setGeometry(colorRect[i].x(), colorRect[i].y(), 50, 12);
-            Swatch(i)->setStyleSheet(SwatchStyle(i, QStringLiteral("MinB.png")));
-        }
+        PaintSwatch(i, i == index);
     }
 }
 

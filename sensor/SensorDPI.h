@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QFrame>
+#include <QPixmap>
 #include <QPoint>
 #include <QRect>
 #include <QString>
@@ -12,6 +13,7 @@ class QMouseEvent;
 class QButtonGroup;
 class QColorDialog;
 class QToolButton;
+class StageSwatch;
 
 namespace Ui
 {
@@ -142,9 +144,10 @@ private:
     void RevertSlider();
 
     QToolButton *StageButton(int stage) const;
-    QToolButton *Swatch(int stage) const;
+    StageSwatch *Swatch(int stage) const;
     QString StageButtonStyle(const QString &picture) const;
-    QString SwatchStyle(int stage, const QString &picture) const;
+    // Draws the swatch of `stage` in its colour, with the large frame when selected.
+    void PaintSwatch(int stage, bool selected);
     void ShowStageLook(int stage, bool selected);
     void ShowSwatchLook(int stage, bool selected);
     // The slider moved without its value slot running, with the value box following.
@@ -165,6 +168,8 @@ private:
     int currentStage = 1;
     int stageCount = 1;
     QString stageColor[StageCount];
+    // The swatch frames, plain and selected, decoded once.
+    QPixmap swatchFrame[2];
     // The count list's index the device last took.
     int countIndex = 0;
     // The stage current before the last selection; kept equal to currentStage

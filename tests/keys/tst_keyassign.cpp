@@ -95,6 +95,13 @@ class TestKeyAssign : public QObject
     {
         return child<QStackedWidget>(QLatin1String(stack))->currentWidget();
     }
+    // The key list's scroll bar as the user sees it: none, or its width.
+    int shownScrollBarWidth()
+    {
+        auto *list = child<QScrollArea>(QStringLiteral("scrollArea_11"));
+        QScrollBar *bar = list->verticalScrollBar();
+        return bar->isVisibleTo(list) ? bar->width() : 0;
+    }
     int scroll(const char *area)
     {
         return child<QScrollArea>(QLatin1String(area))->verticalScrollBar()->value();
@@ -314,11 +321,13 @@ private slots:
     void rowSetsScrollBarWidth()
     {
         start(baseImage());
-        QScrollBar *bar = child<QScrollArea>(QStringLiteral("scrollArea_11"))->verticalScrollBar();
+        auto *list = child<QScrollArea>(QStringLiteral("scrollArea_11"));
         click(QStringLiteral("BackMusic"));
-        QCOMPARE(bar->styleSheet(), QStringLiteral("QScrollBar {width:0px;}"));
+        QCOMPARE(shownScrollBarWidth(), 0);
+        QCOMPARE(list->viewport()->width(), 480);
         click(QStringLiteral("FireKey"));
-        QCOMPARE(bar->styleSheet(), QStringLiteral("QScrollBar {width:10px;}"));
+        QCOMPARE(shownScrollBarWidth(), 10);
+        QCOMPARE(list->viewport()->width(), 470);
     }
 
     // The last key that clicks left stays so; hidden rows count.
@@ -434,8 +443,7 @@ private slots:
         QCOMPARE(text(row), label.startsWith('-') ? text(QStringLiteral("DPI_4")) + label : text(button));
         QCOMPARE(shownPage("stackedWidget")->objectName(), QStringLiteral("page"));
         QCOMPARE(shownPage("stackedWidget_2")->objectName(), QStringLiteral("page_9"));
-        QCOMPARE(child<QScrollArea>(QStringLiteral("scrollArea_11"))->verticalScrollBar()->styleSheet(),
-            QStringLiteral("QScrollBar {width:10px;}"));
+        QCOMPARE(shownScrollBarWidth(), 10);
         // The mirrors follow: selecting the row again opens the panel on the new function.
         click(QStringLiteral("BackKey") == row ? QStringLiteral("RightKey") : QStringLiteral("BackKey"));
         click(row);

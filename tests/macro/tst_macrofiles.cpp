@@ -66,6 +66,9 @@ private slots:
         QTest::newRow("mode 253") << QByteArray("253") << 253 << MacroSteps {};
         QTest::newRow("mode 254") << QByteArray(" 254 \r\n") << 254 << MacroSteps {};
         QTest::newRow("mode 255") << QByteArray("255\r\n") << 255 << MacroSteps {};
+        QTest::newRow("mode and more words") << QByteArray("12 7\r\n") << 12 << MacroSteps {};
+        QTest::newRow("mode ending in a lone CR") << QByteArray("12\r") << 12 << MacroSteps {};
+        QTest::newRow("empty first line") << QByteArray("\r\n0x04 1 0\r\n") << 1 << MacroSteps { press("A") };
         QTest::newRow("empty delay line")
             << QByteArray("1\r\n\r\n0x05 1 0\r\n") << 1 << MacroSteps { delay(""), press("B") };
         QTest::newRow("last key line without line end") << QByteArray("1\r\n0x04 1 0\r\n10ms\r\n0x04 1 1")
@@ -86,6 +89,12 @@ private slots:
         const MacroFile::Contents contents = MacroFile::parse(bytes);
         QCOMPARE(contents.repeatMode.value_or(-1), mode);
         QCOMPARE(contents.steps, steps);
+
+        // The key page reads only the repeat mode of a file: the same first line.
+        QFile file(m_dir.filePath("Mode.ini"));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+        file.close();
+        QCOMPARE(MacroFile::loadRepeatMode("Mode", m_dir.path()).value_or(-1), mode);
     }
 
     void saveWritesTheWholeFileWithCrLf_data()

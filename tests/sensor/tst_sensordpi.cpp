@@ -46,6 +46,22 @@ class TestSensorDPI : public QObject
     {
         return editor->findChild<QToolButton *>(QString(StageNames[i]) + "A");
     }
+    // What the user sees of a swatch: the colour in its middle, and whether the large
+    // white frame of the selected stage is drawn around it.
+    QImage swatchPicture(int i) const { return swatch(i)->grab().toImage(); }
+    QColor shownColour(int i) const
+    {
+        return swatchPicture(i).pixelColor(swatch(i)->width() / 2, swatch(i)->height() / 2);
+    }
+    bool largeFrame(int i) const
+    {
+        return swatchPicture(i).pixelColor(swatch(i)->width() / 2, 0) == QColor(Qt::white);
+    }
+    static QColor colourOf(const QString &triple)
+    {
+        const QStringList parts = triple.split(',');
+        return QColor(parts.value(0).toInt(), parts.value(1).toInt(), parts.value(2).toInt());
+    }
     QSlider *slider() const { return editor->findChild<QSlider *>("horizontalSliderC"); }
     QSpinBox *spin() const { return editor->findChild<QSpinBox *>("spinBoxA"); }
     QLabel *marker() const { return editor->findChild<QLabel *>("label_8"); }
@@ -132,13 +148,14 @@ private slots:
         QCOMPARE(marker()->pos(), markerAt);
         QVERIFY(stage(index)->isChecked() && swatch(index)->isChecked());
         QVERIFY(stage(index)->styleSheet().contains("MaxA.png"));
-        QVERIFY(swatch(index)->styleSheet().contains("MaxB.png"));
+        QVERIFY(largeFrame(index));
         for (int i = 0; i < 8; ++i) {
             if (i == index)
                 continue;
             QVERIFY(!stage(i)->isChecked() && !swatch(i)->isChecked());
             QCOMPARE(stage(i)->geometry(), QRect(15 + 91 * i, 99, 54, 56));
             QCOMPARE(swatch(i)->geometry(), QRect(17 + 91 * i, 141, 50, 12));
+            QVERIFY(!largeFrame(i));
             QVERIFY(stage(i)->styleSheet().contains("MinA.png"));
         }
         const int dpi = stage(index)->text().toInt();
@@ -179,26 +196,27 @@ private slots:
     {
         editor->ShowSelectedStage(6);
         editor->UpdateStageStyle(3);
-        QVERIFY(swatch(3)->styleSheet().contains("MaxB.png"));
+        QVERIFY(largeFrame(3));
         QCOMPARE(swatch(3)->geometry(), QRect(290, 141, 50, 12));
         for (int i : { 0, 6, 7 }) {
             QCOMPARE(swatch(i)->geometry(), QRect(17 + 91 * i, 141, 50, 12));
-            QVERIFY(swatch(i)->styleSheet().contains("MinB.png"));
+            QVERIFY(!largeFrame(i));
         }
         // A device byte beyond the eight stages changes nothing.
-        const QString before = swatch(3)->styleSheet();
+        const QImage before = swatchPicture(3);
         for (int index : { 8, 255, -1 })
             editor->UpdateStageStyle(index);
-        QCOMPARE(swatch(3)->styleSheet(), before);
+        QCOMPARE(swatchPicture(3), before);
 
         editor->ShowSelectedStage(2);
         const QRect kept = swatch(2)->geometry();
-        const QString keptStyle = swatch(2)->styleSheet();
+        const QImage keptPicture = swatchPicture(2);
         swatch(5)->setGeometry(0, 0, 10, 10);
         editor->ResetOtherSwatches(2);
         QCOMPARE(swatch(5)->geometry(), QRect(472, 141, 50, 12));
+        QVERIFY(!largeFrame(5));
         QCOMPARE(swatch(2)->geometry(), kept);
-        QCOMPARE(swatch(2)->styleSheet(), keptStyle);
+        QCOMPARE(swatchPicture(2), keptPicture);
         swatch(5)->setGeometry(0, 0, 10, 10);
         editor->ResetOtherSwatches(8);
         QCOMPARE(swatch(5)->geometry(), QRect(0, 0, 10, 10));
@@ -254,8 +272,8 @@ private slots:
             if (gradeItems >= 8) {
                 QCOMPARE(stage(i)->text(), QString::number(1000 * (i + 1)));
                 QCOMPARE(swatch(i)->geometry(), QRect(17 + 91 * i, 141, 50, 12));
-                QVERIFY(swatch(i)->styleSheet().contains("rgb(" + expected + ")"));
-                QVERIFY(swatch(i)->styleSheet().contains("MinB.png"));
+                QCOMPARE(shownColour(i), colourOf(expected));
+                QVERIFY(!largeFrame(i));
             } else {
                 QVERIFY(stage(i)->text() != QString::number(1000 * (i + 1)));
             }
@@ -294,9 +312,9 @@ private slots:
         QCOMPARE(announced.at(0).at(0).toInt(), 16000);
         QCOMPARE(slider()->value(), 16000);
         QCOMPARE(valueChanges.count(), 0);
-        QVERIFY(swatch(6)->styleSheet().contains("MaxB.png"));
+        QVERIFY(largeFrame(6));
         for (int i = 0; i < 6; ++i)
-            QVERIFY(swatch(i)->styleSheet().contains("MinB.png"));
+            QVERIFY(!largeFrame(i));
 
         editor->SetCurrentStage(8);
         editor->SetCurrentStage(-1);
@@ -370,11 +388,11 @@ private slots:
         QFETCH(QString, color);
         editor->SetStageColor(index, text);
         QCOMPARE(editor->StageColor(index), color);
-        // Not shown until the swatch is restyled.
+        // Not shown until the swatch is refreshed.
         if (index >= 0 && index < 8) {
-            QVERIFY(!swatch(index)->styleSheet().contains("rgb(" + color + ")"));
+            QVERIFY(shownColour(index) != colourOf(color));
             editor->RefreshSwatch(index);
-            QVERIFY(swatch(index)->styleSheet().contains("rgb(" + color + ")"));
+            QCOMPARE(shownColour(index), colourOf(color));
         }
     }
 
@@ -409,7 +427,7 @@ private slots:
             SimulationControl::failNextSend();
         sensorPageLoading = situation == "filling";
         const FlashDataMap before = storedImage();
-        const QString oldStyle = swatch(3)->styleSheet();
+        const QImage oldPicture = swatchPicture(3);
         QSignalSpy offline(PostMsg::Instance(), &PostMsg::SigMouseOffLineo);
 
         answerNextColorDialog(QColor(5, 128, 250));
@@ -426,12 +444,12 @@ private slots:
         QCOMPARE(bytesOf(flashDataMap), bytesOf(expected));
         QCOMPARE(editor->StageColor(3), shown ? QString("5,128,250") : QString("255,255,0"));
         if (shown) {
-            QVERIFY(swatch(3)->styleSheet().contains("rgb(5,128,250)"));
-            QVERIFY(swatch(3)->styleSheet().contains("MaxB.png"));
+            QCOMPARE(shownColour(3), QColor(5, 128, 250));
+            QVERIFY(largeFrame(3));
         } else if (situation != "refused") {
-            QCOMPARE(swatch(3)->styleSheet(), oldStyle);
+            QCOMPARE(swatchPicture(3), oldPicture);
         } else {
-            QVERIFY(swatch(3)->styleSheet().contains("rgb(255,255,0)"));
+            QCOMPARE(shownColour(3), QColor(255, 255, 0));
         }
         QCOMPARE(offline.count(), notices);
     }

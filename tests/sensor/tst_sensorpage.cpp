@@ -215,7 +215,10 @@ private slots:
         QVERIFY(stage(4)->isVisible() && !stage(5)->isVisible());
         QCOMPARE(find<QComboBox>("ChooseEvent")->currentIndex(), 4);
         QCOMPARE(find<QComboBox>("ChooseEvent")->count(), 8);
-        QVERIFY(find<QWidget>("YellowButtonA")->styleSheet().contains("rgb(18,171,5)"));
+        // The colour the user sees in the middle of the swatch.
+        auto *swatch = find<QWidget>("YellowButtonA");
+        QCOMPARE(swatch->grab().toImage().pixelColor(swatch->width() / 2, swatch->height() / 2),
+            QColor(18, 171, 5));
         QVERIFY(performance()->isChecked() && time()->isEnabled());
         QCOMPARE(time()->currentIndex(), 3);
         QCOMPARE(find<QSlider>("horizontalSliderC")->maximum(), 26000);
