@@ -72,13 +72,20 @@ int runApplication(int argc, char *argv[])
         ~StopPreload() { PictureCache::instance().stopPreload(); }
     } stopPreload;
 
-    DialogMain top(nullptr);
+    // Kept until the process ends (a static root, so not a leak): deleting the window
+    // would only give back its pages' memory, which the process gives back whole, and
+    // it would take longer than the rest of leaving. What its destructor ends that
+    // anyone could see, StopForExit() ends.
+    static DialogMain *top = nullptr;
+    top = new DialogMain(nullptr);
     // The process ends with the top window, not with the last visible window: while
     // it sits in the tray, a notice that closes must not end the application.
     app.setQuitOnLastWindowClosed(false);
-    QObject::connect(&top, &QDialog::finished, &app, &QCoreApplication::quit);
-    top.ScaleFonts(ProcessFrame::fontScaleFactor(dpi));
-    top.show();
-    scheduleScreenshot(&top);
-    return app.exec();
+    QObject::connect(top, &QDialog::finished, &app, &QCoreApplication::quit);
+    top->ScaleFonts(ProcessFrame::fontScaleFactor(dpi));
+    top->show();
+    scheduleScreenshot(top);
+    const int result = app.exec();
+    top->StopForExit();
+    return result;
 }

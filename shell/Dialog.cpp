@@ -7,6 +7,7 @@
 #include "app/PostMsg.h"
 #include "devicelink/DeviceInfoFile.h"
 #include "devicelink/SettingsImage.h"
+#include "devicelink/Worker.h"
 #include "dialogs/UpDataParam.h"
 #include "firmware/FormSetting.h"
 #include "hidusb/HIDUsb.h"
@@ -136,6 +137,11 @@ Dialog::~Dialog()
     else
         delete updateDialog;
     delete ui;
+}
+
+void Dialog::StopForExit()
+{
+    delete buttoninterface->StopWorker();
 }
 
 void Dialog::ApplySkin()

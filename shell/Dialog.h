@@ -28,6 +28,9 @@ public:
     explicit Dialog(QWidget *parent = nullptr);
     ~Dialog() override;
 
+    // At the end of the process, in place of the destructor: ends the worker's pass.
+    void StopForExit();
+
 public slots:
     void WindowClosed();
     void WindowMin();
