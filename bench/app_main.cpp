@@ -16,15 +16,23 @@ namespace
 {
 const int SettleMs = 500;
 
-// Leaves as a user does: the close button of the page on show.
-void clickClose(QWidget *window)
+// The close button of the page on show. Found before the leaving is timed: a search
+// through the window tree is no part of the click.
+QAbstractButton *closeButtonOf(QWidget *window)
 {
     for (QAbstractButton *button : window->findChildren<QAbstractButton *>(QStringLiteral("CloseButton")))
-        if (button->isVisible()) {
-            button->click();
-            return;
-        }
-    window->close();
+        if (button->isVisible())
+            return button;
+    return nullptr;
+}
+
+// Leaves as a user does: the close button, or the window's own close without one.
+void clickClose(QWidget *window, QAbstractButton *button)
+{
+    if (button)
+        button->click();
+    else
+        window->close();
 }
 
 // Calls the callback once a visible button of that name exists (polling, the tiles
@@ -84,8 +92,9 @@ void openDevice(QWidget *window)
                     return;
                 idle->deleteLater();
                 timeSettingChanges();
+                QAbstractButton *close = closeButtonOf(window);
                 Probe::report("leave", Probe::nowNs());
-                clickClose(window);
+                clickClose(window, close);
             });
             idle->start(5);
         });
@@ -106,11 +115,15 @@ void installProbe()
         // that the whole application is torn down, as at a real exit.
         auto painted = std::make_shared<QElapsedTimer>();
         painted->start();
+        auto close = std::make_shared<QAbstractButton *>(nullptr);
         Probe::afterPaint(
-            window, [window] { clickClose(window); },
-            [window, painted] {
-                return painted->elapsed() >= SettleMs
-                    && window->findChild<QWidget *>(QStringLiteral("Dialog")) != nullptr;
+            window, [window, close] { clickClose(window, *close); },
+            [window, painted, close] {
+                if (painted->elapsed() < SettleMs
+                    || window->findChild<QWidget *>(QStringLiteral("Dialog")) == nullptr)
+                    return false;
+                *close = closeButtonOf(window);
+                return true;
             });
     });
 }
