@@ -2,8 +2,10 @@
 
 // Process-wide state shared by the pages, the worker and the device callbacks, grouped
 // by owner. Each line says who writes a value and on which thread. A value that one
-// thread writes and another reads is an atomic; the settings image has an owner of its
-// own (devicelink/SettingsImage). ResetGlobals() puts every value back to its start.
+// thread writes and another reads is an atomic or goes through its owner's lock: the
+// settings image (devicelink/SettingsImage), the receiver record
+// (devicelink/ReceiverRecord) and the opened device (devicelink/OpenedDevice).
+// ResetGlobals() puts every value back to its start.
 
 #include "devicelink/DeviceAllInfo.h"
 #include "hidusb/FlashDataMap.h"
@@ -53,7 +55,9 @@ extern std::atomic<bool> keyPageRefreshed;
 // ---- Settings image (owner: devicelink/SettingsImage, any thread under its lock) ----
 // Read and change it only through SettingsImage; tests may set it between runs.
 extern FlashDataMap flashDataMap;
-// Library thread: the dispatcher; GUI thread: the receiver status-LED panel.
+// Owner: devicelink/ReceiverRecord, any thread under its lock. The dispatcher (library
+// thread) refills and sends it, the receiver status-LED panel (GUI thread) changes and
+// sends it; the slots of SigRGBValue read it while the dispatcher waits on them.
 extern DongleRGB dongleRGB;
 // Library thread: the dispatcher, within one event.
 extern uint8_t batteryStatusRecord[4];
@@ -85,15 +89,23 @@ extern int lastAngleTune;
 extern QString curveAxisTitleX;
 extern QString curveAxisTitleY;
 
-// ---- Opened device (GUI thread: the tile click, the worker's selection slot; the
-// worker and library threads read it, event 18 writes its mouse version) ----
+// ---- Opened device (owner: devicelink/OpenedDevice) ----
+// The GUI thread changes currentDevice, devicePath and deviceCacheName, always through
+// OpenedDevice under its lock (the worker's selection slot, the hot-plug callback and
+// its identification, the settings page's version slot), and reads them directly; the
+// worker and library threads read them only through OpenedDevice's copies. A worker
+// pass's online answer and event 18's mouse version reach currentDevice on the GUI
+// thread, queued.
+// Tests may set them directly while no other thread runs.
 extern DeviceAllInfo currentDevice;
 extern QByteArray devicePath; // path handed to every library call for the opened device
 // MID of the model last opened from a tile (4 to 9; other models leave it alone); the
-// tile click writes it, the sensor page's reset and the lighting page read it.
+// tile click writes it, the sensor page's reset and the lighting page read it (GUI thread).
 extern int currentModelId;
-extern QString deviceCacheName; // GUI thread, on selection
-extern QString deviceCacheNameRead; // library thread, on each full image
+extern QString deviceCacheName; // GUI thread, on selection; the worker pass reads it
+// Library thread, on each full image; the GUI thread reads it when it saves the cache.
+// Both only through OpenedDevice.
+extern QString deviceCacheNameRead;
 
 // ---- Device lists (GUI thread: the selection page's hot-plug runs and the worker) ----
 extern QList<DeviceAllInfo> workerDeviceList;

@@ -31,6 +31,9 @@ const int ChildTimeoutMs = 60000;
 // Fixed waits the application's own rules put into these paths.
 const double CloseWaitMs = 200; // the top window's wait before it closes
 const double OpenWaitMs = 150; // the tile click's wait before the worker starts
+const int ChangeRounds = 200; // as many as the probe makes of each control
+const double ChangeGoalUs = 50;
+const double RssGoalMb = 25;
 
 struct Run {
     bool ok = false;
@@ -122,6 +125,45 @@ double ms(qint64 ns)
     return double(ns) / 1e6;
 }
 
+const char *verdict(bool met)
+{
+    return met ? "met" : "NOT met";
+}
+
+// One row of the change table: the runs' medians and the worst round of all of them.
+void controlRow(const QVector<Run> &runs, const QByteArray &key, const char *label)
+{
+    QVector<double> medians;
+    double p99 = 0;
+    const Run *worstRun = nullptr;
+    int failed = 0;
+    for (const Run &run : runs) {
+        if (!run.values.contains(key + "_median_ns")) {
+            ++failed;
+            continue;
+        }
+        medians.append(double(run.values.value(key + "_median_ns")) / 1000);
+        p99 = std::max(p99, double(run.values.value(key + "_p99_ns")) / 1000);
+        if (!worstRun || run.values.value(key + "_worst_ns") > worstRun->values.value(key + "_worst_ns"))
+            worstRun = &run;
+    }
+    if (!worstRun) {
+        std::printf("  %-40s FAILED in every run\n", label);
+        return;
+    }
+    const auto worst = [&](const char *what) { return worstRun->values.value(key + "_worst_" + what); };
+    const double med = median(medians);
+    const double top = double(worst("ns")) / 1000;
+    std::printf("  %-40s %6.1f us %7.1f us %8.1f us   (%lld) %.1f us, %.1f us, %lld, %lld  (%s%s)\n", label,
+        med, p99, top, static_cast<long long>(worst("round")), double(worst("device_ns")) / 1000,
+        double(worst("cpu_ns")) / 1000, static_cast<long long>(worst("waits")),
+        static_cast<long long>(worst("preempted")),
+        med <= ChangeGoalUs && top <= ChangeGoalUs ? "met"
+            : med <= ChangeGoalUs                  ? "median met"
+                                                   : "NOT met",
+        failed ? qPrintable(QStringLiteral("; failed in %1 runs").arg(failed)) : "");
+}
+
 class Bench
 {
 public:
@@ -166,14 +208,17 @@ public:
         }
         const double barePaint = median(paint[0]), appPaint = median(paint[1]);
         const double bareLeave = median(leave[0]), appLeave = median(leave[1]);
+        // The goals: start at most 1.3 times the bare window under a real X server, 2
+        // times offscreen; leaving within 5 ms beyond the application's own wait.
+        const double goal = platform == "xcb" ? 1.3 : 2.0;
         std::printf("\n[%s] median of %d runs each%s\n", platform.constData(), PaintRuns,
             failed ? qPrintable(QStringLiteral(" (%1 runs failed)").arg(failed)) : "");
         std::printf("  %-34s %10s %10s %8s\n", "", "bare", "app", "ratio");
-        std::printf("  %-34s %8.1f ms %7.1f ms %7.2fx\n", "start to first paint", barePaint, appPaint,
-            appPaint / barePaint);
+        std::printf("  %-34s %8.1f ms %7.1f ms %7.2fx  (goal %.1fx: %s)\n", "start to first paint", barePaint,
+            appPaint, appPaint / barePaint, goal, verdict(appPaint / barePaint <= goal));
         std::printf("  %-34s %8.1f ms %7.1f ms\n", "leaving (close click to exit)", bareLeave, appLeave);
-        std::printf(
-            "  %-34s %8s    %7.1f ms\n", "leaving beyond the 200 ms wait", "", appLeave - CloseWaitMs);
+        std::printf("  %-34s %8s    %7.1f ms  (goal 5 ms: %s)\n", "leaving beyond the 200 ms wait", "",
+            appLeave - CloseWaitMs, verdict(appLeave - CloseWaitMs <= 5));
         std::fflush(stdout);
     }
 
@@ -187,27 +232,53 @@ public:
         const double bare = double(runs[0].values.value("rss", -1)) / 1024;
         const double app = double(runs[1].values.value("rss", -1)) / 1024;
         std::printf("\n[offscreen] resident memory 10 s after the first paint\n");
-        std::printf("  %-34s %8.1f MB %7.1f MB  difference %.1f MB\n", "idle RSS", bare, app, app - bare);
+        std::printf("  %-34s %8.1f MB %7.1f MB  difference %.1f MB  (goal at most 25 MB more: %s)\n",
+            "idle RSS", bare, app, app - bare, verdict(app - bare <= RssGoalMb));
         std::fflush(stdout);
     }
 
     void openDevice()
     {
-        QVector<double> open, settingMedian;
-        double worst = 0;
+        QVector<double> image, open;
+        QVector<Run> runs;
+        int incomplete = 0;
         for (int i = 0; i < OpenRuns; ++i) {
             const Run run = runChild(program("bench_app"), env("offscreen", "open"));
             if (!run.ok || !run.values.contains("open_ns"))
                 continue;
+            image.append(ms(run.values.value("open_image_ns")) - OpenWaitMs);
             open.append(ms(run.values.value("open_ns")) - OpenWaitMs);
-            settingMedian.append(double(run.values.value("setting_median_ns")) / 1000);
-            worst = std::max(worst, double(run.values.value("setting_worst_ns")) / 1000);
+            incomplete += run.values.contains("open_incomplete") ? 1 : 0;
+            runs.append(run);
         }
-        std::printf("\n[offscreen] opening the simulated mouse, %d of %d runs\n", open.size(), OpenRuns);
-        std::printf("  %-34s %8.1f ms (median, beyond the fixed 150 ms wait)\n",
-            "tile click to all pages filled", median(open));
-        std::printf("  %-34s %8.1f us median, %.1f us worst (goal 50 us)\n",
-            "one setting change (GUI thread)", median(settingMedian), worst);
+        std::printf("\n[offscreen] opening the simulated mouse, %d of %d runs%s\n", open.size(), OpenRuns,
+            incomplete ? qPrintable(QStringLiteral(" (%1 without every answer)").arg(incomplete)) : "");
+        std::printf("  %-40s %8.1f ms (median, beyond the fixed 150 ms wait)\n",
+            "tile click to the image on every page", median(image));
+        std::printf("  %-40s %8.1f ms (median, beyond the fixed 150 ms wait)\n",
+            "tile click to all seven pages filled", median(open));
+
+        std::printf("\n[offscreen] one change on each page's busiest control, on the GUI thread beyond the\n"
+                    "device's own time; %d changes a run, the median of the runs' medians, the highest\n"
+                    "99th percentile and the worst round of all (goal 50 us each)\n",
+            ChangeRounds);
+        std::printf("  %-40s %9s %10s %11s   %s\n", "", "median", "99th pct", "worst",
+            "worst round (number): device, thread CPU, waits, preempted");
+        const struct {
+            const char *key;
+            const char *label;
+        } controls[] = {
+            { "reference", "reference: fixed work, no widget" },
+            { "setting", "one setting change (debounce)" },
+            { "dpi_slider", "DPI slider (sensor page)" },
+            { "dpi_colour", "DPI stage colour (sensor page)" },
+            { "key_assign", "key assignment (key page)" },
+            { "key_assign_mouse", "  the same by mouse, with Qt's repaints" },
+            { "light_level", "DPI light brightness (lighting page)" },
+            { "macro_save", "macro save (macro page)" },
+        };
+        for (const auto &control : controls)
+            controlRow(runs, control.key, control.label);
         std::fflush(stdout);
     }
 
@@ -266,15 +337,24 @@ private:
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
+    // Sections by name ("start", "memory", "open", "codec"); all of them by default.
+    QStringList sections = app.arguments().mid(1);
+    if (sections.isEmpty())
+        sections = QStringList { "start", "memory", "open", "codec" };
     Bench bench;
-    std::printf("Start-up and leaving: the application against a bare QWidget window\n");
-    bench.startAndLeave("offscreen");
-    if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        std::printf("\n[xcb] skipped: no DISPLAY (./bench.sh runs under xvfb-run)\n");
-    else
-        bench.startAndLeave("xcb");
-    bench.idleMemory();
-    bench.openDevice();
-    Bench::codec();
+    if (sections.contains("start")) {
+        std::printf("Start-up and leaving: the application against a bare QWidget window\n");
+        bench.startAndLeave("offscreen");
+        if (qEnvironmentVariableIsEmpty("DISPLAY"))
+            std::printf("\n[xcb] skipped: no DISPLAY (./bench.sh runs under xvfb-run)\n");
+        else
+            bench.startAndLeave("xcb");
+    }
+    if (sections.contains("memory"))
+        bench.idleMemory();
+    if (sections.contains("open"))
+        bench.openDevice();
+    if (sections.contains("codec"))
+        Bench::codec();
     return 0;
 }

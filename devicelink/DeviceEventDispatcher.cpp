@@ -4,6 +4,8 @@
 #include "app/PostMsg.h"
 #include "devicelink/DeviceInfoFile.h"
 #include "devicelink/DeviceRecords.h"
+#include "devicelink/OpenedDevice.h"
+#include "devicelink/ReceiverRecord.h"
 #include "devicelink/SettingsImage.h"
 #include "firmware/FirmwareRegistry.h"
 #include "hidusb/HIDUsb.h"
@@ -31,10 +33,10 @@ uint8_t headerByte(const uint8_t *header, int headerLength, int index)
 
 // Keys whose factory default is a combination key keep their key-event and macro
 // records through a factory reset: the device keeps the combination there.
-void clearKeyRecordsAfterReset()
+void clearKeyRecordsAfterReset(int driveIndex)
 {
     for (int k = 1; k <= 6; ++k) {
-        const QStringList param = ConfigTable::keyParam(currentDevice.driveIndex, k);
+        const QStringList param = ConfigTable::keyParam(driveIndex, k);
         if (!param.isEmpty() && param.first().trimmed() == QLatin1String("0x05"))
             keyDefaultList.append(k - 1);
     }
@@ -62,27 +64,31 @@ void onFullImage(const uint8_t *payload)
         return;
 
     // A stale image (asked for before a later change) is dropped and read again.
-    const SettingsImage::FullImage taken = SettingsImage::takeFullImage(decoded, currentDevice.path);
+    const DeviceAllInfo device = OpenedDevice::snapshot();
+    const SettingsImage::FullImage taken = SettingsImage::takeFullImage(decoded, device.path);
     if (!taken.accepted)
         return;
 
     PostMsg *hub = PostMsg::Instance();
-    deviceCacheNameRead = DeviceInfoFile::CacheName(currentDevice);
+    OpenedDevice::setCacheNameRead(DeviceInfoFile::CacheName(device));
 
     UsbServer_ReadDPILed();
     UsbServer_ReadBatteryLevel();
     UsbServer_ReadVersion();
     UsbServer_ReadConfig();
 
-    emit hub->SigIsUsb(currentDevice.wired, true);
+    emit hub->SigIsUsb(device.wired, true);
 
     // The first read after a factory reset skips the receiver: event 9 has just
     // written the model's defaults there.
     if (!taken.afterReset) {
-        const QByteArray path = currentDevice.path.toLatin1();
-        if (!currentDevice.wired) {
-            UsbFinderC_Get4KDongleRGBValue(path.constData(), &dongleRGB);
-            if (dongleRGB.bytes[0] != 0)
+        const QByteArray path = device.path.toLatin1();
+        if (!device.wired) {
+            const bool optionSet = ReceiverRecord::exchange([&](DongleRGB &record) {
+                UsbFinderC_Get4KDongleRGBValue(path.constData(), &record);
+                return record.bytes[0] != 0;
+            });
+            if (optionSet)
                 emit hub->SigRGBValue(&dongleRGB);
         }
         uint8_t probe = LongRangeUnanswered;
@@ -93,7 +99,7 @@ void onFullImage(const uint8_t *payload)
     resetReadPending = false;
 
     if (taken.afterReset && resetKeyDefaultsPending) {
-        clearKeyRecordsAfterReset();
+        clearKeyRecordsAfterReset(device.driveIndex);
         resetKeyDefaultsPending = false;
     }
 
@@ -158,14 +164,18 @@ void onSettingsCleared()
     PostMsg *hub = PostMsg::Instance();
     UsbServer_SetBatteryOptimizeEnable(true);
 
-    const int longRangeDefault = ConfigTable::longRangeDefault(currentDevice.driveIndex);
-    const int statusLedDefault = ConfigTable::statusLedDefault(currentDevice.driveIndex);
-    const QByteArray path = currentDevice.path.toLatin1();
+    const DeviceAllInfo device = OpenedDevice::snapshot();
+    const int longRangeDefault = ConfigTable::longRangeDefault(device.driveIndex);
+    const int statusLedDefault = ConfigTable::statusLedDefault(device.driveIndex);
+    const QByteArray path = device.path.toLatin1();
 
-    if (statusLedDefault > 0 && !currentDevice.wired) {
-        dongleRGB.bytes[0] = uint8_t(statusLedDefault);
-        UsbFinderC_Set4KDongleRGB(path.constData(), &dongleRGB);
-        if (dongleRGB.bytes[0] != 0)
+    if (statusLedDefault > 0 && !device.wired) {
+        const bool optionSet = ReceiverRecord::exchange([&](DongleRGB &record) {
+            record.bytes[0] = uint8_t(statusLedDefault);
+            UsbFinderC_Set4KDongleRGB(path.constData(), &record);
+            return record.bytes[0] != 0;
+        });
+        if (optionSet)
             emit hub->SigRGBValue(&dongleRGB);
     }
     if (longRangeDefault == 0 || longRangeDefault == 1) {
@@ -174,15 +184,17 @@ void onSettingsCleared()
     }
 
     // Arms resetKeyDefaultsPending and resetReadPending for this mouse's next image.
-    SettingsImage::armFactoryReset(currentDevice.path);
+    SettingsImage::armFactoryReset(device.path);
 }
 
 void onVersion()
 {
-    const uint16_t word = UsbFinderC_GetVersion(currentDevice.path.toUtf8().constData());
-    currentDevice.mouseVersion = DeviceVersionText(word);
+    const DeviceAllInfo device = OpenedDevice::snapshot();
+    const QString version = DeviceVersionText(UsbFinderC_GetVersion(device.path.toUtf8().constData()));
+    // Reaches currentDevice on the GUI thread before the queued SigSetver does.
+    OpenedDevice::setMouseVersion(device.path, version);
     emit PostMsg::Instance()->SigSetver(0);
-    FirmwareRegistry::WriteMouseVersion(currentDevice.driveIndex, currentDevice.mouseVersion);
+    FirmwareRegistry::WriteMouseVersion(device.driveIndex, version);
 }
 } // namespace
 

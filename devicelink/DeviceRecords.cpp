@@ -1,6 +1,7 @@
 #include "devicelink/DeviceRecords.h"
 
 #include "app/Globals.h"
+#include "devicelink/OpenedDevice.h"
 #include "hidusb/HIDUsb.h"
 #include "settings/ConfigIni.h"
 
@@ -77,14 +78,14 @@ int identify(DeviceAllInfo &info, const QByteArray &path, Side side)
     info.receiverAddress = { record[7], record[8], record[9] };
     if (info.path == currentDevice.path) {
         DeviceAllInfo copy = info;
-        // Keep the path text the worker and the device thread read without a lock: replacing
-        // an equal string would free the buffer under them.
+        // An unchanged path keeps its string: a hot-plug run that changes nothing leaves
+        // the opened device's buffers alone.
         copy.path = currentDevice.path;
         if (!currentDevice.usbVersion.isEmpty())
             copy.usbVersion = currentDevice.usbVersion;
         if (!currentDevice.mouseVersion.isEmpty())
             copy.mouseVersion = currentDevice.mouseVersion;
-        currentDevice = copy;
+        OpenedDevice::select(copy);
     }
     return 1;
 }
@@ -147,9 +148,9 @@ void EnumerateDevices(const QStringList &vendorIds, const QStringList &productId
             workerDeviceList.append(record);
         } else if (record.driveIndex == currentDevice.driveIndex) {
             workerDeviceList.append(record);
-            // Re-pointed only on a real change: the worker copies devicePath without a lock.
+            // Re-pointed only on a real change, like the opened device's path above.
             if (record.path == currentDevice.path && devicePath != path)
-                devicePath = path;
+                OpenedDevice::setLibraryPath(path);
         }
     });
 }

@@ -5,6 +5,7 @@
 #include "app/Globals.h"
 #include "app/PostMsg.h"
 #include "devicelink/DeviceRecords.h"
+#include "devicelink/OpenedDevice.h"
 #include "devicelink/Worker.h"
 #include "firmware/FirmwareChecks.h"
 #include "firmware/FirmwareImage.h"
@@ -78,7 +79,7 @@ void MainPageUsbChangedCallback()
 
     if (workerDeviceList.isEmpty()) {
         if (upgradeIdle) {
-            currentDevice = DeviceAllInfo();
+            OpenedDevice::select(DeviceAllInfo());
             emit hub->SigChangeMainDialog(0);
         }
     } else {

@@ -4,6 +4,7 @@
 #include "app/PostMsg.h"
 #include "devicelink/DeviceEventDispatcher.h"
 #include "devicelink/DeviceInfoFile.h"
+#include "devicelink/OpenedDevice.h"
 #include "devicelink/SettingsImage.h"
 #include "hidusb/HIDUsb.h"
 #include "settings/ConfigIni.h"
@@ -16,7 +17,7 @@ Worker::Worker(QObject * /*parent*/)
 {
     workerRunRequest = true;
     rereadTimer.start();
-    devicePath = QByteArray(&pathPlaceholder, 1);
+    OpenedDevice::setLibraryPath(QByteArray(&pathPlaceholder, 1));
     lastOnline = false;
 
     onlineTimer = new QTimer(this);
@@ -49,8 +50,8 @@ void Worker::SlotSelectMouseInfo(DeviceAllInfo SelectInfo)
     // Reads and a factory reset of the device opened before belong to it alone.
     if (SelectInfo.path != currentDevice.path)
         SettingsImage::forgetDevice();
-    currentDevice = SelectInfo;
-    deviceCacheName = DeviceInfoFile::CacheName(SelectInfo);
+    OpenedDevice::select(SelectInfo);
+    OpenedDevice::setCacheName(DeviceInfoFile::CacheName(SelectInfo));
 }
 
 void Worker::SlotMainPageChange()
@@ -62,18 +63,22 @@ void Worker::run()
 {
     if (!workerRunRequest)
         return;
-    // One copy for the whole pass: the hot-plug callback may point devicePath elsewhere meanwhile.
-    const QByteArray path = devicePath;
+    // One copy for the whole pass: the GUI thread may open another device or point
+    // devicePath elsewhere meanwhile.
+    const QByteArray path = OpenedDevice::libraryPath();
+    const DeviceAllInfo device = OpenedDevice::snapshot();
     if (!lastOnline)
         lastOnline = UsbFinderC_GetDeviceOnLine(path.constData());
 
-    const bool unchanged = currentDevice.path == attachedPath && currentDevice.mode == attachedMode
+    const bool unchanged = device.path == attachedPath && device.mode == attachedMode
         && attachedOnline == lastOnline && !deviceStatusChanged;
     if (!unchanged && mainPageActive == 1) {
         PostMsg *hub = PostMsg::Instance();
         // A second answer: lastOnline keeps the first one, which attachedOnline records below.
-        if (UsbFinderC_GetDeviceOnLine(path.constData())) {
-            currentDevice.online = true;
+        const bool online = UsbFinderC_GetDeviceOnLine(path.constData());
+        // Reaches currentDevice on the GUI thread before the signals below.
+        OpenedDevice::setOnline(device.path, online);
+        if (online) {
             if (deviceStatusChanged) {
                 emit hub->SigUpDataParam(1);
                 deviceStatusChanged = false;
@@ -82,9 +87,8 @@ void Worker::run()
             }
         } else {
             deviceOffline = true;
-            currentDevice.online = false;
             FlashDataMap cached;
-            if (ReadDeviceInfoFile(deviceCacheName, &cached)) {
+            if (ReadDeviceInfoFile(OpenedDevice::cacheName(), &cached)) {
                 // Blocking connections: each page has filled itself before the next copy goes out.
                 emit hub->SigUpDataLightUIButton(cached);
                 emit hub->SigUpDataLightLight(cached);
@@ -95,14 +99,14 @@ void Worker::run()
             }
         }
 
-        attachedPath = currentDevice.path;
-        attachedMode = currentDevice.mode;
+        attachedPath = device.path;
+        attachedMode = device.mode;
 
         // Attached even while offline, so the device's events arrive as soon as it answers.
         UsbServerC_Start(path.constData(), path.constData(), DeviceDataCallback);
         qDebug() << "OnlinA";
         UsbServer_SetPCDriverStatus(true);
-        SettingsImage::requestFullRead(currentDevice.online);
+        SettingsImage::requestFullRead(online);
         attachedOnline = lastOnline.load();
         qDebug() << "OnlinB";
     }
@@ -141,8 +145,8 @@ void SelectDeviceAndStartWorker(DeviceAllInfo record)
         // Reads and a factory reset of the device opened before belong to it alone.
         if (record.path != currentDevice.path)
             SettingsImage::forgetDevice();
-        currentDevice = record;
-        devicePath = path;
+        OpenedDevice::select(record);
+        OpenedDevice::setLibraryPath(path);
     }
     workerRunRequest = true;
     if (workerThread)

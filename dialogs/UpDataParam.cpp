@@ -5,6 +5,7 @@
 #include "app/Globals.h"
 #include "app/PostMsg.h"
 #include "devicelink/DeviceInfoFile.h"
+#include "devicelink/OpenedDevice.h"
 #include "devicelink/SettingsFile.h"
 #include "devicelink/SettingsImage.h"
 #include "devicelink/SettingsWriters.h"
@@ -142,7 +143,7 @@ void UpDataParam::runPlainWait()
     // show the next time it is offline.
     FlashDataMap cached;
     if (lastOnline && !ReadDeviceInfoFile(deviceCacheName, &cached))
-        WriteDeviceInfoFile(deviceCacheNameRead, SettingsImage::snapshot());
+        WriteDeviceInfoFile(OpenedDevice::cacheNameRead(), SettingsImage::snapshot());
 }
 
 int UpDataParam::ImportConfigFile(QString path, unsigned char *image)

@@ -8,6 +8,7 @@
 #include "devicelink/DeviceEventDispatcher.h"
 #include "devicelink/FactoryReset.h"
 #include "devicelink/MainPageUsbChangedCallback.h"
+#include "devicelink/OpenedDevice.h"
 #include "devicelink/ReceiverModes.h"
 #include "dialogs/ContainReset.h"
 #include "dialogs/LedInfo.h"
@@ -450,11 +451,11 @@ void FormSetting::SlotLabelText(int index, QString Text)
     if (index == 0) {
         ui->label_5->setText(Text);
         emit PostMsg::Instance()->SigAddVer(1, Text);
-        currentDevice.usbVersion = Text;
+        OpenedDevice::change([&](DeviceAllInfo &device) { device.usbVersion = Text; });
     } else if (index == 1) {
         ui->label_7->setText(Text);
         emit PostMsg::Instance()->SigAddVer(0, Text);
-        currentDevice.mouseVersion = Text;
+        OpenedDevice::change([&](DeviceAllInfo &device) { device.mouseVersion = Text; });
     }
 }
 

@@ -5,6 +5,7 @@
 #include "FuzzSupport.h"
 #include "app/Globals.h"
 #include "devicelink/DeviceEventDispatcher.h"
+#include "devicelink/OpenedDevice.h"
 #include "devicelink/SettingsImage.h"
 #include "hidusb/SimulationControl.h"
 
@@ -19,12 +20,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     ResetGlobals();
     SettingsImage::reset();
     const QByteArray path = SimulationControl::devicePaths().value(0);
-    currentDevice = DeviceAllInfo();
-    currentDevice.path = QString::fromLatin1(path);
-    currentDevice.cidMid = 0x0117;
-    currentDevice.driveIndex = 0;
-    currentDevice.online = true;
-    devicePath = path;
+    DeviceAllInfo device;
+    device.path = QString::fromLatin1(path);
+    device.cidMid = 0x0117;
+    device.driveIndex = 0;
+    device.online = true;
+    OpenedDevice::select(device);
+    OpenedDevice::setLibraryPath(path);
 
     if (size < 2)
         return 0;

@@ -401,7 +401,18 @@ QToolButton *Buttoninterface::keyRow(int key) const
 {
     if (key < 0 || key >= RowCount)
         return nullptr;
-    return findChild<QToolButton *>(QLatin1String(rowOfKey[key]));
+    if (!keyRows[key])
+        keyRows[key] = findChild<QToolButton *>(QLatin1String(rowOfKey[key]));
+    return keyRows[key];
+}
+
+void Buttoninterface::setScrollBarWidth(bool wide)
+{
+    // Setting a sheet restyles the bar even when the text is the same.
+    QScrollBar *bar = ui->scrollArea_11->verticalScrollBar();
+    const QString &sheet = wide ? wideScrollBar : narrowScrollBar;
+    if (bar->styleSheet() != sheet)
+        bar->setStyleSheet(sheet);
 }
 
 QString Buttoninterface::caption(const char *button) const
@@ -680,7 +691,7 @@ int Buttoninterface::selectedKey() const
 void Buttoninterface::closeFunctionPanel()
 {
     ui->stackedWidget->setCurrentWidget(ui->page);
-    ui->scrollArea_11->verticalScrollBar()->setStyleSheet(wideScrollBar);
+    setScrollBarWidth(true);
     ui->stackedWidget_2->setCurrentWidget(ui->page_9);
 }
 
@@ -853,7 +864,7 @@ void Buttoninterface::BindKeyCombination(int key, const QString &text)
         }
     }
     ui->stackedWidget->setCurrentWidget(ui->page_2);
-    ui->scrollArea_11->verticalScrollBar()->setStyleSheet(wideScrollBar);
+    setScrollBarWidth(true);
     ui->stackedWidget_2->setCurrentWidget(ui->page_9);
 }
 
@@ -948,7 +959,7 @@ void Buttoninterface::selectKey(int key, bool wide)
         runModal(&notice);
         return;
     }
-    ui->scrollArea_11->verticalScrollBar()->setStyleSheet(wide ? wideScrollBar : narrowScrollBar);
+    setScrollBarWidth(wide);
     showFunctionOf(key);
 }
 

@@ -165,6 +165,8 @@ private:
     bool ExportConfigFile(QWidget *parent, const QString &fileName, const FlashDataMap &image);
     void showKeyPageNotice(const QString &text);
     QToolButton *keyRow(int key) const;
+    // Shows the function list's scroll bar wide or narrow; a sheet already set is left alone.
+    void setScrollBarWidth(bool wide);
     QString caption(const char *button) const;
     static int mirrorAt(const QVector<int> &mirror, int key)
     {
@@ -172,6 +174,8 @@ private:
     }
 
     Ui::Buttoninterface *ui;
+    // The rows of the form, found by name once: every assignment looks them up.
+    mutable QToolButton *keyRows[RowCount] = {};
     QVBoxLayout *macroListLayout = nullptr;
     QList<QToolButton *> macroButtons;
     QButtonGroup *keyListGroup = nullptr;

@@ -3,6 +3,7 @@
 
 #include "app/Globals.h"
 #include "app/PostMsg.h"
+#include "devicelink/ReceiverRecord.h"
 #include "hidusb/HIDUsb.h"
 #include "lighting/PanelSkin.h"
 #include "platform/AppPaths.h"
@@ -110,10 +111,17 @@ void OneLed::OptionToggled(int index, bool checked)
         ShowConfirmed();
         return;
     }
-    const uint8_t before = dongleRGB.bytes[0];
-    dongleRGB.bytes[0] = uint8_t(index + 1);
-    if (!UsbFinderC_Set4KDongleRGB(devicePath.constData(), &dongleRGB)) {
-        dongleRGB.bytes[0] = box(confirmed) ? uint8_t(confirmed + 1) : before;
+    // The device thread refills the record after each full read: the change and its send
+    // happen under the record's lock, so the receiver gets the option chosen here.
+    const bool taken = ReceiverRecord::exchange([&](DongleRGB &record) {
+        const uint8_t before = record.bytes[0];
+        record.bytes[0] = uint8_t(index + 1);
+        if (UsbFinderC_Set4KDongleRGB(devicePath.constData(), &record))
+            return true;
+        record.bytes[0] = box(confirmed) ? uint8_t(confirmed + 1) : before;
+        return false;
+    });
+    if (!taken) {
         emit PostMsg::Instance()->SigMouseOffLineo(0);
         ShowConfirmed();
         return;

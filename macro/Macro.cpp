@@ -180,12 +180,15 @@ Macro::~Macro()
 
 void Macro::SetSaveActive(bool active)
 {
+    // One sheet for both states, set once: the button turns grey through its disabled
+    // state, so each edit and each save only enables or disables it instead of
+    // restyling it.
+    const QString sheet = toolButtonSheet(pictureDir, buttonColor)
+        + QStringLiteral("QToolButton:disabled{color: rgb(127,127,127);background-image: url(") + pictureDir
+        + QStringLiteral("Button.png);}");
+    if (ui->Save->styleSheet() != sheet)
+        ui->Save->setStyleSheet(sheet);
     ui->Save->setEnabled(active);
-    ui->Save->setStyleSheet(active ? toolButtonSheet(pictureDir, buttonColor)
-                                   : QStringLiteral("QToolButton{border:0px;background-position:center;"
-                                                    "background-repeat:no-repeat;color: rgb(127,127,127);"
-                                                    "background-image: url(")
-                + pictureDir + QStringLiteral("Button.png);}"));
 }
 
 void Macro::placePageDialog(QDialog *dialog, int dx, int dy)

@@ -6,6 +6,7 @@
 #include "app/Globals.h"
 #include "app/PostMsg.h"
 #include "devicelink/DeviceInfoFile.h"
+#include "devicelink/OpenedDevice.h"
 #include "devicelink/SettingsImage.h"
 #include "devicelink/Worker.h"
 #include "dialogs/UpDataParam.h"
@@ -185,7 +186,7 @@ void Dialog::SaveDeviceCache()
 {
     // A copy: the device thread may rewrite the image while it is being written.
     const FlashDataMap image = SettingsImage::snapshot();
-    WriteDeviceInfoFile(deviceCacheNameRead, image);
+    WriteDeviceInfoFile(OpenedDevice::cacheNameRead(), image);
 }
 
 void Dialog::WindowClosed()

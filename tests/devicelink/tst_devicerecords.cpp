@@ -176,8 +176,7 @@ private slots:
         QCOMPARE(workerDeviceList[0].receiverAddress, workerDeviceList[1].receiverAddress);
     }
 
-    // Every hot-plug run re-enumerates the open device. The worker and the device thread
-    // read its path meanwhile without a lock, so an unchanged path keeps its buffer.
+    // Every hot-plug run re-enumerates the open device; an unchanged path keeps its buffer.
     void unchangedDeviceKeepsItsPathBuffers()
     {
         currentDevice.path = QString::fromLatin1(Receiver);

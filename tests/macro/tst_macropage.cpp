@@ -116,6 +116,9 @@ private slots:
         QVERIFY(button("StartRecord")->isVisible());
         QVERIFY(!button("Save")->isEnabled());
         QVERIFY(button("Save")->styleSheet().contains("rgb(127,127,127)"));
+        // Grey text only while it cannot be pressed.
+        QCOMPARE(
+            button("Save")->palette().color(QPalette::Disabled, QPalette::ButtonText), QColor(127, 127, 127));
         QCOMPARE(child<QComboBox>(page, "ChooseEvent")->count(), 9);
         QCOMPARE(page->size(), QSize(883, 630));
     }
@@ -165,6 +168,8 @@ private slots:
         QVERIFY(page->ReNumber->isChecked());
         QCOMPARE(page->NumberEdit->value(), 1);
         QVERIFY(button("Save")->isEnabled());
+        QVERIFY(
+            button("Save")->palette().color(QPalette::Active, QPalette::ButtonText) != QColor(127, 127, 127));
     }
 
     void refusedNames_data()

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "hidusb/FlashDataMap.h"
+
+#include <functional>
+
+// The one lock of the receiver record dongleRGB. The device-event dispatcher (library
+// thread) refills and sends it, the status-LED panel (GUI thread) changes and sends
+// it; each holds the lock for its whole exchange with the receiver, so neither sends a
+// record the other is halfway through. The slots of SigRGBValue read the record
+// through its pointer while the dispatcher waits in the blocking delivery.
+class ReceiverRecord
+{
+public:
+    // Runs exchange on dongleRGB under the lock and returns its answer.
+    static bool exchange(const std::function<bool(DongleRGB &)> &exchange);
+    static DongleRGB snapshot();
+};
