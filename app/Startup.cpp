@@ -13,11 +13,13 @@
 
 #include <QApplication>
 #include <QPixmapCache>
+#include <QThreadPool>
 #include <QTimer>
 
 namespace
 {
 const int PictureCacheKb = 48 * 1024;
+const int PoolThreadIdleMs = 100;
 
 // run.sh without a display: save a picture of the main window, then optionally quit.
 void scheduleScreenshot(QWidget *window)
@@ -52,6 +54,9 @@ int runApplication(int argc, char *argv[])
     // Every picture of the skin decoded once: the window-sized backgrounds alone
     // would overflow Qt's default cache and be decoded again on each restyle.
     QPixmapCache::setCacheLimit(PictureCacheKb);
+    // Qt converts large pictures on threads of its global pool, which otherwise wait
+    // 30 s for more work and are then ended one by one as the application object goes.
+    QThreadPool::globalInstance()->setExpiryTimeout(PoolThreadIdleMs);
     const int dpi = Screen::logicalDpiX();
 
     SingleInstance guard(AppName);
