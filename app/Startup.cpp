@@ -14,11 +14,13 @@
 
 #include <QApplication>
 #include <QPixmapCache>
+#include <QThreadPool>
 #include <QTimer>
 
 namespace
 {
 const int PictureCacheKb = 48 * 1024;
+const int PoolThreadIdleMs = 100;
 
 // run.sh without a display: save a picture of the main window, then optionally quit.
 void scheduleScreenshot(QWidget *window)
@@ -59,6 +61,9 @@ int runApplication(int argc, char *argv[])
     // Every picture of the skin decoded once: the window-sized backgrounds alone
     // would overflow Qt's default cache and be decoded again on each restyle.
     QPixmapCache::setCacheLimit(PictureCacheKb);
+    // Qt converts large pictures on threads of its global pool, which otherwise wait
+    // 30 s for more work and are then ended one by one as the application object goes.
+    QThreadPool::globalInstance()->setExpiryTimeout(PoolThreadIdleMs);
     const int dpi = Screen::logicalDpiX();
 
     SingleInstance guard(AppName);
@@ -80,16 +85,23 @@ int runApplication(int argc, char *argv[])
         ~StopPreload() { PictureCache::instance().stopPreload(); }
     } stopPreload;
 
-    DialogMain top(nullptr);
+    // Kept until the process ends (a static root, so not a leak): deleting the window
+    // would only give back its pages' memory, which the process gives back whole, and
+    // it would take longer than the rest of leaving. What its destructor ends that
+    // anyone could see, StopForExit() ends.
+    static DialogMain *top = nullptr;
+    top = new DialogMain(nullptr);
     // The process ends with the top window, not with the last visible window: while
     // it sits in the tray, a notice that closes must not end the application.
     app.setQuitOnLastWindowClosed(false);
-    QObject::connect(&top, &QDialog::finished, &app, &QCoreApplication::quit);
-    top.ScaleFonts(ProcessFrame::fontScaleFactor(dpi));
-    top.show();
+    QObject::connect(top, &QDialog::finished, &app, &QCoreApplication::quit);
+    top->ScaleFonts(ProcessFrame::fontScaleFactor(dpi));
+    top->show();
     // The platform has made its choice with the first window.
     if (!glChosen)
         qunsetenv("QT_XCB_GL_INTEGRATION");
-    scheduleScreenshot(&top);
-    return app.exec();
+    scheduleScreenshot(top);
+    const int result = app.exec();
+    top->StopForExit();
+    return result;
 }

@@ -40,15 +40,23 @@ const int PageSettleMs = 100;
 const int AnswersTimeoutMs = 5000;
 const char *const BenchMacro = "BenchMacro";
 
-// Leaves as a user does: the close button of the page on show.
-void clickClose(QWidget *window)
+// The close button of the page on show. Found before the leaving is timed: a search
+// through the window tree is no part of the click.
+QAbstractButton *closeButtonOf(QWidget *window)
 {
     for (QAbstractButton *button : window->findChildren<QAbstractButton *>(QStringLiteral("CloseButton")))
-        if (button->isVisible()) {
-            button->click();
-            return;
-        }
-    window->close();
+        if (button->isVisible())
+            return button;
+    return nullptr;
+}
+
+// Leaves as a user does: the close button, or the window's own close without one.
+void clickClose(QWidget *window, QAbstractButton *button)
+{
+    if (button)
+        button->click();
+    else
+        window->close();
 }
 
 // A left click as the window system delivers it: press, then release, in the middle.
@@ -306,8 +314,9 @@ void timeControls(QWidget *window)
     QObject::connect(timer, &QTimer::timeout, window, [=] {
         if (*index >= controls.size()) {
             timer->deleteLater();
+            QAbstractButton *close = closeButtonOf(window);
             Probe::report("leave", Probe::nowNs());
-            clickClose(window);
+            clickClose(window, close);
             return;
         }
         const Control &control = controls.at(*index);
@@ -430,11 +439,15 @@ void installProbe()
         // that the whole application is torn down, as at a real exit.
         auto painted = std::make_shared<QElapsedTimer>();
         painted->start();
+        auto close = std::make_shared<QAbstractButton *>(nullptr);
         Probe::afterPaint(
-            window, [window] { clickClose(window); },
-            [window, painted] {
-                return painted->elapsed() >= SettleMs
-                    && window->findChild<QWidget *>(QStringLiteral("Dialog")) != nullptr;
+            window, [window, close] { clickClose(window, *close); },
+            [window, painted, close] {
+                if (painted->elapsed() < SettleMs
+                    || window->findChild<QWidget *>(QStringLiteral("Dialog")) == nullptr)
+                    return false;
+                *close = closeButtonOf(window);
+                return true;
             });
     });
 }

@@ -158,36 +158,41 @@ Buttoninterface::Buttoninterface(QWidget *parent)
 
 Buttoninterface::~Buttoninterface()
 {
+    if (Worker *worker = StopWorker())
+        worker->deleteLater();
+    StopUsbChanged();
+    delete ui;
+}
+
+Worker *Buttoninterface::StopWorker()
+{
     Worker *worker = workerThread;
     workerThread = nullptr;
     if (worker)
         worker->Stop();
-    // The poll could start another pass on a worker that is about to be deleted.
+    // The poll could start another pass on a worker that is about to go.
     if (onlineTimer)
         onlineTimer->stop();
     // A worker pass or a library callback may be blocked in an emit to this page; cut
     // our connections and drop the pending calls first, or waiting below never ends.
     PostMsg::Detach(this);
-    if (worker) {
-        // The pass may also wait on another page's slot: deliver those calls while waiting,
-        // since this thread is the one that runs them.
-        QElapsedTimer waited;
-        waited.start();
-        bool stopped = worker->wait(10);
-        while (!stopped && waited.elapsed() < WorkerStopLimitMs) {
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
-            stopped = worker->wait(10);
-        }
-        if (stopped) {
-            worker->deleteLater();
-        } else {
-            // Deleting a running thread aborts the process; leaving it costs only memory at exit.
-            qWarning("Buttoninterface: the worker did not stop; leaving it behind");
-            onlineTimer = nullptr;
-        }
+    if (!worker)
+        return nullptr;
+    // The pass may also wait on another page's slot: deliver those calls while waiting,
+    // since this thread is the one that runs them.
+    QElapsedTimer waited;
+    waited.start();
+    bool stopped = worker->wait(10);
+    while (!stopped && waited.elapsed() < WorkerStopLimitMs) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+        stopped = worker->wait(10);
     }
-    StopUsbChanged();
-    delete ui;
+    if (stopped)
+        return worker;
+    // Deleting a running thread aborts the process; leaving it costs only memory at exit.
+    qWarning("Buttoninterface: the worker did not stop; leaving it behind");
+    onlineTimer = nullptr;
+    return nullptr;
 }
 
 void Buttoninterface::InitButtonGroups()

@@ -13,6 +13,7 @@ class QButtonGroup;
 class QMouseEvent;
 class QToolButton;
 class QVBoxLayout;
+class Worker;
 
 namespace Ui
 {
@@ -41,6 +42,10 @@ public:
     // Stores the multimedia function of a consumer usage's low byte on key `key` and
     // relabels its row; any other selector or key changes nothing.
     void BindConsumerKey(int key, int selector);
+    // Ends the worker's pass (delivering the calls it waits on meanwhile) and hands the
+    // stopped worker to the caller; nullptr without one, or when it did not stop in time
+    // (it is then left behind: deleting a running thread aborts the process).
+    Worker *StopWorker();
 
 public slots:
     void SlotUpDataButtonUIButton(FlashDataMap DataMap);

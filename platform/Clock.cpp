@@ -60,10 +60,15 @@ void waitProcessingEvents(int ms)
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         return;
     }
+    // Counted in microseconds and never slept past: whole-millisecond steps ended the
+    // wait up to two milliseconds late.
+    const qint64 endUs = qint64(ms) * 1000;
     QElapsedTimer t;
     t.start();
-    while (t.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, int(qMin<qint64>(100, ms - t.elapsed())));
-        QThread::msleep(1);
+    for (qint64 leftUs = endUs; leftUs > 0; leftUs = endUs - t.nsecsElapsed() / 1000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, int(qMin<qint64>(100, leftUs / 1000)));
+        leftUs = endUs - t.nsecsElapsed() / 1000;
+        if (leftUs > 0)
+            QThread::usleep(ulong(qMin<qint64>(1000, leftUs)));
     }
 }

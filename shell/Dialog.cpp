@@ -8,6 +8,7 @@
 #include "devicelink/DeviceInfoFile.h"
 #include "devicelink/OpenedDevice.h"
 #include "devicelink/SettingsImage.h"
+#include "devicelink/Worker.h"
 #include "dialogs/UpDataParam.h"
 #include "firmware/FormSetting.h"
 #include "hidusb/HIDUsb.h"
@@ -137,6 +138,11 @@ Dialog::~Dialog()
     else
         delete updateDialog;
     delete ui;
+}
+
+void Dialog::StopForExit()
+{
+    delete buttoninterface->StopWorker();
 }
 
 void Dialog::ApplySkin()

@@ -32,6 +32,9 @@ public:
     // thread (it is not kept while only the device list shows).
     void PreloadBackground();
 
+    // At the end of the process, in place of the destructor: ends the worker's pass.
+    void StopForExit();
+
 public slots:
     void WindowClosed();
     void WindowMin();

@@ -82,6 +82,16 @@ DialogMain::~DialogMain()
     delete ui;
 }
 
+void DialogMain::StopForExit()
+{
+    qApp->removeEventFilter(this);
+    if (configWindow)
+        configWindow->StopForExit();
+    StopUsbChanged();
+    delete trayIcon;
+    trayIcon = nullptr;
+}
+
 Dialog *DialogMain::ConfigWindow()
 {
     if (configWindow)

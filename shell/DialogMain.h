@@ -24,6 +24,12 @@ public:
     explicit DialogMain(QWidget *parent = nullptr);
     ~DialogMain() override;
 
+    // At the end of the process, in place of the destructor, which would spend longer
+    // giving back the pages' memory than the rest of leaving takes: ends what runs
+    // beside the event loop (the worker, hot-plug watching) and removes the tray icon.
+    // The widgets stay until the process ends.
+    void StopForExit();
+
     // Loads the three language files and the labels file from <appDir>/Language.
     static void LoadLanguageTexts();
     // Moves the legacy registry language value into Macro.ini, then removes it.

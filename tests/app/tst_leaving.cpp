@@ -1,0 +1,271 @@
+// Leaving the application as it runs: a run of the real application opens the
+// simulated mouse, changes a setting and leaves; what it stored is read back from the
+// disk afterwards. The flash write of the change is held back on the library thread
+// until the process ends, so only the exit path's own flush can put it on disk.
+#include "app/Globals.h"
+#include "app/PostMsg.h"
+#include "app/Startup.h"
+#include "devicelink/DeviceInfoFile.h"
+#include "hidusb/SimulationControl.h"
+#include "platform/AppPaths.h"
+#include "platform/Clock.h"
+#include "shell/DialogMain.h"
+
+#include "ModalButler.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QMenu>
+#include <QProcess>
+#include <QSemaphore>
+#include <QTest>
+#include <QTimer>
+#include <atomic>
+#include <cstdio>
+#include <functional>
+
+namespace
+{
+const char ChildVariable[] = "VARNDEL_LEAVING_CHILD";
+const int StepLimitMs = 20000;
+
+// The run of the application: each step waits for what it needs, within a limit.
+namespace Child
+{
+    std::atomic<bool> libraryHeld { false };
+    QSemaphore neverReleased;
+
+    [[noreturn]] void fail(const char *why)
+    {
+        std::printf("failed %s\n", why);
+        std::fflush(stdout);
+        std::_Exit(2);
+    }
+
+    void report(const char *key, const QByteArray &value)
+    {
+        std::printf("%s %s\n", key, value.constData());
+        std::fflush(stdout);
+    }
+
+    // Polls until ready() holds, then runs then(); gives up after the limit.
+    void when(const char *what, std::function<bool()> ready, std::function<void()> then)
+    {
+        auto *poll = new QTimer(qApp);
+        auto waited = std::make_shared<QElapsedTimer>();
+        waited->start();
+        QObject::connect(poll, &QTimer::timeout, qApp, [=] {
+            if (!ready()) {
+                if (waited->elapsed() > StepLimitMs)
+                    fail(what);
+                return;
+            }
+            poll->stop();
+            poll->deleteLater();
+            then();
+        });
+        poll->start(10);
+    }
+
+    DialogMain *topWindow()
+    {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *top = qobject_cast<DialogMain *>(w))
+                return top;
+        return nullptr;
+    }
+
+    QAbstractButton *visibleButton(const QString &name)
+    {
+        DialogMain *top = topWindow();
+        if (!top)
+            return nullptr;
+        for (QAbstractButton *b : top->findChildren<QAbstractButton *>(name))
+            if (b->isVisible())
+                return b;
+        return nullptr;
+    }
+
+    void click(const char *name)
+    {
+        QAbstractButton *button = visibleButton(QString::fromLatin1(name));
+        if (!button)
+            fail(name);
+        button->click();
+    }
+
+    void leave(const QByteArray &how)
+    {
+        DialogMain *top = topWindow();
+        if (how == "close") {
+            // The 200 ms wait then passes at once: the held flash write is still pending
+            // when the process ends.
+            Clock::setManual(true);
+            click("CloseButton");
+            return;
+        }
+        // Hidden to the tray, then the tray menu's exit entry.
+        click("MinButton");
+        if (!top->menu() || top->menu()->actions().isEmpty())
+            fail("no tray menu after minimising");
+        top->menu()->actions().last()->trigger();
+        fail("the tray menu's exit entry did not end the process");
+    }
+
+    void changeAndLeave(const QByteArray &how)
+    {
+        // The key page's debounce list, one step down, as with the arrow key.
+        click("ButtonMain");
+        auto *debounce = topWindow()->findChild<QComboBox *>(QStringLiteral("Debunce"));
+        if (!debounce)
+            fail("no debounce list");
+        const int before = debounce->currentIndex();
+        // A short time brings up a warning, which is answered.
+        (new ModalButler)->setParent(qApp);
+        QTest::keyClick(debounce, Qt::Key_Down);
+        if (debounce->currentIndex() == before)
+            fail("the debounce list did not move");
+        report("debounce", QByteArray::number(debounce->currentIndex()));
+        report("device", devicePath);
+
+        // The library thread runs tasks in the order they fall due: a battery report now
+        // comes before the flash write 50 ms after the change, and it stays in our slot.
+        QObject::connect(
+            PostMsg::Instance(), &PostMsg::SigBattery, qApp,
+            [] {
+                libraryHeld = true;
+                neverReleased.tryAcquire(1, 600000);
+            },
+            Qt::DirectConnection);
+        if (!SimulationControl::setBatteryLevel(devicePath, 42))
+            fail("no battery report");
+        when(
+            "the library thread never took the battery report", [] { return libraryHeld.load(); },
+            [how] { leave(how); });
+    }
+
+    void drive()
+    {
+        const QByteArray how = qgetenv(ChildVariable);
+        when(
+            "no device tile",
+            [] {
+                // The configuration window is built right after the first paint.
+                return visibleButton(QStringLiteral("btn0")) && topWindow()
+                    && topWindow()->findChild<QWidget *>(QStringLiteral("Dialog"));
+            },
+            [how] {
+                auto filled = std::make_shared<std::atomic<bool>>(false);
+                // Connected after every page: it runs once all pages have their copy.
+                QObject::connect(PostMsg::Instance(), &PostMsg::SigForm, qApp, [filled] { *filled = true; });
+                click("btn0");
+                // The wait notice closes itself once the pages are filled.
+                when(
+                    "the pages were never filled",
+                    [filled] { return *filled && !QApplication::activeModalWidget(); },
+                    [how] { changeAndLeave(how); });
+            });
+    }
+
+} // namespace Child
+
+void installChild()
+{
+    if (qEnvironmentVariableIsSet(ChildVariable))
+        QTimer::singleShot(0, qApp, Child::drive);
+}
+} // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(installChild)
+
+class TestLeaving : public QObject
+{
+    Q_OBJECT
+
+    struct Run {
+        int exitCode = -1;
+        QHash<QByteArray, QByteArray> values;
+        QByteArray errors;
+    };
+
+    static Run runChild(const QByteArray &how)
+    {
+        Run run;
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QLatin1String(ChildVariable), QString::fromLatin1(how));
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(), QStringList());
+        if (!child.waitForFinished(60000)) {
+            child.kill();
+            child.waitForFinished(5000);
+            run.errors = "the run did not end";
+            return run;
+        }
+        run.exitCode = child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -1;
+        for (const QByteArray &line : child.readAllStandardOutput().split('\n')) {
+            const int space = line.indexOf(' ');
+            if (space > 0)
+                run.values.insert(line.left(space), line.mid(space + 1));
+        }
+        run.errors = child.readAllStandardError();
+        return run;
+    }
+
+private slots:
+    void leavingKeepsWhatWasStored_data()
+    {
+        QTest::addColumn<QByteArray>("how");
+        QTest::addColumn<bool>("cacheSaved");
+        // The close button saves the settings image to the device cache; the tray
+        // menu's exit ends the process at once, without it.
+        QTest::newRow("close button") << QByteArray("close") << true;
+        QTest::newRow("tray menu exit") << QByteArray("tray") << false;
+    }
+    void leavingKeepsWhatWasStored()
+    {
+        QFETCH(QByteArray, how);
+        QFETCH(bool, cacheSaved);
+        QVERIFY(QDir(AppDataDir()).removeRecursively());
+
+        const Run run = runChild(how);
+        QVERIFY2(!run.values.contains("failed"), run.values.value("failed").constData());
+        QVERIFY2(run.exitCode == 0,
+            qPrintable(QStringLiteral("exit code %1: %2")
+                           .arg(run.exitCode)
+                           .arg(QString::fromLocal8Bit(run.errors))));
+        const int debounce = run.values.value("debounce").toInt();
+        const QByteArray device = run.values.value("device");
+        QVERIFY(!device.isEmpty());
+
+        // The next run's library reads the flash file the ended run left.
+        SimulationControl::restartLibrary();
+        FlashDataMap stored;
+        QVERIFY(SimulationControl::storedImage(device, &stored));
+        QVERIFY2(stored.debounceMs == debounce, "the change is not in the mouse's flash file");
+
+        const QStringList caches = QDir(AppDataDir() + "/Device_Info").entryList(QDir::Files);
+        FlashDataMap cached;
+        const bool cacheHasChange = caches.size() == 1 && ReadDeviceInfoFile(caches.first(), &cached)
+            && cached.debounceMs == debounce;
+        QVERIFY2(cacheHasChange == cacheSaved,
+            cacheSaved ? "the device cache lacks the change" : "the tray menu's exit saved the device cache");
+        if (how == "close")
+            QVERIFY2(run.errors.split('\n').contains("close"), "no \"close\" line in the log");
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsSet(ChildVariable))
+        return runApplication(argc, argv);
+    QCoreApplication app(argc, argv);
+    TestLeaving test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_leaving.moc"
