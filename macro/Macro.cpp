@@ -138,6 +138,11 @@ Macro::Macro(QWidget *parent)
     ui->AutoInsertDelay->setChecked(true);
 
     buttonColor = ConfigTable::colorTriple(SkinColor::Button);
+    // One sheet for both states: the button turns grey through its disabled state, so
+    // each edit and each save only enables or disables it instead of restyling it.
+    ui->Save->setStyleSheet(toolButtonSheet(pictureDir, buttonColor)
+        + QStringLiteral("QToolButton:disabled{color: rgb(127,127,127);background-image: url(") + pictureDir
+        + QStringLiteral("Button.png);}"));
     connect(repeatGroup, &QButtonGroup::idToggled, this, [this](int, bool) {
         modeChanged = true;
         SetSaveActive(true);
@@ -180,14 +185,6 @@ Macro::~Macro()
 
 void Macro::SetSaveActive(bool active)
 {
-    // One sheet for both states, set once: the button turns grey through its disabled
-    // state, so each edit and each save only enables or disables it instead of
-    // restyling it.
-    const QString sheet = toolButtonSheet(pictureDir, buttonColor)
-        + QStringLiteral("QToolButton:disabled{color: rgb(127,127,127);background-image: url(") + pictureDir
-        + QStringLiteral("Button.png);}");
-    if (ui->Save->styleSheet() != sheet)
-        ui->Save->setStyleSheet(sheet);
     ui->Save->setEnabled(active);
 }
 

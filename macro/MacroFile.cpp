@@ -28,6 +28,14 @@ std::optional<QByteArray> readWhole(const QString &path)
     return bytes;
 }
 
+// The file of a macro with a valid name, read whole.
+std::optional<QByteArray> readMacro(const QString &name, const QString &folder)
+{
+    if (!MacroFolder::isValidMacroName(name))
+        return std::nullopt;
+    return readWhole(MacroFolder::filePath(name, folder));
+}
+
 bool writeWhole(const QString &path, const QByteArray &bytes)
 {
     // A save through a link would change the file it points to, maybe outside the folder.
@@ -178,9 +186,7 @@ MacroRecord MacroFile::recordFromSteps(const QString &name, const MacroSteps &st
 
 std::optional<MacroFile::Contents> MacroFile::load(const QString &name, const QString &folder)
 {
-    if (!MacroFolder::isValidMacroName(name))
-        return std::nullopt;
-    const std::optional<QByteArray> bytes = readWhole(MacroFolder::filePath(name, folder));
+    const std::optional<QByteArray> bytes = readMacro(name, folder);
     if (!bytes)
         return std::nullopt;
     return parse(*bytes);
@@ -188,9 +194,7 @@ std::optional<MacroFile::Contents> MacroFile::load(const QString &name, const QS
 
 std::optional<int> MacroFile::loadRepeatMode(const QString &name, const QString &folder)
 {
-    if (!MacroFolder::isValidMacroName(name))
-        return std::nullopt;
-    const std::optional<QByteArray> bytes = readWhole(MacroFolder::filePath(name, folder));
+    const std::optional<QByteArray> bytes = readMacro(name, folder);
     if (!bytes || bytes->isEmpty())
         return std::nullopt;
     // The first line as parse() cuts it, without converting every step.

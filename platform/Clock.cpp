@@ -62,13 +62,12 @@ void waitProcessingEvents(int ms)
     }
     // Counted in microseconds and never slept past: whole-millisecond steps ended the
     // wait up to two milliseconds late.
-    const qint64 endUs = qint64(ms) * 1000;
     QElapsedTimer t;
     t.start();
-    for (qint64 leftUs = endUs; leftUs > 0; leftUs = endUs - t.nsecsElapsed() / 1000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, int(qMin<qint64>(100, leftUs / 1000)));
-        leftUs = endUs - t.nsecsElapsed() / 1000;
-        if (leftUs > 0)
-            QThread::usleep(ulong(qMin<qint64>(1000, leftUs)));
+    const auto leftUs = [&t, endUs = qint64(ms) * 1000] { return endUs - t.nsecsElapsed() / 1000; };
+    while (leftUs() > 0) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, int(qMin<qint64>(100, leftUs() / 1000)));
+        if (const qint64 left = leftUs(); left > 0)
+            QThread::usleep(ulong(qMin<qint64>(1000, left)));
     }
 }

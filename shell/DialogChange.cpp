@@ -300,24 +300,25 @@ void DialogChange::ApplySkin()
     const QString labelColor = ConfigTable::colorRgb(ConfigTable::SkinColor::Label);
     const QString buttonColor = ConfigTable::colorRgb(ConfigTable::SkinColor::Button);
     // The new-firmware notice is hidden until it has something to say.
-    const QStringList noticeSheets = {
-        QStringLiteral("color:%1;").arg(labelColor),
-        QStringLiteral(
-            "QToolButton{border:0px;color:%1;border-image:%2;}QToolButton:pressed{border-image:%3;}")
-            .arg(buttonColor, url(w, "Confirm.png"), url(w, "ConfirmClick.png")),
-        hoverButton(w, "Close.png", "CloseHover.png", "CloseClick.png"),
-        QStringLiteral("#FindVer{border:0px;background-image:%1;background-position:center;background-repeat:"
-                       "no-repeat;}")
-            .arg(url(w, "BackGround.png")),
-        QStringLiteral("QCheckBox{color:%1;}QCheckBox::indicator:checked{image:%2;}"
-                       "QCheckBox::indicator:unchecked{image:%3;}")
-            .arg(labelColor, url(w, "CheckBoxCheck.png"), url(w, "CheckBox.png")),
+    const QList<QPair<QWidget *, QString>> noticeSheets = {
+        { ui->FindVerlaebl, QStringLiteral("color:%1;").arg(labelColor) },
+        { ui->NewHong,
+            QStringLiteral(
+                "QToolButton{border:0px;color:%1;border-image:%2;}QToolButton:pressed{border-image:%3;}")
+                .arg(buttonColor, url(w, "Confirm.png"), url(w, "ConfirmClick.png")) },
+        { ui->CloseButton_2, hoverButton(w, "Close.png", "CloseHover.png", "CloseClick.png") },
+        { ui->FindVer,
+            QStringLiteral("#FindVer{border:0px;background-image:%1;background-position:center;"
+                           "background-repeat:no-repeat;}")
+                .arg(url(w, "BackGround.png")) },
+        { ui->NoApear,
+            QStringLiteral("QCheckBox{color:%1;}QCheckBox::indicator:checked{image:%2;}"
+                           "QCheckBox::indicator:unchecked{image:%3;}")
+                .arg(labelColor, url(w, "CheckBoxCheck.png"), url(w, "CheckBox.png")) },
     };
-    const QList<QWidget *> noticeWidgets
-        = { ui->FindVerlaebl, ui->NewHong, ui->CloseButton_2, ui->FindVer, ui->NoApear };
-    new StyleWhenShown(ui->FindVer, [noticeWidgets, noticeSheets] {
-        for (int i = 0; i < noticeWidgets.size(); ++i)
-            noticeWidgets[i]->setStyleSheet(noticeSheets[i]);
+    new StyleWhenShown(ui->FindVer, [noticeSheets] {
+        for (const auto &widgetSheet : noticeSheets)
+            widgetSheet.first->setStyleSheet(widgetSheet.second);
     });
 }
 
