@@ -31,10 +31,10 @@
 #include "settings/LabelsFile.h"
 #include "settings/LanguageTables.h"
 #include "settings/MacroIni.h"
+#include "shell/PopupListView.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QListView>
 #include <QScrollBar>
 #include <QTimer>
 
@@ -214,7 +214,7 @@ void FormSetting::ApplySkin()
     ui->scrollArea->setFrameShape(QFrame::NoFrame);
     ui->scrollAreaWidgetContents->setStyleSheet(QStringLiteral("background-color:transparent;border:none;"));
 
-    auto *view = new QListView(ui->comboBox);
+    auto *view = new PopupListView(ui->comboBox);
     view->setStyleSheet(QStringLiteral("QListView::item:selected{background-color: rgb(%1);}"
                                        "QListView::item:hover{background-color: rgb(%1);}")
                             .arg(selectColor));

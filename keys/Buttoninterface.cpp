@@ -124,6 +124,7 @@ Buttoninterface::Buttoninterface(QWidget *parent)
     InitMacroButtons();
     ui->DPI_3->hide();
     ui->DPI_9->hide();
+    setLanguageTexts(languageIndex);
     applySkin();
 
     PostMsg::Connect(SIGNAL(SigUpDataLightUIButton(FlashDataMap)), this,
@@ -557,7 +558,28 @@ void Buttoninterface::SlotAllLanguage(int index)
              ui->DPI_11, ui->DPI_4, ui->DPI_9, ui->DPI_7, ui->DPI_12, ui->DPI_10 })
         entry->setFont(categoryFont);
     languageApplied = 1;
+    setLanguageTexts(index);
 
+    FlashDataMap cached;
+    if (ReadDeviceInfoFile(deviceCacheName, &cached)) {
+        sensorId = ConfigTable::sensor(currentDevice.driveIndex);
+        showKeysOf(lastOnline ? SettingsImage::snapshot() : cached);
+        const int count = ui->ProjectChoose->count();
+        const int current = ui->ProjectChoose->currentIndex();
+        const QSignalBlocker blocker(ui->ProjectChoose);
+        ui->ProjectChoose->clear();
+        for (int i = 0; i < count; ++i)
+            ui->ProjectChoose->addItem(profileLabelPrefix + QString::number(i + 1));
+        ui->ProjectChoose->setCurrentIndex(current);
+    }
+    emit PostMsg::Instance()->SigAddConfig(ui->ProjectChoose->currentText());
+}
+
+// Only the texts: the constructor puts them on before the skin, so styling measures
+// the chosen language's words rather than the form's defaults (whose glyphs would pull
+// in a large fallback font for nothing).
+void Buttoninterface::setLanguageTexts(int index)
+{
     ui->ImportData->setToolTip(QString());
     ui->ImportData->setText(languageText(LanguageTables::key, QStringLiteral("Import"), index));
     ui->OutputData->setToolTip(QString());
@@ -606,20 +628,6 @@ void Buttoninterface::SlotAllLanguage(int index)
     profileLabelPrefix.remove(QLatin1Char('1'));
     for (int i = 0; i < DebounceItems; ++i)
         ui->DebunceButton->SetItemText(i, QStringLiteral("ms"));
-
-    FlashDataMap cached;
-    if (ReadDeviceInfoFile(deviceCacheName, &cached)) {
-        sensorId = ConfigTable::sensor(currentDevice.driveIndex);
-        showKeysOf(lastOnline ? SettingsImage::snapshot() : cached);
-        const int count = ui->ProjectChoose->count();
-        const int current = ui->ProjectChoose->currentIndex();
-        const QSignalBlocker blocker(ui->ProjectChoose);
-        ui->ProjectChoose->clear();
-        for (int i = 0; i < count; ++i)
-            ui->ProjectChoose->addItem(profileLabelPrefix + QString::number(i + 1));
-        ui->ProjectChoose->setCurrentIndex(current);
-    }
-    emit PostMsg::Instance()->SigAddConfig(ui->ProjectChoose->currentText());
 }
 
 void Buttoninterface::changeEvent(QEvent *event)

@@ -150,6 +150,7 @@ private:
     void InitMacroButtons();
     void buildMacroButtons(const QFont &font);
     void applySkin();
+    void setLanguageTexts(int index);
 
     // Macros bound to keys.
     MacroRecord LoadMacroRecord(const QString &name, int key, bool &ok) const;

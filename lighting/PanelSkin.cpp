@@ -2,8 +2,9 @@
 
 #include "settings/ConfigIni.h"
 
+#include "shell/PopupListView.h"
+
 #include <QComboBox>
-#include <QListView>
 
 QString PanelSkin::url(const QString &folder, const QString &file)
 {
@@ -26,7 +27,7 @@ void PanelSkin::styleModeBox(QComboBox *box, const QString &folder)
             .arg(text, url(folder, QStringLiteral("ComboboxBack.png")), back,
                 url(folder, QStringLiteral("Menu.png")), url(folder, QStringLiteral("MenuClicked.png")),
                 url(folder, QStringLiteral("ComboboxTextBack.png")), select));
-    auto *list = new QListView(box);
+    auto *list = new PopupListView(box);
     list->setStyleSheet(
         QStringLiteral("QListView::item:selected,QListView::item:hover{background-color:%1;}").arg(select));
     box->setView(list);

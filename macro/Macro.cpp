@@ -109,6 +109,9 @@ Macro::Macro(QWidget *parent)
     ReUntil = ui->ReUntil;
     ReNumber = ui->ReNumber;
     NumberEdit = ui->NumberEdit;
+    // Texts before skin: styling measures the words on show, and the form's default
+    // words would pull in a large fallback font for nothing.
+    SlotAllLanguage(languageIndex);
 
     PostMsg::Connect(
         SIGNAL(SigButtonToMacro(FlashDataMap, int)), this, SLOT(SlotButtonToMacro(FlashDataMap, int)));
@@ -174,7 +177,6 @@ Macro::Macro(QWidget *parent)
         = [this](int keyCode, bool downOrUp, bool aotu) { UpdateCapslockTip(keyCode, downOrUp, aotu); };
 
     PostMsg::Connect(SIGNAL(SigAllLanguage(int)), this, SLOT(SlotAllLanguage(int)));
-    SlotAllLanguage(languageIndex);
 }
 
 Macro::~Macro()

@@ -1,9 +1,9 @@
 #include "shell/ComboBoxSkin.h"
 
 #include "settings/ConfigIni.h"
+#include "shell/PopupListView.h"
 
 #include <QComboBox>
-#include <QListView>
 
 QString ComboBoxSkin::styleSheet(const QString &pictureFolder, Disabled disabled)
 {
@@ -35,7 +35,7 @@ QString ComboBoxSkin::popupStyleSheet()
 void ComboBoxSkin::apply(QComboBox *box, const QString &pictureFolder, Disabled disabled)
 {
     box->setStyleSheet(styleSheet(pictureFolder, disabled));
-    auto *view = new QListView;
+    auto *view = new PopupListView;
     view->setStyleSheet(popupStyleSheet());
     box->setView(view); // the box takes the view over
 }
