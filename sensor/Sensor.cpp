@@ -2,6 +2,7 @@
 #include "ui_Sensor.h"
 
 #include "app/Globals.h"
+#include "app/ProcessLifetime.h"
 #include "app/PostMsg.h"
 #include "devicelink/SettingsImage.h"
 #include "devicelink/SettingsWriters.h"
@@ -19,7 +20,11 @@
 #include <QListView>
 #include <QSaveFile>
 
-SensorTable sensorDescription;
+namespace
+{
+ProcessLifetime<SensorTable> keptSensorDescription;
+}
+SensorTable &sensorDescription = keptSensorDescription.value;
 QString sensorId;
 
 namespace

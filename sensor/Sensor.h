@@ -75,6 +75,6 @@ private:
 };
 
 // The sensor description of driver_sensor.h, read once by the first sensor page.
-extern SensorTable sensorDescription;
+extern SensorTable &sensorDescription;
 // Config.ini "Sensor" of the opened model, refreshed by every fill and reset.
 extern QString sensorId;

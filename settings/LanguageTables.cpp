@@ -1,32 +1,62 @@
 #include "settings/LanguageTables.h"
 
 #include "app/Globals.h"
+#include "app/ProcessLifetime.h"
+
+namespace
+{
+// Freeing the tables' thousands of texts one by one at exit would only hold it up.
+struct Tables {
+    LanguageTable AdvancedSettings;
+    LanguageTable Settings;
+    LanguageTable common;
+    LanguageTable home;
+    LanguageTable infoTips;
+    LanguageTable key;
+    LanguageTable light;
+    LanguageTable macro;
+    LanguageTable pair;
+    LanguageTable sensor;
+    LanguageTable update;
+    LanguageTable keyboardUpdate;
+    OptionTable KeyOptions;
+    OptionTable InsertEventOptions;
+    OptionTable ProfileOptions;
+    OptionTable dpiModeOptions;
+    OptionTable PerformanceOptions;
+    OptionTable DPIEffectOptions;
+    OptionTable LightModeOptions;
+    OptionTable receiverList;
+    OptionTable StatusDescriptionList;
+    QVector<QList<QPair<QString, QString>>> receiverStatusList;
+};
+ProcessLifetime<Tables> tables;
+} // namespace
 
 namespace LanguageTables
 {
-LanguageTable AdvancedSettings;
-LanguageTable Settings;
-LanguageTable common;
-LanguageTable home;
-LanguageTable infoTips;
-LanguageTable key;
-LanguageTable light;
-LanguageTable macro;
-LanguageTable pair;
-LanguageTable sensor;
-LanguageTable update;
-LanguageTable keyboardUpdate;
-
-OptionTable KeyOptions;
-OptionTable InsertEventOptions;
-OptionTable ProfileOptions;
-OptionTable dpiModeOptions;
-OptionTable PerformanceOptions;
-OptionTable DPIEffectOptions;
-OptionTable LightModeOptions;
-OptionTable receiverList;
-OptionTable StatusDescriptionList;
-QVector<QList<QPair<QString, QString>>> receiverStatusList;
+LanguageTable &AdvancedSettings = tables.value.AdvancedSettings;
+LanguageTable &Settings = tables.value.Settings;
+LanguageTable &common = tables.value.common;
+LanguageTable &home = tables.value.home;
+LanguageTable &infoTips = tables.value.infoTips;
+LanguageTable &key = tables.value.key;
+LanguageTable &light = tables.value.light;
+LanguageTable &macro = tables.value.macro;
+LanguageTable &pair = tables.value.pair;
+LanguageTable &sensor = tables.value.sensor;
+LanguageTable &update = tables.value.update;
+LanguageTable &keyboardUpdate = tables.value.keyboardUpdate;
+OptionTable &KeyOptions = tables.value.KeyOptions;
+OptionTable &InsertEventOptions = tables.value.InsertEventOptions;
+OptionTable &ProfileOptions = tables.value.ProfileOptions;
+OptionTable &dpiModeOptions = tables.value.dpiModeOptions;
+OptionTable &PerformanceOptions = tables.value.PerformanceOptions;
+OptionTable &DPIEffectOptions = tables.value.DPIEffectOptions;
+OptionTable &LightModeOptions = tables.value.LightModeOptions;
+OptionTable &receiverList = tables.value.receiverList;
+OptionTable &StatusDescriptionList = tables.value.StatusDescriptionList;
+QVector<QList<QPair<QString, QString>>> &receiverStatusList = tables.value.receiverStatusList;
 } // namespace LanguageTables
 
 QString languageText(const LanguageTable &table, const QString &key, int language)

@@ -14,31 +14,31 @@ using OptionTable = LanguageTable;
 namespace LanguageTables
 {
 // Text tables of the mouse part's sections, and the keyboard part's "update".
-extern LanguageTable AdvancedSettings;
-extern LanguageTable Settings;
-extern LanguageTable common;
-extern LanguageTable home;
-extern LanguageTable infoTips;
-extern LanguageTable key;
-extern LanguageTable light;
-extern LanguageTable macro;
-extern LanguageTable pair;
-extern LanguageTable sensor;
-extern LanguageTable update;
-extern LanguageTable keyboardUpdate;
+extern LanguageTable &AdvancedSettings;
+extern LanguageTable &Settings;
+extern LanguageTable &common;
+extern LanguageTable &home;
+extern LanguageTable &infoTips;
+extern LanguageTable &key;
+extern LanguageTable &light;
+extern LanguageTable &macro;
+extern LanguageTable &pair;
+extern LanguageTable &sensor;
+extern LanguageTable &update;
+extern LanguageTable &keyboardUpdate;
 
 // Option tables (keys are the option values as decimal text, or the value text).
-extern OptionTable KeyOptions;
-extern OptionTable InsertEventOptions;
-extern OptionTable ProfileOptions;
-extern OptionTable dpiModeOptions;
-extern OptionTable PerformanceOptions;
-extern OptionTable DPIEffectOptions;
-extern OptionTable LightModeOptions;
-extern OptionTable receiverList;
-extern OptionTable StatusDescriptionList;
+extern OptionTable &KeyOptions;
+extern OptionTable &InsertEventOptions;
+extern OptionTable &ProfileOptions;
+extern OptionTable &dpiModeOptions;
+extern OptionTable &PerformanceOptions;
+extern OptionTable &DPIEffectOptions;
+extern OptionTable &LightModeOptions;
+extern OptionTable &receiverList;
+extern OptionTable &StatusDescriptionList;
 // receiverStatusList: per language, (option, info) pairs in file order.
-extern QVector<QList<QPair<QString, QString>>> receiverStatusList;
+extern QVector<QList<QPair<QString, QString>>> &receiverStatusList;
 } // namespace LanguageTables
 
 // The text of key in the table for a language; an index outside 0..2 reads as 0,

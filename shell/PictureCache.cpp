@@ -30,13 +30,10 @@ private:
 
 PictureCache &PictureCache::instance()
 {
-    static PictureCache cache;
-    return cache;
-}
-
-PictureCache::~PictureCache()
-{
-    stopPreload();
+    // Never destroyed: the windows that show its pictures stay until the process ends,
+    // and freeing them one by one would only hold the exit up.
+    static PictureCache *cache = new PictureCache;
+    return *cache;
 }
 
 void PictureCache::stopPreload()
@@ -46,8 +43,6 @@ void PictureCache::stopPreload()
         m_thread.join();
     std::lock_guard<std::mutex> lock(m_mutex);
     m_pending.clear();
-    m_images.clear();
-    m_pixmaps.clear();
 }
 
 void PictureCache::preload(const QStringList &paths)

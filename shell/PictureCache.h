@@ -17,13 +17,13 @@ class PictureCache
 {
 public:
     static PictureCache &instance();
-    ~PictureCache();
 
     // GUI thread. Starts decoding these files, in this order, off the GUI thread,
     // after any still waiting; a file already decoded or under way is skipped.
     void preload(const QStringList &paths);
     // Drops what is not decoded yet and ends the decoding under way: call before the
-    // application object goes, which the decoder's image plugins depend on.
+    // application object goes, which the decoder's image plugins depend on. What is
+    // decoded stays.
     void stopPreload();
     // GUI thread. The picture of the file, decoded at most once.
     QPixmap pixmap(const QString &path);
