@@ -7,6 +7,6 @@
 // Its address is fixed before any code runs, so other files' globals may point at it.
 template <typename T> union ProcessLifetime {
     ProcessLifetime() { new (&value) T(); }
-    ~ProcessLifetime() {}
+    ~ProcessLifetime() { }
     T value;
 };

@@ -12,9 +12,9 @@
 #include "platform/AppPaths.h"
 #include "settings/ConfigIni.h"
 #include "settings/LanguageTables.h"
+#include "shell/HiddenTabBar.h"
 
 #include <QButtonGroup>
-#include <QTabBar>
 #include <QWheelEvent>
 
 namespace
@@ -45,7 +45,7 @@ LampLight::LampLight(QWidget *parent)
     ui->verticalScrollBar->hide();
     ui->tabWidget->setStyleSheet(QStringLiteral(
         "QTabWidget::pane {    border: 0px solid #AAAAAA;    background-color: transparent;}"));
-    ui->tabWidget->tabBar()->hide();
+    hideTabBar(ui->tabWidget);
     ui->FrameOneLed->hide();
 
     PostMsg::Connect(SIGNAL(SigAllLanguage(int)), this, SLOT(SlotAllLanguage(int)));

@@ -1,7 +1,6 @@
 #include "lighting/PanelSkin.h"
 
 #include "settings/ConfigIni.h"
-
 #include "shell/PopupListView.h"
 
 #include <QComboBox>

@@ -8,8 +8,8 @@
 #include "settings/ConfigIni.h"
 #include "settings/LanguageTables.h"
 #include "shell/DialogChange.h"
+#include "shell/HiddenTabBar.h"
 
-#include <QTabBar>
 #include <QWheelEvent>
 
 namespace
@@ -76,8 +76,8 @@ Advanced::Advanced(QWidget *parent)
     ui->Error->setStyleSheet(AdvancedSkin::tipsSheet());
     ui->Error_4->setStyleSheet(AdvancedSkin::tipsSheet());
 
-    ui->AdvancedTab->tabBar()->hide();
-    ui->ModeTab->tabBar()->hide();
+    hideTabBar(ui->AdvancedTab);
+    hideTabBar(ui->ModeTab);
 
     PostMsg::Connect(SIGNAL(SigAllLanguage(int)), this, SLOT(SlotAllLanguage(int)));
     PostMsg::Connect(SIGNAL(SigFormReset()), this, SLOT(SlotFormReset()), Qt::BlockingQueuedConnection);

@@ -2,8 +2,8 @@
 #include "ui_Sensor.h"
 
 #include "app/Globals.h"
-#include "app/ProcessLifetime.h"
 #include "app/PostMsg.h"
+#include "app/ProcessLifetime.h"
 #include "devicelink/SettingsImage.h"
 #include "devicelink/SettingsWriters.h"
 #include "platform/AppPaths.h"

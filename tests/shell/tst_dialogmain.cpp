@@ -25,6 +25,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
@@ -188,6 +189,36 @@ private slots:
         QVERIFY(keyPage);
         QCOMPARE(keyPage->findChild<QLabel *>("label_3")->text(),
             languageText(LanguageTables::key, "DebounceTime", 2));
+    }
+
+    // In English no page shows a Chinese word: every text on show comes from the
+    // language tables, none is left from the forms, whose default texts are Chinese.
+    void englishPagesShowNoChineseText()
+    {
+        const auto chinese = [](const QString &text) {
+            return std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() >= 0x2E80; });
+        };
+        stack()->setCurrentIndex(1);
+        QStringList found;
+        for (const char *button : { "PreButton", "ButtonMain", "SensorButton", "MacroButton", "LightsButton",
+                 "Advanced", "FormSetting" }) {
+            QTest::mouseClick(stack()->currentWidget()->findChild<QAbstractButton *>(button), Qt::LeftButton);
+            for (QWidget *w : stack()->currentWidget()->findChildren<QWidget *>()) {
+                if (!w->isVisible())
+                    continue;
+                QString text;
+                if (auto *label = qobject_cast<QLabel *>(w))
+                    text = label->text();
+                else if (auto *b = qobject_cast<QAbstractButton *>(w))
+                    text = b->text();
+                else if (auto *box = qobject_cast<QComboBox *>(w))
+                    text = box->currentText();
+                if (chinese(text))
+                    found << QStringLiteral("%1 %2 %3: %4")
+                                 .arg(button, w->metaObject()->className(), w->objectName(), text);
+            }
+        }
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
     }
 
     // Scaled before the configuration window exists, its fonts end as if the whole tree
