@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImageReader>
+#include <thread>
 
 namespace
 {
@@ -38,11 +39,12 @@ PictureCache &PictureCache::instance()
 
 void PictureCache::stopPreload()
 {
+    std::unique_lock<std::mutex> lock(m_mutex);
     m_stop = true;
-    if (m_thread.joinable())
-        m_thread.join();
-    std::lock_guard<std::mutex> lock(m_mutex);
     m_pending.clear();
+    // The decoder ends on its own (it is detached, so nothing is left to join at exit);
+    // wait only while it is still inside Qt's image code.
+    m_decoded.wait(lock, [this] { return !m_decoding; });
 }
 
 void PictureCache::preload(const QStringList &paths)
@@ -61,11 +63,7 @@ void PictureCache::preload(const QStringList &paths)
     if (!added || m_decoding)
         return;
     m_decoding = true;
-    std::thread finished = std::move(m_thread);
-    lock.unlock();
-    if (finished.joinable())
-        finished.join();
-    m_thread = std::thread([this] { decodePending(); });
+    std::thread([this] { decodePending(); }).detach();
 }
 
 void PictureCache::decodePending()
@@ -76,6 +74,7 @@ void PictureCache::decodePending()
             std::lock_guard<std::mutex> lock(m_mutex);
             if (m_stop || m_pending.isEmpty()) {
                 m_decoding = false;
+                m_decoded.notify_all();
                 return;
             }
             path = m_pending.first();

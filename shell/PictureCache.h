@@ -8,7 +8,6 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
-#include <thread>
 
 // The window-sized pictures of the skin, each decoded once. Decoding one takes
 // several milliseconds, so start-up hands them to a thread of their own while it
@@ -39,5 +38,4 @@ private:
     QHash<QString, QPixmap> m_pixmaps;
     bool m_decoding = false; // a decoder thread is taking files from m_pending
     std::atomic<bool> m_stop { false };
-    std::thread m_thread;
 };
