@@ -19,3 +19,9 @@ template <typename Record> QByteArray bytesOf(const Record &record)
 {
     return QByteArray(reinterpret_cast<const char *>(&record), int(sizeof record));
 }
+
+// The byte of an image at an offset, as the device's flash holds it.
+inline int byteAt(const FlashDataMap &image, int offset)
+{
+    return reinterpret_cast<const uint8_t *>(&image)[offset];
+}

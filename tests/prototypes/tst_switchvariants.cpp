@@ -29,11 +29,6 @@ SwitchVariant *makePanel(const QString &name, QWidget *parent)
         return new StraightLineB(parent);
     return new MotionSyncB(parent);
 }
-
-int byteAt(const FlashDataMap &image, int offset)
-{
-    return reinterpret_cast<const uint8_t *>(&image)[offset];
-}
 } // namespace
 
 class TestSwitchVariants : public QObject

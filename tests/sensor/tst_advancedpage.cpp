@@ -12,6 +12,7 @@
 #include "shell/DialogChange.h"
 
 #include "HubRecorder.h"
+#include "ImageFixtures.h"
 #include "PanelMouse.h"
 
 #include <QCheckBox>
@@ -70,11 +71,6 @@ void dragTo(QWidget *widget, const QPoint &pos)
     QMouseEvent move(
         QEvent::MouseMove, pos, widget->mapToGlobal(pos), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(widget, &move);
-}
-
-int byteAt(const FlashDataMap &image, int offset)
-{
-    return reinterpret_cast<const uint8_t *>(&image)[offset];
 }
 
 int receiverLongRange(const QByteArray &path)

@@ -32,11 +32,6 @@ SwitchPanel *makePanel(const QString &name, QWidget *parent)
         return new StraightLine(parent);
     return new MotionSync(parent);
 }
-
-int byteAt(const FlashDataMap &image, int offset)
-{
-    return reinterpret_cast<const uint8_t *>(&image)[offset];
-}
 } // namespace
 
 class TestSwitchPanels : public QObject, SensorPanelFixture
