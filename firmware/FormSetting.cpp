@@ -31,7 +31,7 @@
 #include "settings/LabelsFile.h"
 #include "settings/LanguageTables.h"
 #include "settings/MacroIni.h"
-#include "shell/PopupListView.h"
+#include "shell/ComboBoxSkin.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -214,11 +214,7 @@ void FormSetting::ApplySkin()
     ui->scrollArea->setFrameShape(QFrame::NoFrame);
     ui->scrollAreaWidgetContents->setStyleSheet(QStringLiteral("background-color:transparent;border:none;"));
 
-    auto *view = new PopupListView(ui->comboBox);
-    view->setStyleSheet(QStringLiteral("QListView::item:selected{background-color: rgb(%1);}"
-                                       "QListView::item:hover{background-color: rgb(%1);}")
-                            .arg(selectColor));
-    ui->comboBox->setView(view);
+    ComboBoxSkin::setPopupList(ui->comboBox, ComboBoxSkin::popupStyleSheet());
     ui->comboBox->setMaxVisibleItems(5);
 }
 

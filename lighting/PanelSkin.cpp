@@ -1,7 +1,7 @@
 #include "lighting/PanelSkin.h"
 
 #include "settings/ConfigIni.h"
-#include "shell/PopupListView.h"
+#include "shell/ComboBoxSkin.h"
 
 #include <QComboBox>
 
@@ -26,10 +26,8 @@ void PanelSkin::styleModeBox(QComboBox *box, const QString &folder)
             .arg(text, url(folder, QStringLiteral("ComboboxBack.png")), back,
                 url(folder, QStringLiteral("Menu.png")), url(folder, QStringLiteral("MenuClicked.png")),
                 url(folder, QStringLiteral("ComboboxTextBack.png")), select));
-    auto *list = new PopupListView(box);
-    list->setStyleSheet(
+    ComboBoxSkin::setPopupList(box,
         QStringLiteral("QListView::item:selected,QListView::item:hover{background-color:%1;}").arg(select));
-    box->setView(list);
     box->setMaxVisibleItems(5);
 }
 

@@ -32,10 +32,15 @@ QString ComboBoxSkin::popupStyleSheet()
         + QStringLiteral(");}QListView::item:hover{background-color: rgb(") + select + QStringLiteral(");}");
 }
 
+void ComboBoxSkin::setPopupList(QComboBox *box, const QString &listSheet)
+{
+    auto *view = new PopupListView;
+    view->setStyleSheet(listSheet);
+    box->setView(view); // the box takes the view over
+}
+
 void ComboBoxSkin::apply(QComboBox *box, const QString &pictureFolder, Disabled disabled)
 {
     box->setStyleSheet(styleSheet(pictureFolder, disabled));
-    auto *view = new PopupListView;
-    view->setStyleSheet(popupStyleSheet());
-    box->setView(view); // the box takes the view over
+    setPopupList(box, popupStyleSheet());
 }

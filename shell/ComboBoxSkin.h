@@ -18,6 +18,9 @@ enum class Disabled {
 QString styleSheet(const QString &pictureFolder, Disabled disabled);
 // The selected and hovered items of the open list.
 QString popupStyleSheet();
+// Gives the box a new list view with this style for its open list; the view lays its
+// items out only once it can be seen.
+void setPopupList(QComboBox *box, const QString &listSheet);
 // Sets the skin and gives the box a new list view with the popup style.
 void apply(QComboBox *box, const QString &pictureFolder, Disabled disabled);
 } // namespace ComboBoxSkin
