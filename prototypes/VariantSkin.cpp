@@ -2,9 +2,9 @@
 
 #include "platform/AppPaths.h"
 #include "settings/ConfigIni.h"
+#include "shell/ComboBoxSkin.h"
 
 #include <QComboBox>
-#include <QListView>
 
 using ConfigTable::SkinColor;
 
@@ -59,24 +59,7 @@ QString numberBoxSheet()
 
 void styleComboBox(QComboBox *box, const QString &dir)
 {
-    const QString text = ConfigTable::colorTriple(SkinColor::ComboText);
-    const QString select = ConfigTable::colorTriple(SkinColor::ComboSelect);
-    const QString background = ConfigTable::colorTriple(SkinColor::ComboBackground);
-    box->setStyleSheet(QStringLiteral("QComboBox{border: 1px solid gray; color: rgb(") + text
-        + QStringLiteral("); border-image: url(") + dir
-        + QStringLiteral("ComboboxBack.png);}QComboBox::drop-down:button{border-radius:5px; background:rgb(")
-        + background + QStringLiteral(");} QComboBox::down-arrow{image: url(") + dir
-        + QStringLiteral("Menu.png); right: 8px; }QComboBox::down-arrow:on{ image: url(") + dir
-        + QStringLiteral(
-            "MenuClicked.png);}QComboBox QAbstractItemView::item{height:25px;}"
-            "QComboBox QAbstractItemView {outline: 0px solid gray; border: 1px  solid gray;color: rgb(")
-        + text + QStringLiteral("); border-image: url(") + dir
-        + QStringLiteral("ComboboxTextBack.png);selection-background-color: rgb(") + select
-        + QStringLiteral("); }"));
-    auto *view = new QListView(box);
-    view->setStyleSheet(QStringLiteral("QListView::item:selected{background-color: rgb(") + select
-        + QStringLiteral(");}QListView::item:hover{background-color: rgb(") + select + QStringLiteral(");}"));
-    box->setView(view);
+    ComboBoxSkin::apply(box, dir, ComboBoxSkin::Disabled::Unstyled);
     box->setMaxVisibleItems(5);
 }
 

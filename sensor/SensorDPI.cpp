@@ -14,10 +14,10 @@
 #include "sensor/Sensor.h"
 #include "sensor/StageSwatch.h"
 #include "settings/ConfigIni.h"
+#include "shell/ComboBoxSkin.h"
 
 #include <QButtonGroup>
 #include <QColorDialog>
-#include <QListView>
 #include <QMouseEvent>
 
 namespace
@@ -99,9 +99,6 @@ SensorDPI::SensorDPI(QWidget *parent)
     ui->setupUi(this);
     picturePath = AppDir() + QStringLiteral("/Picture/Sensor/");
 
-    const QString comboText = ConfigTable::colorTriple(SkinColor::ComboText);
-    const QString comboSelect = ConfigTable::colorTriple(SkinColor::ComboSelect);
-    const QString comboBackground = ConfigTable::colorTriple(SkinColor::ComboBackground);
     const QString labelColor = ConfigTable::colorTriple(SkinColor::Label);
 
     for (int i = 0; i < StageCount; ++i) {
@@ -124,22 +121,8 @@ SensorDPI::SensorDPI(QWidget *parent)
         + QStringLiteral("Level.png);}#label_8:hover{border:0px;background-position:center;"
                          "background-repeat:no-repeat;background-image: url(")
         + picturePath + QStringLiteral("LevelHover.png);}"));
-    ui->ChooseEvent->setStyleSheet(QStringLiteral("QComboBox{border: 1px solid gray; color: rgb(") + comboText
-        + QStringLiteral("); border-image: url(") + picturePath
-        + QStringLiteral("ComboboxBack.png);}QComboBox::drop-down:button{border-radius:5px; background:rgb(")
-        + comboBackground + QStringLiteral(");} QComboBox::down-arrow{image: url(") + picturePath
-        + QStringLiteral("Menu.png); right: 8px; }QComboBox::down-arrow:on{ image: url(") + picturePath
-        + QStringLiteral("MenuClicked.png);}QComboBox QAbstractItemView::item{height:25px;}QComboBox "
-                         "QAbstractItemView {outline: 0px solid gray; border: 1px  solid gray;color: rgb(")
-        + comboText + QStringLiteral("); border-image: url(") + picturePath
-        + QStringLiteral("ComboboxTextBack.png);selection-background-color: rgb(") + comboSelect
-        + QStringLiteral("); }"));
-    auto *countView = new QListView;
-    countView->setStyleSheet(QStringLiteral("QListView::item:selected{background-color: rgb(") + comboSelect
-        + QStringLiteral(");}QListView::item:hover{background-color: rgb(") + comboSelect
-        + QStringLiteral(");}"));
+    ComboBoxSkin::apply(ui->ChooseEvent, picturePath, ComboBoxSkin::Disabled::Unstyled);
     ui->ChooseEvent->setMaxVisibleItems(5);
-    ui->ChooseEvent->setView(countView);
 
     // Hidden stage buttons keep their place in the row; hidden swatches do not.
     QList<QWidget *> keepPlace = { ui->horizontalSliderC, ui->spinBoxA, ui->ReduceLevelA, ui->AddLevelA };
