@@ -33,3 +33,15 @@ FlashDataMap storablePatternImage()
     }
     return image;
 }
+
+QString firstDifference(const FlashDataMap &actual, const FlashDataMap &expected)
+{
+    for (int i = 0; i < FlashDataMapSize; ++i) {
+        if (actual.bytes()[i] != expected.bytes()[i])
+            return QStringLiteral("byte 0x%1 is %2, expected %3")
+                .arg(i, 2, 16, QLatin1Char('0'))
+                .arg(actual.bytes()[i])
+                .arg(expected.bytes()[i]);
+    }
+    return QString();
+}

@@ -3,6 +3,7 @@
 #include "hidusb/FlashDataMap.h"
 
 #include <QByteArray>
+#include <QString>
 #include <cstdint>
 
 // Settings images for tests. In a patterned image every byte follows from its offset
@@ -25,3 +26,6 @@ inline int byteAt(const FlashDataMap &image, int offset)
 {
     return reinterpret_cast<const uint8_t *>(&image)[offset];
 }
+
+// Where two images first differ, as a failure message; empty when they are the same.
+QString firstDifference(const FlashDataMap &actual, const FlashDataMap &expected);

@@ -35,17 +35,6 @@ FlashDataMap baseImage()
     return image;
 }
 
-QString firstDifference(const FlashDataMap &actual, const FlashDataMap &expected)
-{
-    for (int i = 0; i < FlashDataMapSize; ++i)
-        if (actual.bytes()[i] != expected.bytes()[i])
-            return QStringLiteral("byte %1 is %2, expected %3")
-                .arg(i)
-                .arg(actual.bytes()[i])
-                .arg(expected.bytes()[i]);
-    return QString();
-}
-
 #define COMPARE_IMAGES(actual, expected)                                                                     \
     do {                                                                                                     \
         const QString difference = firstDifference(actual, expected);                                        \

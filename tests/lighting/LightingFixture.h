@@ -78,18 +78,6 @@ inline void startRun(const QByteArray &path)
     uiInputEnabled = true;
 }
 
-inline QString firstDifference(const FlashDataMap &actual, const FlashDataMap &expected)
-{
-    for (int i = 0; i < FlashDataMapSize; ++i) {
-        if (actual.bytes()[i] != expected.bytes()[i])
-            return QStringLiteral("byte 0x%1 is %2, expected %3")
-                .arg(i, 2, 16, QLatin1Char('0'))
-                .arg(actual.bytes()[i])
-                .arg(expected.bytes()[i]);
-    }
-    return QString();
-}
-
 inline FlashDataMap storedImage()
 {
     FlashDataMap stored;
@@ -142,13 +130,12 @@ inline QStringList missingPictures(QWidget *panel, int *named)
 // The image the mouse stores now equals the expected one, byte for byte.
 #define COMPARE_STORED(expected)                                                                             \
     do {                                                                                                     \
-        const QString difference                                                                             \
-            = LightingFixture::firstDifference(LightingFixture::storedImage(), expected);                    \
+        const QString difference = firstDifference(LightingFixture::storedImage(), expected);                \
         QVERIFY2(difference.isEmpty(), qPrintable(difference));                                              \
     } while (false)
 
 #define COMPARE_IMAGE(actual, expected)                                                                      \
     do {                                                                                                     \
-        const QString difference = LightingFixture::firstDifference(actual, expected);                       \
+        const QString difference = firstDifference(actual, expected);                                        \
         QVERIFY2(difference.isEmpty(), qPrintable(difference));                                              \
     } while (false)
