@@ -63,11 +63,12 @@ void onFullImage(const uint8_t *payload)
     if (!ProtocolDataParser(payload, &decoded))
         return;
 
-    // A stale image (asked for before a later change) is dropped and read again.
-    const DeviceAllInfo device = OpenedDevice::snapshot();
-    const SettingsImage::FullImage taken = SettingsImage::takeFullImage(decoded, device.path);
+    // A stale image (asked for before a later change) is dropped and read again; an
+    // image of a device other than the opened one is dropped.
+    const SettingsImage::FullImage taken = SettingsImage::takeFullImage(decoded);
     if (!taken.accepted)
         return;
+    const DeviceAllInfo &device = taken.device;
 
     PostMsg *hub = PostMsg::Instance();
     OpenedDevice::setCacheNameRead(DeviceInfoFile::CacheName(device));
@@ -129,30 +130,30 @@ void onReport(uint8_t subType, const uint8_t *payload, int payloadLength)
     case DeviceEvent::ReportRateOrImage:
         if (payloadLength == SettingsDumpSize) {
             onFullImage(payload);
-        } else if (payloadLength == 1) {
-            SettingsImage::patch([&](FlashDataMap &image) { image.reportRate = payload[0]; });
+        } else if (payloadLength == 1
+            && SettingsImage::patch([&](FlashDataMap &image) { image.reportRate = payload[0]; })) {
             emit hub->SigUpDataReportRate(payload[0]);
             SettingsImage::send();
         }
         break;
+    // A partial report changes only an image of the reporting mouse and its profile;
+    // any other is being replaced by a full read.
     case DeviceEvent::CurrentStage:
-        if (payloadLength == 1) {
-            SettingsImage::patch([&](FlashDataMap &image) { image.dpiStageCurrent = payload[0]; });
+        if (payloadLength == 1
+            && SettingsImage::patch([&](FlashDataMap &image) { image.dpiStageCurrent = payload[0]; })) {
             emit hub->SigUpDataDPI(payload[0]);
             SettingsImage::send();
         }
         break;
     case DeviceEvent::DpiIndicator:
-        if (payloadLength == DpiIndicatorPayloadSize) {
-            SettingsImage::patch([&](FlashDataMap &image) { BufferToDPILed(payload, &image.dpiLedMode); });
+        if (payloadLength == DpiIndicatorPayloadSize
+            && SettingsImage::patch([&](FlashDataMap &image) { BufferToDPILed(payload, &image.dpiLedMode); }))
             emit hub->SigUpDataDPILed(SettingsImage::snapshot());
-        }
         break;
     case DeviceEvent::LightBar:
-        if (payloadLength == LightBarPayloadSize) {
-            SettingsImage::patch([&](FlashDataMap &image) { BufferToLedBar(payload, &image.lightMode); });
+        if (payloadLength == LightBarPayloadSize
+            && SettingsImage::patch([&](FlashDataMap &image) { BufferToLedBar(payload, &image.lightMode); }))
             emit hub->SigUpDataLightLight(SettingsImage::snapshot());
-        }
         break;
     default:
         break;
@@ -164,12 +165,18 @@ void onSettingsCleared()
     PostMsg *hub = PostMsg::Instance();
     UsbServer_SetBatteryOptimizeEnable(true);
 
-    const DeviceAllInfo device = OpenedDevice::snapshot();
+    // Arms resetKeyDefaultsPending and resetReadPending for the reset mouse's next
+    // image when that mouse is the opened one. The reset mouse is the bound one,
+    // whichever device the user has opened since.
+    const SettingsImage::ResetMouse reset = SettingsImage::armFactoryReset();
+    if (!reset.known)
+        return;
+    const DeviceAllInfo &device = reset.device;
     const int longRangeDefault = ConfigTable::longRangeDefault(device.driveIndex);
     const int statusLedDefault = ConfigTable::statusLedDefault(device.driveIndex);
     const QByteArray path = device.path.toLatin1();
 
-    if (statusLedDefault > 0 && !device.wired) {
+    if (statusLedDefault > 0 && !device.wired && reset.opened) {
         const bool optionSet = ReceiverRecord::exchange([&](DongleRGB &record) {
             record.bytes[0] = uint8_t(statusLedDefault);
             UsbFinderC_Set4KDongleRGB(path.constData(), &record);
@@ -177,19 +184,24 @@ void onSettingsCleared()
         });
         if (optionSet)
             emit hub->SigRGBValue(&dongleRGB);
+    } else if (statusLedDefault > 0 && !device.wired) {
+        // The opened device's receiver record stays as it is.
+        DongleRGB own {};
+        if (UsbFinderC_Get4KDongleRGBValue(path.constData(), &own)) {
+            own.bytes[0] = uint8_t(statusLedDefault);
+            UsbFinderC_Set4KDongleRGB(path.constData(), &own);
+        }
     }
     if (longRangeDefault == 0 || longRangeDefault == 1) {
         UsbFinderC_SetLongRangeMode(path.constData(), longRangeDefault == 1);
-        emit hub->SigLongRangeMode(longRangeDefault == 1);
+        if (reset.opened)
+            emit hub->SigLongRangeMode(longRangeDefault == 1);
     }
-
-    // Arms resetKeyDefaultsPending and resetReadPending for this mouse's next image.
-    SettingsImage::armFactoryReset(device.path);
 }
 
 void onVersion()
 {
-    const DeviceAllInfo device = OpenedDevice::snapshot();
+    const DeviceAllInfo device = SettingsImage::boundDevice();
     const QString version = DeviceVersionText(UsbFinderC_GetVersion(device.path.toUtf8().constData()));
     // Reaches currentDevice on the GUI thread before the queued SigSetver does.
     OpenedDevice::setMouseVersion(device.path, version);
@@ -200,6 +212,7 @@ void onVersion()
 
 void DeviceDataCallback(const uint8_t *header, int headerLength, const uint8_t *payload, int payloadLength)
 {
+    const SettingsImage::CallbackScope inCallback;
     if (!payload || payloadLength < 0)
         payloadLength = 0;
     const uint8_t type = headerByte(header, headerLength, 1);

@@ -1,5 +1,7 @@
 #include "devicelink/DeviceInfoFile.h"
 
+#include "devicelink/ImageRanges.h"
+
 #include "platform/AppPaths.h"
 
 #include <QDataStream>
@@ -61,7 +63,12 @@ bool ReadDeviceInfoFile(const QString &name, FlashDataMap *destination)
     const QByteArray bytes = file.read(ImageSize);
     if (bytes.size() != int(ImageSize))
         return false;
-    std::memcpy(destination, bytes.constData(), ImageSize);
+    FlashDataMap cached;
+    std::memcpy(&cached, bytes.constData(), ImageSize);
+    // The pages would show, and a page's next write send, values no mouse holds.
+    if (!ImageRanges::fits(cached))
+        return false;
+    *destination = cached;
     return true;
 }
 

@@ -18,7 +18,8 @@ public:
 };
 
 // Zeroes destination, then fills it from the cache file. A block shorter than the
-// image counts as no cache; a longer one fills exactly the image.
+// image counts as no cache, and so does an image with values no mouse holds
+// (ImageRanges); a longer one fills exactly the image.
 bool ReadDeviceInfoFile(const QString &name, FlashDataMap *destination);
 // Writes the whole file or leaves the old one; a file that cannot be written is skipped.
 void WriteDeviceInfoFile(const QString &name, const FlashDataMap &image);

@@ -34,7 +34,11 @@ FactoryReset::Result FactoryReset::run(
         onlineTimer->stop();
     UsbServer_SetBatteryOptimizeEnable(false);
     SettingsImage::send();
-    if (!UsbServer_SetClearSetting()) {
+    // The wait ends on the pages' refill from the reset's own read, not an earlier one.
+    lightPageRefreshed = false;
+    sensorPageRefreshed = false;
+    keyPageRefreshed = false;
+    if (!SettingsImage::clearDeviceSettings()) {
         // Nothing was reset, so there is nothing to wait for.
         endBusy();
         emit PostMsg::Instance()->SigMouseOffLineo(0);

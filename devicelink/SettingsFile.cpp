@@ -1,5 +1,7 @@
 #include "devicelink/SettingsFile.h"
 
+#include "devicelink/ImageRanges.h"
+
 #include <QFile>
 #include <QSaveFile>
 #include <QtEndian>
@@ -16,8 +18,6 @@ const quint32 ImageSize = sizeof(FlashDataMap);
 // but a length prefix is never trusted for a large allocation.
 const quint32 TextBlockLimit = 256;
 const quint32 NullBlock = 0xFFFFFFFFu; // how a data stream writes a null byte array
-const int MaxDebounceMs = 15;
-const uint8_t ReportRateCodes[] = { 1, 2, 4, 8, 16, 32, 64 };
 
 // One data-stream byte block at *pos.
 bool readBlock(const QByteArray &bytes, int *pos, quint32 maxLength, QByteArray *block)
@@ -60,25 +60,6 @@ QString blockText(const QByteArray &block)
 }
 } // namespace
 
-bool SettingsFile::valuesFit(const FlashDataMap &image)
-{
-    if (std::find(std::begin(ReportRateCodes), std::end(ReportRateCodes), image.reportRate)
-        == std::end(ReportRateCodes))
-        return false;
-    if (image.debounceMs > MaxDebounceMs)
-        return false;
-    for (int k = 0; k < FlashDataMap::KeyCount; ++k) {
-        if (image.keyFunction[k].kind > uint8_t(KeyFunctionKind::VerticalScroll))
-            return false;
-        if (image.keyEvents[k].count > KeyEventsRecord::MaxEvents)
-            return false;
-        if (image.macro[k].nameLength > MacroRecord::MaxNameBytes
-            || image.macro[k].eventCount > MacroRecord::MaxEvents)
-            return false;
-    }
-    return true;
-}
-
 SettingsFile::Result SettingsFile::parse(
     const QByteArray &bytes, const QString &sensor, int maxStages, FlashDataMap *image)
 {
@@ -103,7 +84,7 @@ SettingsFile::Result SettingsFile::parse(
     if (stageCount == 0 || stageCount > maxStages || imported.dpiStageCurrent >= stageCount)
         return OtherDevice;
     // A value the mouse cannot hold would be stored as it stands.
-    if (!valuesFit(imported))
+    if (!ImageRanges::fits(imported))
         return NotSettingsFile;
 
     if (image)

@@ -13,7 +13,8 @@ class SettingsFile
 public:
     enum Result {
         Accepted = 0,
-        // Unreadable, wrong tag, a block of the wrong length, or values no mouse holds.
+        // Unreadable, wrong tag, a block of the wrong length, or values no mouse holds
+        // (ImageRanges).
         NotSettingsFile = 1,
         // Another sensor, or DPI stages this device cannot hold.
         OtherDevice = 2,
@@ -29,8 +30,4 @@ public:
     static QByteArray compose(const FlashDataMap &image, const QString &sensor);
     // Written whole: a failed write leaves the old file.
     static bool write(const QString &path, const FlashDataMap &image, const QString &sensor);
-
-    // Every value of image is one the mouse can store: report-rate code, debounce,
-    // key kinds, key-event and macro counts, macro name length.
-    static bool valuesFit(const FlashDataMap &image);
 };

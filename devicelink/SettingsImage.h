@@ -1,6 +1,8 @@
 #pragma once
 
+#include "devicelink/DeviceAllInfo.h"
 #include "hidusb/FlashDataMap.h"
+#include "hidusb/HIDUsb.h"
 
 #include <QString>
 #include <functional>
@@ -11,26 +13,58 @@
 // library thread. No signal is emitted and no slot is waited for while the lock is
 // held, so a page slot may call a writer while the library thread waits on it.
 //
-// Full reads are remembered in the order asked. A full image that answers a read
-// asked before a later change of the image (a write, a partial report, a profile
-// switch, a factory reset) is stale: it is dropped and the image read again.
+// An image belongs to the device and the profile it was read from. The owner knows
+// which device the library is bound to (bind), which profile that mouse named last,
+// and whose image it holds; it accepts, writes back and lets writers change an image
+// only when all three agree and the bound device is the opened one. Everything else
+// is refused, so a write never lands on another mouse or profile.
+//
+// Full reads are remembered in the order asked, each with the binding and the
+// generation of the image at the time. A full image that answers a read asked before
+// a later change (a write, a partial report, a profile switch, a factory reset,
+// another binding) is stale: it is dropped and the image read again. An answer that
+// no read is waiting for is dropped too.
 class SettingsImage
 {
 public:
     // A copy no other thread changes halfway.
     static FlashDataMap snapshot();
 
-    // Changes the image; the change is newer than every full read asked for so far.
-    static void patch(const std::function<void(FlashDataMap &)> &change);
+    // Binds the library to device at path (UsbServerC_Start). Reads and the image of
+    // another device no longer count once it is bound.
+    static bool bind(const QByteArray &path, const DeviceAllInfo &device, DeviceEventCallback callback);
+    // The device the library is bound to; the opened device while nothing was bound
+    // through bind().
+    static DeviceAllInfo boundDevice();
+    // Binds the opened device again after a pairing, which bound the library for its
+    // own callback: the receiver may talk to another mouse now, so the image is no
+    // longer taken as its own and is read anew.
+    static bool rebindAfterPairing(const QByteArray &path);
 
-    enum class SendResult { Sent, Failed, OtherProfile };
-    // Changes the image and sends it whole. A refused send puts every byte back; while
-    // the image belongs to a profile the mouse has left, nothing is changed or sent.
+    // A change reported by the bound device; false when the image is not that
+    // device's (nothing is changed then). Newer than every full read asked so far.
+    static bool patch(const std::function<void(FlashDataMap &)> &change);
+
+    // Refused: the image is not the opened device's, or not of the profile the mouse
+    // has now (its own image is on the way).
+    enum class SendResult { Sent, Failed, Offline, Refused };
+    // A user's write to the opened device: changes the image and sends it whole. A
+    // refused or failed send puts every byte back.
     static SendResult patchAndSend(const std::function<void(FlashDataMap &)> &change);
-    // Sends the image as it stands; false when refused or of another profile.
+    // Sends the image as it stands to its own device; false when refused.
     static bool send();
-    // Sends image whole and, once the device took it, makes it the image.
-    static bool replaceAndSend(const FlashDataMap &image);
+    // Sends image whole to the opened device and, once the device took it, makes it
+    // the image.
+    static SendResult replaceAndSend(const FlashDataMap &image);
+
+    // Switches the opened mouse to profile (UsbServer_SetCurrentConfig); false when the
+    // library is bound to another device or the mouse refused. On success the image is
+    // of another profile until the new profile's image arrives.
+    static bool switchProfile(int profile);
+    // Clears the opened mouse's settings (UsbServer_SetClearSetting); false when the
+    // library is bound to another device or the mouse refused. On success the image is
+    // no longer the mouse's until the reset's read arrives.
+    static bool clearDeviceSettings();
 
     // Asks the device for the whole image (UsbServer_ReadAllFlashData). An offline
     // device gives no answer: its read is not waited for.
@@ -40,25 +74,45 @@ public:
         bool accepted = false;
         // The answer to the read of a factory reset of this very mouse.
         bool afterReset = false;
+        // The device the image came from.
+        DeviceAllInfo device;
     };
-    // A decoded full image from the device bound to devicePath. A stale one leaves the
-    // image alone and asks again; a current one replaces the image.
-    static FullImage takeFullImage(const FlashDataMap &image, const QString &devicePath);
+    // A decoded full image from the bound device. A stale one, or one of a device
+    // that is not the opened one, leaves the image alone; a current one replaces it.
+    static FullImage takeFullImage(const FlashDataMap &image);
 
-    // Event 9 of devicePath: arms resetKeyDefaultsPending and resetReadPending for the
-    // answer to the read asked now, and asks for it.
-    static void armFactoryReset(const QString &devicePath);
+    struct ResetMouse {
+        bool known = false; // false: the clear went to a device bound before
+        bool opened = false; // the reset mouse is the opened device
+        DeviceAllInfo device;
+    };
+    // Event 9. It is the bound mouse's unless the clear command went to a device bound
+    // before, whose late report this is. For the opened mouse it arms
+    // resetKeyDefaultsPending and resetReadPending for the answer to the read asked now,
+    // and asks for it.
+    static ResetMouse armFactoryReset();
     // Another device was opened: its reads and a reset of the old one no longer apply.
     static void forgetDevice();
 
-    // The mouse names its active profile (event 14). A profile other than the one the
-    // image was read from makes the image stale until the next full read.
+    // The bound mouse names its active profile (event 14). A profile other than the
+    // one the image was read from makes the image stale until the next full read.
     static void noteProfile(int profile);
     static bool holdsOtherProfile();
 
-    // A read unanswered this long is lost.
+    // A read unanswered this long is lost. Time the application held the library's
+    // thread in a callback does not count: the answer could not be delivered then.
     static constexpr qint64 ReadAnswerLimitMs = 3000;
 
-    // Empties the image and forgets reads, resets and profiles.
+    // Marks the device-event callback's run on the library thread.
+    class CallbackScope
+    {
+    public:
+        CallbackScope();
+        ~CallbackScope();
+        CallbackScope(const CallbackScope &) = delete;
+        CallbackScope &operator=(const CallbackScope &) = delete;
+    };
+
+    // Empties the image and forgets reads, resets, profiles and the binding.
     static void reset();
 };

@@ -48,22 +48,18 @@ private:
     FlashDataMap &m_image;
 };
 
-// A send the device refused leaves the image as the device still has it. While the
-// image is of a profile the mouse has left, nothing goes out and no notice is raised:
-// the image of the new profile is on its way.
+// A send the device refused leaves the image as the device still has it. A write
+// whose image is not the opened mouse's, or not of the profile it has now, is refused
+// without a notice: the device is there and its own image is on its way.
 template <typename Patcher> bool writeSettings(Patcher patch)
 {
-    if (!deviceOnline()) {
-        raiseOfflineNotice();
-        return false;
-    }
     const SettingsImage::SendResult result = SettingsImage::patchAndSend([&](FlashDataMap &image) {
         ImagePatch patcher(image);
         patch(patcher);
     });
     if (result == SettingsImage::SendResult::Sent)
         return true;
-    if (result == SettingsImage::SendResult::Failed)
+    if (result == SettingsImage::SendResult::Failed || result == SettingsImage::SendResult::Offline)
         raiseOfflineNotice();
     return false;
 }
@@ -296,5 +292,5 @@ void SendFlashData()
 
 bool SetFlashImage(const FlashDataMap &image)
 {
-    return SettingsImage::replaceAndSend(image);
+    return SettingsImage::replaceAndSend(image) == SettingsImage::SendResult::Sent;
 }

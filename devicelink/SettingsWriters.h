@@ -11,7 +11,10 @@
 // the offline notice is raised (SigMouseOffLineo(0)) unless a page is filling its
 // controls, and the caller puts its control back. A key or stage index outside the
 // image is refused with false, without a notice, and so is every write while the
-// image belongs to a profile the mouse has left (its own image is being read).
+// image is not the opened mouse's own for the profile it has now: another device is
+// being opened, the mouse left the image's profile or cleared its settings, and its
+// own image is being read. The write goes to the device the library is bound to, and
+// only when that is the opened one.
 
 // The online test alone, with the offline notice.
 bool CheckDeviceOnLine();

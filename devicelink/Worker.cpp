@@ -103,7 +103,7 @@ void Worker::run()
         attachedMode = device.mode;
 
         // Attached even while offline, so the device's events arrive as soon as it answers.
-        UsbServerC_Start(path.constData(), path.constData(), DeviceDataCallback);
+        SettingsImage::bind(path, device, DeviceDataCallback);
         qDebug() << "OnlinA";
         UsbServer_SetPCDriverStatus(true);
         SettingsImage::requestFullRead(online);

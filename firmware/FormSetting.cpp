@@ -10,6 +10,7 @@
 #include "devicelink/MainPageUsbChangedCallback.h"
 #include "devicelink/OpenedDevice.h"
 #include "devicelink/ReceiverModes.h"
+#include "devicelink/SettingsImage.h"
 #include "dialogs/ContainReset.h"
 #include "dialogs/LedInfo.h"
 #include "dialogs/UpDataParam.h"
@@ -1110,7 +1111,7 @@ void FormSetting::on_pushButton_2_clicked()
     // The pairing took the device callback and maybe the hot-plug callback: give the
     // configuration window its own back, whatever the outcome.
     StartUsbChanged(MainPageUsbChangedCallback, 600);
-    UsbServerC_Start(devicePath.constData(), devicePath.constData(), DeviceDataCallback);
+    SettingsImage::rebindAfterPairing(devicePath);
 }
 
 void FormSetting::on_pushButton_3_clicked()

@@ -438,15 +438,15 @@ QList<QByteArray> SimulatedBackend::takeImagesTaken()
     return taken;
 }
 
-bool SimulatedBackend::storedImage(const QByteArray &path, FlashDataMap *image)
+bool SimulatedBackend::storedImage(const QByteArray &path, FlashDataMap *image, int profile)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     Mouse *m = mouseOf(device(path));
     if (!m && m_mice.contains(QString::fromUtf8(path)))
         m = &m_mice[QString::fromUtf8(path)];
-    if (!m || !image)
+    if (!m || !image || profile >= ProfileCount)
         return false;
-    const QByteArray &dump = m->profiles[m->activeProfile];
+    const QByteArray &dump = m->profiles[profile < 0 ? m->activeProfile : profile];
     return SettingsDumpCodec::decode(reinterpret_cast<const uint8_t *>(dump.constData()), dump.size(), image);
 }
 

@@ -90,7 +90,8 @@ public:
     }
     bool lastImageSent(FlashDataMap *image);
     QList<QByteArray> takeImagesTaken();
-    bool storedImage(const QByteArray &path, FlashDataMap *image);
+    // The active profile's image, or the given profile's (0..3).
+    bool storedImage(const QByteArray &path, FlashDataMap *image, int profile = -1);
     bool setStoredImage(const QByteArray &path, const FlashDataMap &image);
     QByteArray lastRawRequest();
     void setTimings(int pairingMs, int upgradeStepMs);

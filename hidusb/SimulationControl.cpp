@@ -176,6 +176,11 @@ bool storedImage(const QByteArray &pathOrMouseId, FlashDataMap *image)
     return sim()->storedImage(pathOrMouseId, image);
 }
 
+bool storedProfileImage(const QByteArray &pathOrMouseId, int profile, FlashDataMap *image)
+{
+    return sim()->storedImage(pathOrMouseId, image, profile);
+}
+
 bool setStoredImage(const QByteArray &pathOrMouseId, const FlashDataMap &image)
 {
     return sim()->setStoredImage(pathOrMouseId, image);

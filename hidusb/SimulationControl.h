@@ -71,6 +71,8 @@ SIMULATION_API bool lastImageSent(FlashDataMap *image);
 SIMULATION_API QList<FlashDataMap> takeImagesTaken();
 // What the mouse's flash holds now for its active profile.
 SIMULATION_API bool storedImage(const QByteArray &pathOrMouseId, FlashDataMap *image);
+// What the mouse's flash holds for one of its four profiles, whichever is active.
+SIMULATION_API bool storedProfileImage(const QByteArray &pathOrMouseId, int profile, FlashDataMap *image);
 // Puts an image into the mouse's flash for its active profile, as if written long ago:
 // no event is sent.
 SIMULATION_API bool setStoredImage(const QByteArray &pathOrMouseId, const FlashDataMap &image);

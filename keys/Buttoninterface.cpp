@@ -1457,7 +1457,7 @@ void Buttoninterface::on_ProjectChoose_activated(int index)
 {
     const bool online = UsbFinderC_GetDeviceOnLine(devicePath.constData());
     // While the page fills, the device's own choice is passed on even when it is away.
-    if ((online || keyPageLoading) && UsbServer_SetCurrentConfig(uint8_t(index & 0xFF))) {
+    if ((online || keyPageLoading) && SettingsImage::switchProfile(index)) {
         emit PostMsg::Instance()->SigAddConfig(ui->ProjectChoose->currentText());
         return;
     }

@@ -8,6 +8,7 @@
 #include "devicelink/DeviceEventDispatcher.h"
 #include "devicelink/MainPageUsbChangedCallback.h"
 #include "devicelink/ReceiverModes.h"
+#include "devicelink/SettingsImage.h"
 #include "dialogs/ContainReset.h"
 #include "dialogs/MouseOffLine.h"
 #include "dialogs/UpDateWarning.h"
@@ -340,7 +341,7 @@ void DialogMain::PairingShortcut()
         match.PreparePairing();
         placeDialogOver(&match, this);
         runModal(&match);
-        UsbServerC_Start(devicePath.constData(), devicePath.constData(), DeviceDataCallback);
+        SettingsImage::rebindAfterPairing(devicePath);
     };
 
     if (ui->stackedWidgetMain->currentIndex() == 1) {

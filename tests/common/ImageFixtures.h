@@ -15,6 +15,12 @@ FlashDataMap patternImage(uint8_t seed = 3, uint8_t step = 7);
 // each of the 16 keys (its flash keeps only that much macro data).
 FlashDataMap storablePatternImage();
 
+// Puts every field whose values a mouse limits into one it stores (following the
+// pattern where it can), so the settings import and the device cache take the image.
+void fitToRanges(FlashDataMap &image);
+// A patterned image with every value one a mouse can hold.
+FlashDataMap fittedPatternImage(uint8_t seed = 3, uint8_t step = 7);
+
 // The bytes of a packed record, as a file or the device gets them.
 template <typename Record> QByteArray bytesOf(const Record &record)
 {

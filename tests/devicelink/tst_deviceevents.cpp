@@ -5,6 +5,7 @@
 #include "app/Globals.h"
 #include "app/PostMsg.h"
 #include "devicelink/DeviceEventDispatcher.h"
+#include "devicelink/SettingsImage.h"
 #include "hidusb/HIDUsb.h"
 #include "hidusb/SimulationControl.h"
 #include "platform/Clock.h"
@@ -180,7 +181,7 @@ class TestDeviceEvents : public QObject
     void fullRead(const FlashDataMap &onDevice)
     {
         QVERIFY(ProtocolDataUpdate(&onDevice));
-        UsbServer_ReadAllFlashData();
+        SettingsImage::requestFullRead();
         settle();
     }
 

@@ -52,7 +52,7 @@ private slots:
 
     void writeThenRead()
     {
-        const FlashDataMap image = patternImage();
+        const FlashDataMap image = fittedPatternImage();
         WriteDeviceInfoFile("Device_CID1A_MID07.bin", image);
 
         QFile file(folder() + "/Device_CID1A_MID07.bin");
@@ -71,9 +71,13 @@ private slots:
     {
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<bool>("accepted");
-        const FlashDataMap pattern = patternImage();
+        const FlashDataMap pattern = fittedPatternImage();
         const QByteArray image(reinterpret_cast<const char *>(&pattern), sizeof pattern);
         QTest::newRow("long block is cut to the image") << block(image + QByteArray(500, '\x55')) << true;
+        // The pages would show it and a page's write send it on.
+        FlashDataMap outside = pattern;
+        outside.lightMode = 200;
+        QTest::newRow("a value no mouse holds") << block(bytesOf(outside)) << false;
         QTest::newRow("short block") << block(image.left(100)) << false;
         QTest::newRow("empty block") << block(QByteArray("")) << false;
         QTest::newRow("null block") << QByteArray::fromHex("FFFFFFFF") << false;
@@ -89,7 +93,7 @@ private slots:
         FlashDataMap read;
         std::memset(&read, 0xAA, sizeof read);
         QCOMPARE(ReadDeviceInfoFile("Device_CID17_MID01.bin", &read), accepted);
-        const FlashDataMap expected = patternImage();
+        const FlashDataMap expected = fittedPatternImage();
         if (accepted) {
             QVERIFY(std::memcmp(&read, &expected, sizeof read) == 0);
         } else {

@@ -15,11 +15,12 @@ FlashDataMap sampleImage()
 {
     FlashDataMap image;
     std::memset(&image, 0, sizeof image);
+    fitToRanges(image);
     image.reportRate = 2;
     image.dpiStageCount = 5;
     image.dpiStageCurrent = 4;
     image.debounceMs = 15;
-    image.keyFunction[3] = KeyFunction { 6, 3, 0 };
+    image.keyFunction[3] = KeyFunction { 6, 3, 1 };
     image.keyEvents[3].count = KeyEventsRecord::MaxEvents;
     image.macro[3].nameLength = MacroRecord::MaxNameBytes;
     std::memset(image.macro[3].name, 'n', MacroRecord::MaxNameBytes);

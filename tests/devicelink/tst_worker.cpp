@@ -138,7 +138,7 @@ private slots:
 
     void nothingWithoutRunRequest()
     {
-        WriteDeviceInfoFile(deviceCacheName, patternImage(1, 13));
+        WriteDeviceInfoFile(deviceCacheName, fittedPatternImage(1, 13));
         workerRunRequest = false;
         deviceDataReady = true;
         runPass();
@@ -151,7 +151,7 @@ private slots:
 
     void offlineFillsFromCache()
     {
-        const FlashDataMap cached = patternImage(1, 13);
+        const FlashDataMap cached = fittedPatternImage(1, 13);
         WriteDeviceInfoFile(deviceCacheName, cached);
         runPass();
         // Each copy reached its page, on the GUI thread, before the next one went out.

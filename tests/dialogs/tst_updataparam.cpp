@@ -37,18 +37,10 @@ void ignoreEvent(const uint8_t *, int, const uint8_t *, int)
 // A patterned image whose stage count the shipped models accept.
 FlashDataMap stagedImage(uint8_t seed)
 {
-    FlashDataMap image = patternImage(seed);
+    // Only values a mouse can store: the import refuses any other.
+    FlashDataMap image = fittedPatternImage(seed);
     image.dpiStageCount = 4;
     image.dpiStageCurrent = 1;
-    // Only values a mouse can store: the import refuses any other.
-    image.reportRate = 1;
-    image.debounceMs = 4;
-    for (int k = 0; k < FlashDataMap::KeyCount; ++k) {
-        image.keyFunction[k].kind %= 12;
-        image.keyEvents[k].count %= KeyEventsRecord::MaxEvents + 1;
-        image.macro[k].nameLength %= MacroRecord::MaxNameBytes + 1;
-        image.macro[k].eventCount %= MacroRecord::MaxEvents + 1;
-    }
     return image;
 }
 
@@ -182,6 +174,26 @@ private slots:
         hugePrefix.append(image);
 
         QTest::newRow("good file") << exportFile(tag, sensor, image) << 0;
+        FlashDataMap edges = stagedImage(5);
+        edges.liftOffDistance = 3;
+        edges.angleTune = -30;
+        edges.performanceTime = 240;
+        edges.dpiLedMode = 2;
+        edges.dpiLedSpeed = 5;
+        edges.lightMode = 6;
+        edges.lightSpeed = 9;
+        edges.lightBrightness = 9;
+        edges.keyFunction[0] = KeyFunction { 1, 16, 0 };
+        edges.keyFunction[1] = KeyFunction { 4, 10, 3 };
+        edges.keyFunction[2] = KeyFunction { 6, 15, 255 };
+        edges.keyFunction[3] = KeyFunction { 8, 4, 0 };
+        QTest::newRow("values at the ends of their ranges") << exportFile(tag, sensor, bytesOf(edges)) << 0;
+        edges.angleTune = 30;
+        edges.liftOffDistance = 1;
+        edges.dpiLedSpeed = 1;
+        edges.lightMode = 1;
+        edges.keyFunction[2] = KeyFunction { 6, 0, 250 };
+        QTest::newRow("values at the other ends") << exportFile(tag, sensor, bytesOf(edges)) << 0;
         QTest::newRow("missing file") << QByteArray() << 1;
         QTest::newRow("wrong tag") << exportFile(textField("Rerix"), sensor, image) << 1;
         QTest::newRow("tag without zero") << exportFile("RerivRerivRe", sensor, image) << 1;
@@ -244,6 +256,59 @@ private slots:
             << corrupted([](FlashDataMap &m) { m.macro[7].nameLength = 99; }) << 1 << invalid;
         QTest::newRow("250 macro events")
             << corrupted([](FlashDataMap &m) { m.macro[15].eventCount = 250; }) << 1 << invalid;
+        // One row for each field with a range, just outside it.
+        const QList<QPair<const char *, std::function<void(FlashDataMap &)>>> outside {
+            { "20K fps 2", [](FlashDataMap &m) { m.kfps20 = 2; } },
+            { "lift-off 0", [](FlashDataMap &m) { m.liftOffDistance = 0; } },
+            { "lift-off 9", [](FlashDataMap &m) { m.liftOffDistance = 9; } },
+            { "motion sync 7", [](FlashDataMap &m) { m.motionSync = 7; } },
+            { "angle snapping 2", [](FlashDataMap &m) { m.angleSnapping = 2; } },
+            { "ripple control 2", [](FlashDataMap &m) { m.rippleControl = 2; } },
+            { "light off while moving 2", [](FlashDataMap &m) { m.movingOffLight = 2; } },
+            { "performance 2", [](FlashDataMap &m) { m.performance = 2; } },
+            { "performance time 5", [](FlashDataMap &m) { m.performanceTime = 5; } },
+            { "angle tune 100", [](FlashDataMap &m) { m.angleTune = 100; } },
+            { "angle tune -31", [](FlashDataMap &m) { m.angleTune = -31; } },
+            { "angle-tune mark 2", [](FlashDataMap &m) { m.angleTuneSet = 2; } },
+            { "DPI-light mode 9", [](FlashDataMap &m) { m.dpiLedMode = 9; } },
+            { "DPI-light mode 0", [](FlashDataMap &m) { m.dpiLedMode = 0; } },
+            { "DPI-light speed 0", [](FlashDataMap &m) { m.dpiLedSpeed = 0; } },
+            { "DPI-light speed 6", [](FlashDataMap &m) { m.dpiLedSpeed = 6; } },
+            { "DPI light on 2", [](FlashDataMap &m) { m.dpiLedOn = 2; } },
+            { "light mode 200", [](FlashDataMap &m) { m.lightMode = 200; } },
+            { "light mode 7", [](FlashDataMap &m) { m.lightMode = 7; } },
+            { "light speed 50", [](FlashDataMap &m) { m.lightSpeed = 50; } },
+            { "light brightness 10", [](FlashDataMap &m) { m.lightBrightness = 10; } },
+            { "light on 2", [](FlashDataMap &m) { m.lightOn = 2; } },
+            { "stage step bits X and Y apart", [](FlashDataMap &m) { m.dpiStage[6].range = 0x21; } },
+            { "mouse-button parameter 3", [](FlashDataMap &m) { m.keyFunction[0] = KeyFunction { 1, 3, 0 }; } },
+            { "DPI switch 4", [](FlashDataMap &m) { m.keyFunction[1] = KeyFunction { 2, 4, 0 }; } },
+            { "horizontal scroll 3", [](FlashDataMap &m) { m.keyFunction[2] = KeyFunction { 3, 3, 0 }; } },
+            { "rapid-fire interval 9", [](FlashDataMap &m) { m.keyFunction[3] = KeyFunction { 4, 9, 0 }; } },
+            { "rapid-fire count 4", [](FlashDataMap &m) { m.keyFunction[3] = KeyFunction { 4, 10, 4 }; } },
+            { "macro number 16", [](FlashDataMap &m) { m.keyFunction[4] = KeyFunction { 6, 16, 1 }; } },
+            { "macro repeat 0", [](FlashDataMap &m) { m.keyFunction[4] = KeyFunction { 6, 4, 0 }; } },
+            { "macro repeat 251", [](FlashDataMap &m) { m.keyFunction[4] = KeyFunction { 6, 4, 251 }; } },
+            { "light toggle 2", [](FlashDataMap &m) { m.keyFunction[5] = KeyFunction { 8, 2, 0 }; } },
+            { "vertical scroll 0", [](FlashDataMap &m) { m.keyFunction[6] = KeyFunction { 11, 0, 0 }; } },
+            { "key event of type 4",
+                [](FlashDataMap &m) {
+                    m.keyEvents[7].count = 1;
+                    m.keyEvents[7].events[0] = KeyEvent { 0, 4, 1, 10 };
+                } },
+            { "key event action 2",
+                [](FlashDataMap &m) {
+                    m.keyEvents[7].count = 1;
+                    m.keyEvents[7].events[0] = KeyEvent { 2, 1, 4, 10 };
+                } },
+            { "macro event of type 2",
+                [](FlashDataMap &m) {
+                    m.macro[8].eventCount = 1;
+                    m.macro[8].events[0] = KeyEvent { 0, 2, 0xE9, 10 };
+                } },
+        };
+        for (const auto &row : outside)
+            QTest::newRow(row.first) << corrupted(row.second) << 1 << invalid;
     }
 
     void refusedImportShowsWhyAndChangesNothing()

@@ -5,6 +5,7 @@
 // the factory key table shown while the mouse has no data.
 #include "app/Globals.h"
 #include "app/PostMsg.h"
+#include "devicelink/ImageRanges.h"
 #include "devicelink/SettingsFile.h"
 #include "devicelink/SettingsImage.h"
 #include "hidusb/HIDUsb.h"
@@ -394,7 +395,7 @@ private slots:
             exported.keyFunction[k].kind = uint8_t(k % 12);
             exported.keyEvents[k].count = uint8_t(k % 7);
         }
-        QVERIFY(SettingsFile::valuesFit(exported));
+        QVERIFY(ImageRanges::fits(exported));
         flashDataMap = exported;
         SimulationControl::setOnline(MouseId.toLatin1(), false);
 

@@ -1,0 +1,472 @@
+// Every settings image belongs to the mouse and the profile it was read from: device
+// and profile switches, reads in flight, late answers and factory resets on two
+// simulated mice, with the library thread held in a blocking slot as the pages' slots
+// hold it. Nothing a write or the device did may end on another mouse or profile.
+#include "ImageFixtures.h"
+#include "app/Globals.h"
+#include "app/PostMsg.h"
+#include "devicelink/DeviceEventDispatcher.h"
+#include "devicelink/FactoryReset.h"
+#include "devicelink/OpenedDevice.h"
+#include "devicelink/SettingsImage.h"
+#include "devicelink/SettingsWriters.h"
+#include "devicelink/Worker.h"
+#include "hidusb/HIDUsb.h"
+#include "hidusb/SimulationControl.h"
+#include "platform/Clock.h"
+
+#include <QElapsedTimer>
+#include <QRandomGenerator>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <atomic>
+#include <cstring>
+#include <functional>
+
+namespace
+{
+// Values a mouse stores, with a macro on every key, distinct for each seed.
+FlashDataMap ownImage(uint8_t seed)
+{
+    FlashDataMap image = storablePatternImage();
+    image.debounceMs = uint8_t(seed % 16);
+    for (int s = 0; s < FlashDataMap::StageCount; ++s)
+        image.dpiStage[s] = DpiStage { uint8_t(s + seed), uint8_t(s + seed), 0, seed, uint8_t(seed + 1), 30 };
+    for (int k = 0; k < FlashDataMap::KeyCount; ++k)
+        image.macro[k].events[0].delay = seed;
+    return image;
+}
+
+DeviceAllInfo recordOf(const QByteArray &path)
+{
+    DeviceAllInfo device;
+    device.path = QString::fromLatin1(path);
+    device.cidMid = 0x0117;
+    device.driveIndex = 0;
+    device.mode = 1;
+    device.online = true;
+    return device;
+}
+} // namespace
+
+// Stands in for the pages: blocking image slots like theirs, each image kept; the
+// battery slot holds the library thread until the GUI thread runs events.
+class Pages : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QByteArray> images;
+    std::function<void()> onImage; // runs inside the blocking slot, as a page's write would
+    std::atomic<bool> holding { false };
+
+    Pages()
+    {
+        // Runs on the library thread at the emit, before the blocking delivery below.
+        connect(PostMsg::Instance(), &PostMsg::SigBattery, this, [this] { holding = true; }, Qt::DirectConnection);
+        const auto blocking = Qt::BlockingQueuedConnection;
+        PostMsg::Connect(SIGNAL(SigUpDataLightUIButton(FlashDataMap)), this,
+            SLOT(SlotUpDataButtonUIButton(FlashDataMap)), blocking);
+        PostMsg::Connect(SIGNAL(SigBattery(bool, int, bool)), this, SLOT(SlotBattery(bool, int, bool)), blocking);
+    }
+    ~Pages() override { PostMsg::Detach(this); }
+
+public slots:
+    void SlotUpDataButtonUIButton(FlashDataMap DataMap)
+    {
+        images << bytesOf(DataMap);
+        if (onImage)
+            onImage();
+    }
+    void SlotBattery(bool, int, bool) { }
+};
+
+class TestImageOwner : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir scenarioDir;
+    QByteArray pathA;
+    QByteArray pathB;
+    Pages *pages = nullptr;
+    Worker *worker = nullptr;
+    // What each mouse holds per profile at the start of a test.
+    FlashDataMap held[2][4];
+
+    // Never blocks the GUI thread: the library thread may be waiting for it.
+    void settle()
+    {
+        QElapsedTimer waited;
+        waited.start();
+        int idleTurns = 0;
+        while (idleTurns < 2 && waited.elapsed() < 10000) {
+            QCoreApplication::processEvents();
+            idleTurns = SimulationControl::libraryIdle() ? idleTurns + 1 : 0;
+            if (idleTurns == 0)
+                QThread::usleep(300);
+        }
+        QVERIFY2(idleTurns == 2, "the library stayed busy");
+    }
+
+    // Everything the library delivers from now on waits until the GUI thread runs
+    // events; returns once the library thread is inside the device callback. Waits
+    // without running events, or the hold would end at once.
+    void holdLibrary()
+    {
+        // Nothing queued ahead: a delivery already waiting on this thread would keep
+        // the hold from being reached.
+        settle();
+        pages->holding = false;
+        SimulationControl::injectEvent(SimulationControl::eventHeader(DeviceEvent::Battery), QByteArray(4, '\0'));
+        QElapsedTimer waited;
+        waited.start();
+        while (!pages->holding && waited.elapsed() < 5000)
+            QThread::usleep(200);
+        QVERIFY2(pages->holding, "the library thread never reached the hold");
+    }
+
+    // Runs no events meanwhile, so a hold stays: an online pass waits for no page.
+    void runPass()
+    {
+        worker->start();
+        QVERIFY2(worker->wait(5000), "the worker's pass did not end");
+    }
+
+    // The way the hot-plug callback opens a device, then the worker's pass.
+    void openAndRead(const QByteArray &path)
+    {
+        SelectDeviceAndStartWorker(recordOf(path));
+        runPass();
+        settle();
+    }
+
+    static FlashDataMap stored(const QByteArray &mouse, int profile)
+    {
+        FlashDataMap image;
+        std::memset(&image, 0, sizeof image);
+        if (!SimulationControl::storedProfileImage(mouse, profile, &image))
+            qWarning("no profile %d on %s", profile, mouse.constData());
+        return image;
+    }
+
+    // Each mouse's flash per profile equals held, with the listed exceptions.
+    QString flashDifference()
+    {
+        for (int m = 0; m < 2; ++m) {
+            for (int p = 0; p < 4; ++p) {
+                const QString difference = firstDifference(stored(m == 0 ? "m1" : "m2", p), held[m][p]);
+                if (!difference.isEmpty())
+                    return QStringLiteral("mouse %1 profile %2: %3").arg(m + 1).arg(p).arg(difference);
+            }
+        }
+        return QString();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(scenarioDir.isValid());
+        pages = new Pages;
+        QCOMPARE(PostMsg::FailedConnections(), QStringList());
+    }
+
+    void cleanupTestCase()
+    {
+        settle();
+        delete pages;
+    }
+
+    void init()
+    {
+        QFile file(scenarioDir.filePath(QStringLiteral("scenario.json")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(R"({"mice":[{"id":"m1","drive":1,"online":true},{"id":"m2","drive":1,"online":true},
+                               {"id":"fresh","drive":1,"online":true}],
+                      "devices":[{"kind":"receiver","mouse":"m1","class":4,"plugged":true,"address":[1,2,3]},
+                                 {"kind":"receiver","mouse":"m2","class":4,"plugged":true,"address":[4,5,6]}]})");
+        file.close();
+        QDir(SimulationControl::flashFolder()).removeRecursively();
+        QVERIFY(SimulationControl::loadScenarioFile(file.fileName()));
+        const QList<QByteArray> paths = SimulationControl::devicePaths();
+        QCOMPARE(paths.size(), 2);
+        pathA = paths.at(0);
+        pathB = paths.at(1);
+
+        // Four distinct profiles on each mouse, profile 0 active; no application bound.
+        for (int m = 0; m < 2; ++m) {
+            const QByteArray path = m == 0 ? pathA : pathB;
+            QVERIFY(UsbServerC_Start(path.constData(), path.constData(), nullptr));
+            for (int p = 3; p >= 0; --p) {
+                QVERIFY(UsbServer_SetCurrentConfig(uint8_t(p)));
+                held[m][p] = ownImage(uint8_t(10 * m + p + 1));
+                QVERIFY(SimulationControl::setStoredImage(path, held[m][p]));
+            }
+        }
+        settle();
+
+        ResetGlobals();
+        mainPageActive = 1;
+        worker = new Worker;
+        onlineTimer->stop(); // passes run when a test says so
+        workerThread = nullptr;
+        pages->images.clear();
+        pages->onImage = nullptr;
+        openAndRead(pathA);
+        QCOMPARE(bytesOf(SettingsImage::snapshot()), bytesOf(held[0][0]));
+        pages->images.clear();
+        SimulationControl::resetCallCounts();
+    }
+
+    void cleanup()
+    {
+        pages->onImage = nullptr;
+        settle();
+        Clock::setManual(false);
+        delete worker;
+        worker = nullptr;
+        workerThread = nullptr;
+    }
+
+    // A write right after the switch to profile 1 is refused: profile 1 keeps its own
+    // image; once its image arrived, the write lands on profile 1 alone.
+    void writeRightAfterAProfileSwitch()
+    {
+        QVERIFY(SettingsImage::switchProfile(1));
+        QVERIFY(!SetFlashDebounce(9));
+        settle();
+        QCOMPARE(flashDifference(), QString());
+
+        SettingsImage::requestFullRead();
+        settle();
+        QCOMPARE(bytesOf(SettingsImage::snapshot()), bytesOf(held[0][1]));
+        QVERIFY(SetFlashDebounce(9));
+        settle();
+        held[0][1].debounceMs = 9;
+        QCOMPARE(flashDifference(), QString());
+    }
+
+    // A full read asked on profile 0 and answered after the switch to profile 1 is
+    // dropped: no write at all, and profile 1 is not overwritten by profile 0.
+    void readInFlightAcrossAProfileSwitch()
+    {
+        holdLibrary();
+        SettingsImage::requestFullRead();
+        QVERIFY(SettingsImage::switchProfile(1));
+        settle();
+        QCOMPARE(flashDifference(), QString());
+        QCOMPARE(bytesOf(SettingsImage::snapshot()), bytesOf(held[0][1]));
+    }
+
+    void deviceOpenedBeforeItIsBound_data()
+    {
+        QTest::addColumn<bool>("hotPlug");
+        QTest::newRow("tile click") << false;
+        QTest::newRow("hot-plug callback") << true;
+    }
+
+    // B opened but the library still bound to A, then B bound with its image not yet
+    // arrived: writes for B are refused and land nowhere; once B's image arrived, a
+    // write lands on B alone.
+    void deviceOpenedBeforeItIsBound()
+    {
+        QFETCH(bool, hotPlug);
+        if (hotPlug) {
+            SelectDeviceAndStartWorker(recordOf(pathB));
+        } else {
+            emit PostMsg::Instance()->SigSelectMouseInfo(recordOf(pathB));
+        }
+        QVERIFY(!SetFlashDebounce(9));
+        settle();
+        QCOMPARE(flashDifference(), QString());
+
+        if (!hotPlug)
+            OpenedDevice::setLibraryPath(pathB); // as the page's hot-plug callback does
+        holdLibrary();
+        workerRunRequest = true;
+        runPass();
+        QVERIFY(!SetFlashDebounce(10));
+        settle();
+        QCOMPARE(flashDifference(), QString());
+        QCOMPARE(bytesOf(SettingsImage::snapshot()), bytesOf(held[1][0]));
+
+        QVERIFY(SetFlashDebounce(11));
+        settle();
+        held[1][0].debounceMs = 11;
+        QCOMPARE(flashDifference(), QString());
+    }
+
+    // A's read in flight while the user opens B: with no write, B keeps its image and
+    // the pages never see A's image as B's.
+    void readOfTheOldDeviceInFlight()
+    {
+        holdLibrary();
+        SettingsImage::requestFullRead();
+        SelectDeviceAndStartWorker(recordOf(pathB));
+        runPass();
+        settle();
+        QCOMPARE(flashDifference(), QString());
+        QCOMPARE(bytesOf(SettingsImage::snapshot()), bytesOf(held[1][0]));
+        for (const QByteArray &shown : qAsConst(pages->images))
+            QCOMPARE(shown, bytesOf(held[1][0]));
+    }
+
+    // Between the clear command and its report a write is refused: the reset stands,
+    // and the wait starts with no page counted as refilled.
+    void writeBetweenClearAndItsReport()
+    {
+        FlashDataMap factory;
+        QVERIFY(SimulationControl::storedImage("fresh", &factory));
+        lightPageRefreshed = sensorPageRefreshed = keyPageRefreshed = true;
+        bool refusedInWait = false;
+        bool flagsClearedInWait = false;
+        holdLibrary();
+        const FactoryReset::Result result = FactoryReset::run([] { return true; },
+            [&] {
+                flagsClearedInWait = !lightPageRefreshed && !sensorPageRefreshed && !keyPageRefreshed;
+                refusedInWait = !SetFlashDebounce(9);
+            });
+        QCOMPARE(result, FactoryReset::Result::Done);
+        QVERIFY(flagsClearedInWait);
+        QVERIFY(refusedInWait);
+        settle();
+        QCOMPARE(firstDifference(stored("m1", 0), factory), QString());
+        QCOMPARE(bytesOf(SettingsImage::snapshot()), bytesOf(factory));
+    }
+
+    // A read answered after more than the answer limit, held up by a page's slot, does
+    // not replace a write made meanwhile.
+    void lateAnswerAfterAWrite()
+    {
+        Clock::setManual(true);
+        holdLibrary();
+        SettingsImage::requestFullRead();
+        QVERIFY(SetFlashDebounce(9));
+        SettingsImage::requestFullRead();
+        Clock::advance(SettingsImage::ReadAnswerLimitMs + 1000);
+        settle();
+        held[0][0].debounceMs = 9;
+        QCOMPARE(flashDifference(), QString());
+        QCOMPARE(int(SettingsImage::snapshot().debounceMs), 9);
+    }
+
+    // Event 9 of A delivered after the user opened B belongs to A: nothing is armed
+    // for B, and A's image is neither shown as B's nor cleared on B.
+    void resetReportOfTheOldDevice()
+    {
+        SelectDeviceAndStartWorker(recordOf(pathB));
+        SimulationControl::injectEvent(
+            SimulationControl::eventHeader(DeviceEvent::SettingsCleared), QByteArray(1, '\0'));
+        settle();
+        QVERIFY(!resetKeyDefaultsPending && !resetReadPending);
+        workerRunRequest = true;
+        runPass();
+        settle();
+        QCOMPARE(flashDifference(), QString());
+        QVERIFY(!pages->images.isEmpty());
+        for (const QByteArray &shown : qAsConst(pages->images))
+            QCOMPARE(shown, bytesOf(held[1][0]));
+    }
+
+    // Writes with distinct values mixed with full reads, profile switches, device
+    // switches, unplugging and factory resets, some while a page's slot holds the
+    // library thread and some from inside that slot: every acknowledged write ends on
+    // the mouse and profile it was made for, and no profile holds another's image.
+    void nothingLostUnderLoad()
+    {
+        FlashDataMap factory;
+        QVERIFY(SimulationControl::storedImage("fresh", &factory));
+        const QByteArray paths[2] = { pathA, pathB };
+        int opened = 0;
+        int active[2] = { 0, 0 };
+        quint32 counter = 0;
+        int acknowledged = 0;
+        QRandomGenerator random(35);
+
+        // One write with a value no other write has; an acknowledged one goes into held.
+        auto write = [&] {
+            ++counter;
+            const int stage = int(counter % FlashDataMap::StageCount);
+            const uint8_t r = uint8_t(counter >> 16), g = uint8_t(counter >> 8), b = uint8_t(counter);
+            if (!SetFlashDPIColor(stage, r, g, b))
+                return;
+            ++acknowledged;
+            DpiStage &target = held[opened][active[opened]].dpiStage[stage];
+            target.red = r;
+            target.green = g;
+            target.blue = b;
+        };
+        pages->onImage = [&] {
+            if (random.bounded(3) == 0)
+                write();
+        };
+
+        for (int round = 0; round < 160; ++round) {
+            const bool hold = random.bounded(3) == 0;
+            if (hold)
+                holdLibrary();
+            switch (random.bounded(10)) {
+            case 0:
+            case 1:
+            case 2:
+                write();
+                write();
+                break;
+            case 3:
+                SettingsImage::requestFullRead();
+                write();
+                break;
+            case 4: {
+                const int profile = int(random.bounded(4));
+                if (SettingsImage::switchProfile(profile))
+                    active[opened] = profile;
+                write();
+                if (random.bounded(2) == 0)
+                    SettingsImage::requestFullRead();
+                break;
+            }
+            case 5:
+            case 6:
+                opened = 1 - opened;
+                SelectDeviceAndStartWorker(recordOf(paths[opened]));
+                write();
+                runPass();
+                write();
+                break;
+            case 7:
+                QVERIFY(SimulationControl::unplug(paths[opened]));
+                write();
+                QVERIFY(SimulationControl::plug(paths[opened]));
+                SettingsImage::requestFullRead();
+                break;
+            case 8:
+                // The wait runs once the mouse cleared itself; writes from then on count.
+                FactoryReset::run([] { return true; },
+                    [&] {
+                        for (FlashDataMap &profile : held[opened])
+                            profile = factory;
+                        active[opened] = 0;
+                        write();
+                        settle();
+                    });
+                break;
+            default:
+                if (SettingsImage::holdsOtherProfile())
+                    SettingsImage::requestFullRead();
+                settle();
+                write();
+                break;
+            }
+            // A hold ends here at the latest: a second one would wait behind it.
+            if (hold || random.bounded(2) == 0)
+                settle();
+        }
+        settle();
+        pages->onImage = nullptr;
+        QCOMPARE(flashDifference(), QString());
+        // The run wrote something worth checking.
+        QVERIFY2(acknowledged > 50, qPrintable(QString::number(acknowledged)));
+    }
+};
+
+QTEST_MAIN(TestImageOwner)
+#include "tst_imageowner.moc"
