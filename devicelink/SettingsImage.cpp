@@ -13,8 +13,7 @@ namespace
 {
 struct ReadTicket {
     quint64 id;
-    quint64 generation; // of the image when the read was asked
-    quint64 binding; // the binding the read went to
+    quint64 generation; // of the image when the read was asked; another binding changes it
     qint64 askedMs;
     qint64 busyAtAsk; // library-thread hold time so far
 };
@@ -73,7 +72,7 @@ qint64 busyNow(const State &s, qint64 now)
 quint64 askFullReadLocked(State &s)
 {
     const qint64 now = Clock::nowMs();
-    const ReadTicket ticket { s.nextTicket++, s.generation, s.binding, now, busyNow(s, now) };
+    const ReadTicket ticket { s.nextTicket++, s.generation, now, busyNow(s, now) };
     s.reads.push_back(ticket);
     UsbServer_ReadAllFlashData();
     return ticket.id;
@@ -285,7 +284,7 @@ SettingsImage::FullImage SettingsImage::takeFullImage(const FlashDataMap &image)
     const ReadTicket ticket = s.reads.front();
     s.reads.pop_front();
 
-    if (ticket.generation != s.generation || ticket.binding != s.binding || !forOpened) {
+    if (ticket.generation != s.generation || !forOpened) {
         // Older than the image, or of another device: taking it would undo a change the
         // device already has, or show and write back another mouse's settings.
         if (!forOpened) {

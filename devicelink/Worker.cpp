@@ -70,7 +70,10 @@ void Worker::run()
     if (!lastOnline)
         lastOnline = UsbFinderC_GetDeviceOnLine(path.constData());
 
-    const bool unchanged = device.path == attachedPath && device.mode == attachedMode
+    // A pass before the opened device's library path is known binds the old path; the
+    // next pass must bind again.
+    const bool unchanged = device.path == attachedPath && path == attachedLibraryPath
+        && device.mode == attachedMode
         && attachedOnline == lastOnline && !deviceStatusChanged;
     if (!unchanged && mainPageActive == 1) {
         PostMsg *hub = PostMsg::Instance();
@@ -100,6 +103,7 @@ void Worker::run()
         }
 
         attachedPath = device.path;
+        attachedLibraryPath = path;
         attachedMode = device.mode;
 
         // Attached even while offline, so the device's events arrive as soon as it answers.

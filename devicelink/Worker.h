@@ -30,6 +30,7 @@ private:
     char pathPlaceholder = 'a'; // devicePath until a device is opened: no device has this path
     int attachedMode = 0;
     QString attachedPath;
+    QByteArray attachedLibraryPath;
 };
 
 // Takes the record as the opened device when it answers, then starts the worker.

@@ -742,6 +742,7 @@ void SimulatedBackend::read(char what)
 {
     QByteArray header;
     QByteArray payload;
+    int delay = 0;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         Mouse *m = answeringMouse(m_boundPath);
@@ -751,6 +752,7 @@ void SimulatedBackend::read(char what)
             m_failNextRead = false;
             return;
         }
+        delay = m_answerDelayMs;
         const QByteArray &dump = m->profiles[m->activeProfile];
         FlashDataMap image;
         if (!SettingsDumpCodec::decode(
@@ -797,7 +799,7 @@ void SimulatedBackend::read(char what)
             return;
         }
     }
-    queueEvent(header, payload);
+    queueEvent(header, payload, delay);
 }
 
 void SimulatedBackend::exit()

@@ -78,6 +78,11 @@ public:
         std::lock_guard<std::mutex> l(m_mutex);
         m_failNextRead = true;
     }
+    void setAnswerDelay(int ms)
+    {
+        std::lock_guard<std::mutex> l(m_mutex);
+        m_answerDelayMs = ms > 0 ? ms : 0;
+    }
     void failNextReceiverWrite()
     {
         std::lock_guard<std::mutex> l(m_mutex);
@@ -174,6 +179,7 @@ private:
     QByteArray m_lastRaw;
     bool m_failNextSend = false;
     bool m_failNextRead = false;
+    int m_answerDelayMs = 0;
     bool m_failNextReceiverWrite = false;
     int m_corruptRawReplies = 0;
     bool m_hasLastImage = false;

@@ -145,6 +145,11 @@ void failNextSend()
     sim()->failNextSend();
 }
 
+void setAnswerDelay(int ms)
+{
+    sim()->setAnswerDelay(ms);
+}
+
 void failNextRead()
 {
     sim()->failNextRead();

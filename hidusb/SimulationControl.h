@@ -60,6 +60,9 @@ SIMULATION_API void injectEvent(const QByteArray &header, const QByteArray &payl
 SIMULATION_API QByteArray eventHeader(int type, int subType = 0, int status = 0);
 SIMULATION_API void failNextSend();
 SIMULATION_API void failNextRead();
+// The mouse answers reads this many milliseconds late from now on (0: at once), as a
+// slow device would; other events keep their order among themselves.
+SIMULATION_API void setAnswerDelay(int ms);
 // The next write of a receiver record (status-LED option, light bar, status LEDs,
 // long-range mode) is refused: the call returns false and the receiver keeps its record.
 SIMULATION_API void failNextReceiverWrite();

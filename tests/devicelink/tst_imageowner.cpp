@@ -279,8 +279,15 @@ private slots:
         settle();
         QCOMPARE(flashDifference(), QString());
 
-        if (!hotPlug)
+        if (!hotPlug) {
+            // A pass before the hot-plug callback names B's path binds A again: A's
+            // image is not shown for B.
+            workerRunRequest = true;
+            runPass();
+            settle();
+            QCOMPARE(pages->images.size(), 0);
             OpenedDevice::setLibraryPath(pathB); // as the page's hot-plug callback does
+        }
         holdLibrary();
         workerRunRequest = true;
         runPass();
@@ -333,16 +340,34 @@ private slots:
         QCOMPARE(bytesOf(SettingsImage::snapshot()), bytesOf(factory));
     }
 
-    // A read answered after more than the answer limit, held up by a page's slot, does
-    // not replace a write made meanwhile.
+    void lateAnswerAfterAWrite_data()
+    {
+        QTest::addColumn<bool>("slowDevice");
+        QTest::newRow("held up by a page's slot") << false;
+        QTest::newRow("from a slow device") << true;
+    }
+
+    // A read answered after more than the answer limit does not replace a write made
+    // meanwhile: held up by a page's slot it is still the read it answers, and from a
+    // slow device, once its read counts as lost, it is an answer nobody asked for.
     void lateAnswerAfterAWrite()
     {
+        QFETCH(bool, slowDevice);
         Clock::setManual(true);
-        holdLibrary();
-        SettingsImage::requestFullRead();
-        QVERIFY(SetFlashDebounce(9));
-        SettingsImage::requestFullRead();
-        Clock::advance(SettingsImage::ReadAnswerLimitMs + 1000);
+        if (slowDevice) {
+            SimulationControl::setAnswerDelay(200);
+            SettingsImage::requestFullRead();
+            SimulationControl::setAnswerDelay(0);
+            QVERIFY(SetFlashDebounce(9));
+            Clock::advance(SettingsImage::ReadAnswerLimitMs + 1000);
+            QTest::qWait(400);
+        } else {
+            holdLibrary();
+            SettingsImage::requestFullRead();
+            QVERIFY(SetFlashDebounce(9));
+            Clock::advance(SettingsImage::ReadAnswerLimitMs + 1000);
+            SettingsImage::requestFullRead();
+        }
         settle();
         held[0][0].debounceMs = 9;
         QCOMPARE(flashDifference(), QString());
