@@ -1,3 +1,4 @@
+#include "ImageFixtures.h"
 #include "app/Globals.h"
 #include "app/PostMsg.h"
 #include "devicelink/DeviceInfoFile.h"
@@ -37,7 +38,7 @@ private slots:
         currentDevice.path = QStringLiteral("teardown-device");
         currentDevice.cidMid = 0x0117;
         deviceCacheName = DeviceInfoFile::CacheName(currentDevice);
-        WriteDeviceInfoFile(deviceCacheName, FlashDataMap {});
+        WriteDeviceInfoFile(deviceCacheName, fittedPatternImage());
     }
 
     void destroyWhileEmitPending_data()

@@ -1,6 +1,7 @@
 // The key page on its own: what its construction builds, the key labels it decodes
 // from settings images arriving through the hub, the language pass, the macro list
 // and its teardown while images are still coming.
+#include "ImageFixtures.h"
 #include "app/Globals.h"
 #include "app/PostMsg.h"
 #include "devicelink/DeviceInfoFile.h"
@@ -96,6 +97,7 @@ class TestKeyPage : public QObject
     static FlashDataMap plainImage()
     {
         FlashDataMap image {};
+        fitToRanges(image); // the cache takes only values a mouse holds
         image.debounceMs = 4;
         image.sleepTime = 6;
         for (int k = 0; k < FlashDataMap::KeyCount; ++k)

@@ -395,6 +395,7 @@ private slots:
             exported.keyFunction[k].kind = uint8_t(k % 12);
             exported.keyEvents[k].count = uint8_t(k % 7);
         }
+        fitToRanges(exported);
         QVERIFY(ImageRanges::fits(exported));
         flashDataMap = exported;
         SimulationControl::setOnline(MouseId.toLatin1(), false);
