@@ -264,6 +264,9 @@ private slots:
         QTest::mouseClick(top->findChild<QAbstractButton *>("btn0"), Qt::LeftButton);
         QTRY_VERIFY(butler->seen.contains("UpDataParam"));
         QTRY_VERIFY(!QApplication::activeModalWidget());
+        FlashDataMap held;
+        QVERIFY(SimulationControl::storedImage(receiver, &held));
+        QCOMPARE(int(held.kfps20), firstOn ? 0 : 1);
         QTRY_COMPARE(kfps()->isChecked(), !firstOn);
         QTRY_COMPARE(longRange()->isChecked(), !firstOn);
         uint8_t receiverMode = 0xFF;
