@@ -1399,8 +1399,8 @@ void Buttoninterface::SlotDeleteMacroButton(QString MacroName)
     for (int key : holding) {
         std::memset(&changed.macro[key], 0, sizeof(MacroRecord));
         if (image.keyFunction[key].kind == MacroKind)
-            macroKeyFallback(
-                key, key < RowCount ? defaults[key] : QStringList(), changed.keyFunction[key], changed.keyEvents[key]);
+            macroKeyFallback(key, key < RowCount ? defaults[key] : QStringList(), changed.keyFunction[key],
+                changed.keyEvents[key]);
     }
     if (!holding.isEmpty() && SetFlashKeyRecords(changed, holding)) {
         const FlashDataMap now = SettingsImage::snapshot();

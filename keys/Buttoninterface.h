@@ -160,8 +160,8 @@ private:
     QList<int> keysBoundTo(const FlashDataMap &image, const QString &name) const;
     // What a key whose macro was deleted takes: its model's key-event default when the
     // default fits a form, else its fixed fallback, with its events cleared.
-    void macroKeyFallback(int key, const QStringList &keyDefault, KeyFunction &function,
-        KeyEventsRecord &events) const;
+    void macroKeyFallback(
+        int key, const QStringList &keyDefault, KeyFunction &function, KeyEventsRecord &events) const;
 
     // Writes the settings export file whole; false (with a notice) when it was refused
     // or could not be written.

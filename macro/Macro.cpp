@@ -923,8 +923,8 @@ void Macro::SlotButtonToMacro(FlashDataMap DataMap, int KeyNumer)
     // The device's name becomes a path only once it passes the name rule. The key page
     // has given a macro without a file its file; this page lists it, and shows it again
     // when it is on screen without unsaved edits.
-    const QFileInfo file(MacroFolder::filePath(name));
-    if (MacroFolder::isValidMacroName(name) && file.isFile() && !file.isSymLink()) {
+    if (MacroFolder::isValidMacroName(name) && QFileInfo(MacroFolder::filePath(name)).isFile()
+        && !QFileInfo(MacroFolder::filePath(name)).isSymLink()) {
         if (listWidgetHong->findItems(name, Qt::MatchExactly).isEmpty()) {
             const int current = listWidgetHong->currentRow();
             listWidgetHong->insertItem(current < 0 ? listWidgetHong->count() : current + 1, name);

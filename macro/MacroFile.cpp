@@ -298,7 +298,8 @@ bool MacroFile::saveFromRecordWhenMissing(
     MacroSteps steps = stepsFromRecord(record);
     const int count = qMin<int>(record.eventCount, MacroRecord::MaxEvents);
     if (count > 0 && record.events[count - 1].delay != 0)
-        steps.append({ QString::number(record.events[count - 1].delay) + QStringLiteral("ms"), MacroStep::Press });
+        steps.append(
+            { QString::number(record.events[count - 1].delay) + QStringLiteral("ms"), MacroStep::Press });
     return save(name, QString::number(repeat), steps, folder);
 }
 

@@ -1,12 +1,12 @@
 // The key page on its own: what its construction builds, the key labels it decodes
 // from settings images arriving through the hub, the language pass, the macro list
 // and its teardown while images are still coming.
+#include "DeviceRead.h"
 #include "app/Globals.h"
 #include "app/PostMsg.h"
 #include "devicelink/DeviceInfoFile.h"
 #include "keys/Buttoninterface.h"
 #include "macro/MacroFolder.h"
-#include "DeviceRead.h"
 #include "platform/AppPaths.h"
 #include "platform/Screen.h"
 #include "settings/ConfigIni.h"

@@ -389,7 +389,8 @@ private slots:
         emit PostMsg::Instance()->SigDeleteMacroButton(prefix + "Jump");
 
         const FlashDataMap image = stored();
-        QCOMPARE((QList<int> { image.keyFunction[key].kind, image.keyFunction[key].p1, image.keyFunction[key].p2 }),
+        QCOMPARE((QList<int> {
+                     image.keyFunction[key].kind, image.keyFunction[key].p1, image.keyFunction[key].p2 }),
             function);
         QCOMPARE(QList<int>({ page->keyKind(key), page->keyParam1(key), page->keyParam2(key) }), function);
         QCOMPARE(row(key)->text(), page->findChild<QAbstractButton *>(button)->text());
@@ -481,7 +482,8 @@ private slots:
         QCOMPARE(SimulationControl::callCount("ProtocolDataUpdate"), 0);
         QCOMPARE(int(stored().keyFunction[2].kind), 6);
         QCOMPARE(page->keyKind(2), 6);
-        QCOMPARE(MacroFile::keysHolding(SettingsImage::snapshot(), QStringLiteral("Jump")), QList<int>({ 0, 2 }));
+        QCOMPARE(
+            MacroFile::keysHolding(SettingsImage::snapshot(), QStringLiteral("Jump")), QList<int>({ 0, 2 }));
         QCOMPARE(row(2)->text(), prefix + "Jump");
     }
 

@@ -190,7 +190,8 @@ private slots:
         QCOMPARE(good.readAll(), QByteArray("3\r\n0x05 1 0\r\n30ms\r\n0x05 1 1\r\n"));
         QVERIFY(own.open(QIODevice::ReadOnly));
         QCOMPARE(own.readAll(), QByteArray("7\r\n0x04 1 0\r\n0x04 1 1\r\n"));
-        QCOMPARE(QDir(MacroFolder::path()).entryList(QDir::Files | QDir::Hidden), QStringList({ "Good.ini", "Own.ini" }));
+        QCOMPARE(QDir(MacroFolder::path()).entryList(QDir::Files | QDir::Hidden),
+            QStringList({ "Good.ini", "Own.ini" }));
         // The user settings beside the folder are still the settings.
         QFile settings(AppDataDir() + QStringLiteral("/Macro.ini"));
         QVERIFY(settings.open(QIODevice::ReadOnly));

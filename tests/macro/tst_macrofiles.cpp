@@ -264,24 +264,22 @@ private slots:
     {
         QTest::addColumn<MacroSteps>("steps");
         QTest::addColumn<QByteArray>("events"); // action, kind, code, delay of each event
-        QTest::newRow("press and release")
-            << MacroSteps { press("A"), delay("10ms"), release("A") }
-            << QByteArray::fromHex("00 01 0400 0a000000  01 01 0400 00000000");
+        QTest::newRow("press and release") << MacroSteps { press("A"), delay("10ms"), release("A") }
+                                           << QByteArray::fromHex("00 01 0400 0a000000  01 01 0400 00000000");
         QTest::newRow("no steps") << MacroSteps {} << QByteArray();
         // A key left down is released at the end.
         QTest::newRow("ending in a press")
             << MacroSteps { press("A"), delay("10ms"), release("A"), delay("10ms"), press("B") }
             << QByteArray::fromHex("00 01 0400 0a000000  01 01 0400 0a000000  00 01 0500 00000000"
                                    "01 01 0500 00000000");
-        QTest::newRow("ending in a delay")
-            << MacroSteps { press("A"), delay("250ms") }
-            << QByteArray::fromHex("00 01 0400 fa000000  01 01 0400 00000000");
+        QTest::newRow("ending in a delay") << MacroSteps { press("A"), delay("250ms") }
+                                           << QByteArray::fromHex("00 01 0400 fa000000  01 01 0400 00000000");
         QTest::newRow("held modifier, latest press released first")
             << MacroSteps { press("LCtrl"), delay("5ms"), press("C"), delay("5ms"), release("B") }
             << QByteArray::fromHex("00 00 0100 05000000  00 01 0600 05000000  01 01 0500 00000000"
                                    "01 01 0600 00000000  01 00 0100 00000000");
-        QTest::newRow("mouse button")
-            << MacroSteps { press("Left button") } << QByteArray::fromHex("00 04 0100 00000000  01 04 0100 00000000");
+        QTest::newRow("mouse button") << MacroSteps { press("Left button") }
+                                      << QByteArray::fromHex("00 04 0100 00000000  01 04 0100 00000000");
         // Two key steps in a row: the second takes the event.
         QTest::newRow("0x04 1 0, 0x05 1 0, 10ms, 0x06 1 1")
             << MacroFile::parse("1\r\n0x04 1 0\r\n0x05 1 0\r\n10ms\r\n0x06 1 1\r\n").steps
@@ -297,7 +295,8 @@ private slots:
             presses << press("A") << delay("1ms");
         for (int i = 0; i < 69; ++i)
             pressEvents += QByteArray::fromHex("00 01 0400 01000000");
-        QTest::newRow("71 presses of A") << presses << pressEvents + QByteArray::fromHex("01 01 0400 00000000");
+        QTest::newRow("71 presses of A")
+            << presses << pressEvents + QByteArray::fromHex("01 01 0400 00000000");
 
         // 34 pairs, then Ctrl and C pressed: the releases of both do not fit, so C goes.
         MacroSteps full;
@@ -307,8 +306,9 @@ private slots:
             fullEvents += QByteArray::fromHex("00 01 0400 01000000  01 01 0400 01000000");
         }
         full << press("LCtrl") << delay("2ms") << press("C");
-        QTest::newRow("full record")
-            << full << fullEvents + QByteArray::fromHex("00 00 0100 02000000  01 00 0100 00000000");
+        QTest::newRow("full record") << full
+                                     << fullEvents
+                + QByteArray::fromHex("00 00 0100 02000000  01 00 0100 00000000");
 
         // 75 key steps of pairs: the first 70 events, whole, and nothing added.
         MacroSteps pairs;
@@ -350,7 +350,9 @@ private slots:
         const QByteArray fromRecord("3\r\n0x04 1 0\r\n10ms\r\n0x04 1 1\r\n30ms\r\n");
         QVERIFY(MacroFile::saveFromRecordWhenMissing("Gone", 3, record, m_dir.path()));
         QCOMPARE(readFile(m_dir.filePath("Gone.ini")), fromRecord);
-        QCOMPARE(int(MacroFile::recordFromSteps("", MacroFile::load("Gone", m_dir.path())->steps).events[1].delay), 30);
+        QCOMPARE(
+            int(MacroFile::recordFromSteps("", MacroFile::load("Gone", m_dir.path())->steps).events[1].delay),
+            30);
         writeFile(m_dir.filePath("New.ini"), "");
         QVERIFY(MacroFile::saveFromRecordWhenMissing("New", 3, record, m_dir.path()));
         QCOMPARE(readFile(m_dir.filePath("New.ini")), fromRecord);
@@ -382,7 +384,8 @@ private slots:
         QCOMPARE(MacroFolder::listMacroNames(m_dir.path()), QStringList({ "JUMP", "Run" }));
         QCOMPARE(readFile(m_dir.filePath("JUMP.ini")), QByteArray("3\r\n0x04 1 0\r\n"));
         QVERIFY(MacroFile::rename("JUMP", "jump", m_dir.path()));
-        QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({ "jump.ini", "Run.ini" }));
+        QCOMPARE(
+            QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({ "jump.ini", "Run.ini" }));
 
         // Its name taken meanwhile, the leftover waits rather than replace that file.
         MacroFile::setStopCaseRenameHalfway(true);

@@ -43,7 +43,8 @@ class TestMacroKeysInStep : public QObject
 
     QToolButton *row(int key)
     {
-        static const char *const rows[] = { "FireKey", "RightKey", "BackKey", "TopMusic", "StartPause", "BackMusic" };
+        static const char *const rows[]
+            = { "FireKey", "RightKey", "BackKey", "TopMusic", "StartPause", "BackMusic" };
         return keys->findChild<QToolButton *>(QLatin1String(rows[key]));
     }
 
@@ -84,8 +85,10 @@ class TestMacroKeysInStep : public QObject
                 continue;
             QCOMPARE(int(image.keyFunction[key].kind), 6);
             const std::optional<MacroFile::Contents> file = MacroFile::load(name, MacroFolder::path());
-            QVERIFY2(file, qPrintable(QStringLiteral("key %1 holds %2, which has no file").arg(key).arg(name)));
-            QCOMPARE(bytesOf(image.macro[key]).toHex(' '), bytesOf(MacroFile::recordFromSteps(name, file->steps)).toHex(' '));
+            QVERIFY2(
+                file, qPrintable(QStringLiteral("key %1 holds %2, which has no file").arg(key).arg(name)));
+            QCOMPARE(bytesOf(image.macro[key]).toHex(' '),
+                bytesOf(MacroFile::recordFromSteps(name, file->steps)).toHex(' '));
             QCOMPARE(int(image.keyFunction[key].p2), file->repeatMode.value_or(0));
             QCOMPARE(row(key)->text(), prefix + name);
         }
@@ -124,9 +127,8 @@ private slots:
             notices << w->findChild<QLabel *>("label")->text();
             static_cast<QDialog *>(w)->reject();
         });
-        butler->setAnswer("DeleteConfirm", [](QWidget *w) {
-            QTest::mouseClick(w->findChild<QToolButton *>("NewHong"), Qt::LeftButton);
-        });
+        butler->setAnswer("DeleteConfirm",
+            [](QWidget *w) { QTest::mouseClick(w->findChild<QToolButton *>("NewHong"), Qt::LeftButton); });
     }
 
     void cleanup()

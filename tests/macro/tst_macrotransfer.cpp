@@ -114,14 +114,17 @@ private slots:
         QTest::addColumn<QByteArray>("record");
         QTest::newRow("press A, 10ms, release A, 10ms, press B: B released")
             << QByteArray("3\r\n0x04 1 0\r\n10ms\r\n0x04 1 1\r\n10ms\r\n0x05 1 0\r\n") << 3
-            << recordBytes("x", 4, { { 0, 1, 0x04, 10 }, { 1, 1, 0x04, 10 }, { 0, 1, 0x05, 0 }, { 1, 1, 0x05, 0 } });
+            << recordBytes(
+                   "x", 4, { { 0, 1, 0x04, 10 }, { 1, 1, 0x04, 10 }, { 0, 1, 0x05, 0 }, { 1, 1, 0x05, 0 } });
         QTest::newRow("ending in a delay: filled events only")
             << QByteArray("1\r\n0x04 1 0\r\n250ms\r\n0x04 1 1\r\n250ms\r\n") << 0
             << recordBytes("x", 2, { { 0, 1, 0x04, 250 }, { 1, 1, 0x04, 250 } });
         QTest::newRow("no steps") << QByteArray("1\r\n") << 0 << recordBytes("x", 0, {});
         QTest::newRow("modifier and mouse button")
-            << QByteArray("1\r\n0x02 0 0\r\n65535ms\r\n0x10 4 0\r\n1ms\r\n0x10 4 1\r\n10ms\r\n0x02 0 1\r\n") << 7
-            << recordBytes("x", 4, { { 0, 0, 0x02, 65535 }, { 0, 4, 0x10, 1 }, { 1, 4, 0x10, 10 }, { 1, 0, 0x02, 0 } });
+            << QByteArray("1\r\n0x02 0 0\r\n65535ms\r\n0x10 4 0\r\n1ms\r\n0x10 4 1\r\n10ms\r\n0x02 0 1\r\n")
+            << 7
+            << recordBytes("x", 4,
+                   { { 0, 0, 0x02, 65535 }, { 0, 4, 0x10, 1 }, { 1, 4, 0x10, 10 }, { 1, 0, 0x02, 0 } });
         QTest::newRow("two key steps in a row: the second, no code 0")
             << QByteArray("1\r\n0x04 1 0\r\n0x05 1 0\r\n10ms\r\n0x06 1 1\r\n") << 2
             << recordBytes("x", 3, { { 0, 1, 0x05, 10 }, { 1, 1, 0x06, 0 }, { 1, 1, 0x05, 0 } });
@@ -265,7 +268,8 @@ private slots:
         QVERIFY(chooseComboItem(page->findChild<QComboBox *>("ChooseEvent"), 4));
         QTest::mouseClick(save, Qt::LeftButton);
         QCOMPARE(reported.count(), 1);
-        QCOMPARE(readMacro("x"), QByteArray("1\r\n0x04 1 0\r\n10ms\r\n0x04 1 1\r\n10ms\r\n0x01 4 0\r\n10ms\r\n0x01 4 1\r\n"));
+        QCOMPARE(readMacro("x"),
+            QByteArray("1\r\n0x04 1 0\r\n10ms\r\n0x04 1 1\r\n10ms\r\n0x01 4 0\r\n10ms\r\n0x01 4 1\r\n"));
         QVERIFY(!save->isEnabled());
         QVERIFY(QMetaObject::invokeMethod(page, "on_Save_clicked"));
         QCOMPARE(reported.count(), 1);
