@@ -35,6 +35,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QFileInfo>
 #include <QMouseEvent>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -476,9 +477,10 @@ void Buttoninterface::ShowKeyFunction(int key, int kind, int p1, int p2, const F
         const QByteArray field(record.name, int(qstrnlen(record.name, MacroRecord::MaxNameBytes)));
         if (!MacroFolder::isValidMacroName(name) || name.toUtf8() != field)
             break;
-        // The device's macro wins over the local file: repeat line and steps in one write.
+        // The one place a read of the mouse writes a macro file: only a macro that has
+        // none gets one, so the user's steps, past the record's 70 events too, stay.
         QDir().mkpath(MacroFolder::path());
-        if (!MacroFile::saveFromRecord(name, p2, record, MacroFolder::path()))
+        if (!MacroFile::saveFromRecordWhenMissing(name, p2, record, MacroFolder::path()))
             qWarning("Buttoninterface: the macro file of a key could not be written");
         emit PostMsg::Instance()->SigButtonToMacro(image, key);
         break;
@@ -493,8 +495,7 @@ void Buttoninterface::ShowKeyFunction(int key, int kind, int p1, int p2, const F
         row->setText(caption("DPI_3"));
         break;
     case DpiLock:
-        row->setText(caption("DPI_4") + QLatin1Char('-')
-            + QString::number(KeyCodec::SensorCodeToDpi(sensorDefines, sensorId, p1)));
+        row->setText(dpiLockLabel(p1));
         break;
     case VerticalScroll:
         byParam({ { 1, "VolumeUp_14" }, { 2, "VolumeDown_14" } });
@@ -729,7 +730,7 @@ void Buttoninterface::assignFunction(
     closeFunctionPanel();
 }
 
-void Buttoninterface::assignDpiLock(bool checked, int dpi, const char *button)
+void Buttoninterface::assignDpiLock(bool checked, int dpi)
 {
     if (!checked)
         return;
@@ -740,7 +741,14 @@ void Buttoninterface::assignDpiLock(bool checked, int dpi, const char *button)
         closeFunctionPanel();
         return;
     }
-    assignFunction(true, false, DpiLock, code, 0, caption("DPI_4") + QLatin1Char('-') + caption(button));
+    // A DPI the sensor's table lacks is stored as the nearest code: label what is stored.
+    assignFunction(true, false, DpiLock, code, 0, dpiLockLabel(code));
+}
+
+QString Buttoninterface::dpiLockLabel(int code) const
+{
+    return caption("DPI_4") + QLatin1Char('-')
+        + QString::number(KeyCodec::SensorCodeToDpi(sensorDefines, sensorId, code));
 }
 
 void Buttoninterface::InitAssignments()
@@ -761,9 +769,7 @@ void Buttoninterface::InitAssignments()
     for (const auto &lock : dpiLocks) {
         auto *button = findChild<QAbstractButton *>(QLatin1String(lock.second));
         const int dpi = lock.first;
-        const char *name = lock.second;
-        connect(button, &QAbstractButton::clicked, this,
-            [=](bool checked) { assignDpiLock(checked, dpi, name); });
+        connect(button, &QAbstractButton::clicked, this, [=](bool checked) { assignDpiLock(checked, dpi); });
     }
     for (const ConsumerKey &media : KeyCodec::ConsumerKeys()) {
         auto *button = findChild<QAbstractButton *>(QLatin1String(media.button));
@@ -859,7 +865,7 @@ void Buttoninterface::on_DPI_8_clicked()
 {
     const int key = selectedKey();
     GroupKey dialog(nullptr);
-    placeDialogOver(&dialog, this);
+    placeDialogOver(&dialog, this, -50, -70);
     runModal(&dialog);
     if (dialog.confirmed)
         BindKeyCombination(key, dialog.keyText);
@@ -869,11 +875,13 @@ void Buttoninterface::BindKeyCombination(int key, const QString &text)
 {
     ui->stackedWidget_2->setCurrentWidget(ui->page_9);
     ClearFunctionButtons();
-    if (key >= 0 && key < RowCount) {
+    // A name no key has would be stored as usage 0: nothing is written for it.
+    if (key >= 0 && key < RowCount && KeyCodec::IsCombinationText(text)) {
         const KeyEventsRecord record = KeyCodec::BuildKeyCombination(key, text);
         if (SetFlashKeyEvents(key, KeyFunction { KeyEvents, 0, 0 }, record)) {
             SetKeyFunction(key, KeyEvents, 0, 0);
-            keyRow(key)->setText(text);
+            // What the record holds: a fourth name and later ones are not stored.
+            keyRow(key)->setText(KeyCodec::CombinationText(record));
         }
     }
     ui->stackedWidget->setCurrentWidget(ui->page_2);
@@ -978,6 +986,14 @@ void Buttoninterface::selectKey(int key, bool wide)
 
 void Buttoninterface::showFunctionOf(int key)
 {
+    // Before the first image the mirrors hold no key: the panel opens on no entry
+    // rather than on the "no function" a missing key reads as.
+    if (key >= mirroredKeys()) {
+        ClearFunctionButtons();
+        ui->stackedWidget->setCurrentWidget(ui->page_2);
+        ui->stackedWidget_2->setCurrentWidget(ui->page_9);
+        return;
+    }
     const int kind = keyKind(key);
     const int c = keyParam1(key);
     QWidget *subPage = nullptr;
@@ -1313,19 +1329,12 @@ QString Buttoninterface::ReadMacroRepeatCount(const QString &name) const
     return mode ? QString::number(*mode) : QStringLiteral("0");
 }
 
-QList<int> Buttoninterface::keysShowingMacro(const QString &name, bool withPrefix) const
+QList<int> Buttoninterface::keysBoundTo(const FlashDataMap &image, const QString &name) const
 {
+    const QList<int> holding = MacroFile::keysHolding(image, name);
     QList<int> keys;
     for (int key : macroKeyOrder) {
-        const QToolButton *row = keyRow(key);
-        if (!row)
-            continue;
-        QString text = row->text().remove(QChar(0));
-        if (!withPrefix) {
-            if (!macroLabelPrefix.isEmpty())
-                text.remove(macroLabelPrefix);
-        }
-        if (text == name)
+        if (holding.contains(key) && image.keyFunction[key].kind == MacroKind)
             keys.append(key);
     }
     return keys;
@@ -1351,65 +1360,70 @@ void Buttoninterface::slotButtonClicked(bool checked)
     closeFunctionPanel();
 }
 
-bool Buttoninterface::releaseMacroKey(int key, const QStringList &keyDefault)
+void Buttoninterface::macroKeyFallback(
+    int key, const QStringList &keyDefault, KeyFunction &function, KeyEventsRecord &events) const
 {
-    KeyEventsRecord events;
     std::memset(&events, 0, sizeof events);
-    if (!keyDefault.isEmpty()) {
-        bool ok = false;
-        if (keyDefault.size() == 3) {
-            const ConsumerKey *media = KeyCodec::FindConsumerKey(keyDefault.at(2).toInt(&ok, 16));
-            if (!ok || !media)
-                return false;
-            events = KeyCodec::BuildConsumerKey(media->usage);
-        } else if (keyDefault.size() == 4) {
-            events = KeyCodec::BuildKeyCombination(key, keyDefault.at(3));
-        } else {
-            // No default the key can take: it keeps its macro.
-            return false;
-        }
-        const KeyFunction function { uint8_t(KeyEvents), 0, 0 };
-        if (!SetFlashKeyEvents(key, function, events))
-            return false;
-        SetKeyFunction(key, KeyEvents, 0, 0);
-        ShowKeyFunction(key, KeyEvents, 0, 0, SettingsImage::snapshot());
-        return true;
+    bool ok = false;
+    const ConsumerKey *media
+        = keyDefault.size() == 3 ? KeyCodec::FindConsumerKey(keyDefault.at(2).toInt(&ok, 16)) : nullptr;
+    if (ok && media) {
+        function = { uint8_t(KeyEvents), 0, 0 };
+        events = KeyCodec::BuildConsumerKey(media->usage);
+        return;
     }
-    // The fixed fallback of each key.
+    if (keyDefault.size() == 4) {
+        function = { uint8_t(KeyEvents), 0, 0 };
+        events = KeyCodec::BuildKeyCombination(key, keyDefault.at(3));
+        return;
+    }
+    // The fixed fallback of each key; a default that fits no form leaves no key on a
+    // macro that is gone. Keys past the rows have none and are disabled.
     static const std::pair<int, int> fallback[RowCount]
         = { { MouseButton, 1 }, { MouseButton, 2 }, { MouseButton, 4 }, { MouseButton, 8 },
               { MouseButton, 16 }, { DpiSwitch, 1 }, { DpiSwitch, 2 }, { DpiSwitch, 3 },
               { ReportRateSwitch, 0 }, { ReportRateSwitch, 0 }, { FireKeyKind, 10 }, { Disabled, 0 } };
-    const int kind = fallback[key].first;
-    int p1 = fallback[key].second;
+    const int kind = key < RowCount ? fallback[key].first : int(Disabled);
+    int p1 = key < RowCount ? fallback[key].second : 0;
     int p2 = 0;
     if (kind == FireKeyKind) {
         // The rapid-fire values the page last set.
         p1 = fireInterval;
         p2 = fireCount;
     }
-    const KeyFunction function { uint8_t(kind), uint8_t(p1), uint8_t(p2) };
-    // The key's events are cleared with its new function, in one write.
-    if (!SetFlashKeyEvents(key, function, events))
-        return false;
-    SetKeyFunction(key, kind, p1, p2);
-    ShowKeyFunction(key, kind, p1, p2, SettingsImage::snapshot());
-    return true;
+    function = { uint8_t(kind), uint8_t(p1), uint8_t(p2) };
 }
 
 void Buttoninterface::SlotDeleteMacroButton(QString MacroName)
 {
-    const QList<int> keys = keysShowingMacro(MacroName.remove(QChar(0)), true);
+    QString name = MacroName.remove(QChar(0));
+    if (!macroLabelPrefix.isEmpty() && name.startsWith(macroLabelPrefix))
+        name = name.mid(macroLabelPrefix.size());
+    const FlashDataMap image = SettingsImage::snapshot();
+    const QList<int> holding = MacroFile::keysHolding(image, name);
+    const QList<int> bound = keysBoundTo(image, name);
     QStringList defaults[RowCount];
     for (int number = 1; number <= 6; ++number) {
         const QStringList list = ConfigTable::keyParam(currentDevice.driveIndex, number);
         if (list.value(0) == QLatin1String("0x05"))
             defaults[number - 1] = list;
     }
-    // One notice for the whole deletion: the keys keep their macro while the mouse is away.
-    if (!keys.isEmpty() && CheckDeviceOnLine()) {
-        for (int key : keys)
-            releaseMacroKey(key, defaults[key]);
+    // Every record of the macro goes, bound or left behind, and each bound key takes its
+    // fallback, all in one write: offline the keys keep their macro, with one notice.
+    FlashDataMap changed = image;
+    for (int key : holding) {
+        std::memset(&changed.macro[key], 0, sizeof(MacroRecord));
+        if (image.keyFunction[key].kind == MacroKind)
+            macroKeyFallback(key, key < RowCount ? defaults[key] : QStringList(), changed.keyFunction[key],
+                changed.keyEvents[key]);
+    }
+    if (!holding.isEmpty() && SetFlashKeyRecords(changed, holding)) {
+        const FlashDataMap now = SettingsImage::snapshot();
+        for (int key : bound) {
+            const KeyFunction &function = changed.keyFunction[key];
+            SetKeyFunction(key, function.kind, function.p1, function.p2);
+            ShowKeyFunction(key, function.kind, function.p1, function.p2, now);
+        }
     }
     keyListGroup->setExclusive(false);
     for (QAbstractButton *row : keyListGroup->buttons())
@@ -1420,23 +1434,33 @@ void Buttoninterface::SlotDeleteMacroButton(QString MacroName)
 
 void Buttoninterface::SlotMacroRename(QString MacroName, QString NewName)
 {
-    const QList<int> keys = keysShowingMacro(MacroName, false);
-    for (int key : keys) {
-        keyRow(key)->setText(macroLabelPrefix + NewName);
-        const FlashDataMap image = SettingsImage::snapshot();
-        MacroRecord record = image.macro[key];
+    const QString name = MacroName.remove(QChar(0));
+    const QString newName = NewName.remove(QChar(0));
+    const FlashDataMap image = SettingsImage::snapshot();
+    const QList<int> holding = MacroFile::keysHolding(image, name);
+    if (holding.isEmpty())
+        return;
+    // The one encoder of the name field: cut to 30 bytes on a whole character.
+    const QByteArray field = MacroFolder::nameFieldBytes(newName);
+    FlashDataMap changed = image;
+    for (int key : holding) {
+        MacroRecord &record = changed.macro[key];
         std::memset(record.name, 0, sizeof record.name);
-        // The one encoder of the name field: cut to 30 bytes on a whole character.
-        const QByteArray name = MacroFolder::nameFieldBytes(QString(NewName).remove(QChar(0)));
-        std::memcpy(record.name, name.constData(), size_t(name.size()));
-        record.nameLength = uint8_t(name.size());
-        SetFlashKeyMacro(key, image.keyFunction[key], record);
+        std::memcpy(record.name, field.constData(), size_t(field.size()));
+        record.nameLength = uint8_t(field.size());
+    }
+    // All keys in one write; a refusal leaves every key, and its row, on the old name.
+    if (!SetFlashKeyRecords(changed, holding))
+        return;
+    for (int key : keysBoundTo(changed, newName)) {
+        if (QToolButton *row = keyRow(key))
+            row->setText(macroLabelPrefix + newName);
     }
 }
 
 void Buttoninterface::SlotUpDataMacro(QString MacroName, int index)
 {
-    const QList<int> keys = keysShowingMacro(MacroName, false);
+    const QList<int> keys = keysBoundTo(SettingsImage::snapshot(), MacroName);
     if (index == 0) {
         // The editor finishes writing its file first; the keys were fixed before the wait.
         waitProcessingEvents(1500);
@@ -1495,10 +1519,13 @@ bool Buttoninterface::ExportConfigFile(
 
 void Buttoninterface::on_OutputData_clicked()
 {
-    const QString fileName = chooseSaveFileName(
+    QString fileName = chooseSaveFileName(
         this, QStringLiteral("FileSave"), QDir::homePath(), QStringLiteral("File(*.bin)"));
     if (fileName.isEmpty())
         return;
+    // The import lists only "*.bin": a name given without an ending gets that one.
+    if (QFileInfo(fileName).suffix().isEmpty())
+        fileName += QStringLiteral(".bin");
     // The image of the last full read; the mouse need not be there.
     ExportConfigFile(this, fileName, SettingsImage::snapshot());
 }

@@ -11,7 +11,9 @@
 #include "hidusb/HIDUsb.h"
 #include "hidusb/SimulationControl.h"
 #include "keys/Buttoninterface.h"
+#include "keys/GroupKey.h"
 #include "keys/KeyCodec.h"
+#include "macro/MacroFile.h"
 #include "macro/MacroFolder.h"
 #include "platform/AppPaths.h"
 #include "platform/Clock.h"
@@ -20,6 +22,7 @@
 #include "settings/LanguageLoader.h"
 #include "settings/LanguageTables.h"
 
+#include "DeviceRead.h"
 #include "DeviceTableCopy.h"
 #include "ImageFixtures.h"
 #include "ModalButler.h"
@@ -30,9 +33,11 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
 #include <QScrollArea>
 #include <QSignalSpy>
 #include <QStackedWidget>
@@ -72,7 +77,7 @@ class TestKeyPageActions : public QObject
 
     // Drive1 with twelve keys and the defaults the deletion reads: key 1 volume up,
     // key 3 Ctrl+C, key 4 a list that fits neither form.
-    void useDeviceTable(const QString &sensor = QString())
+    void useDeviceTable(const QString &sensor = QString(), bool keyDefaults = true)
     {
         QString ini = DeviceTableCopy::shippedText();
         QVERIFY(!ini.isEmpty());
@@ -83,10 +88,13 @@ class TestKeyPageActions : public QObject
             ini.replace(at, from.size(), to);
         };
         replace(QStringLiteral("KeyNumber=6"), QStringLiteral("KeyNumber=12"));
-        replace(QStringLiteral("KeyParam2=0x01, 0x02, 0x00"), QStringLiteral("KeyParam2=0x05, 0x00, 0xE9"));
-        replace(QStringLiteral("KeyParam4=0x01, 0x08, 0x00"),
-            QStringLiteral("KeyParam4=0x05, 0x00, 0x00, Ctrl+C"));
-        replace(QStringLiteral("KeyParam5=0x01, 0x10, 0x00"), QStringLiteral("KeyParam5=0x05, 0x00"));
+        if (keyDefaults) {
+            replace(
+                QStringLiteral("KeyParam2=0x01, 0x02, 0x00"), QStringLiteral("KeyParam2=0x05, 0x00, 0xE9"));
+            replace(QStringLiteral("KeyParam4=0x01, 0x08, 0x00"),
+                QStringLiteral("KeyParam4=0x05, 0x00, 0x00, Ctrl+C"));
+            replace(QStringLiteral("KeyParam5=0x01, 0x10, 0x00"), QStringLiteral("KeyParam5=0x05, 0x00"));
+        }
         if (!sensor.isNull())
             replace(
                 QStringLiteral("Sensor=MzM5NQ=="), QStringLiteral("Sensor=") + sensor.toUtf8().toBase64());
@@ -151,6 +159,7 @@ private slots:
         for (int k = 0; k < FlashDataMap::KeyCount; ++k)
             image.keyFunction[k] = { 7, 0, 0 };
         flashDataMap = image;
+        QVERIFY(UsbServer_SetCurrentConfig(0));
         QVERIFY(ProtocolDataUpdate(&flashDataMap));
         page = new Buttoninterface;
         devicePath = receiverPath; // the page's worker starts with a placeholder path
@@ -170,12 +179,24 @@ private slots:
         Clock::setManual(false);
     }
 
-    // The combination entry opens the combination dialog; the keys captured there and
-    // the ticked modifier reach the mouse as the key's event record.
+    // The combination entry opens the combination dialog, placed like the rapid-fire
+    // dialog (50 px left and 70 px up of centre); the keys captured there and the ticked
+    // modifier reach the mouse as the key's event record, on the row's own key (rows 4
+    // and 5 hold keys 4 and 3).
+    void combinationFromTheDialog_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("key 2") << 2;
+        QTest::newRow("key 3") << 3;
+        QTest::newRow("key 4") << 4;
+    }
     void combinationFromTheDialog()
     {
+        QFETCH(int, key);
         ModalButler butler;
-        butler.setAnswer(QStringLiteral("GroupKey"), [](QWidget *dialog) {
+        QPoint placed;
+        butler.setAnswer(QStringLiteral("GroupKey"), [&](QWidget *dialog) {
+            placed = dialog->pos();
             dialog->activateWindow();
             QVERIFY(QTest::qWaitForWindowActive(dialog));
             auto send = [dialog](QEvent::Type type, int key, quint32 scan) {
@@ -187,16 +208,53 @@ private slots:
             dialog->findChild<QAbstractButton *>(QStringLiteral("Ctrl"))->setChecked(true);
             dialog->findChild<QAbstractButton *>(QStringLiteral("NewHong"))->click();
         });
-        row(2)->setChecked(true);
+        const FlashDataMap before = stored();
+        QTest::mouseClick(row(key), Qt::LeftButton);
         page->findChild<QAbstractButton *>(QStringLiteral("DPI_8"))->click();
 
         QCOMPARE(butler.seen, QStringList { QStringLiteral("GroupKey") });
-        const FlashDataMap image = stored();
-        QCOMPARE(int(image.keyFunction[2].kind), 5);
-        const KeyEventsRecord expected = KeyCodec::BuildKeyCombination(2, QStringLiteral("Ctrl+F4"));
-        QCOMPARE(row(2)->text(), QStringLiteral("Ctrl+F4"));
-        QCOMPARE(QByteArray(reinterpret_cast<const char *>(&image.keyEvents[2]), sizeof expected).toHex(),
-            QByteArray(reinterpret_cast<const char *>(&expected), sizeof expected).toHex());
+        const QPoint centre = page->mapToGlobal(QPoint(page->width() / 2, page->height() / 2));
+        const QSize size = GroupKey().size();
+        QCOMPARE(placed, centre - QPoint(size.width() / 2 + 50, size.height() / 2 + 70));
+        FlashDataMap expected = before;
+        expected.keyFunction[key] = { 5, 0, 0 };
+        expected.keyEvents[key] = KeyCodec::BuildKeyCombination(key, QStringLiteral("Ctrl+F4"));
+        QCOMPARE(firstDifference(stored(), expected), QString());
+        QCOMPARE(row(key)->text(), QStringLiteral("Ctrl+F4"));
+    }
+
+    // OK with nothing entered, or with a name no key has, writes nothing: the dialog
+    // stays open with the entry cleared, and Cancel then leaves the key as it was.
+    void combinationDialogWritesNoEmptyOrUnknownKey_data()
+    {
+        QTest::addColumn<QString>("pasted");
+        QTest::newRow("nothing entered") << QString();
+        QTest::newRow("a name of no key") << QStringLiteral("ctrl+x");
+    }
+    void combinationDialogWritesNoEmptyOrUnknownKey()
+    {
+        QFETCH(QString, pasted);
+        ModalButler butler;
+        bool stayedOpen = false;
+        butler.setAnswer(QStringLiteral("GroupKey"), [&](QWidget *dialog) {
+            auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("lineEdit"));
+            edit->insert(pasted);
+            emit edit->textEdited(edit->text());
+            dialog->findChild<QAbstractButton *>(QStringLiteral("NewHong"))->click();
+            stayedOpen = dialog->isVisible() && edit->text().isEmpty();
+            dialog->findChild<QAbstractButton *>(QStringLiteral("NewHong_2"))->click();
+        });
+        const FlashDataMap before = stored();
+        const QString label = row(2)->text();
+        QTest::mouseClick(row(2), Qt::LeftButton);
+        page->findChild<QAbstractButton *>(QStringLiteral("DPI_8"))->click();
+
+        QCOMPARE(butler.seen, QStringList { QStringLiteral("GroupKey") });
+        QVERIFY(stayedOpen);
+        QCOMPARE(SimulationControl::callCount("ProtocolDataUpdate"), 0);
+        QCOMPARE(firstDifference(stored(), before), QString());
+        QCOMPARE(row(2)->text(), label);
+        QCOMPARE(page->keyKind(2), 7);
     }
 
     // Jump (repeat 3; press, 10 ms, release) on the row of key 7.
@@ -266,7 +324,8 @@ private slots:
     }
 
     // A rename re-labels both keys of the macro and writes the new name, cut to 30 bytes on
-    // a whole character; function and events stay. The other macro's key is left alone.
+    // a whole character, to both in one write; function and events stay. The other
+    // macro's key is left alone.
     void renameFollowsToKeys()
     {
         bind(0, QStringLiteral("Jump"));
@@ -279,7 +338,7 @@ private slots:
         const QString longName = QString(QChar(0xE9)) + QString(11, QChar(0x5B8F));
         emit PostMsg::Instance()->SigMacroRename(QStringLiteral("Jump"), longName);
 
-        QCOMPARE(SimulationControl::callCount("ProtocolDataUpdate"), 2);
+        QCOMPARE(SimulationControl::callCount("ProtocolDataUpdate"), 1);
         const FlashDataMap after = stored();
         const QByteArray cut = (QString(QChar(0xE9)) + QString(9, QChar(0x5B8F))).toUtf8();
         for (int key : { 0, 7 }) {
@@ -297,7 +356,8 @@ private slots:
     }
 
     // A deletion gives each key of the macro its model default, or its fixed fallback
-    // with its events cleared, through the writers; then no row is checked.
+    // with its events cleared, and clears the macro's records, in one write; then no
+    // row is checked. A default that fits no form leaves no key on the macro.
     void deleteReleasesKeys()
     {
         for (int key : { 0, 1, 3, 4, 10, 11 })
@@ -311,9 +371,11 @@ private slots:
             QVERIFY(ProtocolDataUpdate(&flashDataMap));
         }
         row(11)->setChecked(true);
-        QFile::remove(MacroFolder::filePath(QStringLiteral("Jump")));
+        const FlashDataMap before = stored();
+        SimulationControl::resetCallCounts();
         emit PostMsg::Instance()->SigDeleteMacroButton(prefix + "Jump");
 
+        QCOMPARE(SimulationControl::callCount("ProtocolDataUpdate"), 1);
         const FlashDataMap image = stored();
         auto function = [&](int key) {
             return QList<int> { image.keyFunction[key].kind, image.keyFunction[key].p1,
@@ -328,8 +390,13 @@ private slots:
         QCOMPARE(KeyCodec::IsConsumerRecord(image.keyEvents[1]), true);
         QCOMPARE(function(3), QList<int>({ 5, 0, 0 }));
         QCOMPARE(KeyCodec::CombinationText(image.keyEvents[3]), QStringLiteral("Ctrl+C"));
-        QCOMPARE(function(4), QList<int>({ 6, 4, 3 })); // its default fits no form: it keeps the macro
-        QCOMPARE(row(4)->text(), prefix + "Jump");
+        QCOMPARE(function(4), QList<int>({ 1, 16, 0 })); // its default fits no form: the forward button
+        QCOMPARE(row(4)->text(), page->findChild<QAbstractButton *>("ForWardKey")->text());
+        MacroRecord zeroRecord;
+        std::memset(&zeroRecord, 0, sizeof zeroRecord);
+        for (int key : { 0, 1, 3, 4, 10, 11 })
+            QVERIFY2(std::memcmp(&image.macro[key], &zeroRecord, sizeof zeroRecord) == 0, Rows[key]);
+        QVERIFY(std::memcmp(&image.macro[5], &before.macro[5], sizeof(MacroRecord)) == 0);
         QCOMPARE(function(10), QList<int>({ 4, 10, 3 })); // the page's rapid-fire values
         QCOMPARE(function(11), QList<int>({ 0, 0, 0 }));
         QCOMPARE(function(5), QList<int>({ 6, 5, 5 }));
@@ -346,7 +413,116 @@ private slots:
             QVERIFY2(!row(key)->isChecked(), Rows[key]);
     }
 
-    // Offline the keys keep their macro, nothing is sent and one notice shows.
+    void deleteGivesEachKeyItsFallback_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QList<int>>("function");
+        QTest::addColumn<QString>("button"); // the panel entry whose caption the row takes
+        QTest::newRow("0 FireKey") << 0 << QList<int> { 1, 1, 0 } << "LeftKey_3";
+        QTest::newRow("1 RightKey") << 1 << QList<int> { 1, 2, 0 } << "RightKey_3";
+        QTest::newRow("2 BackKey") << 2 << QList<int> { 1, 4, 0 } << "MidKey";
+        QTest::newRow("3 TopMusic") << 3 << QList<int> { 1, 8, 0 } << "BackKey_2";
+        QTest::newRow("4 StartPause") << 4 << QList<int> { 1, 16, 0 } << "ForWardKey";
+        QTest::newRow("5 BackMusic") << 5 << QList<int> { 2, 1, 0 } << "VolumeUp_8";
+        QTest::newRow("6 Button7") << 6 << QList<int> { 2, 2, 0 } << "VolumeUp_9";
+        QTest::newRow("7 Button8") << 7 << QList<int> { 2, 3, 0 } << "VolumeUp_10";
+        QTest::newRow("8 Button9") << 8 << QList<int> { 7, 0, 0 } << "DPI_2";
+        QTest::newRow("9 Button10") << 9 << QList<int> { 7, 0, 0 } << "DPI_2";
+        QTest::newRow("10 Button11: the page's fire values") << 10 << QList<int> { 4, 10, 3 } << "DPI_6";
+        QTest::newRow("11 Button12") << 11 << QList<int> { 0, 0, 0 } << "DPI_5";
+    }
+    // Without model defaults each key takes its own fixed fallback, and its record goes.
+    void deleteGivesEachKeyItsFallback()
+    {
+        QFETCH(int, key);
+        QFETCH(QList<int>, function);
+        QFETCH(QString, button);
+        useDeviceTable(QString(), false);
+        bind(key, QStringLiteral("Jump"));
+        QCOMPARE(int(stored().keyFunction[key].kind), 6);
+        emit PostMsg::Instance()->SigDeleteMacroButton(prefix + "Jump");
+
+        const FlashDataMap image = stored();
+        QCOMPARE((QList<int> {
+                     image.keyFunction[key].kind, image.keyFunction[key].p1, image.keyFunction[key].p2 }),
+            function);
+        QCOMPARE(QList<int>({ page->keyKind(key), page->keyParam1(key), page->keyParam2(key) }), function);
+        QCOMPARE(row(key)->text(), page->findChild<QAbstractButton *>(button)->text());
+        const QByteArray record(reinterpret_cast<const char *>(&image.macro[key]), sizeof(MacroRecord));
+        QCOMPARE(record, QByteArray(sizeof(MacroRecord), '\0'));
+    }
+
+    // Keys are found by what they hold. A macro named like a function's caption leaves
+    // the key showing that function alone through a rename, a save and a deletion, and
+    // a record the macro left on a key bound to something else goes with the macro.
+    void keysFoundByWhatTheyHold()
+    {
+        const QString caption = page->findChild<QAbstractButton *>("VolumeUp_8")->text();
+        QVERIFY(MacroFolder::isValidMacroName(caption));
+        writeMacro(caption, JumpFile);
+        emit PostMsg::Instance()->SigAddMacroButton();
+        bind(0, caption);
+        bind(3, caption);
+        row(5)->setChecked(true);
+        page->findChild<QAbstractButton *>("VolumeUp_8")->click();
+        row(3)->setChecked(true);
+        page->findChild<QAbstractButton *>("VolumeUp_9")->click(); // key 3 leaves the macro's record behind
+        QCOMPARE(row(5)->text(), caption);
+        const FlashDataMap before = stored();
+        QCOMPARE(MacroFile::keysHolding(before, caption), QList<int>({ 0, 3 }));
+
+        QSignalSpy download(PostMsg::Instance(), SIGNAL(SigMacroDownLoadData(QString, int)));
+        emit PostMsg::Instance()->SigUpDataMacro(caption, 0);
+        QCOMPARE(download.count(), 1);
+        QCOMPARE(download.at(0), QVariantList({ caption, 0 }));
+
+        emit PostMsg::Instance()->SigMacroRename(caption, QStringLiteral("Loop"));
+        FlashDataMap image = stored();
+        QCOMPARE(row(0)->text(), prefix + "Loop");
+        QCOMPARE(row(5)->text(), caption);
+        QCOMPARE(MacroFile::keysHolding(image, QStringLiteral("Loop")), QList<int>({ 0, 3 }));
+        QVERIFY(std::memcmp(&image.macro[5], &before.macro[5], sizeof(MacroRecord)) == 0);
+
+        emit PostMsg::Instance()->SigDeleteMacroButton(prefix + "Loop");
+        image = stored();
+        QVERIFY(MacroFile::keysHolding(image, QStringLiteral("Loop")).isEmpty());
+        QCOMPARE(int(image.keyFunction[0].kind), 1);
+        QCOMPARE((QList<int> { image.keyFunction[3].kind, image.keyFunction[3].p1 }), QList<int>({ 2, 2 }));
+        QCOMPARE((QList<int> { image.keyFunction[5].kind, image.keyFunction[5].p1 }), QList<int>({ 2, 1 }));
+        QCOMPARE(row(5)->text(), caption);
+        QCOMPARE(row(3)->text(), page->findChild<QAbstractButton *>("VolumeUp_9")->text());
+    }
+
+    // A 75-step macro on a key: the mouse holds its first 70 events, and a full read of
+    // the mouse leaves the file, every step of it, as it was.
+    void fullReadKeepsALongerFile()
+    {
+        QByteArray file("2\r\n");
+        for (int i = 0; i < 75; ++i)
+            file += i % 2 ? "0x04 1 1\r\n10ms\r\n" : "0x04 1 0\r\n10ms\r\n";
+        QCOMPARE(file.count("\r\n"), 151);
+        writeMacro(QStringLiteral("Long"), file);
+        emit PostMsg::Instance()->SigAddMacroButton();
+        bind(6, QStringLiteral("Long"));
+
+        FlashDataMap image = stored();
+        QCOMPARE(int(image.macro[6].eventCount), 70);
+        for (int i = 0; i < 70; ++i) {
+            const KeyEvent &event = image.macro[6].events[i];
+            QCOMPARE((QList<int> { event.action, event.type, event.code, int(event.delay) }),
+                QList<int>({ i % 2, 1, 4, 10 }));
+        }
+        QVERIFY(deliverKeyPageImage(image));
+        QCOMPARE(row(6)->text(), prefix + "Long");
+        QFile read(MacroFolder::filePath(QStringLiteral("Long")));
+        QVERIFY(read.open(QIODevice::ReadOnly));
+        QCOMPARE(read.readAll(), file);
+        QCOMPARE(QDir(MacroFolder::path()).entryList(QDir::Files | QDir::Hidden),
+            QStringList({ "Jump.ini", "Long.ini", "Run.ini" }));
+    }
+
+    // Offline the keys keep their macro and their rows, nothing is sent, and each of a
+    // deletion and a rename shows one notice.
     void deleteOffline()
     {
         bind(0, QStringLiteral("Jump"));
@@ -355,10 +531,14 @@ private slots:
         SimulationControl::resetCallCounts();
         QSignalSpy offline(PostMsg::Instance(), SIGNAL(SigMouseOffLineo(int)));
         emit PostMsg::Instance()->SigDeleteMacroButton(prefix + "Jump");
-        QCOMPARE(offline.count(), 1);
+        emit PostMsg::Instance()->SigMacroRename(QStringLiteral("Jump"), QStringLiteral("Leap"));
+        QCOMPARE(offline.count(), 2);
         QCOMPARE(SimulationControl::callCount("ProtocolDataUpdate"), 0);
         QCOMPARE(int(stored().keyFunction[2].kind), 6);
         QCOMPARE(page->keyKind(2), 6);
+        QCOMPARE(
+            MacroFile::keysHolding(SettingsImage::snapshot(), QStringLiteral("Jump")), QList<int>({ 0, 2 }));
+        QCOMPARE(row(2)->text(), prefix + "Jump");
     }
 
     // A save re-sends the steps to each key of the macro in the page's order; a new
@@ -431,6 +611,34 @@ private slots:
         QVERIFY(std::memcmp(flashDataMap.bytes(), exported.bytes(), sizeof exported) == 0);
     }
 
+    // The import lists "*.bin" files only: an export named without an ending gets ".bin";
+    // a name with an ending of its own keeps it.
+    void exportFileEnding_data()
+    {
+        QTest::addColumn<QString>("given");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("no ending") << "settings"
+                                   << "settings.bin";
+        QTest::newRow(".bin") << "settings.bin"
+                              << "settings.bin";
+        QTest::newRow("another ending") << "settings.dat"
+                                        << "settings.dat";
+        QTest::newRow("dotted folder") << "my.folder/settings"
+                                       << "my.folder/settings.bin";
+    }
+    void exportFileEnding()
+    {
+        QFETCH(QString, given);
+        QFETCH(QString, written);
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("my.folder")));
+        answerNextFileDialog(dir.filePath(given));
+        page->findChild<QAbstractButton *>("OutputData")->click();
+        QCOMPARE(QFileInfo(dir.filePath(written)).size(), 10484);
+        if (given != written)
+            QVERIFY(!QFile::exists(dir.filePath(given)));
+    }
+
     // An import while the mouse is away, or a cancelled file dialog, starts nothing.
     void importNotStarted()
     {
@@ -494,20 +702,36 @@ private slots:
     // switch, the list returns to the item it showed before the press.
     void profileChoice_data()
     {
+        QTest::addColumn<int>("item");
         QTest::addColumn<bool>("online");
         QTest::addColumn<bool>("loading");
         QTest::addColumn<int>("shown");
         QTest::addColumn<int>("notices");
-        QTest::newRow("online") << true << false << 2 << 0;
-        QTest::newRow("offline") << false << false << 1 << 1;
-        QTest::newRow("refused while filling") << false << true << 1 << 1;
+        QTest::addColumn<int>("active"); // the mouse's profile afterwards
+        QTest::newRow("online") << 2 << true << false << 2 << 0 << 2;
+        QTest::newRow("online, first item") << 0 << true << false << 0 << 0 << 0;
+        QTest::newRow("online, last item") << 3 << true << false << 3 << 0 << 3;
+        QTest::newRow("offline") << 2 << false << false << 1 << 1 << 1;
+        QTest::newRow("refused while filling") << 2 << false << true << 1 << 1 << 1;
     }
     void profileChoice()
     {
+        QFETCH(int, item);
         QFETCH(bool, online);
         QFETCH(bool, loading);
         QFETCH(int, shown);
         QFETCH(int, notices);
+        QFETCH(int, active);
+        // Each profile of the mouse keeps its own debounce: the image stored for the
+        // active profile tells which one the mouse was told to use.
+        for (int profile = 3; profile >= 1; --profile) {
+            QVERIFY(UsbServer_SetCurrentConfig(uint8_t(profile)));
+            FlashDataMap image = stored();
+            image.debounceMs = uint8_t(20 + profile);
+            QVERIFY(SimulationControl::setStoredImage(MouseId.toLatin1(), image));
+        }
+        QCOMPARE(int(stored().debounceMs), 21);
+        SimulationControl::resetCallCounts();
         // The device's report of its profiles arrives from the library's thread.
         QThread *report = QThread::create([] { emit PostMsg::Instance()->SigUpDataConfigUI(4, 1, true); });
         report->start();
@@ -525,16 +749,18 @@ private slots:
         // current-index change followed by activated, as the list's own click does.
         QTest::mouseClick(list, Qt::LeftButton);
         list->hidePopup();
-        list->setCurrentIndex(2);
-        emit list->activated(2);
+        list->setCurrentIndex(item);
+        emit list->activated(item);
         keyPageLoading = false;
         QCOMPARE(list->currentIndex(), shown);
         QCOMPARE(offline.count(), notices);
         QCOMPARE(config.count(), 1 - notices);
         if (online) {
             QCOMPARE(SimulationControl::callCount("UsbServer_SetCurrentConfig"), 1);
-            QCOMPARE(config.at(0).at(0).toString(), list->itemText(2));
+            QCOMPARE(config.at(0).at(0).toString(), list->itemText(item));
         }
+        SimulationControl::setOnline(MouseId.toLatin1(), true);
+        QCOMPARE(int(stored().debounceMs), active ? 20 + active : 4);
     }
 
     // With no data from the mouse, the page holds the factory key table: twelve entries
