@@ -18,12 +18,10 @@
 
 #include <QAbstractButton>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QRegularExpression>
 #include <QTest>
-#include <QTimer>
 
 namespace
 {
@@ -91,21 +89,7 @@ private slots:
         FirmwareRegistry::RemoveUpdateFailInfo();
         dialogTexts.clear();
         butler->clear();
-        // The wait notice of an opening runs its job once every page has filled itself.
-        butler->setAnswer("UpDataParam", [this](QWidget *notice) {
-            QTimer *job = notice->findChild<QTimer *>();
-            auto *poll = new QTimer(this);
-            QElapsedTimer patience;
-            patience.start();
-            connect(poll, &QTimer::timeout, job, [job, poll, patience] {
-                if (!(lightPageRefreshed && sensorPageRefreshed && keyPageRefreshed)
-                    && patience.elapsed() < 1000)
-                    return;
-                poll->deleteLater();
-                job->start(0);
-            });
-            poll->start(5);
-        });
+        butler->answerWaitNoticeOncePagesFilled();
         butler->setAnswer("UpDateRepair", [this](QWidget *dialog) {
             dialogTexts << dialog->findChild<QLabel *>("ToolText_2")->text();
             dialog->close();
