@@ -56,12 +56,12 @@ bool HostileFiles::make(const QString &path, Kind kind)
 
 QByteArray HostileFiles::hugeListVariant()
 {
-    // QVariant of type 11 (string list), not null, with a count of 0x7fffffff.
-    return QByteArrayLiteral("@Variant(\\0\\0\\0\\v\\0\\x7f\\xff\\xff\\xff)");
+    // QVariant of type 11 (string list), in the stream format the store uses, with a count of 0x7fffffff.
+    return QByteArrayLiteral("@Variant(\\0\\0\\0\\v\\x7f\\xff\\xff\\xff)");
 }
 
 QByteArray HostileFiles::hugePolygonVariant()
 {
-    // QVariant of type 71 (polygon), not null, with a count of 0x7fffffff points.
-    return QByteArrayLiteral("@Variant(\\0\\0\\0G\\0\\x7f\\xff\\xff\\xff)");
+    // QVariant of type 71 (polygon), with a count of 0x7fffffff points.
+    return QByteArrayLiteral("@Variant(\\0\\0\\0G\\x7f\\xff\\xff\\xff)");
 }

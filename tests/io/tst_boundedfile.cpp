@@ -31,11 +31,9 @@ private slots:
     {
         QTest::addColumn<int>("kind");
         QTest::addColumn<Outcome>("outcome");
-        const QHash<Kind, Outcome> expected { { Kind::Fifo, Outcome::NotRegular },
-            { Kind::LinkToFifo, Outcome::NotRegular }, { Kind::LinkToZero, Outcome::NotRegular },
-            { Kind::Sparse, Outcome::TooLarge } };
         for (const Kind kind : HostileFiles::all())
-            QTest::newRow(HostileFiles::name(kind)) << int(kind) << expected.value(kind);
+            QTest::newRow(HostileFiles::name(kind))
+                << int(kind) << (kind == Kind::Sparse ? Outcome::TooLarge : Outcome::NotRegular);
     }
     void hostileFilesAreRefusedWithoutWaiting()
     {

@@ -15,7 +15,9 @@ class TestIniText : public QObject
     // What Qt's INI reader makes of the same file, as items.
     QStringList qtItems(const QByteArray &file, const QString &key, bool utf8)
     {
-        const QString path = dir.filePath(QStringLiteral("qt.ini"));
+        // A file name of its own each time: Qt keeps what it read of a path.
+        static int calls = 0;
+        const QString path = dir.filePath(QStringLiteral("qt%1.ini").arg(++calls));
         QFile out(path);
         out.open(QIODevice::WriteOnly);
         out.write(file);
@@ -58,10 +60,10 @@ private slots:
     void typedValuesReadAsMissing_data()
     {
         QTest::addColumn<QByteArray>("value");
-        QTest::newRow("huge list") << QByteArray("@Variant(\\0\\0\\0\\v\\0\\x7f\\xff\\xff\\xff)");
+        QTest::newRow("huge list") << QByteArray("@Variant(\\0\\0\\0\\v\\x7f\\xff\\xff\\xff)");
         QTest::newRow("rect") << QByteArray("@Rect(1 2 3 4)");
         QTest::newRow("invalid") << QByteArray("@Invalid()");
-        QTest::newRow("in a list") << QByteArray("a, @Variant(\\0\\0\\0\\v\\0\\x7f\\xff\\xff\\xff)");
+        QTest::newRow("in a list") << QByteArray("a, @Variant(\\0\\0\\0\\v\\x7f\\xff\\xff\\xff)");
     }
     void typedValuesReadAsMissing()
     {

@@ -8,6 +8,7 @@
 #include "settings/ConfigIni.h"
 #include "settings/MacroIni.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -33,6 +34,7 @@ class TestHostileStores : public QObject
         if (content < HugeList)
             return HostileFiles::make(path, HostileFiles::Kind(content));
         QFile::remove(path);
+        QDir().mkpath(QFileInfo(path).path());
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly))
             return false;
