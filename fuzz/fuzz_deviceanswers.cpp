@@ -10,6 +10,7 @@
 #include "devicelink/DeviceRecords.h"
 #include "devicelink/OpenedDevice.h"
 #include "devicelink/SettingsImage.h"
+#include "hidusb/SimulationControl.h"
 #include "prototypes/ClockSync.h"
 
 #include <cstdlib>
