@@ -206,6 +206,16 @@ QByteArray escapedText(const QString &text, bool utf8)
     return out;
 }
 
+// A line ends in an escape when it ends in an odd run of backslashes: "\\" is an
+// escaped backslash, "\" before the line end joins the next line.
+bool endsInEscape(const QByteArray &line)
+{
+    int run = 0;
+    while (run < line.size() && line.at(line.size() - 1 - run) == '\\')
+        ++run;
+    return run % 2 == 1;
+}
+
 QString fullKey(const QString &group, const QString &key)
 {
     return group.isEmpty() ? key : group + QLatin1Char('/') + key;
@@ -224,7 +234,7 @@ IniText IniText::parse(const QByteArray &bytes, bool utf8)
         if (c == '\n' || c == '\r') {
             if (c == '\r' && i + 1 < bytes.size() && bytes.at(i + 1) == '\n')
                 ++i;
-            if (line.endsWith('\\')) {
+            if (endsInEscape(line)) {
                 line.chop(1);
                 continue;
             }
@@ -234,6 +244,10 @@ IniText IniText::parse(const QByteArray &bytes, bool utf8)
             line += c;
         }
     }
+    // A lone backslash at the very end escapes nothing; kept, it would join the next
+    // line once the file is written again.
+    if (endsInEscape(line))
+        line.chop(1);
     lines.append(line);
 
     Section *section = nullptr;
@@ -365,8 +379,14 @@ QByteArray IniText::serialize() const
             : section.name == QLatin1String("General") ? QByteArray("%General")
                                                         : escapedKey(section.name, m_utf8);
         out += "]\n";
-        for (const Entry &entry : section.entries)
-            out += escapedKey(entry.key, m_utf8) + '=' + entry.raw + '\n';
+        for (const Entry &entry : section.entries) {
+            out += escapedKey(entry.key, m_utf8) + '=' + entry.raw;
+            // A value ending in a lone backslash (it stood before blanks) would join the
+            // next line: doubled, it reads the same and ends nothing.
+            if (endsInEscape(entry.raw))
+                out += '\\';
+            out += '\n';
+        }
     }
     return out;
 }

@@ -108,6 +108,27 @@ private slots:
         QCOMPARE(again.text(QStringLiteral("G"), QStringLiteral("other")), QStringLiteral("1"));
     }
 
+    // Backslashes at a line's end: an escaped one ends the line, a lone one would join
+    // the next. A key written after such a value must read back.
+    void rewrittenFileKeepsEveryKey_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::newRow("escaped backslash at the line end") << QByteArray("[G]\nx=a\\\\\n");
+        QTest::newRow("lone backslash before blanks") << QByteArray("[G]\nx=a\\ \n");
+        QTest::newRow("lone backslash at the file's end") << QByteArray("[G]\nx=a\\");
+        QTest::newRow("continued line") << QByteArray("[G]\nx=a\\\nb\n");
+    }
+    void rewrittenFileKeepsEveryKey()
+    {
+        QFETCH(QByteArray, file);
+        IniText ini = IniText::parse(file, true);
+        const QString x = ini.text(QStringLiteral("G"), QStringLiteral("x"));
+        ini.setText(QStringLiteral("G"), QStringLiteral("k"), QStringLiteral("v"));
+        const IniText again = IniText::parse(ini.serialize(), true);
+        QCOMPARE(again.text(QStringLiteral("G"), QStringLiteral("k")), QStringLiteral("v"));
+        QCOMPARE(again.text(QStringLiteral("G"), QStringLiteral("x")), x);
+    }
+
     void groupsAndRemoval()
     {
         IniText ini = IniText::parse("[General]\ntop=1\n[Option]\na=1\n[Drive1]\nb=2\n[Empty]\n", true);
