@@ -20,6 +20,8 @@ public:
     static FirmwareImage FromBytes(const QByteArray &bytes);
 
     bool isValid() const { return m_bytes.size() >= HeaderSize; }
+    // A header alone holds no firmware: such a file is never offered for flashing.
+    bool hasBody() const { return m_bytes.size() > HeaderSize; }
     const QByteArray &bytes() const { return m_bytes; }
 
     quint32 version() const;

@@ -48,8 +48,9 @@ bool FirmwareImageSearch::Find(uint8_t type, const QString &currentVersion, cons
         const FirmwareImage image = FirmwareImage::FromFile(bin.filePath(name), &opened);
         if (!opened)
             return false;
-        // A file without a whole header is no image; its fields would lie past its end.
-        if (!image.isValid())
+        // A file without a whole header is no image, its fields would lie past its end;
+        // one without a body has nothing to flash.
+        if (!image.hasBody())
             continue;
         if (image.deviceType() != type || image.cid() != cid || image.mid() != mid
             || image.modelName() != modelName)

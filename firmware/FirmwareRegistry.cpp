@@ -43,3 +43,21 @@ void FirmwareRegistry::RemoveUpdateFailInfo()
 {
     openFirmwareRegistry()->remove(UpdateFailInfoName);
 }
+
+QString FirmwareRegistry::MarkFlashStarting(int imageType, int receiverClass, int cid, int mid)
+{
+    const QString before = ReadUpdateFailInfo();
+    WriteUpdateFailInfo(imageType, receiverClass, cid, mid);
+    return before;
+}
+
+void FirmwareRegistry::RestoreUpdateFailInfo(const QString &record)
+{
+    if (record.isEmpty()) {
+        RemoveUpdateFailInfo();
+        return;
+    }
+    auto registry = openFirmwareRegistry();
+    registry->setValue(UpdateFailInfoName, record);
+    registry->sync();
+}

@@ -21,4 +21,10 @@ public:
     static void WriteUpdateFailInfo(int imageType, int receiverClass, int cid, int mid);
     static QString ReadUpdateFailInfo();
     static void RemoveUpdateFailInfo();
+    // Writes the record of the image about to be flashed, so that a run killed in the
+    // middle (power cut, crash) still leaves it. Returns the record it replaced, empty
+    // when there was none, for RestoreUpdateFailInfo.
+    static QString MarkFlashStarting(int imageType, int receiverClass, int cid, int mid);
+    // Puts a record back as it was; an empty record is removed.
+    static void RestoreUpdateFailInfo(const QString &record);
 };

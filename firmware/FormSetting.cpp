@@ -640,6 +640,11 @@ bool FormSetting::ChechIsUpDate()
         ? CheckBinUpdate(FirmwareImage::MouseType, mouseVersion, mouseModel, configCid, mid)
         : CheckBinUpdate(FirmwareImage::ReceiverType, receiverVersion, repairReceiverModel, configCid, mid);
     upgradePlan = other ? 2 : 1;
+    // The receiver's success chains the mouse image only when it is marked available; the
+    // failure that left the record cleared that mark, and the version display may not
+    // have run since.
+    if (recordType == FirmwareImage::ReceiverType)
+        mouseUpdateAvailable = other;
     return true;
 }
 
@@ -831,6 +836,10 @@ bool FormSetting::StartFlash(int type)
     (type == FirmwareImage::ReceiverType ? receiverUpgradeState : mouseUpgradeState) = UpgradeFlashing;
     acceptingMessages = true;
     watchdog->arm();
+    // The record is there before the library starts, so that a flash cut short by a power
+    // loss or a crash still offers the repair; the image's success removes it.
+    const QString recordBefore
+        = FirmwareRegistry::MarkFlashStarting(runningImageType, receiverClass, configCid, configMid);
     const bool started
         = UsbUpgrade_Start(reinterpret_cast<const uint8_t *>(flashingImage.constData()), flashingImage.size(),
             type == FirmwareImage::ReceiverType ? ReceiverUpgradeCallback : MouseUpgradeCallback,
@@ -838,6 +847,7 @@ bool FormSetting::StartFlash(int type)
     if (!started) {
         acceptingMessages = false;
         watchdog->disarm();
+        FirmwareRegistry::RestoreUpdateFailInfo(recordBefore);
     }
     return started;
 }

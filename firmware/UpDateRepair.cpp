@@ -25,6 +25,9 @@ const int LibraryUpgradeArgument = 10000;
 // The bytes handed to the library, kept whole until the run ends: a search during the
 // run may refill repairImageList.
 QByteArray flashingImage;
+// The failure record as it stood before the image in flight started: what a success
+// that does not end the repair of the record puts back.
+QString recordBeforeFlash;
 
 void endRunFailed();
 
@@ -70,10 +73,17 @@ bool startFirstImage()
     if (flashingImage.isEmpty())
         return false;
     repairProgressSeen = false;
+    // Recorded before the library starts, as the failure of this image would record it:
+    // a flash cut short by a power loss or a crash still leaves its repair.
+    recordBeforeFlash = FirmwareRegistry::MarkFlashStarting(
+        repairStage == 0 ? FirmwareImage::ReceiverType : FirmwareImage::MouseType, repairReceiverClass,
+        repairCid, repairMid);
     const bool started = UsbUpgrade_Start(reinterpret_cast<const uint8_t *>(flashingImage.constData()),
         flashingImage.size(), RepairUpgradeCallback, LibraryUpgradeArgument);
     if (started)
         watchdog()->arm();
+    else
+        FirmwareRegistry::RestoreUpdateFailInfo(recordBeforeFlash);
     return started;
 }
 
@@ -610,6 +620,8 @@ void UpDateRepair::HandleRepairMessage(const UpgradeMessage &m)
 
     if (repairStage == repairLastStage)
         FirmwareRegistry::RemoveUpdateFailInfo();
+    else
+        FirmwareRegistry::RestoreUpdateFailInfo(recordBeforeFlash);
     if (repairStage == 1) {
         endRunSucceeded();
         return;

@@ -54,6 +54,17 @@ QByteArray pathFor(SimulatedBackend::Kind kind, int receiverClass, int bootType,
     return QByteArray("sim:boot") + QByteArray::number(bootType) + ':' + QByteArray::number(index);
 }
 
+constexpr uint8_t UpgradeProgress = 1;
+constexpr uint8_t UpgradeDone = 2;
+
+void sendUpgradeMessage(UpgradeCallback callback, uint8_t kind, uint8_t value)
+{
+    if (!callback)
+        return;
+    uint8_t m[8] = { 7, kind, value, 0, 0, 0, 0, 0 };
+    callback(m);
+}
+
 uint16_t hexId(const QString &text)
 {
     return uint16_t(text.toUInt(nullptr, 16));
@@ -346,6 +357,7 @@ void SimulatedBackend::deliverEvent(const QByteArray &header, const QByteArray &
 
 bool SimulatedBackend::setPlugged(const QByteArray &path, bool plugged)
 {
+    std::shared_ptr<UpgradeRun> lostRun;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         Device *d = device(path);
@@ -354,7 +366,14 @@ bool SimulatedBackend::setPlugged(const QByteArray &path, bool plugged)
         if (d->plugged == plugged)
             return true;
         d->plugged = plugged;
+        // A device pulled out while it is flashed ends the flash as failed, at once.
+        if (!plugged && m_upgradeRun && m_upgradeRun->target == path) {
+            m_upgradeRun->targetLost = true;
+            lostRun = m_upgradeRun;
+        }
     }
+    if (lostRun)
+        LibraryThread::instance()->post([this, lostRun] { endUpgrade(lostRun, false); });
     // What a mouse stored is on disk once its device is pulled out.
     if (!plugged)
         m_flash->flush();
@@ -965,7 +984,8 @@ void SimulatedBackend::decodePartial(const uint8_t *payload, uint8_t *destinatio
 
 bool SimulatedBackend::readFirmwareHeader(const uint8_t *image, int length, FirmwareHeader *header)
 {
-    if (!image || length < FirmwareHeaderSize)
+    // A header without a body holds no firmware: no device takes it.
+    if (!image || length <= FirmwareHeaderSize)
         return false;
     header->version = uint32_t(image[0x10]) | uint32_t(image[0x11]) << 8 | uint32_t(image[0x12]) << 16
         | uint32_t(image[0x13]) << 24;
@@ -1015,63 +1035,78 @@ bool SimulatedBackend::findBootDevices(const uint8_t *image, int imageLength, in
 
 bool SimulatedBackend::startUpgrade(const uint8_t *image, int imageLength, UpgradeCallback callback)
 {
-    auto message = [callback](uint8_t kind, uint8_t value) {
-        if (!callback)
-            return;
-        uint8_t m[8] = { 7, kind, value, 0, 0, 0, 0, 0 };
-        callback(m);
-    };
     FirmwareHeader header;
     const bool valid = readFirmwareHeader(image, imageLength, &header);
-    QByteArray target;
+    auto run = std::make_shared<UpgradeRun>();
     int step = 0;
     int failAt = -1;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_upgrading)
+        if (m_upgradeRun)
             return false;
         // A boot-mode device waiting for the image comes first, then one in normal mode.
-        for (int pass = 0; valid && pass < 2 && target.isEmpty(); ++pass) {
+        for (int pass = 0; valid && pass < 2 && run->target.isEmpty(); ++pass) {
             for (const Device &d : m_devices) {
                 if (takesImage(d, header, pass == 0)) {
-                    target = d.path;
+                    run->target = d.path;
                     break;
                 }
             }
         }
-        if (!target.isEmpty()) {
-            m_upgrading = true;
+        if (!run->target.isEmpty()) {
+            run->header = header;
+            run->callback = callback;
+            m_upgradeRun = run;
             step = m_upgradeStepMs;
             failAt = m_upgradeFailsAt;
             m_upgradeFailsAt = -1;
         }
     }
     // Nothing is flashed unless the image fits the device: the run ends at once as failed.
-    if (target.isEmpty()) {
-        LibraryThread::instance()->post([message] { message(2, 0); });
+    if (run->target.isEmpty()) {
+        LibraryThread::instance()->post([callback] { sendUpgradeMessage(callback, UpgradeDone, 0); });
         return false;
     }
+    // Each step looks at the device first: one pulled out has already ended the run.
     int tick = 0;
     for (int percent = 0; percent <= 100; percent += 10, ++tick) {
         if (failAt >= 0 && percent > failAt)
             break;
-        LibraryThread::instance()->post([message, percent] { message(1, uint8_t(percent)); }, tick * step);
+        LibraryThread::instance()->post(
+            [this, run, callback, percent] {
+                {
+                    std::lock_guard<std::mutex> lock(m_mutex);
+                    if (run->ended || run->targetLost)
+                        return;
+                }
+                sendUpgradeMessage(callback, UpgradeProgress, uint8_t(percent));
+            },
+            tick * step);
     }
     const bool success = failAt < 0;
-    LibraryThread::instance()->post(
-        [this, target, header, callback, success, message] {
-            finishUpgrade(target, header, callback, success);
-            message(2, success ? 1 : 0);
-            notifyUsbChanged();
-        },
-        tick * step);
+    LibraryThread::instance()->post([this, run, success] { endUpgrade(run, success); }, tick * step);
     return true;
 }
 
-void SimulatedBackend::finishUpgrade(QByteArray target, FirmwareHeader header, UpgradeCallback, bool success)
+void SimulatedBackend::endUpgrade(const std::shared_ptr<UpgradeRun> &run, bool success)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (run->ended)
+            return;
+        run->ended = true;
+        success = success && !run->targetLost;
+        if (m_upgradeRun == run)
+            m_upgradeRun.reset();
+    }
+    finishUpgrade(run->target, run->header, success);
+    sendUpgradeMessage(run->callback, UpgradeDone, success ? 1 : 0);
+    notifyUsbChanged();
+}
+
+void SimulatedBackend::finishUpgrade(QByteArray target, FirmwareHeader header, bool success)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_upgrading = false;
     Device *d = device(target);
     if (!d)
         return;

@@ -165,7 +165,18 @@ private:
     QByteArray factoryDump(int drive) const;
     void notifyUsbChanged();
     void queueEvent(const QByteArray &header, const QByteArray &payload, int delayMs = 0);
-    void finishUpgrade(QByteArray target, FirmwareHeader header, UpgradeCallback callback, bool success);
+    // One flash in progress: the device it writes to, and whether that device was pulled
+    // out meanwhile. Its steps run on the library thread; the fields change under m_mutex.
+    struct UpgradeRun {
+        QByteArray target;
+        FirmwareHeader header;
+        UpgradeCallback callback = nullptr;
+        bool targetLost = false;
+        bool ended = false;
+    };
+    // Ends the run once, as a success only when its device stayed; sends the done message.
+    void endUpgrade(const std::shared_ptr<UpgradeRun> &run, bool success);
+    void finishUpgrade(QByteArray target, FirmwareHeader header, bool success);
 
     std::shared_ptr<FlashWriter> m_flash = FlashWriter::create();
     mutable std::mutex m_mutex;
@@ -192,5 +203,5 @@ private:
     bool m_pairingSucceeds = true;
     int m_upgradeFailsAt = -1;
     bool m_pairing = false;
-    bool m_upgrading = false;
+    std::shared_ptr<UpgradeRun> m_upgradeRun; // the flash in progress, or null
 };

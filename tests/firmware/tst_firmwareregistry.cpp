@@ -32,6 +32,25 @@ private slots:
         QCOMPARE(FirmwareRegistry::ReadUpdateFailInfo(), QString());
     }
 
+    // A flash's record stands while it runs; a refused start puts back what stood before,
+    // text for text, or nothing when nothing stood.
+    void flashRecordAndItsRestore_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::newRow("no record") << QString();
+        QTest::newRow("a record as another writer spelt it") << QStringLiteral("210,1,023,7");
+    }
+    void flashRecordAndItsRestore()
+    {
+        QFETCH(QString, before);
+        FirmwareRegistry::RestoreUpdateFailInfo(before);
+        QCOMPARE(FirmwareRegistry::MarkFlashStarting(211, 4, 23, 4), before);
+        QCOMPARE(FirmwareRegistry::ReadUpdateFailInfo(), QStringLiteral("211,4,23,4"));
+        FirmwareRegistry::RestoreUpdateFailInfo(before);
+        QCOMPARE(FirmwareRegistry::ReadUpdateFailInfo(), before);
+        QCOMPARE(openFirmwareRegistry()->contains(QStringLiteral("UpdateFailInfo")), !before.isEmpty());
+    }
+
     // A later run finds the records where this one left them: the key's file, read as
     // bytes by another process, under the per-user key path the application opens.
     void recordsLieWhereALaterRunReadsThem()

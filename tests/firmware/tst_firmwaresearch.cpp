@@ -28,6 +28,8 @@ class TestFirmwareSearch : public QObject
             const QString what = entry.section(QLatin1Char('='), 1);
             if (what == QLatin1String("short")) {
                 writeFirmwareFile(bin, name, makeFirmwareImage(210, 23, 1, "VX", 0x101).left(0x60));
+            } else if (what == QLatin1String("header")) {
+                writeFirmwareFile(bin, name, makeFirmwareImage(210, 23, 1, "VX", 0x102, 0));
             } else if (what == QLatin1String("unreadable")) {
                 QDir().mkpath(bin);
                 // root reads files of any mode, so point at one the kernel refuses to everyone.
@@ -171,6 +173,16 @@ private slots:
             << "VX" << 23 << 1 << true << "b.bin";
         QTest::newRow("short file alone") << QStringList { "a.bin=short" } << int(Check) << 210 << ""
                                           << "VX" << 23 << 1 << false << "";
+        // A whole, fitting header with nothing after it is no firmware.
+        QTest::newRow("header without a body is not offered")
+            << QStringList { QStringLiteral("a.bin") + m101, "b.bin=header" } << int(Check) << 210 << ""
+            << "VX" << 23 << 1 << true << "a.bin";
+        QTest::newRow("header without a body, alone")
+            << QStringList { "a.bin=header" } << int(Check) << 210 << "v1.00"
+            << "VX" << 23 << 1 << false << "";
+        QTest::newRow("repair search passes a header without a body too")
+            << QStringList { QStringLiteral("a.bin") + m101, "b.bin=header" } << int(Repair) << 210 << ""
+            << "VX" << 23 << 1 << true << "a.bin";
         QTest::newRow("unreadable file ends the search")
             << QStringList { QStringLiteral("a.bin") + m101, "z.bin=unreadable" } << int(Check) << 210
             << "v1.00"

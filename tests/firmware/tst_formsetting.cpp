@@ -791,6 +791,240 @@ private slots:
         QCOMPARE(FirmwareRegistry::ReadUpdateFailInfo(), QString("211,4,23,4"));
     }
 
+    // The device is pulled out when its flash is at 20 %: the run ends as failed with its
+    // record, and once the device is back (in boot mode) the check offers the repair.
+    void unplugMidFlashEndsAsFailure_data()
+    {
+        QTest::addColumn<bool>("mouse");
+        QTest::addColumn<QString>("record");
+        QTest::newRow("receiver") << false << "211,4,23,4";
+        QTest::newRow("mouse") << true << "210,4,23,4";
+    }
+    void unplugMidFlashEndsAsFailure()
+    {
+        QFETCH(bool, mouse);
+        QFETCH(QString, record);
+        openWiredMouseWithReceiver();
+        writeImages({ mouse ? "M" : "R4" });
+        emit PostMsg::Instance()->SigSetver(0);
+        const QByteArray target = (mouse ? currentDevice : workerDeviceList.at(1)).path.toUtf8();
+        SimulationControl::setTimings(0, 150);
+        connect(PostMsg::Instance(), &PostMsg::SigProgress, page, [target](int value, int phase) {
+            if (phase == 0 && value == 20)
+                SimulationControl::unplug(target);
+        });
+        QFile::remove(UpgradeProtocol::UpgradeLogPath());
+        hub.clear();
+        emit PostMsg::Instance()->SigUpdateStart();
+        QTimer *timer = page->dongleCheckTimer;
+        int *state = &receiverUpgradeState;
+        if (mouse) {
+            tick(timer); // no receiver image: step 4 chains the mouse run
+            tick(timer);
+            timer = page->mouseCheckTimer;
+            state = &mouseUpgradeState;
+        }
+        tickThroughFlash(timer, state);
+        QCOMPARE(*state, int(UpgradeFailed));
+        tick(timer);
+        QVERIFY(!settingsUpgradeRunning);
+        QVERIFY(!page->dongleCheckTimer->isActive() && !page->mouseCheckTimer->isActive());
+        const QStringList progress = hub.filter("SigProgress");
+        QCOMPARE(progress.mid(0, 3),
+            (QStringList { "SigProgress(0,0)", "SigProgress(10,0)", "SigProgress(20,0)" }));
+        QVERIFY2(!progress.contains("SigProgress(100,0)"), qPrintable(progress.join(" ")));
+        QVERIFY(!progress.contains("SigProgress(0,2)"));
+        QCOMPARE(progress.last(), QString("SigProgress(0,1)"));
+        QCOMPARE(FirmwareRegistry::ReadUpdateFailInfo(), record);
+        QVERIFY(QFile::exists(UpgradeProtocol::UpgradeLogPath()));
+        QCOMPARE(dialogMessage(), languageText(LanguageTables::update, "DialogUpgradeFail"));
+
+        // Plugged in again, the device waits in boot mode; the other one is listed alone.
+        QTRY_VERIFY(SimulationControl::libraryIdle());
+        settle();
+        QByteArray bootPath;
+        for (const QByteArray &p : SimulationControl::devicePaths())
+            if (p.startsWith(mouse ? "sim:boot210" : "sim:boot211"))
+                bootPath = p;
+        QVERIFY2(SimulationControl::plug(bootPath), bootPath.constData());
+        workerDeviceList = { mouse ? workerDeviceList.at(1) : currentDevice };
+        QVERIFY(page->ChechIsUpDate());
+    }
+
+    // A flash stands on its record from before the library starts, so that a power cut or
+    // a crash in the middle still leaves the repair; the records go with the successes.
+    void recordStandsWhileFlashing()
+    {
+        openWiredMouseWithReceiver();
+        writeImages({ "M", "R4" });
+        emit PostMsg::Instance()->SigSetver(0);
+        QStringList records;
+        connect(PostMsg::Instance(), &PostMsg::SigProgress, page, [&records](int value, int phase) {
+            if (phase == 0)
+                records << QString("%1 %2").arg(value).arg(FirmwareRegistry::ReadUpdateFailInfo());
+        });
+        emit PostMsg::Instance()->SigUpdateStart();
+        tickThroughFlash(page->dongleCheckTimer, &receiverUpgradeState);
+        QCOMPARE(FirmwareRegistry::ReadUpdateFailInfo(), QString());
+        tick(page->dongleCheckTimer); // chains the mouse
+        tickThroughFlash(page->mouseCheckTimer, &mouseUpgradeState);
+        QCOMPARE(mouseUpgradeState, int(UpgradeDone));
+        QCOMPARE(FirmwareRegistry::ReadUpdateFailInfo(), QString());
+        QCOMPARE(records.size(), 22);
+        QCOMPARE(records.first(), QString("0 211,4,23,4"));
+        QCOMPARE(records.at(10), QString("50 211,4,23,4"));
+        QCOMPARE(records.at(11), QString("50 210,4,23,4"));
+        QCOMPARE(records.last(), QString("100 210,4,23,4"));
+    }
+
+    // Only one device may take a run's image: two found, nothing is flashed.
+    void twoDevicesDoNotFlash_data()
+    {
+        QTest::addColumn<bool>("mouse");
+        QTest::addColumn<QStringList>("listedDevices");
+        QTest::addColumn<int>("bootReceivers");
+        QTest::newRow("mouse run, two mice on the cable") << true << QStringList { "W4", "W4" } << 0;
+        QTest::newRow("receiver run, two in boot mode") << false << QStringList { "W4" } << 2;
+        QTest::newRow("receiver run, one in boot mode, one listed")
+            << false << QStringList { "W4", "R4/1" } << 1;
+    }
+    void twoDevicesDoNotFlash()
+    {
+        QFETCH(bool, mouse);
+        QFETCH(QStringList, listedDevices);
+        QFETCH(int, bootReceivers);
+        writeImages({ "M", "R4" });
+        for (int i = 0; i < bootReceivers; ++i)
+            SimulationControl::addDevice(Kind::Boot, QString(), 4, 1, 211);
+        for (const QString &d : listedDevices)
+            workerDeviceList << listed(d);
+        currentDevice = workerDeviceList.first();
+        currentDevice.driveIndex = 0;
+        ::receiverClass = 4;
+        setLabels("v1.00", "v1.00");
+        SimulationControl::resetCallCounts();
+        if (mouse) {
+            page->on_Mouse_clicked();
+        } else {
+            // As the repair check leaves a receiver run.
+            page->repairReceiverModel = drive1("D4M");
+            page->on_Start();
+        }
+        QTimer *timer = mouse ? page->mouseCheckTimer : page->dongleCheckTimer;
+        tick(timer);
+        QCOMPARE(page->upgradeStep, 1);
+        tick(timer);
+        QCOMPARE(page->upgradeStep, 4);
+        QCOMPARE(SimulationControl::callCount("UsbUpgrade_Start"), 0);
+        QCOMPARE(mouse ? mouseUpgradeState : receiverUpgradeState, int(UpgradeNotStarted));
+        QCOMPARE(mouse ? page->mouseWarningCode : page->receiverWarningCode, 2);
+        QVERIFY(child<QWidget>(mouse ? "toolButton_3" : "toolButton_2")->isVisibleTo(page));
+        tick(timer);
+        QVERIFY(!settingsUpgradeRunning);
+    }
+
+    // The chaining takes the receiver's end as done only after a success or when it had
+    // no image: a failed receiver (state 3) starts no mouse run.
+    void continueAfterTheReceiverRun_data()
+    {
+        QTest::addColumn<int>("receiverState");
+        QTest::addColumn<bool>("chains");
+        QTest::newRow("failed") << int(UpgradeFailed) << false;
+        QTest::newRow("done") << int(UpgradeDone) << true;
+        QTest::newRow("no image") << int(UpgradeNoImage) << true;
+    }
+    void continueAfterTheReceiverRun()
+    {
+        QFETCH(int, receiverState);
+        QFETCH(bool, chains);
+        openWiredMouseWithReceiver();
+        writeImages({ "M" });
+        receiverUpgradeState = receiverState;
+        mouseUpdateAvailable = true;
+        emit PostMsg::Instance()->SigContinue(0);
+        QCOMPARE(page->mouseCheckTimer->isActive(), chains);
+        QCOMPARE(settingsUpgradeRunning, chains);
+    }
+
+    // A receiver of class 2, 4 or 8 in normal mode is compared by the version it reports
+    // (the simulated one runs v1.02), not by the version label.
+    void receiverReportsItsOwnVersion_data()
+    {
+        QTest::addColumn<quint32>("imageVersion");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<bool>("flashes");
+        QTest::newRow("label at the image's version, receiver older") << 0x0110u << "v1.10" << true;
+        QTest::newRow("label older, receiver at the image's version") << 0x0102u << "v1.00" << false;
+    }
+    void receiverReportsItsOwnVersion()
+    {
+        QFETCH(quint32, imageVersion);
+        QFETCH(QString, label);
+        QFETCH(bool, flashes);
+        openWiredMouseWithReceiver();
+        writeFirmwareFile(
+            bin->path(), "R4.bin", makeFirmwareImage(211, Cid, Mid, drive1("D4M").toLatin1(), imageVersion));
+        setLabels(label, "v1.05");
+        SimulationControl::resetCallCounts();
+        page->on_Receive_clicked();
+        QCOMPARE(::receiverClass, 4);
+        tick(page->dongleCheckTimer);
+        tick(page->dongleCheckTimer);
+        QCOMPARE(SimulationControl::callCount("UsbUpgrade_Start"), flashes ? 1 : 0);
+        QCOMPARE(receiverUpgradeState, int(flashes ? UpgradeFlashing : UpgradeNoImage));
+    }
+
+    // The watchdog counts silence, not length: a flash that takes far longer than the
+    // watchdog's limit but reports progress all along ends as a success.
+    void longFlashWithProgressKeepsRunning()
+    {
+        openWiredMouseWithReceiver();
+        writeImages({ "R4" });
+        emit PostMsg::Instance()->SigSetver(0);
+        // Longer than the watchdog's poll between two messages.
+        SimulationControl::setTimings(0, 300);
+        connect(PostMsg::Instance(), &PostMsg::SigProgress, page, [](int, int phase) {
+            if (phase == 0)
+                Clock::advance(UpgradeStallTimeoutMs - 1000);
+        });
+        emit PostMsg::Instance()->SigUpdateStart();
+        tickThroughFlash(page->dongleCheckTimer, &receiverUpgradeState);
+        QCOMPARE(receiverUpgradeState, int(UpgradeDone));
+        QCOMPARE(FirmwareRegistry::ReadUpdateFailInfo(), QString());
+    }
+
+    // After a failed receiver the repair check offers both images, and the receiver's
+    // success chains the mouse without the version display having run in between.
+    void receiverRepairChainsTheMouse()
+    {
+        openWiredMouseWithReceiver();
+        writeImages({ "M", "R4" });
+        emit PostMsg::Instance()->SigSetver(0);
+        SimulationControl::setUpgradeFailsAt(30);
+        emit PostMsg::Instance()->SigUpdateStart();
+        tickThroughFlash(page->dongleCheckTimer, &receiverUpgradeState);
+        QCOMPARE(receiverUpgradeState, int(UpgradeFailed));
+        tick(page->dongleCheckTimer);
+        QVERIFY(!settingsUpgradeRunning);
+
+        // The receiver now waits in boot mode; the mouse is listed alone.
+        QTRY_VERIFY(SimulationControl::libraryIdle());
+        settle();
+        workerDeviceList = { currentDevice };
+        repairDialog->ResetUi();
+        QVERIFY(page->ChechIsUpDate());
+        QCOMPARE(upgradePlan, 2);
+        emit PostMsg::Instance()->SigUpdateStart();
+        tickThroughFlash(page->dongleCheckTimer, &receiverUpgradeState);
+        QCOMPARE(receiverUpgradeState, int(UpgradeDone));
+        tick(page->dongleCheckTimer);
+        QVERIFY2(page->mouseCheckTimer->isActive(), "the mouse image was not chained");
+        tickThroughFlash(page->mouseCheckTimer, &mouseUpgradeState);
+        QCOMPARE(mouseUpgradeState, int(UpgradeDone));
+        tick(page->mouseCheckTimer);
+        QCOMPARE(FirmwareRegistry::ReadUpdateFailInfo(), QString());
+    }
+
     // No device for a run started by the user: the warning mark and its code.
     void noDeviceShowsTheWarningMark()
     {

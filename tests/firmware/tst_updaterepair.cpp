@@ -500,13 +500,14 @@ private slots:
         QVERIFY(!upgradeIdle);
         QTRY_VERIFY2_WITH_TIMEOUT(hub.contains("SigAutoRepair(0)"), qPrintable(hub.join(" | ")), 10000);
 
-        // The receiver from 0 to 50 with the record still there, the record gone with the
-        // receiver's success, the mouse from 50 to 100, hot-plug paused all along.
+        // The receiver from 0 to 50, the mouse from 50 to 100, hot-plug paused all along.
+        // A record stands while either image is flashed, so that a power cut in the middle
+        // still offers the repair; it is gone after the last success.
         QStringList expected;
         for (int p = 0; p <= 100; p += 10)
             expected << QString("P%1 record=true idle=false").arg(p / 2);
         for (int p = 0; p <= 100; p += 10)
-            expected << QString("P%1 record=false idle=false").arg(p / 2 + 50);
+            expected << QString("P%1 record=true idle=false").arg(p / 2 + 50);
         expected << "SigAutoRepair(0)"
                  << "SigUpDateButton(true)"
                  << "SigProgress(0,2)";
@@ -602,6 +603,62 @@ private slots:
         QVERIFY(upgradeIdle);
         QVERIFY(!repairRunning);
         QCOMPARE(message(), updateText("DialogUpgradeFail"));
+    }
+
+    // A flash cut short by a power loss sends no message, so the record of the image in
+    // flight stands before the library starts. The repair of a failed mouse flashes the
+    // receiver first under a receiver record, then the mouse under its own.
+    void eachImageFlashesUnderItsRecord()
+    {
+        writeImages({ "M", "R4" });
+        openFirmwareRecord("210,4,23,4");
+        SimulationControl::addMouse("m", 1, false);
+        SimulationControl::addDevice(Kind::Receiver, "m", 4, 1);
+        SimulationControl::addDevice(Kind::Boot, QString(), 4, 1, 210);
+        selectionDeviceList = { listed("R4/4") };
+        selectionDeviceMirror = selectionDeviceList;
+        QStringList records;
+        connect(PostMsg::Instance(), &PostMsg::SigAutoRepairProgress, dialog, [&records](int v) {
+            records << QString("%1 %2").arg(v).arg(FirmwareRegistry::ReadUpdateFailInfo());
+        });
+        QVERIFY(dialog->CheckFailedUpgrade());
+        QCOMPARE(repairPlan, 2);
+        dialog->StartRepairRun();
+        QTRY_VERIFY2_WITH_TIMEOUT(hub.contains("SigAutoRepair(0)"), qPrintable(hub.join(" | ")), 10000);
+        QCOMPARE(records.size(), 22);
+        QCOMPARE(records.first(), QString("0 211,4,23,4"));
+        QCOMPARE(records.at(10), QString("50 211,4,23,4"));
+        QCOMPARE(records.at(11), QString("50 210,4,23,4"));
+        QCOMPARE(records.last(), QString("100 210,4,23,4"));
+        QCOMPARE(FirmwareRegistry::ReadUpdateFailInfo(), QString());
+    }
+
+    // The top window's automatic start flashes the receiver under a receiver record; its
+    // success leaves the record it found: none, or a failed mouse's, which is not its own.
+    void automaticStartLeavesTheRecordItFound_data()
+    {
+        QTest::addColumn<QString>("record");
+        QTest::newRow("no record") << "";
+        QTest::newRow("a failed mouse's record") << "210,4,23,4";
+    }
+    void automaticStartLeavesTheRecordItFound()
+    {
+        QFETCH(QString, record);
+        openFirmwareRecord(record);
+        SimulationControl::addMouse("m", 1, false);
+        SimulationControl::addDevice(Kind::Receiver, "m", 4, 1);
+        repairImageList = { makeFirmwareImage(211, 23, 4, drive1("D4M").toLatin1(), 0x0110) };
+        DeviceAllInfo receiver = listed("R4/4");
+        receiver.mode = 1; // class 4
+        QStringList records;
+        connect(PostMsg::Instance(), &PostMsg::SigAutoRepairProgress, dialog,
+            [&records](int) { records << FirmwareRegistry::ReadUpdateFailInfo(); });
+        dialog->StartUpgrade(receiver);
+        QTRY_VERIFY2_WITH_TIMEOUT(hub.contains("SigAutoRepair(0)"), qPrintable(hub.join(" | ")), 10000);
+        QCOMPARE(records.size(), 11);
+        records.removeDuplicates();
+        QCOMPARE(records, QStringList { "211,4,23,4" });
+        QCOMPARE(FirmwareRegistry::ReadUpdateFailInfo(), record);
     }
 
     // A run that flashes nothing new never reports success, keeps the record and the

@@ -606,14 +606,24 @@ private slots:
         QTest::addColumn<QByteArray>("model");
         QTest::addColumn<int>("failAt");
         QTest::addColumn<QByteArray>("messages");
+        QTest::addColumn<QByteArray>("fault"); // "header only", "unplug at 20" or none
         QTest::newRow("receiver") << 211 << 4 << QByteArray("VX-R4K") << -1
-                                  << QByteArray("p0 p10 p20 p30 p40 p50 p60 p70 p80 p90 p100 d1");
+                                  << QByteArray("p0 p10 p20 p30 p40 p50 p60 p70 p80 p90 p100 d1")
+                                  << QByteArray();
         QTest::newRow("mouse") << 210 << 4 << QByteArray("VX-7Pro") << -1
-                               << QByteArray("p0 p10 p20 p30 p40 p50 p60 p70 p80 p90 p100 d1");
+                               << QByteArray("p0 p10 p20 p30 p40 p50 p60 p70 p80 p90 p100 d1")
+                               << QByteArray();
         QTest::newRow("fails midway")
-            << 211 << 4 << QByteArray("VX-R4K") << 30 << QByteArray("p0 p10 p20 p30 d0");
-        QTest::newRow("other model") << 211 << 7 << QByteArray("VX-R4K") << -1 << QByteArray("d0");
-        QTest::newRow("other receiver class") << 211 << 4 << QByteArray("VX-R8K") << -1 << QByteArray("d0");
+            << 211 << 4 << QByteArray("VX-R4K") << 30 << QByteArray("p0 p10 p20 p30 d0") << QByteArray();
+        QTest::newRow("other model") << 211 << 7 << QByteArray("VX-R4K") << -1 << QByteArray("d0")
+                                     << QByteArray();
+        QTest::newRow("other receiver class")
+            << 211 << 4 << QByteArray("VX-R8K") << -1 << QByteArray("d0") << QByteArray();
+        QTest::newRow("a header without a body")
+            << 211 << 4 << QByteArray("VX-R4K") << -1 << QByteArray("d0") << QByteArray("header only");
+        QTest::newRow("receiver pulled out at 20 %")
+            << 211 << 4 << QByteArray("VX-R4K") << -1 << QByteArray("p0 p10 p20 d0")
+            << QByteArray("unplug at 20");
     }
 
     void upgrade()
@@ -623,10 +633,13 @@ private slots:
         QFETCH(QByteArray, model);
         QFETCH(int, failAt);
         QFETCH(QByteArray, messages);
+        QFETCH(QByteArray, fault);
         static QMutex mutex;
         static QByteArrayList seen;
+        static bool unplugAt20;
         seen.clear();
-        QByteArray image(2000, '\0');
+        unplugAt20 = fault == "unplug at 20";
+        QByteArray image(fault == "header only" ? 728 : 2000, '\0');
         image[0x10] = 0x07;
         image[0x11] = 0x02;
         image[0x14] = char(type);
@@ -640,6 +653,8 @@ private slots:
                 QMutexLocker lock(&mutex);
                 if (m[0] == 7)
                     seen.append((m[1] == 1 ? "p" : "d") + QByteArray::number(m[2]));
+                if (unplugAt20 && m[0] == 7 && m[1] == 1 && m[2] == 20)
+                    SimulationControl::unplug(Receiver);
             },
             10000);
         QTRY_VERIFY([&] {
@@ -652,6 +667,15 @@ private slots:
             reinterpret_cast<const uint8_t *>(image.constData()), image.size(), &count);
         if (messages == "d1") {
             QCOMPARE(count, 0);
+        }
+        if (!fault.isEmpty())
+            QCOMPARE(count, 0);
+        if (unplugAt20) {
+            // Plugged in again, the receiver waits in boot mode for the image.
+            QVERIFY(SimulationControl::plug("sim:boot211:0"));
+            UsbUpgradeC_FindBootDevices(
+                reinterpret_cast<const uint8_t *>(image.constData()), image.size(), &count);
+            QCOMPARE(count, 1);
         }
         if (failAt >= 0) {
             // The receiver now waits in boot mode for a repair, which then succeeds.
