@@ -1,7 +1,10 @@
 #include "ModalButler.h"
 
+#include "app/Globals.h"
+
 #include <QApplication>
 #include <QDialog>
+#include <QElapsedTimer>
 
 ModalButler::ModalButler()
 {
@@ -13,6 +16,23 @@ ModalButler::ModalButler()
 void ModalButler::setAnswer(const QString &className, std::function<void(QWidget *)> answer)
 {
     m_answers.insert(className, std::move(answer));
+}
+
+void ModalButler::answerWaitNoticeOncePagesFilled()
+{
+    setAnswer("UpDataParam", [this](QWidget *notice) {
+        QTimer *job = notice->findChild<QTimer *>();
+        auto *poll = new QTimer(this);
+        QElapsedTimer patience;
+        patience.start();
+        connect(poll, &QTimer::timeout, job, [job, poll, patience] {
+            if (!(lightPageRefreshed && sensorPageRefreshed && keyPageRefreshed) && patience.elapsed() < 1000)
+                return;
+            poll->deleteLater();
+            job->start(0);
+        });
+        poll->start(5);
+    });
 }
 
 void ModalButler::clear()
