@@ -55,9 +55,26 @@ QString SensorTable::featureName(Feature feature)
     return QString::fromLatin1(featureNames[feature]);
 }
 
+namespace
+{
+QString pinnedPath;
+} // namespace
+
 QString SensorTable::shippedPath()
 {
+    if (!pinnedPath.isEmpty())
+        return pinnedPath;
     return AppDir() + QStringLiteral("/driver_sensor.h");
+}
+
+void SensorTable::pinShippedPath(const QString &path)
+{
+    pinnedPath = path;
+}
+
+void SensorTable::unpinShippedPath()
+{
+    pinnedPath.clear();
 }
 
 bool SensorTable::load(const QString &path)

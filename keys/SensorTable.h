@@ -19,8 +19,10 @@ public:
 
     // "SUPPORT_SENSOR_MODE_SEL" ... "SUPPORT_MOUSEPAD_CAL".
     static QString featureName(Feature feature);
-    // <appDir>/driver_sensor.h
+    // <appDir>/driver_sensor.h, or the file a test pinned in its place.
     static QString shippedPath();
+    static void pinShippedPath(const QString &path);
+    static void unpinShippedPath();
 
     // Appends the definitions and sets the features of the file at `path`; false
     // when it cannot be opened (the table then stays as it was).

@@ -501,6 +501,30 @@ private slots:
         QVERIFY(child(button)->isChecked());
     }
 
+    // A lock at a DPI the sensor's table lacks stores the table's nearest DPI, and the
+    // row shows that one at once.
+    void lockAtADpiTheTableLacks()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("driver_sensor.h"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("#define SENSOR_9999_DPI_100\t1\n#define SENSOR_9999_DPI_250\t4\n");
+        file.close();
+        SensorTable::pinShippedPath(path);
+        const FlashDataMap base = baseImage();
+        start(base);
+        SensorTable::unpinShippedPath();
+
+        click(QStringLiteral("BackMusic"));
+        click(QStringLiteral("DPI_4"));
+        click(QStringLiteral("VolumeUp_12")); // 200
+        FlashDataMap expected = base;
+        expected.keyFunction[5] = { 10, 4, 0 };
+        compareStored(expected);
+        QCOMPARE(text(QStringLiteral("BackMusic")), text(QStringLiteral("DPI_4")) + QStringLiteral("-250"));
+    }
+
     // Offline: one notice, the row keeps its text, nothing stored, the panel closes.
     void offlineAssignmentChangesNothing()
     {
