@@ -75,7 +75,11 @@ private slots:
 
 private:
     void BindKeys();
-    void ShowResult(const QString &text);
+    // A run's end: its result, in green for a success and red for a failure, and OK as
+    // the one way out.
+    void ShowResult(bool success);
+    enum class Tone { Neutral, Error, Success };
+    void SetTone(Tone tone);
     // Refuses the check with a message: idle look, false.
     bool Refuse(const QString &text);
     void CloseWithEmits();
@@ -87,6 +91,7 @@ private:
     bool showingResult = false;
 
     QString warnUpdateText;
+    QString upgradingText;
     QString upgradeStartText;
     QString notDeviceText;
     QString sameDeviceText;

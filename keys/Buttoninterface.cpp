@@ -260,7 +260,7 @@ void Buttoninterface::applySkin()
     ui->groupBox_4->setStyleSheet(QStringLiteral("QGroupBox{border:none;}"));
     ui->groupBox_2->setStyleSheet(QStringLiteral("QGroupBox{border:none;}"));
 
-    ComboBoxSkin::apply(ui->ProjectChoose, picturePath, ComboBoxSkin::Disabled::BlackText);
+    ComboBoxSkin::apply(ui->ProjectChoose, picturePath, ComboBoxSkin::Disabled::Dimmed);
     // The sensor description is read between the list's skin and the label's.
     sensorDefines.load(SensorTable::shippedPath());
     ui->label_3->setStyleSheet(QStringLiteral("QLabel{color: ")
