@@ -94,6 +94,7 @@ UpDateRepair::UpDateRepair(QWidget *parent)
     , ui(new Ui::UpDateRepair)
 {
     ui->setupUi(this);
+    startButtonPos = ui->NewHong_2->pos();
     ui->NewHong->hide();
     ui->progressBar_2->hide();
     ui->NewHong_2->hide();
@@ -180,6 +181,7 @@ void UpDateRepair::setVisible(bool visible)
 void UpDateRepair::ResetUi()
 {
     showingResult = false;
+    ui->NewHong_2->move(startButtonPos);
     ui->NewHong_2->setText(upgradeStartText);
     ui->NewHong_2->show();
     ui->NewHong->setText(cancelText);
@@ -194,6 +196,7 @@ void UpDateRepair::ResetUi()
 
 void UpDateRepair::ShowReadyState()
 {
+    ui->NewHong_2->move(startButtonPos);
     ui->NewHong_2->setText(upgradeStartText);
     ui->NewHong_2->show();
     ui->NewHong->setText(cancelText);
@@ -210,6 +213,7 @@ void UpDateRepair::ShowReadyState()
 
 void UpDateRepair::ShowIdleState()
 {
+    ui->NewHong_2->move(startButtonPos);
     ui->NewHong_2->setText(okText);
     ui->NewHong_2->show();
     ui->NewHong->show();
@@ -269,6 +273,8 @@ void UpDateRepair::ShowResult(bool success)
     ui->NewHong_2->setEnabled(true);
     ui->NewHong->hide();
     ui->CloseButton->setEnabled(true);
+    // Alone, the button stands in the middle.
+    ui->NewHong_2->move((ui->AutoRepair->width() - ui->NewHong_2->width()) / 2, ui->NewHong_2->y());
 }
 
 void UpDateRepair::SlotAutoRepair(int index)

@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QDialog>
 #include <QList>
+#include <QPoint>
 #include <QString>
 
 namespace Ui
@@ -89,6 +90,8 @@ private:
     // Set while the message names a run's result, so that a hot-plug re-check does not
     // replace it; the next ResetUi clears it.
     bool showingResult = false;
+    // Where the start button stands beside Cancel; a finished run centres it.
+    QPoint startButtonPos;
 
     QString warnUpdateText;
     QString upgradingText;

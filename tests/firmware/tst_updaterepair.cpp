@@ -274,18 +274,18 @@ private slots:
         } << "start Start hidden, cancel hidden disabled, close shown disabled, msg Upgrading, bar shown 37";
         // A finished run offers OK alone.
         QTest::newRow("failure") << QStringList { "reset", "running", "phase 20 0", "phase 0 1" }
-                                 << "start OK shown, cancel hidden, close shown, msg Fail red, bar shown 20";
+                                 << "start OK shown, cancel hidden disabled, close shown, msg Fail red, bar shown 20";
         QTest::newRow("success shows 100") << QStringList { "reset", "running",
-            "phase 0 2" } << "start OK shown, cancel hidden, close shown, msg Success green, bar shown 100";
+            "phase 0 2" } << "start OK shown, cancel hidden disabled, close shown, msg Success green, bar shown 100";
         QTest::newRow("phase 3 hides cancel") << QStringList { "reset",
             "phase 0 3" } << "start Start shown, cancel hidden, close shown, msg -, bar hidden 0";
         QTest::newRow("phase 4 hides cancel, bar to 0") << QStringList {
             "reset", "running", "phase 60 0", "phase 9 4"
         } << "start Start hidden, cancel hidden disabled, close shown disabled, msg Upgrading, bar shown 0";
         QTest::newRow("mouse run refused at its start") << QStringList { "reset", "running",
-            "phase 0 5" } << "start OK shown, cancel hidden, close shown, msg Fail red, bar shown 50";
+            "phase 0 5" } << "start OK shown, cancel hidden disabled, close shown, msg Fail red, bar shown 50";
         QTest::newRow("repair failure") << QStringList { "reset", "running",
-            "phase 0 6" } << "start OK shown, cancel hidden, close shown, msg Fail red, bar shown 0";
+            "phase 0 6" } << "start OK shown, cancel hidden disabled, close shown, msg Fail red, bar shown 0";
         QTest::newRow("phase 7 changes nothing") << QStringList {
             "reset", "running", "phase 0 7"
         } << "start Start hidden, cancel hidden disabled, close shown disabled, msg Upgrading, bar shown 0";

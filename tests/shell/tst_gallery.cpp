@@ -48,6 +48,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QImage>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -170,6 +171,9 @@ class TestGallery : public QObject
         list->setCurrentIndex(language);
         emit list->activated(language);
         QCOMPARE(languageIndex, language);
+        // Whatever the switch posted has arrived, as it has before the user looks again.
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
     }
 
     // Saves the picture and checks the texts of a shown window.
@@ -193,6 +197,56 @@ class TestGallery : public QObject
         QTest::mouseClick(top->findChild<QAbstractButton *>("btn0"), Qt::LeftButton);
         QTRY_VERIFY(butler->seen.contains("UpDataParam"));
         QTRY_VERIFY(!QApplication::activeModalWidget());
+    }
+
+    // Each numbered spot stands on the mouse the picture draws, clear of the others.
+    void checkHotspots(int shape)
+    {
+        const QImage mouse(AppDir() + QStringLiteral("/Picture/Buttoninterface/mouse%1.png").arg(shape));
+        QVERIFY(!mouse.isNull());
+        // The picture is the spots' parent's centred background.
+        const QWidget *area = top->findChild<QWidget *>("Number1")->parentWidget();
+        const QPoint offset((area->width() - mouse.width()) / 2, (area->height() - mouse.height()) / 2);
+        QList<QRect> spots;
+        for (int n = 1; n <= 6; ++n) {
+            const QWidget *spot = top->findChild<QWidget *>(QStringLiteral("Number%1").arg(n));
+            const QPoint centre = spot->geometry().center() - offset;
+            QVERIFY2(mouse.valid(centre) && qAlpha(mouse.pixel(centre)) > 0,
+                qPrintable(QStringLiteral("spot %1 at %2,%3 is off the mouse (%4x%5 in %6x%7)")
+                               .arg(n)
+                               .arg(centre.x())
+                               .arg(centre.y())
+                               .arg(mouse.width())
+                               .arg(mouse.height())
+                               .arg(area->width())
+                               .arg(area->height())));
+            for (const QRect &other : spots)
+                QVERIFY2(!other.intersects(spot->geometry()), qPrintable(QStringLiteral("spot %1 overlaps").arg(n)));
+            spots << spot->geometry();
+        }
+    }
+
+    // The macro list's right-click menu, in the colours of the dark skin.
+    void lookAtMacroMenu(int language)
+    {
+        QWidget *list = top->findChild<QWidget *>("listWidgetHong");
+        QImage shot;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, [&] {
+            if (QWidget *menu = QApplication::activePopupWidget()) {
+                shot = menu->grab().toImage();
+                menu->close();
+            }
+        });
+        poll.start(10);
+        QTimer::singleShot(5000, [] {
+            if (QWidget *menu = QApplication::activePopupWidget())
+                menu->close();
+        });
+        emit list->customContextMenuRequested(QPoint(2, list->height() - 2));
+        QVERIFY2(!shot.isNull(), "no menu opened");
+        QVERIFY(shot.save(AppDir() + QStringLiteral("/../screenshots/gallery-macro-menu-%1.png").arg(LanguageNames[language])));
+        QVERIFY2(qGray(shot.pixel(3, shot.height() / 2)) < 100, "the menu is light on the dark skin");
     }
 
     static void addLanguageRows(const QString &screen)
@@ -287,10 +341,14 @@ private slots:
         QCOMPARE(top->findChild<DialogChange *>()->findChild<QComboBox *>("comboBox")->currentIndex(), language);
         QCOMPARE(top->findChild<QAbstractButton *>("ImportData")->text(),
             languageText(LanguageTables::key, "Import", language));
+        if (screen.startsWith("keys-shape"))
+            checkHotspots(screen.endsWith('0') ? 0 : 1);
         // The angle's bubble with its widest text.
         if (screen == "advanced")
             top->findChild<AngleMove *>()->SetAngleText(AngleMove::angleText(-30));
         look(top, screen, language);
+        if (screen == "macro")
+            lookAtMacroMenu(language);
     }
 
     void dialogs_data()
