@@ -2,10 +2,12 @@
 
 #include "app/CrashDumpHandler.h"
 #include "app/Globals.h"
+#include "app/PlatformChoices.h"
 #include "app/ProcessFrame.h"
 #include "dialogs/ExeIsRun.h"
 #include "platform/AppPaths.h"
 #include "platform/DialogSeam.h"
+#include "platform/FontconfigWarmup.h"
 #include "platform/Screen.h"
 #include "platform/SingleInstance.h"
 #include "settings/LanguageLoader.h"
@@ -41,20 +43,14 @@ int runApplication(int argc, char *argv[])
     // First of all: a shipped or stored file that crashes its reader must leave a report.
     CrashDumpHandler crashHandler;
     crashHandler.InstallExceptionFilter();
+    FontconfigWarmup fonts;
     ProcessFrame::prepareDataFolders();
-    QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling, false);
-    QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps, false);
+    PlatformChoices platformChoices;
     const QString factor = ProcessFrame::scaleFactorText(Screen::primaryWidth());
     if (!factor.isEmpty())
         qputenv("QT_SCALE_FACTOR", factor.toLatin1());
     PurgeOldFiles(AppDataDir() + QStringLiteral("/Log"));
     PurgeOldFiles(AppDataDir() + QStringLiteral("/Exception"));
-    // Every window is painted in software: the X11 platform need not load the OpenGL
-    // drivers at start (tens of milliseconds), unless the user asks for them. Only for
-    // this process: programs it starts (a browser) get the environment it had.
-    const bool glChosen = qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION");
-    if (!glChosen)
-        qputenv("QT_XCB_GL_INTEGRATION", "none");
 
     QApplication app(argc, argv);
     Screen::releaseServerConnection();
@@ -68,6 +64,7 @@ int runApplication(int argc, char *argv[])
 
     SingleInstance guard(AppName);
     if (guard.anotherIsRunning()) {
+        fonts.wait();
         ExeIsRun notice(nullptr);
         runModal(&notice);
         return 0;
@@ -90,6 +87,7 @@ int runApplication(int argc, char *argv[])
     // it would take longer than the rest of leaving. What its destructor ends that
     // anyone could see, StopForExit() ends.
     static DialogMain *top = nullptr;
+    fonts.wait();
     top = new DialogMain(nullptr);
     // The process ends with the top window, not with the last visible window: while
     // it sits in the tray, a notice that closes must not end the application.
@@ -97,9 +95,7 @@ int runApplication(int argc, char *argv[])
     QObject::connect(top, &QDialog::finished, &app, &QCoreApplication::quit);
     top->ScaleFonts(ProcessFrame::fontScaleFactor(dpi));
     top->show();
-    // The platform has made its choice with the first window.
-    if (!glChosen)
-        qunsetenv("QT_XCB_GL_INTEGRATION");
+    platformChoices.firstWindowShown();
     scheduleScreenshot(top);
     const int result = app.exec();
     top->StopForExit();

@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QHash>
 #include <QTemporaryDir>
 #include <QVector>
@@ -125,13 +126,34 @@ double ms(qint64 ns)
     return double(ns) / 1e6;
 }
 
+// The machine's load average over 1, 5 and 15 minutes, as /proc/loadavg gives it.
+QByteArray loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return "unknown";
+    const QList<QByteArray> fields = file.readAll().split(' ');
+    return fields.size() >= 3 ? fields[0] + ' ' + fields[1] + ' ' + fields[2] : QByteArray("unknown");
+}
+
 const char *verdict(bool met)
 {
     return met ? "met" : "NOT met";
 }
 
-// One row of the change table: the runs' medians and the worst round of all of them.
-void controlRow(const QVector<Run> &runs, const QByteArray &key, const char *label)
+// The median of the runs' medians of one control; -1 when no run has it.
+double medianOfRuns(const QVector<Run> &runs, const QByteArray &key)
+{
+    QVector<double> medians;
+    for (const Run &run : runs)
+        if (run.values.contains(key + "_median_ns"))
+            medians.append(double(run.values.value(key + "_median_ns")) / 1000);
+    return median(medians);
+}
+
+// One row of the change table: the runs' medians, also as a multiple of the reference
+// row's (so that figures of two machines compare), and the worst round of all of them.
+void controlRow(const QVector<Run> &runs, const QByteArray &key, const char *label, double referenceUs)
 {
     QVector<double> medians;
     double p99 = 0;
@@ -154,8 +176,8 @@ void controlRow(const QVector<Run> &runs, const QByteArray &key, const char *lab
     const auto worst = [&](const char *what) { return worstRun->values.value(key + "_worst_" + what); };
     const double med = median(medians);
     const double top = double(worst("ns")) / 1000;
-    std::printf("  %-40s %6.1f us %7.1f us %8.1f us   (%lld) %.1f us, %.1f us, %lld, %lld  (%s%s)\n", label,
-        med, p99, top, static_cast<long long>(worst("round")), double(worst("device_ns")) / 1000,
+    std::printf("  %-40s %6.1f us %6.1fx %7.1f us %8.1f us   (%lld) %.1f us, %.1f us, %lld, %lld  (%s%s)\n",
+        label, med, referenceUs > 0 ? med / referenceUs : 0.0, p99, top, static_cast<long long>(worst("round")), double(worst("device_ns")) / 1000,
         double(worst("cpu_ns")) / 1000, static_cast<long long>(worst("waits")),
         static_cast<long long>(worst("preempted")),
         med <= ChangeGoalUs && top <= ChangeGoalUs ? "met"
@@ -187,51 +209,76 @@ public:
 
     void startAndLeave(const QByteArray &platform)
     {
-        const QString bare = program("bench_bare");
-        const QString app = program("bench_app");
+        // The yardstick as Qt starts it by default, the yardstick with the platform
+        // choices the application makes (the fair comparison), and the application.
+        enum Kind { Bare, FairBare, App, Kinds };
+        auto start = [&](int kind) {
+            QHash<QByteArray, QByteArray> e = env(platform, "paint");
+            if (kind == FairBare)
+                e.insert("VARNDEL_BENCH_CHOICES", "app");
+            return runChild(program(kind == App ? "bench_app" : "bench_bare"), e);
+        };
         // One unrecorded run each: the first start makes the data folders and warms
         // the file cache.
-        runChild(bare, env(platform, "paint"));
-        runChild(app, env(platform, "paint"));
-        QVector<double> paint[2], leave[2];
+        for (int kind = 0; kind < Kinds; ++kind)
+            start(kind);
+        const QByteArray loadBefore = loadAverage();
+        QVector<double> paint[Kinds], leave[Kinds];
         int failed = 0;
         for (int i = 0; i < PaintRuns; ++i) {
-            for (int which = 0; which < 2; ++which) {
-                const Run run = runChild(which ? app : bare, env(platform, "paint"));
+            // Interleaved, each kind first in turn, so that a change of the machine's
+            // load reaches all three alike.
+            for (int k = 0; k < Kinds; ++k) {
+                const int kind = (i + k) % Kinds;
+                const Run run = start(kind);
                 if (!run.ok) {
                     ++failed;
                     continue;
                 }
-                paint[which].append(ms(run.values.value("paint") - run.startNs));
-                leave[which].append(ms(run.exitNs - run.values.value("leave")));
+                paint[kind].append(ms(run.values.value("paint") - run.startNs));
+                leave[kind].append(ms(run.exitNs - run.values.value("leave")));
             }
         }
-        const double barePaint = median(paint[0]), appPaint = median(paint[1]);
-        const double bareLeave = median(leave[0]), appLeave = median(leave[1]);
-        // The goals: start at most 1.3 times the bare window under a real X server, 2
-        // times offscreen; leaving within 5 ms beyond the application's own wait.
-        const double goal = platform == "xcb" ? 1.3 : 2.0;
-        std::printf("\n[%s] median of %d runs each%s\n", platform.constData(), PaintRuns,
-            failed ? qPrintable(QStringLiteral(" (%1 runs failed)").arg(failed)) : "");
-        std::printf("  %-34s %10s %10s %8s\n", "", "bare", "app", "ratio");
-        std::printf("  %-34s %8.1f ms %7.1f ms %7.2fx  (goal %.1fx: %s)\n", "start to first paint", barePaint,
-            appPaint, appPaint / barePaint, goal, verdict(appPaint / barePaint <= goal));
-        std::printf("  %-34s %8.1f ms %7.1f ms\n", "leaving (close click to exit)", bareLeave, appLeave);
-        std::printf("  %-34s %8s    %7.1f ms  (goal 5 ms: %s)\n", "leaving beyond the 200 ms wait", "",
-            appLeave - CloseWaitMs, verdict(appLeave - CloseWaitMs <= 5));
+        double paintMs[Kinds], leaveMs[Kinds];
+        for (int kind = 0; kind < Kinds; ++kind) {
+            paintMs[kind] = median(paint[kind]);
+            leaveMs[kind] = median(leave[kind]);
+        }
+        // The goals hold against the yardstick with the application's choices.
+        const double goal = platform == "xcb" ? 1.3 : 1.5;
+        const double fairRatio = paintMs[App] / paintMs[FairBare];
+        std::printf("\n[%s] median of %d interleaved runs each%s; load average %s before, %s after\n",
+            platform.constData(), PaintRuns,
+            failed ? qPrintable(QStringLiteral(" (%1 runs failed)").arg(failed)) : "", loadBefore.constData(),
+            loadAverage().constData());
+        std::printf("  %-30s %13s %13s %10s\n", "", "bare, default", "bare, as app", "app");
+        std::printf("  %-30s %10.1f ms %10.1f ms %7.1f ms\n", "start to first paint", paintMs[Bare],
+            paintMs[FairBare], paintMs[App]);
+        std::printf("  %-30s %13s %13s %9.2fx  (goal %.1fx: %s)\n", "  the app against bare, as app", "", "",
+            fairRatio, goal, verdict(fairRatio <= goal));
+        std::printf("  %-30s %13s %13s %9.2fx  (for reference only)\n", "  the app against bare, default", "", "",
+            paintMs[App] / paintMs[Bare]);
+        std::printf("  %-30s %10.1f ms %10.1f ms %7.1f ms\n", "leaving (close click to exit)", leaveMs[Bare],
+            leaveMs[FairBare], leaveMs[App]);
+        std::printf("  %-30s %13s %13s %7.1f ms  (goal 5 ms: %s)\n", "  the app beyond its 200 ms wait", "", "",
+            leaveMs[App] - CloseWaitMs, verdict(leaveMs[App] - CloseWaitMs <= 5));
         std::fflush(stdout);
     }
 
     void idleMemory()
     {
-        // Both at once: ten seconds each.
+        // Both at once: ten seconds each. The yardstick with the application's choices.
+        QHash<QByteArray, QByteArray> bareEnv = env("offscreen", "rss");
+        bareEnv.insert("VARNDEL_BENCH_CHOICES", "app");
         Run runs[2];
-        std::thread other([&] { runs[0] = runChild(program("bench_bare"), env("offscreen", "rss")); });
+        std::thread other([&] { runs[0] = runChild(program("bench_bare"), bareEnv); });
         runs[1] = runChild(program("bench_app"), env("offscreen", "rss"));
         other.join();
         const double bare = double(runs[0].values.value("rss", -1)) / 1024;
         const double app = double(runs[1].values.value("rss", -1)) / 1024;
-        std::printf("\n[offscreen] resident memory 10 s after the first paint\n");
+        std::printf("\n[offscreen] resident memory 10 s after the first paint (bare window as the app "
+                    "starts); load average %s\n",
+            loadAverage().constData());
         std::printf("  %-34s %8.1f MB %7.1f MB  difference %.1f MB  (goal at most 25 MB more: %s)\n",
             "idle RSS", bare, app, app - bare, verdict(app - bare <= RssGoalMb));
         std::fflush(stdout);
@@ -239,6 +286,7 @@ public:
 
     void openDevice()
     {
+        const QByteArray loadBefore = loadAverage();
         QVector<double> image, open;
         QVector<Run> runs;
         int incomplete = 0;
@@ -251,8 +299,11 @@ public:
             incomplete += run.values.contains("open_incomplete") ? 1 : 0;
             runs.append(run);
         }
-        std::printf("\n[offscreen] opening the simulated mouse, %d of %d runs%s\n", open.size(), OpenRuns,
-            incomplete ? qPrintable(QStringLiteral(" (%1 without every answer)").arg(incomplete)) : "");
+        std::printf("\n[offscreen] opening the simulated mouse, %d of %d runs%s; load average %s before, %s "
+                    "after\n",
+            open.size(), OpenRuns,
+            incomplete ? qPrintable(QStringLiteral(" (%1 without every answer)").arg(incomplete)) : "",
+            loadBefore.constData(), loadAverage().constData());
         std::printf("  %-40s %8.1f ms (median, beyond the fixed 150 ms wait)\n",
             "tile click to the image on every page", median(image));
         std::printf("  %-40s %8.1f ms (median, beyond the fixed 150 ms wait)\n",
@@ -262,7 +313,7 @@ public:
                     "device's own time; %d changes a run, the median of the runs' medians, the highest\n"
                     "99th percentile and the worst round of all (goal 50 us each)\n",
             ChangeRounds);
-        std::printf("  %-40s %9s %10s %11s   %s\n", "", "median", "99th pct", "worst",
+        std::printf("  %-40s %9s %7s %10s %11s   %s\n", "", "median", "x ref", "99th pct", "worst",
             "worst round (number): device, thread CPU, waits, preempted");
         const struct {
             const char *key;
@@ -277,8 +328,9 @@ public:
             { "light_level", "DPI light brightness (lighting page)" },
             { "macro_save", "macro save (macro page)" },
         };
+        const double referenceUs = medianOfRuns(runs, "reference");
         for (const auto &control : controls)
-            controlRow(runs, control.key, control.label);
+            controlRow(runs, control.key, control.label, referenceUs);
         std::fflush(stdout);
     }
 
@@ -342,8 +394,10 @@ int main(int argc, char *argv[])
     if (sections.isEmpty())
         sections = QStringList { "start", "memory", "open", "codec" };
     Bench bench;
+    std::printf("Load average (1, 5, 15 min) at the start: %s\n", loadAverage().constData());
     if (sections.contains("start")) {
-        std::printf("Start-up and leaving: the application against a bare QWidget window\n");
+        std::printf("\nStart-up and leaving: the application against a bare QWidget window, as Qt starts it\n"
+                    "by default and with the platform choices the application makes (the goals' yardstick)\n");
         bench.startAndLeave("offscreen");
         if (qEnvironmentVariableIsEmpty("DISPLAY"))
             std::printf("\n[xcb] skipped: no DISPLAY (./bench.sh runs under xvfb-run)\n");

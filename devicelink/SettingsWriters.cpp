@@ -289,6 +289,24 @@ bool SetFlashKeyMacro(int key, const KeyFunction &function, const MacroRecord &m
     });
 }
 
+bool SetFlashKeyRecords(const FlashDataMap &from, const QList<int> &keys)
+{
+    for (int key : keys) {
+        if (!validKey(key))
+            return false;
+    }
+    const FlashDataMap source = from;
+    return writeSettings([&](ImagePatch &image) {
+        for (int key : keys) {
+            image.setBytes(keyFunctionOffset(key), &source.keyFunction[key], sizeof(KeyFunction))
+                .setBytes(offsetof(FlashDataMap, keyEvents) + std::size_t(key) * sizeof(KeyEventsRecord),
+                    &source.keyEvents[key], sizeof(KeyEventsRecord))
+                .setBytes(offsetof(FlashDataMap, macro) + std::size_t(key) * sizeof(MacroRecord),
+                    &source.macro[key], sizeof(MacroRecord));
+        }
+    });
+}
+
 void SendFlashData()
 {
     SettingsImage::send();

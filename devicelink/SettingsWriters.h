@@ -2,6 +2,8 @@
 
 #include "hidusb/FlashDataMap.h"
 
+#include <QList>
+
 // The settings writers: the only code on the GUI side that changes the global settings
 // image; each patches its fields through SettingsImage and sends the whole image to
 // the opened device. Arguments are ints of which only the low 8 bits are stored.
@@ -52,6 +54,9 @@ bool SetFlashLightBright(int value);
 bool SetFlashKey(int key, int kind, int p1, int p2);
 bool SetFlashKeyEvents(int key, const KeyFunction &function, const KeyEventsRecord &events);
 bool SetFlashKeyMacro(int key, const KeyFunction &function, const MacroRecord &macro);
+// The listed keys' function, key events and macro record as `from` holds them, in one
+// write: the device takes every key or none.
+bool SetFlashKeyRecords(const FlashDataMap &from, const QList<int> &keys);
 
 // Sends the image unchanged, without the online test; for panels whose own device
 // call has just succeeded.

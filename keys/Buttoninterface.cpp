@@ -476,9 +476,10 @@ void Buttoninterface::ShowKeyFunction(int key, int kind, int p1, int p2, const F
         const QByteArray field(record.name, int(qstrnlen(record.name, MacroRecord::MaxNameBytes)));
         if (!MacroFolder::isValidMacroName(name) || name.toUtf8() != field)
             break;
-        // The device's macro wins over the local file: repeat line and steps in one write.
+        // The one place a read of the mouse writes a macro file: only a macro that has
+        // none gets one, so the user's steps, past the record's 70 events too, stay.
         QDir().mkpath(MacroFolder::path());
-        if (!MacroFile::saveFromRecord(name, p2, record, MacroFolder::path()))
+        if (!MacroFile::saveFromRecordWhenMissing(name, p2, record, MacroFolder::path()))
             qWarning("Buttoninterface: the macro file of a key could not be written");
         emit PostMsg::Instance()->SigButtonToMacro(image, key);
         break;
@@ -1315,19 +1316,12 @@ QString Buttoninterface::ReadMacroRepeatCount(const QString &name) const
     return mode ? QString::number(*mode) : QStringLiteral("0");
 }
 
-QList<int> Buttoninterface::keysShowingMacro(const QString &name, bool withPrefix) const
+QList<int> Buttoninterface::keysBoundTo(const FlashDataMap &image, const QString &name) const
 {
+    const QList<int> holding = MacroFile::keysHolding(image, name);
     QList<int> keys;
     for (int key : macroKeyOrder) {
-        const QToolButton *row = keyRow(key);
-        if (!row)
-            continue;
-        QString text = row->text().remove(QChar(0));
-        if (!withPrefix) {
-            if (!macroLabelPrefix.isEmpty())
-                text.remove(macroLabelPrefix);
-        }
-        if (text == name)
+        if (holding.contains(key) && image.keyFunction[key].kind == MacroKind)
             keys.append(key);
     }
     return keys;
@@ -1353,65 +1347,70 @@ void Buttoninterface::slotButtonClicked(bool checked)
     closeFunctionPanel();
 }
 
-bool Buttoninterface::releaseMacroKey(int key, const QStringList &keyDefault)
+void Buttoninterface::macroKeyFallback(
+    int key, const QStringList &keyDefault, KeyFunction &function, KeyEventsRecord &events) const
 {
-    KeyEventsRecord events;
     std::memset(&events, 0, sizeof events);
-    if (!keyDefault.isEmpty()) {
-        bool ok = false;
-        if (keyDefault.size() == 3) {
-            const ConsumerKey *media = KeyCodec::FindConsumerKey(keyDefault.at(2).toInt(&ok, 16));
-            if (!ok || !media)
-                return false;
-            events = KeyCodec::BuildConsumerKey(media->usage);
-        } else if (keyDefault.size() == 4) {
-            events = KeyCodec::BuildKeyCombination(key, keyDefault.at(3));
-        } else {
-            // No default the key can take: it keeps its macro.
-            return false;
-        }
-        const KeyFunction function { uint8_t(KeyEvents), 0, 0 };
-        if (!SetFlashKeyEvents(key, function, events))
-            return false;
-        SetKeyFunction(key, KeyEvents, 0, 0);
-        ShowKeyFunction(key, KeyEvents, 0, 0, SettingsImage::snapshot());
-        return true;
+    bool ok = false;
+    const ConsumerKey *media
+        = keyDefault.size() == 3 ? KeyCodec::FindConsumerKey(keyDefault.at(2).toInt(&ok, 16)) : nullptr;
+    if (ok && media) {
+        function = { uint8_t(KeyEvents), 0, 0 };
+        events = KeyCodec::BuildConsumerKey(media->usage);
+        return;
     }
-    // The fixed fallback of each key.
+    if (keyDefault.size() == 4) {
+        function = { uint8_t(KeyEvents), 0, 0 };
+        events = KeyCodec::BuildKeyCombination(key, keyDefault.at(3));
+        return;
+    }
+    // The fixed fallback of each key; a default that fits no form leaves no key on a
+    // macro that is gone. Keys past the rows have none and are disabled.
     static const std::pair<int, int> fallback[RowCount]
         = { { MouseButton, 1 }, { MouseButton, 2 }, { MouseButton, 4 }, { MouseButton, 8 },
               { MouseButton, 16 }, { DpiSwitch, 1 }, { DpiSwitch, 2 }, { DpiSwitch, 3 },
               { ReportRateSwitch, 0 }, { ReportRateSwitch, 0 }, { FireKeyKind, 10 }, { Disabled, 0 } };
-    const int kind = fallback[key].first;
-    int p1 = fallback[key].second;
+    const int kind = key < RowCount ? fallback[key].first : int(Disabled);
+    int p1 = key < RowCount ? fallback[key].second : 0;
     int p2 = 0;
     if (kind == FireKeyKind) {
         // The rapid-fire values the page last set.
         p1 = fireInterval;
         p2 = fireCount;
     }
-    const KeyFunction function { uint8_t(kind), uint8_t(p1), uint8_t(p2) };
-    // The key's events are cleared with its new function, in one write.
-    if (!SetFlashKeyEvents(key, function, events))
-        return false;
-    SetKeyFunction(key, kind, p1, p2);
-    ShowKeyFunction(key, kind, p1, p2, SettingsImage::snapshot());
-    return true;
+    function = { uint8_t(kind), uint8_t(p1), uint8_t(p2) };
 }
 
 void Buttoninterface::SlotDeleteMacroButton(QString MacroName)
 {
-    const QList<int> keys = keysShowingMacro(MacroName.remove(QChar(0)), true);
+    QString name = MacroName.remove(QChar(0));
+    if (!macroLabelPrefix.isEmpty() && name.startsWith(macroLabelPrefix))
+        name = name.mid(macroLabelPrefix.size());
+    const FlashDataMap image = SettingsImage::snapshot();
+    const QList<int> holding = MacroFile::keysHolding(image, name);
+    const QList<int> bound = keysBoundTo(image, name);
     QStringList defaults[RowCount];
     for (int number = 1; number <= 6; ++number) {
         const QStringList list = ConfigTable::keyParam(currentDevice.driveIndex, number);
         if (list.value(0) == QLatin1String("0x05"))
             defaults[number - 1] = list;
     }
-    // One notice for the whole deletion: the keys keep their macro while the mouse is away.
-    if (!keys.isEmpty() && CheckDeviceOnLine()) {
-        for (int key : keys)
-            releaseMacroKey(key, defaults[key]);
+    // Every record of the macro goes, bound or left behind, and each bound key takes its
+    // fallback, all in one write: offline the keys keep their macro, with one notice.
+    FlashDataMap changed = image;
+    for (int key : holding) {
+        std::memset(&changed.macro[key], 0, sizeof(MacroRecord));
+        if (image.keyFunction[key].kind == MacroKind)
+            macroKeyFallback(key, key < RowCount ? defaults[key] : QStringList(), changed.keyFunction[key],
+                changed.keyEvents[key]);
+    }
+    if (!holding.isEmpty() && SetFlashKeyRecords(changed, holding)) {
+        const FlashDataMap now = SettingsImage::snapshot();
+        for (int key : bound) {
+            const KeyFunction &function = changed.keyFunction[key];
+            SetKeyFunction(key, function.kind, function.p1, function.p2);
+            ShowKeyFunction(key, function.kind, function.p1, function.p2, now);
+        }
     }
     keyListGroup->setExclusive(false);
     for (QAbstractButton *row : keyListGroup->buttons())
@@ -1422,23 +1421,33 @@ void Buttoninterface::SlotDeleteMacroButton(QString MacroName)
 
 void Buttoninterface::SlotMacroRename(QString MacroName, QString NewName)
 {
-    const QList<int> keys = keysShowingMacro(MacroName, false);
-    for (int key : keys) {
-        keyRow(key)->setText(macroLabelPrefix + NewName);
-        const FlashDataMap image = SettingsImage::snapshot();
-        MacroRecord record = image.macro[key];
+    const QString name = MacroName.remove(QChar(0));
+    const QString newName = NewName.remove(QChar(0));
+    const FlashDataMap image = SettingsImage::snapshot();
+    const QList<int> holding = MacroFile::keysHolding(image, name);
+    if (holding.isEmpty())
+        return;
+    // The one encoder of the name field: cut to 30 bytes on a whole character.
+    const QByteArray field = MacroFolder::nameFieldBytes(newName);
+    FlashDataMap changed = image;
+    for (int key : holding) {
+        MacroRecord &record = changed.macro[key];
         std::memset(record.name, 0, sizeof record.name);
-        // The one encoder of the name field: cut to 30 bytes on a whole character.
-        const QByteArray name = MacroFolder::nameFieldBytes(QString(NewName).remove(QChar(0)));
-        std::memcpy(record.name, name.constData(), size_t(name.size()));
-        record.nameLength = uint8_t(name.size());
-        SetFlashKeyMacro(key, image.keyFunction[key], record);
+        std::memcpy(record.name, field.constData(), size_t(field.size()));
+        record.nameLength = uint8_t(field.size());
+    }
+    // All keys in one write; a refusal leaves every key, and its row, on the old name.
+    if (!SetFlashKeyRecords(changed, holding))
+        return;
+    for (int key : keysBoundTo(changed, newName)) {
+        if (QToolButton *row = keyRow(key))
+            row->setText(macroLabelPrefix + newName);
     }
 }
 
 void Buttoninterface::SlotUpDataMacro(QString MacroName, int index)
 {
-    const QList<int> keys = keysShowingMacro(MacroName, false);
+    const QList<int> keys = keysBoundTo(SettingsImage::snapshot(), MacroName);
     if (index == 0) {
         // The editor finishes writing its file first; the keys were fixed before the wait.
         waitProcessingEvents(1500);

@@ -155,11 +155,13 @@ private:
     // Macros bound to keys.
     MacroRecord LoadMacroRecord(const QString &name, int key, bool &ok) const;
     QString ReadMacroRepeatCount(const QString &name) const;
-    // The keys whose rows show the macro, in the page's order 0, 1, 2, 4, 3, 5, 6 ... 11;
-    // withPrefix compares the whole row text, otherwise the text less the prefix.
-    QList<int> keysShowingMacro(const QString &name, bool withPrefix) const;
-    // A key whose macro was deleted gets its model's default or the fixed fallback.
-    bool releaseMacroKey(int key, const QStringList &keyDefault);
+    // The keys bound to the macro (kind 6 with its record) in the image, in the page's
+    // order 0, 1, 2, 4, 3, 5, 6 ... 11: what a key holds, not what its row reads.
+    QList<int> keysBoundTo(const FlashDataMap &image, const QString &name) const;
+    // What a key whose macro was deleted takes: its model's key-event default when the
+    // default fits a form, else its fixed fallback, with its events cleared.
+    void macroKeyFallback(
+        int key, const QStringList &keyDefault, KeyFunction &function, KeyEventsRecord &events) const;
 
     // Writes the settings export file whole; false (with a notice) when it was refused
     // or could not be written.

@@ -25,6 +25,7 @@
 #include <QButtonGroup>
 #include <QCursor>
 #include <QDir>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QMenu>
@@ -413,15 +414,17 @@ void Macro::ShowMacroNotice(const QString &text)
     runModal(&notice);
 }
 
-bool Macro::AcceptNewMacroName(const QString &name)
+bool Macro::AcceptNewMacroName(const QString &name, const QString &renaming)
 {
     if (!MacroFolder::isValidMacroName(name)) {
         ShowMacroNotice(languageText(LanguageTables::macro, QStringLiteral("DialogInvalidMacroName")));
         return false;
     }
     // Any file of the name, listed or not and in any case, stays untouched.
-    const bool listed = !listWidgetHong->findItems(name, Qt::MatchFixedString).isEmpty();
-    if (listed || MacroFolder::macroFileExists(name)) {
+    bool listed = name == renaming;
+    for (const QListWidgetItem *item : listWidgetHong->findItems(name, Qt::MatchFixedString))
+        listed = listed || renaming.isEmpty() || item->text() != renaming;
+    if (listed || MacroFolder::macroFileExists(name, MacroFolder::path(), renaming)) {
         ShowMacroNotice(QString());
         return false;
     }
@@ -789,7 +792,8 @@ void Macro::on_NewHong_clicked()
     if (RefuseWhileRecording())
         return;
     QuestionDialog dialog;
-    dialog.SetQuestionText(0);
+    // The rename dialog's question: the new macro needs a name too.
+    dialog.SetQuestionText(1);
     placePageDialog(&dialog, NoticeDx, NoticeDy);
     runModal(&dialog);
     const QString name = dialog.enteredName;
@@ -819,12 +823,17 @@ void Macro::on_DeleteHong_clicked()
     if (!confirm.confirmed)
         return;
     const QString name = item->text();
+    // The mouse lets go of the macro first. While a record still holds it (the mouse
+    // away, a refused write) the macro stays whole, or the next read would bring its
+    // file back; the writers have told the user.
+    emit PostMsg::Instance()->SigDeleteMacroButton(deletedPrefix + name);
+    if (!MacroFile::keysHolding(SettingsImage::snapshot(), name).isEmpty())
+        return;
     if (!MacroFile::remove(name, MacroFolder::path())) {
-        // The macro stays, and so do the keys bound to it.
+        // The keys have let go; the file stays a macro bound to none.
         ShowMacroNotice(languageText(LanguageTables::macro, QStringLiteral("DialogMacroDeleteFailed")));
         return;
     }
-    emit PostMsg::Instance()->SigDeleteMacroButton(deletedPrefix + name);
     delete listWidgetHong->takeItem(listWidgetHong->row(item));
     listWidgetKey->clear();
     listWidgetHong->setCurrentRow(-1);
@@ -841,15 +850,22 @@ void Macro::RenameMacro()
     runModal(&dialog);
     const QString newName = dialog.enteredName;
     const QString oldName = item->text();
-    if (newName.isEmpty() || !AcceptNewMacroName(newName))
+    if (newName.isEmpty() || !AcceptNewMacroName(newName, oldName))
+        return;
+    // The keys take the new name first; while any record keeps the old one (the mouse
+    // away, a refused write) the file keeps it too, and the writers have told the user.
+    const bool bound = !MacroFile::keysHolding(SettingsImage::snapshot(), oldName).isEmpty();
+    emit PostMsg::Instance()->SigMacroRename(oldName, newName);
+    if (!MacroFile::keysHolding(SettingsImage::snapshot(), oldName).isEmpty())
         return;
     if (!RenameMacroFile(oldName, newName)) {
-        // The macro keeps its name, and the keys their binding.
+        // The macro keeps its name, and the keys go back to it.
+        if (bound)
+            emit PostMsg::Instance()->SigMacroRename(newName, oldName);
         ShowMacroNotice(languageText(LanguageTables::macro, QStringLiteral("DialogMacroRenameFailed")));
         return;
     }
     item->setText(newName);
-    emit PostMsg::Instance()->SigMacroRename(oldName, newName);
 }
 
 void Macro::CreateMewMacro()
@@ -905,18 +921,16 @@ void Macro::SlotButtonToMacro(FlashDataMap DataMap, int KeyNumer)
         return;
     const MacroRecord &record = DataMap.macro[KeyNumer];
     const QString name = MacroFolder::nameFromField(record.name, MacroRecord::MaxNameBytes);
-    // The device's name becomes a path only once it passes the name rule.
-    if (MacroFolder::isValidMacroName(name)) {
+    // The device's name becomes a path only once it passes the name rule. The key page
+    // has given a macro without a file its file; this page lists it, and shows it again
+    // when it is on screen without unsaved edits.
+    if (MacroFolder::isValidMacroName(name) && QFileInfo(MacroFolder::filePath(name)).isFile()
+        && !QFileInfo(MacroFolder::filePath(name)).isSymLink()) {
         if (listWidgetHong->findItems(name, Qt::MatchExactly).isEmpty()) {
             const int current = listWidgetHong->currentRow();
             listWidgetHong->insertItem(current < 0 ? listWidgetHong->count() : current + 1, name);
         }
-        // Straight into the file, whole, with the converter the key page used: the step
-        // list may hold another macro's unsaved edits, and the same record gives the same
-        // bytes however often it arrives.
-        const int repeat = DataMap.keyFunction[KeyNumer].p2;
-        if (MacroFile::saveFromRecord(name, repeat, record, MacroFolder::path()) && currentMacroName() == name
-            && !ui->Save->isEnabled()) {
+        if (currentMacroName() == name && !ui->Save->isEnabled()) {
             const QSignalBlocker blockGroup(repeatGroup);
             const QSignalBlocker blockCount(NumberEdit);
             LoadMacroFile();

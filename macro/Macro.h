@@ -48,7 +48,8 @@ public:
     int CurrentRepeatMode() const;
     // True for a name a new or renamed macro may take; otherwise the user is told
     // why (no valid file name, or a macro or file of that name exists, in any case).
-    bool AcceptNewMacroName(const QString &name);
+    // The macro being renamed does not count against a change of case of its name.
+    bool AcceptNewMacroName(const QString &name, const QString &renaming = QString());
 
     // The step list as steps, and a step as a step-list item with its kind's icon.
     MacroSteps StepsFromList() const;

@@ -61,6 +61,30 @@ int modeOfFirstLine(const QString &line)
     return MacroFile::normaliseRepeatMode(ok ? mode : 0);
 }
 
+uint32_t delayOf(QString text)
+{
+    return text.remove(QLatin1String("ms")).toUInt();
+}
+
+// The keys the first `count` events leave pressed, in the order of their presses.
+QVector<KeyEvent> keysLeftDown(const QVector<KeyEvent> &events, int count)
+{
+    QVector<KeyEvent> down;
+    for (int i = 0; i < count; ++i) {
+        const KeyEvent &event = events.at(i);
+        int at = -1;
+        for (int j = 0; j < down.size() && at < 0; ++j) {
+            if (down.at(j).type == event.type && down.at(j).code == event.code)
+                at = j;
+        }
+        if (event.action == 0 && at < 0)
+            down.append(event);
+        else if (event.action != 0 && at >= 0)
+            down.remove(at);
+    }
+    return down;
+}
+
 } // namespace
 
 int MacroFile::normaliseRepeatMode(int mode)
@@ -164,24 +188,66 @@ MacroRecord MacroFile::recordFromSteps(const QString &name, const MacroSteps &st
     std::memcpy(record.name, nameBytes.constData(), size_t(nameBytes.size()));
     record.nameLength = uint8_t(nameBytes.size());
 
-    int filled = 0;
-    for (int row = 0; row < steps.size(); ++row) {
-        // Rows pair by position: an even row is an event's key, the odd row after it its delay.
-        if (row % 2 == 0) {
-            if (filled == MacroRecord::MaxEvents)
-                break;
-            const MacroStep &step = steps.at(row);
-            KeyNameToMacroEvent(step.text, 0, filled, record);
-            record.events[filled].action = step.type == MacroStep::Press ? 0 : 1;
-            record.events[filled].delay = 0;
-            ++filled;
-        } else {
-            QString delay = steps.at(row).text;
-            record.events[filled - 1].delay = delay.remove(QLatin1String("ms")).toUInt();
+    // A key step opens an event and the delay step after it closes it. A second key
+    // step in a row takes the open event's place; a delay with no key before it is
+    // dropped, and a second delay in a row replaces the first.
+    QVector<KeyEvent> events;
+    bool open = false;
+    MacroRecord scratch;
+    std::memset(&scratch, 0, sizeof scratch);
+    for (const MacroStep &step : steps) {
+        if (step.isDelay()) {
+            if (!events.isEmpty())
+                events.last().delay = delayOf(step.text);
+            open = false;
+            continue;
         }
+        if (!open) {
+            if (events.size() == MacroRecord::MaxEvents)
+                break;
+            events.append(KeyEvent {});
+            open = true;
+        }
+        scratch.events[0] = KeyEvent {};
+        KeyNameToMacroEvent(step.text, 0, 0, scratch);
+        KeyEvent &event = events.last();
+        event = scratch.events[0];
+        event.action = step.type == MacroStep::Press ? 0 : 1;
+        event.delay = 0;
     }
-    record.eventCount = uint8_t(filled);
+
+    // No key stays down on the mouse: a key the steps press and never release is
+    // released at the end, latest press first, with room taken from the last events.
+    int kept = events.size();
+    QVector<KeyEvent> down = keysLeftDown(events, kept);
+    while (kept + down.size() > MacroRecord::MaxEvents)
+        down = keysLeftDown(events, --kept);
+    events.resize(kept);
+    for (int i = down.size() - 1; i >= 0; --i) {
+        KeyEvent release = down.at(i);
+        release.action = 1;
+        release.delay = 0;
+        events.append(release);
+    }
+
+    for (int i = 0; i < events.size(); ++i)
+        record.events[i] = events.at(i);
+    record.eventCount = uint8_t(events.size());
     return record;
+}
+
+QList<int> MacroFile::keysHolding(const FlashDataMap &image, const QString &name)
+{
+    QList<int> keys;
+    const QByteArray field = MacroFolder::nameFieldBytes(name);
+    if (field.isEmpty())
+        return keys;
+    for (int key = 0; key < FlashDataMap::KeyCount; ++key) {
+        const MacroRecord &record = image.macro[key];
+        if (QByteArray(record.name, int(qstrnlen(record.name, MacroRecord::MaxNameBytes))) == field)
+            keys.append(key);
+    }
+    return keys;
 }
 
 std::optional<MacroFile::Contents> MacroFile::load(const QString &name, const QString &folder)
@@ -218,6 +284,25 @@ bool MacroFile::saveFromRecord(
     return save(name, QString::number(repeat), stepsFromRecord(record), folder);
 }
 
+bool MacroFile::saveFromRecordWhenMissing(
+    const QString &name, int repeat, const MacroRecord &record, const QString &folder)
+{
+    if (!MacroFolder::isValidMacroName(name))
+        return false;
+    const QFileInfo info(MacroFolder::filePath(name, folder));
+    if (info.isSymLink() || (info.exists() && (!info.isFile() || info.size() > 0)))
+        return true;
+    // The same macro under another case of its name is not given a second file.
+    if (!info.exists() && MacroFolder::macroFileExists(name, folder))
+        return true;
+    MacroSteps steps = stepsFromRecord(record);
+    const int count = qMin<int>(record.eventCount, MacroRecord::MaxEvents);
+    if (count > 0 && record.events[count - 1].delay != 0)
+        steps.append(
+            { QString::number(record.events[count - 1].delay) + QStringLiteral("ms"), MacroStep::Press });
+    return save(name, QString::number(repeat), steps, folder);
+}
+
 bool MacroFile::appendSteps(const QString &name, const MacroSteps &steps, const QString &folder)
 {
     if (!MacroFolder::isValidMacroName(name))
@@ -241,6 +326,16 @@ bool MacroFile::create(const QString &name, const QString &folder)
     return true;
 }
 
+namespace
+{
+bool stopCaseRenameHalfway = false;
+} // namespace
+
+void MacroFile::setStopCaseRenameHalfway(bool stop)
+{
+    stopCaseRenameHalfway = stop;
+}
+
 bool MacroFile::rename(const QString &oldName, const QString &newName, const QString &folder)
 {
     if (!MacroFolder::isValidMacroName(oldName) || !MacroFolder::isValidMacroName(newName))
@@ -248,15 +343,18 @@ bool MacroFile::rename(const QString &oldName, const QString &newName, const QSt
     const QString oldPath = MacroFolder::filePath(oldName, folder);
     if (!QFileInfo(oldPath).isFile())
         return false;
-    // Another file of the new name, in any case, stays; a change of case of the same file is allowed.
-    if (oldName.compare(newName, Qt::CaseInsensitive) != 0 && MacroFolder::macroFileExists(newName, folder))
+    // Another file of the new name, in any case, stays; the macro's own file may change case.
+    if (MacroFolder::macroFileExists(newName, folder, oldName))
         return false;
     const QString newPath = MacroFolder::filePath(newName, folder);
     if (oldName.compare(newName, Qt::CaseInsensitive) == 0 && oldName != newName) {
-        // Through a free name, so file systems that ignore case still see a change.
-        const QString step
-            = folder + QStringLiteral("/.rename-") + QString::number(qHash(oldName)) + QStringLiteral(".tmp");
-        if (QFileInfo::exists(step) || !QFile::rename(oldPath, step))
+        // Through a free name, so file systems that ignore case still see a change. The
+        // hidden name carries the new one: a listing after a kill finishes the rename.
+        MacroFolder::recoverRenames(folder);
+        const QString step = MacroFolder::renameStepPath(newName, folder);
+        if (QFileInfo::exists(step) || QFileInfo(step).isSymLink() || !QFile::rename(oldPath, step))
+            return false;
+        if (stopCaseRenameHalfway)
             return false;
         if (QFile::rename(step, newPath))
             return true;

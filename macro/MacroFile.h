@@ -3,6 +3,7 @@
 #include "hidusb/FlashDataMap.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QVector>
 #include <optional>
@@ -58,8 +59,13 @@ QByteArray fileBytes(const QString &firstLine, const MacroSteps &steps);
 MacroSteps stepsFromRecord(const MacroRecord &record);
 // The device record of a macro: its name cut to 30 bytes on a whole character,
 // one event per key step with the delay step after it, at most 70 events; the
-// count is the number of events filled.
+// count is the number of events filled. Two key steps in a row make one event, the
+// second's. A key pressed and not released by the steps is released at the end of
+// the record, so the mouse never leaves a key down; the releases take the place of
+// the last events when the record is full.
 MacroRecord recordFromSteps(const QString &name, const MacroSteps &steps);
+// The keys of the image whose macro record carries the name, bound to them or not.
+QList<int> keysHolding(const FlashDataMap &image, const QString &name);
 
 // The macro's file in the folder, read whole; empty when it is missing, not a
 // regular file or too large.
@@ -71,12 +77,22 @@ std::optional<int> loadRepeatMode(const QString &name, const QString &folder);
 bool save(const QString &name, const QString &firstLine, const MacroSteps &steps, const QString &folder);
 // A device macro's file: its repeat value and the steps of the record, one write.
 bool saveFromRecord(const QString &name, int repeat, const MacroRecord &record, const QString &folder);
+// The file of a macro a key of the mouse holds, made from the mouse's record (the last
+// event's delay included) only when there is none or it is empty: a file with content
+// either gave that record or is the user's own, and a read never shortens it. False
+// only when a file was due and could not be written.
+bool saveFromRecordWhenMissing(
+    const QString &name, int repeat, const MacroRecord &record, const QString &folder);
 // Adds the step lines after what an existing file holds; false when there is none.
 bool appendSteps(const QString &name, const MacroSteps &steps, const QString &folder);
 // A new, empty file; false when the name is invalid or any file of that name exists.
 bool create(const QString &name, const QString &folder);
-// Gives the file its new name; never replaces another file.
+// Gives the file its new name; never replaces another file. A change of case alone
+// goes through a hidden name that the folder's listing recovers when the process
+// dies between the two steps.
 bool rename(const QString &oldName, const QString &newName, const QString &folder);
+// Tests only: a case rename stops after its first step, as a process killed there would.
+void setStopCaseRenameHalfway(bool stop);
 // Removes the file; a file already gone counts as removed.
 bool remove(const QString &name, const QString &folder);
 } // namespace MacroFile

@@ -3,11 +3,14 @@
 #include "platform/AppPaths.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 namespace
 {
 const QString iniSuffix = QStringLiteral(".ini");
+const QString renamePrefix = QStringLiteral(".rename-");
+const QString renameSuffix = QStringLiteral(".tmp");
 } // namespace
 
 QString MacroFolder::path()
@@ -39,6 +42,7 @@ bool MacroFolder::isValidMacroName(const QString &name)
 
 QStringList MacroFolder::listMacroNames(const QString &folder)
 {
+    recoverRenames(folder);
     QStringList names;
     const QFileInfoList entries
         = QDir(folder).entryInfoList(QDir::Files | QDir::NoSymLinks, QDir::Name | QDir::IgnoreCase);
@@ -53,16 +57,35 @@ QStringList MacroFolder::listMacroNames(const QString &folder)
     return names;
 }
 
-bool MacroFolder::macroFileExists(const QString &name, const QString &folder)
+bool MacroFolder::macroFileExists(const QString &name, const QString &folder, const QString &except)
 {
     const QString wanted = name + iniSuffix;
+    const QString own = except.isEmpty() ? QString() : except + iniSuffix;
     const QStringList entries
         = QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
     for (const QString &entry : entries) {
-        if (entry.compare(wanted, Qt::CaseInsensitive) == 0)
+        if (entry.compare(wanted, Qt::CaseInsensitive) == 0 && entry != own)
             return true;
     }
     return false;
+}
+
+QString MacroFolder::renameStepPath(const QString &name, const QString &folder)
+{
+    return folder + QLatin1Char('/') + renamePrefix + name + renameSuffix;
+}
+
+void MacroFolder::recoverRenames(const QString &folder)
+{
+    const QStringList entries = QDir(folder).entryList(
+        { renamePrefix + QLatin1Char('*') + renameSuffix }, QDir::Files | QDir::Hidden | QDir::NoSymLinks);
+    for (const QString &entry : entries) {
+        const QString name
+            = entry.mid(renamePrefix.size(), entry.size() - renamePrefix.size() - renameSuffix.size());
+        if (!isValidMacroName(name) || macroFileExists(name, folder))
+            continue;
+        QFile::rename(folder + QLatin1Char('/') + entry, filePath(name, folder));
+    }
 }
 
 QString MacroFolder::cutToUtf8Bytes(const QString &text, int maxBytes)

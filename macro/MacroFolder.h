@@ -21,10 +21,17 @@ QString filePath(const QString &name, const QString &folder = path());
 bool isValidMacroName(const QString &name);
 // The macro names of the folder: files (no symbolic links) whose names end in
 // ".ini" and whose rest is a valid name, less that final ".ini", ordered by name
-// ignoring case.
+// ignoring case. A case rename cut short is finished first (recoverRenames).
 QStringList listMacroNames(const QString &folder = path());
-// True when a file of the name exists in the folder, whatever the case of its letters.
-bool macroFileExists(const QString &name, const QString &folder = path());
+// True when a file of the name exists in the folder, whatever the case of its
+// letters; the file of `except` (exactly that name) does not count.
+bool macroFileExists(const QString &name, const QString &folder = path(), const QString &except = QString());
+
+// The hidden name a case rename to `name` passes through.
+QString renameStepPath(const QString &name, const QString &folder);
+// Gives each file a case rename left at its hidden name the name it was going to,
+// unless a file of that name exists in any case.
+void recoverRenames(const QString &folder = path());
 
 // The longest start of text that fits maxBytes of UTF-8, cut on whole characters.
 QString cutToUtf8Bytes(const QString &text, int maxBytes);

@@ -232,11 +232,16 @@ protected:
     {
         const QEvent::Type type = event->type();
         if ((type == QEvent::KeyPress || type == QEvent::KeyRelease) && watched->isWindowType()) {
+            // A key being recorded is the macro's, not the page's: Tab, Space and Enter
+            // must not move the focus or press a button. Read before the callback,
+            // which may remove this filter.
+            const bool consume = m_hook->m_variant == Variant::Recorder;
             const auto *key = static_cast<const QKeyEvent *>(event);
             if (!(type == QEvent::KeyRelease && key->isAutoRepeat())) {
                 const quint32 vk = virtualKeyOf(key);
                 m_hook->HookProc(ActionCode, messageOf(key, vk), vk);
             }
+            return consume;
         }
         return false;
     }

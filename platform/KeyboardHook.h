@@ -9,7 +9,8 @@ class QKeyEvent;
 // Stands in for the system's low-level keyboard hook: while installed, every key
 // press and release that reaches a window of ours is reported once to the callback
 // as (virtual-key code, press flag, repeat flag), before the focused widget sees
-// it; nothing is ever consumed. Each instance keeps its own state, so the macro
+// it. The key entry variant consumes nothing; the recorder's consumes the keys it
+// records, so they never act on our windows. Each instance keeps its own state, so the macro
 // recorder, the key entry dialog and the combination-key dialog never see each
 // other's keys or memory.
 //

@@ -66,8 +66,8 @@ DialogMain::DialogMain(QWidget *parent)
     PostMsg::Connect(SIGNAL(SigMouseOffLineo(int)), this, SLOT(SlotMouseOffLine(int)));
     PostMsg::Connect(SIGNAL(SigUpPageLight()), this, SLOT(SlotUpPageLight()));
 
+    // Its picture is read when it first shows, not at start.
     trayIcon = new QSystemTrayIcon;
-    trayIcon->setIcon(QIcon(skinPath + QStringLiteral("Logo.png")));
     trayIcon->setToolTip(AppName);
 
     emit PostMsg::Instance()->SigLanguageSameA(languageIndex);
@@ -199,6 +199,8 @@ void DialogMain::SlotChangeSize(int index)
         CreateTrayActions();
         CreateTrayMenu();
         trayIcon->setContextMenu(trayMenu);
+        if (trayIcon->icon().isNull())
+            trayIcon->setIcon(QIcon(skinPath + QStringLiteral("Logo.png")));
         if (!trayConnected) {
             connect(trayIcon, &QSystemTrayIcon::activated, this, &DialogMain::on_activatedSysTrayIcon);
             trayConnected = true;

@@ -1,6 +1,7 @@
 // The key page on its own: what its construction builds, the key labels it decodes
 // from settings images arriving through the hub, the language pass, the macro list
 // and its teardown while images are still coming.
+#include "DeviceRead.h"
 #include "app/Globals.h"
 #include "app/PostMsg.h"
 #include "devicelink/DeviceInfoFile.h"
@@ -80,18 +81,7 @@ class TestKeyPage : public QObject
 
     // The image as the device-event callback hands it over: emitted on another thread,
     // over the page's blocking connection.
-    void deliverDeviceImage(const FlashDataMap &image)
-    {
-        QThread *emitter
-            = QThread::create([image] { emit PostMsg::Instance()->SigUpDataLightUIButton(image); });
-        emitter->start();
-        QElapsedTimer waited;
-        waited.start();
-        while (!emitter->isFinished() && waited.elapsed() < 5000)
-            QTest::qWait(5);
-        QVERIFY2(emitter->wait(0), "the device image was not taken within 5 s");
-        delete emitter;
-    }
+    void deliverDeviceImage(const FlashDataMap &image) { QVERIFY(deliverKeyPageImage(image)); }
 
     static FlashDataMap plainImage()
     {
@@ -401,11 +391,28 @@ private slots:
         QCOMPARE(text(QStringLiteral("FireKey")), text(QStringLiteral("DPI_2")));
     }
 
-    // A macro key shows the macro's name and replaces its file with the device's
-    // macro, repeat line and steps, before the macro editor hears of it.
+    void macroKey_data()
+    {
+        QTest::addColumn<QByteArray>("file"); // "<missing>": none
+        QTest::addColumn<QByteArray>("after");
+        const QByteArray fromRecord("255\r\n0x04 1 0\r\n25ms\r\n0x04 1 1\r\n");
+        QTest::newRow("missing") << QByteArray("<missing>") << fromRecord;
+        QTest::newRow("empty, never saved") << QByteArray() << fromRecord;
+        QTest::newRow("the user's own") << QByteArray("1\r\n0x05 1 0\r\n") << QByteArray("1\r\n0x05 1 0\r\n");
+    }
+    // A macro key shows the macro's name. A macro without a file gets one from the
+    // mouse's record, repeat line and steps, before the macro editor hears of it; a
+    // file with content is the user's and stays.
     void macroKey()
     {
-        writeMacroFiles({ QStringLiteral("Fire.ini") });
+        QFETCH(QByteArray, file);
+        QFETCH(QByteArray, after);
+        if (file != "<missing>") {
+            QDir().mkpath(MacroFolder::path());
+            QFile own(MacroFolder::filePath(QStringLiteral("Fire")));
+            QVERIFY(own.open(QIODevice::WriteOnly));
+            own.write(file);
+        }
         FlashDataMap image = plainImage();
         image.keyFunction[2] = { 6, 0, 255 };
         MacroRecord &macro = image.macro[2];
@@ -416,16 +423,15 @@ private slots:
         QSignalSpy toMacro(PostMsg::Instance(), &PostMsg::SigButtonToMacro);
         QByteArray fileWhenEmitted;
         connect(PostMsg::Instance(), &PostMsg::SigButtonToMacro, page, [&] {
-            QFile file(MacroFolder::filePath(QStringLiteral("Fire")));
-            if (file.open(QIODevice::ReadOnly))
-                fileWhenEmitted = file.readAll();
+            QFile written(MacroFolder::filePath(QStringLiteral("Fire")));
+            if (written.open(QIODevice::ReadOnly))
+                fileWhenEmitted = written.readAll();
         });
         deliverDeviceImage(image);
 
         QCOMPARE(text(QStringLiteral("BackKey")),
             languageText(LanguageTables::macro, QStringLiteral("MacroSeond"), 0) + QStringLiteral("Fire"));
-        const QByteArray whole("255\r\n0x04 1 0\r\n25ms\r\n0x04 1 1\r\n");
-        QCOMPARE(fileWhenEmitted, whole);
+        QCOMPARE(fileWhenEmitted, after);
         QCOMPARE(toMacro.count(), 1);
         QCOMPARE(toMacro.at(0).at(1).toInt(), 2);
     }

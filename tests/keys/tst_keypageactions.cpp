@@ -11,6 +11,7 @@
 #include "hidusb/SimulationControl.h"
 #include "keys/Buttoninterface.h"
 #include "keys/KeyCodec.h"
+#include "macro/MacroFile.h"
 #include "macro/MacroFolder.h"
 #include "platform/AppPaths.h"
 #include "platform/Clock.h"
@@ -19,6 +20,7 @@
 #include "settings/LanguageLoader.h"
 #include "settings/LanguageTables.h"
 
+#include "DeviceRead.h"
 #include "DeviceTableCopy.h"
 #include "ImageFixtures.h"
 #include "ModalButler.h"
@@ -71,7 +73,7 @@ class TestKeyPageActions : public QObject
 
     // Drive1 with twelve keys and the defaults the deletion reads: key 1 volume up,
     // key 3 Ctrl+C, key 4 a list that fits neither form.
-    void useDeviceTable(const QString &sensor = QString())
+    void useDeviceTable(const QString &sensor = QString(), bool keyDefaults = true)
     {
         QString ini = DeviceTableCopy::shippedText();
         QVERIFY(!ini.isEmpty());
@@ -82,10 +84,13 @@ class TestKeyPageActions : public QObject
             ini.replace(at, from.size(), to);
         };
         replace(QStringLiteral("KeyNumber=6"), QStringLiteral("KeyNumber=12"));
-        replace(QStringLiteral("KeyParam2=0x01, 0x02, 0x00"), QStringLiteral("KeyParam2=0x05, 0x00, 0xE9"));
-        replace(QStringLiteral("KeyParam4=0x01, 0x08, 0x00"),
-            QStringLiteral("KeyParam4=0x05, 0x00, 0x00, Ctrl+C"));
-        replace(QStringLiteral("KeyParam5=0x01, 0x10, 0x00"), QStringLiteral("KeyParam5=0x05, 0x00"));
+        if (keyDefaults) {
+            replace(
+                QStringLiteral("KeyParam2=0x01, 0x02, 0x00"), QStringLiteral("KeyParam2=0x05, 0x00, 0xE9"));
+            replace(QStringLiteral("KeyParam4=0x01, 0x08, 0x00"),
+                QStringLiteral("KeyParam4=0x05, 0x00, 0x00, Ctrl+C"));
+            replace(QStringLiteral("KeyParam5=0x01, 0x10, 0x00"), QStringLiteral("KeyParam5=0x05, 0x00"));
+        }
         if (!sensor.isNull())
             replace(
                 QStringLiteral("Sensor=MzM5NQ=="), QStringLiteral("Sensor=") + sensor.toUtf8().toBase64());
@@ -265,7 +270,8 @@ private slots:
     }
 
     // A rename re-labels both keys of the macro and writes the new name, cut to 30 bytes on
-    // a whole character; function and events stay. The other macro's key is left alone.
+    // a whole character, to both in one write; function and events stay. The other
+    // macro's key is left alone.
     void renameFollowsToKeys()
     {
         bind(0, QStringLiteral("Jump"));
@@ -278,7 +284,7 @@ private slots:
         const QString longName = QString(QChar(0xE9)) + QString(11, QChar(0x5B8F));
         emit PostMsg::Instance()->SigMacroRename(QStringLiteral("Jump"), longName);
 
-        QCOMPARE(SimulationControl::callCount("ProtocolDataUpdate"), 2);
+        QCOMPARE(SimulationControl::callCount("ProtocolDataUpdate"), 1);
         const FlashDataMap after = stored();
         const QByteArray cut = (QString(QChar(0xE9)) + QString(9, QChar(0x5B8F))).toUtf8();
         for (int key : { 0, 7 }) {
@@ -296,7 +302,8 @@ private slots:
     }
 
     // A deletion gives each key of the macro its model default, or its fixed fallback
-    // with its events cleared, through the writers; then no row is checked.
+    // with its events cleared, and clears the macro's records, in one write; then no
+    // row is checked. A default that fits no form leaves no key on the macro.
     void deleteReleasesKeys()
     {
         for (int key : { 0, 1, 3, 4, 10, 11 })
@@ -310,9 +317,11 @@ private slots:
             QVERIFY(ProtocolDataUpdate(&flashDataMap));
         }
         row(11)->setChecked(true);
-        QFile::remove(MacroFolder::filePath(QStringLiteral("Jump")));
+        const FlashDataMap before = stored();
+        SimulationControl::resetCallCounts();
         emit PostMsg::Instance()->SigDeleteMacroButton(prefix + "Jump");
 
+        QCOMPARE(SimulationControl::callCount("ProtocolDataUpdate"), 1);
         const FlashDataMap image = stored();
         auto function = [&](int key) {
             return QList<int> { image.keyFunction[key].kind, image.keyFunction[key].p1,
@@ -327,8 +336,13 @@ private slots:
         QCOMPARE(KeyCodec::IsConsumerRecord(image.keyEvents[1]), true);
         QCOMPARE(function(3), QList<int>({ 5, 0, 0 }));
         QCOMPARE(KeyCodec::CombinationText(image.keyEvents[3]), QStringLiteral("Ctrl+C"));
-        QCOMPARE(function(4), QList<int>({ 6, 4, 3 })); // its default fits no form: it keeps the macro
-        QCOMPARE(row(4)->text(), prefix + "Jump");
+        QCOMPARE(function(4), QList<int>({ 1, 16, 0 })); // its default fits no form: the forward button
+        QCOMPARE(row(4)->text(), page->findChild<QAbstractButton *>("ForWardKey")->text());
+        MacroRecord zeroRecord;
+        std::memset(&zeroRecord, 0, sizeof zeroRecord);
+        for (int key : { 0, 1, 3, 4, 10, 11 })
+            QVERIFY2(std::memcmp(&image.macro[key], &zeroRecord, sizeof zeroRecord) == 0, Rows[key]);
+        QVERIFY(std::memcmp(&image.macro[5], &before.macro[5], sizeof(MacroRecord)) == 0);
         QCOMPARE(function(10), QList<int>({ 4, 10, 3 })); // the page's rapid-fire values
         QCOMPARE(function(11), QList<int>({ 0, 0, 0 }));
         QCOMPARE(function(5), QList<int>({ 6, 5, 5 }));
@@ -345,7 +359,116 @@ private slots:
             QVERIFY2(!row(key)->isChecked(), Rows[key]);
     }
 
-    // Offline the keys keep their macro, nothing is sent and one notice shows.
+    void deleteGivesEachKeyItsFallback_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QList<int>>("function");
+        QTest::addColumn<QString>("button"); // the panel entry whose caption the row takes
+        QTest::newRow("0 FireKey") << 0 << QList<int> { 1, 1, 0 } << "LeftKey_3";
+        QTest::newRow("1 RightKey") << 1 << QList<int> { 1, 2, 0 } << "RightKey_3";
+        QTest::newRow("2 BackKey") << 2 << QList<int> { 1, 4, 0 } << "MidKey";
+        QTest::newRow("3 TopMusic") << 3 << QList<int> { 1, 8, 0 } << "BackKey_2";
+        QTest::newRow("4 StartPause") << 4 << QList<int> { 1, 16, 0 } << "ForWardKey";
+        QTest::newRow("5 BackMusic") << 5 << QList<int> { 2, 1, 0 } << "VolumeUp_8";
+        QTest::newRow("6 Button7") << 6 << QList<int> { 2, 2, 0 } << "VolumeUp_9";
+        QTest::newRow("7 Button8") << 7 << QList<int> { 2, 3, 0 } << "VolumeUp_10";
+        QTest::newRow("8 Button9") << 8 << QList<int> { 7, 0, 0 } << "DPI_2";
+        QTest::newRow("9 Button10") << 9 << QList<int> { 7, 0, 0 } << "DPI_2";
+        QTest::newRow("10 Button11: the page's fire values") << 10 << QList<int> { 4, 10, 3 } << "DPI_6";
+        QTest::newRow("11 Button12") << 11 << QList<int> { 0, 0, 0 } << "DPI_5";
+    }
+    // Without model defaults each key takes its own fixed fallback, and its record goes.
+    void deleteGivesEachKeyItsFallback()
+    {
+        QFETCH(int, key);
+        QFETCH(QList<int>, function);
+        QFETCH(QString, button);
+        useDeviceTable(QString(), false);
+        bind(key, QStringLiteral("Jump"));
+        QCOMPARE(int(stored().keyFunction[key].kind), 6);
+        emit PostMsg::Instance()->SigDeleteMacroButton(prefix + "Jump");
+
+        const FlashDataMap image = stored();
+        QCOMPARE((QList<int> {
+                     image.keyFunction[key].kind, image.keyFunction[key].p1, image.keyFunction[key].p2 }),
+            function);
+        QCOMPARE(QList<int>({ page->keyKind(key), page->keyParam1(key), page->keyParam2(key) }), function);
+        QCOMPARE(row(key)->text(), page->findChild<QAbstractButton *>(button)->text());
+        const QByteArray record(reinterpret_cast<const char *>(&image.macro[key]), sizeof(MacroRecord));
+        QCOMPARE(record, QByteArray(sizeof(MacroRecord), '\0'));
+    }
+
+    // Keys are found by what they hold. A macro named like a function's caption leaves
+    // the key showing that function alone through a rename, a save and a deletion, and
+    // a record the macro left on a key bound to something else goes with the macro.
+    void keysFoundByWhatTheyHold()
+    {
+        const QString caption = page->findChild<QAbstractButton *>("VolumeUp_8")->text();
+        QVERIFY(MacroFolder::isValidMacroName(caption));
+        writeMacro(caption, JumpFile);
+        emit PostMsg::Instance()->SigAddMacroButton();
+        bind(0, caption);
+        bind(3, caption);
+        row(5)->setChecked(true);
+        page->findChild<QAbstractButton *>("VolumeUp_8")->click();
+        row(3)->setChecked(true);
+        page->findChild<QAbstractButton *>("VolumeUp_9")->click(); // key 3 leaves the macro's record behind
+        QCOMPARE(row(5)->text(), caption);
+        const FlashDataMap before = stored();
+        QCOMPARE(MacroFile::keysHolding(before, caption), QList<int>({ 0, 3 }));
+
+        QSignalSpy download(PostMsg::Instance(), SIGNAL(SigMacroDownLoadData(QString, int)));
+        emit PostMsg::Instance()->SigUpDataMacro(caption, 0);
+        QCOMPARE(download.count(), 1);
+        QCOMPARE(download.at(0), QVariantList({ caption, 0 }));
+
+        emit PostMsg::Instance()->SigMacroRename(caption, QStringLiteral("Loop"));
+        FlashDataMap image = stored();
+        QCOMPARE(row(0)->text(), prefix + "Loop");
+        QCOMPARE(row(5)->text(), caption);
+        QCOMPARE(MacroFile::keysHolding(image, QStringLiteral("Loop")), QList<int>({ 0, 3 }));
+        QVERIFY(std::memcmp(&image.macro[5], &before.macro[5], sizeof(MacroRecord)) == 0);
+
+        emit PostMsg::Instance()->SigDeleteMacroButton(prefix + "Loop");
+        image = stored();
+        QVERIFY(MacroFile::keysHolding(image, QStringLiteral("Loop")).isEmpty());
+        QCOMPARE(int(image.keyFunction[0].kind), 1);
+        QCOMPARE((QList<int> { image.keyFunction[3].kind, image.keyFunction[3].p1 }), QList<int>({ 2, 2 }));
+        QCOMPARE((QList<int> { image.keyFunction[5].kind, image.keyFunction[5].p1 }), QList<int>({ 2, 1 }));
+        QCOMPARE(row(5)->text(), caption);
+        QCOMPARE(row(3)->text(), page->findChild<QAbstractButton *>("VolumeUp_9")->text());
+    }
+
+    // A 75-step macro on a key: the mouse holds its first 70 events, and a full read of
+    // the mouse leaves the file, every step of it, as it was.
+    void fullReadKeepsALongerFile()
+    {
+        QByteArray file("2\r\n");
+        for (int i = 0; i < 75; ++i)
+            file += i % 2 ? "0x04 1 1\r\n10ms\r\n" : "0x04 1 0\r\n10ms\r\n";
+        QCOMPARE(file.count("\r\n"), 151);
+        writeMacro(QStringLiteral("Long"), file);
+        emit PostMsg::Instance()->SigAddMacroButton();
+        bind(6, QStringLiteral("Long"));
+
+        FlashDataMap image = stored();
+        QCOMPARE(int(image.macro[6].eventCount), 70);
+        for (int i = 0; i < 70; ++i) {
+            const KeyEvent &event = image.macro[6].events[i];
+            QCOMPARE((QList<int> { event.action, event.type, event.code, int(event.delay) }),
+                QList<int>({ i % 2, 1, 4, 10 }));
+        }
+        QVERIFY(deliverKeyPageImage(image));
+        QCOMPARE(row(6)->text(), prefix + "Long");
+        QFile read(MacroFolder::filePath(QStringLiteral("Long")));
+        QVERIFY(read.open(QIODevice::ReadOnly));
+        QCOMPARE(read.readAll(), file);
+        QCOMPARE(QDir(MacroFolder::path()).entryList(QDir::Files | QDir::Hidden),
+            QStringList({ "Jump.ini", "Long.ini", "Run.ini" }));
+    }
+
+    // Offline the keys keep their macro and their rows, nothing is sent, and each of a
+    // deletion and a rename shows one notice.
     void deleteOffline()
     {
         bind(0, QStringLiteral("Jump"));
@@ -354,10 +477,14 @@ private slots:
         SimulationControl::resetCallCounts();
         QSignalSpy offline(PostMsg::Instance(), SIGNAL(SigMouseOffLineo(int)));
         emit PostMsg::Instance()->SigDeleteMacroButton(prefix + "Jump");
-        QCOMPARE(offline.count(), 1);
+        emit PostMsg::Instance()->SigMacroRename(QStringLiteral("Jump"), QStringLiteral("Leap"));
+        QCOMPARE(offline.count(), 2);
         QCOMPARE(SimulationControl::callCount("ProtocolDataUpdate"), 0);
         QCOMPARE(int(stored().keyFunction[2].kind), 6);
         QCOMPARE(page->keyKind(2), 6);
+        QCOMPARE(
+            MacroFile::keysHolding(SettingsImage::snapshot(), QStringLiteral("Jump")), QList<int>({ 0, 2 }));
+        QCOMPARE(row(2)->text(), prefix + "Jump");
     }
 
     // A save re-sends the steps to each key of the macro in the page's order; a new

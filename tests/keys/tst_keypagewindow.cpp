@@ -153,8 +153,9 @@ private slots:
         QCOMPARE(butler->seen, QStringList { "LessThree" });
     }
 
-    // The mouse's macro keys: a plain name replaces its macro file with the mouse's
-    // macro; a name that would lead out of the macro folder is only shown.
+    // The mouse's macro keys: a plain name without a macro file gets one from the
+    // mouse's macro, one with a file keeps the user's; a name that would lead out of
+    // the macro folder is only shown.
     void macroKeysFromMouse()
     {
         auto macroKey = [](FlashDataMap &image, int key, const QByteArray &name, int repeat) {
@@ -168,14 +169,15 @@ private slots:
             macro.events[1] = { 1, 1, 0x05, 0 };
         };
         QDir().mkpath(MacroFolder::path());
-        QFile old(MacroFolder::filePath(QStringLiteral("Good")));
-        QVERIFY(old.open(QIODevice::WriteOnly));
-        old.write("7\r\n0x04 1 0\r\n0x04 1 1\r\n");
-        old.close();
+        QFile own(MacroFolder::filePath(QStringLiteral("Own")));
+        QVERIFY(own.open(QIODevice::WriteOnly));
+        own.write("7\r\n0x04 1 0\r\n0x04 1 1\r\n");
+        own.close();
         QSignalSpy toMacro(PostMsg::Instance(), &PostMsg::SigButtonToMacro);
         openKeyPage(10, 0, [&](FlashDataMap &image) {
             macroKey(image, 1, "Good", 3);
             macroKey(image, 2, "../../Macro", 4);
+            macroKey(image, 3, "Own", 5);
         });
         if (QTest::currentTestFailed())
             return;
@@ -183,16 +185,20 @@ private slots:
         const QString prefix = languageText(LanguageTables::macro, QStringLiteral("MacroSeond"), 0);
         QCOMPARE(top->findChild<QToolButton *>(QStringLiteral("RightKey"))->text(), prefix + "Good");
         QCOMPARE(top->findChild<QToolButton *>(QStringLiteral("BackKey"))->text(), prefix + "../../Macro");
-        QVERIFY(old.open(QIODevice::ReadOnly));
-        QCOMPARE(old.readAll(), QByteArray("3\r\n0x05 1 0\r\n30ms\r\n0x05 1 1\r\n"));
-        QCOMPARE(QDir(MacroFolder::path()).entryList(QDir::Files | QDir::Hidden), QStringList { "Good.ini" });
+        QFile good(MacroFolder::filePath(QStringLiteral("Good")));
+        QVERIFY(good.open(QIODevice::ReadOnly));
+        QCOMPARE(good.readAll(), QByteArray("3\r\n0x05 1 0\r\n30ms\r\n0x05 1 1\r\n"));
+        QVERIFY(own.open(QIODevice::ReadOnly));
+        QCOMPARE(own.readAll(), QByteArray("7\r\n0x04 1 0\r\n0x04 1 1\r\n"));
+        QCOMPARE(QDir(MacroFolder::path()).entryList(QDir::Files | QDir::Hidden),
+            QStringList({ "Good.ini", "Own.ini" }));
         // The user settings beside the folder are still the settings.
         QFile settings(AppDataDir() + QStringLiteral("/Macro.ini"));
         QVERIFY(settings.open(QIODevice::ReadOnly));
         QVERIFY(settings.readAll().contains("Language"));
         QVERIFY(toMacro.count() >= 1);
         for (const QList<QVariant> &emitted : toMacro)
-            QCOMPARE(emitted.at(1).toInt(), 1);
+            QVERIFY(emitted.at(1).toInt() == 1 || emitted.at(1).toInt() == 3);
     }
 
     void screenshot_data()

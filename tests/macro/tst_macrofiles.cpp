@@ -260,31 +260,140 @@ private slots:
         QCOMPARE(steps.size(), 2 * MacroRecord::MaxEvents - 1);
     }
 
+    void stepsToRecord_data()
+    {
+        QTest::addColumn<MacroSteps>("steps");
+        QTest::addColumn<QByteArray>("events"); // action, kind, code, delay of each event
+        QTest::newRow("press and release") << MacroSteps { press("A"), delay("10ms"), release("A") }
+                                           << QByteArray::fromHex("00 01 0400 0a000000  01 01 0400 00000000");
+        QTest::newRow("no steps") << MacroSteps {} << QByteArray();
+        // A key left down is released at the end.
+        QTest::newRow("ending in a press")
+            << MacroSteps { press("A"), delay("10ms"), release("A"), delay("10ms"), press("B") }
+            << QByteArray::fromHex("00 01 0400 0a000000  01 01 0400 0a000000  00 01 0500 00000000"
+                                   "01 01 0500 00000000");
+        QTest::newRow("ending in a delay") << MacroSteps { press("A"), delay("250ms") }
+                                           << QByteArray::fromHex("00 01 0400 fa000000  01 01 0400 00000000");
+        QTest::newRow("held modifier, latest press released first")
+            << MacroSteps { press("LCtrl"), delay("5ms"), press("C"), delay("5ms"), release("B") }
+            << QByteArray::fromHex("00 00 0100 05000000  00 01 0600 05000000  01 01 0500 00000000"
+                                   "01 01 0600 00000000  01 00 0100 00000000");
+        QTest::newRow("mouse button") << MacroSteps { press("Left button") }
+                                      << QByteArray::fromHex("00 04 0100 00000000  01 04 0100 00000000");
+        // Two key steps in a row: the second takes the event.
+        QTest::newRow("0x04 1 0, 0x05 1 0, 10ms, 0x06 1 1")
+            << MacroFile::parse("1\r\n0x04 1 0\r\n0x05 1 0\r\n10ms\r\n0x06 1 1\r\n").steps
+            << QByteArray::fromHex("00 01 0500 0a000000  01 01 0600 00000000  01 01 0500 00000000");
+        QTest::newRow("delay first, two delays in a row")
+            << MacroSteps { delay("10ms"), press("A"), delay("5ms"), delay("7ms"), release("A") }
+            << QByteArray::fromHex("00 01 0400 07000000  01 01 0400 00000000");
+
+        // 71 presses of A keep 69 of them and the release.
+        MacroSteps presses;
+        QByteArray pressEvents;
+        for (int i = 0; i < 71; ++i)
+            presses << press("A") << delay("1ms");
+        for (int i = 0; i < 69; ++i)
+            pressEvents += QByteArray::fromHex("00 01 0400 01000000");
+        QTest::newRow("71 presses of A")
+            << presses << pressEvents + QByteArray::fromHex("01 01 0400 00000000");
+
+        // 34 pairs, then Ctrl and C pressed: the releases of both do not fit, so C goes.
+        MacroSteps full;
+        QByteArray fullEvents;
+        for (int i = 0; i < 34; ++i) {
+            full << press("A") << delay("1ms") << release("A") << delay("1ms");
+            fullEvents += QByteArray::fromHex("00 01 0400 01000000  01 01 0400 01000000");
+        }
+        full << press("LCtrl") << delay("2ms") << press("C");
+        QTest::newRow("full record") << full
+                                     << fullEvents
+                + QByteArray::fromHex("00 00 0100 02000000  01 00 0100 00000000");
+
+        // 75 key steps of pairs: the first 70 events, whole, and nothing added.
+        MacroSteps pairs;
+        QByteArray pairEvents;
+        for (int i = 0; i < 75; ++i) {
+            pairs << (i % 2 ? release("A") : press("A")) << delay("3ms");
+            if (i < 70)
+                pairEvents += QByteArray::fromHex(i % 2 ? "01 01 0400 03000000" : "00 01 0400 03000000");
+        }
+        QTest::newRow("75 key steps") << pairs << pairEvents;
+    }
+    // The events the mouse gets for a macro: whole macros as the steps say, and every
+    // key the steps leave down released at the end.
     void stepsToRecord()
     {
-        // The example: x with press A, 10ms, release A, 10ms, press B.
-        MacroRecord record = MacroFile::recordFromSteps(
-            "x", { press("A"), delay("10ms"), release("A"), delay("10ms"), press("B") });
+        QFETCH(MacroSteps, steps);
+        QFETCH(QByteArray, events);
+        const MacroRecord record = MacroFile::recordFromSteps("x", steps);
         const QByteArray bytes(reinterpret_cast<const char *>(&record), sizeof record);
         QCOMPARE(bytes.left(2), QByteArray("\x01x", 2));
-        QCOMPARE(int(record.eventCount), 3);
-        QCOMPARE(bytes.mid(32, 24),
-            QByteArray::fromHex("00 01 0400 0a000000  01 01 0400 0a000000  00 01 0500 00000000"));
-        QCOMPARE(bytes.mid(56), QByteArray(bytes.size() - 56, '\0'));
+        QCOMPARE(int(record.eventCount) * 8, events.size());
+        QCOMPARE(bytes.mid(32, events.size()).toHex(' '), events.toHex(' '));
+        QCOMPARE(bytes.mid(32 + events.size()), QByteArray(bytes.size() - 32 - events.size(), '\0'));
+    }
 
-        // A list ending in a delay counts the events it filled.
-        QCOMPARE(int(MacroFile::recordFromSteps("x", { press("A"), delay("10ms") }).eventCount), 1);
-        QCOMPARE(int(MacroFile::recordFromSteps("x", {}).eventCount), 0);
-
-        // 71 key steps keep 70; a 40-byte name keeps its whole characters within 30 bytes.
-        MacroSteps many;
-        for (int i = 0; i < 71; ++i)
-            many << press("A") << delay("1ms");
+    void longNameKeepsWholeCharacters()
+    {
         const QString longName = QString(13, QChar(0x5B8F)) + "a"; // 39 + 1 bytes
-        record = MacroFile::recordFromSteps(longName, many);
-        QCOMPARE(int(record.eventCount), 70);
+        const MacroRecord record = MacroFile::recordFromSteps(longName, {});
         QCOMPARE(int(record.nameLength), 30);
         QCOMPARE(QByteArray(record.name, 30), QString(10, QChar(0x5B8F)).toUtf8());
+    }
+
+    // A read of the mouse gives a macro its file only when it has none (or an empty
+    // one); the user's file, longer than the record or another macro, stays as it is.
+    void readGivesOnlyMissingFiles()
+    {
+        const MacroRecord record = recordWith({ { 0, 1, 0x04, 10 }, { 1, 1, 0x04, 30 } }, 2);
+        const QByteArray fromRecord("3\r\n0x04 1 0\r\n10ms\r\n0x04 1 1\r\n30ms\r\n");
+        QVERIFY(MacroFile::saveFromRecordWhenMissing("Gone", 3, record, m_dir.path()));
+        QCOMPARE(readFile(m_dir.filePath("Gone.ini")), fromRecord);
+        QCOMPARE(
+            int(MacroFile::recordFromSteps("", MacroFile::load("Gone", m_dir.path())->steps).events[1].delay),
+            30);
+        writeFile(m_dir.filePath("New.ini"), "");
+        QVERIFY(MacroFile::saveFromRecordWhenMissing("New", 3, record, m_dir.path()));
+        QCOMPARE(readFile(m_dir.filePath("New.ini")), fromRecord);
+
+        QByteArray longer("1\r\n");
+        for (int i = 0; i < 75; ++i)
+            longer += i % 2 ? "0x04 1 1\r\n10ms\r\n" : "0x04 1 0\r\n10ms\r\n";
+        for (const QByteArray &own : { longer, QByteArray("7\n0x05 1 0\n") }) {
+            writeFile(m_dir.filePath("Own.ini"), own);
+            QVERIFY(MacroFile::saveFromRecordWhenMissing("Own", 3, record, m_dir.path()));
+            QCOMPARE(readFile(m_dir.filePath("Own.ini")), own);
+        }
+        // The macro's file under another case of its name: no second file.
+        QVERIFY(MacroFile::saveFromRecordWhenMissing("OWN", 3, record, m_dir.path()));
+        QCOMPARE(MacroFolder::listMacroNames(m_dir.path()), QStringList({ "Gone", "New", "Own" }));
+    }
+
+    // A case rename killed between its two steps: the next listing finds the macro under
+    // its new name, and a later case rename of it works.
+    void caseRenameCutShortIsRecovered()
+    {
+        writeFile(m_dir.filePath("Jump.ini"), "3\r\n0x04 1 0\r\n");
+        writeFile(m_dir.filePath("Run.ini"), "5\r\n");
+        MacroFile::setStopCaseRenameHalfway(true);
+        QVERIFY(!MacroFile::rename("Jump", "JUMP", m_dir.path()));
+        MacroFile::setStopCaseRenameHalfway(false);
+        QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files), QStringList({ "Run.ini" }));
+
+        QCOMPARE(MacroFolder::listMacroNames(m_dir.path()), QStringList({ "JUMP", "Run" }));
+        QCOMPARE(readFile(m_dir.filePath("JUMP.ini")), QByteArray("3\r\n0x04 1 0\r\n"));
+        QVERIFY(MacroFile::rename("JUMP", "jump", m_dir.path()));
+        QCOMPARE(
+            QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({ "jump.ini", "Run.ini" }));
+
+        // Its name taken meanwhile, the leftover waits rather than replace that file.
+        MacroFile::setStopCaseRenameHalfway(true);
+        QVERIFY(!MacroFile::rename("jump", "Jump", m_dir.path()));
+        MacroFile::setStopCaseRenameHalfway(false);
+        writeFile(m_dir.filePath("jUMP.ini"), "9\r\n");
+        QCOMPARE(MacroFolder::listMacroNames(m_dir.path()), QStringList({ "jUMP", "Run" }));
+        QCOMPARE(readFile(m_dir.filePath("jUMP.ini")), QByteArray("9\r\n"));
     }
 
     void cutOnWholeCharacters_data()

@@ -29,6 +29,7 @@ class TestMacroPage : public QObject
     Macro *page = nullptr;
     ModalButler *butler = nullptr;
     QStringList notices; // label texts of the notices shown
+    QStringList questions; // label texts of the name dialogs shown
 
     QAbstractButton *button(const char *name) { return child(page, name); }
 
@@ -42,7 +43,8 @@ class TestMacroPage : public QObject
     // The name dialog answers with `name`; every notice is recorded and closed.
     void answerName(const QString &name)
     {
-        butler->setAnswer("QuestionDialog", [name](QWidget *w) {
+        butler->setAnswer("QuestionDialog", [this, name](QWidget *w) {
+            questions << w->findChild<QLabel *>("label")->text();
             w->findChild<QLineEdit *>("lineEdit")->setText(name);
             QTest::mouseClick(w->findChild<QToolButton *>("NewHong"), Qt::LeftButton);
         });
@@ -85,6 +87,7 @@ private slots:
         emptyMacroFolder();
         butler = new ModalButler;
         notices.clear();
+        questions.clear();
         for (const char *notice : { "SameMacro", "ExeIsRun", "KeyNumberLimit" })
             butler->setAnswer(notice, [this](QWidget *w) {
                 notices << w->findChild<QLabel *>("label")->text();
@@ -161,6 +164,8 @@ private slots:
         answerName("abc");
         QTest::mouseClick(button("NewHong"), Qt::LeftButton);
         QCOMPARE(butler->seen, QStringList({ "QuestionDialog" }));
+        // It asks for the name, as the rename does.
+        QCOMPARE(questions, QStringList({ "Please enter a macro name" }));
         QCOMPARE(itemTexts(page->listWidgetHong), QStringList({ "Jump", "abc" }));
         QCOMPARE(page->listWidgetHong->currentRow(), 1);
         QCOMPARE(readMacro("abc"), QByteArray());
@@ -229,8 +234,8 @@ private slots:
         QCOMPARE(deleted.at(0).at(0).toString(), QString("Macro: m"));
     }
 
-    // A file that cannot be removed or renamed keeps its macro, its name and the
-    // keys bound to it; the user is told.
+    // A file that cannot be removed or renamed keeps its macro and its name; the user
+    // is told. The keys were asked first, and with none bound nothing else changed.
     void fileFailuresKeepTheMacro()
     {
         writeMacro("m", "3\r\n");
@@ -251,8 +256,8 @@ private slots:
                 "The macro file could not be renamed; the macro keeps its name" }));
         QCOMPARE(itemTexts(page->listWidgetHong), QStringList({ "m" }));
         QCOMPARE(page->listWidgetHong->currentRow(), 0);
-        QCOMPARE(deleted.count(), 0);
-        QCOMPARE(renamed.count(), 0);
+        QCOMPARE(deleted.count(), 1);
+        QCOMPARE(renamed.count(), 1);
         QVERIFY(!QFile::exists(MacroFolder::filePath("k")));
     }
 
@@ -273,6 +278,14 @@ private slots:
         QCOMPARE(readMacro("b"), QByteArray("3\r\n0x04 1 0\r\n"));
         QCOMPARE(renamed.count(), 1);
         QCOMPARE(renamed.at(0), QVariantList({ "a", "b" }));
+
+        // A change of case is a new name: the macro itself does not stand in its way.
+        answerName("B");
+        page->RenameMacro();
+        QCOMPARE(notices.size(), 1);
+        QCOMPARE(itemTexts(page->listWidgetHong), QStringList({ "B" }));
+        QCOMPARE(folderEntries(), QStringList({ "B.ini" }));
+        QCOMPARE(readMacro("B"), QByteArray("3\r\n0x04 1 0\r\n"));
     }
 
     // A right click on an item offers export, rename and delete; on empty space new

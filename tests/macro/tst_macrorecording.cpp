@@ -191,6 +191,33 @@ private slots:
         QCOMPARE(navigation.count(), 2);
         QCOMPARE(navigation.at(1).at(0).toInt(), 1);
     }
+
+    // The keys being recorded are the macro's: Tab moves no focus, Space and Enter press
+    // no button. Once stopped, the keys act on the page again.
+    void recordedKeysDoNotActOnThePage()
+    {
+        QAbstractButton *newMacro = button("NewHong");
+        newMacro->setFocus();
+        QCOMPARE(page->focusWidget(), newMacro);
+        QSignalSpy clicked(newMacro, &QAbstractButton::clicked);
+        ModalButler butler;
+        QTest::mouseClick(button("StartRecord"), Qt::LeftButton);
+        for (Qt::Key k : { Qt::Key_Tab, Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter }) {
+            key(k, true);
+            key(k, false);
+        }
+        QCOMPARE(page->listWidgetKey->count(), 15);
+        QCOMPARE(page->focusWidget(), newMacro);
+        QCOMPARE(clicked.count(), 0);
+        QCOMPARE(butler.seen, QStringList());
+
+        QTest::mouseClick(button("StopRecord"), Qt::LeftButton);
+        newMacro->setFocus();
+        key(Qt::Key_Tab, true);
+        key(Qt::Key_Tab, false);
+        QVERIFY(page->focusWidget() != newMacro);
+        QCOMPARE(page->listWidgetKey->count(), 15);
+    }
 };
 
 QTEST_MAIN(TestMacroRecording)

@@ -13,7 +13,9 @@
 #include "settings/LanguageLoader.h"
 
 #include <QComboBox>
+#include <QFileInfo>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <cstring>
 
 using namespace MacroPageFixture;
@@ -110,21 +112,28 @@ private slots:
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<int>("key");
         QTest::addColumn<QByteArray>("record");
-        QTest::newRow("press A, 10ms, release A, 10ms, press B")
+        QTest::newRow("press A, 10ms, release A, 10ms, press B: B released")
             << QByteArray("3\r\n0x04 1 0\r\n10ms\r\n0x04 1 1\r\n10ms\r\n0x05 1 0\r\n") << 3
-            << recordBytes("x", 3, { { 0, 1, 0x04, 10 }, { 1, 1, 0x04, 10 }, { 0, 1, 0x05, 0 } });
+            << recordBytes(
+                   "x", 4, { { 0, 1, 0x04, 10 }, { 1, 1, 0x04, 10 }, { 0, 1, 0x05, 0 }, { 1, 1, 0x05, 0 } });
         QTest::newRow("ending in a delay: filled events only")
-            << QByteArray("1\r\n0x04 1 0\r\n250ms\r\n") << 0 << recordBytes("x", 1, { { 0, 1, 0x04, 250 } });
+            << QByteArray("1\r\n0x04 1 0\r\n250ms\r\n0x04 1 1\r\n250ms\r\n") << 0
+            << recordBytes("x", 2, { { 0, 1, 0x04, 250 }, { 1, 1, 0x04, 250 } });
         QTest::newRow("no steps") << QByteArray("1\r\n") << 0 << recordBytes("x", 0, {});
         QTest::newRow("modifier and mouse button")
-            << QByteArray("1\r\n0x02 0 0\r\n65535ms\r\n0x10 4 1\r\n") << 7
-            << recordBytes("x", 2, { { 0, 0, 0x02, 65535 }, { 1, 4, 0x10, 0 } });
+            << QByteArray("1\r\n0x02 0 0\r\n65535ms\r\n0x10 4 0\r\n1ms\r\n0x10 4 1\r\n10ms\r\n0x02 0 1\r\n")
+            << 7
+            << recordBytes("x", 4,
+                   { { 0, 0, 0x02, 65535 }, { 0, 4, 0x10, 1 }, { 1, 4, 0x10, 10 }, { 1, 0, 0x02, 0 } });
+        QTest::newRow("two key steps in a row: the second, no code 0")
+            << QByteArray("1\r\n0x04 1 0\r\n0x05 1 0\r\n10ms\r\n0x06 1 1\r\n") << 2
+            << recordBytes("x", 3, { { 0, 1, 0x05, 10 }, { 1, 1, 0x06, 0 }, { 1, 1, 0x05, 0 } });
         QByteArray many = "1\r\n";
         QList<Event> seventy;
         for (int i = 0; i < 71; ++i) {
-            many += "0x05 1 0\r\n20ms\r\n";
+            many += i % 2 ? "0x05 1 1\r\n20ms\r\n" : "0x05 1 0\r\n20ms\r\n";
             if (i < 70)
-                seventy.append({ 0, 1, 0x05, 20 });
+                seventy.append({ i % 2, 1, 0x05, 20 });
         }
         QTest::newRow("71 key steps in the last record: 70") << many << 15 << recordBytes("x", 70, seventy);
     }
@@ -152,7 +161,7 @@ private slots:
     // for a macro without a file, or for a key the mouse does not have.
     void sendsTheSavedFile()
     {
-        writeMacro("x", "1\r\n0x04 1 0\r\n");
+        writeMacro("x", "1\r\n0x04 1 0\r\n10ms\r\n0x04 1 1\r\n");
         writeMacro("Other", "1\r\n0x06 1 0\r\n");
         page = new Macro;
         page->show();
@@ -163,7 +172,7 @@ private slots:
         emit PostMsg::Instance()->SigMacroDownLoadData(QString("x") + QChar(0), 2);
         FlashDataMap sent;
         QVERIFY(SimulationControl::lastImageSent(&sent));
-        QCOMPARE(bytesOf(sent.macro[2]), recordBytes("x", 1, { { 0, 1, 0x04, 0 } }));
+        QCOMPARE(bytesOf(sent.macro[2]), recordBytes("x", 2, { { 0, 1, 0x04, 10 }, { 1, 1, 0x04, 0 } }));
         QCOMPARE(page->listWidgetKey->count(), 5);
 
         uiInputEnabled = false;
@@ -175,27 +184,14 @@ private slots:
         QCOMPARE(sendCount(), 1);
     }
 
-    void fromDevice_data()
-    {
-        QTest::addColumn<int>("count");
-        QTest::addColumn<QByteArray>("lines");
-        QTest::newRow("three events")
-            << 3 << QByteArray("0x04 1 0\r\n10ms\r\n0x04 1 1\r\n20ms\r\n0x05 1 0\r\n");
-        QByteArray seventy;
-        for (int i = 0; i < 70; ++i)
-            seventy += QByteArray(i ? "30ms\r\n" : "") + "0x05 1 0\r\n";
-        QTest::newRow("count 200 reads 70") << 200 << seventy;
-    }
-    // A record read from the mouse appends its steps to the file the key page has just
-    // begun, and the macro joins the list after the selected one.
+    // A macro a key of the mouse holds joins the list after the selected one; its file
+    // is the key page's to write, and this page writes none.
     void fromDevice()
     {
-        QFETCH(int, count);
-        QFETCH(QByteArray, lines);
         writeMacro("a", "1\r\n");
         writeMacro("b", "1\r\n");
         page = new Macro;
-        // A file of that name not listed yet; the mouse's macro replaces it whole.
+        // Its file written since the list was made, as the key page does for a new one.
         writeMacro("y", "3\r\n0x07 1 0\r\n");
         page->listWidgetHong->setCurrentRow(0);
 
@@ -204,31 +200,28 @@ private slots:
         image.macro[14].nameLength = 1;
         image.macro[14].name[0] = 'y';
         image.keyFunction[14] = { 6, 0, 3 };
-        image.macro[14].eventCount = uint8_t(count);
-        for (int i = 0; i < MacroRecord::MaxEvents; ++i)
-            image.macro[14].events[i] = KeyEvent { 0, 1, 5, 30 };
-        if (count == 3) {
-            image.macro[14].events[0] = KeyEvent { 0, 1, 4, 10 };
-            image.macro[14].events[1] = KeyEvent { 1, 1, 4, 20 };
-        }
+        image.macro[14].eventCount = 1;
+        image.macro[14].events[0] = KeyEvent { 0, 1, 4, 10 };
         QSignalSpy added(PostMsg::Instance(), &PostMsg::SigAddMacroButton);
 
         emit PostMsg::Instance()->SigButtonToMacro(image, 14);
 
-        QCOMPARE(readMacro("y"), "3\r\n" + lines);
         QCOMPARE(itemTexts(page->listWidgetHong), QStringList({ "a", "y", "b" }));
         QCOMPARE(page->listWidgetHong->currentRow(), 0);
         QCOMPARE(added.count(), 1);
-        QCOMPARE(folderEntries(), QStringList({ "a.ini", "b.ini", "y.ini" }));
+        QCOMPARE(readMacro("y"), QByteArray("3\r\n0x07 1 0\r\n"));
 
-        // Listed already: the order stays, and the same record writes the same bytes.
+        // Listed already: the order stays. A name without a file is not listed.
+        emit PostMsg::Instance()->SigButtonToMacro(image, 14);
+        image.macro[14].name[0] = 'z';
         emit PostMsg::Instance()->SigButtonToMacro(image, 14);
         QCOMPARE(itemTexts(page->listWidgetHong), QStringList({ "a", "y", "b" }));
-        QCOMPARE(readMacro("y"), "3\r\n" + lines);
+        QCOMPARE(folderEntries(), QStringList({ "a.ini", "b.ini", "y.ini" }));
+        QCOMPARE(added.count(), 3);
     }
 
     // Unsaved edits on one macro survive the rebuild of another: the list, the
-    // selection and the edit marks stay, and only the other's file is written.
+    // selection and the edit marks stay, and no file is written.
     void rebuildKeepsUnsavedEdits()
     {
         writeMacro("Jump", "1\r\n0x04 1 0\r\n");
@@ -257,7 +250,47 @@ private slots:
         QVERIFY(page->stepsChanged);
         QVERIFY(page->findChild<QAbstractButton *>("Save")->isEnabled());
         QCOMPARE(readMacro("Jump"), QByteArray("1\r\n0x04 1 0\r\n"));
-        QCOMPARE(readMacro("y"), QByteArray("2\r\n0x06 1 0\r\n"));
+        QCOMPARE(readMacro("y"), QByteArray("2\r\n"));
+    }
+
+    // Save writes the file whole and reports an edit once: a second Save with no edit
+    // asks nothing of the keys. A macro file since made a link is never written
+    // through: the link's target stays, the edit stays marked, and the user is told.
+    void saveReportsEachEditOnce()
+    {
+        writeMacro("x", "1\r\n0x04 1 0\r\n10ms\r\n0x04 1 1\r\n");
+        page = new Macro;
+        page->show();
+        QVERIFY(QTest::qWaitForWindowExposed(page));
+        clickMacro(*page, "x");
+        QAbstractButton *save = page->findChild<QAbstractButton *>("Save");
+        QSignalSpy reported(PostMsg::Instance(), &PostMsg::SigUpDataMacro);
+        QVERIFY(chooseComboItem(page->findChild<QComboBox *>("ChooseEvent"), 4));
+        QTest::mouseClick(save, Qt::LeftButton);
+        QCOMPARE(reported.count(), 1);
+        QCOMPARE(readMacro("x"),
+            QByteArray("1\r\n0x04 1 0\r\n10ms\r\n0x04 1 1\r\n10ms\r\n0x01 4 0\r\n10ms\r\n0x01 4 1\r\n"));
+        QVERIFY(!save->isEnabled());
+        QVERIFY(QMetaObject::invokeMethod(page, "on_Save_clicked"));
+        QCOMPARE(reported.count(), 1);
+
+        QTemporaryDir elsewhere;
+        const QString target = elsewhere.filePath("notes.ini");
+        QFile outside(target);
+        QVERIFY(outside.open(QIODevice::WriteOnly));
+        outside.write("mine\n");
+        outside.close();
+        QVERIFY(QFile::remove(MacroFolder::filePath("x")));
+        QVERIFY(QFile::link(target, MacroFolder::filePath("x")));
+        QVERIFY(chooseComboItem(page->findChild<QComboBox *>("ChooseEvent"), 5));
+        ModalButler butler;
+        QTest::mouseClick(save, Qt::LeftButton);
+        QCOMPARE(butler.seen, QStringList({ "SameMacro" }));
+        QVERIFY(outside.open(QIODevice::ReadOnly));
+        QCOMPARE(outside.readAll(), QByteArray("mine\n"));
+        QVERIFY(QFileInfo(MacroFolder::filePath("x")).isSymLink());
+        QCOMPARE(reported.count(), 1);
+        QVERIFY(save->isEnabled());
     }
 
     // A name from the mouse that is no plain file name touches no file.

@@ -180,8 +180,8 @@ private slots:
         const Reports expected { { A, true, false }, { A, true, true }, { A, false, false } };
         QCOMPARE(byRecorder, expected);
         QCOMPARE(byEntry, expected);
-        // Nothing consumed: the focused field got both presses.
-        QCOMPARE(edit->text(), QString("aa"));
+        // The recorder's keys are the macro's: the focused field got none of them.
+        QCOMPARE(edit->text(), QString());
 
         // Removing one instance leaves the other, with its own memory.
         entry.Uninstall();
@@ -206,6 +206,13 @@ private slots:
         }
         send(QEvent::KeyPress, Qt::Key_B, "b", false, 56);
         QCOMPARE(byRecorder.last(), Report({ int(B), true, false }));
+
+        // The key entry variant consumes nothing: the field gets the key it reported.
+        recorder.Uninstall();
+        entry.Install();
+        send(QEvent::KeyPress, Qt::Key_A, "a", false, 38);
+        QCOMPARE(byEntry.last(), Report({ int(A), true, false }));
+        QCOMPARE(edit->text(), QString("a"));
     }
 };
 

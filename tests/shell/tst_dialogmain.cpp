@@ -360,6 +360,8 @@ private slots:
         emit PostMsg::Instance()->SigChangeSize(2);
         QVERIFY(!window->isVisible());
         QVERIFY(window->tray()->isVisible());
+        // The logo is read when the icon first shows.
+        QVERIFY(!window->tray()->icon().pixmap(16).isNull());
         QPointer<QMenu> first = window->menu();
         QObject *heldWhenFirstWent = first;
         connect(first, &QObject::destroyed, [&] { heldWhenFirstWent = window->tray()->contextMenu(); });
