@@ -93,8 +93,9 @@ void onFullImage(const uint8_t *payload)
         }
         uint8_t probe = LongRangeUnanswered;
         UsbFinderC_GetLongRangeMode(path.constData(), &probe);
-        if (probe != LongRangeUnanswered && probe != 0)
-            emit hub->SigLongRangeMode(true);
+        // Both states: the box must not keep what the previously opened device had.
+        if (probe != LongRangeUnanswered)
+            emit hub->SigLongRangeMode(probe != 0);
     }
     resetReadPending = false;
 

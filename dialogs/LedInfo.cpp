@@ -8,6 +8,7 @@
 #include "shell/StyleWhenShown.h"
 
 #include <QButtonGroup>
+#include <QPalette>
 #include <initializer_list>
 
 LedInfo::LedInfo(QWidget *parent)
@@ -31,8 +32,14 @@ LedInfo::LedInfo(QWidget *parent)
                                             "QCheckBox:indicator::checked {image: url(%2CheckBoxCheck.png);}"
                                             "QCheckBox::indicator::unchecked {image: url(%2CheckBox2.png);}")
                                  .arg(colour, p);
-    for (QCheckBox *box : { ui->ReUntil, ui->ReUntil_2, ui->ReUntil_3 })
+    for (QCheckBox *box : { ui->ReUntil, ui->ReUntil_2, ui->ReUntil_3 }) {
+        // White text wherever the sheet leaves the palette to speak.
+        QPalette white = box->palette();
+        for (QPalette::ColorRole role : { QPalette::WindowText, QPalette::Text, QPalette::ButtonText })
+            white.setColor(role, Qt::white);
+        box->setPalette(white);
         box->setStyleSheet(boxSheet);
+    }
     // The window-sized background of a dialog that rarely opens: styled when it first does.
     StyleWhenShown::setStyleSheet(ui->LedInfoFrame,
         QStringLiteral("#LedInfoFrame{border:0px;background-position:center;background-repeat:no-repeat;"

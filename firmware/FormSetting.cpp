@@ -24,9 +24,13 @@
 #include "platform/AppName.h"
 #include "platform/AppPaths.h"
 #include "platform/AutoStart.h"
+#include "platform/Clock.h"
 #include "platform/DialogSeam.h"
 #include "platform/MouseSettingsLauncher.h"
 #include "platform/Screen.h"
+#include "prototypes/InputPicA.h"
+#include "prototypes/InputPicB.h"
+#include "prototypes/LightModeSet.h"
 #include "settings/ConfigIni.h"
 #include "settings/LabelsFile.h"
 #include "settings/LanguageTables.h"
@@ -120,6 +124,9 @@ FormSetting::FormSetting(QWidget *parent)
     }
     warningDialog = new UpDateWarning(nullptr);
     ledInfo = new LedInfo(nullptr);
+    inputPicA = new InputPicA(nullptr);
+    inputPicB = new InputPicB(nullptr);
+    lightModeSet = new LightModeSet(nullptr);
 
     optionTransition = ConfigTable::transition();
     buttonColor = ConfigTable::colorTriple(ConfigTable::SkinColor::Button);
@@ -151,9 +158,54 @@ FormSetting::~FormSetting()
     if (runningPage == this)
         runningPage = nullptr;
     UpgradeProtocol::SetSettingsMessageFilter(nullptr);
+    delete lightModeSet;
+    delete inputPicB;
+    delete inputPicA;
     delete ledInfo;
     delete warningDialog;
     delete ui;
+}
+
+void FormSetting::MarkUpgradeRunning()
+{
+    upgradeRunning = true;
+}
+
+void FormSetting::StopUpgradeTimers()
+{
+    dongleCheckTimer->stop();
+    mouseCheckTimer->stop();
+    upgradeRunning = false;
+}
+
+bool FormSetting::IsReceiverUpgrading()
+{
+    return receiverUpgradeState == 1;
+}
+
+bool FormSetting::IsMouseUpgrading()
+{
+    return mouseUpgradeState == 1;
+}
+
+bool FormSetting::IsUpgrading()
+{
+    return IsReceiverUpgrading() || IsMouseUpgrading();
+}
+
+void FormSetting::WaitMs(int ms)
+{
+    waitProcessingEvents(ms);
+}
+
+bool FormSetting::PairByReceiverAddress()
+{
+    return addressPairing.PairByReceiverAddress(workerDeviceList, receiverClass);
+}
+
+void FormSetting::ResendReceiverAddress()
+{
+    addressPairing.ResendReceiverAddress(workerDeviceList, receiverClass);
 }
 
 void FormSetting::mousePressEvent(QMouseEvent * /*event*/)

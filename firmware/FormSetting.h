@@ -8,11 +8,15 @@
 #include <QWidget>
 
 #include "firmware/FirmwareChecks.h"
+#include "firmware/ReceiverAddressPairing.h"
 #include "firmware/UpDateRepair.h"
 #include "firmware/UpgradeProtocol.h"
 #include "hidusb/FlashDataMap.h"
 
+class InputPicA;
+class InputPicB;
 class LedInfo;
+class LightModeSet;
 class QTimer;
 class UpDateWarning;
 
@@ -55,6 +59,30 @@ public:
 
     // The receiver status-LED choice, built with the page and never shown.
     LedInfo *ledInfo = nullptr;
+    // The screen-picture dialogs and the lighting-mode editor: built with the page, never
+    // shown, nothing of the page depends on them.
+    InputPicA *inputPicA = nullptr;
+    InputPicB *inputPicB = nullptr;
+    LightModeSet *lightModeSet = nullptr;
+
+    // Nothing in the application calls these: the run flag and timers, and whether the
+    // receiver's, the mouse's or either state word says a run is going on.
+    void MarkUpgradeRunning();
+    void StopUpgradeTimers();
+    static bool IsReceiverUpgrading();
+    static bool IsMouseUpgrading();
+    static bool IsUpgrading();
+    static void WaitMs(int ms);
+    bool upgradeRunning = false;
+    // Pairing by the receiver's address over the worker's device list; nothing in the
+    // application calls it.
+    bool PairByReceiverAddress();
+    void ResendReceiverAddress();
+    ReceiverAddressPairing addressPairing;
+    // Named after controls the form does not have; they do nothing.
+    void on_toolButton_4_clicked() { }
+    void on_pushButton_5_clicked() { }
+    void on_checkBox_2_clicked(bool /*checked*/) { }
     // Shown when the desktop has no mouse settings program.
     QString noMouseSettingsText;
 

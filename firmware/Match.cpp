@@ -8,12 +8,14 @@
 #include "firmware/UpgradeProtocol.h"
 #include "hidusb/HIDUsb.h"
 #include "platform/AppPaths.h"
+#include "platform/Clock.h"
 #include "platform/Screen.h"
 #include "settings/ConfigIni.h"
 #include "settings/LanguageTables.h"
 #include "shell/DialogChange.h"
 
 #include <QDebug>
+#include <QEvent>
 #include <QPointer>
 #include <QTimer>
 
@@ -161,12 +163,22 @@ void Match::on_MatchButton_clicked()
     textTimer->start();
     ui->MatchButton->setText(pairingText);
     SetButtonLook(QStringLiteral("Pair.png"));
+    RestartPairing();
+}
+
+void Match::RestartPairing()
+{
     if (mainPageActive == 1) {
         mainPageActive = 0;
         pairRestoreMainPage = true;
     }
     pairingActive = false;
     StartPairing();
+}
+
+void Match::WaitMs(int ms)
+{
+    waitProcessingEvents(ms);
 }
 
 void Match::StartPairing()
@@ -286,6 +298,15 @@ void Match::done(int result)
     pollTimer->stop();
     textTimer->stop();
     QDialog::done(result);
+}
+
+void Match::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange) {
+        ui->retranslateUi(this);
+        return;
+    }
+    QDialog::changeEvent(event);
 }
 
 void Match::SlotAllLanguage(int index)

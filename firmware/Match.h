@@ -29,6 +29,11 @@ public:
     // A pairing result (2 failed, 3 paired) on the GUI thread, as the callback hands it
     // over. A result that arrives after the pairing ended changes nothing.
     static void TakePairResult(uint8_t result);
+    // A pairing started again as the button starts it, without its checks and without
+    // changing the button's look. Nothing in the application calls it.
+    void RestartPairing();
+    // Waits while processing events. Nothing in the application calls it.
+    static void WaitMs(int ms);
 
     bool pairingAllowed = false;
     QString devicePathCopy;
@@ -62,6 +67,8 @@ public slots:
 protected:
     // Every way of closing (Escape included) ends a running pairing first.
     void done(int result) override;
+    // A language change puts the form's own texts back; no translator is ever installed.
+    void changeEvent(QEvent *event) override;
 
 private:
     void SetButtonLook(const QString &picture);

@@ -380,6 +380,16 @@ void UpDateRepair::on_NewHong_2_clicked()
     StartRepairRun();
 }
 
+bool UpDateRepair::PairByReceiverAddress()
+{
+    return addressPairing.PairByReceiverAddress(selectionDeviceMirror, repairReceiverClass);
+}
+
+void UpDateRepair::ResendReceiverAddress()
+{
+    addressPairing.ResendReceiverAddress(selectionDeviceMirror, repairReceiverClass);
+}
+
 bool UpDateRepair::CheckBinUpdate(uchar type, QString version, QString model, int cid, uchar mid)
 {
     return findRepairImage(type, version, model, cid, mid);

@@ -2,6 +2,7 @@
 
 #include "devicelink/DeviceAllInfo.h"
 #include "firmware/FirmwareChecks.h"
+#include "firmware/ReceiverAddressPairing.h"
 #include "firmware/UpgradeProtocol.h"
 
 #include <QByteArray>
@@ -34,6 +35,12 @@ public:
     void ShowRunningState();
     void SetMessage(QString text);
     void HideCancelAndProgress();
+
+    // Pairing by the receiver's address over the device list's mirror, with the failed
+    // model's receiver class; nothing in the application calls it.
+    bool PairByReceiverAddress();
+    void ResendReceiverAddress();
+    ReceiverAddressPairing addressPairing;
 
     // The dialog's name for findRepairImage (firmware/FirmwareChecks.h).
     static bool CheckBinUpdate(uchar type, QString version, QString model, int cid, uchar mid);

@@ -35,6 +35,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QFileInfo>
 #include <QMouseEvent>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -494,8 +495,7 @@ void Buttoninterface::ShowKeyFunction(int key, int kind, int p1, int p2, const F
         row->setText(caption("DPI_3"));
         break;
     case DpiLock:
-        row->setText(caption("DPI_4") + QLatin1Char('-')
-            + QString::number(KeyCodec::SensorCodeToDpi(sensorDefines, sensorId, p1)));
+        row->setText(dpiLockLabel(p1));
         break;
     case VerticalScroll:
         byParam({ { 1, "VolumeUp_14" }, { 2, "VolumeDown_14" } });
@@ -732,7 +732,7 @@ void Buttoninterface::assignFunction(
     closeFunctionPanel();
 }
 
-void Buttoninterface::assignDpiLock(bool checked, int dpi, const char *button)
+void Buttoninterface::assignDpiLock(bool checked, int dpi)
 {
     if (!checked)
         return;
@@ -743,7 +743,14 @@ void Buttoninterface::assignDpiLock(bool checked, int dpi, const char *button)
         closeFunctionPanel();
         return;
     }
-    assignFunction(true, false, DpiLock, code, 0, caption("DPI_4") + QLatin1Char('-') + caption(button));
+    // A DPI the sensor's table lacks is stored as the nearest code: label what is stored.
+    assignFunction(true, false, DpiLock, code, 0, dpiLockLabel(code));
+}
+
+QString Buttoninterface::dpiLockLabel(int code) const
+{
+    return caption("DPI_4") + QLatin1Char('-')
+        + QString::number(KeyCodec::SensorCodeToDpi(sensorDefines, sensorId, code));
 }
 
 void Buttoninterface::InitAssignments()
@@ -764,9 +771,7 @@ void Buttoninterface::InitAssignments()
     for (const auto &lock : dpiLocks) {
         auto *button = findChild<QAbstractButton *>(QLatin1String(lock.second));
         const int dpi = lock.first;
-        const char *name = lock.second;
-        connect(button, &QAbstractButton::clicked, this,
-            [=](bool checked) { assignDpiLock(checked, dpi, name); });
+        connect(button, &QAbstractButton::clicked, this, [=](bool checked) { assignDpiLock(checked, dpi); });
     }
     for (const ConsumerKey &media : KeyCodec::ConsumerKeys()) {
         auto *button = findChild<QAbstractButton *>(QLatin1String(media.button));
@@ -862,7 +867,7 @@ void Buttoninterface::on_DPI_8_clicked()
 {
     const int key = selectedKey();
     GroupKey dialog(nullptr);
-    placeDialogOver(&dialog, this);
+    placeDialogOver(&dialog, this, -50, -70);
     runModal(&dialog);
     if (dialog.confirmed)
         BindKeyCombination(key, dialog.keyText);
@@ -872,11 +877,13 @@ void Buttoninterface::BindKeyCombination(int key, const QString &text)
 {
     ui->stackedWidget_2->setCurrentWidget(ui->page_9);
     ClearFunctionButtons();
-    if (key >= 0 && key < RowCount) {
+    // A name no key has would be stored as usage 0: nothing is written for it.
+    if (key >= 0 && key < RowCount && KeyCodec::IsCombinationText(text)) {
         const KeyEventsRecord record = KeyCodec::BuildKeyCombination(key, text);
         if (SetFlashKeyEvents(key, KeyFunction { KeyEvents, 0, 0 }, record)) {
             SetKeyFunction(key, KeyEvents, 0, 0);
-            keyRow(key)->setText(text);
+            // What the record holds: a fourth name and later ones are not stored.
+            keyRow(key)->setText(KeyCodec::CombinationText(record));
         }
     }
     ui->stackedWidget->setCurrentWidget(ui->page_2);
@@ -981,6 +988,14 @@ void Buttoninterface::selectKey(int key, bool wide)
 
 void Buttoninterface::showFunctionOf(int key)
 {
+    // Before the first image the mirrors hold no key: the panel opens on no entry
+    // rather than on the "no function" a missing key reads as.
+    if (key >= mirroredKeys()) {
+        ClearFunctionButtons();
+        ui->stackedWidget->setCurrentWidget(ui->page_2);
+        ui->stackedWidget_2->setCurrentWidget(ui->page_9);
+        return;
+    }
     const int kind = keyKind(key);
     const int c = keyParam1(key);
     QWidget *subPage = nullptr;
@@ -1506,10 +1521,13 @@ bool Buttoninterface::ExportConfigFile(
 
 void Buttoninterface::on_OutputData_clicked()
 {
-    const QString fileName = chooseSaveFileName(
+    QString fileName = chooseSaveFileName(
         this, QStringLiteral("FileSave"), QDir::homePath(), QStringLiteral("File(*.bin)"));
     if (fileName.isEmpty())
         return;
+    // The import lists only "*.bin": a name given without an ending gets that one.
+    if (QFileInfo(fileName).suffix().isEmpty())
+        fileName += QStringLiteral(".bin");
     // The image of the last full read; the mouse need not be there.
     ExportConfigFile(this, fileName, SettingsImage::snapshot());
 }

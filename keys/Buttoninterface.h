@@ -137,7 +137,9 @@ private:
     // record when one is given), relabels on success and closes the panel.
     void assignFunction(bool checked, bool clear, int kind, int p1, int p2, const QString &label,
         const KeyEventsRecord *record = nullptr);
-    void assignDpiLock(bool checked, int dpi, const char *button);
+    void assignDpiLock(bool checked, int dpi);
+    // "DPI lock-<dpi>" for a stored lock code, as the sensor's table reads it.
+    QString dpiLockLabel(int code) const;
     void InitAssignments();
     void closeFunctionPanel();
     void fillFromImage(const FlashDataMap &image, PageFillSource source);

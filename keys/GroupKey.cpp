@@ -204,6 +204,9 @@ void GroupKey::on_NewHong_clicked()
     }
     const QString captured = ui->lineEdit->text();
     count += names(captured).size();
+    // Nothing entered: OK keeps the key as it is.
+    if (count == 0)
+        return;
     if (count > 3) {
         keyText.clear();
         GroupMaxThree notice(nullptr);
@@ -214,11 +217,22 @@ void GroupKey::on_NewHong_clicked()
         ui->lineEdit->clear();
         return;
     }
-    removeHook();
-    if (keyText.isEmpty())
-        keyText = captured;
+    QString combination = keyText;
+    if (combination.isEmpty())
+        combination = captured;
     else if (!captured.isEmpty())
-        keyText += QLatin1Char('+') + captured;
+        combination += QLatin1Char('+') + captured;
+    // A pasted or typed name that is no key ("CTRL") would be stored as no key at all:
+    // the entry is cleared and the dialog stays open.
+    if (!KeyCodec::IsCombinationText(combination)) {
+        keyText.clear();
+        plusCount = 0;
+        lastKey = -1;
+        ui->lineEdit->clear();
+        return;
+    }
+    removeHook();
+    keyText = combination;
     confirmed = true;
     close();
 }

@@ -133,6 +133,17 @@ QStringList KeyCodec::CombinationNames(const QString &text)
     return names;
 }
 
+bool KeyCodec::IsCombinationText(const QString &text)
+{
+    const QStringList names = CombinationNames(text);
+    if (text.isEmpty() || names.isEmpty())
+        return false;
+    for (const QString &name : names)
+        if (name.isEmpty() || (!combinationModifierMask(name) && !KeyTable::findKeyboardName(name)))
+            return false;
+    return true;
+}
+
 KeyEventsRecord KeyCodec::BuildKeyCombination(int key, const QString &text)
 {
     Q_UNUSED(key)

@@ -38,6 +38,9 @@ public:
     // The names of a combination text split at every "+" (empty names kept),
     // cut to the first three: more do not fit a key-event record.
     static QStringList CombinationNames(const QString &text);
+    // Whether a combination text names at least one key and every name it stores is
+    // a modifier or a key name: any other name would be stored as usage 0.
+    static bool IsCombinationText(const QString &text);
     // The record of a combination text such as "Ctrl+Shift+A". `key` is not used.
     static KeyEventsRecord BuildKeyCombination(int key, const QString &text);
     // Fills press event i and release event 2n-1-i for one name of an n-name

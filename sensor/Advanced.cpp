@@ -221,10 +221,10 @@ void Advanced::SlotLongRangeMode(bool Select)
     emit PostMsg::Instance()->SigtVis(0);
 }
 
-void Advanced::Slot20KOpen(bool Open)
+void Advanced::Slot20KOpen(bool /*Open*/)
 {
-    if (!Open)
-        ui->FrameFPS->SetKfpsChecked(false);
+    // The switch shows byte 4 as the mouse stores it: the performance mode does not
+    // change that byte, and the sensor page announces it after this page has filled.
 }
 
 void Advanced::SetPos(int /*index*/)

@@ -442,11 +442,12 @@ void Sensor::SlotUpDataDPI(int index)
     // The stage is the device's own choice: the editor's stage slots must not send it back.
     const bool inputWasEnabled = uiInputEnabled;
     uiInputEnabled = false;
-    ui->frameDpi->MoveMarker(index + 1);
-    if (index >= 0 && index < FlashDataMap::StageCount) {
-        ui->frameDpi->SetCurrentStage(index);
-        ui->frameDpi->SetCurrentIndex(index);
-    }
+    // As the fill does: a stage past the count would check a hidden stage, which the
+    // next slider change would then write.
+    const int stage = FitCurrentStage(index, ui->frameDpi->TakenCount());
+    ui->frameDpi->MoveMarker(stage + 1);
+    ui->frameDpi->SetCurrentStage(stage);
+    ui->frameDpi->SetCurrentIndex(stage);
     uiInputEnabled = inputWasEnabled;
 }
 

@@ -19,6 +19,7 @@
 #include <QButtonGroup>
 #include <QColorDialog>
 #include <QMouseEvent>
+#include <QWheelEvent>
 
 namespace
 {
@@ -180,6 +181,7 @@ SensorDPI::SensorDPI(QWidget *parent)
         colorGroup->addButton(Swatch(i));
 
     dragArea = QRect(0, 0, 728, 194);
+    ui->horizontalSliderC->installEventFilter(this);
 }
 
 SensorDPI::~SensorDPI()
@@ -339,6 +341,10 @@ void SensorDPI::ShowColorDialog()
         // Scaled to the screen as the rest of the window was at start.
         ScaleWidgetFonts(colorDialog, ProcessFrame::fontScaleFactor(Screen::logicalDpiX()));
     }
+    // Opens on the colour the stage has, not on the last one picked for any stage.
+    for (int stage = 0; stage < StageCount; ++stage)
+        if (Swatch(stage)->isChecked())
+            colorDialog->setCurrentColor(StageSwatch::colourFromTriple(stageColor[stage]));
     showColorDialog(colorDialog);
 }
 
@@ -520,9 +526,46 @@ void SensorDPI::SwatchToggled(int stage, bool checked)
     ShowSliderValue(StageButton(stage)->text().toInt());
 }
 
+bool SensorDPI::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != ui->horizontalSliderC || event->type() != QEvent::Wheel)
+        return QFrame::eventFilter(watched, event);
+    // The slider's own wheel moves the platform's lines per notch in its single step,
+    // which is less than the coarser ranges' steps: the DPI would snap back.
+    event->accept();
+    // A slider reverted while offline waits, disabled, for the next fill.
+    if (!ui->horizontalSliderC->isEnabled())
+        return true;
+    const QPoint delta = static_cast<QWheelEvent *>(event)->angleDelta();
+    wheelRemainder += delta.y() != 0 ? delta.y() : delta.x();
+    const int notches = wheelRemainder / 120;
+    wheelRemainder %= 120;
+    for (int i = 0; i < qAbs(notches); ++i) {
+        if (notches > 0)
+            on_AddLevelA_clicked();
+        else
+            on_ReduceLevelA_clicked();
+    }
+    return true;
+}
+
+int SensorDPI::SelectedSwatchAt(const QPoint &point) const
+{
+    for (int stage = 0; stage < StageCount; ++stage)
+        if (Swatch(stage)->isChecked() && !Swatch(stage)->isHidden()
+            && Swatch(stage)->geometry().contains(point))
+            return stage;
+    return -1;
+}
+
 void SensorDPI::mousePressEvent(QMouseEvent *event)
 {
     if (event->buttons() == Qt::NoButton)
+        return;
+    // The marker lies over the lower half of the selected stage's swatch; a press there
+    // is meant for the swatch.
+    swatchPressed = SelectedSwatchAt(event->pos()) >= 0;
+    if (swatchPressed)
         return;
     if (ui->label_8->geometry().contains(event->pos()) && CheckDeviceOnLine()) {
         markerDragging = true;
@@ -542,6 +585,13 @@ void SensorDPI::mouseMoveEvent(QMouseEvent *event)
 
 void SensorDPI::mouseReleaseEvent(QMouseEvent *event)
 {
+    if (swatchPressed) {
+        swatchPressed = false;
+        // As a click on the swatch itself.
+        if (SelectedSwatchAt(event->pos()) >= 0)
+            ShowColorDialog();
+        return;
+    }
     if (markerDragging)
         DropMarker(event->pos());
 }
@@ -607,11 +657,22 @@ int SensorDPI::SnapDpi(int value)
     return value;
 }
 
+int SensorDPI::HeldDpi() const
+{
+    for (int i = 0; i < StageCount; ++i)
+        if (StageButton(i)->isChecked())
+            return StageButton(i)->text().toInt();
+    return ui->spinBoxA->value();
+}
+
 void SensorDPI::RevertSlider()
 {
     ui->horizontalSliderC->blockSignals(true);
     ui->horizontalSliderC->setEnabled(false);
-    ui->horizontalSliderC->setValue(ui->spinBoxA->value());
+    // A drag has moved the value box along; both go back to the DPI the mouse holds.
+    const int held = HeldDpi();
+    ui->horizontalSliderC->setValue(held);
+    ui->spinBoxA->setValue(held);
 }
 
 void SensorDPI::on_horizontalSliderC_sliderMoved(int position)
@@ -641,8 +702,9 @@ void SensorDPI::on_horizontalSliderC_valueChanged(int value)
     if (write && stage >= 0) {
         int written = 0;
         if (!SetDpiStageValue(stage, dpi, &written)) {
-            // The stage keeps the DPI the device has.
-            ShowSliderValue(ui->spinBoxA->value());
+            // The stage keeps the DPI the device has; slider and value box, which a drag
+            // has moved meanwhile, go back to it.
+            ShowSliderValue(HeldDpi());
             return;
         }
         dpi = written;

@@ -78,6 +78,8 @@ public:
 
     int CurrentStage() const { return currentStage; }
     int Count() const { return stageCount; }
+    // The stage count the device last took, as the count list shows it.
+    int TakenCount() const { return countIndex + 1; }
     QString StageColor(int stage) const;
 
 public slots:
@@ -127,6 +129,9 @@ public slots:
     void on_LightYellowButtonA_clicked() { ShowColorDialog(); }
 
 protected:
+    // The slider's wheel: one notch is one step of the range the DPI is in, as DPI + and
+    // DPI - step, both ways.
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
@@ -139,8 +144,12 @@ private:
     // The slider's value on the step grid of its range; a value between two ranges
     // goes to the next range's minimum. Without ranges the value stays.
     int SnapDpi(int value);
-    // The slider set back to what the value box shows, disabled with its signals
-    // blocked until the next fill.
+    // The selected stage's swatch under `point` (editor coordinates), or -1.
+    int SelectedSwatchAt(const QPoint &point) const;
+    // The DPI the mouse holds for the checked stage (its text); the value box's without one.
+    int HeldDpi() const;
+    // The slider and the value box set back to HeldDpi(), the slider disabled with its
+    // signals blocked until the next fill.
     void RevertSlider();
 
     QToolButton *StageButton(int stage) const;
@@ -164,6 +173,7 @@ private:
     QPoint markerPos[StageCount];
     QRect dragArea;
     bool markerDragging = false;
+    bool swatchPressed = false;
     QPoint dragOffset;
     int currentStage = 1;
     int stageCount = 1;
@@ -175,6 +185,8 @@ private:
     // The stage current before the last selection; kept equal to currentStage
     // whenever a fill or the device sets that.
     int savedStage = 1;
+    // Wheel turn not yet making a whole notch (120 eighths of a degree).
+    int wheelRemainder = 0;
 };
 
 // Writes `dpi` into stage `stage` (0..7) of the opened device as the sensor's register

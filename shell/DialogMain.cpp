@@ -30,7 +30,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QCursor>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QMenu>
@@ -254,7 +253,12 @@ void DialogMain::slotActionMain()
     show();
     if (ui->stackedWidgetMain->currentIndex() == 1)
         UsbServer_SetPCDriverStatus(true);
-    trayIcon->hide();
+    // The menu's entry runs inside the tray's own mouse event; hiding the icon there
+    // destroys the object still delivering it. Hide it once that event is done.
+    QTimer::singleShot(0, this, [this] {
+        if (trayIcon && isVisible())
+            trayIcon->hide();
+    });
 }
 
 void DialogMain::slotActionExitApp()
@@ -269,8 +273,8 @@ void DialogMain::on_activatedSysTrayIcon(QSystemTrayIcon::ActivationReason reaso
 {
     switch (reason) {
     case QSystemTrayIcon::Context:
-        if (trayMenu)
-            trayMenu->exec(QCursor::pos());
+        // The tray shows its context menu itself; a second, modal run of the same menu
+        // would nest inside the tray's mouse event.
         break;
     case QSystemTrayIcon::DoubleClick:
         show();

@@ -321,8 +321,11 @@ private slots:
         QTest::addColumn<bool>("longRange");
         QTest::addColumn<QStringList>("receiverSignals");
 
+        // The receiver's long-range state is announced off as well as on: the box must
+        // not keep the state of the device opened before.
         QTest::newRow("through the receiver")
-            << false << false << QStringList { "SigIsUsb(false,true)", "SigRGBValue(1)" };
+            << false << false
+            << QStringList { "SigIsUsb(false,true)", "SigRGBValue(1)", "SigLongRangeMode(false)" };
         QTest::newRow("long range on")
             << false << true
             << QStringList { "SigIsUsb(false,true)", "SigRGBValue(1)", "SigLongRangeMode(true)" };

@@ -56,6 +56,16 @@ private slots:
         QVERIFY(frame->styleSheet().contains("/FormSetting/Back.png"));
     }
 
+    void checkBoxesHaveWhiteText()
+    {
+        LedInfo dialog;
+        for (const char *name : { "ReUntil", "ReUntil_2", "ReUntil_3" }) {
+            const QPalette palette = dialog.findChild<QCheckBox *>(name)->palette();
+            QCOMPARE(palette.color(QPalette::WindowText), QColor(Qt::white));
+            QCOMPARE(palette.color(QPalette::ButtonText), QColor(Qt::white));
+        }
+    }
+
     void followsTheRecord_data()
     {
         QTest::addColumn<int>("driveIndex");

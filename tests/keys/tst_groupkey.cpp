@@ -27,6 +27,9 @@ const int LShift = 0xA0, F1 = 0x70, F5 = 0x74, F10 = 0x79, Num1 = 0x61, NumPlus 
 const int Pause = -1;
 } // namespace
 
+// What OK does with what was entered.
+enum Outcome { Confirmed, Ignored, TooMany, Refused };
+
 class TestGroupKey : public QObject
 {
     Q_OBJECT
@@ -87,32 +90,38 @@ private slots:
         QCOMPARE(edit(dialog)->text(), shown);
     }
 
+    // What OK does: confirms a combination of known names; with nothing entered, does
+    // nothing; with more than three names, shows the notice; with a name no key has
+    // (a pasted "ctrl"), clears the entry. The last three leave the dialog open.
     void ok_data()
     {
         QTest::addColumn<QStringList>("ticked");
         QTest::addColumn<Codes>("presses");
         QTest::addColumn<QString>("pasted");
-        QTest::addColumn<bool>("confirmed");
+        QTest::addColumn<int>("outcome");
         QTest::addColumn<QString>("result");
         QTest::newRow("modifiers first")
-            << QStringList { "Win", "Shift" } << Codes { F5 } << "" << true << "Shift+Win+F5";
-        QTest::newRow("only Ctrl") << QStringList { "Ctrl" } << Codes {} << "" << true << "Ctrl";
-        QTest::newRow("nothing") << QStringList {} << Codes {} << "" << true << "";
-        QTest::newRow("Num+ counts once")
-            << QStringList { "Shift", "Ctrl" } << Codes { NumPlus } << "" << true << "Shift+Ctrl+Num+";
-        QTest::newRow("four keys") << QStringList { "Ctrl", "Alt" } << Codes { 'A', 'B' } << "" << false
-                                   << "";
-        QTest::newRow("pasted text in upper case")
-            << QStringList {} << Codes {} << "ctrl+x" << true << "CTRL+X";
+            << QStringList { "Win", "Shift" } << Codes { F5 } << "" << int(Confirmed) << "Shift+Win+F5";
+        QTest::newRow("only Ctrl") << QStringList { "Ctrl" } << Codes {} << "" << int(Confirmed) << "Ctrl";
+        QTest::newRow("nothing") << QStringList {} << Codes {} << "" << int(Ignored) << "";
+        QTest::newRow("Num+ counts once") << QStringList { "Shift", "Ctrl" } << Codes { NumPlus } << ""
+                                          << int(Confirmed) << "Shift+Ctrl+Num+";
+        QTest::newRow("four keys") << QStringList { "Ctrl", "Alt" } << Codes { 'A', 'B' } << ""
+                                   << int(TooMany) << "";
+        QTest::newRow("pasted key name in upper case")
+            << QStringList { "Ctrl" } << Codes {} << "x" << int(Confirmed) << "Ctrl+X";
+        QTest::newRow("pasted name of no key")
+            << QStringList {} << Codes {} << "ctrl+x" << int(Refused) << "";
+        QTest::newRow("pasted empty name") << QStringList { "Alt" } << Codes {} << "+x" << int(Refused) << "";
         QTest::newRow("pasted text counts")
-            << QStringList { "Alt", "Win" } << Codes {} << "a+b" << false << "";
+            << QStringList { "Alt", "Win" } << Codes {} << "a+b" << int(TooMany) << "";
     }
     void ok()
     {
         QFETCH(QStringList, ticked);
         QFETCH(Codes, presses);
         QFETCH(QString, pasted);
-        QFETCH(bool, confirmed);
+        QFETCH(int, outcome);
         QFETCH(QString, result);
         ModalButler butler;
         GroupKey dialog;
@@ -127,21 +136,22 @@ private slots:
             emit edit(dialog)->textEdited(edit(dialog)->text());
         }
         QTest::mouseClick(button(dialog, "NewHong"), Qt::LeftButton);
-        QCOMPARE(dialog.confirmed, confirmed);
-        if (confirmed) {
+        QCOMPARE(dialog.confirmed, outcome == Confirmed);
+        if (outcome == Confirmed) {
             QCOMPARE(dialog.keyText, result);
             QVERIFY(!dialog.isVisible());
             QVERIFY(!dialog.hookInstalled());
             QCOMPARE(butler.seen, QStringList());
-        } else {
-            // The notice, then the keys are gone and the dialog waits for another try.
-            QCOMPARE(butler.seen, QStringList({ "GroupMaxThree" }));
-            QCOMPARE(edit(dialog)->text(), QString());
-            for (const QString &name : ticked)
-                QVERIFY(box(dialog, qPrintable(name))->isChecked());
-            QVERIFY(dialog.isVisible());
-            QVERIFY(dialog.hookInstalled());
+            return;
         }
+        // The dialog waits for another try, its ticks kept.
+        QCOMPARE(butler.seen, outcome == TooMany ? QStringList({ "GroupMaxThree" }) : QStringList());
+        QCOMPARE(edit(dialog)->text(), QString());
+        QCOMPARE(dialog.keyText, QString());
+        for (const QString &name : ticked)
+            QVERIFY(box(dialog, qPrintable(name))->isChecked());
+        QVERIFY(dialog.isVisible());
+        QVERIFY(dialog.hookInstalled());
     }
 
     // Keys reach the field through the hook from the real window; Escape closes nothing.
@@ -182,8 +192,12 @@ private slots:
             dialog->reject();
         else if (end == "close")
             dialog->close();
-        else if (end != "destroy")
+        else if (end != "destroy") {
+            // OK ends the dialog only with a key entered.
+            if (end == "NewHong")
+                box(*dialog, "Ctrl")->setChecked(true);
             QTest::mouseClick(button(*dialog, qPrintable(end)), Qt::LeftButton);
+        }
         if (end != "destroy") {
             QVERIFY(!dialog->isVisible());
             QVERIFY(!dialog->hookInstalled());

@@ -306,6 +306,30 @@ private slots:
             qMin(listScroll, child<QScrollArea>(list)->verticalScrollBar()->maximum()));
     }
 
+    // Before the first image the mirrors hold no key: a selected row opens the panel on
+    // no entry, not on "Disable key".
+    void panelBeforeTheFirstImage()
+    {
+        useDeviceTable(6);
+        page = new Buttoninterface;
+        devicePath = receiverPath;
+        emit PostMsg::Instance()->SigAllLanguage(0);
+        page->show();
+        QVERIFY(QTest::qWaitForWindowExposed(page));
+        QCOMPARE(page->mirroredKeys(), 0);
+
+        click(QStringLiteral("BackKey"));
+        QCOMPARE(checkedRows(), QStringList { "BackKey" });
+        QVERIFY(butler->seen.isEmpty());
+        QCOMPARE(shownPage("stackedWidget")->objectName(), QStringLiteral("page_2"));
+        QCOMPARE(shownPage("stackedWidget_2")->objectName(), QStringLiteral("page_9"));
+        QStringList checked;
+        for (QAbstractButton *b : page->findChildren<QAbstractButton *>())
+            if (b->isChecked() && !checkedRows().contains(b->objectName()))
+                checked << b->objectName();
+        QCOMPARE(checked, QStringList());
+    }
+
     // Rows 1 and 7..12 widen the key list's scroll bar, rows 2..6 hide it.
     void rowSetsScrollBarWidth()
     {
@@ -403,6 +427,44 @@ private slots:
                    std::memcpy(m.bytes() + 144, record, sizeof record);
                })
             << "";
+        // Every entry of every sub-page, one row each, on the row of key 5.
+        struct Entry {
+            const char *subPage;
+            const char *button;
+            KeyFunction function;
+        };
+        const Entry entries[] = { { "", "LeftKey_3", { 1, 1, 0 } }, { "", "RightKey_3", { 1, 2, 0 } },
+            { "", "MidKey", { 1, 4, 0 } }, { "", "BackKey_2", { 1, 8, 0 } },
+            { "", "ForWardKey", { 1, 16, 0 } }, { "", "DPI_2", { 7, 0, 0 } }, { "", "DPI_3", { 9, 0, 0 } },
+            { "DPI_7", "VolumeUp_8", { 2, 1, 0 } }, { "DPI_7", "VolumeUp_9", { 2, 2, 0 } },
+            { "DPI_7", "VolumeUp_10", { 2, 3, 0 } }, { "DPI_11", "VolumeUp_2", { 3, 1, 0 } },
+            { "DPI_11", "VolumeDown_2", { 3, 2, 0 } }, { "DPI_13", "VolumeUp_14", { 11, 1, 0 } },
+            { "DPI_13", "VolumeDown_14", { 11, 2, 0 } }, { "DPI_9", "VolumeUp_4", { 8, 0, 0 } },
+            { "DPI_9", "VolumeUp_5", { 8, 1, 0 } }, { "DPI_9", "VolumeUp_6", { 8, 3, 0 } },
+            { "DPI_9", "VolumeUp_7", { 8, 4, 0 } } };
+        for (const Entry &entry : entries)
+            QTest::newRow(qPrintable(QStringLiteral("entry %1").arg(QLatin1String(entry.button))))
+                << "BackMusic" << entry.subPage << entry.button << key(5, entry.function) << "";
+        for (const ConsumerKey &media : KeyCodec::ConsumerKeys()) {
+            const KeyEventsRecord record = KeyCodec::BuildConsumerKey(media.usage);
+            QTest::newRow(qPrintable(QStringLiteral("entry %1").arg(QLatin1String(media.button))))
+                << "BackMusic"
+                << "DPI_12" << media.button << ImagePatch([=](FlashDataMap &m) {
+                       m.keyFunction[5] = { 5, 0, 0 };
+                       m.keyEvents[5] = record;
+                   })
+                << "";
+        }
+        const std::pair<int, const char *> locks[] = { { 100, "VolumeUp_11" }, { 200, "VolumeUp_12" },
+            { 300, "VolumeUp_13" }, { 400, "VolumeUp_16" }, { 500, "VolumeUp_15" }, { 600, "VolumeUp_19" },
+            { 700, "VolumeUp_20" }, { 800, "VolumeUp_22" }, { 900, "VolumeUp_18" }, { 1000, "VolumeUp_24" },
+            { 1100, "VolumeUp_23" }, { 1200, "VolumeUp_21" } };
+        for (const auto &lock : locks)
+            QTest::newRow(qPrintable(
+                QStringLiteral("entry %1, lock %2").arg(QLatin1String(lock.second)).arg(lock.first)))
+                << "BackMusic"
+                << "DPI_4" << lock.second << key(5, { 10, uint8_t(lock.first / 50 - 1), 0 })
+                << QStringLiteral("-%1").arg(lock.first);
         QTest::newRow("mail on key 1") << "RightKey"
                                        << "DPI_12"
                                        << "VolumeDown_5" << ImagePatch([](FlashDataMap &m) {
@@ -484,6 +546,21 @@ private slots:
         SimulationControl::resetCallCounts();
         page->BindKeyCombination(12, QStringLiteral("A"));
         QCOMPARE(SimulationControl::callCount("ProtocolDataUpdate"), 0);
+
+        // A name no key has is refused before anything is written.
+        for (const char *refused : { "CTRL+X", "", "Alt++X" }) {
+            page->BindKeyCombination(9, QLatin1String(refused));
+            QCOMPARE(SimulationControl::callCount("ProtocolDataUpdate"), 0);
+            compareStored(expected);
+            QCOMPARE(text(QLatin1String(rowsTopDown[9])), QStringLiteral("Alt+F4"));
+        }
+
+        // The record keeps three names: the row shows those three.
+        page->BindKeyCombination(9, QStringLiteral("Ctrl+Alt+Shift+A"));
+        FlashDataMap stored;
+        QVERIFY(SimulationControl::storedImage(MouseId.toLatin1(), &stored));
+        QCOMPARE(KeyCodec::CombinationText(stored.keyEvents[9]), QStringLiteral("Ctrl+Alt+Shift"));
+        QCOMPARE(text(QLatin1String(rowsTopDown[9])), QStringLiteral("Ctrl+Alt+Shift"));
     }
 
     void bindConsumerKey()

@@ -10,6 +10,7 @@
 #include "hidusb/HIDUsb.h"
 #include "hidusb/SimulationControl.h"
 #include "keys/Buttoninterface.h"
+#include "keys/GroupKey.h"
 #include "keys/KeyCodec.h"
 #include "macro/MacroFile.h"
 #include "macro/MacroFolder.h"
@@ -31,9 +32,11 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
 #include <QScrollArea>
 #include <QSignalSpy>
 #include <QStackedWidget>
@@ -155,6 +158,7 @@ private slots:
         for (int k = 0; k < FlashDataMap::KeyCount; ++k)
             image.keyFunction[k] = { 7, 0, 0 };
         flashDataMap = image;
+        QVERIFY(UsbServer_SetCurrentConfig(0));
         QVERIFY(ProtocolDataUpdate(&flashDataMap));
         page = new Buttoninterface;
         devicePath = receiverPath; // the page's worker starts with a placeholder path
@@ -174,12 +178,24 @@ private slots:
         Clock::setManual(false);
     }
 
-    // The combination entry opens the combination dialog; the keys captured there and
-    // the ticked modifier reach the mouse as the key's event record.
+    // The combination entry opens the combination dialog, placed like the rapid-fire
+    // dialog (50 px left and 70 px up of centre); the keys captured there and the ticked
+    // modifier reach the mouse as the key's event record, on the row's own key (rows 4
+    // and 5 hold keys 4 and 3).
+    void combinationFromTheDialog_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("key 2") << 2;
+        QTest::newRow("key 3") << 3;
+        QTest::newRow("key 4") << 4;
+    }
     void combinationFromTheDialog()
     {
+        QFETCH(int, key);
         ModalButler butler;
-        butler.setAnswer(QStringLiteral("GroupKey"), [](QWidget *dialog) {
+        QPoint placed;
+        butler.setAnswer(QStringLiteral("GroupKey"), [&](QWidget *dialog) {
+            placed = dialog->pos();
             dialog->activateWindow();
             QVERIFY(QTest::qWaitForWindowActive(dialog));
             auto send = [dialog](QEvent::Type type, int key, quint32 scan) {
@@ -191,16 +207,53 @@ private slots:
             dialog->findChild<QAbstractButton *>(QStringLiteral("Ctrl"))->setChecked(true);
             dialog->findChild<QAbstractButton *>(QStringLiteral("NewHong"))->click();
         });
-        row(2)->setChecked(true);
+        const FlashDataMap before = stored();
+        QTest::mouseClick(row(key), Qt::LeftButton);
         page->findChild<QAbstractButton *>(QStringLiteral("DPI_8"))->click();
 
         QCOMPARE(butler.seen, QStringList { QStringLiteral("GroupKey") });
-        const FlashDataMap image = stored();
-        QCOMPARE(int(image.keyFunction[2].kind), 5);
-        const KeyEventsRecord expected = KeyCodec::BuildKeyCombination(2, QStringLiteral("Ctrl+F4"));
-        QCOMPARE(row(2)->text(), QStringLiteral("Ctrl+F4"));
-        QCOMPARE(QByteArray(reinterpret_cast<const char *>(&image.keyEvents[2]), sizeof expected).toHex(),
-            QByteArray(reinterpret_cast<const char *>(&expected), sizeof expected).toHex());
+        const QPoint centre = page->mapToGlobal(QPoint(page->width() / 2, page->height() / 2));
+        const QSize size = GroupKey().size();
+        QCOMPARE(placed, centre - QPoint(size.width() / 2 + 50, size.height() / 2 + 70));
+        FlashDataMap expected = before;
+        expected.keyFunction[key] = { 5, 0, 0 };
+        expected.keyEvents[key] = KeyCodec::BuildKeyCombination(key, QStringLiteral("Ctrl+F4"));
+        QCOMPARE(firstDifference(stored(), expected), QString());
+        QCOMPARE(row(key)->text(), QStringLiteral("Ctrl+F4"));
+    }
+
+    // OK with nothing entered, or with a name no key has, writes nothing: the dialog
+    // stays open with the entry cleared, and Cancel then leaves the key as it was.
+    void combinationDialogWritesNoEmptyOrUnknownKey_data()
+    {
+        QTest::addColumn<QString>("pasted");
+        QTest::newRow("nothing entered") << QString();
+        QTest::newRow("a name of no key") << QStringLiteral("ctrl+x");
+    }
+    void combinationDialogWritesNoEmptyOrUnknownKey()
+    {
+        QFETCH(QString, pasted);
+        ModalButler butler;
+        bool stayedOpen = false;
+        butler.setAnswer(QStringLiteral("GroupKey"), [&](QWidget *dialog) {
+            auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("lineEdit"));
+            edit->insert(pasted);
+            emit edit->textEdited(edit->text());
+            dialog->findChild<QAbstractButton *>(QStringLiteral("NewHong"))->click();
+            stayedOpen = dialog->isVisible() && edit->text().isEmpty();
+            dialog->findChild<QAbstractButton *>(QStringLiteral("NewHong_2"))->click();
+        });
+        const FlashDataMap before = stored();
+        const QString label = row(2)->text();
+        QTest::mouseClick(row(2), Qt::LeftButton);
+        page->findChild<QAbstractButton *>(QStringLiteral("DPI_8"))->click();
+
+        QCOMPARE(butler.seen, QStringList { QStringLiteral("GroupKey") });
+        QVERIFY(stayedOpen);
+        QCOMPARE(SimulationControl::callCount("ProtocolDataUpdate"), 0);
+        QCOMPARE(firstDifference(stored(), before), QString());
+        QCOMPARE(row(2)->text(), label);
+        QCOMPARE(page->keyKind(2), 7);
     }
 
     // Jump (repeat 3; press, 10 ms, release) on the row of key 7.
@@ -556,6 +609,34 @@ private slots:
         QVERIFY(std::memcmp(flashDataMap.bytes(), exported.bytes(), sizeof exported) == 0);
     }
 
+    // The import lists "*.bin" files only: an export named without an ending gets ".bin";
+    // a name with an ending of its own keeps it.
+    void exportFileEnding_data()
+    {
+        QTest::addColumn<QString>("given");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("no ending") << "settings"
+                                   << "settings.bin";
+        QTest::newRow(".bin") << "settings.bin"
+                              << "settings.bin";
+        QTest::newRow("another ending") << "settings.dat"
+                                        << "settings.dat";
+        QTest::newRow("dotted folder") << "my.folder/settings"
+                                       << "my.folder/settings.bin";
+    }
+    void exportFileEnding()
+    {
+        QFETCH(QString, given);
+        QFETCH(QString, written);
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("my.folder")));
+        answerNextFileDialog(dir.filePath(given));
+        page->findChild<QAbstractButton *>("OutputData")->click();
+        QCOMPARE(QFileInfo(dir.filePath(written)).size(), 10484);
+        if (given != written)
+            QVERIFY(!QFile::exists(dir.filePath(given)));
+    }
+
     // An import while the mouse is away, or a cancelled file dialog, starts nothing.
     void importNotStarted()
     {
@@ -619,20 +700,36 @@ private slots:
     // switch, the list returns to the item it showed before the press.
     void profileChoice_data()
     {
+        QTest::addColumn<int>("item");
         QTest::addColumn<bool>("online");
         QTest::addColumn<bool>("loading");
         QTest::addColumn<int>("shown");
         QTest::addColumn<int>("notices");
-        QTest::newRow("online") << true << false << 2 << 0;
-        QTest::newRow("offline") << false << false << 1 << 1;
-        QTest::newRow("refused while filling") << false << true << 1 << 1;
+        QTest::addColumn<int>("active"); // the mouse's profile afterwards
+        QTest::newRow("online") << 2 << true << false << 2 << 0 << 2;
+        QTest::newRow("online, first item") << 0 << true << false << 0 << 0 << 0;
+        QTest::newRow("online, last item") << 3 << true << false << 3 << 0 << 3;
+        QTest::newRow("offline") << 2 << false << false << 1 << 1 << 1;
+        QTest::newRow("refused while filling") << 2 << false << true << 1 << 1 << 1;
     }
     void profileChoice()
     {
+        QFETCH(int, item);
         QFETCH(bool, online);
         QFETCH(bool, loading);
         QFETCH(int, shown);
         QFETCH(int, notices);
+        QFETCH(int, active);
+        // Each profile of the mouse keeps its own debounce: the image stored for the
+        // active profile tells which one the mouse was told to use.
+        for (int profile = 3; profile >= 1; --profile) {
+            QVERIFY(UsbServer_SetCurrentConfig(uint8_t(profile)));
+            FlashDataMap image = stored();
+            image.debounceMs = uint8_t(20 + profile);
+            QVERIFY(SimulationControl::setStoredImage(MouseId.toLatin1(), image));
+        }
+        QCOMPARE(int(stored().debounceMs), 21);
+        SimulationControl::resetCallCounts();
         // The device's report of its profiles arrives from the library's thread.
         QThread *report = QThread::create([] { emit PostMsg::Instance()->SigUpDataConfigUI(4, 1, true); });
         report->start();
@@ -650,16 +747,18 @@ private slots:
         // current-index change followed by activated, as the list's own click does.
         QTest::mouseClick(list, Qt::LeftButton);
         list->hidePopup();
-        list->setCurrentIndex(2);
-        emit list->activated(2);
+        list->setCurrentIndex(item);
+        emit list->activated(item);
         keyPageLoading = false;
         QCOMPARE(list->currentIndex(), shown);
         QCOMPARE(offline.count(), notices);
         QCOMPARE(config.count(), 1 - notices);
         if (online) {
             QCOMPARE(SimulationControl::callCount("UsbServer_SetCurrentConfig"), 1);
-            QCOMPARE(config.at(0).at(0).toString(), list->itemText(2));
+            QCOMPARE(config.at(0).at(0).toString(), list->itemText(item));
         }
+        SimulationControl::setOnline(MouseId.toLatin1(), true);
+        QCOMPARE(int(stored().debounceMs), active ? 20 + active : 4);
     }
 
     // With no data from the mouse, the page holds the factory key table: twelve entries

@@ -429,15 +429,15 @@ private slots:
             online ? QStringList() : QStringList { "SigMouseOffLineo(0)" });
     }
 
-    // The sensor page's performance switch going off clears the 20K-fps switch; going on
-    // changes nothing; neither writes.
-    void performanceOffClears20K()
+    // The sensor page's performance switch leaves the 20K-fps switch showing what the
+    // mouse stores in byte 4, and writes nothing.
+    void performanceLeaves20KAsStored()
     {
         deviceRead(image(0, 6, 1));
         emit PostMsg::Instance()->Sig20KOpen(true);
         QVERIFY(kfps()->isChecked());
         emit PostMsg::Instance()->Sig20KOpen(false);
-        QVERIFY(!kfps()->isChecked());
+        QVERIFY(kfps()->isChecked());
         QCOMPARE(PanelMouse::sends(), 0);
     }
 

@@ -9,6 +9,7 @@
 #include "sensor/DpiEncoder.h"
 #include "sensor/Sensor.h"
 #include "sensor/SensorDPI.h"
+#include "settings/ConfigIni.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -171,20 +172,40 @@ private slots:
         QCOMPARE(bytesOf(stored), bytesOf(expected));
     }
 
-    // Every DPI of the default mouse's slider steps survives the trip through the mouse.
-    void defaultMouseSteps()
+    // Every DPI step of every shipped mouse's slider survives the trip through the
+    // mouse: eight stages per image sent, read back as the sensor page reads them.
+    void everyShippedStep_data()
     {
+        QTest::addColumn<int>("drive");
+        for (int drive = 0; drive < 3; ++drive)
+            QTest::newRow(qPrintable(
+                QStringLiteral("Drive%1, sensor %2").arg(drive + 1).arg(ConfigTable::sensor(drive))))
+                << drive;
+    }
+    void everyShippedStep()
+    {
+        QFETCH(int, drive);
         sensorDescription = sensorTable("shipped");
-        sensorId = "3395";
-        dpiRanges = ranges("50, 10000, 50, 10100, 20000, 100, 20200, 26000, 200, 0x33");
-        for (int r = 0; r < dpiRanges.count(); ++r) {
-            for (int dpi = dpiRanges.minima[r]; dpi <= dpiRanges.maxima[r]; dpi += dpiRanges.steps[r]) {
-                const StageDpiCode encoded = EncodeStageDpi(sensorDescription, sensorId, dpiRanges, dpi);
-                QVERIFY2(encoded.valid(), qPrintable(QString::number(dpi)));
-                DpiStage stage {};
-                SetStageCode(&stage, encoded.code, encoded.stepBits, true);
-                QCOMPARE(Sensor::StageDpi(stage, sensorId), dpi);
+        sensorId = ConfigTable::sensor(drive);
+        dpiRanges = DpiRanges::fromList(ConfigTable::dpiRange(drive));
+        QVERIFY(dpiRanges.count() > 0);
+        QVector<int> steps;
+        for (int r = 0; r < dpiRanges.count(); ++r)
+            for (int dpi = dpiRanges.minima[r]; dpi <= dpiRanges.maxima[r]; dpi += dpiRanges.steps[r])
+                steps << dpi;
+        const bool tenBits = SensorTable::codeBits(sensorId) == 10;
+        for (int first = 0; first < steps.size(); first += FlashDataMap::StageCount) {
+            const int n = qMin(int(FlashDataMap::StageCount), steps.size() - first);
+            for (int i = 0; i < n; ++i) {
+                const StageDpiCode encoded
+                    = EncodeStageDpi(sensorDescription, sensorId, dpiRanges, steps[first + i]);
+                QVERIFY2(encoded.valid(), qPrintable(QString::number(steps[first + i])));
+                SetStageCode(&flashDataMap.dpiStage[i], encoded.code, encoded.stepBits, tenBits);
             }
+            QVERIFY(ProtocolDataUpdate(&flashDataMap));
+            const FlashDataMap stored = storedImage();
+            for (int i = 0; i < n; ++i)
+                QCOMPARE(Sensor::StageDpi(stored.dpiStage[i], sensorId), steps[first + i]);
         }
     }
 

@@ -18,6 +18,7 @@
 #include "SensorPanelFixture.h"
 
 #include <QApplication>
+#include <QColorDialog>
 #include <QComboBox>
 #include <QLabel>
 #include <QMouseEvent>
@@ -26,6 +27,7 @@
 #include <QSpinBox>
 #include <QTest>
 #include <QToolButton>
+#include <QWheelEvent>
 
 namespace
 {
@@ -407,6 +409,141 @@ private slots:
         }
         QVERIFY(stage(5)->isChecked());
         QCOMPARE(marker()->pos(), QPoint(MarkerX[5], 154));
+    }
+
+    // A drag whose change the mouse refuses, or that goes on while the mouse is away:
+    // slider, value box and stage go back to the DPI the mouse holds, and the next plus
+    // steps from there.
+    void refusedDrag_data()
+    {
+        QTest::addColumn<bool>("offline");
+        QTest::newRow("refused") << false;
+        QTest::newRow("taken offline") << true;
+    }
+    void refusedDrag()
+    {
+        QFETCH(bool, offline);
+        fill(8, 2);
+        // The slider does not track: a drag shows each DPI in the box and is written
+        // when the handle is let go.
+        slider()->setSliderDown(true);
+        slider()->setSliderPosition(3000);
+        slider()->setSliderDown(false);
+        QCOMPARE(storedDpi(mouse.stored(), 2), 3000);
+
+        slider()->setSliderDown(true);
+        slider()->setSliderPosition(5000);
+        QCOMPARE(spin()->value(), 5000);
+        if (offline)
+            mouse.setOnline(false);
+        else
+            SimulationControl::failNextSend();
+        slider()->setSliderPosition(5450);
+        slider()->setSliderDown(false);
+
+        QCOMPARE(storedDpi(mouse.stored(), 2), 3000);
+        QCOMPARE(slider()->value(), 3000);
+        QCOMPARE(spin()->value(), 3000);
+        QCOMPARE(stage(2)->text(), QStringLiteral("3000"));
+        if (offline)
+            return; // the slider waits, locked, for the next fill
+        QTest::mouseClick(editor->findChild<QToolButton *>("AddLevelA"), Qt::LeftButton);
+        QCOMPARE(storedDpi(mouse.stored(), 2), 3050);
+        QCOMPARE(spin()->value(), 3050);
+    }
+
+    // A wheel notch over the slider moves one step of the range the DPI is in, both
+    // ways, across the ranges' ends, with one write.
+    void wheel_data()
+    {
+        QTest::addColumn<int>("start");
+        QTest::addColumn<int>("notches");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("first range, up") << 1600 << 1 << 1650;
+        QTest::newRow("first range, down") << 1600 << -1 << 1550;
+        QTest::newRow("first range's top, up") << 10000 << 1 << 10100;
+        QTest::newRow("second range's bottom, down") << 10100 << -1 << 10000;
+        QTest::newRow("second range, up") << 12300 << 1 << 12400;
+        QTest::newRow("second range, down") << 12300 << -1 << 12200;
+        QTest::newRow("second range's top, up") << 20000 << 1 << 20200;
+        QTest::newRow("third range's bottom, down") << 20200 << -1 << 20000;
+        QTest::newRow("third range, up") << 21000 << 1 << 21200;
+        QTest::newRow("third range, down") << 21000 << -1 << 20800;
+        QTest::newRow("the maximum, up") << 26000 << 1 << 26000;
+    }
+    void wheel()
+    {
+        QFETCH(int, start);
+        QFETCH(int, notches);
+        QFETCH(int, expected);
+        fill(8, 2, [start](FlashDataMap &img) { setStageDpi(img, 2, start); });
+        const QPoint at = slider()->rect().center();
+        QWheelEvent event(at, slider()->mapToGlobal(at), QPoint(), QPoint(0, 120 * notches), Qt::NoButton,
+            Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(slider(), &event);
+        QCOMPARE(spin()->value(), expected);
+        QCOMPARE(slider()->value(), expected);
+        QCOMPARE(stage(2)->text(), QString::number(expected));
+        QCOMPARE(storedDpi(mouse.stored(), 2), expected);
+        QCOMPARE(writes(), expected == start ? 0 : 1);
+    }
+
+    // A stage selection the mouse refuses, by swatch or by marker, leaves the row, the
+    // marker and the mouse on the stage it had.
+    void refusedStageSelection_data()
+    {
+        QTest::addColumn<bool>("byMarker");
+        QTest::newRow("swatch") << false;
+        QTest::newRow("marker") << true;
+    }
+    void refusedStageSelection()
+    {
+        QFETCH(bool, byMarker);
+        fill(8, 2);
+        SimulationControl::failNextSend();
+        if (byMarker) {
+            dragMarker(MarkerX[2] + 100);
+        } else {
+            answerNextColorDialog(QColor()); // the swatch's colour dialog, cancelled
+            QTest::mouseClick(swatch(3), Qt::LeftButton);
+        }
+        QVERIFY(stage(2)->isChecked() && swatch(2)->isChecked());
+        QVERIFY(!stage(3)->isChecked() && !swatch(3)->isChecked());
+        QCOMPARE(marker()->pos(), QPoint(MarkerX[2], 154));
+        QCOMPARE(editor->CurrentStage(), 2);
+        QCOMPARE(slider()->value(), 1600);
+        QCOMPARE(mouse.stored().dpiStageCurrent, uint8_t(2));
+        QCOMPARE(hub->only({ "SigAddSensor" }), QStringList());
+    }
+
+    // The colour dialog opens on the colour of the stage it is for, not on the one last
+    // picked; a press where the marker lies over the selected swatch opens it too.
+    void colourDialogOpensOnTheStageColour()
+    {
+        fill(8, 2);
+        answerNextColorDialog(QColor(1, 2, 3));
+        QTest::mouseClick(swatch(4), Qt::LeftButton);
+        QCOMPARE(colorOf(mouse.stored(), 4), QStringLiteral("1,2,3"));
+
+        QTest::mouseClick(swatch(5), Qt::LeftButton);
+        auto *dialog = editor->findChild<QColorDialog *>();
+        QVERIFY(dialog && dialog->isVisible());
+        QCOMPARE(dialog->currentColor(), QColor(15, 105, 205));
+        dialog->reject();
+
+        // The lower half of the selected swatch, under the marker.
+        const QRect selected = swatch(5)->geometry();
+        const QPoint point(marker()->x() + 5, selected.bottom() - 1);
+        QVERIFY(selected.contains(point) && marker()->geometry().contains(point));
+        QWidget *target = editor->childAt(point);
+        QVERIFY(target);
+        SimulationControl::resetCallCounts();
+        QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, target->mapFrom(editor, point));
+        QVERIFY2(dialog->isVisible(), "the press started a marker drag instead");
+        QCOMPARE(dialog->currentColor(), QColor(15, 105, 205));
+        dialog->reject();
+        QCOMPARE(marker()->pos(), QPoint(MarkerX[5], 154));
+        QCOMPARE(writes(), 0);
     }
 
     // A swatch click opens the colour dialog; the colour goes to the stage it shows.

@@ -7,6 +7,7 @@
 #include "platform/AppPaths.h"
 #include "sensor/DpiEncoder.h"
 #include "sensor/Sensor.h"
+#include "sensor/SensorDPI.h"
 #include "settings/ConfigIni.h"
 #include "settings/LanguageLoader.h"
 
@@ -16,6 +17,7 @@
 #include "PanelMouse.h"
 #include "TextFit.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -334,8 +336,6 @@ private slots:
             QCOMPARE(uiInputEnabled, input);
             QVERIFY(stage(input ? 5 : 1)->isChecked());
         }
-        page->SlotUpDataDPI(9);
-        QVERIFY(stage(1)->isChecked());
         QCOMPARE(PanelMouse::sends(), 0);
         QCOMPARE(hub->only({ "SigAddSensor" }), QStringList({ "SigAddSensor(12800)", "SigAddSensor(800)" }));
 
@@ -344,6 +344,68 @@ private slots:
         mouse.setOnline(false);
         QTest::mouseClick(stage(6), Qt::LeftButton);
         QVERIFY(stage(1)->isChecked() && !stage(6)->isChecked());
+    }
+
+    // A stage the device reports past the stage count checks the last stage shown, as a
+    // fill does; the next slider change goes to that stage.
+    void deviceStagePastTheCount_data()
+    {
+        QTest::addColumn<int>("reported");
+        QTest::newRow("stage 6 of 3") << 6;
+        QTest::newRow("stage 9") << 9;
+        QTest::newRow("stage 255") << 255;
+    }
+    void deviceStagePastTheCount()
+    {
+        QFETCH(int, reported);
+        fill([](FlashDataMap &img) {
+            img.dpiStageCount = 3;
+            img.dpiStageCurrent = 0;
+        });
+        page->SlotUpDataDPI(reported);
+        QVERIFY(stage(2)->isChecked());
+        QVERIFY(!stage(6)->isChecked() && !stage(7)->isChecked());
+        QCOMPARE(page->findChild<SensorDPI *>("frameDpi")->CurrentStage(), 2);
+        QCOMPARE(PanelMouse::sends(), 0);
+
+        uiInputEnabled = true;
+        find<QSlider>("horizontalSliderC")->setValue(2000);
+        const FlashDataMap stored = mouse.stored();
+        QCOMPARE(Sensor::StageDpi(stored.dpiStage[2], QStringLiteral("3395")), 2000);
+        for (int i : { 6, 7 })
+            QCOMPARE(Sensor::StageDpi(stored.dpiStage[i], QStringLiteral("3395")), i == 6 ? 16000 : 26000);
+    }
+
+    // The report rates the page offers for each receiver kind: 2000 and 4000 Hz for
+    // mode 1, 2000 Hz for mode 4, all three fast rates for modes 3 and 5, none for 0
+    // and 2; any other mode leaves the rates shown before.
+    void receiverModeRates_data()
+    {
+        QTest::addColumn<int>("receiverMode");
+        QTest::addColumn<QList<bool>>("fastShown"); // 2000, 4000, 8000 Hz
+        QTest::newRow("0") << 0 << QList<bool> { false, false, false };
+        QTest::newRow("1") << 1 << QList<bool> { true, true, false };
+        QTest::newRow("2") << 2 << QList<bool> { false, false, false };
+        QTest::newRow("3") << 3 << QList<bool> { true, true, true };
+        QTest::newRow("4") << 4 << QList<bool> { true, false, false };
+        QTest::newRow("5") << 5 << QList<bool> { true, true, true };
+        QTest::newRow("6 keeps the rates of mode 1") << 6 << QList<bool> { true, true, false };
+    }
+    void receiverModeRates()
+    {
+        QFETCH(int, receiverMode);
+        QFETCH(QList<bool>, fastShown);
+        currentDevice.mode = 1;
+        fill([](FlashDataMap &) {});
+        currentDevice.mode = uint8_t(receiverMode);
+        fill([](FlashDataMap &) {});
+        const char *const fast[] = { "Button2000HZ", "Button4000HZ", "Button8000HZ" };
+        QList<bool> shown;
+        for (const char *name : fast)
+            shown << find<QAbstractButton>(name)->isVisibleTo(page);
+        QCOMPARE(shown, fastShown);
+        for (const char *name : { "Button125HZ", "Button250HZ", "Button500HZ", "Button1000HZ" })
+            QVERIFY2(find<QAbstractButton>(name)->isVisibleTo(page), name);
     }
 
     void reset_data()

@@ -3,6 +3,7 @@
 #include "app/Globals.h"
 #include "app/PostMsg.h"
 #include "devicelink/DeviceEventDispatcher.h"
+#include "devicelink/DeviceInfoFile.h"
 #include "devicelink/MainPageUsbChangedCallback.h"
 #include "devicelink/Worker.h"
 #include "dialogs/MouseOffLine.h"
@@ -372,8 +373,47 @@ private slots:
 
         emit window->tray()->activated(QSystemTrayIcon::Trigger);
         QVERIFY(window->isVisible());
-        QVERIFY(!window->tray()->isVisible());
+        QTRY_VERIFY(!window->tray()->isVisible());
         QCOMPARE(calls("UsbServer_SetPCDriverStatus"), 1);
+    }
+
+    // The tray shows its context menu itself and runs the chosen entry inside its own
+    // mouse event: the window must not run the menu a second time, and the entry must
+    // not take the icon away while that event is still being delivered.
+    void restoreFromTheTrayMenu()
+    {
+        SystemTray::pin(true);
+        deviceCacheNameRead = QStringLiteral("Device_CID17_MID05.bin");
+        const QString cache = DeviceInfoFile::CachePath(deviceCacheNameRead);
+        QFile::remove(cache);
+        stack()->setCurrentIndex(1);
+        QWidget *configWindow = stack()->widget(1);
+        QTest::mouseClick(configWindow->findChild<QAbstractButton *>("MinButton"), Qt::LeftButton);
+        QVERIFY(!window->isVisible());
+        QVERIFY(window->tray()->isVisible());
+
+        bool menuRunByTheWindow = false;
+        QTimer::singleShot(0, this, [&] {
+            if (QWidget *popup = QApplication::activePopupWidget()) {
+                menuRunByTheWindow = true;
+                popup->close();
+            }
+        });
+        emit window->tray()->activated(QSystemTrayIcon::Context);
+        QVERIFY2(!menuRunByTheWindow, "the window ran the tray's menu itself");
+        QTest::qWait(0);
+
+        QAction *open = window->menu()->actions().first();
+        open->trigger();
+        QVERIFY(window->isVisible());
+        QVERIFY2(window->tray()->isVisible(), "the icon went while its own event was delivered");
+        QTRY_VERIFY(!window->tray()->isVisible());
+        QCOMPARE(calls("UsbServer_SetPCDriverStatus"), 2);
+
+        // Still running: the window closes the ordinary way and keeps the device cache.
+        QTest::mouseClick(configWindow->findChild<QAbstractButton *>("CloseButton"), Qt::LeftButton);
+        QVERIFY(!window->isVisible());
+        QCOMPARE(QFile(cache).size(), 4 + qint64(sizeof flashDataMap));
     }
 
     void trayActivation_data()

@@ -2,6 +2,7 @@
 #include "app/PostMsg.h"
 #include "devicelink/Worker.h"
 #include "firmware/FirmwareImageSearch.h"
+#include "hidusb/HIDUsb.h"
 #include "hidusb/SimulationControl.h"
 #include "platform/AppPaths.h"
 #include "platform/Clock.h"
@@ -217,6 +218,72 @@ private slots:
         QTRY_COMPARE(text("ConfigValue"), QStringLiteral("Profile 1"));
         QCOMPARE(profiles->count(), 1);
         QVERIFY(!profiles->isEnabled());
+        QCOMPARE(butler->seen, QStringList { "UpDataParam" });
+    }
+
+    // The 20K-fps switch and the long-range box show what the opened mouse and its
+    // receiver hold after every opening, whatever was shown for the device before, and
+    // the performance switch leaves the 20K-fps switch as the mouse stores it.
+    void advancedSwitchesShowTheOpenedDevice_data()
+    {
+        QTest::addColumn<bool>("firstOn");
+        QTest::newRow("on, then off") << true;
+        QTest::newRow("off, then on") << false;
+    }
+    void advancedSwitchesShowTheOpenedDevice()
+    {
+        QFETCH(bool, firstOn);
+        // The one listed device: a mouse of the model with both switches.
+        const QByteArray receiver("sim:receiver2:3");
+        QVERIFY(SimulationControl::unplug(Receiver));
+        QVERIFY(SimulationControl::plug(receiver));
+        auto holdState = [&](bool on) {
+            FlashDataMap image;
+            QVERIFY(SimulationControl::storedImage(receiver, &image));
+            image.kfps20 = on ? 1 : 0;
+            image.performance = 0;
+            QVERIFY(SimulationControl::setStoredImage(receiver, image));
+            QVERIFY(UsbFinderC_SetLongRangeMode(receiver.constData(), on));
+        };
+        auto kfps = [this] { return top->findChild<QAbstractButton *>("KFPS"); };
+        auto longRange = [this] {
+            return top->findChild<QWidget *>("FrameLongMode")->findChild<QAbstractButton *>("checkBox");
+        };
+
+        holdState(firstOn);
+        openFirstTile();
+        if (QTest::currentTestFailed())
+            return;
+        QTRY_COMPARE(kfps()->isChecked(), firstOn);
+        QTRY_COMPARE(longRange()->isChecked(), firstOn);
+
+        QTest::mouseClick(top->findChild<QAbstractButton *>("UpArrow"), Qt::LeftButton);
+        QTRY_COMPARE(tileButtons.size(), 1);
+        holdState(!firstOn);
+        butler->clear();
+        QTest::mouseClick(top->findChild<QAbstractButton *>("btn0"), Qt::LeftButton);
+        QTRY_VERIFY(butler->seen.contains("UpDataParam"));
+        QTRY_VERIFY(!QApplication::activeModalWidget());
+        FlashDataMap held;
+        QVERIFY(SimulationControl::storedImage(receiver, &held));
+        QCOMPARE(int(held.kfps20), firstOn ? 0 : 1);
+        QTRY_COMPARE(kfps()->isChecked(), !firstOn);
+        QTRY_COMPARE(longRange()->isChecked(), !firstOn);
+        uint8_t receiverMode = 0xFF;
+        QVERIFY(UsbFinderC_GetLongRangeMode(receiver.constData(), &receiverMode));
+        QCOMPARE(int(receiverMode), firstOn ? 0 : 1);
+
+        QTest::mouseClick(top->findChild<QAbstractButton *>("SensorButton"), Qt::LeftButton);
+        auto *performance = top->findChild<QAbstractButton *>("Performance");
+        FlashDataMap stored;
+        QTest::mouseClick(performance, Qt::LeftButton);
+        QVERIFY(SimulationControl::storedImage(receiver, &stored));
+        QCOMPARE(int(stored.performance), 1);
+        QTest::mouseClick(performance, Qt::LeftButton);
+        QVERIFY(SimulationControl::storedImage(receiver, &stored));
+        QCOMPARE(int(stored.performance), 0);
+        QCOMPARE(int(stored.kfps20), firstOn ? 0 : 1);
+        QCOMPARE(kfps()->isChecked(), !firstOn);
         QCOMPARE(butler->seen, QStringList { "UpDataParam" });
     }
 };
