@@ -1,6 +1,9 @@
 #include "ModalButler.h"
 
+#include "app/Globals.h"
+
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QDialog>
 
 ModalButler::ModalButler()
@@ -56,4 +59,21 @@ ModalDeadline::ModalDeadline(QWidget *dialog, int limitMs)
             m_dialog->close();
     });
     m_timer.start(limitMs);
+}
+
+void ModalButler::runWaitNoticeOncePagesFilled()
+{
+    setAnswer(QStringLiteral("UpDataParam"), [this](QWidget *notice) {
+        QTimer *job = notice->findChild<QTimer *>();
+        auto *poll = new QTimer(this);
+        QElapsedTimer patience;
+        patience.start();
+        connect(poll, &QTimer::timeout, job, [job, poll, patience] {
+            if (!(lightPageRefreshed && sensorPageRefreshed && keyPageRefreshed) && patience.elapsed() < 1000)
+                return;
+            poll->deleteLater();
+            job->start(0);
+        });
+        poll->start(5);
+    });
 }

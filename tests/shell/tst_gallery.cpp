@@ -46,7 +46,6 @@
 #include <QColorDialog>
 #include <QComboBox>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QImage>
 #include <QStackedWidget>
@@ -266,20 +265,7 @@ private slots:
         SimulationControl::loadDefaultScenario();
         bin = new QTemporaryDir;
         FirmwareImageSearch::SetBinFolder(bin->path());
-        // The wait notice ends once every page has filled itself from the read.
-        butler->setAnswer("UpDataParam", [this](QWidget *notice) {
-            QTimer *job = notice->findChild<QTimer *>();
-            auto *poll = new QTimer(this);
-            QElapsedTimer patience;
-            patience.start();
-            connect(poll, &QTimer::timeout, job, [job, poll, patience] {
-                if (!(lightPageRefreshed && sensorPageRefreshed && keyPageRefreshed) && patience.elapsed() < 1000)
-                    return;
-                poll->deleteLater();
-                job->start(0);
-            });
-            poll->start(5);
-        });
+        butler->runWaitNoticeOncePagesFilled();
         MacroIni::Instance()->WriteValue("Language", "Language", "0");
         top = new DialogMain(nullptr);
         top->show();

@@ -18,7 +18,6 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
@@ -80,22 +79,7 @@ private slots:
         bin = new QTemporaryDir;
         FirmwareImageSearch::SetBinFolder(bin->path());
         butler->clear();
-        // The wait notice runs its job once every page has filled itself from the read,
-        // or after a second without that, when it raises its time-out notice.
-        butler->setAnswer("UpDataParam", [this](QWidget *notice) {
-            QTimer *job = notice->findChild<QTimer *>();
-            auto *poll = new QTimer(this);
-            QElapsedTimer patience;
-            patience.start();
-            connect(poll, &QTimer::timeout, job, [job, poll, patience] {
-                if (!(lightPageRefreshed && sensorPageRefreshed && keyPageRefreshed)
-                    && patience.elapsed() < 1000)
-                    return;
-                poll->deleteLater();
-                job->start(0);
-            });
-            poll->start(5);
-        });
+        butler->runWaitNoticeOncePagesFilled();
         butler->setAnswer("MouseOffLine",
             [](QWidget *notice) { notice->findChild<QAbstractButton *>("CloseButton")->click(); });
     }
