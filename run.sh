@@ -1,19 +1,38 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and starts the application with the simulated
-# receiver and mouse plugged in.
+# receiver and mouse plugged in; `./run.sh --scenario NAME` (or SCENARIO=NAME) starts it
+# on the scenario hidusb/scenarios/NAME.json instead. Other arguments go to the
+# application.
 #
 # Without a display it runs its copy under a private X server with data, settings,
 # runtime and temp folders of its own (so it never meets a copy the user has
-# open), saves a picture of the main window as build/main-window.png and ends. It
-# fails when no picture was made.
+# open), saves a picture of the main window as build/main-window.png (for a
+# scenario build/main-window-NAME.png) and ends. It fails when no picture was made.
+SCENARIO_NAME="${SCENARIO:-}"
+SCENARIO_ASKED="${SCENARIO:+1}"
+if [ "${1:-}" = "--scenario" ]; then
+    SCENARIO_NAME="${2:-}"
+    SCENARIO_ASKED=1
+    shift $(( $# < 2 ? $# : 2 ))
+fi
 source "$(dirname "$0")/scripts/setup.sh"
 
 APP="$BUILD/bin/VarndelDriver"
+SHOT="$BUILD/main-window.png"
+if [ -n "$SCENARIO_ASKED" ]; then
+    scenario_file="$BUILD/scenarios/$SCENARIO_NAME.json"
+    if [ -z "$SCENARIO_NAME" ] || [[ "$SCENARIO_NAME" == */* ]] || [ ! -f "$scenario_file" ]; then
+        echo "run.sh: no scenario \"$SCENARIO_NAME\"; there are:" >&2
+        for f in "$BUILD"/scenarios/*.json; do echo "    $(basename "$f" .json)" >&2; done
+        exit 2
+    fi
+    export VARNDEL_SIM_SCENARIO="$scenario_file"
+    SHOT="$BUILD/main-window-$SCENARIO_NAME.png"
+fi
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
     exec "$APP" "$@"
 fi
 
-SHOT="$BUILD/main-window.png"
 HOME_DIR="$(mktemp -d "${TMPDIR:-/tmp}/varndel-run.XXXXXX")"
 XVFB_PID=""
 cleanup() {

@@ -4,6 +4,7 @@
 #include "app/Globals.h"
 #include "app/PlatformChoices.h"
 #include "app/ProcessFrame.h"
+#include "app/StartupScenario.h"
 #include "dialogs/ExeIsRun.h"
 #include "platform/AppPaths.h"
 #include "platform/DialogSeam.h"
@@ -70,6 +71,11 @@ int runApplication(int argc, char *argv[])
         return 0;
     }
     guard.claim();
+    // A scenario of the simulated devices may also bring firmware images and a failed
+    // upgrade on record; both must be in place before the device list first looks.
+    const QString scenario = StartupScenario::fromEnvironment();
+    if (!scenario.isEmpty())
+        StartupScenario::apply(scenario);
     // Read while the fonts are set up for the first window, which then takes them.
     LanguageLoader::PreloadLanguageTexts(AppDir() + QStringLiteral("/Language"));
 

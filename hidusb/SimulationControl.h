@@ -24,6 +24,7 @@
 //   sim:boot210:6    Drive1 mouse in boot mode                           unplugged
 // Paths name devices; a mouse is named by the path of a device it sits behind, or by
 // its id. Every mouse keeps its settings in <data folder>/Simulation/<id>.flash.
+// The scenario file format, and the scenarios ./run.sh starts: hidusb/scenarios/README.md.
 namespace SimulationControl
 {
 enum class DeviceKind { Wired, Receiver, Boot };
@@ -32,7 +33,8 @@ enum class DeviceKind { Wired, Receiver, Boot };
 SIMULATION_API void reset();
 SIMULATION_API void loadDefaultScenario();
 // A JSON file: {"mice":[{"id","drive","online","battery","charging","version":"0x0105"}],
-// "devices":[{"kind":"wired|receiver|boot","mouse","class","drive","type","plugged","address":[a,b,c]}]}
+// "devices":[{"kind":"wired|receiver|boot","mouse","class","drive","type","release","plugged",
+// "address":[a,b,c]}]}; entries the application reads ("firmware", "failedUpgrade") are ignored.
 SIMULATION_API bool loadScenarioFile(const QString &path);
 // A new library instance: drops pending events, forgets everything in memory and loads
 // the scenario again, so mice come back with what their flash files hold.

@@ -1,4 +1,5 @@
-// Renders one SVG source to a PNG at the size the SVG declares.
+// Renders one SVG source to a PNG at the size the SVG declares, or square at the size
+// given as a third argument (the application icon's sizes).
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -86,8 +87,9 @@ QByteArray encodePng(const QImage &rendered)
 int main(int argc, char *argv[])
 {
     QGuiApplication app(argc, argv);
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: picgen input.svg output.png\n");
+    const int side = argc == 4 ? QByteArray(argv[3]).toInt() : 0;
+    if ((argc != 3 && argc != 4) || (argc == 4 && side <= 0)) {
+        std::fprintf(stderr, "usage: picgen input.svg output.png [size]\n");
         return 2;
     }
     QSvgRenderer renderer(QString::fromLocal8Bit(argv[1]));
@@ -96,7 +98,9 @@ int main(int argc, char *argv[])
         return 1;
     }
     QSize size = renderer.defaultSize();
-    if (size.isEmpty())
+    if (side > 0)
+        size = QSize(side, side);
+    else if (size.isEmpty())
         size = QSize(32, 32);
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);

@@ -3,8 +3,8 @@
 #include "app/Globals.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QDialog>
+#include <QElapsedTimer>
 
 ModalButler::ModalButler()
 {
@@ -16,6 +16,23 @@ ModalButler::ModalButler()
 void ModalButler::setAnswer(const QString &className, std::function<void(QWidget *)> answer)
 {
     m_answers.insert(className, std::move(answer));
+}
+
+void ModalButler::answerWaitNoticeOncePagesFilled()
+{
+    setAnswer("UpDataParam", [this](QWidget *notice) {
+        QTimer *job = notice->findChild<QTimer *>();
+        auto *poll = new QTimer(this);
+        QElapsedTimer patience;
+        patience.start();
+        connect(poll, &QTimer::timeout, job, [job, poll, patience] {
+            if (!(lightPageRefreshed && sensorPageRefreshed && keyPageRefreshed) && patience.elapsed() < 1000)
+                return;
+            poll->deleteLater();
+            job->start(0);
+        });
+        poll->start(5);
+    });
 }
 
 void ModalButler::clear()
@@ -59,21 +76,4 @@ ModalDeadline::ModalDeadline(QWidget *dialog, int limitMs)
             m_dialog->close();
     });
     m_timer.start(limitMs);
-}
-
-void ModalButler::runWaitNoticeOncePagesFilled()
-{
-    setAnswer(QStringLiteral("UpDataParam"), [this](QWidget *notice) {
-        QTimer *job = notice->findChild<QTimer *>();
-        auto *poll = new QTimer(this);
-        QElapsedTimer patience;
-        patience.start();
-        connect(poll, &QTimer::timeout, job, [job, poll, patience] {
-            if (!(lightPageRefreshed && sensorPageRefreshed && keyPageRefreshed) && patience.elapsed() < 1000)
-                return;
-            poll->deleteLater();
-            job->start(0);
-        });
-        poll->start(5);
-    });
 }

@@ -20,10 +20,10 @@ public:
     ModalButler();
 
     void setAnswer(const QString &className, std::function<void(QWidget *)> answer);
-    // The wait notice of a device opening runs its job once the key, sensor and lighting
-    // pages have filled themselves from the read, or after a second without that, when it
-    // raises its time-out notice.
-    void runWaitNoticeOncePagesFilled();
+    // The wait notice of an opening (UpDataParam) runs its job once every page has
+    // filled itself from the read, or after a second without that, when it raises its
+    // time-out notice.
+    void answerWaitNoticeOncePagesFilled();
     void clear();
 
     QStringList seen;

@@ -265,7 +265,7 @@ private slots:
         SimulationControl::loadDefaultScenario();
         bin = new QTemporaryDir;
         FirmwareImageSearch::SetBinFolder(bin->path());
-        butler->runWaitNoticeOncePagesFilled();
+        butler->answerWaitNoticeOncePagesFilled();
         MacroIni::Instance()->WriteValue("Language", "Language", "0");
         top = new DialogMain(nullptr);
         top->show();

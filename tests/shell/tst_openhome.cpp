@@ -21,7 +21,6 @@
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
 namespace
 {
@@ -79,7 +78,7 @@ private slots:
         bin = new QTemporaryDir;
         FirmwareImageSearch::SetBinFolder(bin->path());
         butler->clear();
-        butler->runWaitNoticeOncePagesFilled();
+        butler->answerWaitNoticeOncePagesFilled();
         butler->setAnswer("MouseOffLine",
             [](QWidget *notice) { notice->findChild<QAbstractButton *>("CloseButton")->click(); });
     }

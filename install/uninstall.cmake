@@ -1,0 +1,32 @@
+# Removes what the last `cmake --install` of this build tree put in place (the list it
+# wrote to install_manifest.txt), then the program folder when no file is left in it.
+# Nothing outside that list is touched: the user's data folder stays.
+#   cmake -P uninstall.cmake <build>/install_manifest.txt
+set(manifest ${CMAKE_ARGV3})
+if(NOT manifest OR NOT EXISTS "${manifest}")
+    message(FATAL_ERROR "No install manifest \"${manifest}\": nothing was installed from this build tree")
+endif()
+# Read whole: file(STRINGS) would drop the bytes of names that are not ASCII.
+file(READ "${manifest}" listing)
+string(REPLACE "\n" ";" installed "${listing}")
+set(program_folder)
+foreach(file ${installed})
+    if(file STREQUAL "")
+        continue()
+    endif()
+    if(EXISTS "${file}" OR IS_SYMLINK "${file}")
+        file(REMOVE "${file}")
+        message(STATUS "Removed ${file}")
+    endif()
+    if(file MATCHES "^(.*/lib/varndel-driver)/")
+        set(program_folder "${CMAKE_MATCH_1}")
+    endif()
+endforeach()
+if(program_folder AND IS_DIRECTORY "${program_folder}")
+    file(GLOB_RECURSE left LIST_DIRECTORIES false "${program_folder}/*")
+    if(left)
+        message(STATUS "Kept ${program_folder}: it holds files the install did not put there")
+    else()
+        file(REMOVE_RECURSE "${program_folder}")
+    endif()
+endif()
