@@ -16,7 +16,10 @@ if [ ${#TARGETS[@]} -eq 0 ]; then
     TARGETS=($(sed -n '/^set(FUZZ_TARGETS/,/)/p' "$ROOT/fuzz/CMakeLists.txt" | tr -d '()' | tail -n +2))
 fi
 
-command -v clang++ >/dev/null || { echo "clang++ is needed (apt-get install clang)"; exit 1; }
+# clang with its libFuzzer and sanitizer runtimes; installed here, not by ./test.sh.
+if ! command -v clang++ >/dev/null; then
+    apt-get install -y clang >/dev/null 2>&1 || { echo "clang++ is needed (apt-get install clang)"; exit 1; }
+fi
 if [ ! -f "$BUILD/build.ninja" ]; then
     cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
@@ -38,7 +41,7 @@ run_one() {
     mkdir -p "$BUILD/corpus/$t" "$BUILD/artifacts/$t"
     # Each target in folders of its own, like the tests: it writes files it reads.
     (cd "$BUILD/bin" && "$ROOT/tests/in-own-folders.sh" "$BUILD/home/$t" "$BUILD/bin/fuzz_$t" \
-        -max_total_time="$SECONDS_EACH" -timeout=10 -max_len=12000 -print_final_stats=1 \
+        -max_total_time="$SECONDS_EACH" -timeout=10 -max_len=65536 -print_final_stats=1 \
         -artifact_prefix="$BUILD/artifacts/$t/" "$BUILD/corpus/$t" "$ROOT/fuzz/corpus/$t") \
         >"$BUILD/artifacts/$t.log" 2>&1
 }

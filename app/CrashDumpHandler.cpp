@@ -117,8 +117,9 @@ void CrashDumpHandler::InstallExceptionFilter()
 void CrashDumpHandler::TopLevelFilter(int signal)
 {
     ::mkdir(exceptionDir, 0755);
-    char path[4200];
-    char stamp[32];
+    // Room for the widest numbers the stamp's format can print, so nothing is cut.
+    char stamp[128];
+    char path[sizeof exceptionDir + sizeof stamp + 8];
     formatStamp(std::time(nullptr), stamp, sizeof stamp);
     std::snprintf(path, sizeof path, "%s/%s.dmp", exceptionDir, stamp);
 

@@ -23,7 +23,8 @@ void ProcessFrame::prepareDataFolders()
     for (const QString &sub : dataSubFolders())
         QDir().mkpath(base + sub);
     const QString macroIni = base + QStringLiteral("/Macro.ini");
-    if (!QFileInfo::exists(macroIni)) {
+    // A link to nowhere stays: creating the file would write wherever it points.
+    if (!QFileInfo::exists(macroIni) && !QFileInfo(macroIni).isSymLink()) {
         QFile file(macroIni);
         file.open(QIODevice::WriteOnly | QIODevice::Text);
     }

@@ -1,6 +1,7 @@
 #include "devicelink/DeviceInfoFile.h"
 
 #include "platform/AppPaths.h"
+#include "io/BoundedFile.h"
 
 #include <QDataStream>
 #include <QDir>
@@ -46,22 +47,19 @@ bool ReadDeviceInfoFile(const QString &name, FlashDataMap *destination)
     const QString path = DeviceInfoFile::CachePath(name);
     if (path.isEmpty())
         return false;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const BoundedFile::Result file = BoundedFile::read(path, DeviceInfoFile::MaxFileBytes);
+    if (!file.ok())
         return false;
 
     // Read the block by hand: its length prefix is only trusted as far as the file
     // really holds that many bytes.
-    uchar prefix[4];
-    if (file.read(reinterpret_cast<char *>(prefix), 4) != 4)
+    const QByteArray &bytes = file.bytes;
+    if (bytes.size() < 4)
         return false;
-    const quint32 length = qFromBigEndian<quint32>(prefix);
-    if (length == 0xFFFFFFFFu || length < ImageSize || quint64(file.size()) < 4 + quint64(length))
+    const quint32 length = qFromBigEndian<quint32>(bytes.constData());
+    if (length == 0xFFFFFFFFu || length < ImageSize || quint64(bytes.size()) < 4 + quint64(length))
         return false;
-    const QByteArray bytes = file.read(ImageSize);
-    if (bytes.size() != int(ImageSize))
-        return false;
-    std::memcpy(destination, bytes.constData(), ImageSize);
+    std::memcpy(destination, bytes.constData() + 4, ImageSize);
     return true;
 }
 

@@ -15,6 +15,8 @@ public:
     static QString CacheName(const DeviceAllInfo &device);
     // Device_Info folder + name; empty for a name that could leave the folder.
     static QString CachePath(const QString &name);
+    // Far more than the one image a cache file holds.
+    static constexpr qint64 MaxFileBytes = 1024 * 1024;
 };
 
 // Zeroes destination, then fills it from the cache file. A block shorter than the

@@ -1,5 +1,7 @@
 #include "devicelink/SettingsFile.h"
 
+#include "io/BoundedFile.h"
+
 #include <QFile>
 #include <QSaveFile>
 #include <QtEndian>
@@ -114,12 +116,11 @@ SettingsFile::Result SettingsFile::parse(
 SettingsFile::Result SettingsFile::read(
     const QString &path, const QString &sensor, int maxStages, FlashDataMap *image)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // A little more than a well-formed file may hold; a larger one is not ours.
+    const BoundedFile::Result file = BoundedFile::read(path, qint64(FileSize) + 2 * TextBlockLimit);
+    if (!file.ok())
         return NotSettingsFile;
-    // A little more than a well-formed file may hold, never the whole of a large one.
-    const QByteArray bytes = file.read(qint64(FileSize) + 2 * TextBlockLimit);
-    return parse(bytes, sensor, maxStages, image);
+    return parse(file.bytes, sensor, maxStages, image);
 }
 
 QByteArray SettingsFile::compose(const FlashDataMap &image, const QString &sensor)

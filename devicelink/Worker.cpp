@@ -134,8 +134,17 @@ void Worker::SlotCheckOnline()
     if (lastOnline && rereadWhenOnline) {
         rereadWhenOnline = false;
         workerRunRequest = true;
-        start(QThread::InheritPriority);
+        StartPass();
     }
+}
+
+void (*Worker::afterStartForTests)() = nullptr;
+
+void Worker::StartPass()
+{
+    start(QThread::InheritPriority);
+    if (afterStartForTests)
+        afterStartForTests();
 }
 
 void SelectDeviceAndStartWorker(DeviceAllInfo record)
@@ -150,5 +159,5 @@ void SelectDeviceAndStartWorker(DeviceAllInfo record)
     }
     workerRunRequest = true;
     if (workerThread)
-        workerThread->start(QThread::InheritPriority);
+        workerThread->StartPass();
 }

@@ -17,6 +17,11 @@ public:
 
     // Clears the run request; the owner then waits for a running pass to end.
     void Stop();
+    // Starts a pass on the worker thread. Every start goes through here.
+    void StartPass();
+    // Tests only: called on the starting thread right after a pass was started, so a
+    // test can hold that thread while the new one takes its first step.
+    static void (*afterStartForTests)();
 
 public slots:
     void SlotSelectMouseInfo(DeviceAllInfo SelectInfo);

@@ -1,5 +1,7 @@
 #include "firmware/FirmwareImage.h"
 
+#include "io/BoundedFile.h"
+
 #include <QFile>
 #include <QtEndian>
 
@@ -16,12 +18,10 @@ const int ModelSize = 64;
 FirmwareImage FirmwareImage::FromFile(const QString &path, bool *opened)
 {
     FirmwareImage image;
-    QFile file(path);
-    const bool ok = file.open(QIODevice::ReadOnly);
+    const BoundedFile::Result file = BoundedFile::read(path, MaxFileBytes);
     if (opened)
-        *opened = ok;
-    if (ok)
-        image.m_bytes = file.readAll();
+        *opened = file.ok();
+    image.m_bytes = file.bytes;
     return image;
 }
 

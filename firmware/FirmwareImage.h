@@ -11,8 +11,11 @@ public:
     static constexpr int HeaderSize = 728;
     static constexpr uint8_t MouseType = 210;
     static constexpr uint8_t ReceiverType = 211;
+    // Images are a few hundred kilobytes; a larger file in bin/ is not one.
+    static constexpr qint64 MaxFileBytes = 8 * 1024 * 1024;
 
-    // Reads the file. An image without a whole header is not valid.
+    // Reads the file (opened false when it is refused: not a regular file, or past
+    // MaxFileBytes). An image without a whole header is not valid.
     static FirmwareImage FromFile(const QString &path, bool *opened = nullptr);
     static FirmwareImage FromBytes(const QByteArray &bytes);
 

@@ -20,32 +20,26 @@ QString FirmwareRegistry::MouseVersionNameOf(int driveIndex)
 
 void FirmwareRegistry::WriteMouseVersion(int driveIndex, const QString &versionText)
 {
-    auto registry = openFirmwareRegistry();
-    registry->setValue(MouseVersionNameOf(driveIndex), versionText);
-    registry->sync();
+    openFirmwareRegistry()->setValue(MouseVersionNameOf(driveIndex), versionText);
 }
 
 QString FirmwareRegistry::ReadMouseVersion(int driveIndex)
 {
-    return openFirmwareRegistry()->value(MouseVersionNameOf(driveIndex)).toString();
+    return openFirmwareRegistry()->value(MouseVersionNameOf(driveIndex));
 }
 
 void FirmwareRegistry::WriteUpdateFailInfo(int imageType, int receiverClass, int cid, int mid)
 {
-    auto registry = openFirmwareRegistry();
-    registry->setValue(UpdateFailInfoName,
+    openFirmwareRegistry()->setValue(UpdateFailInfoName,
         QStringLiteral("%1,%2,%3,%4").arg(imageType).arg(receiverClass).arg(cid).arg(mid));
-    registry->sync();
 }
 
 QString FirmwareRegistry::ReadUpdateFailInfo()
 {
-    return openFirmwareRegistry()->value(UpdateFailInfoName).toString();
+    return openFirmwareRegistry()->value(UpdateFailInfoName);
 }
 
 void FirmwareRegistry::RemoveUpdateFailInfo()
 {
-    auto registry = openFirmwareRegistry();
-    registry->remove(UpdateFailInfoName);
-    registry->sync();
+    openFirmwareRegistry()->remove(UpdateFailInfoName);
 }

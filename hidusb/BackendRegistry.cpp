@@ -1,6 +1,7 @@
 #include "BackendRegistry.h"
 
 #include "SimulatedBackend.h"
+#include "io/BoundedFile.h"
 
 #include <QFile>
 #include <QHash>
@@ -38,10 +39,8 @@ std::shared_ptr<DeviceBackend> startupSimulation()
     auto sim = std::make_shared<SimulatedBackend>();
     const QString file = qEnvironmentVariable("VARNDEL_SIM_SCENARIO");
     if (!file.isEmpty()) {
-        QFile f(file);
         QJsonParseError error {};
-        const QJsonDocument doc
-            = f.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(f.readAll(), &error) : QJsonDocument();
+        const QJsonDocument doc = QJsonDocument::fromJson(BoundedFile::readOrEmpty(file, 1024 * 1024), &error);
         if (doc.isObject() && sim->loadScenario(doc.object()))
             return sim;
         qWarning() << "Simulation scenario" << file << "not usable; using the default scenario";

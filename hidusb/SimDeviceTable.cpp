@@ -1,7 +1,8 @@
 #include "SimDeviceTable.h"
 
+#include "io/IniFile.h"
+
 #include <QCoreApplication>
-#include <QSettings>
 #include <cstring>
 
 namespace
@@ -68,10 +69,9 @@ SimDeviceTable::SimDeviceTable(const QString &path)
 
 QStringList SimDeviceTable::list(const QString &group, const QString &key) const
 {
-    QSettings ini(m_path, QSettings::IniFormat);
-    const QVariant v = ini.value(group + QLatin1Char('/') + key);
-    QStringList items
-        = v.type() == QVariant::StringList ? v.toStringList() : v.toString().split(QLatin1Char(','));
+    // The same table the application reads, under the same bound.
+    const IniText ini = IniFile(m_path, true).read();
+    QStringList items = ini.text(group, key).split(QLatin1Char(','));
     for (QString &item : items) {
         item = item.trimmed();
         // Decoded as the application's store decodes them: line breaks and spaces dropped,

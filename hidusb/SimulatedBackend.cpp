@@ -2,6 +2,7 @@
 
 #include "LibraryThread.h"
 #include "SettingsDumpCodec.h"
+#include "io/BoundedFile.h"
 
 #include <QCoreApplication>
 #include <QDataStream>
@@ -240,10 +241,13 @@ void SimulatedBackend::loadFlash(Mouse &mouse)
         profile = factory;
     // A write still pending (of this instance or one it replaced) is newer than the file.
     FlashWriter::flushAll();
-    QFile file(flashFolder() + mouse.id + QStringLiteral(".flash"));
-    if (!file.open(QIODevice::ReadOnly))
+    // Five profiles of a dump each and a few more bytes; anything larger, or a file that
+    // is not a regular one, is not a flash file and leaves the factory settings.
+    const BoundedFile::Result file
+        = BoundedFile::read(flashFolder() + mouse.id + QStringLiteral(".flash"), 1024 * 1024);
+    if (!file.ok())
         return;
-    QDataStream in(&file);
+    QDataStream in(file.bytes);
     quint32 magic = 0;
     qint32 drive = 0, active = 0;
     quint16 version = 0;

@@ -1,6 +1,7 @@
 #include "keys/SensorTable.h"
 
 #include "platform/AppPaths.h"
+#include "io/BoundedFile.h"
 
 #include <QFile>
 #include <QStringList>
@@ -61,12 +62,19 @@ QString SensorTable::shippedPath()
 
 bool SensorTable::load(const QString &path)
 {
-    QFile file(path);
-    // Text mode turns Windows line ends into "\n", which the line shapes rely on.
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    const BoundedFile::Result file = BoundedFile::read(path, MaxFileBytes);
+    if (!file.ok())
         return false;
-    while (!file.atEnd())
-        readLine(QString::fromUtf8(file.readLine()));
+    // Windows line ends become "\n", which the line shapes rely on.
+    QByteArray text = file.bytes;
+    text.replace("\r\n", "\n");
+    int start = 0;
+    while (start < text.size()) {
+        int end = text.indexOf('\n', start);
+        end = end < 0 ? text.size() : end + 1;
+        readLine(QString::fromUtf8(text.constData() + start, end - start));
+        start = end;
+    }
     return true;
 }
 

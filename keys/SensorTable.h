@@ -14,6 +14,8 @@ class SensorTable
 {
 public:
     enum Feature { SensorModeSel, LodCal, Ripple, FixLine, MotionSync, MousepadCal, FeatureCount };
+    // The shipped header is about 50 KB.
+    static constexpr qint64 MaxFileBytes = 1024 * 1024;
 
     // "SUPPORT_SENSOR_MODE_SEL" ... "SUPPORT_MOUSEPAD_CAL".
     static QString featureName(Feature feature);

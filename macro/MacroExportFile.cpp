@@ -1,6 +1,7 @@
 #include "macro/MacroExportFile.h"
 
 #include "keys/MacroKeyNames.h"
+#include "io/BoundedFile.h"
 #include "macro/MacroFolder.h"
 #include "platform/AppPaths.h"
 
@@ -186,10 +187,10 @@ void putString(QByteArray &out, const QString &text)
 // The PNG file's bytes when they are exactly one PNG image, with its size.
 std::optional<QByteArray> pngFile(const QString &path, qint32 *width, qint32 *height)
 {
-    QFile file(path);
-    if (!QFileInfo(path).isFile() || QFileInfo(path).size() > MaxPngBytes || !file.open(QIODevice::ReadOnly))
+    const BoundedFile::Result file = BoundedFile::read(path, MaxPngBytes);
+    if (!file.ok())
         return std::nullopt;
-    const QByteArray bytes = file.readAll();
+    const QByteArray &bytes = file.bytes;
     Reader in(bytes);
     if (!in.png() || in.remaining() != 0 || bytes.size() < 24)
         return std::nullopt;
@@ -349,17 +350,10 @@ MacroExportFile::ImportResult MacroExportFile::importFile(
     const QString &path, const QString &folder, const QStringList &listedNames)
 {
     ImportResult result;
-    const QFileInfo info(path);
-    // Only a regular file of bounded size: a FIFO would block the reader.
-    if (!info.isFile() || info.size() > MaxFileBytes)
+    const BoundedFile::Result file = BoundedFile::read(path, MaxFileBytes);
+    if (!file.ok())
         return result;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return result;
-    const QByteArray bytes = file.read(MaxFileBytes + 1);
-    file.close();
-    if (bytes.size() > MaxFileBytes)
-        return result;
+    const QByteArray &bytes = file.bytes;
 
     const std::optional<Header> header = parseHeader(bytes);
     if (!header) {

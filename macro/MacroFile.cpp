@@ -1,6 +1,7 @@
 #include "macro/MacroFile.h"
 
 #include "keys/MacroKeyNames.h"
+#include "io/BoundedFile.h"
 #include "macro/MacroFolder.h"
 
 #include <QFile>
@@ -15,17 +16,10 @@ const QByteArray lineEnd = QByteArrayLiteral("\r\n");
 
 std::optional<QByteArray> readWhole(const QString &path)
 {
-    const QFileInfo info(path);
-    // Only a regular file: a FIFO or device named like a macro would block or never end.
-    if (!info.exists() || !info.isFile() || info.size() > MacroFile::MaxFileBytes)
+    BoundedFile::Result file = BoundedFile::read(path, MacroFile::MaxFileBytes);
+    if (!file.ok())
         return std::nullopt;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray bytes = file.read(MacroFile::MaxFileBytes + 1);
-    if (bytes.size() > MacroFile::MaxFileBytes)
-        return std::nullopt;
-    return bytes;
+    return file.bytes;
 }
 
 // The file of a macro with a valid name, read whole.

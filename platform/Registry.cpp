@@ -2,18 +2,57 @@
 
 #include "platform/AppName.h"
 
-std::unique_ptr<QSettings> openUserRegistryKey(const QString &keyPath)
+#include <QDir>
+
+namespace
+{
+QString keyFile(const QString &keyPath)
 {
     QString path = keyPath;
     path.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    const int split = path.lastIndexOf(QLatin1Char('/'));
-    const QString organization = split > 0 ? path.left(split) : QString();
-    const QString application = path.mid(split + 1);
-    return std::make_unique<QSettings>(
-        QSettings::NativeFormat, QSettings::UserScope, organization, application);
+    QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (base.isEmpty())
+        base = QDir::homePath() + QStringLiteral("/.config");
+    return base + QLatin1Char('/') + path + QStringLiteral(".conf");
+}
+} // namespace
+
+RegistryKey::RegistryKey(const QString &keyPath)
+    : m_file(keyFile(keyPath), false, MaxFileBytes)
+{
 }
 
-std::unique_ptr<QSettings> openFirmwareRegistry()
+QString RegistryKey::value(const QString &name) const
+{
+    return m_file.read().text(QString(), name);
+}
+
+bool RegistryKey::contains(const QString &name) const
+{
+    return m_file.read().contains(QString(), name);
+}
+
+bool RegistryKey::setValue(const QString &name, const QString &text)
+{
+    return m_file.update([&](IniText &ini) { ini.setText(QString(), name, text); });
+}
+
+bool RegistryKey::remove(const QString &name)
+{
+    return m_file.update([&](IniText &ini) { ini.remove(QString(), name); });
+}
+
+bool RegistryKey::clear()
+{
+    return m_file.update([](IniText &ini) { ini.clear(); });
+}
+
+std::unique_ptr<RegistryKey> openUserRegistryKey(const QString &keyPath)
+{
+    return std::make_unique<RegistryKey>(keyPath);
+}
+
+std::unique_ptr<RegistryKey> openFirmwareRegistry()
 {
     return openUserRegistryKey(QStringLiteral("Software/%1/%1/Mouse Drive Test").arg(AppName));
 }

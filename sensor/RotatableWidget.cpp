@@ -1,5 +1,7 @@
 #include "sensor/RotatableWidget.h"
 
+#include "shell/PictureCache.h"
+
 #include <QPainter>
 #include <QtMath>
 
@@ -12,7 +14,7 @@ RotatableWidget::RotatableWidget(QWidget *parent)
 void RotatableWidget::setImagePath(const QString &path)
 {
     imagePath = path;
-    picture = path.isEmpty() ? QPixmap() : QPixmap(path);
+    picture = path.isEmpty() ? QPixmap() : PictureCache::instance().pixmap(path);
     scaledPicture = QPixmap();
     update();
 }

@@ -8,6 +8,7 @@
 #include "devicelink/SettingsWriters.h"
 #include "platform/AppPaths.h"
 #include "sensor/DpiEncoder.h"
+#include "sensor/LevelFile.h"
 #include "settings/ConfigIni.h"
 #include "settings/LanguageTables.h"
 #include "shell/ComboBoxSkin.h"
@@ -157,23 +158,12 @@ int Sensor::StageDpi(const DpiStage &stage, const QString &sensor)
 
 void Sensor::ReadLevelFile()
 {
-    QFile file(settingsDir + QStringLiteral("/Level.ini"));
-    int level = 1;
-    if (file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        const QString line = QString::fromUtf8(file.readLine()).trimmed();
-        if (!line.isEmpty())
-            level = line.toInt();
-    }
-    ui->frameDpi->SetCount(level);
+    ui->frameDpi->SetCount(LevelFile::read(settingsDir + QStringLiteral("/Level.ini")));
 }
 
 void Sensor::WriteLevelFile(int level)
 {
-    QSaveFile file(settingsDir + QStringLiteral("/Level.ini"));
-    if (!file.open(QIODevice::WriteOnly))
-        return;
-    file.write(QByteArray::number(level));
-    file.commit();
+    LevelFile::write(settingsDir + QStringLiteral("/Level.ini"), level);
 }
 
 void Sensor::SetButtonIcon(QAbstractButton *button, const QString &path)

@@ -15,6 +15,7 @@
 #include "sensor/StageSwatch.h"
 #include "settings/ConfigIni.h"
 #include "shell/ComboBoxSkin.h"
+#include "shell/PictureCache.h"
 
 #include <QButtonGroup>
 #include <QColorDialog>
@@ -168,8 +169,8 @@ SensorDPI::SensorDPI(QWidget *parent)
             + buttonColor + QStringLiteral(";);background-image: url(") + picturePath
             + QStringLiteral("MinA.png);}"));
     }
-    swatchFrame[0] = QPixmap(picturePath + QStringLiteral("MinB.png"));
-    swatchFrame[1] = QPixmap(picturePath + QStringLiteral("MaxB.png"));
+    swatchFrame[0] = PictureCache::instance().pixmap(picturePath + QStringLiteral("MinB.png"));
+    swatchFrame[1] = PictureCache::instance().pixmap(picturePath + QStringLiteral("MaxB.png"));
     for (int i = 0; i < StageCount; ++i) {
         // Plain red until a stage colour is applied.
         Swatch(i)->setColour(QColor(255, 0, 0));

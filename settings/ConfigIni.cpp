@@ -55,9 +55,8 @@ void ConfigIni::ReplaceInstance(ConfigIni *store)
 
 ConfigIni::ConfigIni(const QString &path)
     : m_path(path)
-    , m_settings(path, QSettings::IniFormat)
+    , m_text(IniFile(path, true).read())
 {
-    m_settings.setIniCodec("UTF-8");
 }
 
 bool ConfigIni::IsEncodedKey(const QString &key)
@@ -75,25 +74,14 @@ QString ConfigIni::Decode(const QString &stored)
 
 QString ConfigIni::ReadValue(const QString &group, const QString &key)
 {
-    QVariant value;
-    {
-        QMutexLocker lock(&m_readMutex);
-        value = m_settings.value(group + QLatin1Char('/') + key);
-    }
-    // A value with commas reads as a list; as a single value it is the joined text.
-    const QString text = value.type() == QVariant::StringList ? value.toStringList().join(QLatin1Char(','))
-                                                              : value.toString();
+    // A comma list reads as its items joined again.
+    const QString text = m_text.text(group, key);
     return IsEncodedKey(key) ? Decode(text) : text;
 }
 
 QStringList ConfigIni::ReadList(const QString &group, const QString &key)
 {
-    QVariant value;
-    {
-        QMutexLocker lock(&m_readMutex);
-        value = m_settings.value(group + QLatin1Char('/') + key);
-    }
-    QStringList items = value.toStringList();
+    QStringList items = m_text.items(group, key).value_or(QStringList());
     if (IsEncodedKey(key)) {
         for (QString &item : items)
             item = Decode(item);
@@ -103,8 +91,7 @@ QStringList ConfigIni::ReadList(const QString &group, const QString &key)
 
 QStringList ConfigIni::Groups()
 {
-    QMutexLocker lock(&m_readMutex);
-    return m_settings.childGroups();
+    return m_text.groups();
 }
 
 namespace

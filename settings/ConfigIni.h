@@ -1,13 +1,13 @@
 #pragma once
 
-#include <QMutex>
-#include <QSettings>
+#include "io/IniFile.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVector>
 
 // The shipped device table and skin colours, usersetting/Config.ini beside the
-// executable. Read only; safe to read from any thread.
+// executable. Read once, as text, when the store is made; safe to read from any thread.
 class ConfigIni
 {
 public:
@@ -31,8 +31,7 @@ public:
 
 private:
     QString m_path;
-    QSettings m_settings;
-    QMutex m_readMutex; // one QSettings object must not be read from two threads at once
+    IniText m_text; // never changed after the constructor
 };
 
 // One typed reader per Config.ini key the program reads, so no caller spells a key.

@@ -1,5 +1,8 @@
 #include "settings/LabelsFile.h"
 
+#include "io/BoundedFile.h"
+#include "settings/TextMarkup.h"
+
 #include <QFile>
 #include <QXmlStreamReader>
 
@@ -19,10 +22,10 @@ QStringList names(std::initializer_list<const char *> list)
 
 void LabelsFile::Read(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    const BoundedFile::Result file = BoundedFile::read(path, MaxFileBytes);
+    if (!file.ok())
         return;
-    QXmlStreamReader reader(&file);
+    QXmlStreamReader reader(file.bytes);
     LabelsFile labels(reader);
     while (!reader.atEnd() && !reader.hasError()) {
         reader.readNext();
@@ -80,7 +83,7 @@ void LabelsFile::ReadChildTexts(const QStringList &children, bool companyRecords
             return;
         }
         // A child holding a further element is an error that ends the reading.
-        record.append(m_reader.readElementText());
+        record.append(TextMarkup::limit(m_reader.readElementText()));
         if (m_reader.hasError())
             return;
         if (companyRecords && name == QLatin1String("CompanyWeben")) {

@@ -20,7 +20,9 @@ extern QStringList CompanyNameTraditional;
 class LabelsFile
 {
 public:
+    // A file past MaxFileBytes, or one that is not a regular file, gives no labels.
     static void Read(const QString &path);
+    static constexpr qint64 MaxFileBytes = 1024 * 1024;
 
 private:
     explicit LabelsFile(QXmlStreamReader &reader)

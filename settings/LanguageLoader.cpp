@@ -1,7 +1,9 @@
 #include "settings/LanguageLoader.h"
 
+#include "io/BoundedFile.h"
 #include "settings/LabelsFile.h"
 #include "settings/LanguageTables.h"
+#include "settings/TextMarkup.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -136,11 +138,10 @@ void LanguageLoader::LoadNow(const QString &languageDir)
 
 void LanguageLoader::ParseLanguageFile(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    const BoundedFile::Result file = BoundedFile::read(path, MaxLanguageFileBytes);
+    if (!file.ok())
         return;
-    const QByteArray data = file.readAll();
-    file.close();
+    const QByteArray &data = file.bytes;
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(data, &error);
     if (error.error != QJsonParseError::NoError)
@@ -167,7 +168,7 @@ void LanguageLoader::WalkLanguageJson(const QJsonValue &value, const QString &na
             const QJsonValue child = it.value();
             if (child.isString() && !child.toString().isEmpty()) {
                 if (QMap<QString, QString> *scratch = sectionScratch())
-                    scratch->insert(member, child.toString());
+                    scratch->insert(member, TextMarkup::limit(child.toString()));
             }
             WalkLanguageJson(child, member);
         }
@@ -199,15 +200,15 @@ void LanguageLoader::ReadOptionArray(const QJsonArray &array, const QString &nam
         const QJsonObject entry = element.toObject();
         if (m_part == Part::Mouse) {
             if (name == QLatin1String("receiverStatusList")) {
-                receiverStatusScratch.append({ entry.value(QStringLiteral("option")).toString(),
-                    entry.value(QStringLiteral("info")).toString() });
+                receiverStatusScratch.append({ TextMarkup::limit(entry.value(QStringLiteral("option")).toString()),
+                    TextMarkup::limit(entry.value(QStringLiteral("info")).toString()) });
             } else {
                 for (OptionArray &a : mouseOptionArrays) {
                     if (name != QLatin1String(a.name))
                         continue;
                     const QJsonValue keyValue = entry.value(QLatin1String(a.keyMember));
                     const QString key = a.numericKey ? numberKey(keyValue) : keyValue.toString();
-                    const QString text = entry.value(QLatin1String(a.textMember)).toString();
+                    const QString text = TextMarkup::limit(entry.value(QLatin1String(a.textMember)).toString());
                     // The key page takes several labels of one value by position.
                     if (a.table == &KeyOptions) {
                         a.labels.insert(key, text);

@@ -13,6 +13,9 @@ using LanguageSectionTexts = QMap<QString, QMap<QString, QString>>;
 class LanguageLoader
 {
 public:
+    // A language file is about 15 KB; a larger one, or one that is not a regular file,
+    // gives no texts.
+    static constexpr qint64 MaxLanguageFileBytes = 1024 * 1024;
     // The file of a language index: "en.json", "zh-CN.json" or "zh-TW.json" for 0, 1, 2.
     // Only these three ship, so any other index gets the English file.
     static QString LanguageFileName(int index);

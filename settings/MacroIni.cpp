@@ -20,20 +20,18 @@ MacroIni *MacroIni::Instance()
 }
 
 MacroIni::MacroIni(const QString &path)
-    : m_settings(path, QSettings::IniFormat)
+    : m_file(path, true, MaxFileBytes)
 {
-    m_settings.setIniCodec("UTF-8");
 }
 
 void MacroIni::WriteValue(const QString &group, const QString &key, const QString &text)
 {
-    m_settings.setValue(group + QLatin1Char('/') + key, text);
-    m_settings.sync();
+    m_file.update([&](IniText &ini) { ini.setText(group, key, text); });
 }
 
 QString MacroIni::ReadValue(const QString &group, const QString &key)
 {
-    return m_settings.value(group + QLatin1Char('/') + key).toString();
+    return m_file.read().text(group, key);
 }
 
 int storedLanguageIndex()

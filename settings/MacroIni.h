@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QSettings>
+#include "io/IniFile.h"
+
 #include <QString>
 
 // The user's own settings, AppDataDir/Macro.ini: language, start with the desktop,
@@ -11,13 +12,18 @@ public:
     static MacroIni *Instance();
 
     // Written through to the file at once: the process may end with exit().
+    // Read afresh each time; a missing file, a value that is not text or a file that
+    // cannot be read safely gives an empty text.
     void WriteValue(const QString &group, const QString &key, const QString &text);
     QString ReadValue(const QString &group, const QString &key);
+
+    // A few settings; a file past this is not ours.
+    static constexpr qint64 MaxFileBytes = 64 * 1024;
 
 private:
     explicit MacroIni(const QString &path);
 
-    QSettings m_settings;
+    IniFile m_file;
 };
 
 // Language/Language of Macro.ini as an index 0..2; anything else reads as 0.

@@ -747,7 +747,7 @@ void DialogChange::OpenDevice(const DeviceAllInfo &entry)
     mainPageActive = 1;
     workerRunRequest = true;
     if (workerThread)
-        workerThread->start(QThread::InheritPriority);
+        workerThread->StartPass();
 }
 
 DialogChange::GateResult DialogChange::RunFirmwareGate(const DeviceAllInfo &entry)

@@ -163,7 +163,6 @@ void DialogMain::MigrateLegacyLanguage()
         MacroIni::Instance()->WriteValue(
             QStringLiteral("Language"), QStringLiteral("Language"), QString::number(legacyIndex));
     legacy->remove(QStringLiteral("LanguageIndex"));
-    legacy->sync();
 }
 
 void DialogMain::DelayMs(int ms)

@@ -1,33 +1,8 @@
 #include "shell/PictureCache.h"
 
-#include <QBuffer>
-#include <QFile>
-#include <QImageReader>
+#include "shell/PictureFile.h"
+
 #include <thread>
-
-namespace
-{
-// The file's bytes, which stop reading once the cache stops: the decoder then gives
-// up at its next read instead of finishing a picture nobody will see.
-class StoppableBuffer : public QBuffer
-{
-public:
-    StoppableBuffer(const QByteArray &bytes, const std::atomic<bool> &stop)
-        : m_stop(stop)
-    {
-        setData(bytes);
-    }
-
-protected:
-    qint64 readData(char *data, qint64 maxSize) override
-    {
-        return m_stop ? -1 : QBuffer::readData(data, maxSize);
-    }
-
-private:
-    const std::atomic<bool> &m_stop;
-};
-} // namespace
 
 PictureCache &PictureCache::instance()
 {
@@ -79,10 +54,7 @@ void PictureCache::decodePending()
             }
             path = m_pending.first();
         }
-        QFile file(path);
-        StoppableBuffer bytes(file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray(), m_stop);
-        bytes.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
-        QImage image = QImageReader(&bytes).read();
+        QImage image = PictureFile::read(path, &m_stop);
         std::lock_guard<std::mutex> lock(m_mutex);
         m_images.insert(path, image);
         m_pending.removeOne(path);
@@ -101,7 +73,11 @@ QPixmap PictureCache::pixmap(const QString &path)
         m_decoded.wait(lock, [&] { return !m_pending.contains(path); });
         image = m_images.take(path);
     }
-    const QPixmap picture = image.isNull() ? QPixmap(path) : QPixmap::fromImage(std::move(image));
+    // A picture the thread did not decode (never handed to it, or dropped at stop) is
+    // decoded here, under the same bounds.
+    if (image.isNull())
+        image = PictureFile::read(path);
+    const QPixmap picture = QPixmap::fromImage(std::move(image));
     m_pixmaps.insert(path, picture);
     return picture;
 }

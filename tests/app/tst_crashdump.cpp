@@ -9,13 +9,17 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -99,8 +103,10 @@ private slots:
     }
 
     // The handler is in force before the first shipped or stored file is read. Every
-    // such file is a pipe here: the copy of the application stops inside the first read,
-    // whichever file that is, and a fatal signal at that moment must leave a report.
+    // such file is a pipe here, with a writer waiting on each: a writer's open returns
+    // once the copy of the application opens that pipe (its readers open without
+    // blocking and refuse a pipe at once), and a fatal signal from then on must leave
+    // a report.
     void startingCopyIsCoveredFromItsFirstFileRead()
     {
         QTemporaryDir home;
@@ -116,6 +122,31 @@ private slots:
             QVERIFY(QDir().mkpath(QFileInfo(pipe).path()));
             QVERIFY(::mkfifo(QFile::encodeName(pipe).constData(), 0600) == 0);
         }
+        QSemaphore opened;
+        std::vector<int> writers(size_t(pipes.size()), -1);
+        std::vector<std::thread> waiting;
+        for (int i = 0; i < pipes.size(); ++i) {
+            const QByteArray name = QFile::encodeName(pipes[i]);
+            waiting.emplace_back([name, i, &writers, &opened] {
+                writers[size_t(i)] = ::open(name.constData(), O_WRONLY);
+                opened.release();
+            });
+        }
+        // Every writer still waiting is let go at the end, whatever happened.
+        const auto releaseWriters = qScopeGuard([&] {
+            for (const QString &pipe : pipes) {
+                // A writer's open returns once a reader has come, even one gone again.
+                const int reader = ::open(QFile::encodeName(pipe).constData(), O_RDONLY | O_NONBLOCK);
+                if (reader >= 0)
+                    ::close(reader);
+            }
+            for (std::thread &t : waiting)
+                t.join();
+            for (const int fd : writers) {
+                if (fd >= 0)
+                    ::close(fd);
+            }
+        });
 
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", "offscreen");
@@ -128,21 +159,9 @@ private slots:
         copy.start(app, QStringList());
         QVERIFY(copy.waitForStarted());
 
-        // Opening a pipe for writing succeeds only once the copy has it open for reading.
-        int writer = -1;
-        for (int waited = 0; writer < 0 && waited < 1500; ++waited) {
-            for (const QString &pipe : pipes) {
-                writer = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK);
-                if (writer >= 0)
-                    break;
-            }
-            if (writer < 0)
-                QTest::qWait(10);
-        }
-        QVERIFY2(writer >= 0, "the starting copy read none of its files");
+        QVERIFY2(opened.tryAcquire(1, 15000), "the starting copy read none of its files");
         ::kill(pid_t(copy.processId()), SIGSEGV);
         QVERIFY2(copy.waitForFinished(10000), "the copy did not end on SIGSEGV");
-        ::close(writer);
         QCOMPARE(copy.exitStatus(), QProcess::NormalExit);
         QCOMPARE(copy.exitCode(), 128 + SIGSEGV);
         QCOMPARE(QDir(data + "/Exception").entryList({ "*.dmp" }, QDir::Files).size(), 1);

@@ -12,6 +12,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "HostileFiles.h"
+
+#include <unistd.h>
+
 class TestStartup : public QObject
 {
     Q_OBJECT
@@ -67,20 +71,20 @@ class TestStartup : public QObject
 
     // Starts the application on a 1920 x 1080 screen of the given resolution and
     // returns the picture of its top window it saves before it quits.
-    static Run start(const QString &home, int dpi)
+    static Run start(const QString &home, int dpi, const QString &appDir = QString())
     {
         // Other X servers starting and ending on this machine at the same moment can
         // take a display away; such a run is repeated, anything else is an answer.
         Run run;
         for (int attempt = 0; attempt < 3; ++attempt) {
-            run = startOnce(home, dpi);
+            run = startOnce(home, dpi, appDir);
             if (!run.error.contains("could not connect to display"))
                 break;
         }
         return run;
     }
 
-    static Run startOnce(const QString &home, int dpi)
+    static Run startOnce(const QString &home, int dpi, const QString &appDir)
     {
         Run run;
         const XServer server(dpi);
@@ -110,7 +114,8 @@ class TestStartup : public QObject
         QFile::remove(shot);
         QProcess app;
         app.setProcessEnvironment(env);
-        app.start(QCoreApplication::applicationDirPath() + "/VarndelDriver", QStringList());
+        app.start((appDir.isEmpty() ? QCoreApplication::applicationDirPath() : appDir) + "/VarndelDriver",
+            QStringList());
         if (!app.waitForStarted(5000)) {
             run.error = "the application did not start";
             return run;
@@ -125,6 +130,37 @@ class TestStartup : public QObject
             run.error = "no picture; exit code " + QString::number(app.exitCode()) + ": "
                 + QString::fromLocal8Bit(app.readAllStandardError());
         return run;
+    }
+
+    // A copy of the application's folder in which the files named (relative paths) are
+    // left out for the caller to put; everything else links to the real folder. The
+    // executable is a file of its own, so the application takes the copy as its folder.
+    static bool mirrorAppDir(const QString &from, const QString &to, const QStringList &leftOut)
+    {
+        if (!QDir().mkpath(to))
+            return false;
+        for (const QFileInfo &entry : QDir(from).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System)) {
+            const QString name = entry.fileName();
+            const QString target = to + "/" + name;
+            QStringList inside;
+            for (const QString &path : leftOut) {
+                if (path.startsWith(name + "/"))
+                    inside << path.mid(name.size() + 1);
+            }
+            if (leftOut.contains(name))
+                continue;
+            if (!inside.isEmpty()) {
+                if (!mirrorAppDir(entry.filePath(), target, inside))
+                    return false;
+            } else if (name == "VarndelDriver") {
+                if (::link(QFile::encodeName(entry.filePath()), QFile::encodeName(target)) != 0
+                    && !QFile::copy(entry.filePath(), target))
+                    return false;
+            } else if (!QFile::link(entry.filePath(), target)) {
+                return false;
+            }
+        }
+        return true;
     }
 
 private slots:
@@ -172,6 +208,56 @@ private slots:
             for (int x = 0; x < a.width(); ++x)
                 differing += a.pixel(x, y) != b.pixel(x, y);
         QVERIFY2(differing < 200, qPrintable(QStringLiteral("%1 pixels differ").arg(differing)));
+    }
+
+    // Every file the application reads from outside made hostile at once (a row per
+    // kind): it still starts and shows its window, none of them holds it up.
+    void hostileFilesStillGiveTheWindow_data()
+    {
+        QTest::addColumn<int>("kind"); // a HostileFiles kind, or -1 for a huge variant in the INI files
+        for (const HostileFiles::Kind kind : HostileFiles::all())
+            QTest::newRow(HostileFiles::name(kind)) << int(kind);
+        QTest::newRow("huge variant in the INI files") << -1;
+    }
+    void hostileFilesStillGiveTheWindow()
+    {
+        QFETCH(int, kind);
+        QTemporaryDir home;
+        const QString app = home.path() + "/app";
+        const QString data = dataDir(home.path());
+        const QString keys = home.path() + "/config/Software/VARNDEL Driver/VARNDEL Driver/";
+        const QStringList iniFiles { app + "/usersetting/Config.ini", data + "/Macro.ini",
+            keys + "Mouse Drive Test.conf", keys + "VARNDEL Driver.conf" };
+        const QStringList appFiles { "Language/en.json", "Language/Net.xml", "driver_sensor.h",
+            "Picture/DialogChange/MainBack.png", "bin/hostile.bin" };
+        const QStringList otherFiles { data + "/usersetting/SensorPage/Level.ini",
+            data + "/Device_Info/Device_CID17_MID01.bin", data + "/Simulation/mouse1.flash" };
+        QStringList leftOut { "usersetting/Config.ini" };
+        if (kind >= 0)
+            leftOut << appFiles;
+        QVERIFY(mirrorAppDir(QCoreApplication::applicationDirPath(), app, leftOut));
+
+        if (kind < 0) {
+            for (const QString &path : iniFiles) {
+                QDir().mkpath(QFileInfo(path).path());
+                QFile file(path);
+                QVERIFY(file.open(QIODevice::WriteOnly));
+                file.write("[General]\nLanguageIndex=" + HostileFiles::hugeListVariant() + "\nUpdateFailInfo="
+                    + HostileFiles::hugePolygonVariant() + "\n[Option]\nDeviceTotal=" + HostileFiles::hugeListVariant()
+                    + "\nVID=" + HostileFiles::hugePolygonVariant() + "\n[Language]\nLanguage="
+                    + HostileFiles::hugeListVariant() + "\n");
+            }
+        } else {
+            QStringList paths = iniFiles + otherFiles;
+            for (const QString &file : appFiles)
+                paths << app + "/" + file;
+            for (const QString &path : paths)
+                QVERIFY2(HostileFiles::make(path, HostileFiles::Kind(kind)), qPrintable(path));
+        }
+
+        const Run run = start(home.path(), 96, app);
+        QVERIFY2(run.error.isEmpty(), qPrintable(run.error));
+        QCOMPARE(run.shot.size(), QSize(1020, 700));
     }
 };
 

@@ -507,8 +507,7 @@ private slots:
         QCOMPARE(pages->calls, QStringList { "SigSetver(0)" });
         // Config.ini: CID "23" (stored encoded), Drive1 MID "4".
         auto registry = openFirmwareRegistry();
-        QCOMPARE(registry->format(), QSettings::NativeFormat);
-        QCOMPARE(registry->value(QStringLiteral("MouseVer234")).toString(), QStringLiteral("v2.03"));
+        QCOMPARE(registry->value(QStringLiteral("MouseVer234")), QStringLiteral("v2.03"));
     }
 };
 

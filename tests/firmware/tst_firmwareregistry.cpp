@@ -15,8 +15,8 @@ private slots:
         FirmwareRegistry::WriteMouseVersion(0, QStringLiteral("v2.03"));
         FirmwareRegistry::WriteMouseVersion(2, QStringLiteral("v1.0A"));
         auto registry = openFirmwareRegistry();
-        QCOMPARE(registry->value(QStringLiteral("MouseVer234")).toString(), QStringLiteral("v2.03"));
-        QCOMPARE(registry->value(QStringLiteral("MouseVer235")).toString(), QStringLiteral("v1.0A"));
+        QCOMPARE(registry->value(QStringLiteral("MouseVer234")), QStringLiteral("v2.03"));
+        QCOMPARE(registry->value(QStringLiteral("MouseVer235")), QStringLiteral("v1.0A"));
         QCOMPARE(FirmwareRegistry::ReadMouseVersion(0), QStringLiteral("v2.03"));
         QCOMPARE(FirmwareRegistry::ReadMouseVersion(1), QString());
     }
@@ -24,7 +24,7 @@ private slots:
     void updateFailInfo()
     {
         FirmwareRegistry::WriteUpdateFailInfo(210, 4, 3, 7);
-        QCOMPARE(openFirmwareRegistry()->value(QStringLiteral("UpdateFailInfo")).toString(),
+        QCOMPARE(openFirmwareRegistry()->value(QStringLiteral("UpdateFailInfo")),
             QStringLiteral("210,4,3,7"));
         QCOMPARE(FirmwareRegistry::ReadUpdateFailInfo(), QStringLiteral("210,4,3,7"));
         FirmwareRegistry::RemoveUpdateFailInfo();

@@ -398,7 +398,6 @@ private slots:
         if (!record.isEmpty()) {
             auto registry = openFirmwareRegistry();
             registry->setValue("UpdateFailInfo", record);
-            registry->sync();
         }
         for (const QString &d : devices)
             workerDeviceList << listed(d);

@@ -460,7 +460,7 @@ private slots:
         QVERIFY2(look().startsWith("start " + startKey + " shown"), qPrintable(look()));
         if (ready || messageKey == "ErrorFile")
             QCOMPARE(dialog->imageReady, ready);
-        QCOMPARE(openFirmwareRegistry()->value("UpdateFailInfo").toString(), record);
+        QCOMPARE(openFirmwareRegistry()->value("UpdateFailInfo"), record);
         // The boot-mode query is only made with an image to ask about.
         if (messageKey == "ErrorFile" || SimulationControl::callCount("UsbUpgradeC_FindBootDevices") > 0)
             QCOMPARE(SimulationControl::callCount("UsbUpgradeC_FindBootDevices"),

@@ -44,7 +44,7 @@ class TestDialogMain : public QObject
 
     DialogMain *window = nullptr;
 
-    static std::unique_ptr<QSettings> legacyKey()
+    static std::unique_ptr<RegistryKey> legacyKey()
     {
         return openUserRegistryKey(QStringLiteral("Software/%1/%1/%1").arg(AppName));
     }
@@ -268,8 +268,7 @@ private slots:
         QFETCH(int, expectedIndex);
         delete window;
         MacroIni::Instance()->WriteValue("Language", "Language", stored);
-        legacyKey()->setValue("LanguageIndex", legacy);
-        legacyKey()->sync();
+        legacyKey()->setValue("LanguageIndex", QString::number(legacy));
 
         window = new DialogMain(nullptr);
         QCOMPARE(MacroIni::Instance()->ReadValue("Language", "Language"), QString::number(expectedIndex));

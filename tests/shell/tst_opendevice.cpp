@@ -23,52 +23,23 @@
 #include <QTest>
 #include <QToolButton>
 #include <atomic>
-#include <dlfcn.h>
-#include <pthread.h>
 
 using Kind = SimulationControl::DeviceKind;
 
-// Watches the start of one thread from the thread itself. This executable's own
-// pthread_create stands in front of the C library's (Qt calls it through the dynamic
-// linker): for the watched QThread it reads mainPageActive as the new thread's first
-// step, and holds the starting thread until that read is done, so a flag set just
-// after the start is seen as unset, every time.
+// Watches the start of the worker's pass from the new thread itself: its first step
+// reads mainPageActive, and the starting thread is held (through the worker's start
+// seam) until that read is done, so a flag set just after the start is seen as
+// unset, every time.
 namespace StartWatch
 {
-QThread *watched = nullptr;
 std::atomic<int> flagSeen { -1 };
 QSemaphore looked;
-
-struct Start {
-    void *(*routine)(void *);
-    void *arg;
-};
-
-void *firstStep(void *context)
+void holdStarter()
 {
-    const Start start = *static_cast<Start *>(context);
-    delete static_cast<Start *>(context);
-    flagSeen = int(mainPageActive);
-    looked.release();
-    return start.routine(start.arg);
+    Worker::afterStartForTests = nullptr;
+    looked.tryAcquire(1, 5000);
 }
 } // namespace StartWatch
-
-extern "C" int pthread_create(
-    pthread_t *thread, const pthread_attr_t *attributes, void *(*routine)(void *), void *arg)
-{
-    using Create = int (*)(pthread_t *, const pthread_attr_t *, void *(*)(void *), void *);
-    static const auto create = reinterpret_cast<Create>(dlsym(RTLD_NEXT, "pthread_create"));
-    // Qt starts a QThread with the QThread itself as the argument.
-    if (!StartWatch::watched || arg != StartWatch::watched)
-        return create(thread, attributes, routine, arg);
-    StartWatch::watched = nullptr;
-    const int result
-        = create(thread, attributes, StartWatch::firstStep, new StartWatch::Start { routine, arg });
-    if (result == 0)
-        StartWatch::looked.tryAcquire(1, 5000);
-    return result;
-}
 
 // A tile click: the firmware gate, and the order in which a device is opened.
 class TestOpenDevice : public QObject
@@ -235,11 +206,19 @@ private slots:
         QCOMPARE(tileButtons.size(), 1);
         devicePath = receiver;
         StartWatch::flagSeen = -1;
-        StartWatch::watched = workerThread;
+        const QMetaObject::Connection watch = connect(
+            workerThread, &QThread::started, workerThread,
+            [] {
+                StartWatch::flagSeen = int(mainPageActive);
+                StartWatch::looked.release();
+            },
+            Qt::DirectConnection);
+        Worker::afterStartForTests = &StartWatch::holdStarter;
 
         QTest::mouseClick(tileButtons[0], Qt::LeftButton);
         QTRY_VERIFY(workerThread->isFinished());
-        StartWatch::watched = nullptr;
+        disconnect(watch);
+        Worker::afterStartForTests = nullptr;
         QVERIFY2(StartWatch::flagSeen != -1, "the worker's start was not watched");
         QCOMPARE(int(StartWatch::flagSeen), 1);
     }

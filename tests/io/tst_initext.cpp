@@ -1,0 +1,144 @@
+// INI text read and written as the settings stores have always kept it: the same
+// answers as Qt's own INI reader for text and lists, and files it reads back.
+#include "io/IniText.h"
+
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+class TestIniText : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir dir;
+
+    // What Qt's INI reader makes of the same file, as items.
+    QStringList qtItems(const QByteArray &file, const QString &key, bool utf8)
+    {
+        // A file name of its own each time: Qt keeps what it read of a path.
+        static int calls = 0;
+        const QString path = dir.filePath(QStringLiteral("qt%1.ini").arg(++calls));
+        QFile out(path);
+        out.open(QIODevice::WriteOnly);
+        out.write(file);
+        out.close();
+        QSettings settings(path, QSettings::IniFormat);
+        if (utf8)
+            settings.setIniCodec("UTF-8");
+        const QVariant value = settings.value(key);
+        return value.type() == QVariant::StringList ? value.toStringList() : QStringList { value.toString() };
+    }
+
+private slots:
+    void readsValuesAsQtDoes_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::newRow("plain") << QByteArray("v=abc");
+        QTest::newRow("spaces around") << QByteArray("v=  a b  ");
+        QTest::newRow("list") << QByteArray("v=1, 2 ,3");
+        QTest::newRow("trailing comma") << QByteArray("v=1,");
+        QTest::newRow("quoted comma") << QByteArray("v=\"210,1,5,6\"");
+        QTest::newRow("quoted spaces") << QByteArray("v=\" a \"");
+        QTest::newRow("escapes") << QByteArray("v=a\\tb\\\\c\\\"d\\x41\\101");
+        QTest::newRow("utf-8") << QByteArray("v=\xc3\xa9t\xc3\xa9");
+        QTest::newRow("doubled at") << QByteArray("v=@@x");
+        QTest::newRow("equals in value") << QByteArray("v=a=b");
+        QTest::newRow("crlf") << QByteArray("v=abc\r\n");
+        QTest::newRow("empty") << QByteArray("v=");
+    }
+    void readsValuesAsQtDoes()
+    {
+        QFETCH(QByteArray, line);
+        const QByteArray file = "[G]\n" + line + "\n";
+        const IniText ini = IniText::parse(file, true);
+        QCOMPARE(ini.items(QStringLiteral("G"), QStringLiteral("v")).value_or(QStringList { "<missing>" }),
+            qtItems(file, QStringLiteral("G/v"), true));
+    }
+
+    // Typed values are never decoded: they read as missing, like a key that is absent,
+    // and a later write keeps them as they stand.
+    void typedValuesReadAsMissing_data()
+    {
+        QTest::addColumn<QByteArray>("value");
+        QTest::newRow("huge list") << QByteArray("@Variant(\\0\\0\\0\\v\\x7f\\xff\\xff\\xff)");
+        QTest::newRow("rect") << QByteArray("@Rect(1 2 3 4)");
+        QTest::newRow("invalid") << QByteArray("@Invalid()");
+        QTest::newRow("in a list") << QByteArray("a, @Variant(\\0\\0\\0\\v\\x7f\\xff\\xff\\xff)");
+    }
+    void typedValuesReadAsMissing()
+    {
+        QFETCH(QByteArray, value);
+        IniText ini = IniText::parse("[G]\nt=" + value + "\nk=kept\n", true);
+        QVERIFY(!ini.items(QStringLiteral("G"), QStringLiteral("t")));
+        QCOMPARE(ini.text(QStringLiteral("G"), QStringLiteral("t")), QString());
+        QCOMPARE(ini.text(QStringLiteral("G"), QStringLiteral("k")), QStringLiteral("kept"));
+        ini.setText(QStringLiteral("G"), QStringLiteral("k"), QStringLiteral("new"));
+        QVERIFY(ini.serialize().contains("t=" + value + "\n"));
+    }
+
+    // What we write, Qt's reader reads back unchanged, in both layouts: UTF-8 for our
+    // INI files, Latin-1 with escapes for the registry's.
+    void writtenTextsReadBack_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("utf8");
+        for (const bool utf8 : { true, false }) {
+            const char *layout = utf8 ? "utf-8" : "latin-1";
+            QTest::addRow("%s plain", layout) << QStringLiteral("v2.03") << utf8;
+            QTest::addRow("%s record", layout) << QStringLiteral("211,8,23,4") << utf8;
+            QTest::addRow("%s at sign", layout) << QStringLiteral("@Variant(x)") << utf8;
+            QTest::addRow("%s spaces", layout) << QStringLiteral(" a; b ") << utf8;
+            QTest::addRow("%s controls", layout) << QStringLiteral("a\nb\t\"c\\\x01" "1") << utf8;
+            QTest::addRow("%s non-ascii", layout) << QStringLiteral("\u00e9\u4e2d") << utf8;
+        }
+    }
+    void writtenTextsReadBack()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, utf8);
+        IniText ini = IniText::parse("[G]\nother=1\n", utf8);
+        ini.setText(QStringLiteral("G"), QStringLiteral("v"), text);
+        ini.setText(QString(), QStringLiteral("top"), text);
+        const QByteArray file = ini.serialize();
+        QCOMPARE(qtItems(file, QStringLiteral("G/v"), utf8), QStringList { text });
+        QCOMPARE(qtItems(file, QStringLiteral("top"), utf8), QStringList { text });
+        const IniText again = IniText::parse(file, utf8);
+        QCOMPARE(again.text(QStringLiteral("G"), QStringLiteral("v")), text);
+        QCOMPARE(again.text(QString(), QStringLiteral("top")), text);
+        QCOMPARE(again.text(QStringLiteral("G"), QStringLiteral("other")), QStringLiteral("1"));
+    }
+
+    // Backslashes at a line's end: an escaped one ends the line, a lone one would join
+    // the next. A key written after such a value must read back.
+    void rewrittenFileKeepsEveryKey_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::newRow("escaped backslash at the line end") << QByteArray("[G]\nx=a\\\\\n");
+        QTest::newRow("lone backslash before blanks") << QByteArray("[G]\nx=a\\ \n");
+        QTest::newRow("lone backslash at the file's end") << QByteArray("[G]\nx=a\\");
+        QTest::newRow("continued line") << QByteArray("[G]\nx=a\\\nb\n");
+    }
+    void rewrittenFileKeepsEveryKey()
+    {
+        QFETCH(QByteArray, file);
+        IniText ini = IniText::parse(file, true);
+        const QString x = ini.text(QStringLiteral("G"), QStringLiteral("x"));
+        ini.setText(QStringLiteral("G"), QStringLiteral("k"), QStringLiteral("v"));
+        const IniText again = IniText::parse(ini.serialize(), true);
+        QCOMPARE(again.text(QStringLiteral("G"), QStringLiteral("k")), QStringLiteral("v"));
+        QCOMPARE(again.text(QStringLiteral("G"), QStringLiteral("x")), x);
+    }
+
+    void groupsAndRemoval()
+    {
+        IniText ini = IniText::parse("[General]\ntop=1\n[Option]\na=1\n[Drive1]\nb=2\n[Empty]\n", true);
+        QCOMPARE(ini.groups(), (QStringList { "Option", "Drive1" }));
+        QCOMPARE(ini.text(QString(), QStringLiteral("top")), QStringLiteral("1"));
+        ini.remove(QStringLiteral("Option"), QStringLiteral("a"));
+        QVERIFY(!ini.contains(QStringLiteral("Option"), QStringLiteral("a")));
+        QCOMPARE(ini.groups(), QStringList { "Drive1" });
+    }
+};
+
+QTEST_GUILESS_MAIN(TestIniText)
+#include "tst_initext.moc"
