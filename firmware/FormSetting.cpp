@@ -313,7 +313,8 @@ void FormSetting::SlotAllLanguage(int index)
     // The labels file may hold no company record, or a short one.
     const QStringList company = CompanyInfo.value(0);
     const bool chinese = index == 1 || index == 2;
-    ui->pushButton_4->setText(company.value(chinese ? 1 : 0));
+    const QString traditional = index == 2 ? CompanyNameTraditional.value(0) : QString();
+    ui->pushButton_4->setText(traditional.isEmpty() ? company.value(chinese ? 1 : 0) : traditional);
     ui->pushButton_3->setText(company.value(chinese ? 2 : 3));
 
     ui->label->setText(languageText(home, QStringLiteral("Version"), index) + QStringLiteral("1.0.2.0"));

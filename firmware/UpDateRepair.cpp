@@ -104,6 +104,7 @@ UpDateRepair::UpDateRepair(QWidget *parent)
     , ui(new Ui::UpDateRepair)
 {
     ui->setupUi(this);
+    startButtonPos = ui->NewHong_2->pos();
     ui->NewHong->hide();
     ui->progressBar_2->hide();
     ui->NewHong_2->hide();
@@ -114,8 +115,7 @@ UpDateRepair::UpDateRepair(QWidget *parent)
 
     ui->ToolText->setStyleSheet(QStringLiteral("#ToolText{color: %1;background-color:rgba(0,0,0,0);}")
                                     .arg(ConfigTable::colorRgb(ConfigTable::SkinColor::Label)));
-    ui->ToolText_2->setStyleSheet(
-        QStringLiteral("#ToolText_2{color: rgb(255,0,0);background-color:rgba(0,0,0,0);}"));
+    SetTone(Tone::Error);
     const QString buttonSheet
         = QStringLiteral("QToolButton{border:0px;background-position:center;background-repeat:no-repeat;"
                          "color: %1;border-image: url(%2ok_nr.png);}"
@@ -157,6 +157,7 @@ void UpDateRepair::SlotAllLanguage(int index)
     using namespace LanguageTables;
     ui->ToolText->setText(languageText(home, QStringLiteral("WarnUpdate"), index));
     warnUpdateText = languageText(home, QStringLiteral("WarnUpdate"), index);
+    upgradingText = languageText(LanguageTables::update, QStringLiteral("DialogUpgradeRunning"), index);
     upgradeStartText = languageText(LanguageTables::update, QStringLiteral("DialogUpgradeStart"), index);
     notDeviceText = languageText(home, QStringLiteral("NotDevice"), index);
     sameDeviceText = languageText(home, QStringLiteral("SameDevice"), index);
@@ -190,6 +191,7 @@ void UpDateRepair::setVisible(bool visible)
 void UpDateRepair::ResetUi()
 {
     showingResult = false;
+    ui->NewHong_2->move(startButtonPos);
     ui->NewHong_2->setText(upgradeStartText);
     ui->NewHong_2->show();
     ui->NewHong->setText(cancelText);
@@ -204,6 +206,7 @@ void UpDateRepair::ResetUi()
 
 void UpDateRepair::ShowReadyState()
 {
+    ui->NewHong_2->move(startButtonPos);
     ui->NewHong_2->setText(upgradeStartText);
     ui->NewHong_2->show();
     ui->NewHong->setText(cancelText);
@@ -212,6 +215,7 @@ void UpDateRepair::ShowReadyState()
     ui->CloseButton->show();
     ui->CloseButton->setEnabled(true);
     ui->ToolText_2->setText(readyUpdateText);
+    SetTone(Tone::Neutral);
     ui->ToolText_2->show();
     ui->progressBar_2->hide();
     BindKeys();
@@ -219,6 +223,7 @@ void UpDateRepair::ShowReadyState()
 
 void UpDateRepair::ShowIdleState()
 {
+    ui->NewHong_2->move(startButtonPos);
     ui->NewHong_2->setText(okText);
     ui->NewHong_2->show();
     ui->NewHong->show();
@@ -238,7 +243,9 @@ void UpDateRepair::ShowRunningState()
     ui->NewHong->setEnabled(false);
     ui->CloseButton->show();
     ui->CloseButton->setEnabled(false);
-    ui->ToolText_2->setText(warnUpdateText);
+    // The standing instruction stays above; the message says what is going on.
+    ui->ToolText_2->setText(upgradingText);
+    SetTone(Tone::Neutral);
     ui->ToolText_2->show();
     ui->progressBar_2->show();
     BindKeys();
@@ -247,6 +254,16 @@ void UpDateRepair::ShowRunningState()
 void UpDateRepair::SetMessage(QString text)
 {
     ui->ToolText_2->setText(text);
+    SetTone(Tone::Error);
+}
+
+void UpDateRepair::SetTone(Tone tone)
+{
+    const QString colour = tone == Tone::Neutral ? ConfigTable::colorRgb(ConfigTable::SkinColor::Label)
+        : tone == Tone::Success                  ? QStringLiteral("rgb(80,240,0)")
+                                                 : QStringLiteral("rgb(255,0,0)");
+    ui->ToolText_2->setStyleSheet(
+        QStringLiteral("#ToolText_2{color: %1;background-color:rgba(0,0,0,0);}").arg(colour));
 }
 
 void UpDateRepair::HideCancelAndProgress()
@@ -255,18 +272,24 @@ void UpDateRepair::HideCancelAndProgress()
     ui->progressBar_2->hide();
 }
 
-void UpDateRepair::ShowResult(const QString &text)
+void UpDateRepair::ShowResult(bool success)
 {
     showingResult = true;
-    ui->ToolText_2->setText(text);
+    ui->ToolText_2->setText(success ? upgradeSuccessText : upgradeFailText);
+    SetTone(success ? Tone::Success : Tone::Error);
     ui->ToolText_2->show();
+    ui->NewHong_2->setText(okText);
+    ui->NewHong_2->show();
+    ui->NewHong_2->setEnabled(true);
+    ui->NewHong->hide();
+    ui->CloseButton->setEnabled(true);
+    // Alone, the button stands in the middle.
+    ui->NewHong_2->move((ui->AutoRepair->width() - ui->NewHong_2->width()) / 2, ui->NewHong_2->y());
 }
 
 void UpDateRepair::SlotAutoRepair(int index)
 {
-    ShowResult(index != 0 ? upgradeFailText : upgradeSuccessText);
-    ui->NewHong_2->setText(okText);
-    ui->NewHong->show();
+    ShowResult(index == 0);
     BindKeys();
 }
 
@@ -282,21 +305,11 @@ void UpDateRepair::SlotProgress(int schedue, int Discrib)
         ui->progressBar_2->setValue(schedue);
         break;
     case 1:
-        ui->NewHong_2->setText(okText);
-        ui->NewHong->show();
-        ui->NewHong_2->show();
-        ShowResult(upgradeFailText);
-        ui->CloseButton->setEnabled(true);
-        ui->NewHong->setEnabled(true);
+        ShowResult(false);
         break;
     case 2:
-        ui->NewHong_2->setText(okText);
-        ShowResult(upgradeSuccessText);
+        ShowResult(true);
         ui->progressBar_2->setValue(100);
-        ui->NewHong->show();
-        ui->NewHong_2->show();
-        ui->CloseButton->setEnabled(true);
-        ui->NewHong->setEnabled(true);
         break;
     case 3:
         ui->NewHong->hide();
@@ -306,19 +319,11 @@ void UpDateRepair::SlotProgress(int schedue, int Discrib)
         ui->progressBar_2->setValue(0);
         break;
     case 5:
-        ui->NewHong_2->setText(okText);
-        ui->NewHong_2->show();
-        ShowResult(upgradeFailText);
-        ui->NewHong->show();
-        ui->CloseButton->setEnabled(true);
-        ui->NewHong->setEnabled(true);
+        ShowResult(false);
         ui->progressBar_2->setValue(50);
         break;
     case 6:
-        ShowResult(upgradeFailText);
-        ui->NewHong->show();
-        ui->CloseButton->setEnabled(true);
-        ui->NewHong->setEnabled(true);
+        ShowResult(false);
         break;
     default:
         break;

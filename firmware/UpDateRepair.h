@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QDialog>
 #include <QList>
+#include <QPoint>
 #include <QString>
 
 namespace Ui
@@ -82,7 +83,11 @@ private slots:
 
 private:
     void BindKeys();
-    void ShowResult(const QString &text);
+    // A run's end: its result, in green for a success and red for a failure, and OK as
+    // the one way out.
+    void ShowResult(bool success);
+    enum class Tone { Neutral, Error, Success };
+    void SetTone(Tone tone);
     // Refuses the check with a message: idle look, false.
     bool Refuse(const QString &text);
     void CloseWithEmits();
@@ -92,8 +97,11 @@ private:
     // Set while the message names a run's result, so that a hot-plug re-check does not
     // replace it; the next ResetUi clears it.
     bool showingResult = false;
+    // Where the start button stands beside Cancel; a finished run centres it.
+    QPoint startButtonPos;
 
     QString warnUpdateText;
+    QString upgradingText;
     QString upgradeStartText;
     QString notDeviceText;
     QString sameDeviceText;

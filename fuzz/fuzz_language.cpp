@@ -16,5 +16,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     LanguageSectionTexts texts;
     LanguageLoader().ReadSectionTexts(path, &texts);
     CompanyInfo.clear();
+    CompanyNameTraditional.clear();
     return 0;
 }

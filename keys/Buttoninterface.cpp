@@ -261,7 +261,7 @@ void Buttoninterface::applySkin()
     ui->groupBox_4->setStyleSheet(QStringLiteral("QGroupBox{border:none;}"));
     ui->groupBox_2->setStyleSheet(QStringLiteral("QGroupBox{border:none;}"));
 
-    ComboBoxSkin::apply(ui->ProjectChoose, picturePath, ComboBoxSkin::Disabled::BlackText);
+    ComboBoxSkin::apply(ui->ProjectChoose, picturePath, ComboBoxSkin::Disabled::Dimmed);
     // The sensor description is read between the list's skin and the label's.
     sensorDefines.load(SensorTable::shippedPath());
     ui->label_3->setStyleSheet(QStringLiteral("QLabel{color: ")
@@ -661,11 +661,13 @@ void Buttoninterface::SlotFormResetButton()
 
 void Buttoninterface::SlotMouseIndex(int index)
 {
-    // Model index 0 is one mouse shape; every other index the second, the form's.
+    // Model index 0 is one mouse shape; every other index the second, the form's. Each
+    // spot sits on its key of the picture: left and right button, wheel, the front and
+    // the rear side button, the DPI button.
     const QPoint first[]
-        = { { 130, 190 }, { 70, 130 }, { 104, 152 }, { 210, 188 }, { 256, 163 }, { 250, 230 } };
+        = { { 157, 71 }, { 237, 71 }, { 197, 65 }, { 120, 141 }, { 120, 181 }, { 197, 105 } };
     const QPoint other[]
-        = { { 150, 190 }, { 70, 130 }, { 112, 160 }, { 235, 194 }, { 271, 168 }, { 270, 240 } };
+        = { { 157, 71 }, { 237, 71 }, { 197, 65 }, { 111, 141 }, { 111, 181 }, { 197, 105 } };
     QWidget *const hotspots[]
         = { ui->Number1, ui->Number2, ui->Number3, ui->Number4, ui->Number5, ui->Number6 };
     for (int i = 0; i < 6; ++i)

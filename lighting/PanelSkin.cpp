@@ -45,7 +45,13 @@ QString PanelSkin::sliderSheet(const QString &folder)
 
 QString PanelSkin::captionSheet()
 {
-    return QStringLiteral("QLabel{color:%1;}").arg(ConfigTable::colorRgb(ConfigTable::SkinColor::Label));
+    return QStringLiteral("QLabel{color:%1;}QLabel:disabled{color:rgb(108,114,135);}")
+        .arg(ConfigTable::colorRgb(ConfigTable::SkinColor::Label));
+}
+
+QString PanelSkin::idleTrackSheet()
+{
+    return QStringLiteral("QFrame{border:none;border-radius:2px;background-color:rgb(70,76,90);}");
 }
 
 QString PanelSkin::numberSheet()

@@ -15,6 +15,9 @@ QString url(const QString &folder, const QString &file);
 void styleModeBox(QComboBox *box, const QString &folder);
 QString sliderSheet(const QString &folder);
 QString captionSheet();
+// The track that stands in for a slider the chosen mode does not use: the slider's groove,
+// dimmed, without a handle.
+QString idleTrackSheet();
 QString numberSheet();
 
 // The fourteen colour presets of the lighting panels, buttons "toolButtonColorA".."N".

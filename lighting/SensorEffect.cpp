@@ -48,6 +48,9 @@ void SensorEffect::ApplySkin()
     const QString slider = PanelSkin::sliderSheet(picturePath);
     ui->SpeedH->setStyleSheet(slider);
     ui->LightH->setStyleSheet(slider);
+    const QString idle = PanelSkin::idleTrackSheet();
+    ui->line->setStyleSheet(idle);
+    ui->line_2->setStyleSheet(idle);
     const QString number = PanelSkin::numberSheet();
     ui->SpeedSpinBox->setStyleSheet(number);
     ui->LightSpinBox->setStyleSheet(number);
@@ -81,6 +84,9 @@ void SensorEffect::ShowRows(int effect)
     ui->LightH->setVisible(light);
     ui->LightSpinBox->setVisible(light);
     ui->line_2->setVisible(!light);
+    // A caption over an idle track reads as not in use.
+    ui->label_14->setEnabled(speed);
+    ui->label_15->setEnabled(light);
 }
 
 void SensorEffect::SetMode(int mode)

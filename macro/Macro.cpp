@@ -881,6 +881,7 @@ void Macro::DeleteMacro()
 void Macro::on_listWidgetHong_customContextMenuRequested(QPoint pos)
 {
     QMenu menu(this);
+    menu.setStyleSheet(ComboBoxSkin::menuStyleSheet());
     auto add = [this, &menu](const QString &text, void (Macro::*slot)()) {
         QAction *action = menu.addAction(text);
         action->setFont(listWidgetHong->font());

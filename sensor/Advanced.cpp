@@ -9,6 +9,7 @@
 #include "settings/LanguageTables.h"
 #include "shell/DialogChange.h"
 #include "shell/HiddenTabBar.h"
+#include "shell/InfoIcon.h"
 
 #include <QWheelEvent>
 
@@ -149,12 +150,6 @@ void Advanced::SlotUpDataSenSorUIB(FlashDataMap DataMap)
 
 void Advanced::SlotAllLanguage(int index)
 {
-    const bool english = index == 0;
-    ui->Error->move(english ? 225 : 165, 53);
-    ui->FrameFPS->MoveTips(english ? 300 : 200, 6);
-    ui->FrameAngle->MoveTips(english ? 230 : 170, 6);
-    ui->Error_4->move(english ? 280 : 230, 54);
-
     const LanguageTable &texts = LanguageTables::AdvancedSettings;
     curveAxisTitleX = languageText(texts, QStringLiteral("dpiModeTipsX"), index);
     curveAxisTitleY = languageText(texts, QStringLiteral("dpiModeTipsY"), index);
@@ -176,6 +171,8 @@ void Advanced::SlotAllLanguage(int index)
 
     ui->label->setText(languageText(texts, QStringLiteral("SleepTime"), index));
     ui->Error->setToolTip(languageText(texts, QStringLiteral("SleepTimeTips"), index));
+    placeInfoIcon(ui->Error, ui->label);
+    placeInfoIcon(ui->Error_4, ui->label_2);
 }
 
 void Advanced::ShowLongRangeForModel()
@@ -232,27 +229,21 @@ void Advanced::Slot20KOpen(bool /*Open*/)
 
 void Advanced::SetPos(int /*index*/)
 {
-    const bool english = languageIndex == 0;
     ui->FrameAngle->setVisible(modelHasAngleTune(currentModelId));
     ui->FrameFPS->setVisible(showKfps);
     ui->FrameFPS->move(0, FirstPanelY);
     ui->FrameLongMode->setVisible(showLongRange);
-    int angleTipsX = english ? 230 : 170;
     if (showKfps && showLongRange) {
         ui->FrameLongMode->move(0, SecondPanelY);
         ui->FrameAngle->move(0, ThirdPanelY);
-        angleTipsX = english ? 250 : 170;
-        ui->FrameFPS->MoveTips(english ? 300 : 200, 6);
     } else if (showLongRange) {
         ui->FrameLongMode->move(0, FirstPanelY);
         ui->FrameAngle->move(0, SecondPanelY);
-        angleTipsX = 230;
     } else if (showKfps) {
         ui->FrameAngle->move(0, SecondPanelY);
     } else {
         ui->FrameAngle->move(0, FirstPanelY);
     }
-    ui->FrameAngle->MoveTips(angleTipsX, 6);
 }
 
 void Advanced::on_verticalScrollBar_valueChanged(int value)

@@ -7,6 +7,7 @@
 #include "sensor/AdvancedSkin.h"
 #include "settings/ConfigIni.h"
 #include "settings/LanguageTables.h"
+#include "shell/InfoIcon.h"
 
 #include <QSignalBlocker>
 
@@ -66,11 +67,6 @@ void AngleMove::SetAngleEnabled(bool on)
     ui->AngleSet->setEnabled(on);
 }
 
-void AngleMove::MoveTips(int x, int y)
-{
-    ui->Error_3->move(x, y);
-}
-
 void AngleMove::SetAngleText(QString text)
 {
     ui->Keydown_6->setText(text);
@@ -87,6 +83,7 @@ void AngleMove::SlotAllLanguage(int index)
         languageText(LanguageTables::AdvancedSettings, QStringLiteral("AngularMode"), index));
     ui->Error_3->setToolTip(
         languageText(LanguageTables::AdvancedSettings, QStringLiteral("AngularModeTips"), index));
+    placeInfoIcon(ui->Error_3, ui->label_7);
 }
 
 void AngleMove::on_AngleSet_sliderMoved(int position)

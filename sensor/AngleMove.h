@@ -22,7 +22,6 @@ public:
     // Sets the slider only; label and picture stay.
     void SetAngleSilent(int angle);
     void SetAngleEnabled(bool on);
-    void MoveTips(int x, int y);
     void SetAngleText(QString text);
     void SetPreviewAngle(int angle);
 

@@ -6,6 +6,7 @@
 #include "devicelink/SettingsWriters.h"
 #include "sensor/AdvancedSkin.h"
 #include "settings/LanguageTables.h"
+#include "shell/InfoIcon.h"
 
 #include <QSignalBlocker>
 
@@ -32,11 +33,6 @@ KFPS20::~KFPS20()
     delete ui;
 }
 
-void KFPS20::MoveTips(int x, int y)
-{
-    ui->Error_2->move(x, y);
-}
-
 void KFPS20::SetKfpsChecked(bool on)
 {
     ui->KFPS->setChecked(on);
@@ -48,6 +44,7 @@ void KFPS20::SlotAllLanguage(int index)
         languageText(LanguageTables::AdvancedSettings, QStringLiteral("scanningTitle"), index));
     ui->Error_2->setToolTip(
         languageText(LanguageTables::AdvancedSettings, QStringLiteral("scanningTips"), index));
+    placeInfoIcon(ui->Error_2, ui->label_3);
 }
 
 void KFPS20::on_KFPS_clicked(bool checked)

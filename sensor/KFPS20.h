@@ -16,7 +16,6 @@ public:
     explicit KFPS20(QWidget *parent = nullptr);
     ~KFPS20() override;
 
-    void MoveTips(int x, int y);
     // Shows the device's state; a state set by program writes nothing.
     void SetKfpsChecked(bool on);
 

@@ -8,7 +8,7 @@ MotionSync::MotionSync(QWidget *parent)
     , ui(new Ui::MotionSync)
 {
     ui->setupUi(this);
-    setUpSwitch(ui->MotionSync_2, ui->label, ui->label_2, &SetFlashMotionSync, { 160, 150, 100, 175 });
+    setUpSwitch(ui->MotionSync_2, ui->label, ui->label_2, &SetFlashMotionSync);
 }
 
 MotionSync::~MotionSync()

@@ -8,7 +8,7 @@ RippeControl::RippeControl(QWidget *parent)
     , ui(new Ui::RippeControl)
 {
     ui->setupUi(this);
-    setUpSwitch(ui->RippeControl_2, ui->label, ui->label_2, &SetFlashRippleControl, { 175, 120, 100, 175 });
+    setUpSwitch(ui->RippeControl_2, ui->label, ui->label_2, &SetFlashRippleControl);
 }
 
 RippeControl::~RippeControl()

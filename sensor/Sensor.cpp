@@ -12,6 +12,7 @@
 #include "settings/ConfigIni.h"
 #include "settings/LanguageTables.h"
 #include "shell/ComboBoxSkin.h"
+#include "shell/InfoIcon.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -77,11 +78,6 @@ int performanceTimeIndexOf(int code)
     return -1;
 }
 
-// x of the two tips icons for language index 0..7.
-const int ModeTipsX[] = { 203, 160, 160, 163, 203, 203, 213, 178 };
-const int PerformanceTipsX[] = { 630, 530, 530, 510, 530, 530, 630, 630 };
-const int TipsY = 361;
-
 QString sensorText(const char *key, int language)
 {
     return languageText(LanguageTables::sensor, QLatin1String(key), language);
@@ -102,8 +98,8 @@ Sensor::Sensor(QWidget *parent)
     QDir().mkpath(settingsDir);
     ReadLevelFile();
 
-    ComboBoxSkin::apply(ui->ModelChoose, picturePath, ComboBoxSkin::Disabled::BlackText);
-    ComboBoxSkin::apply(ui->PerformanceOpen, picturePath, ComboBoxSkin::Disabled::BlackText);
+    ComboBoxSkin::apply(ui->ModelChoose, picturePath, ComboBoxSkin::Disabled::Dimmed);
+    ComboBoxSkin::apply(ui->PerformanceOpen, picturePath, ComboBoxSkin::Disabled::Dimmed);
     ui->PerformanceOpen->setMaxVisibleItems(5);
 
     static bool descriptionRead = false;
@@ -513,14 +509,6 @@ void Sensor::changeEvent(QEvent *event)
 
 void Sensor::SlotAllLanguage(int index)
 {
-    if (index >= 0 && index <= 7) {
-        ui->label->move(ModeTipsX[index], TipsY);
-        ui->label_2->move(PerformanceTipsX[index], TipsY);
-        ui->frameLOD->MoveTips(index);
-        ui->frame->MoveTips(index);
-        ui->frame_3->MoveTips(index);
-        ui->frame_4->MoveTips(index);
-    }
     ui->frameDpi->SetText(sensorText("DPISetting", index));
     ui->frameRate->SetText(sensorText("ReportRate", index));
     ui->label_5->setText(sensorText("SensorSetting", index));
@@ -540,4 +528,6 @@ void Sensor::SlotAllLanguage(int index)
     ui->frame->SetTips(sensorText("RippleTips", index));
     ui->frame_4->SetText(sensorText("Angle", index));
     ui->frame_4->SetTips(sensorText("AngleTips", index));
+    placeInfoIcon(ui->label, ui->label_11);
+    placeInfoIcon(ui->label_2, ui->Performance);
 }

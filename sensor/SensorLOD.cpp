@@ -7,6 +7,7 @@
 #include "platform/AppPaths.h"
 #include "settings/ConfigIni.h"
 #include "shell/ComboBoxSkin.h"
+#include "shell/InfoIcon.h"
 
 #include <QSignalBlocker>
 
@@ -42,7 +43,7 @@ SensorLOD::SensorLOD(QWidget *parent)
     ui->label->setStyleSheet(QStringLiteral("QLabel{color: rgb(") + labelColour + QStringLiteral(";);}"));
     ui->label_2->setStyleSheet(QStringLiteral("QLabel{border-image: url(") + picturePath
         + QStringLiteral("Tips.png") + QStringLiteral(");}"));
-    ComboBoxSkin::apply(ui->LOD, picturePath, ComboBoxSkin::Disabled::BlackText);
+    ComboBoxSkin::apply(ui->LOD, picturePath, ComboBoxSkin::Disabled::Dimmed);
 }
 
 SensorLOD::~SensorLOD()
@@ -90,16 +91,12 @@ void SensorLOD::SetLOD(int index)
 void SensorLOD::SetText(QString text)
 {
     ui->label->setText(text);
+    placeInfoIcon(ui->label_2, ui->label);
 }
 
 void SensorLOD::SetTips(QString text)
 {
     ui->label_2->setToolTip(text);
-}
-
-void SensorLOD::MoveTips(int /*language*/)
-{
-    ui->label_2->move(50, 1);
 }
 
 void SensorLOD::on_LOD_currentIndexChanged(int index)

@@ -30,7 +30,6 @@ public:
     void SetLOD(int index);
     void SetText(QString text);
     void SetTips(QString text);
-    void MoveTips(int language);
 
 private slots:
     void on_LOD_currentIndexChanged(int index);

@@ -22,7 +22,7 @@ StopCloseTime::StopCloseTime(QWidget *parent)
     ui->setupUi(this);
     // The sleep list wears the lighting page's skin.
     picturePath = AppDir() + QStringLiteral("/Picture/Light/");
-    ui->StopClose->setStyleSheet(ComboBoxSkin::styleSheet(picturePath, ComboBoxSkin::Disabled::Unstyled));
+    ComboBoxSkin::apply(ui->StopClose, picturePath, ComboBoxSkin::Disabled::Unstyled);
     ui->StopClose->setMaxVisibleItems(15);
 }
 

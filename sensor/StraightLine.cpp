@@ -8,7 +8,7 @@ StraightLine::StraightLine(QWidget *parent)
     , ui(new Ui::StraightLine)
 {
     ui->setupUi(this);
-    setUpSwitch(ui->StraightLine_2, ui->label, ui->label_2, &SetFlashStraightLine, { 170, 120, 100, 175 });
+    setUpSwitch(ui->StraightLine_2, ui->label, ui->label_2, &SetFlashStraightLine);
 }
 
 StraightLine::~StraightLine()

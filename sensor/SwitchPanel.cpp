@@ -3,6 +3,7 @@
 #include "app/Globals.h"
 #include "platform/AppPaths.h"
 #include "settings/ConfigIni.h"
+#include "shell/InfoIcon.h"
 
 #include <QLabel>
 #include <QSignalBlocker>
@@ -13,14 +14,12 @@ SwitchPanel::SwitchPanel(QWidget *parent)
 {
 }
 
-void SwitchPanel::setUpSwitch(
-    QToolButton *button, QLabel *title, QLabel *tips, Writer writer, TipsPositions positions)
+void SwitchPanel::setUpSwitch(QToolButton *button, QLabel *title, QLabel *tips, Writer writer)
 {
     switchButton = button;
     titleLabel = title;
     tipsLabel = tips;
     write = writer;
-    tipsPositions = positions;
     picturePath = AppDir() + QStringLiteral("/Picture/Sensor/");
 
     const QString labelColour = ConfigTable::colorTriple(ConfigTable::SkinColor::Label);
@@ -45,27 +44,12 @@ void SwitchPanel::SetChecked(bool on)
 void SwitchPanel::SetText(QString text)
 {
     titleLabel->setText(text);
+    placeInfoIcon(tipsLabel, titleLabel);
 }
 
 void SwitchPanel::SetTips(QString text)
 {
     tipsLabel->setToolTip(text);
-}
-
-void SwitchPanel::MoveTips(int language)
-{
-    int x;
-    if (language == 0)
-        x = tipsPositions.english;
-    else if (language == 1 || language == 2)
-        x = tipsPositions.chinese;
-    else if (language == 3)
-        x = tipsPositions.third;
-    else if (language >= 4 && language <= 7)
-        x = tipsPositions.rest;
-    else
-        return;
-    tipsLabel->move(x, 3);
 }
 
 void SwitchPanel::switchClicked(bool checked)

@@ -15,26 +15,17 @@ class SwitchPanel : public QFrame
     Q_OBJECT
 public:
     using Writer = bool (*)(int on);
-    // x of the tips icon for language index 0, 1 and 2, 3, and 4 to 7.
-    struct TipsPositions {
-        int english;
-        int chinese;
-        int third;
-        int rest;
-    };
 
     // Shows a state the device reports; writes nothing.
     void SetChecked(bool on);
+    // The title; the tips icon follows its end.
     void SetText(QString text);
     void SetTips(QString text);
-    // Moves the tips icon for the language's title width; other indexes leave it.
-    void MoveTips(int language);
 
 protected:
     explicit SwitchPanel(QWidget *parent);
     // Called by the derived panel once its form is set up.
-    void setUpSwitch(
-        QToolButton *button, QLabel *title, QLabel *tips, Writer writer, TipsPositions positions);
+    void setUpSwitch(QToolButton *button, QLabel *title, QLabel *tips, Writer writer);
     // The switch's click handler; checked is its new state.
     void switchClicked(bool checked);
 
@@ -43,6 +34,5 @@ private:
     QLabel *titleLabel = nullptr;
     QLabel *tipsLabel = nullptr;
     Writer write = nullptr;
-    TipsPositions tipsPositions {};
     QString picturePath;
 };

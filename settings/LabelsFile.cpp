@@ -7,6 +7,7 @@
 #include <QXmlStreamReader>
 
 QList<QStringList> CompanyInfo;
+QStringList CompanyNameTraditional;
 
 namespace
 {
@@ -68,8 +69,15 @@ void LabelsFile::ReadLabelsProfile()
 void LabelsFile::ReadChildTexts(const QStringList &children, bool companyRecords)
 {
     QStringList record;
+    QString traditional;
     forEachChildElement([&]() {
         const QString name = m_reader.name().toString();
+        if (companyRecords && name == QLatin1String("CompanyNameTw")) {
+            traditional = m_reader.readElementText();
+            if (!m_reader.hasError())
+                m_reader.readNext();
+            return;
+        }
         if (!children.contains(name)) {
             SkipUnknownElement();
             return;
@@ -78,8 +86,10 @@ void LabelsFile::ReadChildTexts(const QStringList &children, bool companyRecords
         record.append(TextMarkup::limit(m_reader.readElementText()));
         if (m_reader.hasError())
             return;
-        if (companyRecords && name == QLatin1String("CompanyWeben"))
+        if (companyRecords && name == QLatin1String("CompanyWeben")) {
             CompanyInfo.append(record);
+            CompanyNameTraditional.append(traditional);
+        }
         m_reader.readNext();
     });
 }

@@ -10,6 +10,10 @@ class QXmlStreamReader;
 // Company names and web addresses of the labels file, record by record:
 // CompanyName, CompanyNameCn, CompanyWebcn, CompanyWeben in document order.
 extern QList<QStringList> CompanyInfo;
+// The company name in traditional characters, one per CompanyInfo record (empty when the
+// record's element has no "CompanyNameTw"). Kept beside the records, not in them, so that
+// the four items keep their places.
+extern QStringList CompanyNameTraditional;
 
 // Reads Language/Net.xml. Of its content only the "English" element's company
 // records are kept; the page labels are walked over and dropped.

@@ -11,7 +11,9 @@ QString ComboBoxSkin::styleSheet(const QString &pictureFolder, Disabled disabled
     const QString back = ConfigTable::colorTriple(ConfigTable::SkinColor::ComboBackground);
     const QString select = ConfigTable::colorTriple(ConfigTable::SkinColor::ComboSelect);
     const QString &p = pictureFolder;
-    return QStringLiteral("QComboBox{border: 1px solid gray; color: rgb(") + text
+    // combobox-popup: 0 opens the list as a list below the box, which keeps to the box's
+    // maxVisibleItems; the style's own pop-up would show every item at once.
+    return QStringLiteral("QComboBox{combobox-popup: 0; border: 1px solid gray; color: rgb(") + text
         + QStringLiteral("); border-image: url(") + p + QStringLiteral("ComboboxBack.png")
         + QStringLiteral(");}QComboBox::drop-down:button{border-radius:5px; background:rgb(") + back
         + QStringLiteral(");} QComboBox::down-arrow{image: url(") + p + QStringLiteral("Menu.png")
@@ -21,7 +23,7 @@ QString ComboBoxSkin::styleSheet(const QString &pictureFolder, Disabled disabled
                          "{outline: 0px solid gray; border: 1px  solid gray;color: rgb(")
         + text + QStringLiteral("); border-image: url(") + p + QStringLiteral("ComboboxTextBack.png")
         + QStringLiteral(");selection-background-color: rgb(") + select
-        + (disabled == Disabled::BlackText ? QStringLiteral("); }QComboBox:disabled{color: rgb(0, 0, 0);}")
+        + (disabled == Disabled::Dimmed ? QStringLiteral("); }QComboBox:disabled{color: rgb(128, 134, 146);}")
                                            : QStringLiteral("); }"));
 }
 
@@ -30,6 +32,17 @@ QString ComboBoxSkin::popupStyleSheet()
     const QString select = ConfigTable::colorTriple(ConfigTable::SkinColor::ComboSelect);
     return QStringLiteral("QListView::item:selected{background-color: rgb(") + select
         + QStringLiteral(");}QListView::item:hover{background-color: rgb(") + select + QStringLiteral(");}");
+}
+
+QString ComboBoxSkin::menuStyleSheet()
+{
+    const QString text = ConfigTable::colorTriple(ConfigTable::SkinColor::ComboText);
+    const QString back = ConfigTable::colorTriple(ConfigTable::SkinColor::ComboBackground);
+    const QString select = ConfigTable::colorTriple(ConfigTable::SkinColor::ComboSelect);
+    return QStringLiteral("QMenu{background-color: rgb(%1); color: rgb(%2); border: 1px solid gray;}"
+                          "QMenu::item{padding: 4px 20px;}"
+                          "QMenu::item:selected{background-color: rgb(%3);}")
+        .arg(back, text, select);
 }
 
 void ComboBoxSkin::setPopupList(QComboBox *box, const QString &listSheet)

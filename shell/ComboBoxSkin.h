@@ -11,13 +11,16 @@ namespace ComboBoxSkin
 {
 enum class Disabled {
     Unstyled, // the list looks the same while disabled
-    BlackText, // a disabled list shows black text
+    Dimmed, // a disabled list shows its text dimmed, still readable on the dark box
 };
 
 // pictureFolder ends with "/".
 QString styleSheet(const QString &pictureFolder, Disabled disabled);
 // The selected and hovered items of the open list.
 QString popupStyleSheet();
+// A right-click menu in the colours of the open list: its text on its ground, the
+// chosen entry in its selection colour.
+QString menuStyleSheet();
 // Gives the box a new list view with this style for its open list; the view lays its
 // items out only once it can be seen.
 void setPopupList(QComboBox *box, const QString &listSheet);

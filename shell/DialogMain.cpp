@@ -25,6 +25,7 @@
 #include "settings/LanguageLoader.h"
 #include "settings/LanguageTables.h"
 #include "settings/MacroIni.h"
+#include "settings/QtTranslations.h"
 #include "shell/Dialog.h"
 #include "shell/DialogChange.h"
 
@@ -293,6 +294,7 @@ void DialogMain::SlotUpPageLight()
 
 void DialogMain::SlotAllLanguage(int index)
 {
+    UseQtTranslations(index);
     openMainText = languageText(LanguageTables::home, QStringLiteral("OpenMain"), index);
     exitText = languageText(LanguageTables::home, QStringLiteral("Exit"), index);
 }

@@ -182,9 +182,8 @@ private slots:
         auto *frame = d->findChild<QFrame *>(m.frame);
         QVERIFY(frame);
         QCOMPARE(frame->parentWidget(), d.get());
-        // Only the two-device notice keeps its frame, and so its picture, off the bottom strip.
-        QCOMPARE(
-            frame->geometry(), name == "QuestiondialogB" ? QRect(0, 0, 300, 130) : QRect(0, 0, 300, 140));
+        // The frame and its picture cover the whole notice: no strip of bare window below.
+        QCOMPARE(frame->geometry(), QRect(0, 0, 300, 140));
         QCOMPARE(d->findChild<QLabel *>("label")->geometry(), m.label);
         QCOMPARE(button(d.get(), "CloseButton")->geometry(), m.close);
 

@@ -230,9 +230,13 @@ private slots:
         QCOMPARE(child<QLabel>("label_5")->x(), versionX);
         QCOMPARE(child<QLabel>("label_7")->x(), versionX);
         QCOMPARE(child<QLabel>("label_7")->y(), 185);
-        QCOMPARE(child<QPushButton>("pushButton_4")->text(), CompanyInfo.value(0).value(company));
+        // Traditional Chinese names the company in traditional characters.
+        const QString name
+            = language == 2 ? CompanyNameTraditional.value(0) : CompanyInfo.value(0).value(company);
+        QCOMPARE(child<QPushButton>("pushButton_4")->text(), name);
         QCOMPARE(child<QPushButton>("pushButton_3")->text(), CompanyInfo.value(0).value(web));
-        QVERIFY(!CompanyInfo.value(0).value(company).isEmpty());
+        QVERIFY(!name.isEmpty());
+        QVERIFY(name != CompanyInfo.value(0).value(language == 2 ? 1 : -1));
         QCOMPARE(text("label"), languageText(LanguageTables::home, "Version", language) + "1.0.2.0");
         QCOMPARE(text("label_12"), child<QToolButton>("Reset")->text());
         QCOMPARE(updateButton()->text(), languageText(LanguageTables::update, "Upgrade", language));
@@ -274,7 +278,11 @@ private slots:
     void companyBlockOfAShortLabelsFile()
     {
         const QList<QStringList> kept = CompanyInfo;
+        const QStringList keptTraditional = CompanyNameTraditional;
         CompanyInfo = { { "Only a name" } };
+        CompanyNameTraditional.clear();
+        emit PostMsg::Instance()->SigAllLanguage(2);
+        QCOMPARE(child<QPushButton>("pushButton_4")->text(), QString());
         emit PostMsg::Instance()->SigAllLanguage(1);
         QCOMPARE(child<QPushButton>("pushButton_4")->text(), QString());
         emit PostMsg::Instance()->SigAllLanguage(0);
@@ -284,6 +292,7 @@ private slots:
         emit PostMsg::Instance()->SigAllLanguage(0);
         QCOMPARE(child<QPushButton>("pushButton_3")->text(), QString());
         CompanyInfo = kept;
+        CompanyNameTraditional = keptTraditional;
     }
 
     void autoStartBox_data()

@@ -98,6 +98,7 @@ class TestUpDateRepair : public QObject
             { homeText("WarnUpdate"), "WarnUpdate" },
             { updateText("DialogUpgradeFail"), "Fail" },
             { updateText("DialogUpgradeSuccess"), "Success" },
+            { updateText("DialogUpgradeRunning"), "Upgrading" },
             { updateText("DialogUpgradeStart"), "Start" },
             { languageText(LanguageTables::common, "OK"), "OK" },
             { languageText(LanguageTables::common, "Cancel"), "Cancel" },
@@ -110,7 +111,12 @@ class TestUpDateRepair : public QObject
         parts << "start " + keys.value(button("NewHong_2")->text(), "?") + " " + state(button("NewHong_2"));
         parts << "cancel " + state(button("NewHong"));
         parts << "close " + state(button("CloseButton"));
-        parts << "msg " + keys.value(message(), message());
+        // The message's colour: red for an error, green for a success.
+        QLabel *text = child<QLabel>(dialog, "ToolText_2");
+        text->ensurePolished();
+        const QColor colour = text->palette().color(QPalette::WindowText);
+        const QString tone = colour == QColor(255, 0, 0) ? " red" : colour == QColor(80, 240, 0) ? " green" : "";
+        parts << "msg " + keys.value(message(), message()) + (message().isEmpty() ? "" : tone);
         parts
             << QString("bar %1 %2").arg(bar()->isVisibleTo(dialog) ? "shown" : "hidden").arg(bar()->value());
         return parts.join(", ");
@@ -175,6 +181,8 @@ class TestUpDateRepair : public QObject
                 dialog->ShowReadyState();
             else if (step == "idle")
                 dialog->ShowIdleState();
+            else if (step == "message")
+                dialog->SetMessage("No device");
             else if (step == "running")
                 dialog->ShowRunningState();
             else if (step == "seen")
@@ -254,35 +262,40 @@ private slots:
             "ready" } << "start Start shown, cancel shown, close shown, msg ReadyUpdate, bar hidden 0";
         QTest::newRow("idle keeps the message") << QStringList { "ready",
             "idle" } << "start OK shown, cancel shown, close shown, msg ReadyUpdate, bar hidden 0";
+        QTest::newRow("a refusal is an error")
+            << QStringList { "reset", "message", "idle" }
+            << "start OK shown, cancel shown, close shown, msg No device red, bar hidden 0";
+        // The message says what is going on; the instruction above stays as it is.
         QTest::newRow("running") << QStringList {
             "reset", "running"
-        } << "start Start hidden, cancel hidden disabled, close shown disabled, msg WarnUpdate, bar shown 0";
+        } << "start Start hidden, cancel hidden disabled, close shown disabled, msg Upgrading, bar shown 0";
         QTest::newRow("progress 37") << QStringList {
             "reset", "running", "phase 37 0"
-        } << "start Start hidden, cancel hidden disabled, close shown disabled, msg WarnUpdate, bar shown 37";
+        } << "start Start hidden, cancel hidden disabled, close shown disabled, msg Upgrading, bar shown 37";
+        // A finished run offers OK alone.
         QTest::newRow("failure") << QStringList { "reset", "running", "phase 20 0", "phase 0 1" }
-                                 << "start OK shown, cancel shown, close shown, msg Fail, bar shown 20";
+                                 << "start OK shown, cancel hidden disabled, close shown, msg Fail red, bar shown 20";
         QTest::newRow("success shows 100") << QStringList { "reset", "running",
-            "phase 0 2" } << "start OK shown, cancel shown, close shown, msg Success, bar shown 100";
+            "phase 0 2" } << "start OK shown, cancel hidden disabled, close shown, msg Success green, bar shown 100";
         QTest::newRow("phase 3 hides cancel") << QStringList { "reset",
             "phase 0 3" } << "start Start shown, cancel hidden, close shown, msg -, bar hidden 0";
         QTest::newRow("phase 4 hides cancel, bar to 0") << QStringList {
             "reset", "running", "phase 60 0", "phase 9 4"
-        } << "start Start hidden, cancel hidden disabled, close shown disabled, msg WarnUpdate, bar shown 0";
+        } << "start Start hidden, cancel hidden disabled, close shown disabled, msg Upgrading, bar shown 0";
         QTest::newRow("mouse run refused at its start") << QStringList { "reset", "running",
-            "phase 0 5" } << "start OK shown, cancel shown, close shown, msg Fail, bar shown 50";
-        QTest::newRow("repair failure leaves the start button hidden") << QStringList { "reset", "running",
-            "phase 0 6" } << "start Start hidden, cancel shown, close shown, msg Fail, bar shown 0";
+            "phase 0 5" } << "start OK shown, cancel hidden disabled, close shown, msg Fail red, bar shown 50";
+        QTest::newRow("repair failure") << QStringList { "reset", "running",
+            "phase 0 6" } << "start OK shown, cancel hidden disabled, close shown, msg Fail red, bar shown 0";
         QTest::newRow("phase 7 changes nothing") << QStringList {
             "reset", "running", "phase 0 7"
-        } << "start Start hidden, cancel hidden disabled, close shown disabled, msg WarnUpdate, bar shown 0";
+        } << "start Start hidden, cancel hidden disabled, close shown disabled, msg Upgrading, bar shown 0";
         QTest::newRow("repair result: success") << QStringList { "reset",
-            "auto 0" } << "start OK shown, cancel shown, close shown, msg Success, bar hidden 0";
+            "auto 0" } << "start OK shown, cancel hidden, close shown, msg Success green, bar hidden 0";
         QTest::newRow("repair result: failure") << QStringList { "reset",
-            "auto 2" } << "start OK shown, cancel shown, close shown, msg Fail, bar hidden 0";
+            "auto 2" } << "start OK shown, cancel hidden, close shown, msg Fail red, bar hidden 0";
         QTest::newRow("repair progress") << QStringList {
             "reset", "running", "progress 42"
-        } << "start Start hidden, cancel hidden disabled, close shown disabled, msg WarnUpdate, bar shown 42";
+        } << "start Start hidden, cancel hidden disabled, close shown disabled, msg Upgrading, bar shown 42";
     }
     void looks()
     {
@@ -318,8 +331,8 @@ private slots:
                                      << QStringList { "SigSetNewVer()" } << true;
         QTest::newRow("close at 100 %") << QStringList { "reset", "running", "phase 0 2" } << 1
                                         << "CloseButton" << QStringList { "SigSetNewVer()" } << true;
-        QTest::newRow("cancel below 100 %, configuration window shown")
-            << QStringList { "reset", "running", "phase 0 5" } << 1 << "NewHong"
+        QTest::newRow("OK below 100 %, configuration window shown")
+            << QStringList { "reset", "running", "phase 0 5" } << 1 << "NewHong_2"
             << QStringList { "SigChangeMainDialog(0)" } << true;
         QTest::newRow("close below 100 %, device list shown")
             << QStringList { "reset", "running", "phase 0 6" } << 0 << "CloseButton" << QStringList() << true;
@@ -332,6 +345,9 @@ private slots:
             << QStringList { "reset", "ready" } << 1 << "Escape" << QStringList() << true;
         QTest::newRow("Return on OK closes")
             << QStringList { "ready", "idle" } << 1 << "Return" << QStringList() << true;
+        QTest::newRow("OK ends a failed repair while progress is seen")
+            << QStringList { "reset", "running", "seen", "phase 0 6" } << 1 << "NewHong_2" << QStringList()
+            << true;
         QTest::newRow("nothing closes while progress is seen")
             << QStringList { "reset", "running", "seen", "phase 0 2" } << 1 << "CloseButton" << QStringList()
             << false;
@@ -570,7 +586,7 @@ private slots:
             check.count() > 0, "the hot-plug after the failure never asked for a check", 5000);
         settle();
         QCOMPARE(message(), updateText("DialogUpgradeFail"));
-        QVERIFY(button("NewHong")->isVisible());
+        QVERIFY(button("NewHong_2")->isVisible());
         QVERIFY(button("CloseButton")->isEnabled());
         // Opening the dialog again checks afresh.
         page->findChild<QAbstractButton *>("Repair")->click();
@@ -709,8 +725,8 @@ private slots:
         QVERIFY(!repairRunning);
         QCOMPARE(FirmwareRegistry::ReadUpdateFailInfo(), QString("211,4,23,4"));
         QCOMPARE(message(), updateText("DialogUpgradeFail"));
-        QVERIFY(button("NewHong")->isVisible() && button("NewHong")->isEnabled());
-        QTest::mouseClick(button("NewHong"), Qt::LeftButton);
+        QVERIFY(button("NewHong_2")->isVisible() && button("NewHong_2")->isEnabled());
+        QTest::mouseClick(button("NewHong_2"), Qt::LeftButton);
         QVERIFY(!dialog->isVisible());
     }
 

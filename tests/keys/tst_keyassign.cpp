@@ -712,9 +712,9 @@ private slots:
         QTest::addColumn<int>("index");
         QTest::addColumn<QPoint>("number1");
         QTest::addColumn<QPoint>("number5");
-        QTest::newRow("0") << 0 << QPoint(130, 190) << QPoint(256, 163);
-        QTest::newRow("1") << 1 << QPoint(150, 190) << QPoint(271, 168);
-        QTest::newRow("2 is like 1") << 2 << QPoint(150, 190) << QPoint(271, 168);
+        QTest::newRow("0") << 0 << QPoint(157, 71) << QPoint(120, 181);
+        QTest::newRow("1") << 1 << QPoint(157, 71) << QPoint(111, 181);
+        QTest::newRow("2 is like 1") << 2 << QPoint(157, 71) << QPoint(111, 181);
     }
 
     void mouseIndexPlacesHotspots()

@@ -161,7 +161,7 @@ private slots:
         const QString select = ConfigTable::colorTriple(ConfigTable::SkinColor::ComboSelect);
         const QString back = ConfigTable::colorTriple(ConfigTable::SkinColor::ComboBackground);
         QCOMPARE(child(QStringLiteral("ProjectChoose"))->styleSheet(),
-            "QComboBox{border: 1px solid gray; color: rgb(" + text + "); border-image: url(" + pictures
+            "QComboBox{combobox-popup: 0; border: 1px solid gray; color: rgb(" + text + "); border-image: url(" + pictures
                 + "ComboboxBack.png);}QComboBox::drop-down:button{border-radius:5px; background:rgb(" + back
                 + ");} QComboBox::down-arrow{image: url(" + pictures
                 + "Menu.png); right: 8px; }QComboBox::down-arrow:on{ image: url(" + pictures
@@ -169,7 +169,7 @@ private slots:
                   "QAbstractItemView {outline: 0px solid gray; border: 1px  solid gray;color: rgb("
                 + text + "); border-image: url(" + pictures
                 + "ComboboxTextBack.png);selection-background-color: rgb(" + select
-                + "); }QComboBox:disabled{color: rgb(0, 0, 0);}");
+                + "); }QComboBox:disabled{color: rgb(128, 134, 146);}");
         // Every picture the skin names is one the build drew.
         for (const char *name :
             { "AMenuTitle", "AMenuTitleChecked", "LabelNumber", "CMenuTitle", "CMenuTitleChecked",

@@ -27,18 +27,22 @@ class TestSensorEffect : public QObject
     QSpinBox *number(const char *name) { return panel->findChild<QSpinBox *>(name); }
     bool shown(const char *name) { return !panel->findChild<QWidget *>(name)->isHidden(); }
 
-    // Which rows show: "speed", "light", "line", "line_2" joined by spaces.
+    // Which rows show: "speed", "light", "line", "line_2" joined by spaces. An idle
+    // track's caption is dimmed; one that is not shows as "lit".
     QString rows()
     {
+        auto lit = [this](const char *caption) {
+            return panel->findChild<QWidget *>(caption)->isEnabled() ? QStringLiteral(" lit") : QString();
+        };
         QStringList out;
         if (shown("SpeedH") && shown("SpeedSpinBox"))
             out << "speed";
         if (shown("LightH") && shown("LightSpinBox"))
             out << "light";
         if (shown("line"))
-            out << "line";
+            out << "line" + lit("label_14");
         if (shown("line_2"))
-            out << "line_2";
+            out << "line_2" + lit("label_15");
         return out.join(' ');
     }
 

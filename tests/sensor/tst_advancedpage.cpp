@@ -14,6 +14,7 @@
 #include "HubRecorder.h"
 #include "ImageFixtures.h"
 #include "PanelMouse.h"
+#include "TextFit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -113,9 +114,9 @@ class TestAdvancedPage : public QObject
     {
         return panel("FrameLongMode")->findChild<QCheckBox *>(QStringLiteral("checkBox"));
     }
-    int tipsX(const char *panelName, const char *tips)
+    QLabel *tips(const char *panelName, const char *label)
     {
-        return panel(panelName)->findChild<QLabel *>(QLatin1String(tips))->x();
+        return panel(panelName)->findChild<QLabel *>(QLatin1String(label));
     }
 
     void openDevice(int model, int drive, bool wired)
@@ -191,33 +192,30 @@ private slots:
         QTest::addColumn<int>("fpsY"); // -1: hidden
         QTest::addColumn<int>("longRangeY");
         QTest::addColumn<int>("angleY");
-        QTest::addColumn<int>("angleTipsX");
-        QTest::addColumn<int>("fpsTipsX");
 
         QTest::newRow("5 all, English")
-            << 5 << DriveWithLongRange << false << 0 << 160 << 263 << 366 << 250 << 300;
+            << 5 << DriveWithLongRange << false << 0 << 160 << 263 << 366;
         QTest::newRow("8 all, Simplified")
-            << 8 << DriveWithLongRange << false << 1 << 160 << 263 << 366 << 170 << 200;
+            << 8 << DriveWithLongRange << false << 1 << 160 << 263 << 366;
         QTest::newRow("8 all, Traditional")
-            << 8 << DriveWithLongRange << false << 2 << 160 << 263 << 366 << 170 << 200;
+            << 8 << DriveWithLongRange << false << 2 << 160 << 263 << 366;
         QTest::newRow("4 wired: angle only")
-            << 4 << DriveWithLongRange << true << 0 << -1 << -1 << 160 << 230 << 300;
+            << 4 << DriveWithLongRange << true << 0 << -1 << -1 << 160;
         QTest::newRow("7 without long range, Simplified")
-            << 7 << DriveWithout << false << 1 << -1 << -1 << 160 << 170 << 200;
+            << 7 << DriveWithout << false << 1 << -1 << -1 << 160;
         QTest::newRow("4 long range, English")
-            << 4 << DriveWithLongRange << false << 0 << -1 << 160 << 263 << 230 << 300;
+            << 4 << DriveWithLongRange << false << 0 << -1 << 160 << 263;
         QTest::newRow("7 long range, Simplified")
-            << 7 << DriveWithLongRange << false << 1 << -1 << 160 << 263 << 230 << 200;
+            << 7 << DriveWithLongRange << false << 1 << -1 << 160 << 263;
         QTest::newRow("4 long range, Traditional")
-            << 4 << DriveWithLongRange << false << 2 << -1 << 160 << 263 << 230 << 200;
+            << 4 << DriveWithLongRange << false << 2 << -1 << 160 << 263;
         QTest::newRow("5 without long range, English")
-            << 5 << DriveWithout << false << 0 << 160 << -1 << 263 << 230 << 300;
+            << 5 << DriveWithout << false << 0 << 160 << -1 << 263;
         QTest::newRow("8 wired, Traditional")
-            << 8 << DriveWithLongRange << true << 2 << 160 << -1 << 263 << 170 << 200;
-        QTest::newRow("6: no angle") << 6 << DriveWithLongRange << false << 0 << -1 << 160 << -1 << 230
-                                     << 300;
-        QTest::newRow("9, list missing") << 9 << DriveMissing << false << 1 << -1 << -1 << -1 << 170 << 200;
-        QTest::newRow("3: no angle") << 3 << DriveWithout << false << 0 << -1 << -1 << -1 << 230 << 300;
+            << 8 << DriveWithLongRange << true << 2 << 160 << -1 << 263;
+        QTest::newRow("6: no angle") << 6 << DriveWithLongRange << false << 0 << -1 << 160 << -1;
+        QTest::newRow("9, list missing") << 9 << DriveMissing << false << 1 << -1 << -1 << -1;
+        QTest::newRow("3: no angle") << 3 << DriveWithout << false << 0 << -1 << -1 << -1;
     }
 
     // The shown panels stack from y 160 in the order 20K-fps, long range, angle; the tips
@@ -231,8 +229,6 @@ private slots:
         QFETCH(int, fpsY);
         QFETCH(int, longRangeY);
         QFETCH(int, angleY);
-        QFETCH(int, angleTipsX);
-        QFETCH(int, fpsTipsX);
         languageIndex = language;
         emit PostMsg::Instance()->SigAllLanguage(language);
         openDevice(model, drive, wired);
@@ -249,8 +245,8 @@ private slots:
                 if (frame.second >= 0)
                     QCOMPARE(w->pos(), QPoint(0, frame.second));
             }
-            QCOMPARE(tipsX("FrameAngle", "Error_3"), angleTipsX);
-            QCOMPARE(tipsX("FrameFPS", "Error_2"), fpsTipsX);
+            QCOMPARE(iconAfterTitleFault(tips("FrameAngle", "Error_3"), tips("FrameAngle", "label_7")), QString());
+            QCOMPARE(iconAfterTitleFault(tips("FrameFPS", "Error_2"), tips("FrameFPS", "label_3")), QString());
         }
         QCOMPARE(PanelMouse::sends(), 0);
     }
@@ -604,16 +600,15 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("sleepTitle");
         QTest::addColumn<QString>("lastSleepItem");
-        QTest::addColumn<QPoint>("sleepTips");
         QTest::newRow("English") << 0 << "en"
                                  << "Sleep time"
-                                 << "15 min" << QPoint(225, 53);
+                                 << "15 min";
         QTest::newRow("Simplified Chinese") << 1 << "zh-CN"
                                             << "休眠时间"
-                                            << "15分钟" << QPoint(165, 53);
+                                            << "15分钟";
         QTest::newRow("Traditional Chinese") << 2 << "zh-TW"
                                              << "休眠時間"
-                                             << "15分鐘" << QPoint(165, 53);
+                                             << "15分鐘";
     }
 
     // Every text of the page and its panels comes from the language files; switching
@@ -624,7 +619,6 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QString, sleepTitle);
         QFETCH(QString, lastSleepItem);
-        QFETCH(QPoint, sleepTips);
         languageIndex = language;
         emit PostMsg::Instance()->SigAllLanguage(language);
         deviceRead(image(0xF6, 30, 1));
@@ -632,7 +626,9 @@ private slots:
 
         QCOMPARE(page->findChild<QLabel *>(QStringLiteral("label"))->text(), sleepTitle);
         QCOMPARE(sleepList()->itemText(7), lastSleepItem);
-        QCOMPARE(page->findChild<QLabel *>(QStringLiteral("Error"))->pos(), sleepTips);
+        auto label = [this](const char *name) { return page->findChild<QLabel *>(QLatin1String(name)); };
+        QCOMPARE(iconAfterTitleFault(label("Error"), label("label")), QString());
+        QCOMPARE(iconAfterTitleFault(label("Error_4"), label("label_2")), QString());
         for (const char *label : { "label", "label_3", "label_5", "label_6", "label_7", "label_2", "label_4",
                  "label_8", "label_9", "label_10", "label_11" })
             QVERIFY2(!page->findChild<QLabel *>(QLatin1String(label))->text().isEmpty(), label);

@@ -272,6 +272,17 @@ private slots:
         QCOMPARE(list->view()->styleSheet(),
             QStringLiteral("QListView::item:selected{background-color: rgb(79,195,247);}"
                            "QListView::item:hover{background-color: rgb(79,195,247);}"));
+
+        // The open list shows five items and scrolls to the rest.
+        panel->window()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(panel->window()));
+        list->showPopup();
+        QTRY_VERIFY(list->view()->isVisible());
+        int shown = 0;
+        for (int i = 0; i < list->count(); ++i)
+            shown += list->view()->viewport()->rect().contains(list->view()->visualRect(list->model()->index(i, 0)));
+        list->hidePopup();
+        QCOMPARE(shown, 5);
     }
 };
 

@@ -9,6 +9,7 @@
 #include "HubRecorder.h"
 #include "PanelMouse.h"
 #include "SensorPanelFixture.h"
+#include "TextFit.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -249,7 +250,7 @@ private slots:
         QVERIFY(freshList->isEnabled());
 
         const QString sheet = list->styleSheet();
-        QVERIFY(sheet.endsWith(QStringLiteral("); }QComboBox:disabled{color: rgb(0, 0, 0);}")));
+        QVERIFY(sheet.endsWith(QStringLiteral("); }QComboBox:disabled{color: rgb(128, 134, 146);}")));
         QStringList missing;
         const QStringList pictures = sheetPictures(sheet, &missing);
         QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QLatin1Char(' '))));
@@ -263,12 +264,15 @@ private slots:
         QLabel *tips = panel->findChild<QLabel *>(QStringLiteral("label_2"));
         QVERIFY(QFile::exists(
             tips->styleSheet().section(QStringLiteral("url("), 1).section(QLatin1Char(')'), 0, 0)));
-        panel->MoveTips(1);
-        QCOMPARE(tips->geometry(), QRect(50, 1, 16, 16));
+        QLabel *title = panel->findChild<QLabel *>(QStringLiteral("label"));
         panel->SetText(QStringLiteral("Lift-off distance"));
         panel->SetTips(QStringLiteral("How high"));
-        QCOMPARE(
-            panel->findChild<QLabel *>(QStringLiteral("label"))->text(), QStringLiteral("Lift-off distance"));
+        QCOMPARE(title->text(), QStringLiteral("Lift-off distance"));
+        QCOMPARE(iconAfterTitleFault(tips, title), QString());
+        // A shorter title takes the icon along.
+        panel->SetText(QStringLiteral("静默高度"));
+        QCOMPARE(iconAfterTitleFault(tips, title), QString());
+        QCOMPARE(tips->size(), QSize(16, 16));
         QCOMPARE(tips->toolTip(), QStringLiteral("How high"));
     }
 };

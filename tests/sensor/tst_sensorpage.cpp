@@ -15,6 +15,7 @@
 #include "DeviceTableCopy.h"
 #include "HubRecorder.h"
 #include "PanelMouse.h"
+#include "TextFit.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -456,13 +457,12 @@ private slots:
         QTest::addColumn<int>("language");
         QTest::addColumn<QString>("performanceText");
         QTest::addColumn<QString>("firstTime");
-        QTest::addColumn<int>("tipsX");
         QTest::newRow("English") << 0 << "Full performance"
-                                 << "10 s" << 630;
+                                 << "10 s";
         QTest::newRow("Simplified Chinese") << 1 << "性能全开"
-                                            << "10秒" << 530;
+                                            << "10秒";
         QTest::newRow("Traditional Chinese") << 2 << "效能全開"
-                                             << "10秒" << 530;
+                                             << "10秒";
     }
 
     // Every text of the page in each language, and a picture of it.
@@ -471,12 +471,13 @@ private slots:
         QFETCH(int, language);
         QFETCH(QString, performanceText);
         QFETCH(QString, firstTime);
-        QFETCH(int, tipsX);
         fill([](FlashDataMap &img) { img.performance = 1; });
         page->SlotAllLanguage(language);
         QCOMPARE(performance()->text(), performanceText);
         QCOMPARE(time()->itemText(0), firstTime);
-        QCOMPARE(find<QLabel>("label_2")->x(), tipsX);
+        // The tips icons follow their titles.
+        QCOMPARE(iconAfterTitleFault(find<QLabel>("label_2"), performance()), QString());
+        QCOMPARE(iconAfterTitleFault(find<QLabel>("label"), find<QLabel>("label_11")), QString());
         for (const char *name : { "label_5", "label_11" })
             QVERIFY2(!find<QLabel>(name)->text().isEmpty(), name);
         QVERIFY(!find<QLabel>("label")->toolTip().isEmpty());

@@ -3,6 +3,7 @@
 #include "app/Globals.h"
 #include "hidusb/SimulationControl.h"
 #include "sensor/StopCloseTime.h"
+#include "shell/ComboBoxSkin.h"
 
 #include "ComboChoice.h"
 #include "HubRecorder.h"
@@ -170,7 +171,7 @@ private slots:
     }
 
     // Eight items whose texts the page sets, up to 15 shown at once, the lighting skin
-    // without a disabled rule, and the default open list.
+    // without a disabled rule, and the shared skin's open list.
     void listAndSkin()
     {
         QCOMPARE(list->count(), 8);
@@ -185,7 +186,7 @@ private slots:
         QCOMPARE(pictures,
             QStringList({ "Light/ComboboxBack.png", "Light/Menu.png", "Light/MenuClicked.png",
                 "Light/ComboboxTextBack.png" }));
-        QCOMPARE(list->view()->styleSheet(), QString());
+        QCOMPARE(list->view()->styleSheet(), ComboBoxSkin::popupStyleSheet());
     }
 };
 

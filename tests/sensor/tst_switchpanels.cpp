@@ -10,6 +10,7 @@
 #include "ImageFixtures.h"
 #include "PanelMouse.h"
 #include "SensorPanelFixture.h"
+#include "TextFit.h"
 
 #include <QFile>
 #include <QLabel>
@@ -179,35 +180,23 @@ private slots:
     void tipsPosition_data()
     {
         addPanelColumns();
-        QTest::addColumn<int>("language");
-        QTest::addColumn<int>("x");
-        const QList<QList<int>> xs { // languages 0, 1, 2, 3, 4, 7
-            { 175, 120, 120, 100, 175, 175 }, { 170, 120, 120, 100, 175, 175 },
-            { 160, 150, 150, 100, 175, 175 }
-        };
-        const int languages[] = { 0, 1, 2, 3, 4, 7 };
-        for (int p = 0; p < 3; ++p) {
-            for (int l = 0; l < 6; ++l) {
-                QTest::newRow(
-                    qPrintable(QStringLiteral("%1 language %2").arg(panels()[p].first).arg(languages[l])))
-                    << panels()[p].first << panels()[p].second << languages[l] << xs[p][l];
-            }
-            // An index beyond the tables leaves the icon where the last one put it.
-            QTest::newRow(qPrintable(panels()[p].first + " language 8"))
-                << panels()[p].first << panels()[p].second << 8 << 100;
+        QTest::addColumn<QString>("title");
+        for (const auto &panel : panels()) {
+            for (const char *title : { "Ripple control", "波纹控制", "Motion Sync with a long title" })
+                QTest::newRow(qPrintable(panel.first + ", " + QString::fromUtf8(title)))
+                    << panel.first << panel.second << QString::fromUtf8(title);
         }
     }
 
-    // The tips icon sits after the title of each language, always at y = 3 and 16 × 16.
+    // The tips icon follows the end of the title, whatever its length, on the title's line.
     void tipsPosition()
     {
-        QFETCH(int, language);
-        QFETCH(int, x);
+        QFETCH(QString, title);
         open();
-        QLabel *tips = panel->findChild<QLabel *>(QStringLiteral("label_2"));
-        panel->MoveTips(3);
-        panel->MoveTips(language);
-        QCOMPARE(tips->geometry(), QRect(x, 3, 16, 16));
+        panel->SetText(title);
+        QCOMPARE(iconAfterTitleFault(panel->findChild<QLabel *>(QStringLiteral("label_2")),
+                     panel->findChild<QLabel *>(QStringLiteral("label"))),
+            QString());
     }
 
     void look_data() { shownStateAndInput_data(); }

@@ -1,6 +1,7 @@
 #include "settings/LabelsFile.h"
 #include "settings/LanguageLoader.h"
 #include "settings/LanguageTables.h"
+#include "settings/QtTranslations.h"
 
 #include "app/Globals.h"
 
@@ -205,6 +206,26 @@ private slots:
         QVERIFY(!languageText(common, "OK", 0).isEmpty());
     }
 
+    // Qt's own texts follow the language, and go back to Qt's English.
+    void qtTextsFollowTheLanguage()
+    {
+        auto colourTitle = [] { return QCoreApplication::translate("QColorDialog", "Select Color"); };
+        auto cancel = [] { return QCoreApplication::translate("QPlatformTheme", "Cancel"); };
+        UseQtTranslations(1);
+        const QString simplified = colourTitle();
+        QCOMPARE(cancel(), QStringLiteral("取消"));
+        UseQtTranslations(2);
+        const QString traditional = colourTitle();
+        UseQtTranslations(0);
+        QCOMPARE(colourTitle(), QStringLiteral("Select Color"));
+        QCOMPARE(cancel(), QStringLiteral("Cancel"));
+        QVERIFY2(simplified != QLatin1String("Select Color") && traditional != QLatin1String("Select Color")
+                && simplified != traditional,
+            qPrintable(simplified + " / " + traditional));
+        UseQtTranslations(7);
+        QCOMPARE(cancel(), QStringLiteral("Cancel"));
+    }
+
     void labelsFileKeepsCompanyRecords_data()
     {
         QTest::addColumn<QByteArray>("xml");
@@ -259,8 +280,26 @@ private slots:
         QTemporaryDir dir;
         write(dir.filePath("Net.xml"), xml);
         CompanyInfo.clear();
+        CompanyNameTraditional.clear();
         LabelsFile::Read(dir.filePath("Net.xml"));
         QCOMPARE(CompanyInfo, expected);
+        QCOMPARE(CompanyNameTraditional.size(), CompanyInfo.size());
+    }
+
+    // The traditional name stands beside its record: the four items keep their places,
+    // and a record without one has an empty name.
+    void labelsFileKeepsTheTraditionalNameBeside()
+    {
+        QTemporaryDir dir;
+        write(dir.filePath("Net.xml"),
+            "<Profile><English><CompanyName>N</CompanyName><CompanyNameCn>C</CompanyNameCn>"
+            "<CompanyNameTw>T</CompanyNameTw><CompanyWebcn>wc</CompanyWebcn><CompanyWeben>we</CompanyWeben>"
+            "</English><English><CompanyName>M</CompanyName><CompanyWeben>w</CompanyWeben></English></Profile>");
+        CompanyInfo.clear();
+        CompanyNameTraditional.clear();
+        LabelsFile::Read(dir.filePath("Net.xml"));
+        QCOMPARE(CompanyInfo, (QList<QStringList> { { "N", "C", "wc", "we" }, { "M", "w" } }));
+        QCOMPARE(CompanyNameTraditional, (QStringList { "T", QString() }));
     }
 };
 

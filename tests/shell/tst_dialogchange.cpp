@@ -614,7 +614,7 @@ private slots:
         emit PostMsg::Instance()->SigLanguageSameA(2);
         auto *box = child<MyConmboBox>("comboBox");
         QCOMPARE(box->currentIndex(), 2);
-        QCOMPARE(box->currentText(), QStringLiteral("繁体中文"));
+        QCOMPARE(box->currentText(), QStringLiteral("繁體中文"));
         QCOMPARE(all.count(), 0);
         QCOMPARE(sameB.count(), 0);
         QCOMPARE(MacroIni::Instance()->ReadValue("Language", "Language"), QStringLiteral("0"));

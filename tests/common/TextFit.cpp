@@ -1,0 +1,406 @@
+#include "TextFit.h"
+
+#include <QAbstractItemView>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+#include <QStyleOption>
+#include <QTextDocument>
+#include <QToolButton>
+
+namespace
+{
+// Pixels a text may pass its room by before it shows as cut: anti-aliasing fringe.
+constexpr int Slack = 1;
+
+QString nameOf(const QWidget *widget)
+{
+    QString name = QString::fromLatin1(widget->metaObject()->className());
+    if (!widget->objectName().isEmpty())
+        name += QLatin1Char('#') + widget->objectName();
+    return name;
+}
+
+QString sizeText(const QRect &r) { return QStringLiteral("%1x%2").arg(r.width()).arg(r.height()); }
+
+bool within(const QRect &inner, const QRect &outer)
+{
+    return inner.left() >= outer.left() - Slack && inner.right() <= outer.right() + Slack
+        && inner.top() >= outer.top() - Slack && inner.bottom() <= outer.bottom() + Slack;
+}
+
+// Where a text laid out in room with the given flags puts its line boxes, and the part
+// of them its glyphs cover: across, the advance; down, from the first line's highest
+// glyph to the last line's lowest.
+struct Placed
+{
+    QRect box;
+    QRect ink;
+};
+
+Placed place(const QFontMetrics &fm, const QRect &room, int flags, const QString &text)
+{
+    Placed p;
+    p.box = fm.boundingRect(room, flags, text);
+    QString flat = text;
+    flat.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    if (flags & Qt::TextShowMnemonic)
+        flat.remove(QLatin1Char('&'));
+    const QRect tight = fm.tightBoundingRect(flat);
+    const int lines = qMax(1, qRound(double(p.box.height() - fm.height()) / fm.lineSpacing()) + 1);
+    const int firstBaseline = p.box.top() + fm.ascent();
+    const int lastBaseline = firstBaseline + (lines - 1) * fm.lineSpacing();
+    p.ink = QRect(QPoint(p.box.left(), firstBaseline + tight.top()),
+        QPoint(p.box.right(), lastBaseline + tight.bottom()));
+    return p;
+}
+
+class Reader
+{
+public:
+    explicit Reader(QWidget *window)
+        : m_window(window)
+    {
+    }
+
+    QStringList faults;
+
+    void read()
+    {
+        QList<QWidget *> widgets = m_window->findChildren<QWidget *>();
+        widgets.prepend(m_window);
+        for (QWidget *w : widgets) {
+            if (!w->isVisibleTo(m_window) || w->rect().isEmpty() || w->isWindow() != (w == m_window))
+                continue;
+            if (seenRect(w).isEmpty())
+                continue;
+            readWidget(w);
+        }
+        findOverlaps();
+    }
+
+private:
+    struct Ink
+    {
+        QRect rect; // in window coordinates
+        QWidget *owner;
+        QString what;
+    };
+
+    // The part of a widget its parents leave on screen, in its own coordinates.
+    QRect seenRect(QWidget *w) const
+    {
+        QRect seen = w->rect();
+        for (QWidget *p = w->parentWidget(); p && seen.isValid(); p = p->parentWidget()) {
+            seen &= QRect(w->mapFrom(p, QPoint(0, 0)), p->size());
+            if (p == m_window)
+                break;
+        }
+        return seen;
+    }
+
+    void fault(QWidget *w, const QString &text, const QString &why)
+    {
+        faults << QStringLiteral("%1 \"%2\": %3").arg(nameOf(w), text, why);
+    }
+
+    // Checks one text drawn by w into room (w's coordinates) and keeps its ink for the
+    // overlap check.
+    void checkText(QWidget *w, const QFont &font, const QRect &room, int flags, const QString &text)
+    {
+        if (text.trimmed().isEmpty())
+            return;
+        const QFontMetrics fm(font);
+        const Placed p = place(fm, room, flags, text);
+        checkPlaced(w, p, room, text);
+    }
+
+    void checkPlaced(QWidget *w, const Placed &p, const QRect &room, const QString &text)
+    {
+        const QRect across(p.box.left(), p.ink.top(), p.box.width(), p.ink.height());
+        if (!within(across, room)) {
+            fault(w, text,
+                QStringLiteral("needs %1 at (%2,%3), has %4 at (%5,%6)")
+                    .arg(sizeText(across))
+                    .arg(across.x())
+                    .arg(across.y())
+                    .arg(sizeText(room))
+                    .arg(room.x())
+                    .arg(room.y()));
+            return;
+        }
+        // Cut by a parent that is smaller than the widget or that the widget sticks out of.
+        if (!within(across, seenRect(w))) {
+            fault(w, text, QStringLiteral("cut by a parent"));
+            return;
+        }
+        m_inks.append({ QRect(w->mapTo(m_window, across.topLeft()), across.size()), w, text });
+    }
+
+    void readWidget(QWidget *w)
+    {
+        if (auto *label = qobject_cast<QLabel *>(w))
+            readLabel(label);
+        else if (auto *box = qobject_cast<QCheckBox *>(w))
+            readChoice(box, QStyle::SE_CheckBoxContents);
+        else if (auto *radio = qobject_cast<QRadioButton *>(w))
+            readChoice(radio, QStyle::SE_RadioButtonContents);
+        else if (auto *push = qobject_cast<QPushButton *>(w))
+            readPushButton(push);
+        else if (auto *tool = qobject_cast<QToolButton *>(w))
+            readToolButton(tool);
+        else if (auto *combo = qobject_cast<QComboBox *>(w))
+            readCombo(combo);
+        else if (auto *edit = qobject_cast<QLineEdit *>(w))
+            readLineEdit(edit);
+        else if (auto *view = qobject_cast<QAbstractItemView *>(w))
+            readItemView(view);
+    }
+
+    void readLabel(QLabel *label)
+    {
+        if (!label->pixmap(Qt::ReturnByValue).isNull()) {
+            const QSize size = label->hasScaledContents()
+                ? label->contentsRect().size()
+                : label->pixmap(Qt::ReturnByValue).size() / label->pixmap(Qt::ReturnByValue).devicePixelRatio();
+            const QRect r = QStyle::alignedRect(
+                label->layoutDirection(), label->alignment(), size, label->contentsRect());
+            m_inks.append({ QRect(label->mapTo(m_window, r.topLeft()), r.size()), label, QStringLiteral("picture") });
+            return;
+        }
+        const QString text = label->text();
+        if (text.isEmpty()) {
+            // The information icons: a picture from the skin and a tool tip.
+            if (!label->toolTip().isEmpty()) {
+                if (seenRect(label) != label->rect())
+                    fault(label, QStringLiteral("information icon"), QStringLiteral("cut by a parent"));
+                m_inks.append({ QRect(label->mapTo(m_window, QPoint(0, 0)), label->size()), label,
+                    QStringLiteral("information icon") });
+            }
+            return;
+        }
+        const int margin = label->margin();
+        QRect room = label->contentsRect().adjusted(margin, margin, -margin, -margin);
+        const Qt::Alignment align = QStyle::visualAlignment(label->layoutDirection(), label->alignment());
+        int indent = label->indent();
+        if (indent < 0 && label->frameWidth())
+            indent = label->fontMetrics().horizontalAdvance(QLatin1Char('x')) / 2 - margin;
+        if (indent > 0) {
+            if (align & Qt::AlignLeft)
+                room.setLeft(room.left() + indent);
+            if (align & Qt::AlignRight)
+                room.setRight(room.right() - indent);
+            if (align & Qt::AlignTop)
+                room.setTop(room.top() + indent);
+            if (align & Qt::AlignBottom)
+                room.setBottom(room.bottom() - indent);
+        }
+        // A text on a stretched picture keeps clear of the picture's rim.
+        if (label->styleSheet().contains(QLatin1String("border-image")))
+            room.adjust(2, 0, -2, 0);
+        const bool rich = label->textFormat() == Qt::RichText
+            || (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(text));
+        if (rich) {
+            QTextDocument doc;
+            doc.setDefaultFont(label->font());
+            doc.setDocumentMargin(0);
+            doc.setHtml(text);
+            doc.setTextWidth(label->wordWrap() ? room.width() : -1);
+            const QSize size = doc.size().toSize();
+            const QRect box = QStyle::alignedRect(label->layoutDirection(), align, size, room);
+            checkPlaced(label, { box, box }, room, doc.toPlainText());
+            return;
+        }
+        int flags = int(align);
+        if (label->wordWrap())
+            flags |= Qt::TextWordWrap;
+        checkText(label, label->font(), room, flags, text);
+    }
+
+    void readChoice(QAbstractButton *button, QStyle::SubElement contents)
+    {
+        QStyleOptionButton opt;
+        opt.initFrom(button);
+        opt.text = button->text();
+        opt.icon = button->icon();
+        opt.iconSize = button->iconSize();
+        QRect room = button->style()->subElementRect(contents, &opt, button);
+        if (!opt.icon.isNull())
+            room.setLeft(room.left() + opt.iconSize.width() + 4);
+        checkText(button, button->font(), room, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextShowMnemonic,
+            button->text());
+    }
+
+    void readPushButton(QPushButton *button)
+    {
+        QStyleOptionButton opt;
+        opt.initFrom(button);
+        opt.features = button->isFlat() ? QStyleOptionButton::Flat : QStyleOptionButton::None;
+        opt.text = button->text();
+        opt.icon = button->icon();
+        opt.iconSize = button->iconSize();
+        QRect room = button->style()->subElementRect(QStyle::SE_PushButtonContents, &opt, button);
+        if (!opt.icon.isNull())
+            room.setLeft(room.left() + opt.iconSize.width() + 4);
+        checkText(button, button->font(), room, Qt::AlignCenter | Qt::TextShowMnemonic, button->text());
+    }
+
+    void readToolButton(QToolButton *button)
+    {
+        if (button->toolButtonStyle() == Qt::ToolButtonIconOnly && !button->icon().isNull())
+            return;
+        QRect room = button->rect();
+        if (!button->icon().isNull()) {
+            if (button->toolButtonStyle() == Qt::ToolButtonTextBesideIcon)
+                room.setLeft(room.left() + button->iconSize().width() + 4);
+            else if (button->toolButtonStyle() == Qt::ToolButtonTextUnderIcon)
+                room.setTop(room.top() + button->iconSize().height() + 3);
+        }
+        checkText(button, button->font(), room, Qt::AlignCenter | Qt::TextShowMnemonic, button->text());
+    }
+
+    void readCombo(QComboBox *combo)
+    {
+        QStyleOptionComboBox opt;
+        opt.initFrom(combo);
+        opt.editable = combo->isEditable();
+        opt.frame = combo->hasFrame();
+        opt.currentText = combo->currentText();
+        opt.subControls = QStyle::SC_All;
+        const QRect field
+            = combo->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, combo);
+        // Each item shows in the field once chosen.
+        for (int i = 0; i < combo->count(); ++i) {
+            QRect room = field.adjusted(1, 0, -1, 0);
+            if (!combo->itemIcon(i).isNull())
+                room.setLeft(room.left() + combo->iconSize().width() + 4);
+            const QString text = combo->itemText(i);
+            if (text.trimmed().isEmpty())
+                continue;
+            const Placed p = place(combo->fontMetrics(), room, Qt::AlignLeft | Qt::AlignVCenter, text);
+            const QRect across(p.box.left(), p.ink.top(), p.box.width(), p.ink.height());
+            if (!within(across, room)) {
+                fault(combo, text, QStringLiteral("item needs %1, the field has %2").arg(sizeText(across), sizeText(room)));
+                continue;
+            }
+            if (i == combo->currentIndex() && !combo->isEditable())
+                checkPlaced(combo, p, room, text);
+        }
+    }
+
+    void readLineEdit(QLineEdit *edit)
+    {
+        const QString text = edit->text().isEmpty() ? edit->placeholderText() : edit->displayText();
+        if (text.isEmpty())
+            return;
+        QStyleOptionFrame panel;
+        panel.initFrom(edit);
+        panel.rect = edit->rect();
+        panel.lineWidth = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &panel, edit) : 0;
+        QRect room = edit->style()->subElementRect(QStyle::SE_LineEditContents, &panel, edit);
+        room = room.marginsRemoved(edit->textMargins()).adjusted(2, 0, -2, 0);
+        const QFontMetrics fm(edit->font());
+        // A line edit centres its line box as below, whatever the alignment says across;
+        // the selection and the cursor fill the whole line box, so all of it must show.
+        const int top = room.y() + (room.height() - fm.height() + 1) / 2;
+        const int width = fm.horizontalAdvance(text);
+        const QRect line = QStyle::alignedRect(edit->layoutDirection(),
+            (edit->alignment() & Qt::AlignHorizontal_Mask) | Qt::AlignTop, QSize(width, fm.height()),
+            QRect(room.x(), top, room.width(), fm.height()));
+        checkPlaced(edit, { line, line }, room, text);
+    }
+
+    void readItemView(QAbstractItemView *view)
+    {
+        const QAbstractItemModel *model = view->model();
+        if (!model)
+            return;
+        const QRect port = view->viewport()->rect();
+        for (int row = 0; row < model->rowCount(view->rootIndex()); ++row) {
+            for (int column = 0; column < model->columnCount(view->rootIndex()); ++column) {
+                const QModelIndex index = model->index(row, column, view->rootIndex());
+                const QString text = index.data().toString();
+                const QRect rect = view->visualRect(index);
+                const QRect seen = rect & port;
+                if (text.trimmed().isEmpty() || seen.isEmpty())
+                    continue;
+                QStyleOptionViewItem opt;
+                opt.initFrom(view);
+                opt.rect = rect;
+                opt.widget = view;
+                opt.font = view->font();
+                opt.fontMetrics = QFontMetrics(opt.font);
+                opt.decorationSize = view->iconSize().isValid()
+                    ? view->iconSize()
+                    : QSize(view->style()->pixelMetric(QStyle::PM_SmallIconSize),
+                        view->style()->pixelMetric(QStyle::PM_SmallIconSize));
+                opt.displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+                const QSize need = view->itemDelegate(index)->sizeHint(opt, index);
+                if (need.width() > seen.width() + Slack || need.height() > rect.height() + Slack)
+                    fault(view, text,
+                        QStringLiteral("item %1 needs %2x%3, has %4")
+                            .arg(row)
+                            .arg(need.width())
+                            .arg(need.height())
+                            .arg(sizeText(seen)));
+            }
+        }
+    }
+
+    void findOverlaps()
+    {
+        for (int i = 0; i < m_inks.size(); ++i) {
+            for (int j = i + 1; j < m_inks.size(); ++j) {
+                const Ink &a = m_inks[i];
+                const Ink &b = m_inks[j];
+                if (a.owner == b.owner || a.owner->isAncestorOf(b.owner) || b.owner->isAncestorOf(a.owner))
+                    continue;
+                if (a.what == QLatin1String("picture") && b.what == QLatin1String("picture"))
+                    continue;
+                const QRect both = a.rect & b.rect;
+                if (both.width() > Slack && both.height() > Slack)
+                    faults << QStringLiteral("%1 \"%2\" overlaps %3 \"%4\"")
+                                  .arg(nameOf(a.owner), a.what, nameOf(b.owner), b.what);
+            }
+        }
+    }
+
+    QWidget *m_window;
+    QVector<Ink> m_inks;
+};
+} // namespace
+
+QStringList textFaults(QWidget *window)
+{
+    Reader reader(window);
+    reader.read();
+    return reader.faults;
+}
+
+QString iconAfterTitleFault(const QWidget *icon, const QWidget *title)
+{
+    QString text;
+    int textLeft = 0;
+    if (auto *label = qobject_cast<const QLabel *>(title)) {
+        text = label->text();
+        textLeft = label->contentsRect().left() + label->margin();
+    } else if (auto *box = qobject_cast<const QCheckBox *>(title)) {
+        text = box->text();
+        QStyleOptionButton opt;
+        opt.initFrom(box);
+        opt.text = text;
+        textLeft = box->style()->subElementRect(QStyle::SE_CheckBoxContents, &opt, box).left();
+    }
+    const int textEnd = title->x() + textLeft + QFontMetrics(title->font()).horizontalAdvance(text);
+    const int gap = icon->x() - textEnd;
+    const int offCentre = (icon->y() + icon->height() / 2) - (title->y() + title->height() / 2);
+    if (icon->parentWidget() != title->parentWidget())
+        return QStringLiteral("icon and title have different parents");
+    if (gap < 2 || gap > 12 || qAbs(offCentre) > 2)
+        return QStringLiteral("icon %1 px after \"%2\" and %3 px off its line").arg(gap).arg(text).arg(offCentre);
+    return QString();
+}

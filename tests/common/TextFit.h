@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QStringList>
+
+class QWidget;
+
+// Reads a shown window as a user would: every visible label, button, check box, radio
+// button, drop-down item and list item must show its whole text inside its widget,
+// measured with the widget's own font (texts that wrap by design measured wrapped), and
+// inside every parent that clips it; no two visible texts, nor a text and an
+// information icon, may overlap. Returns one line per fault, empty when the window
+// reads cleanly.
+QStringList textFaults(QWidget *window);
+
+// Empty when the information icon stands just after the end of its title's text (a
+// left-aligned label or a check box, sharing the icon's parent) on the title's line;
+// otherwise what is wrong.
+QString iconAfterTitleFault(const QWidget *icon, const QWidget *title);

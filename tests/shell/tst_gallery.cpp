@@ -1,0 +1,371 @@
+// Every page and dialog of the application, in each of the three languages, read as a
+// user reads them: no text cut by its widget or a parent, no two texts on top of each
+// other. Each screen is left as build/screenshots/gallery-<screen>-<language>.png, so a
+// reviewer sees the whole application in a minute.
+#include "app/Globals.h"
+#include "app/PostMsg.h"
+#include "devicelink/Worker.h"
+#include "dialogs/ContainReset.h"
+#include "dialogs/DeleteConfirm.h"
+#include "dialogs/ExeIsRun.h"
+#include "dialogs/FindNewVer.h"
+#include "dialogs/GroupMaxThree.h"
+#include "dialogs/InportFail.h"
+#include "dialogs/KeyNumberLimit.h"
+#include "dialogs/LeftButtonOnly.h"
+#include "dialogs/LessThree.h"
+#include "dialogs/MakeMacro.h"
+#include "dialogs/MouseOffLine.h"
+#include "dialogs/Progress.h"
+#include "dialogs/QuestiondialogB.h"
+#include "dialogs/RePair.h"
+#include "dialogs/SameMacro.h"
+#include "dialogs/UpDataParam.h"
+#include "dialogs/UpDateWarning.h"
+#include "firmware/FirmwareImageSearch.h"
+#include "firmware/Match.h"
+#include "firmware/UpDateRepair.h"
+#include "hidusb/SimulationControl.h"
+#include "keys/FireKey.h"
+#include "keys/GroupKey.h"
+#include "macro/AddDelayTime.h"
+#include "macro/QuestionDialog.h"
+#include "macro/addKey.h"
+#include "platform/AppPaths.h"
+#include "platform/Clock.h"
+#include "sensor/AngleMove.h"
+#include "settings/LanguageTables.h"
+#include "settings/MacroIni.h"
+#include "shell/DialogChange.h"
+#include "shell/DialogMain.h"
+
+#include "ModalButler.h"
+#include "TextFit.h"
+
+#include <QAbstractButton>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QImage>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <memory>
+
+namespace
+{
+const char *const LanguageNames[] = { "en", "zh-CN", "zh-TW" };
+
+// The configuration window's pages, by the navigation button that shows each.
+struct PageButton
+{
+    const char *screen;
+    const char *button;
+};
+const PageButton Pages[] = { { "home", "PreButton" }, { "keys-shape0", "ButtonMain" },
+    { "keys-shape1", "ButtonMain" }, { "sensor", "SensorButton" },
+    { "advanced", "Advanced" }, { "lighting", "LightsButton" }, { "macro", "MacroButton" },
+    { "settings", "FormSetting" } };
+
+using Build = std::function<QWidget *(QWidget *parent)>;
+
+template <typename T> Build plain()
+{
+    return [](QWidget *parent) -> QWidget * { return new T(parent); };
+}
+
+// The dialogs, each in the states a user meets that change its texts.
+QList<QPair<QString, Build>> dialogList()
+{
+    auto repair = [](std::function<void(UpDateRepair *)> state) -> Build {
+        return [state](QWidget *parent) -> QWidget * {
+            auto *d = new UpDateRepair(parent);
+            d->ResetUi();
+            state(d);
+            return d;
+        };
+    };
+    return {
+        { "notice-contain-reset", plain<ContainReset>() },
+        { "notice-delete-confirm", plain<DeleteConfirm>() },
+        { "notice-exe-is-run", plain<ExeIsRun>() },
+        { "notice-new-firmware", plain<FindNewVer>() },
+        { "notice-group-max-three", plain<GroupMaxThree>() },
+        { "notice-import-fail", plain<InportFail>() },
+        { "notice-key-number-limit", plain<KeyNumberLimit>() },
+        { "notice-left-button-only", plain<LeftButtonOnly>() },
+        { "notice-less-three", plain<LessThree>() },
+        { "notice-make-macro", plain<MakeMacro>() },
+        { "notice-mouse-offline", plain<MouseOffLine>() },
+        { "notice-pair-again", plain<RePair>() },
+        { "notice-same-macro", plain<SameMacro>() },
+        { "notice-identical-devices", plain<QuestiondialogB>() },
+        { "notice-update-warning", plain<UpDateWarning>() },
+        { "wait-settings", plain<UpDataParam>() },
+        { "progress", plain<Progress>() },
+        { "rapid-fire", plain<FireKey>() },
+        { "combination", plain<GroupKey>() },
+        { "macro-new", [](QWidget *parent) -> QWidget * {
+             auto *d = new QuestionDialog(parent);
+             d->SetQuestionText(0);
+             return d;
+         } },
+        { "macro-rename", [](QWidget *parent) -> QWidget * {
+             auto *d = new QuestionDialog(parent);
+             d->SetQuestionText(1);
+             return d;
+         } },
+        { "macro-delay", plain<AddDelayTime>() },
+        { "macro-key", plain<addKey>() },
+        { "pairing", plain<Match>() },
+        { "firmware-ready", repair([](UpDateRepair *d) { d->ShowReadyState(); }) },
+        { "firmware-running", repair([](UpDateRepair *d) {
+             d->ShowRunningState();
+             emit PostMsg::Instance()->SigProgress(40, 0);
+         }) },
+        { "firmware-success", repair([](UpDateRepair *d) {
+             d->ShowRunningState();
+             emit PostMsg::Instance()->SigProgress(100, 2);
+         }) },
+        { "firmware-failure", repair([](UpDateRepair *d) {
+             d->ShowRunningState();
+             emit PostMsg::Instance()->SigProgress(0, 1);
+         }) },
+        { "colour", [](QWidget *parent) -> QWidget * {
+             auto *d = new QColorDialog(parent);
+             d->setOption(QColorDialog::DontUseNativeDialog);
+             return d;
+         } },
+        { "file-open", [](QWidget *parent) -> QWidget * {
+             auto *d = new QFileDialog(parent);
+             d->setOption(QFileDialog::DontUseNativeDialog);
+             d->setAcceptMode(QFileDialog::AcceptOpen);
+             d->setDirectory(QDir::tempPath());
+             return d;
+         } },
+    };
+}
+
+// Qt's own dialogs are laid out by Qt, whose texts fit by construction; they are here
+// for their language, not their geometry.
+bool ownDialog(const QString &screen) { return screen == "colour" || screen.startsWith("file-"); }
+} // namespace
+
+class TestGallery : public QObject
+{
+    Q_OBJECT
+
+    DialogMain *top = nullptr;
+    ModalButler *butler = nullptr;
+    QTemporaryDir *bin = nullptr;
+
+    // As the user does it: the language list of the device list, which the settings
+    // page's list follows.
+    void chooseLanguage(int language)
+    {
+        auto *list = top->findChild<DialogChange *>()->findChild<QComboBox *>("comboBox");
+        list->setCurrentIndex(language);
+        emit list->activated(language);
+        QCOMPARE(languageIndex, language);
+        // Whatever the switch posted has arrived, as it has before the user looks again.
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+
+    // Saves the picture and checks the texts of a shown window.
+    void look(QWidget *window, const QString &screen, int language, bool checkTexts = true)
+    {
+        QCoreApplication::processEvents();
+        const QString folder = AppDir() + "/../screenshots";
+        QDir().mkpath(folder);
+        QVERIFY(window->grab().save(
+            folder + QStringLiteral("/gallery-%1-%2.png").arg(screen, LanguageNames[language])));
+        if (!checkTexts)
+            return;
+        const QStringList faults = textFaults(window);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("\n  ")).prepend(QStringLiteral("\n  "))));
+    }
+
+    void openDevice()
+    {
+        if (top->findChild<QStackedWidget *>("stackedWidgetMain")->currentIndex() == 1)
+            return;
+        QTest::mouseClick(top->findChild<QAbstractButton *>("btn0"), Qt::LeftButton);
+        QTRY_VERIFY(butler->seen.contains("UpDataParam"));
+        QTRY_VERIFY(!QApplication::activeModalWidget());
+    }
+
+    // Each numbered spot stands on the mouse the picture draws, clear of the others.
+    void checkHotspots(int shape)
+    {
+        const QImage mouse(AppDir() + QStringLiteral("/Picture/Buttoninterface/mouse%1.png").arg(shape));
+        QVERIFY(!mouse.isNull());
+        // The picture is the spots' parent's centred background.
+        const QWidget *area = top->findChild<QWidget *>("Number1")->parentWidget();
+        const QPoint offset((area->width() - mouse.width()) / 2, (area->height() - mouse.height()) / 2);
+        QList<QRect> spots;
+        for (int n = 1; n <= 6; ++n) {
+            const QWidget *spot = top->findChild<QWidget *>(QStringLiteral("Number%1").arg(n));
+            const QPoint centre = spot->geometry().center() - offset;
+            QVERIFY2(mouse.valid(centre) && qAlpha(mouse.pixel(centre)) > 0,
+                qPrintable(QStringLiteral("spot %1 at %2,%3 is off the mouse (%4x%5 in %6x%7)")
+                               .arg(n)
+                               .arg(centre.x())
+                               .arg(centre.y())
+                               .arg(mouse.width())
+                               .arg(mouse.height())
+                               .arg(area->width())
+                               .arg(area->height())));
+            for (const QRect &other : spots)
+                QVERIFY2(!other.intersects(spot->geometry()), qPrintable(QStringLiteral("spot %1 overlaps").arg(n)));
+            spots << spot->geometry();
+        }
+    }
+
+    // The macro list's right-click menu, in the colours of the dark skin.
+    void lookAtMacroMenu(int language)
+    {
+        QWidget *list = top->findChild<QWidget *>("listWidgetHong");
+        QImage shot;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, [&] {
+            if (QWidget *menu = QApplication::activePopupWidget()) {
+                shot = menu->grab().toImage();
+                menu->close();
+            }
+        });
+        poll.start(10);
+        QTimer::singleShot(5000, [] {
+            if (QWidget *menu = QApplication::activePopupWidget())
+                menu->close();
+        });
+        emit list->customContextMenuRequested(QPoint(2, list->height() - 2));
+        QVERIFY2(!shot.isNull(), "no menu opened");
+        QVERIFY(shot.save(AppDir() + QStringLiteral("/../screenshots/gallery-macro-menu-%1.png").arg(LanguageNames[language])));
+        QVERIFY2(qGray(shot.pixel(3, shot.height() / 2)) < 100, "the menu is light on the dark skin");
+    }
+
+    static void addLanguageRows(const QString &screen)
+    {
+        for (int language = 0; language < 3; ++language)
+            QTest::newRow(qPrintable(QStringLiteral("%1-%2").arg(screen, LanguageNames[language])))
+                << screen << language;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        Clock::setManual(true);
+        butler = new ModalButler;
+        QDir(SimulationControl::flashFolder()).removeRecursively();
+        SimulationControl::reset();
+        SimulationControl::loadDefaultScenario();
+        bin = new QTemporaryDir;
+        FirmwareImageSearch::SetBinFolder(bin->path());
+        butler->answerWaitNoticeOncePagesFilled();
+        MacroIni::Instance()->WriteValue("Language", "Language", "0");
+        top = new DialogMain(nullptr);
+        top->show();
+        QVERIFY(QTest::qWaitForWindowExposed(top));
+        QTRY_COMPARE(tileButtons.size(), 1);
+    }
+
+    void cleanupTestCase()
+    {
+        if (top) {
+            top->StopForExit();
+            QTRY_VERIFY(!workerThread || workerThread->isFinished());
+        }
+        delete butler;
+        FirmwareImageSearch::SetBinFolder(QString());
+        delete bin;
+    }
+
+    void selectionPage_data()
+    {
+        QTest::addColumn<QString>("screen");
+        QTest::addColumn<int>("language");
+        addLanguageRows("selection");
+    }
+
+    void selectionPage()
+    {
+        QFETCH(QString, screen);
+        QFETCH(int, language);
+        chooseLanguage(language);
+        look(top, screen, language);
+    }
+
+    void pages_data()
+    {
+        QTest::addColumn<QString>("screen");
+        QTest::addColumn<int>("language");
+        for (const PageButton &page : Pages)
+            addLanguageRows(page.screen);
+    }
+
+    void pages()
+    {
+        QFETCH(QString, screen);
+        QFETCH(int, language);
+        openDevice();
+        if (QTest::currentTestFailed())
+            return;
+        chooseLanguage(language);
+        const char *button = nullptr;
+        for (const PageButton &page : Pages)
+            if (screen == QLatin1String(page.screen))
+                button = page.button;
+        // The receiver's model picks one of the two mouse shapes the key page draws.
+        if (screen.startsWith("keys-shape"))
+            emit PostMsg::Instance()->SigMouseIndex(screen.endsWith('0') ? 0 : 1);
+        QTest::mouseClick(top->findChild<QAbstractButton *>(button), Qt::LeftButton);
+        // Qt's own translations, switched with the language, leave our pages in theirs.
+        QCOMPARE(top->findChild<DialogChange *>()->findChild<QComboBox *>("comboBox")->currentIndex(), language);
+        QCOMPARE(top->findChild<QAbstractButton *>("ImportData")->text(),
+            languageText(LanguageTables::key, "Import", language));
+        if (screen.startsWith("keys-shape"))
+            checkHotspots(screen.endsWith('0') ? 0 : 1);
+        // The angle's bubble with its widest text.
+        if (screen == "advanced")
+            top->findChild<AngleMove *>()->SetAngleText(AngleMove::angleText(-30));
+        look(top, screen, language);
+        if (screen == "macro")
+            lookAtMacroMenu(language);
+    }
+
+    void dialogs_data()
+    {
+        QTest::addColumn<QString>("screen");
+        QTest::addColumn<int>("language");
+        for (const auto &dialog : dialogList())
+            addLanguageRows(dialog.first);
+    }
+
+    // Each dialog made as its page makes it, over the configuration window, in the
+    // language chosen before it opens.
+    void dialogs()
+    {
+        QFETCH(QString, screen);
+        QFETCH(int, language);
+        chooseLanguage(language);
+        Build build;
+        for (const auto &dialog : dialogList())
+            if (dialog.first == screen)
+                build = dialog.second;
+        std::unique_ptr<QWidget> dialog(build(top));
+        dialog->setWindowModality(Qt::NonModal);
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+        look(dialog.get(), screen, language, !ownDialog(screen));
+        if (screen == "colour")
+            QCOMPARE(dialog->windowTitle() == QLatin1String("Select Color"), language == 0);
+        dialog->hide();
+    }
+};
+
+QTEST_MAIN(TestGallery)
+#include "tst_gallery.moc"
