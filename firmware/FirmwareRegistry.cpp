@@ -57,7 +57,5 @@ void FirmwareRegistry::RestoreUpdateFailInfo(const QString &record)
         RemoveUpdateFailInfo();
         return;
     }
-    auto registry = openFirmwareRegistry();
-    registry->setValue(UpdateFailInfoName, record);
-    registry->sync();
+    openFirmwareRegistry()->setValue(UpdateFailInfoName, record);
 }
