@@ -10,7 +10,9 @@ if [ "${1:-}" = tsan ]; then
     shift
     export BUILD_DIR="${BUILD_DIR:-$ROOT/build-tsan}"
     export CONFIGURE_ARGS="-DVARNDEL_TSAN=ON"
-    source "$ROOT/scripts/setup.sh"
+    # Build tools (the picture renderer) carry it too; Qt's own threads in them are
+    # not what this run looks for.
+    TSAN_OPTIONS=report_bugs=0 source "$ROOT/scripts/setup.sh"
     # A report fails its test through the exit code.
     export TSAN_OPTIONS="suppressions=$ROOT/tests/sanitize/tsan.supp:ignore_noninstrumented_modules=1:exitcode=66:second_deadlock_stack=1"
 else
