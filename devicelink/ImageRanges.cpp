@@ -1,8 +1,11 @@
 #include "devicelink/ImageRanges.h"
 
+#include "sensor/SettingCodes.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <initializer_list>
+#include <iterator>
 #include <vector>
 
 namespace
@@ -17,10 +20,18 @@ struct HeaderField {
     bool isSigned = false;
 };
 
+std::vector<int> reportRateCodes()
+{
+    std::vector<int> codes;
+    for (const SettingCodes::ReportRate &rate : SettingCodes::ReportRates)
+        codes.push_back(rate.code);
+    return codes;
+}
+
 const std::vector<HeaderField> &headerFields()
 {
     static const std::vector<HeaderField> fields {
-        { "reportRate", offsetof(FlashDataMap, reportRate), 0, 0, { 1, 2, 4, 8, 16, 32, 64 } },
+        { "reportRate", offsetof(FlashDataMap, reportRate), 0, 0, reportRateCodes() },
         { "dpiStageCount", offsetof(FlashDataMap, dpiStageCount), 1, FlashDataMap::StageCount, {} },
         { "kfps20", offsetof(FlashDataMap, kfps20), 0, 1, {} },
         { "liftOffDistance", offsetof(FlashDataMap, liftOffDistance), 1, 3, {} },
@@ -31,7 +42,7 @@ const std::vector<HeaderField> &headerFields()
         { "movingOffLight", offsetof(FlashDataMap, movingOffLight), 0, 1, {} },
         { "performance", offsetof(FlashDataMap, performance), 0, 1, {} },
         { "performanceTime", offsetof(FlashDataMap, performanceTime), 0, 0,
-            { 1, 3, 6, 12, 18, 30, 60, 90, 210, 240 } },
+            { std::begin(SettingCodes::TimeCodes), std::end(SettingCodes::TimeCodes) } },
         { "angleTune", offsetof(FlashDataMap, angleTune), -30, 30, {}, true },
         { "angleTuneSet", offsetof(FlashDataMap, angleTuneSet), 0, 1, {} },
         { "dpiLedMode", offsetof(FlashDataMap, dpiLedMode), 1, 2, {} },

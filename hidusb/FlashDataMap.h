@@ -133,17 +133,9 @@ static_assert(offsetof(FlashDataMap, keyEvents) == 144, "key-event records at by
 static_assert(offsetof(FlashDataMap, macro) == 976, "macro records at byte 976");
 static_assert(offsetof(MacroRecord, eventCount) == 31, "macro event count at byte 31");
 
-// DPI coding of a stage. Sensors with 10-bit codes keep code bits 8-9 in range bits
-// 2-3 (X) and 6-7 (Y); readers take them from bits 6-7.
-inline int StageCode(const DpiStage &stage, bool tenBitCodes)
-{
-    return stage.xCode | (tenBitCodes ? ((stage.range >> 6) & 3) << 8 : 0);
-}
-// Step bits 0x22 double the 50-DPI step and 0x11 double it again.
-inline int DpiFromCode(int code, uint8_t range)
-{
-    return (code + 1) * 50 * ((range & 0x22) ? 2 : 1) * ((range & 0x11) ? 2 : 1);
-}
+// The device's own packing of a stage's DPI code, kept apart from the application's
+// codec (sensor/DpiEncoder) so a fault in either shows against the other in the tests.
+// Sensors with 10-bit codes keep code bits 8-9 in range bits 2-3 (X) and 6-7 (Y).
 inline void SetStageCode(DpiStage *stage, int code, uint8_t stepBits, bool tenBitCodes)
 {
     const int high = tenBitCodes ? (code >> 8) & 3 : 0;

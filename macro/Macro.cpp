@@ -5,7 +5,6 @@
 #include "app/Globals.h"
 #include "app/PostMsg.h"
 #include "devicelink/SettingsImage.h"
-#include "devicelink/SettingsWriters.h"
 #include "dialogs/DeleteConfirm.h"
 #include "dialogs/ExeIsRun.h"
 #include "dialogs/KeyNumberLimit.h"
@@ -14,24 +13,23 @@
 #include "macro/AddDelayTime.h"
 #include "macro/MacroExportFile.h"
 #include "macro/MacroFolder.h"
+#include "macro/MacroSkin.h"
+#include "macro/MacroStepList.h"
+#include "macro/MacroTransfer.h"
 #include "macro/QuestionDialog.h"
 #include "macro/addKey.h"
 #include "platform/AppPaths.h"
 #include "platform/DialogSeam.h"
-#include "settings/ConfigIni.h"
 #include "settings/LanguageTables.h"
 #include "shell/ComboBoxSkin.h"
 
 #include <QButtonGroup>
 #include <QCursor>
 #include <QDir>
-#include <QFileInfo>
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
-
-using ConfigTable::SkinColor;
 
 namespace
 {
@@ -41,60 +39,6 @@ constexpr int NoticeDy = -50;
 constexpr int EntryDx = -50;
 constexpr int EntryDy = -70;
 constexpr int MaxDelayMs = 65535;
-
-QString listSheet(const QString &name, const QString &d)
-{
-    return QStringLiteral("#") + name
-        + QStringLiteral("{background:transparent;color:rgb(255, 255, 255);outline:0px;}#") + name
-        + QStringLiteral("::item:selected,#") + name
-        + QStringLiteral("::item:selected:!active{background:qlineargradient(x1:0,y1:0,x2:1,y2:0,"
-                         "stop:0 #e30413,stop:1 #e30413);color:rgb(255, 255, 255);}#")
-        + name
-        + QStringLiteral(
-            "::item:hover{background:transparent;}"
-            "QScrollBar:vertical{width:20px;margin:22px 0px 22px 0px;background:rgb(30,30,30);}"
-            "QScrollBar::handle:vertical{background:rgb(117, 117, 117);border-radius:3px;"
-            "min-height:30px;margin:2px 4px 2px 6px;}"
-            "QScrollBar::add-page:vertical,QScrollBar::sub-page:vertical{background:rgb(30,30,30);}"
-            "QScrollBar::add-line:vertical{height:25px;background:rgb(30,30,30);"
-            "subcontrol-position:bottom;subcontrol-origin:margin;}"
-            "QScrollBar::sub-line:vertical{height:25px;background:rgb(30,30,30);"
-            "subcontrol-position:top;subcontrol-origin:margin;}"
-            "QScrollBar::up-arrow:vertical{image:url(")
-        + d
-        + QStringLiteral("Up.png);width:15px;height:15px;margin:1px 2px 1px 4px;}"
-                         "QScrollBar::down-arrow:vertical{image:url(")
-        + d + QStringLiteral("Down.png);width:15px;height:15px;margin:1px 2px 1px 4px;}");
-}
-
-QString toolButtonSheet(const QString &d, const QString &color)
-{
-    return QStringLiteral("QToolButton{border:0px;background-position:center;background-repeat:no-repeat;"
-                          "color: rgb(")
-        + color + QStringLiteral(";);background-image: url(") + d
-        + QStringLiteral("Button.png);}QToolButton:hover{background-image: url(") + d
-        + QStringLiteral("ButtonHover.png); }QToolButton:pressed{background-image: url(") + d
-        + QStringLiteral("ButtonClick.png); }");
-}
-
-QString recordButtonSheet(const QString &d, const QString &color, const QString &picture)
-{
-    return QStringLiteral("QPushButton{border:0px;background-position:center;background-repeat:no-repeat;"
-                          "color: rgb(")
-        + color + QStringLiteral(";);background-image: url(") + d + picture
-        + QStringLiteral(".png);}QPushButton:hover{background-image: url(") + d + picture
-        + QStringLiteral("Hover.png); }");
-}
-
-QString delayText(double ms)
-{
-    return QString::number(ms, 'f', 0) + QStringLiteral("ms");
-}
-
-bool isDelay(const QListWidgetItem *item)
-{
-    return item && item->text().contains(QLatin1String("ms"));
-}
 } // namespace
 
 Macro::Macro(QWidget *parent)
@@ -103,6 +47,7 @@ Macro::Macro(QWidget *parent)
     , pictureDir(AppDir() + QStringLiteral("/Picture/Macro/"))
 {
     ui->setupUi(this);
+    stepList = std::make_unique<MacroStepList>(ui->listWidgetKey, pictureDir);
     listWidgetHong = ui->listWidgetHong;
     listWidgetKey = ui->listWidgetKey;
     ReUntilLoose = ui->ReUntilLoose;
@@ -120,9 +65,7 @@ Macro::Macro(QWidget *parent)
         SIGNAL(SigMacroDownLoadData(QString, int)), this, SLOT(SlotMacroDownLoadData(QString, int)));
     PostMsg::Connect(SIGNAL(SigSetMacroPage()), this, SLOT(SlotSetMacroPage()));
 
-    const QString &d = pictureDir;
-    listWidgetHong->setStyleSheet(listSheet(QStringLiteral("listWidgetHong"), d));
-    listWidgetKey->setStyleSheet(listSheet(QStringLiteral("listWidgetKey"), d));
+    MacroSkin::apply(ui, pictureDir);
     QDir().mkpath(MacroFolder::path());
     ListMacroFiles();
 
@@ -136,45 +79,17 @@ Macro::Macro(QWidget *parent)
         repeatGroup->addButton(box);
 
     ui->StartRecord->setFocusPolicy(Qt::NoFocus);
-    ComboBoxSkin::apply(ui->ChooseEvent, d, ComboBoxSkin::Disabled::Unstyled);
     ui->ChooseEvent->setMaxVisibleItems(5);
     ui->StopRecord->hide();
     ui->AutoInsertDelay->setChecked(true);
 
-    buttonColor = ConfigTable::colorTriple(SkinColor::Button);
-    // One sheet for both states: the button turns grey through its disabled state, so
-    // each edit and each save only enables or disables it instead of restyling it.
-    ui->Save->setStyleSheet(toolButtonSheet(pictureDir, buttonColor)
-        + QStringLiteral("QToolButton:disabled{color: rgb(127,127,127);background-image: url(") + pictureDir
-        + QStringLiteral("Button.png);}"));
     connect(repeatGroup, &QButtonGroup::idToggled, this, [this](int, bool) {
         modeChanged = true;
         SetSaveActive(true);
     });
     SetSaveActive(false);
 
-    const QString label = ConfigTable::colorTriple(SkinColor::Label);
-    const QString labelSheet = QStringLiteral("QLabel{color: rgb(") + label + QStringLiteral(";);}");
-    for (QLabel *l : { ui->label, ui->label_2, ui->label_3, ui->AutoInsertDelayLabel, ui->ReUntilLabel,
-             ui->ReUntilClickLabel, ui->ReUntilLooseLabel })
-        l->setStyleSheet(labelSheet);
-    const QString boxSheet = QStringLiteral("QCheckBox{color: rgb(") + label
-        + QStringLiteral(";);}QCheckBox:indicator::checked {image: url(") + d
-        + QStringLiteral("CheckBoxCheck.png);}QCheckBox::indicator::unchecked {image: url(") + d
-        + QStringLiteral("CheckBox.png);}");
-    for (QCheckBox *box :
-        { ui->AutoInsertDelay, ui->DefaultDelay, ReUntilLoose, ReUntilClick, ReUntil, ReNumber })
-        box->setStyleSheet(boxSheet);
-    for (QToolButton *button : { ui->NewHong, ui->DeleteHong, ui->Amend, ui->DeleteKey })
-        button->setStyleSheet(toolButtonSheet(d, buttonColor));
-    ui->StopRecord->setStyleSheet(recordButtonSheet(d, buttonColor, QStringLiteral("Stop")));
-    ui->StartRecord->setStyleSheet(recordButtonSheet(d, buttonColor, QStringLiteral("Record")));
-    const QString spinSheet = QStringLiteral("QSpinBox{background-color: rgb(63, 63, 63);color: rgb(")
-        + ConfigTable::colorTriple(SkinColor::LineEditSecond) + QStringLiteral(";);border: none;}");
-    ui->DelayTime->setStyleSheet(spinSheet);
-    NumberEdit->setStyleSheet(spinSheet);
-
-    hook.callback
+    recorder.hook().callback
         = [this](int keyCode, bool downOrUp, bool aotu) { UpdateCapslockTip(keyCode, downOrUp, aotu); };
 
     PostMsg::Connect(SIGNAL(SigAllLanguage(int)), this, SLOT(SlotAllLanguage(int)));
@@ -182,7 +97,7 @@ Macro::Macro(QWidget *parent)
 
 Macro::~Macro()
 {
-    hook.Uninstall();
+    recorder.stop();
     delete ui;
 }
 
@@ -228,18 +143,7 @@ void Macro::SlotAllLanguage(int index)
     for (int i = 0; i < 5; ++i)
         oldNames[i] = mouseButtonNames[i];
     SetMouseButtonNames(index);
-    {
-        const QSignalBlocker block(listWidgetKey);
-        for (int row = 0; row < listWidgetKey->count(); ++row) {
-            QListWidgetItem *item = listWidgetKey->item(row);
-            for (int i = 0; i < 5; ++i) {
-                if (!oldNames[i].isEmpty() && item->text() == oldNames[i]) {
-                    item->setText(mouseButtonNames[i]);
-                    break;
-                }
-            }
-        }
-    }
+    stepList->renameButtons(oldNames, mouseButtonNames);
 
     ui->label->setText(macroText("MacroList"));
     ui->label_2->setText(macroText("KeyList"));
@@ -271,11 +175,6 @@ void Macro::SlotAllLanguage(int index)
     menuImport = macroText("MacroImport");
 }
 
-void Macro::StopHook()
-{
-    hook.Uninstall();
-}
-
 void Macro::SetRecordingLook(bool recording)
 {
     for (QWidget *w : std::initializer_list<QWidget *> { ui->AutoInsertDelay, ui->DefaultDelay, ReUntilLoose,
@@ -288,10 +187,9 @@ void Macro::SetRecordingLook(bool recording)
 void Macro::SlotSetMacroPage()
 {
     emit PostMsg::Instance()->SigStartRecord(1);
-    StopHook();
+    recorder.stop();
     SetRecordingLook(false);
     macroRecording = false;
-    recordedStepCount = 0;
     lastRecordedKey = -1;
     SetSaveActive(false);
 }
@@ -310,31 +208,12 @@ void Macro::ListMacroFiles()
 
 MacroSteps Macro::StepsFromList() const
 {
-    MacroSteps steps;
-    for (int row = 0; row < listWidgetKey->count(); ++row) {
-        const QListWidgetItem *item = listWidgetKey->item(row);
-        steps.append({ item->text(), item->type() == 0 ? MacroStep::Press : MacroStep::Release });
-    }
-    return steps;
+    return stepList->steps();
 }
 
 QListWidgetItem *Macro::MakeStepItem(const MacroStep &step) const
 {
-    const MacroExportFile::StepKind kind = MacroExportFile::kindOf(step);
-    const int type = kind == MacroExportFile::StepKind::Release ? 1 : 0;
-    return new QListWidgetItem(
-        QIcon(pictureDir + MacroExportFile::pictureName(kind)), step.text, nullptr, type);
-}
-
-QListWidgetItem *Macro::stepItem(const QString &text, int type) const
-{
-    return MakeStepItem({ text, type });
-}
-
-void Macro::insertStep(int row, QListWidgetItem *item)
-{
-    // A row beyond the end means the end.
-    listWidgetKey->insertItem(qBound(0, row, listWidgetKey->count()), item);
+    return stepList->makeItem(step);
 }
 
 void Macro::LoadMacroFile()
@@ -441,12 +320,9 @@ void Macro::on_StartRecord_clicked()
     }
     SetRecordingLook(true);
     emit PostMsg::Instance()->SigStartRecord(0);
-    recordedStepCount = 0;
     stepsChanged = true;
-    hook.Install();
+    recorder.start();
     macroRecording = true;
-    firstEvent = true;
-    heldKeys.clear();
     listWidgetKey->clear();
     lastRecordedKey = -1;
 }
@@ -455,8 +331,7 @@ void Macro::on_StopRecord_clicked()
 {
     SetRecordingLook(false);
     emit PostMsg::Instance()->SigStartRecord(1);
-    StopHook();
-    recordedStepCount = 0;
+    recorder.stop();
     macroRecording = false;
     SetSaveActive(true);
     lastRecordedKey = -1;
@@ -465,157 +340,32 @@ void Macro::on_StopRecord_clicked()
 void Macro::UpdateCapslockTip(int keyCode, bool downOrUp, bool /*aotu*/)
 {
     if (!macroRecording) {
-        recordTimer.start();
+        recorder.restartClock();
         return;
     }
-    // A press of a key held since Start is the key repeating; a real second press
-    // follows a release and is taken.
-    if (downOrUp) {
-        if (heldKeys.contains(keyCode))
-            return;
-        heldKeys.insert(keyCode);
-        lastRecordedKey = keyCode;
-    } else {
-        heldKeys.remove(keyCode);
-        lastRecordedKey = keyCode == lastRecordedKey ? 0 : keyCode;
-    }
-
-    if (firstEvent) {
-        recordTimer.start();
-        firstEvent = false;
-    } else {
-        const qint64 delay
-            = ui->AutoInsertDelay->isChecked() ? recordTimer.elapsed() : ui->DelayTime->value();
-        AppendDelayStep(double(delay));
-        recordTimer.start();
-    }
-
-    const std::optional<QString> name = VirtualKeyToKeyName(keyCode);
-    if (!name) {
-        firstEvent = true;
+    const MacroRecorder::Take take
+        = recorder.take(keyCode, downOrUp, ui->AutoInsertDelay->isChecked(), ui->DelayTime->value());
+    if (take.repeat)
         return;
-    }
-    ++recordedStepCount;
-    AppendKeyStep(*name, downOrUp);
+    lastRecordedKey = downOrUp ? keyCode : keyCode == lastRecordedKey ? 0 : keyCode;
+    const bool macroSelected = listWidgetHong->currentRow() >= 0;
+    if (take.delay && macroSelected)
+        stepList->appendDelay(double(*take.delay));
+    if (!take.name)
+        return;
+    if (macroSelected)
+        stepList->appendKey(*take.name, downOrUp);
 
-    if (recordedStepCount == MaxKeySteps) {
+    if (take.full) {
         macroRecording = false;
-        recordedStepCount = 0;
-        StopHook();
+        recorder.stop();
         KeyNumberLimit notice;
         placePageDialog(&notice, NoticeDx, NoticeDy);
         runModal(&notice);
     }
 }
 
-void Macro::AppendKeyStep(const QString &name, bool down)
-{
-    if (listWidgetHong->currentRow() < 0)
-        return;
-    const int n = listWidgetKey->count();
-    listWidgetKey->insertItem(n, stepItem(name, down ? MacroStep::Press : MacroStep::Release));
-    listWidgetKey->setCurrentRow(n);
-}
-
-void Macro::AppendDelayStep(double ms)
-{
-    if (listWidgetHong->currentRow() < 0)
-        return;
-    const int n = listWidgetKey->count();
-    listWidgetKey->insertItem(n, stepItem(delayText(ms), MacroStep::Press));
-    listWidgetKey->setCurrentRow(n - 1);
-}
-
 // ---- Step editing ----
-
-void Macro::InsertKeyStep(const QString &name, bool down)
-{
-    const int n = listWidgetKey->count();
-    const int r = listWidgetKey->currentRow();
-    int keyRow;
-    int delayRow;
-    if (r == 0) {
-        keyRow = 2;
-        delayRow = 3;
-    } else if (r < 0) {
-        keyRow = n;
-        delayRow = n + 1;
-    } else if (r == n - 1) {
-        delayRow = n;
-        keyRow = n + 1;
-    } else if (isDelay(listWidgetKey->item(r))) {
-        keyRow = r + 1;
-        delayRow = r + 2;
-    } else {
-        keyRow = r + 2;
-        delayRow = r + 3;
-    }
-    QListWidgetItem *key = stepItem(name, down ? MacroStep::Press : MacroStep::Release);
-    QListWidgetItem *delay = stepItem(QStringLiteral("10ms"), MacroStep::Press);
-    if (keyRow < delayRow) {
-        insertStep(keyRow, key);
-        insertStep(delayRow, delay);
-    } else {
-        insertStep(delayRow, delay);
-        insertStep(keyRow, key);
-    }
-}
-
-void Macro::InsertKeyClick(const QString &name)
-{
-    const int n = listWidgetKey->count();
-    const int r = listWidgetKey->currentRow();
-    auto press = [&] { return stepItem(name, MacroStep::Press); };
-    auto release = [&] { return stepItem(name, MacroStep::Release); };
-    auto delay = [&] { return stepItem(QStringLiteral("10ms"), MacroStep::Press); };
-    QList<QListWidgetItem *> rows;
-    int first;
-    if (r == 0) {
-        first = 2;
-        rows = { press(), delay(), release(), delay() };
-    } else if (r < 0 && n == 0) {
-        first = 0;
-        rows = { press(), delay(), release() };
-    } else if (r < 0 || r == n - 1) {
-        first = n;
-        rows = { delay(), press(), delay(), release() };
-    } else if (isDelay(listWidgetKey->item(r))) {
-        first = r + 1;
-        rows = { press(), delay(), release(), delay() };
-    } else {
-        first = r + 1;
-        rows = { delay(), press(), delay(), release() };
-    }
-    for (int i = 0; i < rows.size(); ++i)
-        insertStep(first + i, rows.at(i));
-}
-
-void Macro::InsertDelayStep(double ms)
-{
-    const int r = listWidgetKey->currentRow();
-    QListWidgetItem *item = stepItem(delayText(ms), MacroStep::Press);
-    if (r < 0) {
-        listWidgetKey->addItem(item);
-        return;
-    }
-    if (r == 0) {
-        delete item;
-        return;
-    }
-    auto replace = [this, item](int row) {
-        delete listWidgetKey->takeItem(row);
-        listWidgetKey->insertItem(row, item);
-        listWidgetKey->setCurrentRow(row);
-    };
-    if (isDelay(listWidgetKey->item(r))) {
-        replace(r);
-    } else if (isDelay(listWidgetKey->item(r - 1))) {
-        replace(r - 1);
-    } else {
-        listWidgetKey->insertItem(r, item);
-        listWidgetKey->setCurrentRow(r);
-    }
-}
 
 void Macro::on_ChooseEvent_activated(int index)
 {
@@ -628,7 +378,7 @@ void Macro::on_ChooseEvent_activated(int index)
         addKey dialog;
         placePageDialog(&dialog, EntryDx, EntryDy);
         if (runModal(&dialog) == QDialog::Accepted && dialog.accepted && macroSelected) {
-            InsertKeyStep(dialog.keyName, index == 1);
+            stepList->insertKey(dialog.keyName, index == 1);
             edited();
         }
     } else if (index == 3) {
@@ -636,11 +386,11 @@ void Macro::on_ChooseEvent_activated(int index)
         placePageDialog(&dialog, EntryDx, EntryDy);
         runModal(&dialog);
         if (dialog.accepted && macroSelected && listWidgetKey->currentRow() >= 0) {
-            InsertDelayStep(dialog.delayTime);
+            stepList->insertDelay(dialog.delayTime);
             edited();
         }
     } else if (index >= 4 && index <= 8 && macroSelected) {
-        InsertKeyClick(mouseButtonNames[index - 4]);
+        stepList->insertClick(mouseButtonNames[index - 4]);
         edited();
     }
 }
@@ -652,7 +402,7 @@ void Macro::on_Amend_clicked()
     QListWidgetItem *item = listWidgetKey->currentItem();
     if (!item)
         return;
-    if (isDelay(item)) {
+    if (MacroStepList::isDelay(item)) {
         AddDelayTime dialog;
         placePageDialog(&dialog, EntryDx, EntryDy);
         runModal(&dialog);
@@ -674,31 +424,8 @@ void Macro::on_DeleteKey_clicked()
 {
     if (RefuseWhileRecording())
         return;
-    if (listWidgetHong->currentRow() < 0)
+    if (listWidgetHong->currentRow() < 0 || !stepList->deleteSelected())
         return;
-    const int n = listWidgetKey->count();
-    if (n <= 3) {
-        listWidgetKey->clear();
-        stepsChanged = true;
-        SetSaveActive(true);
-        return;
-    }
-    const int r = listWidgetKey->currentRow();
-    if (r < 0 || !listWidgetKey->currentItem())
-        return;
-    int first;
-    int count = 2;
-    if (r == n - 1) {
-        first = n - 2;
-    } else if (isDelay(listWidgetKey->item(r))) {
-        first = r == 0 ? 0 : r - 1;
-        count = r == 0 ? 1 : 2;
-    } else {
-        first = r;
-    }
-    for (int i = 0; i < count; ++i)
-        delete listWidgetKey->takeItem(first);
-    listWidgetKey->setCurrentRow(qMin(first, listWidgetKey->count() - 1));
     stepsChanged = true;
     SetSaveActive(true);
 }
@@ -907,25 +634,17 @@ void Macro::SlotMacroDownLoadData(QString MacroName, int index)
         return;
     // The saved file, not the list on screen: binding a key and saving a macro give
     // the same record, whatever is selected meanwhile.
-    const std::optional<MacroFile::Contents> contents = MacroFile::load(name, MacroFolder::path());
-    if (!contents)
-        return;
-    const MacroRecord record = MacroFile::recordFromSteps(name, contents->steps);
-    const KeyFunction function = SettingsImage::snapshot().keyFunction[index];
-    SetFlashKeyMacro(index, function, record);
+    MacroTransfer::SendSavedMacro(name, index);
 }
 
 void Macro::SlotButtonToMacro(FlashDataMap DataMap, int KeyNumer)
 {
     if (KeyNumer < 0 || KeyNumer >= FlashDataMap::KeyCount)
         return;
-    const MacroRecord &record = DataMap.macro[KeyNumer];
-    const QString name = MacroFolder::nameFromField(record.name, MacroRecord::MaxNameBytes);
-    // The device's name becomes a path only once it passes the name rule. The key page
-    // has given a macro without a file its file; this page lists it, and shows it again
-    // when it is on screen without unsaved edits.
-    if (MacroFolder::isValidMacroName(name) && QFileInfo(MacroFolder::filePath(name)).isFile()
-        && !QFileInfo(MacroFolder::filePath(name)).isSymLink()) {
+    // The key page has given a macro without a file its file; this page lists it, and
+    // shows it again when it is on screen without unsaved edits.
+    const QString name = MacroTransfer::FileNameOfRecord(DataMap.macro[KeyNumer]);
+    if (!name.isEmpty()) {
         if (listWidgetHong->findItems(name, Qt::MatchExactly).isEmpty()) {
             const int current = listWidgetHong->currentRow();
             listWidgetHong->insertItem(current < 0 ? listWidgetHong->count() : current + 1, name);

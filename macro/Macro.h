@@ -2,13 +2,12 @@
 
 #include "hidusb/FlashDataMap.h"
 #include "macro/MacroFile.h"
-#include "platform/Clock.h"
-#include "platform/KeyboardHook.h"
+#include "macro/MacroRecorder.h"
 
 #include <QModelIndex>
-#include <QSet>
 #include <QString>
 #include <QWidget>
+#include <memory>
 
 class QButtonGroup;
 class QCheckBox;
@@ -16,6 +15,7 @@ class QDialog;
 class QListWidget;
 class QListWidgetItem;
 class QSpinBox;
+class MacroStepList;
 
 namespace Ui
 {
@@ -24,7 +24,8 @@ class Macro;
 
 // The macro editor page: the macro list and its commands, the step list with
 // recording and step editing, the repeat options, and the transfer of a macro to
-// and from a mouse key's macro record.
+// and from a mouse key's macro record. It holds the recorder (MacroRecorder) and
+// the step editor (MacroStepList); the records go through MacroTransfer.
 class Macro : public QWidget
 {
     Q_OBJECT
@@ -55,19 +56,12 @@ public:
     MacroSteps StepsFromList() const;
     QListWidgetItem *MakeStepItem(const MacroStep &step) const;
 
-    // Steps appended at the end (recording) or placed by the selected step (editing).
-    void AppendKeyStep(const QString &name, bool down);
-    void AppendDelayStep(double ms);
-    void InsertKeyStep(const QString &name, bool down);
-    void InsertKeyClick(const QString &name);
-    void InsertDelayStep(double ms);
-
     // Edits since the last save: steps, and repeat option or cycle count.
     bool stepsChanged = false;
     bool modeChanged = false;
     int lastRecordedKey = 0;
     // The page's own hook; tests feed it keyboard messages.
-    KeyboardHook &recordHook() { return hook; }
+    KeyboardHook &recordHook() { return recorder.hook(); }
 
     QListWidget *listWidgetHong;
     QListWidget *listWidgetKey;
@@ -121,19 +115,11 @@ private:
     QString currentMacroName() const;
     void SetSaveActive(bool active);
     void SetRecordingLook(bool recording);
-    void StopHook();
-    QListWidgetItem *stepItem(const QString &text, int type) const;
-    void insertStep(int row, QListWidgetItem *item);
 
     Ui::Macro *ui;
     QString pictureDir;
-    KeyboardHook hook { KeyboardHook::Variant::Recorder };
-    ElapsedClock recordTimer;
-    bool firstEvent = false;
-    int recordedStepCount = 0;
-    // Keys pressed since Start and not yet released: a press of one is a repeat.
-    QSet<int> heldKeys;
-    QString buttonColor;
+    MacroRecorder recorder { MaxKeySteps };
+    std::unique_ptr<MacroStepList> stepList;
     QString menuExport, menuRename, menuDelete, menuNew, menuImport;
     QString deletedPrefix;
 };

@@ -106,25 +106,7 @@ QCheckBox *SensorDPIB::toggle(int stage) const
 
 int SensorDPIB::SnapToRanges(int value, int *pageStep)
 {
-    const int n = dpiRanges.count();
-    if (n < 1 || n > DpiRanges::MaxRanges)
-        return value;
-    for (int k = 0; k < n; ++k) {
-        const int step = dpiRanges.steps.at(k);
-        if (k > 0 && dpiRanges.maxima.at(k - 1) < value && value < dpiRanges.minima.at(k)) {
-            if (step > 0)
-                *pageStep = step;
-            return dpiRanges.minima.at(k);
-        }
-        if (dpiRanges.minima.at(k) <= value && value <= dpiRanges.maxima.at(k)) {
-            // A range without a step snaps nothing rather than divide by zero.
-            if (step <= 0)
-                return value;
-            *pageStep = step;
-            return value - value % step;
-        }
-    }
-    return value;
+    return dpiRanges.snap(value, pageStep);
 }
 
 void SensorDPIB::sliderChanged(int stage, int value)

@@ -5,13 +5,9 @@
 #include "app/PostMsg.h"
 #include "devicelink/SettingsWriters.h"
 #include "prototypes/VariantSkin.h"
+#include "sensor/SettingCodes.h"
 
 #include <QButtonGroup>
-
-namespace
-{
-const int RateCodes[7] = { 0x08, 0x04, 0x02, 0x01, 0x10, 0x20, 0x40 };
-} // namespace
 
 SensorRateB::SensorRateB(QWidget *parent)
     : QFrame(parent)
@@ -44,18 +40,12 @@ void SensorRateB::SetRate(int index)
 
 void SensorRateB::SetRateCapability(int level)
 {
-    // Shown: 2000, 4000, 8000 Hz.
-    static const bool shown[4][3] = {
-        { false, false, false },
-        { true, true, false },
-        { true, false, false },
-        { true, true, true },
-    };
-    if (level < 0 || level > 3)
+    if (level < 0 || level >= SettingCodes::CapabilityLevels)
         return;
-    ui->Button2000HZ->setVisible(shown[level][0]);
-    ui->Button4000HZ->setVisible(shown[level][1]);
-    ui->Button8000HZ->setVisible(shown[level][2]);
+    const bool *shown = SettingCodes::FastRatesOffered[level];
+    ui->Button2000HZ->setVisible(shown[0]);
+    ui->Button4000HZ->setVisible(shown[1]);
+    ui->Button8000HZ->setVisible(shown[2]);
 }
 
 void SensorRateB::SetText(const QString &text)
@@ -67,8 +57,8 @@ void SensorRateB::choose(int index, bool checked)
 {
     if (!checked || !uiInputEnabled)
         return;
-    if (SetFlashReportRate(RateCodes[index]))
-        emit PostMsg::Instance()->SigHideModel(index >= 4 ? 1 : 0);
+    if (SetFlashReportRate(SettingCodes::ReportRates[index].code))
+        emit PostMsg::Instance()->SigHideModel(index >= SettingCodes::FirstFastRate ? 1 : 0);
 }
 
 void SensorRateB::on_Button125HZ_clicked(bool checked)

@@ -8,6 +8,17 @@ DpiRanges dpiRanges;
 
 namespace
 {
+// The factor by which a range byte's step bits multiply the code's DPI.
+int stepFactor(uint8_t range)
+{
+    return ((range & 0x22) ? 2 : 1) * ((range & 0x11) ? 2 : 1);
+}
+
+bool tenBitCodes(const QString &sensorId)
+{
+    return SensorTable::codeBits(sensorId) == 10;
+}
+
 // Decimal, or hexadecimal with "0x" as the type item is written; false when neither.
 bool readItem(const QString &item, int *value)
 {
@@ -44,28 +55,73 @@ DpiRanges DpiRanges::fromList(const QStringList &items)
     return read;
 }
 
+int DpiRanges::snap(int value, int *pageStep) const
+{
+    const int n = count();
+    if (n < 1 || n > MaxRanges)
+        return value;
+    for (int k = 0; k < n; ++k) {
+        const int step = steps.at(k);
+        if (k > 0 && maxima.at(k - 1) < value && value < minima.at(k)) {
+            if (step > 0)
+                *pageStep = step;
+            return minima.at(k);
+        }
+        if (minima.at(k) <= value && value <= maxima.at(k)) {
+            // A range without a step snaps nothing rather than divide by zero.
+            if (step <= 0)
+                return value;
+            *pageStep = step;
+            return value - value % step;
+        }
+    }
+    return value;
+}
+
+int DpiRanges::stepUp(int value) const
+{
+    const int n = count();
+    for (int r = 0; r + 1 < n; ++r) {
+        if (minima.at(r) <= value && value < maxima.at(r))
+            return value + steps.at(r);
+        if (maxima.at(r) <= value && value < minima.at(r + 1))
+            return minima.at(r + 1);
+    }
+    if (n > 0 && minima.at(n - 1) <= value && value <= maxima.at(n - 1))
+        return value + steps.at(n - 1);
+    return value;
+}
+
+int DpiRanges::stepDown(int value) const
+{
+    const int n = count();
+    for (int r = 0; r < n; ++r) {
+        if (minima.at(r) <= value && value <= maxima.at(r))
+            return value - steps.at(r);
+        if (r + 1 < n && maxima.at(r) < value && value < minima.at(r + 1))
+            return minima.at(r + 1);
+    }
+    return value;
+}
+
 StageDpiCode EncodeStageDpi(
     const SensorTable &table, const QString &sensorId, const DpiRanges &ranges, int dpi)
 {
-    // The range byte's step bits and the factor by which they multiply the code's DPI.
-    int multiplier = 1;
+    // The range byte's step bits, which say the factor of the code's DPI.
     uint8_t stepBits = 0;
     if (ranges.type == 0x33) {
         for (int k = qMin(ranges.count(), int(DpiRanges::MaxRanges)) - 1; k >= 0; --k) {
             if (dpi < ranges.minima.at(k))
                 continue;
             static const uint8_t bitsOfRange[DpiRanges::MaxRanges] = { 0x00, 0x22, 0x11, 0x33 };
-            static const int factorOfRange[DpiRanges::MaxRanges] = { 1, 2, 2, 4 };
             stepBits = bitsOfRange[k];
-            multiplier = factorOfRange[k];
             break;
         }
     } else if (ranges.type == 0x22 || ranges.type == 0x11) {
-        if (ranges.count() > 0 && dpi > ranges.maxima.at(0)) {
+        if (ranges.count() > 0 && dpi > ranges.maxima.at(0))
             stepBits = uint8_t(ranges.type);
-            multiplier = 2;
-        }
     }
+    const int multiplier = stepFactor(stepBits);
 
     StageDpiCode result;
     const int maxCode = SensorTable::maxCode(sensorId);
@@ -76,7 +132,17 @@ StageDpiCode EncodeStageDpi(
     result.code = code;
     result.stepBits = stepBits;
     result.dpi = table.decodeCode(sensorId, code) * multiplier;
+    const int high = tenBitCodes(sensorId) ? (code >> 8) & 3 : 0;
+    result.codeByte = uint8_t(code & 0xFF);
+    result.rangeByte = uint8_t((stepBits & 0x33) | (high << 2) | (high << 6));
     return result;
+}
+
+int DecodeStageDpi(const SensorTable &table, const QString &sensorId, const DpiStage &stage)
+{
+    // The whole code, high bits included: a register table holds codes above 255 too.
+    const int code = stage.xCode | (tenBitCodes(sensorId) ? ((stage.range >> 6) & 3) << 8 : 0);
+    return table.decodeCode(sensorId, code) * stepFactor(stage.range);
 }
 
 int FitStageCount(int countByte)

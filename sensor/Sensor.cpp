@@ -9,6 +9,7 @@
 #include "platform/AppPaths.h"
 #include "sensor/DpiEncoder.h"
 #include "sensor/LevelFile.h"
+#include "sensor/SettingCodes.h"
 #include "settings/ConfigIni.h"
 #include "settings/LanguageTables.h"
 #include "shell/ComboBoxSkin.h"
@@ -31,12 +32,9 @@ QString sensorId;
 
 namespace
 {
-// Report-rate codes as the device keeps them, by the rate panel's index (125 to 8000 Hz).
-const int ReportRateCodes[] = { 0x08, 0x04, 0x02, 0x01, 0x10, 0x20, 0x40 };
-const int RateIndex1000Hz = 3;
-// The performance time in 10-second units, by PerformanceOpen's index.
-const int PerformanceTimeCodes[] = { 1, 3, 6, 12, 18, 30, 60, 90 };
-const int PerformanceTimeCount = int(sizeof PerformanceTimeCodes / sizeof PerformanceTimeCodes[0]);
+// The performance time, by PerformanceOpen's index.
+const auto &PerformanceTimeCodes = SettingCodes::TimeCodes;
+const int PerformanceTimeCount = SettingCodes::TimeCount;
 const int ForcedModeIndex = 2;
 
 // The fast rates a receiver kind offers, as the rate panel's capability level; -1
@@ -61,21 +59,12 @@ int rateCapability(int receiverMode)
 
 bool fastRate(int code)
 {
-    return code == 0x10 || code == 0x20 || code == 0x40;
+    return SettingCodes::reportRateHz(code) >= 2000;
 }
 
 bool fastRateReceiver(int mode)
 {
     return mode == 1 || mode == 4 || mode == 5;
-}
-
-int performanceTimeIndexOf(int code)
-{
-    for (int i = 0; i < PerformanceTimeCount; ++i) {
-        if (PerformanceTimeCodes[i] == code)
-            return i;
-    }
-    return -1;
 }
 
 QString sensorText(const char *key, int language)
@@ -146,14 +135,7 @@ Sensor::~Sensor()
 
 int Sensor::StageDpi(const DpiStage &stage, const QString &sensor)
 {
-    // The whole code, high bits included: a register table holds codes above 255 too.
-    const int code = StageCode(stage, SensorTable::codeBits(sensor) == 10);
-    int dpi = sensorDescription.decodeCode(sensor, code);
-    if (stage.range & 0x22)
-        dpi *= 2;
-    if (stage.range & 0x11)
-        dpi *= 2;
-    return dpi;
+    return DecodeStageDpi(sensorDescription, sensor, stage);
 }
 
 void Sensor::ReadLevelFile()
@@ -174,13 +156,11 @@ void Sensor::SetButtonIcon(QAbstractButton *button, const QString &path)
 
 bool Sensor::ShowReportRate(int code)
 {
-    for (int i = 0; i < int(sizeof ReportRateCodes / sizeof ReportRateCodes[0]); ++i) {
-        if (ReportRateCodes[i] == code) {
-            ui->frameRate->SetRate(i);
-            return true;
-        }
-    }
-    return false;
+    const int index = SettingCodes::reportRateIndex(code);
+    if (index < 0)
+        return false;
+    ui->frameRate->SetRate(index);
+    return true;
 }
 
 bool Sensor::SensorModeSelectable() const
@@ -225,8 +205,9 @@ void Sensor::fillFromImage(const FlashDataMap &img, PageFillSource source)
 
     ShowReportRate(img.reportRate);
     // A wired mouse runs 2000 and 4000 Hz at 1000 Hz.
-    if (currentDevice.wired && (img.reportRate == 0x10 || img.reportRate == 0x20))
-        ui->frameRate->SetRate(RateIndex1000Hz);
+    const int rateHz = SettingCodes::reportRateHz(img.reportRate);
+    if (currentDevice.wired && (rateHz == 2000 || rateHz == 4000))
+        ui->frameRate->SetRate(SettingCodes::ReportRate1000Hz);
 
     const int drive = currentDevice.driveIndex;
     sensorId = ConfigTable::sensor(drive);
@@ -260,7 +241,7 @@ void Sensor::fillFromImage(const FlashDataMap &img, PageFillSource source)
     ui->PerformanceOpen->setEnabled(performance);
     emit PostMsg::Instance()->Sig20KOpen(performance);
 
-    const int timeIndex = performanceTimeIndexOf(img.performanceTime);
+    const int timeIndex = SettingCodes::timeIndex(img.performanceTime);
     if (timeIndex >= 0) {
         ui->PerformanceOpen->setCurrentIndex(timeIndex);
         performanceTimeIndex = timeIndex;
@@ -383,7 +364,7 @@ void Sensor::SlotFormReset()
     if (capability >= 0 || currentDevice.wired) {
         if (capability >= 0) {
             ui->frameRate->SetRateCapability(capability);
-            ui->frameRate->SetRate(RateIndex1000Hz);
+            ui->frameRate->SetRate(SettingCodes::ReportRate1000Hz);
         }
         const bool blocked = ui->ModelChoose->blockSignals(true);
         ui->ModelChoose->setCurrentIndex(0);

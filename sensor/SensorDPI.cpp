@@ -10,8 +10,10 @@
 #include "platform/AppPaths.h"
 #include "platform/DialogSeam.h"
 #include "platform/Screen.h"
+#include "sensor/DpiEditorSkin.h"
 #include "sensor/DpiEncoder.h"
 #include "sensor/Sensor.h"
+#include "sensor/StageMarker.h"
 #include "sensor/StageSwatch.h"
 #include "settings/ConfigIni.h"
 #include "shell/ComboBoxSkin.h"
@@ -34,11 +36,6 @@ const QString DefaultStageColors[SensorDPI::StageCount] = {
     QStringLiteral("159,0,0"),
     QStringLiteral("0,212,252"),
 };
-
-// Marker x under each stage; stage 5 sits one pixel further right than the 91-pixel
-// pitch gives.
-const int MarkerX[SensorDPI::StageCount] = { 27, 118, 209, 300, 391, 483, 573, 664 };
-const int MarkerY = 154;
 
 // A whole triple of list items joined with ",".
 QString joinTriple(const QStringList &items)
@@ -65,33 +62,6 @@ void raiseOfflineNotice()
     emit PostMsg::Instance()->SigMouseOffLineo(0);
 }
 
-// The furthest x a marker may be dropped at for the count list's index 0..6; the
-// eighth stage has no limit.
-const int MarkerDropLimit[] = { 69, 160, 251, 342, 433, 524, 612 };
-
-// Inclusive windows of the distance from the current stage's marker position to the
-// drop point, and the number of stages each moves; tried in this order.
-struct MarkerWindow {
-    int stages;
-    int from;
-    int to;
-};
-const MarkerWindow MarkerWindows[] = {
-    { 1, 78, 129 },
-    { -1, -102, -51 },
-    { 2, 168, 214 },
-    { -2, -192, -144 },
-    { 3, 264, 317 },
-    { -3, -284, -236 },
-    { 4, 361, 389 },
-    { -4, -369, -327 },
-    { 5, 443, 495 },
-    { -5, -465, -411 },
-    { 6, 538, 591 },
-    { -6, -556, -504 },
-    { 7, 623, 669 },
-    { -7, -646, -599 },
-};
 } // namespace
 
 SensorDPI::SensorDPI(QWidget *parent)
@@ -101,10 +71,7 @@ SensorDPI::SensorDPI(QWidget *parent)
     ui->setupUi(this);
     picturePath = AppDir() + QStringLiteral("/Picture/Sensor/");
 
-    const QString labelColor = ConfigTable::colorTriple(SkinColor::Label);
-
     for (int i = 0; i < StageCount; ++i) {
-        markerPos[i] = QPoint(MarkerX[i], MarkerY);
         stageColor[i] = DefaultStageColors[i];
     }
 
@@ -115,14 +82,6 @@ SensorDPI::SensorDPI(QWidget *parent)
     colorGroup = new QButtonGroup(this);
     colorGroup->setExclusive(true);
 
-    ui->label->setStyleSheet(QStringLiteral("QLabel{color: rgb(") + labelColor + QStringLiteral(";);}"));
-    ui->label_8->setStyleSheet(
-        QStringLiteral("#label_8{border:0px;background-position:center;background-repeat:"
-                       "no-repeat;background-image: url(")
-        + picturePath
-        + QStringLiteral("Level.png);}#label_8:hover{border:0px;background-position:center;"
-                         "background-repeat:no-repeat;background-image: url(")
-        + picturePath + QStringLiteral("LevelHover.png);}"));
     ComboBoxSkin::apply(ui->ChooseEvent, picturePath, ComboBoxSkin::Disabled::Unstyled);
     ui->ChooseEvent->setMaxVisibleItems(5);
 
@@ -141,34 +100,7 @@ SensorDPI::SensorDPI(QWidget *parent)
         colorRect[i] = Swatch(i)->geometry();
     }
 
-    ui->horizontalSliderC->setStyleSheet(
-        QStringLiteral("QSlider::groove:horizontal { border-radius: 2px;  height: 5px;background:#ffffff}"
-                       "QSlider:handle:horizontal{ border-radius: 2px;width:  6px;height: 18px;  margin-top: "
-                       "-9px;margin-left: 0px; margin-bottom: -9px;margin-right: 0px; border-image: url(")
-        + picturePath
-        + QStringLiteral(
-            "HuaKuai.png);} QSlider:sub-page:horizontal{border-radius: 2px;background-color: rgb(")
-        + ConfigTable::colorTriple(SkinColor::Slider)
-        + QStringLiteral(
-            ";);}QSlider:add-page:horizontal{border-radius: 2px;background-color: rgb(255, 255, 255);}"));
-    const QString spinColor = ConfigTable::colorTriple(SkinColor::LineEditSecond);
-    ui->spinBoxA->setStyleSheet(QStringLiteral("QSpinBox{background-color: transparent;color: rgb(")
-        + spinColor
-        + QStringLiteral(
-            ";);border: 1px  solid gray;}QSpinBox:hover{background-color: transparent;color: rgb(")
-        + spinColor + QStringLiteral(";);border: 1px  solid gray;}"));
-    ui->ReduceLevelA->setStyleSheet(QStringLiteral("#ReduceLevelA{background-image: url(") + picturePath
-        + QStringLiteral("Reduce.png);border:0px;background-position:center;background-repeat:no-repeat;}"));
-    ui->AddLevelA->setStyleSheet(QStringLiteral("#AddLevelA{background-image: url(") + picturePath
-        + QStringLiteral("Add.png);border:0px;background-position:center;background-repeat:no-repeat;}"));
-
-    for (int i = 0; i < StageCount; ++i) {
-        StageButton(i)->setStyleSheet(
-            QStringLiteral(
-                "QToolButton{border:0px;background-position:center;background-repeat:no-repeat;color: rgb(")
-            + buttonColor + QStringLiteral(";);background-image: url(") + picturePath
-            + QStringLiteral("MinA.png);}"));
-    }
+    DpiEditorSkin::apply(ui, picturePath, buttonColor);
     swatchFrame[0] = PictureCache::instance().pixmap(picturePath + QStringLiteral("MinB.png"));
     swatchFrame[1] = PictureCache::instance().pixmap(picturePath + QStringLiteral("MaxB.png"));
     for (int i = 0; i < StageCount; ++i) {
@@ -205,15 +137,6 @@ StageSwatch *SensorDPI::Swatch(int stage) const
     return swatches[stage];
 }
 
-QString SensorDPI::StageButtonStyle(const QString &picture) const
-{
-    return QStringLiteral(
-               "QToolButton{border:0px;border-radius:3px;background-position:center;background-repeat:"
-               "no-repeat;color: rgb(")
-        + buttonColor + QStringLiteral(";);background-image: url(") + picturePath + picture
-        + QStringLiteral(");}");
-}
-
 void SensorDPI::PaintSwatch(int stage, bool selected)
 {
     StageSwatch *swatch = Swatch(stage);
@@ -227,10 +150,12 @@ void SensorDPI::ShowStageLook(int stage, bool selected)
     QToolButton *button = StageButton(stage);
     if (selected) {
         button->setGeometry(rect.x() - 7, rect.y() - 7, 68, 70);
-        button->setStyleSheet(StageButtonStyle(QStringLiteral("MaxA.png")));
+        button->setStyleSheet(
+            DpiEditorSkin::stageSheet(picturePath, buttonColor, QStringLiteral("MaxA.png")));
     } else {
         button->setGeometry(rect.x(), rect.y(), 54, 56);
-        button->setStyleSheet(StageButtonStyle(QStringLiteral("MinA.png")));
+        button->setStyleSheet(
+            DpiEditorSkin::stageSheet(picturePath, buttonColor, QStringLiteral("MinA.png")));
     }
 }
 
@@ -299,7 +224,7 @@ void SensorDPI::MoveMarker(int n)
     if (n < 1 || n > StageCount)
         return;
     currentStage = savedStage = n - 1;
-    ui->label_8->move(markerPos[n - 1]);
+    ui->label_8->move(StageMarker::home(n - 1));
 }
 
 bool SensorDPI::SelectStageByMarker(int stage)
@@ -386,7 +311,7 @@ void SensorDPI::ShowSelectedStage(int stage)
             ShowStageLook(i, i == stage);
             ShowSwatchLook(i, i == stage);
         }
-        ui->label_8->move(markerPos[stage]);
+        ui->label_8->move(StageMarker::home(stage));
     }
 
     for (QAbstractButton *button : row)
@@ -508,7 +433,7 @@ void SensorDPI::StageToggled(int stage, bool checked)
     ResetOtherSwatches(stage);
     Swatch(stage)->setChecked(true);
     currentStage = savedStage = stage;
-    ui->label_8->move(markerPos[stage]);
+    ui->label_8->move(StageMarker::home(stage));
     emit PostMsg::Instance()->SigAddSensor(StageButton(stage)->text().toInt());
 }
 
@@ -602,60 +527,35 @@ void SensorDPI::DropMarker(const QPoint &point)
     markerDragging = false;
     const bool onMarker = ui->label_8->geometry().contains(point);
     const int from = currentStage;
-    const QPoint home = markerPos[from];
-    ui->label_8->move(home);
-    const int x = point.x();
-    if (!onMarker || x < 15 || x > 706)
+    ui->label_8->move(StageMarker::home(from));
+    if (!onMarker)
         return;
-
-    const int limitIndex = ui->ChooseEvent->currentIndex();
-    if (limitIndex >= 0 && limitIndex < int(sizeof MarkerDropLimit / sizeof MarkerDropLimit[0])
-        && x > MarkerDropLimit[limitIndex]) {
+    const StageMarker::Drop drop = StageMarker::dropAt(from, point.x(), ui->ChooseEvent->currentIndex());
+    if (drop.kind == StageMarker::Drop::PastCount) {
         if (uiInputEnabled)
             SetFlashCurrentDPI(from);
         return;
     }
-
-    const int distance = x - home.x();
-    int moved = 0;
-    for (const MarkerWindow &window : MarkerWindows) {
-        if (distance >= window.from && distance <= window.to) {
-            moved = window.stages;
-            break;
-        }
-    }
-    const int target = from + moved;
-    if (moved == 0 || !validStage(target))
+    if (drop.kind != StageMarker::Drop::Stage)
         return;
 
     // Offline, the notice is raised once and the marker stays on the stage the device has.
-    if (!SelectStageByMarker(target)) {
+    if (!SelectStageByMarker(drop.stage)) {
         ShowSelectedStage(currentStage);
         return;
     }
-    currentStage = savedStage = target;
-    ui->label_8->move(markerPos[target]);
+    currentStage = savedStage = drop.stage;
+    ui->label_8->move(StageMarker::home(drop.stage));
     if (uiInputEnabled)
-        SetFlashCurrentDPI(target);
+        SetFlashCurrentDPI(drop.stage);
 }
 
 int SensorDPI::SnapDpi(int value)
 {
-    const int n = dpiRanges.count();
-    if (n < 1 || n > DpiRanges::MaxRanges)
-        return value;
-    for (int r = 0; r < n; ++r) {
-        const int step = dpiRanges.steps.at(r);
-        if (dpiRanges.minima.at(r) <= value && value <= dpiRanges.maxima.at(r)) {
-            ui->horizontalSliderC->setPageStep(step);
-            return value - value % step;
-        }
-        if (r + 1 < n && dpiRanges.maxima.at(r) < value && value < dpiRanges.minima.at(r + 1)) {
-            ui->horizontalSliderC->setPageStep(dpiRanges.steps.at(r + 1));
-            return dpiRanges.minima.at(r + 1);
-        }
-    }
-    return value;
+    int pageStep = ui->horizontalSliderC->pageStep();
+    const int snapped = dpiRanges.snap(value, &pageStep);
+    ui->horizontalSliderC->setPageStep(pageStep);
+    return snapped;
 }
 
 int SensorDPI::HeldDpi() const
@@ -725,21 +625,7 @@ void SensorDPI::on_AddLevelA_clicked()
         raiseOfflineNotice();
         return;
     }
-    int value = ui->spinBoxA->value();
-    const int n = dpiRanges.count();
-    bool stepped = false;
-    for (int r = 0; r + 1 < n && !stepped; ++r) {
-        if (dpiRanges.minima.at(r) <= value && value < dpiRanges.maxima.at(r)) {
-            value += dpiRanges.steps.at(r);
-            stepped = true;
-        } else if (dpiRanges.maxima.at(r) <= value && value < dpiRanges.minima.at(r + 1)) {
-            value = dpiRanges.minima.at(r + 1);
-            stepped = true;
-        }
-    }
-    if (!stepped && n > 0 && dpiRanges.minima.at(n - 1) <= value && value <= dpiRanges.maxima.at(n - 1))
-        value += dpiRanges.steps.at(n - 1);
-    ui->horizontalSliderC->setValue(value);
+    ui->horizontalSliderC->setValue(dpiRanges.stepUp(ui->spinBoxA->value()));
 }
 
 void SensorDPI::on_ReduceLevelA_clicked()
@@ -748,19 +634,7 @@ void SensorDPI::on_ReduceLevelA_clicked()
         raiseOfflineNotice();
         return;
     }
-    int value = ui->spinBoxA->value();
-    const int n = dpiRanges.count();
-    for (int r = 0; r < n; ++r) {
-        if (dpiRanges.minima.at(r) <= value && value <= dpiRanges.maxima.at(r)) {
-            value -= dpiRanges.steps.at(r);
-            break;
-        }
-        if (r + 1 < n && dpiRanges.maxima.at(r) < value && value < dpiRanges.minima.at(r + 1)) {
-            value = dpiRanges.minima.at(r + 1);
-            break;
-        }
-    }
-    ui->horizontalSliderC->setValue(value);
+    ui->horizontalSliderC->setValue(dpiRanges.stepDown(ui->spinBoxA->value()));
 }
 
 void SensorDPI::on_ChooseEvent_currentIndexChanged(int index)
@@ -824,9 +698,7 @@ bool SetDpiStageValue(int stage, int dpi, int *writtenDpi)
     const StageDpiCode encoded = EncodeStageDpi(sensorDescription, sensorId, dpiRanges, dpi);
     if (!encoded.valid())
         return false;
-    DpiStage bytes {};
-    SetStageCode(&bytes, encoded.code, encoded.stepBits, SensorTable::codeBits(sensorId) == 10);
-    if (!SetFlashDPIValue(stage, bytes.xCode, bytes.yCode, bytes.range))
+    if (!SetFlashDPIValue(stage, encoded.codeByte, encoded.codeByte, encoded.rangeByte))
         return false;
     if (writtenDpi)
         *writtenDpi = encoded.dpi;

@@ -154,7 +154,6 @@ private:
 
     QToolButton *StageButton(int stage) const;
     StageSwatch *Swatch(int stage) const;
-    QString StageButtonStyle(const QString &picture) const;
     // Draws the swatch of `stage` in its colour, with the large frame when selected.
     void PaintSwatch(int stage, bool selected);
     void ShowStageLook(int stage, bool selected);
@@ -170,7 +169,6 @@ private:
     QString buttonColor;
     QRect stageRect[StageCount];
     QRect colorRect[StageCount];
-    QPoint markerPos[StageCount];
     QRect dragArea;
     bool markerDragging = false;
     bool swatchPressed = false;

@@ -5,6 +5,7 @@
 #include "app/PostMsg.h"
 #include "devicelink/SettingsWriters.h"
 #include "platform/AppPaths.h"
+#include "sensor/SettingCodes.h"
 #include "settings/ConfigIni.h"
 
 #include <QButtonGroup>
@@ -12,27 +13,9 @@
 #include <array>
 #include <vector>
 
-namespace
-{
-struct Rate {
-    int hz;
-    int code;
-};
-// The codes as the device keeps them: one bit each, falling as the rate rises up to
-// 1000 Hz, then rising for the fast rates.
-const Rate Rates[] = {
-    { 125, 0x08 },
-    { 250, 0x04 },
-    { 500, 0x02 },
-    { 1000, 0x01 },
-    { 2000, 0x10 },
-    { 4000, 0x20 },
-    { 8000, 0x40 },
-};
-const int RateCount = int(sizeof Rates / sizeof Rates[0]);
-// From this index on the sensor page forces its sensor mode.
-const int FirstFastRate = 4;
-} // namespace
+using SettingCodes::FirstFastRate;
+using SettingCodes::ReportRateCount;
+using SettingCodes::ReportRates;
 
 SensorRate::SensorRate(QWidget *parent)
     : QFrame(parent)
@@ -43,7 +26,7 @@ SensorRate::SensorRate(QWidget *parent)
 
     buttonGroup = new QButtonGroup(this);
     buttonGroup->setExclusive(true);
-    for (int i = 0; i < RateCount; ++i)
+    for (int i = 0; i < ReportRateCount; ++i)
         buttonGroup->addButton(button(i));
 
     const QString labelColour = ConfigTable::colorTriple(ConfigTable::SkinColor::Label);
@@ -56,7 +39,7 @@ SensorRate::SensorRate(QWidget *parent)
         + QStringLiteral("ReportRate.png")
         + QStringLiteral(");}QToolButton:checked{padding-left:0px;background-image: url(") + picturePath
         + QStringLiteral("ReportRateClick.png") + QStringLiteral("); }");
-    for (int i = 0; i < RateCount; ++i)
+    for (int i = 0; i < ReportRateCount; ++i)
         button(i)->setStyleSheet(buttonSheet);
 }
 
@@ -67,8 +50,8 @@ SensorRate::~SensorRate()
 
 QToolButton *SensorRate::button(int index) const
 {
-    const std::array<QToolButton *, RateCount> buttons { ui->Button125HZ, ui->Button250HZ, ui->Button500HZ,
-        ui->Button1000HZ, ui->Button2000HZ, ui->Button4000HZ, ui->Button8000HZ };
+    const std::array<QToolButton *, ReportRateCount> buttons { ui->Button125HZ, ui->Button250HZ,
+        ui->Button500HZ, ui->Button1000HZ, ui->Button2000HZ, ui->Button4000HZ, ui->Button8000HZ };
     return buttons[std::size_t(index)];
 }
 
@@ -76,39 +59,23 @@ void SensorRate::SetRate(int index)
 {
     // An index without a button would leave the checked button and the confirmed rate
     // disagreeing.
-    if (index < 0 || index >= RateCount)
+    if (index < 0 || index >= ReportRateCount)
         return;
     rateIndex = index;
     // Checking by program emits no clicked: nothing is written.
     button(index)->setChecked(true);
-    emit PostMsg::Instance()->SigAddReport(Rates[index].hz);
+    emit PostMsg::Instance()->SigAddReport(ReportRates[index].hz);
 }
 
 void SensorRate::SetRateCapability(int level)
 {
-    bool show2000, show4000, show8000;
-    switch (level) {
-    case 0:
-        show2000 = show4000 = show8000 = false;
-        break;
-    case 1:
-        show2000 = show4000 = true;
-        show8000 = false;
-        break;
-    case 2:
-        show2000 = true;
-        show4000 = show8000 = false;
-        break;
-    case 3:
-        show2000 = show4000 = show8000 = true;
-        break;
-    default:
+    if (level < 0 || level >= SettingCodes::CapabilityLevels)
         return;
-    }
     // Fixed positions: a hidden button leaves its place empty and keeps its check.
-    ui->Button2000HZ->setVisible(show2000);
-    ui->Button4000HZ->setVisible(show4000);
-    ui->Button8000HZ->setVisible(show8000);
+    const bool *shown = SettingCodes::FastRatesOffered[level];
+    ui->Button2000HZ->setVisible(shown[0]);
+    ui->Button4000HZ->setVisible(shown[1]);
+    ui->Button8000HZ->setVisible(shown[2]);
 }
 
 void SensorRate::SetText(QString text)
@@ -120,8 +87,8 @@ void SensorRate::rateClicked(int index, bool checked)
 {
     if (!checked || !uiInputEnabled)
         return;
-    if (SetFlashReportRate(Rates[index].code)) {
-        emit PostMsg::Instance()->SigAddReport(Rates[index].hz);
+    if (SetFlashReportRate(ReportRates[index].code)) {
+        emit PostMsg::Instance()->SigAddReport(ReportRates[index].hz);
         rateIndex = index;
         emit PostMsg::Instance()->SigHideModel(index >= FirstFastRate ? 1 : 0);
         return;
@@ -129,8 +96,8 @@ void SensorRate::rateClicked(int index, bool checked)
     // Refused: the confirmed rate comes back (and is announced again), silently for
     // the buttons. Before any rate is confirmed the clicked button only goes out.
     std::vector<QSignalBlocker> blockers;
-    blockers.reserve(RateCount);
-    for (int i = 0; i < RateCount; ++i)
+    blockers.reserve(ReportRateCount);
+    for (int i = 0; i < ReportRateCount; ++i)
         blockers.emplace_back(button(i));
     if (rateIndex >= 0) {
         SetRate(rateIndex);

@@ -4,15 +4,15 @@
 #include "app/Globals.h"
 #include "devicelink/SettingsWriters.h"
 #include "platform/AppPaths.h"
+#include "sensor/SettingCodes.h"
 #include "shell/ComboBoxSkin.h"
 
 #include <QSignalBlocker>
 
 namespace
 {
-// Codes of the items, in units of 10 seconds: 10 s, 30 s, 1, 2, 3, 5, 10, 15 min.
-const int SleepCodes[] = { 1, 3, 6, 12, 18, 30, 60, 90 };
-const int ItemCount = int(sizeof SleepCodes / sizeof SleepCodes[0]);
+const auto &SleepCodes = SettingCodes::TimeCodes;
+const int ItemCount = SettingCodes::TimeCount;
 } // namespace
 
 StopCloseTime::StopCloseTime(QWidget *parent)
@@ -33,11 +33,7 @@ StopCloseTime::~StopCloseTime()
 
 int StopCloseTime::itemOfCode(int code)
 {
-    for (int i = 0; i < ItemCount; ++i) {
-        if (SleepCodes[i] == code)
-            return i;
-    }
-    return -1;
+    return SettingCodes::timeIndex(code);
 }
 
 void StopCloseTime::SetIndex(int index)

@@ -1,5 +1,6 @@
 // The settings image layout and the DPI coding of its stages.
 #include "hidusb/FlashDataMap.h"
+#include "sensor/DpiEncoder.h"
 
 #include <QtTest>
 #include <cstring>
@@ -75,7 +76,9 @@ private slots:
         QCOMPARE(int(stage.xCode), codeByte);
         QCOMPARE(int(stage.yCode), codeByte);
         QCOMPARE(int(stage.range), rangeByte);
-        QCOMPARE(DpiFromCode(StageCode(stage, tenBit), stage.range), dpi);
+        QCOMPARE(
+            DecodeStageDpi(SensorTable(), tenBit ? QStringLiteral("3395") : QStringLiteral("3311"), stage),
+            dpi);
     }
 };
 

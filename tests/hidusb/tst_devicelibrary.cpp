@@ -4,6 +4,7 @@
 #include "ImageFixtures.h"
 #include "hidusb/HIDUsb.h"
 #include "hidusb/SimulationControl.h"
+#include "sensor/DpiEncoder.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -81,8 +82,8 @@ private slots:
         // Factory settings of Drive1: 1000 Hz, eight stages, key 0 the left button.
         QCOMPARE(int(parsedImage.reportRate), 1);
         QCOMPARE(int(parsedImage.dpiStageCount), 8);
-        QCOMPARE(DpiFromCode(StageCode(parsedImage.dpiStage[0], true), parsedImage.dpiStage[0].range), 400);
-        QCOMPARE(DpiFromCode(StageCode(parsedImage.dpiStage[7], true), parsedImage.dpiStage[7].range), 26000);
+        QCOMPARE(DecodeStageDpi(SensorTable(), QStringLiteral("3395"), parsedImage.dpiStage[0]), 400);
+        QCOMPARE(DecodeStageDpi(SensorTable(), QStringLiteral("3395"), parsedImage.dpiStage[7]), 26000);
         QCOMPARE(int(parsedImage.keyFunction[0].kind), int(KeyFunctionKind::MouseButton));
         QCOMPARE(int(parsedImage.keyFunction[5].kind), int(KeyFunctionKind::DpiSwitch));
     }

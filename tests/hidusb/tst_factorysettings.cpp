@@ -1,5 +1,6 @@
 // Factory settings of the simulated mice, built from a device table.
 #include "hidusb/SimDeviceTable.h"
+#include "sensor/DpiEncoder.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -13,21 +14,23 @@ private slots:
     void shippedModels_data()
     {
         QTest::addColumn<int>("drive");
-        QTest::addColumn<bool>("tenBit");
+        QTest::addColumn<QString>("sensor");
         QTest::addColumn<int>("stages");
         QTest::addColumn<QList<int>>("dpi");
         QTest::newRow("Drive1, sensor 3395")
-            << 1 << true << 8 << QList<int> { 400, 800, 1600, 3200, 6400, 12800, 16000, 26000 };
+            << 1 << QStringLiteral("3395") << 8
+            << QList<int> { 400, 800, 1600, 3200, 6400, 12800, 16000, 26000 };
         QTest::newRow("Drive2, sensor 3311")
-            << 2 << false << 6 << QList<int> { 400, 800, 1600, 3200, 6400, 12800 };
+            << 2 << QStringLiteral("3311") << 6 << QList<int> { 400, 800, 1600, 3200, 6400, 12800 };
         QTest::newRow("Drive3, sensor 3950")
-            << 3 << true << 8 << QList<int> { 400, 800, 1600, 3200, 6400, 12800, 20000, 30000 };
+            << 3 << QStringLiteral("3950") << 8
+            << QList<int> { 400, 800, 1600, 3200, 6400, 12800, 20000, 30000 };
     }
 
     void shippedModels()
     {
         QFETCH(int, drive);
-        QFETCH(bool, tenBit);
+        QFETCH(QString, sensor);
         QFETCH(int, stages);
         QFETCH(QList<int>, dpi);
         const FlashDataMap image = SimDeviceTable().factoryImage(drive);
@@ -35,7 +38,7 @@ private slots:
         QCOMPARE(int(image.dpiStageCount), stages);
         QVERIFY(image.dpiStageCurrent < image.dpiStageCount);
         for (int i = 0; i < dpi.size(); ++i)
-            QCOMPARE(DpiFromCode(StageCode(image.dpiStage[i], tenBit), image.dpiStage[i].range), dpi[i]);
+            QCOMPARE(DecodeStageDpi(SensorTable(), sensor, image.dpiStage[i]), dpi[i]);
         QCOMPARE(int(image.dpiStage[1].red), 0);
         QCOMPARE(int(image.dpiStage[1].green), 255);
         QCOMPARE(int(image.keyFunction[0].kind), 1);

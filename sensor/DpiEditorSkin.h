@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+namespace Ui
+{
+class SensorDPI;
+}
+
+// The style sheets of the DPI stage editor, over the sensor page's picture folder and
+// the colours of Config.ini; set once when the editor is built.
+namespace DpiEditorSkin
+{
+void apply(Ui::SensorDPI *ui, const QString &pictureDir, const QString &buttonColor);
+// A stage button drawn over `picture`, plain (MinA.png) or selected (MaxA.png).
+QString stageSheet(const QString &pictureDir, const QString &buttonColor, const QString &picture);
+} // namespace DpiEditorSkin
