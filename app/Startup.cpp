@@ -19,6 +19,8 @@
 #include <QPixmapCache>
 #include <QThreadPool>
 #include <QTimer>
+#include <cstdio>
+#include <cstdlib>
 
 namespace
 {
@@ -105,5 +107,11 @@ int runApplication(int argc, char *argv[])
     scheduleScreenshot(top);
     const int result = app.exec();
     top->StopForExit();
-    return result;
+    // All that anyone could see has ended: StopForExit ends it for the windows, and the
+    // device library's pending writes go out with the exit handlers. The application
+    // object and its windows are left to the process's end, as the tray's exit leaves
+    // them: taking them apart one by one was most of the time leaving took.
+    PictureCache::instance().stopPreload();
+    std::fflush(nullptr);
+    std::exit(result);
 }

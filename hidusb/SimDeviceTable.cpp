@@ -58,20 +58,19 @@ void buildCombination(const QString &text, KeyEventsRecord *record)
 } // namespace
 
 SimDeviceTable::SimDeviceTable()
-    : m_path(QCoreApplication::applicationDirPath() + QStringLiteral("/usersetting/Config.ini"))
+    : SimDeviceTable(QCoreApplication::applicationDirPath() + QStringLiteral("/usersetting/Config.ini"))
 {
 }
 
+// The same table the application reads, under the same bound.
 SimDeviceTable::SimDeviceTable(const QString &path)
-    : m_path(path)
+    : m_ini(IniFile(path, true).read())
 {
 }
 
 QStringList SimDeviceTable::list(const QString &group, const QString &key) const
 {
-    // The same table the application reads, under the same bound.
-    const IniText ini = IniFile(m_path, true).read();
-    QStringList items = ini.text(group, key).split(QLatin1Char(','));
+    QStringList items = m_ini.text(group, key).split(QLatin1Char(','));
     for (QString &item : items) {
         item = item.trimmed();
         // Decoded as the application's store decodes them: line breaks and spaces dropped,

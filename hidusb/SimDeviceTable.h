@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FlashDataMap.h"
+#include "io/IniText.h"
 
 #include <QString>
 #include <QStringList>
@@ -30,5 +31,6 @@ public:
     FlashDataMap factoryImage(int drive) const;
 
 private:
-    QString m_path;
+    // Read once: a mouse's factory image alone looks up some fifty values.
+    IniText m_ini;
 };
