@@ -28,6 +28,7 @@
 #include "settings/ConfigIni.h"
 #include "settings/LanguageTables.h"
 #include "shell/ComboBoxSkin.h"
+#include "shell/PictureFile.h"
 #include "shell/StyleWhenShown.h"
 
 #include <QButtonGroup>
@@ -116,7 +117,7 @@ Buttoninterface::Buttoninterface(QWidget *parent)
         extra->hide();
     PostMsg::Connect(SIGNAL(SigMouseIndex(int)), this, SLOT(SlotMouseIndex(int)));
 
-    picturePath = AppDir() + QStringLiteral("/Picture/Buttoninterface/");
+    picturePath = PictureFile::skinFolder() + QStringLiteral("/Buttoninterface/");
     settingsDir = AppDataDir() + QStringLiteral("//usersetting/MainPage");
     QDir().mkpath(settingsDir);
     InitButtonGroups();

@@ -16,11 +16,11 @@
 #include "macro/MacroFolder.h"
 #include "macro/QuestionDialog.h"
 #include "macro/addKey.h"
-#include "platform/AppPaths.h"
 #include "platform/DialogSeam.h"
 #include "settings/ConfigIni.h"
 #include "settings/LanguageTables.h"
 #include "shell/ComboBoxSkin.h"
+#include "shell/PictureFile.h"
 
 #include <QButtonGroup>
 #include <QCursor>
@@ -100,7 +100,7 @@ bool isDelay(const QListWidgetItem *item)
 Macro::Macro(QWidget *parent)
     : QWidget(parent)
     , ui(new Ui::Macro)
-    , pictureDir(AppDir() + QStringLiteral("/Picture/Macro/"))
+    , pictureDir(PictureFile::skinFolder() + QStringLiteral("/Macro/"))
 {
     ui->setupUi(this);
     listWidgetHong = ui->listWidgetHong;

@@ -18,13 +18,13 @@
 #include "firmware/Match.h"
 #include "firmware/UpDateRepair.h"
 #include "hidusb/HIDUsb.h"
-#include "platform/AppPaths.h"
 #include "platform/Clock.h"
 #include "platform/DialogSeam.h"
 #include "settings/ConfigIni.h"
 #include "settings/LanguageTables.h"
 #include "settings/MacroIni.h"
 #include "shell/PictureCache.h"
+#include "shell/PictureFile.h"
 #include "shell/PopupListView.h"
 #include "shell/StyleWhenShown.h"
 #include "shell/mytoolButtonEnter.h"
@@ -203,7 +203,7 @@ DialogChange::DialogChange(QWidget *parent)
     setFixedSize(1020, 700);
 
     selectionPage = this;
-    selectionPicturePath = AppDir() + QStringLiteral("/Picture/DialogChange/");
+    selectionPicturePath = PictureFile::skinFolder() + QStringLiteral("/DialogChange/");
 
     ApplySkin();
 
@@ -244,7 +244,7 @@ DialogChange::~DialogChange()
 void DialogChange::ApplySkin()
 {
     const QString &p = selectionPicturePath;
-    const QString w = AppDir() + QStringLiteral("/Picture/WarningDialog/");
+    const QString w = PictureFile::skinFolder() + QStringLiteral("/WarningDialog/");
     auto url
         = [](const QString &folder, const char *file) { return pictureUrl(folder, QLatin1String(file)); };
     auto hoverButton
