@@ -18,6 +18,9 @@ struct DeviceAllInfo {
     QString usbVersion;
     QString mouseVersion;
     QList<uint8_t> receiverAddress;
+
+    int mid() const { return cidMid >> 8; }
+    int cid() const { return cidMid & 0xFF; }
 };
 
 Q_DECLARE_METATYPE(DeviceAllInfo)

@@ -43,44 +43,6 @@
 #include <QScrollBar>
 #include <QTimer>
 
-namespace
-{
-const int LibraryUpgradeArgument = 10000;
-const int CheckIntervalMs = 1000;
-
-// The page whose run the upgrade messages belong to.
-FormSetting *runningPage = nullptr;
-
-int recordMid(const DeviceAllInfo &info)
-{
-    return info.cidMid >> 8;
-}
-int recordCid(const DeviceAllInfo &info)
-{
-    return info.cidMid & 0xFF;
-}
-
-// A wired mouse with exactly one more device plugged: that device's receiver entry.
-const DeviceAllInfo *receiverBesideWiredMouse(bool needClass)
-{
-    if (workerDeviceList.size() != 2)
-        return nullptr;
-    for (const DeviceAllInfo &info : workerDeviceList) {
-        if (!info.receiverAddress.isEmpty() && !info.wired
-            && (!needClass || FormSetting::UpgradeClassOfKind(info.mode) != 0))
-            return &info;
-    }
-    return nullptr;
-}
-
-// The receiver's version word as text: "v" + major in decimal + "." + minor in hex.
-QString slaveVersionText(int word)
-{
-    return QStringLiteral("v%1.%2").arg(word >> 8).arg(
-        QString::number(word & 0xFF, 16).rightJustified(2, QLatin1Char('0')).toUpper());
-}
-} // namespace
-
 FormSetting::FormSetting(QWidget *parent)
     : QWidget(parent)
     , ui(new Ui::FormSetting)
@@ -133,20 +95,13 @@ FormSetting::FormSetting(QWidget *parent)
     buttonColor = ConfigTable::colorTriple(ConfigTable::SkinColor::Button);
     ApplySkin();
 
-    dongleCheckTimer = new QTimer(this);
-    mouseCheckTimer = new QTimer(this);
+    runner = std::make_unique<UpgradeRunner>(*this, static_cast<UpgradeRunView &>(*this), this);
     connect(dongleCheckTimer, &QTimer::timeout, this, &FormSetting::onDongleCheckTimer);
     connect(mouseCheckTimer, &QTimer::timeout, this, &FormSetting::onMouseCheckTimer);
-    dongleCheckTimer->setInterval(CheckIntervalMs);
-    mouseCheckTimer->setInterval(CheckIntervalMs);
 
     versionLabelPos = ui->label->pos();
     ui->checkBox->setChecked(
         MacroIni::Instance()->ReadValue(QStringLiteral("AutoStart"), QStringLiteral("Enable")).toInt() == 1);
-
-    // A flash silent for too long ends as failed, as the library itself would report it.
-    watchdog = new UpgradeWatchdog([this] { EndFlashFailed(runningImageType); }, this);
-    UpgradeProtocol::SetSettingsMessageFilter(&FormSetting::AcceptMessage);
 
     PostMsg::Connect(SIGNAL(SigAllLanguage(int)), this, SLOT(SlotAllLanguage(int)));
     SlotAllLanguage(languageIndex);
@@ -156,9 +111,7 @@ FormSetting::~FormSetting()
 {
     // A device thread may be blocked in an emit to this page.
     PostMsg::Detach(this);
-    if (runningPage == this)
-        runningPage = nullptr;
-    UpgradeProtocol::SetSettingsMessageFilter(nullptr);
+    runner.reset();
     delete lightModeSet;
     delete inputPicB;
     delete inputPicA;
@@ -377,12 +330,6 @@ void FormSetting::SlotFormResetForm()
 {
 }
 
-int FormSetting::UpgradeClassOfKind(int kind)
-{
-    // Kind 3 shows as an 8 kHz tile but has no firmware class of its own.
-    return kind == 3 ? 0 : receiverRateCode(uint8_t(kind));
-}
-
 // ---- version display ----
 
 void FormSetting::VersionTexts(QString *receiverText, QString *mouseText) const
@@ -399,14 +346,6 @@ void FormSetting::VersionTexts(QString *receiverText, QString *mouseText) const
         *receiverText = currentDevice.usbVersion;
         *mouseText = currentDevice.mouseVersion;
     }
-}
-
-int FormSetting::ReceiverClass() const
-{
-    if (!currentDevice.wired)
-        return UpgradeClassOfKind(currentDevice.mode);
-    const DeviceAllInfo *receiver = receiverBesideWiredMouse(true);
-    return receiver ? UpgradeClassOfKind(receiver->mode) : 0;
 }
 
 void FormSetting::SetWaitingLook()
@@ -438,7 +377,7 @@ void FormSetting::SetVer(int index)
     case 0:
         VersionTexts(&receiverText, &mouseText);
         if (QDir(FirmwareImageSearch::BinFolder()).exists()) {
-            const int rateCode = ReceiverClass();
+            const int rateCode = openedReceiverClass();
             mouseUpdateAvailable = CheckBinUpdateByType(FirmwareImage::MouseType, mouseText, rateCode);
             receiverUpdateAvailable
                 = CheckBinUpdateByType(FirmwareImage::ReceiverType, receiverText, rateCode);
@@ -530,123 +469,9 @@ void FormSetting::PlaceOverPage(QWidget *dialog)
         g.x() + (width() - dialog->width()) / 2 - 75, g.y() + (height() - dialog->height()) / 2 - 65);
 }
 
-bool FormSetting::Refuse(const QString &text)
-{
-    repairDialog->SetMessage(text);
-    repairDialog->ShowIdleState();
-    return false;
-}
-
 bool FormSetting::ChechIsUpDate()
 {
-    // A search now would empty upgradeImageList under the image being flashed.
-    if (settingsUpgradeRunning || !repairDialog)
-        return false;
-    receiverClass = 0;
-    mouseRepair = 0;
-
-    const QStringList record
-        = FirmwareRegistry::ReadUpdateFailInfo().split(QLatin1Char(','), Qt::KeepEmptyParts);
-    const bool recordValid = record.size() == 4;
-    const int recordType = recordValid ? record.at(0).toInt() : 0;
-    const QString classText = recordValid ? record.at(1) : QString();
-    const int recordCidValue = recordValid ? record.at(2).toInt() : 0;
-    const int recordMidValue = recordValid ? record.at(3).toInt() : 0;
-
-    driveGroup = ConfigTable::driveGroup(currentDevice.driveIndex);
-    const QString mouseModel = ConfigTable::mouseModel(currentDevice.driveIndex);
-    const uchar mid = uchar(ConfigTable::mid(currentDevice.driveIndex));
-    const QString receiverVersion = ui->label_5->text();
-    const QString mouseVersion = ui->label_7->text();
-
-    const int entries = workerDeviceList.size();
-    if (entries == 2) {
-        const DeviceAllInfo &a = workerDeviceList.at(0);
-        const DeviceAllInfo &b = workerDeviceList.at(1);
-        if (!a.wired && !b.wired)
-            return Refuse(noUsbText);
-        if (recordMid(a) != recordMid(b))
-            return Refuse(noReceiverText);
-        bool qualified = false;
-        for (const DeviceAllInfo &info : workerDeviceList) {
-            if (!info.receiverAddress.isEmpty() && !info.wired && UpgradeClassOfKind(info.mode) != 0) {
-                receiverClass = UpgradeClassOfKind(info.mode);
-                receiverModel = ConfigTable::receiverModel(currentDevice.driveIndex, receiverClass);
-                qualified = true;
-                break;
-            }
-        }
-        if (!qualified)
-            return Refuse(noReceiverText);
-        const bool r
-            = CheckBinUpdate(FirmwareImage::ReceiverType, receiverVersion, receiverModel, configCid, mid);
-        const bool m = CheckBinUpdate(FirmwareImage::MouseType, mouseVersion, mouseModel, configCid, mid);
-        mouseUpdateAvailable = m;
-        if (r || m) {
-            upgradePlan = r && m ? 2 : 1;
-            return true;
-        }
-        receiverNoImage = true;
-        return Refuse(newTipsText);
-    }
-    if (entries > 2) {
-        int wired = 0;
-        for (const DeviceAllInfo &info : workerDeviceList)
-            wired += info.wired ? 1 : 0;
-        if (entries - wired >= 2)
-            repairDialog->SetMessage(multiDongleText);
-        if (wired >= 2)
-            return Refuse(multiMouseText);
-        repairDialog->ShowIdleState();
-        return false;
-    }
-    if (entries == 0)
-        return Refuse(errorText);
-
-    const DeviceAllInfo &entry = workerDeviceList.first();
-    if (!recordValid)
-        return Refuse(entry.wired ? noReceiverText : noUsbText);
-    if (recordType == FirmwareImage::ReceiverType) {
-        if (!entry.wired || recordMid(entry) != recordMidValue)
-            return Refuse(noUsbText);
-    } else if (recordType == FirmwareImage::MouseType) {
-        mouseRepair = 1;
-        if (entry.wired || recordMid(entry) != recordMidValue)
-            return Refuse(noReceiverText);
-    } else {
-        return Refuse(errorText);
-    }
-    if (classText == QLatin1String("1") || classText == QLatin1String("2") || classText == QLatin1String("4")
-        || classText == QLatin1String("8")) {
-        receiverClass = classText.toInt();
-        repairReceiverModel = ConfigTable::receiverModel(currentDevice.driveIndex, classText.toInt());
-    }
-    if (recordCid(entry) != recordCidValue)
-        return Refuse(errorText);
-    if (recordType == FirmwareImage::ReceiverType)
-        CheckBinUpdate(FirmwareImage::ReceiverType, QString(), repairReceiverModel, recordCidValue, mid);
-    else
-        CheckBinUpdate(FirmwareImage::MouseType, QString(), mouseModel, recordCidValue, mid);
-    // Without the failed image there is nothing to ask the boot-mode devices about.
-    if (upgradeImageList.isEmpty())
-        return Refuse(errorText);
-    const QByteArray image = upgradeImageList.first();
-    int count = 5;
-    UsbUpgradeC_FindBootDevices(reinterpret_cast<const uint8_t *>(image.constData()), image.size(), &count);
-    if (count == 0)
-        return Refuse(noDeviceText);
-    if (count != 1)
-        return Refuse(sameDeviceText);
-    const bool other = recordType == FirmwareImage::ReceiverType
-        ? CheckBinUpdate(FirmwareImage::MouseType, mouseVersion, mouseModel, configCid, mid)
-        : CheckBinUpdate(FirmwareImage::ReceiverType, receiverVersion, repairReceiverModel, configCid, mid);
-    upgradePlan = other ? 2 : 1;
-    // The receiver's success chains the mouse image only when it is marked available; the
-    // failure that left the record cleared that mark, and the version display may not
-    // have run since.
-    if (recordType == FirmwareImage::ReceiverType)
-        mouseUpdateAvailable = other;
-    return true;
+    return check.Run(ui->label_5->text(), ui->label_7->text());
 }
 
 void FormSetting::SlotCheckUpdate()
@@ -693,128 +518,24 @@ void FormSetting::OpenRepairDialog()
 
 // ---- upgrade runner ----
 
-bool FormSetting::AcceptMessage(const UpgradeMessage &message)
-{
-    FormSetting *page = runningPage;
-    // A refused start may still answer, and a run that timed out is over: neither
-    // belongs to a flash of this page any more.
-    if (!page || !page->acceptingMessages)
-        return false;
-    if (message.isDone()) {
-        page->acceptingMessages = false;
-        page->watchdog->disarm();
-    } else {
-        page->watchdog->arm();
-    }
-    return true;
-}
-
-void FormSetting::StartRun(int type)
-{
-    const bool receiver = type == FirmwareImage::ReceiverType;
-    settingsUpgradeRunning = true;
-    runningPage = this;
-    upgradeStep = 0;
-    if (receiver) {
-        receiverWarningCode = 0;
-        ui->toolButton_2->hide();
-        SetVer(2);
-    } else {
-        mouseWarningCode = 0;
-        ui->toolButton_3->hide();
-        SetVer(1);
-    }
-    upgradeIdle = false;
-    (receiver ? dongleCheckTimer : mouseCheckTimer)->start();
-    (receiver ? receiverUpgradeActive : mouseUpgradeActive) = true;
-}
-
 void FormSetting::on_Receive_clicked()
 {
-    receiverClass = 0;
-    if (currentDevice.wired) {
-        if (const DeviceAllInfo *receiver = receiverBesideWiredMouse(true))
-            receiverClass = UpgradeClassOfKind(receiver->mode);
-    } else {
-        receiverClass = UpgradeClassOfKind(currentDevice.mode);
-    }
-    if (receiverNoImage || mouseUpgradeActive)
-        return;
-    StartRun(FirmwareImage::ReceiverType);
+    runner->StartReceiverRun();
 }
 
 void FormSetting::on_Mouse_clicked()
 {
-    if (currentDevice.wired) {
-        if (workerDeviceList.isEmpty() || !workerDeviceList.first().wired
-            || recordMid(workerDeviceList.first()) != recordMid(currentDevice)) {
-            emit PostMsg::Instance()->SigProgress(0, 5);
-            refusalShown = true;
-            return;
-        }
-    }
-    if (mouseNoImage) {
-        ui->Receive_2->setText(newTipsText);
-        return;
-    }
-    if (receiverUpgradeActive)
-        return;
-    StartRun(FirmwareImage::MouseType);
+    runner->StartMouseRun();
 }
 
 void FormSetting::on_Start()
 {
-    // The dialog's start during a run changes nothing.
-    if (settingsUpgradeRunning)
-        return;
-    bootCountDM = bootCountD2M = bootCountD4M = bootCountD8M = 0;
-    // What an earlier run left must not chain this one: only "no image" carries over.
-    receiverUpgradeState = receiverNoImage ? UpgradeNoImage : UpgradeNotStarted;
-    mouseUpgradeState = mouseNoImage ? UpgradeNoImage : UpgradeNotStarted;
-    chainedRun = false;
-    refusalShown = false;
-    repairDialog->ShowRunningState();
-
-    const uchar mid = uchar(ConfigTable::mid(currentDevice.driveIndex));
-    const bool found = CheckBinUpdate(
-        FirmwareImage::ReceiverType, ui->label_5->text(), repairReceiverModel, configCid, mid);
-    if (!found && mouseRepair == 1) {
-        showWarningDialog = true;
-        on_Mouse_clicked();
-    } else if (mouseUpgradeActive || receiverNoImage) {
-        if (receiverNoImage) {
-            SetUpToDateLook();
-            emit PostMsg::Instance()->SigAddUpdate(0, false);
-            emit PostMsg::Instance()->SigAddUpdate(1, false);
-            SlotContinue(0);
-        }
-    } else {
-        StartRun(FirmwareImage::ReceiverType);
-        return;
-    }
-    if (!settingsUpgradeRunning && !refusalShown)
-        emit PostMsg::Instance()->SigProgress(0, 1);
+    runner->Start();
 }
 
 void FormSetting::SlotContinue(int /*index*/)
 {
-    bootCountDM = bootCountD2M = bootCountD4M = bootCountD8M = 0;
-    if (settingsUpgradeRunning)
-        return;
-    if (mouseUpdateAvailable
-        && (receiverUpgradeState == UpgradeDone || receiverUpgradeState == UpgradeNoImage)) {
-        showWarningDialog = true;
-        on_Mouse_clicked();
-        chainedRun = settingsUpgradeRunning;
-    }
-    if (settingsUpgradeRunning)
-        return;
-    if (receiverUpdateAvailable
-        && (mouseUpgradeState == UpgradeDone || mouseUpgradeState == UpgradeNoImage)) {
-        showWarningDialog = true;
-        on_Receive_clicked();
-        chainedRun = settingsUpgradeRunning;
-    }
+    runner->Continue();
 }
 
 void FormSetting::onDongleCheckTimer()
@@ -827,294 +548,47 @@ void FormSetting::onMouseCheckTimer()
     RunUpgradeStep(upgradeStep, FirmwareImage::MouseType, ui->label_7->text());
 }
 
-bool FormSetting::StartFlash(int type)
-{
-    flashingImage = upgradeImageList.isEmpty() ? QByteArray() : upgradeImageList.first();
-    if (flashingImage.isEmpty())
-        return false;
-    runningImageType = type;
-    // Flashing before the start: the library may answer before the next tick.
-    (type == FirmwareImage::ReceiverType ? receiverUpgradeState : mouseUpgradeState) = UpgradeFlashing;
-    acceptingMessages = true;
-    watchdog->arm();
-    // The record is there before the library starts, so that a flash cut short by a power
-    // loss or a crash still offers the repair; the image's success removes it.
-    const QString recordBefore
-        = FirmwareRegistry::MarkFlashStarting(runningImageType, receiverClass, configCid, configMid);
-    const bool started
-        = UsbUpgrade_Start(reinterpret_cast<const uint8_t *>(flashingImage.constData()), flashingImage.size(),
-            type == FirmwareImage::ReceiverType ? ReceiverUpgradeCallback : MouseUpgradeCallback,
-            LibraryUpgradeArgument);
-    if (!started) {
-        acceptingMessages = false;
-        watchdog->disarm();
-        FirmwareRegistry::RestoreUpdateFailInfo(recordBefore);
-    }
-    return started;
-}
-
-void FormSetting::EndFlashFailed(int type)
-{
-    int &state = type == FirmwareImage::ReceiverType ? receiverUpgradeState : mouseUpgradeState;
-    if (!acceptingMessages || state != UpgradeFlashing)
-        return;
-    acceptingMessages = false;
-    watchdog->disarm();
-    // As the library's own failure: the record, the marker file and the failure phase.
-    UpgradeMessage failed;
-    failed.messageClass = UpgradeMessage::UpgradeClass;
-    failed.kind = UpgradeMessage::Done;
-    failed.value = 0;
-    UpgradeProtocol::HandleSettingsMessage(failed);
-}
-
 void FormSetting::RunUpgradeStep(int step, int type, QString runningVersion)
 {
-    const bool receiver = type == FirmwareImage::ReceiverType;
-    int &state = receiver ? receiverUpgradeState : mouseUpgradeState;
-    bool &noImage = receiver ? receiverNoImage : mouseNoImage;
-    const int driveIndex = currentDevice.driveIndex;
-    const QString group = ConfigTable::driveGroup(driveIndex);
-    const uchar mid = uchar(ConfigTable::mid(driveIndex));
-    auto resultView = [&] {
-        if (receiver)
-            ShowReceiverResult();
-        else
-            ShowMouseResult();
-    };
-
-    switch (step) {
-    case 0: {
-        configCid = ConfigTable::cid();
-        configMid = ConfigTable::mid(driveIndex);
-        bool found = false;
-        if (!receiver) {
-            found = CheckBinUpdate(FirmwareImage::MouseType, runningVersion,
-                ConfigTable::mouseModel(driveIndex), configCid, mid);
-        } else {
-            receiverPaths.clear();
-            const QString model = ConfigTable::receiverModel(driveIndex, receiverClass);
-            if (!model.isEmpty()) {
-                found = CheckBinUpdate(FirmwareImage::ReceiverType, QString(), model, configCid, mid);
-                int *count = receiverClass == 1 ? &bootCountDM
-                    : receiverClass == 2        ? &bootCountD2M
-                    : receiverClass == 4        ? &bootCountD4M
-                                                : &bootCountD8M;
-                if (found && !upgradeImageList.isEmpty()) {
-                    const QByteArray image = upgradeImageList.first();
-                    UsbUpgradeC_FindBootDevices(
-                        reinterpret_cast<const uint8_t *>(image.constData()), image.size(), count);
-                }
-            }
-            for (const DeviceAllInfo &info : workerDeviceList) {
-                if (info.wired)
-                    continue;
-                if (currentDevice.wired)
-                    receiverPaths.append(info.path);
-                else if (info.path == currentDevice.path)
-                    receiverPaths.append(currentDevice.path);
-            }
-        }
-        if (found || receiverClass == 0) {
-            upgradeStep = 1;
-            return;
-        }
-        state = UpgradeNoImage;
-        resultView();
-        noImage = true;
-        upgradeStep = 4;
-        return;
-    }
-    case 1: {
-        int devices = 0;
-        if (receiver) {
-            devices = receiverPaths.size() + bootCountDM + bootCountD2M + bootCountD4M + bootCountD8M;
-        } else {
-            for (const DeviceAllInfo &info : workerDeviceList)
-                devices += info.wired ? 1 : 0;
-            devices += mouseRepair;
-        }
-        if (devices != 1) {
-            state = UpgradeNotStarted;
-            resultView();
-            if (!showWarningDialog) {
-                (receiver ? ui->toolButton_2 : ui->toolButton_3)->show();
-                (receiver ? receiverWarningCode : mouseWarningCode) = devices == 0 ? 1 : 2;
-            } else {
-                PlaceOverPage(warningDialog);
-                warningDialog->setModal(true);
-                warningDialog->SetWarningText(
-                    devices == 0 ? (receiver ? noDeviceText : wiredModeText) : sameDeviceText);
-                warningDialog->show();
-                showWarningDialog = false;
-            }
-            upgradeStep = 4;
-            return;
-        }
-        bool found = false;
-        if (!receiver) {
-            found = CheckBinUpdate(FirmwareImage::MouseType, runningVersion,
-                ConfigTable::mouseModel(driveIndex), configCid, mid);
-        } else {
-            const QList<QPair<int *, int>> boots { { &bootCountDM, 1 }, { &bootCountD2M, 2 },
-                { &bootCountD4M, 4 }, { &bootCountD8M, 8 } };
-            int bootClass = 0;
-            for (const auto &b : boots) {
-                if (*b.first == 1) {
-                    bootClass = b.second;
-                    break;
-                }
-            }
-            if (bootClass != 0) {
-                CheckBinUpdate(FirmwareImage::ReceiverType, QString(),
-                    ConfigTable::receiverModel(driveIndex, bootClass), configCid, mid);
-                // The receiver waits in boot mode whatever its version; without an image
-                // for it the start below fails the run.
-                found = true;
-            } else if (receiverClass == 4 || receiverClass == 8 || receiverClass == 2) {
-                int word = 0;
-                const QByteArray path
-                    = receiverPaths.isEmpty() ? QByteArray() : receiverPaths.first().toUtf8();
-                const QString version = UsbFinderC_GetSlaveVersion(path.constData(), &word)
-                    ? slaveVersionText(word)
-                    : QString();
-                found = CheckBinUpdate(FirmwareImage::ReceiverType, version,
-                    ConfigTable::receiverModel(driveIndex, receiverClass), configCid, mid);
-            } else {
-                found = CheckBinUpdate(FirmwareImage::ReceiverType, runningVersion,
-                    ConfigTable::receiverModel(driveIndex, 1), configCid, mid);
-            }
-        }
-        if (!found) {
-            state = UpgradeNoImage;
-            resultView();
-            noImage = true;
-            upgradeStep = 4;
-            return;
-        }
-        if (!StartFlash(type)) {
-            // Nothing was flashed: the run fails, the record stays as it was.
-            state = UpgradeFailed;
-            emit PostMsg::Instance()->SigProgress(0, 1);
-            resultView();
-            upgradeStep = 4;
-            return;
-        }
-        upgradeStep = 2;
-        return;
-    }
-    case 2:
-        // The state word was set before the start; a quick library may have ended it.
-        upgradeStep = 3;
-        return;
-    case 3:
-        if (state != UpgradeFlashing)
-            upgradeStep = 4;
-        return;
-    case 4:
-        FinishStep(type);
-        return;
-    default:
-        return;
-    }
-}
-
-void FormSetting::FinishStep(int type)
-{
-    const bool receiver = type == FirmwareImage::ReceiverType;
-    const int state = receiver ? receiverUpgradeState : mouseUpgradeState;
-    (receiver ? receiverUpgradeActive : mouseUpgradeActive) = false;
-    if (receiver)
-        ShowReceiverResult();
-    else
-        ShowMouseResult();
-    showWarningDialog = false;
-    dongleCheckTimer->stop();
-    mouseCheckTimer->stop();
-    acceptingMessages = false;
-    watchdog->disarm();
-    flashingImage.clear();
-    settingsUpgradeRunning = false;
-    const bool wasChained = chainedRun;
-    chainedRun = false;
-    refusalShown = false;
-
-    // A failed image ends everything; a run the chaining started chains no further.
-    if (receiver && state != UpgradeFailed && !wasChained) {
-        if (mouseRepair == 1) {
-            showWarningDialog = true;
-            on_Mouse_clicked();
-            chainedRun = settingsUpgradeRunning;
-        } else {
-            SlotContinue(0);
-        }
-    }
-    if (settingsUpgradeRunning || refusalShown)
-        return;
-    // The last run of the sequence: the repair dialog leaves its running look.
-    if (state == UpgradeNotStarted || state == UpgradeNoImage) {
-        emit PostMsg::Instance()->SigProgress(0, 1);
-        if (state == UpgradeNoImage)
-            repairDialog->SetMessage(newTipsText);
-    } else if (state == UpgradeDone && receiver && upgradePlan == 2) {
-        emit PostMsg::Instance()->SigProgress(0, 2);
-    }
+    runner->RunUpgradeStep(step, type, runningVersion);
 }
 
 void FormSetting::ShowReceiverResult()
 {
-    upgradeIdle = true;
-    PostMsg *hub = PostMsg::Instance();
-    switch (receiverUpgradeState) {
-    case UpgradeNoImage:
-    case UpgradeDone:
-        ui->toolButton_2->hide();
-        receiverWarningCode = 0;
-        if (receiverUpgradeState == UpgradeDone)
-            FirmwareRegistry::RemoveUpdateFailInfo();
-        SetUpToDateLook();
-        emit hub->SigAddUpdate(0, false);
-        emit hub->SigAddUpdate(1, false);
-        if (receiverUpgradeState == UpgradeDone)
-            receiverUpdateAvailable = false;
-        break;
-    case UpgradeFlashing:
-        ui->toolButton_2->hide();
-        receiverWarningCode = 0;
-        FirmwareRegistry::RemoveUpdateFailInfo();
-        break;
-    default:
-        break;
-    }
-    upgradeStep = 4;
+    runner->ShowReceiverResult();
 }
 
 void FormSetting::ShowMouseResult()
 {
-    upgradeIdle = true;
-    PostMsg *hub = PostMsg::Instance();
-    switch (mouseUpgradeState) {
-    case UpgradeNoImage:
-    case UpgradeDone:
-        ui->toolButton_3->hide();
-        if (mouseUpgradeState == UpgradeDone)
-            FirmwareRegistry::RemoveUpdateFailInfo();
-        else
-            ui->Receive_2->setText(newTipsText);
-        SetUpToDateLook();
-        emit hub->SigAddUpdate(0, false);
-        emit hub->SigAddUpdate(1, false);
-        if (mouseUpgradeState == UpgradeDone)
-            mouseUpdateAvailable = false;
-        break;
-    case UpgradeFlashing:
-        ui->toolButton_3->hide();
-        FirmwareRegistry::RemoveUpdateFailInfo();
-        break;
-    default:
-        break;
-    }
-    upgradeStep = 4;
+    runner->ShowMouseResult();
+}
+
+QString FormSetting::shownVersion(bool receiver) const
+{
+    return (receiver ? ui->label_5 : ui->label_7)->text();
+}
+
+void FormSetting::setWarningMarkShown(bool receiver, bool shown)
+{
+    (receiver ? ui->toolButton_2 : ui->toolButton_3)->setVisible(shown);
+}
+
+void FormSetting::showUpToDate()
+{
+    SetUpToDateLook();
+}
+
+void FormSetting::showNoNewFirmware()
+{
+    ui->Receive_2->setText(newTipsText);
+}
+
+void FormSetting::showWarningNotice(const QString &text)
+{
+    PlaceOverPage(warningDialog);
+    warningDialog->setModal(true);
+    warningDialog->SetWarningText(text);
+    warningDialog->show();
 }
 
 bool FormSetting::CheckBinUpdate(uchar type, QString version, QString model, int cid, uchar mid)

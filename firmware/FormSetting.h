@@ -6,18 +6,21 @@
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+#include <memory>
 
 #include "firmware/FirmwareChecks.h"
 #include "firmware/ReceiverAddressPairing.h"
 #include "firmware/UpDateRepair.h"
+#include "firmware/UpgradeCheck.h"
 #include "firmware/UpgradeProtocol.h"
+#include "firmware/UpgradeRunState.h"
+#include "firmware/UpgradeRunner.h"
 #include "hidusb/FlashDataMap.h"
 
 class InputPicA;
 class InputPicB;
 class LedInfo;
 class LightModeSet;
-class QTimer;
 class UpDateWarning;
 
 namespace Ui
@@ -26,8 +29,9 @@ class FormSetting;
 }
 
 // The settings page: firmware versions and upgrade, pairing, language, start with the
-// system, factory reset.
-class FormSetting : public QWidget
+// system, factory reset. The upgrade check and the runs are classes of their own that
+// share the page's run state (UpgradeRunState).
+class FormSetting : public QWidget, public UpgradeRunState, private UpgradeRunView
 {
     Q_OBJECT
 public:
@@ -39,10 +43,6 @@ public:
     static bool CheckBinUpdate(uchar type, QString version, QString model, int cid, uchar mid);
     static bool ProbeBinUpdate(uchar type, QString version, QString model, int cid, uchar mid);
     static bool CheckBinUpdateByType(int type, QString version, int rateCode);
-
-    // The receiver class of a receiver kind (mode byte): 0 → 1, 1 → 4, 4 → 2, 5 → 8;
-    // any other kind has none (0).
-    static int UpgradeClassOfKind(int kind);
 
     // Starting a run; the form has no controls of these names, the chaining and the
     // repair dialog's start call them.
@@ -86,50 +86,11 @@ public:
     // Shown when the desktop has no mouse settings program.
     QString noMouseSettingsText;
 
-    // Run state, read by the tests as the page keeps it.
-    int upgradeStep = 0;
-    bool receiverNoImage = false;
-    bool mouseNoImage = false;
-    bool mouseUpgradeActive = false;
-    bool receiverUpgradeActive = false;
-    QStringList receiverPaths;
     UpDateWarning *warningDialog = nullptr;
-    bool showWarningDialog = false;
-    int receiverWarningCode = 0;
-    int mouseWarningCode = 0;
-    int bootCountDM = 0;
-    int bootCountD2M = 0;
-    int bootCountD4M = 0;
-    int bootCountD8M = 0;
-    int mouseRepair = 0;
-    // Set for a run that the chaining started: its end chains no further run.
-    bool chainedRun = false;
-    // Set when a mouse run refused at its start has already shown the failure.
-    bool refusalShown = false;
-
-    // Fields the check fills.
-    QString driveGroup;
-    QString receiverModel;
-    QString repairReceiverModel;
-
-    // The two 1000 ms timers that drive a run, one step per tick.
-    QTimer *dongleCheckTimer = nullptr;
-    QTimer *mouseCheckTimer = nullptr;
 
     QString pictureDir;
     QString buttonColor;
     int optionTransition = 0;
-
-    // Texts of the current language kept for the check and the runner.
-    QString noDeviceText;
-    QString sameDeviceText;
-    QString noReceiverText;
-    QString noUsbText;
-    QString errorText;
-    QString multiDongleText;
-    QString multiMouseText;
-    QString upgradeText;
-    QString newTipsText;
 
 public slots:
     void SetVerText();
@@ -168,32 +129,25 @@ protected:
 
 private:
     // Versions of the receiver and the mouse as the opened device and its neighbours
-    // give them, and the class of the receiver (0 for none).
+    // give them.
     void VersionTexts(QString *receiverText, QString *mouseText) const;
-    int ReceiverClass() const;
     void ApplySkin();
     void SetWaitingLook();
     void SetUpToDateLook();
     void PlaceOverPage(QWidget *dialog);
-    // Refuses the check with a message: the dialog's idle look, false.
-    bool Refuse(const QString &text);
     void OpenRepairDialog();
-    void StartRun(int type);
-    // Hands the run's own copy of the image to the library; false when it refused.
-    bool StartFlash(int type);
-    void FinishStep(int type);
-    void EndFlashFailed(int type);
-    // Called for each upgrade message before the protocol handles it.
-    static bool AcceptMessage(const UpgradeMessage &message);
+
+    // What a run shows here.
+    QString shownVersion(bool receiver) const override;
+    void setWarningMarkShown(bool receiver, bool shown) override;
+    void showUpToDate() override;
+    void showNoNewFirmware() override;
+    void showWarningNotice(const QString &text) override;
 
     Ui::FormSetting *ui;
     int rowBase = 80;
     QPoint versionLabelPos;
     int fontsScaled = 0;
-    // The bytes handed to the library, kept whole until the run ends: a search during the
-    // run may refill upgradeImageList.
-    QByteArray flashingImage;
-    // Messages of the run are taken only while its image is flashing.
-    bool acceptingMessages = false;
-    UpgradeWatchdog *watchdog = nullptr;
+    UpgradeCheck check { *this };
+    std::unique_ptr<UpgradeRunner> runner;
 };

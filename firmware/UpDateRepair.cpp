@@ -5,6 +5,7 @@
 #include "app/PostMsg.h"
 #include "app/ProcessFrame.h"
 #include "devicelink/ReceiverModes.h"
+#include "firmware/FirmwareFlash.h"
 #include "firmware/FirmwareImage.h"
 #include "firmware/FirmwareImageSearch.h"
 #include "firmware/FirmwareRegistry.h"
@@ -14,27 +15,20 @@
 #include "settings/LanguageTables.h"
 #include "shell/PictureFile.h"
 
+#include <QCoreApplication>
 #include <QKeySequence>
 
 UpDateRepair *repairDialog = nullptr;
 
 namespace
 {
-const int LibraryUpgradeArgument = 10000;
-
-// The bytes handed to the library, kept whole until the run ends: a search during the
-// run may refill repairImageList.
-QByteArray flashingImage;
-// The failure record as it stood before the image in flight started: what a success
-// that does not end the repair of the record puts back.
-QString recordBeforeFlash;
-
 void endRunFailed();
 
-UpgradeWatchdog *watchdog()
+// One flash for every repair dialog: the run's state is the process's, not a dialog's.
+FirmwareFlash &flash()
 {
-    static UpgradeWatchdog *dog = new UpgradeWatchdog(endRunFailed, QCoreApplication::instance());
-    return dog;
+    static FirmwareFlash repairFlash(endRunFailed, QCoreApplication::instance());
+    return repairFlash;
 }
 
 void finishRun()
@@ -42,8 +36,7 @@ void finishRun()
     repairRunning = false;
     repairProgressSeen = false;
     upgradeIdle = true;
-    flashingImage.clear();
-    watchdog()->disarm();
+    flash().finish();
 }
 
 void endRunSucceeded()
@@ -69,27 +62,11 @@ void endRunFailed()
 // Hands the first image of repairImageList to the library.
 bool startFirstImage()
 {
-    flashingImage = repairImageList.isEmpty() ? QByteArray() : repairImageList.first();
-    if (flashingImage.isEmpty())
+    if (!flash().take(repairImageList))
         return false;
     repairProgressSeen = false;
-    // Recorded before the library starts, as the failure of this image would record it:
-    // a flash cut short by a power loss or a crash still leaves its repair.
-    recordBeforeFlash = FirmwareRegistry::MarkFlashStarting(
-        repairStage == 0 ? FirmwareImage::ReceiverType : FirmwareImage::MouseType, repairReceiverClass,
-        repairCid, repairMid);
-    const bool started = UsbUpgrade_Start(reinterpret_cast<const uint8_t *>(flashingImage.constData()),
-        flashingImage.size(), RepairUpgradeCallback, LibraryUpgradeArgument);
-    if (started)
-        watchdog()->arm();
-    else
-        FirmwareRegistry::RestoreUpdateFailInfo(recordBeforeFlash);
-    return started;
-}
-
-int recordMid(const DeviceAllInfo &info)
-{
-    return info.cidMid >> 8;
+    return flash().start(repairStage == 0 ? FirmwareImage::ReceiverType : FirmwareImage::MouseType,
+        repairReceiverClass, repairCid, repairMid, RepairUpgradeCallback);
 }
 
 } // namespace
@@ -451,9 +428,9 @@ bool UpDateRepair::CheckFailedUpgrade()
             return Refuse(multiMouseText);
         if (others >= 2)
             return Refuse(multiDongleText);
-        if (failedType == FirmwareImage::MouseType && wired == 1 && recordMid(*wiredEntry) != failedMid)
+        if (failedType == FirmwareImage::MouseType && wired == 1 && wiredEntry->mid() != failedMid)
             return Refuse(multiMouseText);
-        if (failedType == FirmwareImage::ReceiverType && others == 1 && recordMid(*otherEntry) != failedMid)
+        if (failedType == FirmwareImage::ReceiverType && others == 1 && otherEntry->mid() != failedMid)
             return Refuse(multiDongleText);
     }
 
@@ -483,9 +460,9 @@ bool UpDateRepair::CheckFailedUpgrade()
         imageReady = true;
     } else {
         const DeviceAllInfo &first = selectionDeviceList.first();
-        if (failedType == FirmwareImage::ReceiverType && (!first.wired || recordMid(first) != failedMid))
+        if (failedType == FirmwareImage::ReceiverType && (!first.wired || first.mid() != failedMid))
             return Refuse(noUsbText);
-        if (failedType == FirmwareImage::MouseType && (first.wired || recordMid(first) != failedMid))
+        if (failedType == FirmwareImage::MouseType && (first.wired || first.mid() != failedMid))
             return Refuse(noReceiverText);
 
         int driveIndex = -1;
@@ -602,7 +579,7 @@ void UpDateRepair::HandleRepairMessage(const UpgradeMessage &m)
     PostMsg *hub = PostMsg::Instance();
     if (m.isProgress()) {
         repairProgressSeen = true;
-        watchdog()->arm();
+        flash().heard();
         int value = m.value;
         if (repairPlan == 2)
             value = m.value / 2 + (repairStage == 1 ? 50 : 0);
@@ -626,7 +603,7 @@ void UpDateRepair::HandleRepairMessage(const UpgradeMessage &m)
     if (repairStage == repairLastStage)
         FirmwareRegistry::RemoveUpdateFailInfo();
     else
-        FirmwareRegistry::RestoreUpdateFailInfo(recordBeforeFlash);
+        FirmwareRegistry::RestoreUpdateFailInfo(flash().recordBefore());
     if (repairStage == 1) {
         endRunSucceeded();
         return;
@@ -636,7 +613,7 @@ void UpDateRepair::HandleRepairMessage(const UpgradeMessage &m)
         = CheckBinUpdate(FirmwareImage::MouseType, QString(), repairMouseModel, repairCid, uchar(repairMid));
     bool mousePresent = repairLastStage == 1;
     for (const DeviceAllInfo &info : selectionDeviceList)
-        mousePresent = mousePresent || (info.wired && recordMid(info) == repairMid);
+        mousePresent = mousePresent || (info.wired && info.mid() == repairMid);
     if (!found || !mousePresent) {
         endRunSucceeded();
         return;

@@ -1,0 +1,272 @@
+// Whole repair runs on the simulated devices: the images in their order, the records
+// each stands under, refused starts and the top window's automatic start.
+#include "RepairDialogFixture.h"
+
+class TestRepairRuns : public QObject, RepairDialogFixture
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { startTestCase(this); }
+    void init() { setUpDialog(); }
+    void cleanup() { tearDownDialog(); }
+
+    void twoImageRepair()
+    {
+        writeImages({ "M", "R4" });
+        QByteArray bootPath;
+        std::unique_ptr<DialogChange> page(openRepairFromDeviceList("211,4,23,4", 4, &bootPath));
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(message(), homeText("ReadyUpdate"));
+        QCOMPARE(repairPlan, 2);
+
+        hub.clear();
+        QTest::mouseClick(button("NewHong_2"), Qt::LeftButton);
+        QVERIFY(repairRunning);
+        QVERIFY(!upgradeIdle);
+        QTRY_VERIFY2_WITH_TIMEOUT(hub.contains("SigAutoRepair(0)"), qPrintable(hub.join(" | ")), 10000);
+
+        // The receiver from 0 to 50, the mouse from 50 to 100, hot-plug paused all along.
+        // A record stands while either image is flashed, so that a power cut in the middle
+        // still offers the repair; it is gone after the last success.
+        QStringList expected;
+        for (int p = 0; p <= 100; p += 10)
+            expected << QString("P%1 record=true idle=false").arg(p / 2);
+        for (int p = 0; p <= 100; p += 10)
+            expected << QString("P%1 record=true idle=false").arg(p / 2 + 50);
+        expected << "SigAutoRepair(0)"
+                 << "SigUpDateButton(true)"
+                 << "SigProgress(0,2)";
+        QCOMPARE(hub, expected);
+        QVERIFY(upgradeIdle);
+        QVERIFY(!repairRunning);
+        QCOMPARE(FirmwareRegistry::ReadUpdateFailInfo(), QString());
+
+        // Both devices run the new firmware: the receiver left boot mode.
+        QByteArray receiverPath;
+        for (const QByteArray &p : SimulationControl::devicePaths())
+            if (p.startsWith("sim:receiver4"))
+                receiverPath = p;
+        int receiverVersion = 0;
+        QVERIFY(UsbFinderC_GetSlaveVersion(receiverPath.constData(), &receiverVersion));
+        QCOMPARE(receiverVersion, 0x0110);
+        QByteArray wiredPath;
+        for (const QByteArray &p : SimulationControl::devicePaths())
+            if (p.startsWith("sim:wired"))
+                wiredPath = p;
+        QCOMPARE(int(UsbFinderC_GetVersion(wiredPath.constData())), 0x0120);
+
+        // The hot-plug that follows leaves the result; OK after 100 % asks for the new versions.
+        QTRY_VERIFY(SimulationControl::libraryIdle());
+        settle();
+        QCOMPARE(message(), updateText("DialogUpgradeSuccess"));
+        QCOMPARE(bar()->value(), 100);
+        hub.clear();
+        QTest::mouseClick(button("NewHong_2"), Qt::LeftButton);
+        QCOMPARE(hub, QStringList { "SigSetNewVer()" });
+        QVERIFY(!dialog->isVisible());
+    }
+
+    void receiverFailureOfAClassTwoRepair()
+    {
+        // The model of group Drive2, MID 7.
+        writeImages({ "M", "R2" }, 2);
+        SimulationControl::setUpgradeFailsAt(30);
+        QByteArray bootPath;
+        std::unique_ptr<DialogChange> page(openRepairFromDeviceList("211,2,23,7", 2, &bootPath, 2));
+        // The record carries the CID as "023": the failure writes it anew in plain decimal.
+        openFirmwareRegistry()->setValue("UpdateFailInfo", "211,2,023,7");
+        dialog->ResetUi();
+        emit PostMsg::Instance()->SigRepairCheckUpdate();
+        QCOMPARE(message(), homeText("ReadyUpdate"));
+
+        QSignalSpy check(PostMsg::Instance(), &PostMsg::SigRepairCheckUpdate);
+        hub.clear();
+        QTest::mouseClick(button("NewHong_2"), Qt::LeftButton);
+        QTRY_VERIFY2_WITH_TIMEOUT(hub.contains("SigAutoRepair(1)"), qPrintable(hub.join(" | ")), 10000);
+        QCOMPARE(hub.mid(hub.indexOf("SigAutoRepair(1)")),
+            (QStringList { "SigAutoRepair(1)", "SigUpDateButton(false)", "SigProgress(0,6)" }));
+        QCOMPARE(hub.first(), QString("P0 record=true idle=false"));
+        QCOMPARE(FirmwareRegistry::ReadUpdateFailInfo(), QString("211,2,23,7"));
+        QVERIFY(!QFile::exists(UpgradeProtocol::UpgradeLogPath()));
+        QVERIFY(upgradeIdle);
+
+        // The broken receiver comes back in boot mode; the hot-plug's re-check leaves the result.
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            check.count() > 0, "the hot-plug after the failure never asked for a check", 5000);
+        settle();
+        QCOMPARE(message(), updateText("DialogUpgradeFail"));
+        QVERIFY(button("NewHong_2")->isVisible());
+        QVERIFY(button("CloseButton")->isEnabled());
+        // Opening the dialog again checks afresh.
+        page->findChild<QAbstractButton *>("Repair")->click();
+        QCOMPARE(message(), homeText("ReadyUpdate"));
+    }
+
+    // The mouse image is chained but the library refuses it: the run ends once, as failed,
+    // after the receiver's half; the refusal's own done message is ignored.
+    void refusedMouseStartEndsTheRunOnce()
+    {
+        writeImages({ "M", "R4" });
+        openFirmwareRecord("211,4,23,4");
+        SimulationControl::addDevice(Kind::Boot, QString(), 4, 1, 211);
+        // Listed, but gone from the bus by the time its image starts.
+        selectionDeviceList = { listed("W4") };
+        selectionDeviceMirror = selectionDeviceList;
+        dialog->ResetUi();
+        QVERIFY(dialog->CheckFailedUpgrade());
+        SimulationControl::resetCallCounts();
+        dialog->StartRepairRun();
+        QTRY_VERIFY2_WITH_TIMEOUT(hub.contains("SigAutoRepair(1)"), qPrintable(hub.join(" | ")), 10000);
+        QTRY_VERIFY(SimulationControl::libraryIdle());
+        settle();
+        QCOMPARE(SimulationControl::callCount("UsbUpgrade_Start"), 2);
+        QCOMPARE(hub.filter(QRegularExpression("^P\\d")).last(), QString("P50 record=true idle=false"));
+        // The receiver is repaired: its record went with its success.
+        QCOMPARE(FirmwareRegistry::ReadUpdateFailInfo(), QString());
+        QCOMPARE(hub.mid(hub.indexOf("SigAutoRepair(1)")),
+            (QStringList { "SigAutoRepair(1)", "SigUpDateButton(true)", "SigProgress(0,6)" }));
+        QVERIFY(upgradeIdle);
+        QVERIFY(!repairRunning);
+        QCOMPARE(message(), updateText("DialogUpgradeFail"));
+    }
+
+    // A flash cut short by a power loss sends no message, so the record of the image in
+    // flight stands before the library starts. The repair of a failed mouse flashes the
+    // receiver first under a receiver record, then the mouse under its own.
+    void eachImageFlashesUnderItsRecord()
+    {
+        writeImages({ "M", "R4" });
+        openFirmwareRecord("210,4,23,4");
+        SimulationControl::addMouse("m", 1, false);
+        SimulationControl::addDevice(Kind::Receiver, "m", 4, 1);
+        SimulationControl::addDevice(Kind::Boot, QString(), 4, 1, 210);
+        selectionDeviceList = { listed("R4/4") };
+        selectionDeviceMirror = selectionDeviceList;
+        QStringList records;
+        connect(PostMsg::Instance(), &PostMsg::SigAutoRepairProgress, dialog, [&records](int v) {
+            records << QString("%1 %2").arg(v).arg(FirmwareRegistry::ReadUpdateFailInfo());
+        });
+        QVERIFY(dialog->CheckFailedUpgrade());
+        QCOMPARE(repairPlan, 2);
+        dialog->StartRepairRun();
+        QTRY_VERIFY2_WITH_TIMEOUT(hub.contains("SigAutoRepair(0)"), qPrintable(hub.join(" | ")), 10000);
+        QCOMPARE(records.size(), 22);
+        QCOMPARE(records.first(), QString("0 211,4,23,4"));
+        QCOMPARE(records.at(10), QString("50 211,4,23,4"));
+        QCOMPARE(records.at(11), QString("50 210,4,23,4"));
+        QCOMPARE(records.last(), QString("100 210,4,23,4"));
+        QCOMPARE(FirmwareRegistry::ReadUpdateFailInfo(), QString());
+    }
+
+    // The top window's automatic start flashes the receiver under a receiver record; its
+    // success leaves the record it found: none, or a failed mouse's, which is not its own.
+    void automaticStartLeavesTheRecordItFound_data()
+    {
+        QTest::addColumn<QString>("record");
+        QTest::newRow("no record") << "";
+        QTest::newRow("a failed mouse's record") << "210,4,23,4";
+    }
+    void automaticStartLeavesTheRecordItFound()
+    {
+        QFETCH(QString, record);
+        openFirmwareRecord(record);
+        SimulationControl::addMouse("m", 1, false);
+        SimulationControl::addDevice(Kind::Receiver, "m", 4, 1);
+        repairImageList = { makeFirmwareImage(211, 23, 4, drive1("D4M").toLatin1(), 0x0110) };
+        DeviceAllInfo receiver = listed("R4/4");
+        receiver.mode = 1; // class 4
+        QStringList records;
+        connect(PostMsg::Instance(), &PostMsg::SigAutoRepairProgress, dialog,
+            [&records](int) { records << FirmwareRegistry::ReadUpdateFailInfo(); });
+        dialog->StartUpgrade(receiver);
+        QTRY_VERIFY2_WITH_TIMEOUT(hub.contains("SigAutoRepair(0)"), qPrintable(hub.join(" | ")), 10000);
+        QCOMPARE(records.size(), 11);
+        records.removeDuplicates();
+        QCOMPARE(records, QStringList { "211,4,23,4" });
+        QCOMPARE(FirmwareRegistry::ReadUpdateFailInfo(), record);
+    }
+
+    // A run that flashes nothing new never reports success, keeps the record and the
+    // repair button, and lets hot-plug run again.
+    void runsThatEndWithoutSuccess_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("no image left at the start") << "no image";
+        QTest::newRow("the library refuses the start") << "refused";
+        QTest::newRow("the library goes silent") << "silent";
+    }
+    void runsThatEndWithoutSuccess()
+    {
+        QFETCH(QString, fault);
+        writeImages({ "M", "R4" });
+        QByteArray bootPath;
+        std::unique_ptr<DialogChange> page(openRepairFromDeviceList("211,4,23,4", 4, &bootPath));
+        QCOMPARE(message(), homeText("ReadyUpdate"));
+        if (fault == "no image")
+            FirmwareImageSearch::SetBinFolder(bin->path() + "/empty");
+        else if (fault == "refused")
+            QVERIFY(SimulationControl::unplug(bootPath));
+        else
+            SimulationControl::setTimings(0, 3600 * 1000);
+
+        hub.clear();
+        QTest::mouseClick(button("NewHong_2"), Qt::LeftButton);
+        if (fault == "silent") {
+            QTRY_VERIFY(hub.contains("P0 record=true idle=false"));
+            // No way out while the device is flashed, until the time-out.
+            QTest::keyClick(dialog, Qt::Key_Escape);
+            QVERIFY(dialog->isVisible());
+            QVERIFY(!button("CloseButton")->isEnabled());
+            Clock::advance(UpgradeStallTimeoutMs - 1000);
+            QTest::qWait(400);
+            QVERIFY(repairRunning);
+            Clock::advance(1000);
+        }
+        QTRY_VERIFY2_WITH_TIMEOUT(hub.contains("SigAutoRepair(1)"), qPrintable(hub.join(" | ")), 5000);
+        // A late done message of the ended run changes nothing.
+        QTRY_VERIFY(SimulationControl::libraryIdle());
+        settle();
+        QCOMPARE(hub.count("SigAutoRepair(1)"), 1);
+        QVERIFY(!hub.contains("SigAutoRepair(0)"));
+        QVERIFY(!hub.contains("SigProgress(0,2)"));
+        QVERIFY(hub.contains("SigUpDateButton(false)"));
+        QVERIFY(upgradeIdle);
+        QVERIFY(!repairRunning);
+        QCOMPARE(FirmwareRegistry::ReadUpdateFailInfo(), QString("211,4,23,4"));
+        QCOMPARE(message(), updateText("DialogUpgradeFail"));
+        QVERIFY(button("NewHong_2")->isVisible() && button("NewHong_2")->isEnabled());
+        QTest::mouseClick(button("NewHong_2"), Qt::LeftButton);
+        QVERIFY(!dialog->isVisible());
+    }
+
+    // The top window's automatic start with no receiver image kept: the failure look and
+    // no flash.
+    void automaticStartWithoutAnImage_data()
+    {
+        QTest::addColumn<bool>("mouseImageKept");
+        QTest::newRow("nothing kept") << false;
+        QTest::newRow("a mouse image kept") << true;
+    }
+    void automaticStartWithoutAnImage()
+    {
+        QFETCH(bool, mouseImageKept);
+        SimulationControl::addMouse("m", 1, true);
+        SimulationControl::addDevice(Kind::Receiver, "m", 4, 1);
+        if (mouseImageKept)
+            repairImageList = { makeFirmwareImage(210, 23, 4, drive1("MM").toLatin1(), 0x0120) };
+        DeviceAllInfo receiver = listed("R4/4");
+        receiver.mode = 4;
+        SimulationControl::resetCallCounts();
+        dialog->StartUpgrade(receiver);
+        settle();
+        QCOMPARE(SimulationControl::callCount("UsbUpgrade_Start"), 0);
+        QCOMPARE(message(), updateText("DialogUpgradeFail"));
+        QVERIFY(hub.contains("SigAutoRepair(1)"));
+        QVERIFY(upgradeIdle);
+        QVERIFY(!repairRunning);
+    }
+};
+
+QTEST_MAIN(TestRepairRuns)
+#include "tst_repairruns.moc"

@@ -1,0 +1,511 @@
+// The settings page's upgrade runs on the simulated devices, driven one timer tick at a
+// time: flashing, chaining, failures, the watchdog and the records.
+#include "SettingsPageFixture.h"
+
+class TestUpgradeRunner : public QObject, SettingsPageFixture
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { startTestCase(this); }
+    void init() { setUpPage(); }
+    void cleanup() { tearDownPage(); }
+
+    // The whole update: receiver, then mouse, on the simulated devices.
+    void receiverThenMouse()
+    {
+        openWiredMouseWithReceiver();
+        writeImages({ "M", "R4" });
+        emit PostMsg::Instance()->SigSetver(0);
+        QCOMPARE(text("label_5"), QString("v1.02"));
+        QCOMPARE(text("label_7"), QString("v1.05"));
+        QVERIFY(repairDialog->isVisible());
+        QCOMPARE(dialogMessage(), homeText("ReadyUpdate"));
+        QCOMPARE(upgradePlan, 2);
+        // Centred over the page, shifted up and left.
+        const QPoint corner = page->mapToGlobal(QPoint(0, 0));
+        QCOMPARE(repairDialog->pos(),
+            QPoint(corner.x() + (page->width() - repairDialog->width()) / 2 - 75,
+                corner.y() + (page->height() - repairDialog->height()) / 2 - 65));
+
+        hub.clear();
+        QTest::mouseClick(child<QToolButton>("NewHong_2", repairDialog), Qt::LeftButton);
+        QVERIFY(settingsUpgradeRunning);
+        QVERIFY(!upgradeIdle);
+        QVERIFY(page->dongleCheckTimer->isActive());
+        QVERIFY(!page->mouseCheckTimer->isActive());
+
+        tickThroughFlash(page->dongleCheckTimer, &receiverUpgradeState);
+        QCOMPARE(receiverUpgradeState, int(UpgradeDone));
+        // Escape cannot take the dialog away while the run goes on.
+        QVERIFY(QMetaObject::invokeMethod(repairDialog, "reject"));
+        QVERIFY(repairDialog->isVisible());
+        tick(page->dongleCheckTimer); // step 4: the receiver's end chains the mouse
+        QVERIFY(!page->dongleCheckTimer->isActive());
+        QVERIFY(page->mouseCheckTimer->isActive());
+        QVERIFY(settingsUpgradeRunning);
+        QVERIFY(!upgradeIdle);
+
+        tickThroughFlash(page->mouseCheckTimer, &mouseUpgradeState);
+        QCOMPARE(mouseUpgradeState, int(UpgradeDone));
+        tick(page->mouseCheckTimer);
+        QVERIFY(!page->dongleCheckTimer->isActive());
+        QVERIFY(!page->mouseCheckTimer->isActive());
+        QVERIFY(!settingsUpgradeRunning);
+        QVERIFY(upgradeIdle);
+
+        QStringList progress;
+        for (int p = 0; p <= 100; p += 10)
+            progress << QString("SigProgress(%1,0)").arg(p / 2);
+        for (int p = 0; p <= 100; p += 10)
+            progress << QString("SigProgress(%1,0)").arg(p / 2 + 50);
+        progress << "SigProgress(0,2)";
+        QCOMPARE(hub.filter("SigProgress"), progress);
+        QCOMPARE(text("label_5"), QString("v1.10"));
+        QCOMPARE(text("label_7"), QString("v1.20"));
+        QCOMPARE(child<QProgressBar>("progressBar_2", repairDialog)->value(), 100);
+        QCOMPARE(FirmwareRegistry::ReadUpdateFailInfo(), QString());
+        QCOMPARE(FirmwareRegistry::ReadMouseVersion(0), QString("v1.20"));
+        QVERIFY(!mouseUpdateAvailable);
+        QVERIFY(!receiverUpdateAvailable);
+        // The devices run the new firmware.
+        int word = 0;
+        QVERIFY(UsbFinderC_GetSlaveVersion(workerDeviceList.at(1).path.toUtf8().constData(), &word));
+        QCOMPARE(word, 0x0110);
+        // The dialog can be closed now.
+        QVERIFY(QMetaObject::invokeMethod(repairDialog, "reject"));
+        QVERIFY(!repairDialog->isVisible());
+    }
+
+    // The library may finish before the next tick: the end is not lost.
+    void flashEndingBeforeTheNextTick()
+    {
+        openWiredMouseWithReceiver();
+        writeImages({ "R4" });
+        emit PostMsg::Instance()->SigSetver(0);
+        SimulationControl::setTimings(0, 0);
+        emit PostMsg::Instance()->SigUpdateStart();
+        tick(page->dongleCheckTimer);
+        tick(page->dongleCheckTimer);
+        QTRY_VERIFY_WITH_TIMEOUT(SimulationControl::libraryIdle(), 5000);
+        settle();
+        QCOMPARE(receiverUpgradeState, int(UpgradeDone));
+        QCOMPARE(text("label_5"), QString("v1.10"));
+        tick(page->dongleCheckTimer);
+        tick(page->dongleCheckTimer);
+        QCOMPARE(page->upgradeStep, 4);
+        tick(page->dongleCheckTimer);
+        QVERIFY(!settingsUpgradeRunning);
+        QVERIFY(!page->dongleCheckTimer->isActive());
+    }
+
+    void receiverFailureStartsNoMouseRun_data()
+    {
+        QTest::addColumn<int>("mouseRepair");
+        QTest::newRow("update") << 0;
+        QTest::newRow("repair of a failed mouse") << 1;
+    }
+    void receiverFailureStartsNoMouseRun()
+    {
+        QFETCH(int, mouseRepair);
+        openWiredMouseWithReceiver();
+        writeImages({ "M", "R4" });
+        emit PostMsg::Instance()->SigSetver(0);
+        page->mouseRepair = mouseRepair;
+        page->repairReceiverModel = drive1("D4M");
+        SimulationControl::setUpgradeFailsAt(30);
+        hub.clear();
+        emit PostMsg::Instance()->SigUpdateStart();
+        tickThroughFlash(page->dongleCheckTimer, &receiverUpgradeState);
+        QCOMPARE(receiverUpgradeState, int(UpgradeFailed));
+        tick(page->dongleCheckTimer);
+        QVERIFY(!page->mouseCheckTimer->isActive());
+        QVERIFY(!page->dongleCheckTimer->isActive());
+        QCOMPARE(mouseUpgradeState, int(UpgradeNotStarted));
+        QVERIFY(!settingsUpgradeRunning);
+        QVERIFY(upgradeIdle);
+        QCOMPARE(hub.filter("SigProgress").last(), QString("SigProgress(0,1)"));
+        QCOMPARE(FirmwareRegistry::ReadUpdateFailInfo(), QString("211,4,23,4"));
+        QCOMPARE(dialogMessage(), languageText(LanguageTables::update, "DialogUpgradeFail"));
+    }
+
+    // The library refuses the start (the receiver went away): failed, and nothing
+    // recorded, even when the library answers the refused start late.
+    void refusedStartEndsAsFailed()
+    {
+        openWiredMouseWithReceiver();
+        writeImages({ "M", "R4" });
+        emit PostMsg::Instance()->SigSetver(0);
+        SimulationControl::unplug(workerDeviceList.at(1).path.toUtf8());
+        hub.clear();
+        emit PostMsg::Instance()->SigUpdateStart();
+        tick(page->dongleCheckTimer);
+        tick(page->dongleCheckTimer);
+        QCOMPARE(receiverUpgradeState, int(UpgradeFailed));
+        QCOMPARE(page->upgradeStep, 4);
+        QCOMPARE(hub.filter("SigProgress"), QStringList { "SigProgress(0,1)" });
+        // The library's late answer to the refused start.
+        QTRY_VERIFY_WITH_TIMEOUT(SimulationControl::libraryIdle(), 5000);
+        settle();
+        QCOMPARE(FirmwareRegistry::ReadUpdateFailInfo(), QString());
+        tick(page->dongleCheckTimer);
+        QVERIFY(!page->dongleCheckTimer->isActive());
+        QVERIFY(!page->mouseCheckTimer->isActive());
+        QVERIFY(!settingsUpgradeRunning);
+        QVERIFY(upgradeIdle);
+        QTRY_VERIFY_WITH_TIMEOUT(SimulationControl::libraryIdle(), 5000);
+        settle();
+        QCOMPARE(FirmwareRegistry::ReadUpdateFailInfo(), QString());
+        QCOMPARE(hub.filter("SigProgress"), QStringList { "SigProgress(0,1)" });
+    }
+
+    void runPastItsTimeOutEndsAsFailed()
+    {
+        openWiredMouseWithReceiver();
+        writeImages({ "M", "R4" });
+        emit PostMsg::Instance()->SigSetver(0);
+        // A flash that never says another word.
+        SimulationControl::setTimings(0, 3600 * 1000);
+        hub.clear();
+        emit PostMsg::Instance()->SigUpdateStart();
+        tick(page->dongleCheckTimer);
+        tick(page->dongleCheckTimer);
+        tick(page->dongleCheckTimer);
+        QCOMPARE(page->upgradeStep, 3);
+        QTRY_VERIFY_WITH_TIMEOUT(hub.contains("SigProgress(0,0)"), 5000);
+        Clock::advance(UpgradeStallTimeoutMs - 1000);
+        QTest::qWait(300);
+        QCOMPARE(receiverUpgradeState, int(UpgradeFlashing));
+        Clock::advance(1001);
+        QTRY_COMPARE_WITH_TIMEOUT(receiverUpgradeState, int(UpgradeFailed), 5000);
+        tick(page->dongleCheckTimer);
+        tick(page->dongleCheckTimer);
+        QVERIFY(!page->dongleCheckTimer->isActive());
+        QVERIFY(!page->mouseCheckTimer->isActive());
+        QVERIFY(!settingsUpgradeRunning);
+        QVERIFY(upgradeIdle);
+        QCOMPARE(hub.filter("SigProgress").last(), QString("SigProgress(0,1)"));
+        // The device may be broken now: the record lets a repair find it.
+        QCOMPARE(FirmwareRegistry::ReadUpdateFailInfo(), QString("211,4,23,4"));
+        SimulationControl::reset();
+    }
+
+    // An earlier mouse run left state 2; the receiver the chaining wants is missing.
+    void missingReceiverAfterAMouseRunEndsTheChain()
+    {
+        openWiredMouseWithReceiver(false);
+        workerDeviceList = { currentDevice };
+        writeImages({ "R4" });
+        mouseUpgradeState = UpgradeDone;
+        receiverUpdateAvailable = true;
+        SimulationControl::resetCallCounts();
+        emit PostMsg::Instance()->SigContinue(0);
+        QVERIFY(page->dongleCheckTimer->isActive());
+        tick(page->dongleCheckTimer);
+        tick(page->dongleCheckTimer);
+        QCOMPARE(receiverUpgradeState, int(UpgradeNotStarted));
+        QCOMPARE(page->receiverWarningCode, 0); // chained: the notice instead of the mark
+        QVERIFY(page->warningDialog->isVisible());
+        page->warningDialog->hide();
+        tick(page->dongleCheckTimer);
+        QVERIFY(!page->dongleCheckTimer->isActive());
+        QVERIFY(!page->mouseCheckTimer->isActive());
+        QVERIFY(!settingsUpgradeRunning);
+        QVERIFY(upgradeIdle);
+        QCOMPARE(SimulationControl::callCount("UsbUpgrade_Start"), 0);
+        // A user-started run begins afresh: the old mouse state chains nothing.
+        emit PostMsg::Instance()->SigUpdateStart();
+        QCOMPARE(mouseUpgradeState, int(UpgradeNotStarted));
+    }
+
+    // A receiver in boot mode whose model has no image in bin: failed, the record kept.
+    void bootReceiverWithoutImageFails()
+    {
+        FirmwareRegistry::WriteUpdateFailInfo(211, 4, Cid, Mid);
+        SimulationControl::addDevice(Kind::Boot, QString(), 4, 1, 211);
+        currentDevice = listed("W4");
+        currentDevice.driveIndex = 0;
+        workerDeviceList = { currentDevice };
+        // The image was there for step 0 and is gone by step 1.
+        writeImages({ "R4" });
+        ::receiverClass = 4;
+        hub.clear();
+        emit PostMsg::Instance()->SigUpdateStart();
+        tick(page->dongleCheckTimer);
+        QCOMPARE(page->bootCountD4M, 1);
+        QVERIFY(QFile::remove(bin->path() + "/R4.bin"));
+        SimulationControl::resetCallCounts();
+        tick(page->dongleCheckTimer);
+        QCOMPARE(SimulationControl::callCount("UsbUpgrade_Start"), 0);
+        QCOMPARE(receiverUpgradeState, int(UpgradeFailed));
+        QCOMPARE(hub.filter("SigProgress"), QStringList { "SigProgress(0,1)" });
+        tick(page->dongleCheckTimer);
+        QVERIFY(!page->mouseCheckTimer->isActive());
+        QVERIFY(!settingsUpgradeRunning);
+        QCOMPARE(FirmwareRegistry::ReadUpdateFailInfo(), QString("211,4,23,4"));
+    }
+
+    // The device is pulled out when its flash is at 20 %: the run ends as failed with its
+    // record, and once the device is back (in boot mode) the check offers the repair.
+    void unplugMidFlashEndsAsFailure_data()
+    {
+        QTest::addColumn<bool>("mouse");
+        QTest::addColumn<QString>("record");
+        QTest::newRow("receiver") << false << "211,4,23,4";
+        QTest::newRow("mouse") << true << "210,4,23,4";
+    }
+    void unplugMidFlashEndsAsFailure()
+    {
+        QFETCH(bool, mouse);
+        QFETCH(QString, record);
+        openWiredMouseWithReceiver();
+        writeImages({ mouse ? "M" : "R4" });
+        emit PostMsg::Instance()->SigSetver(0);
+        const QByteArray target = (mouse ? currentDevice : workerDeviceList.at(1)).path.toUtf8();
+        SimulationControl::setTimings(0, 150);
+        connect(PostMsg::Instance(), &PostMsg::SigProgress, page, [target](int value, int phase) {
+            if (phase == 0 && value == 20)
+                SimulationControl::unplug(target);
+        });
+        QFile::remove(UpgradeProtocol::UpgradeLogPath());
+        hub.clear();
+        emit PostMsg::Instance()->SigUpdateStart();
+        QTimer *timer = page->dongleCheckTimer;
+        int *state = &receiverUpgradeState;
+        if (mouse) {
+            tick(timer); // no receiver image: step 4 chains the mouse run
+            tick(timer);
+            timer = page->mouseCheckTimer;
+            state = &mouseUpgradeState;
+        }
+        tickThroughFlash(timer, state);
+        QCOMPARE(*state, int(UpgradeFailed));
+        tick(timer);
+        QVERIFY(!settingsUpgradeRunning);
+        QVERIFY(!page->dongleCheckTimer->isActive() && !page->mouseCheckTimer->isActive());
+        const QStringList progress = hub.filter("SigProgress");
+        QCOMPARE(progress.mid(0, 3),
+            (QStringList { "SigProgress(0,0)", "SigProgress(10,0)", "SigProgress(20,0)" }));
+        QVERIFY2(!progress.contains("SigProgress(100,0)"), qPrintable(progress.join(" ")));
+        QVERIFY(!progress.contains("SigProgress(0,2)"));
+        QCOMPARE(progress.last(), QString("SigProgress(0,1)"));
+        QCOMPARE(FirmwareRegistry::ReadUpdateFailInfo(), record);
+        QVERIFY(QFile::exists(UpgradeProtocol::UpgradeLogPath()));
+        QCOMPARE(dialogMessage(), languageText(LanguageTables::update, "DialogUpgradeFail"));
+
+        // Plugged in again, the device waits in boot mode; the other one is listed alone.
+        QTRY_VERIFY(SimulationControl::libraryIdle());
+        settle();
+        QByteArray bootPath;
+        for (const QByteArray &p : SimulationControl::devicePaths())
+            if (p.startsWith(mouse ? "sim:boot210" : "sim:boot211"))
+                bootPath = p;
+        QVERIFY2(SimulationControl::plug(bootPath), bootPath.constData());
+        workerDeviceList = { mouse ? workerDeviceList.at(1) : currentDevice };
+        QVERIFY(page->ChechIsUpDate());
+    }
+
+    // A flash stands on its record from before the library starts, so that a power cut or
+    // a crash in the middle still leaves the repair; the records go with the successes.
+    void recordStandsWhileFlashing()
+    {
+        openWiredMouseWithReceiver();
+        writeImages({ "M", "R4" });
+        emit PostMsg::Instance()->SigSetver(0);
+        QStringList records;
+        connect(PostMsg::Instance(), &PostMsg::SigProgress, page, [&records](int value, int phase) {
+            if (phase == 0)
+                records << QString("%1 %2").arg(value).arg(FirmwareRegistry::ReadUpdateFailInfo());
+        });
+        emit PostMsg::Instance()->SigUpdateStart();
+        tickThroughFlash(page->dongleCheckTimer, &receiverUpgradeState);
+        QCOMPARE(FirmwareRegistry::ReadUpdateFailInfo(), QString());
+        tick(page->dongleCheckTimer); // chains the mouse
+        tickThroughFlash(page->mouseCheckTimer, &mouseUpgradeState);
+        QCOMPARE(mouseUpgradeState, int(UpgradeDone));
+        QCOMPARE(FirmwareRegistry::ReadUpdateFailInfo(), QString());
+        QCOMPARE(records.size(), 22);
+        QCOMPARE(records.first(), QString("0 211,4,23,4"));
+        QCOMPARE(records.at(10), QString("50 211,4,23,4"));
+        QCOMPARE(records.at(11), QString("50 210,4,23,4"));
+        QCOMPARE(records.last(), QString("100 210,4,23,4"));
+    }
+
+    // Only one device may take a run's image: two found, nothing is flashed.
+    void twoDevicesDoNotFlash_data()
+    {
+        QTest::addColumn<bool>("mouse");
+        QTest::addColumn<QStringList>("listedDevices");
+        QTest::addColumn<int>("bootReceivers");
+        QTest::newRow("mouse run, two mice on the cable") << true << QStringList { "W4", "W4" } << 0;
+        QTest::newRow("receiver run, two in boot mode") << false << QStringList { "W4" } << 2;
+        QTest::newRow("receiver run, one in boot mode, one listed")
+            << false << QStringList { "W4", "R4/1" } << 1;
+    }
+    void twoDevicesDoNotFlash()
+    {
+        QFETCH(bool, mouse);
+        QFETCH(QStringList, listedDevices);
+        QFETCH(int, bootReceivers);
+        writeImages({ "M", "R4" });
+        for (int i = 0; i < bootReceivers; ++i)
+            SimulationControl::addDevice(Kind::Boot, QString(), 4, 1, 211);
+        for (const QString &d : listedDevices)
+            workerDeviceList << listed(d);
+        currentDevice = workerDeviceList.first();
+        currentDevice.driveIndex = 0;
+        ::receiverClass = 4;
+        setLabels("v1.00", "v1.00");
+        SimulationControl::resetCallCounts();
+        if (mouse) {
+            page->on_Mouse_clicked();
+        } else {
+            // As the repair check leaves a receiver run.
+            page->repairReceiverModel = drive1("D4M");
+            page->on_Start();
+        }
+        QTimer *timer = mouse ? page->mouseCheckTimer : page->dongleCheckTimer;
+        tick(timer);
+        QCOMPARE(page->upgradeStep, 1);
+        tick(timer);
+        QCOMPARE(page->upgradeStep, 4);
+        QCOMPARE(SimulationControl::callCount("UsbUpgrade_Start"), 0);
+        QCOMPARE(mouse ? mouseUpgradeState : receiverUpgradeState, int(UpgradeNotStarted));
+        QCOMPARE(mouse ? page->mouseWarningCode : page->receiverWarningCode, 2);
+        QVERIFY(child<QWidget>(mouse ? "toolButton_3" : "toolButton_2")->isVisibleTo(page));
+        tick(timer);
+        QVERIFY(!settingsUpgradeRunning);
+    }
+
+    // The chaining takes the receiver's end as done only after a success or when it had
+    // no image: a failed receiver (state 3) starts no mouse run.
+    void continueAfterTheReceiverRun_data()
+    {
+        QTest::addColumn<int>("receiverState");
+        QTest::addColumn<bool>("chains");
+        QTest::newRow("failed") << int(UpgradeFailed) << false;
+        QTest::newRow("done") << int(UpgradeDone) << true;
+        QTest::newRow("no image") << int(UpgradeNoImage) << true;
+    }
+    void continueAfterTheReceiverRun()
+    {
+        QFETCH(int, receiverState);
+        QFETCH(bool, chains);
+        openWiredMouseWithReceiver();
+        writeImages({ "M" });
+        receiverUpgradeState = receiverState;
+        mouseUpdateAvailable = true;
+        emit PostMsg::Instance()->SigContinue(0);
+        QCOMPARE(page->mouseCheckTimer->isActive(), chains);
+        QCOMPARE(settingsUpgradeRunning, chains);
+    }
+
+    // A receiver of class 2, 4 or 8 in normal mode is compared by the version it reports
+    // (the simulated one runs v1.02), not by the version label.
+    void receiverReportsItsOwnVersion_data()
+    {
+        QTest::addColumn<quint32>("imageVersion");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<bool>("flashes");
+        QTest::newRow("label at the image's version, receiver older") << 0x0110u << "v1.10" << true;
+        QTest::newRow("label older, receiver at the image's version") << 0x0102u << "v1.00" << false;
+    }
+    void receiverReportsItsOwnVersion()
+    {
+        QFETCH(quint32, imageVersion);
+        QFETCH(QString, label);
+        QFETCH(bool, flashes);
+        openWiredMouseWithReceiver();
+        writeFirmwareFile(
+            bin->path(), "R4.bin", makeFirmwareImage(211, Cid, Mid, drive1("D4M").toLatin1(), imageVersion));
+        setLabels(label, "v1.05");
+        SimulationControl::resetCallCounts();
+        page->on_Receive_clicked();
+        QCOMPARE(::receiverClass, 4);
+        tick(page->dongleCheckTimer);
+        tick(page->dongleCheckTimer);
+        QCOMPARE(SimulationControl::callCount("UsbUpgrade_Start"), flashes ? 1 : 0);
+        QCOMPARE(receiverUpgradeState, int(flashes ? UpgradeFlashing : UpgradeNoImage));
+    }
+
+    // The watchdog counts silence, not length: a flash that takes far longer than the
+    // watchdog's limit but reports progress all along ends as a success.
+    void longFlashWithProgressKeepsRunning()
+    {
+        openWiredMouseWithReceiver();
+        writeImages({ "R4" });
+        emit PostMsg::Instance()->SigSetver(0);
+        // Longer than the watchdog's poll between two messages.
+        SimulationControl::setTimings(0, 300);
+        connect(PostMsg::Instance(), &PostMsg::SigProgress, page, [](int, int phase) {
+            if (phase == 0)
+                Clock::advance(UpgradeStallTimeoutMs - 1000);
+        });
+        emit PostMsg::Instance()->SigUpdateStart();
+        tickThroughFlash(page->dongleCheckTimer, &receiverUpgradeState);
+        QCOMPARE(receiverUpgradeState, int(UpgradeDone));
+        QCOMPARE(FirmwareRegistry::ReadUpdateFailInfo(), QString());
+    }
+
+    // After a failed receiver the repair check offers both images, and the receiver's
+    // success chains the mouse without the version display having run in between.
+    void receiverRepairChainsTheMouse()
+    {
+        openWiredMouseWithReceiver();
+        writeImages({ "M", "R4" });
+        emit PostMsg::Instance()->SigSetver(0);
+        SimulationControl::setUpgradeFailsAt(30);
+        emit PostMsg::Instance()->SigUpdateStart();
+        tickThroughFlash(page->dongleCheckTimer, &receiverUpgradeState);
+        QCOMPARE(receiverUpgradeState, int(UpgradeFailed));
+        tick(page->dongleCheckTimer);
+        QVERIFY(!settingsUpgradeRunning);
+
+        // The receiver now waits in boot mode; the mouse is listed alone.
+        QTRY_VERIFY(SimulationControl::libraryIdle());
+        settle();
+        workerDeviceList = { currentDevice };
+        repairDialog->ResetUi();
+        QVERIFY(page->ChechIsUpDate());
+        QCOMPARE(upgradePlan, 2);
+        emit PostMsg::Instance()->SigUpdateStart();
+        tickThroughFlash(page->dongleCheckTimer, &receiverUpgradeState);
+        QCOMPARE(receiverUpgradeState, int(UpgradeDone));
+        tick(page->dongleCheckTimer);
+        QVERIFY2(page->mouseCheckTimer->isActive(), "the mouse image was not chained");
+        tickThroughFlash(page->mouseCheckTimer, &mouseUpgradeState);
+        QCOMPARE(mouseUpgradeState, int(UpgradeDone));
+        tick(page->mouseCheckTimer);
+        QCOMPARE(FirmwareRegistry::ReadUpdateFailInfo(), QString());
+    }
+
+    // No device for a run started by the user: the warning mark and its code.
+    void noDeviceShowsTheWarningMark()
+    {
+        openWiredMouseWithReceiver();
+        writeImages({ "M" });
+        workerDeviceList = { listed("R4/1") };
+        mouseUpdateAvailable = true;
+        hub.clear();
+        page->on_Mouse_clicked();
+        QCOMPARE(hub.filter("SigProgress"), QStringList { "SigProgress(0,5)" });
+        QVERIFY(!page->mouseCheckTimer->isActive());
+
+        currentDevice = listed("R4/1");
+        currentDevice.driveIndex = 0;
+        page->on_Mouse_clicked();
+        tick(page->mouseCheckTimer);
+        tick(page->mouseCheckTimer);
+        QCOMPARE(mouseUpgradeState, int(UpgradeNotStarted));
+        QCOMPARE(page->mouseWarningCode, 1);
+        QVERIFY(child<QWidget>("toolButton_3")->isVisibleTo(page));
+        tick(page->mouseCheckTimer);
+        QVERIFY(!settingsUpgradeRunning);
+        QVERIFY(child<QWidget>("toolButton_3")->isVisibleTo(page));
+        emit PostMsg::Instance()->SigSetver(4);
+        QVERIFY(!child<QWidget>("toolButton_3")->isVisibleTo(page));
+    }
+};
+
+QTEST_MAIN(TestUpgradeRunner)
+#include "tst_upgraderunner.moc"
