@@ -1,16 +1,15 @@
 #pragma once
 
-#include "hidusb/DeviceBackend.h"
+#include "hidusb/ForwardingBackend.h"
 
 #include <QtGlobal>
-#include <atomic>
 #include <memory>
 #include <thread>
 
 // Stands in front of the device library's backend and adds up the time the GUI thread
 // spends inside it: what the device itself costs a change, which the benchmark leaves
 // out of the application's own share.
-class TimedBackend : public DeviceBackend
+class TimedBackend : public ForwardingBackend
 {
 public:
     // Wraps the backend installed now; calls from the thread that installs it are timed.
@@ -20,41 +19,10 @@ public:
 
     explicit TimedBackend(std::shared_ptr<DeviceBackend> inner);
 
-    QList<QByteArray> findDevices(const QByteArray &vid, const QByteArray &pid) override;
-    bool usbDeviceAttributes(const QByteArray &path, uint8_t *attributes) override;
-    DeviceIdentity deviceInfo(const QByteArray &path) override;
-    bool online(const QByteArray &path) override;
-    bool onlineWithAddress(const QByteArray &path, uint8_t *buffer, int bufferSize) override;
-    uint16_t mouseVersion(const QByteArray &path) override;
-    bool receiverVersion(const QByteArray &path, int *version) override;
-    bool receiverRecord(const QByteArray &path, DongleRGB *record, bool write) override;
-    bool receiverLightBar(const QByteArray &path, uint8_t *lightBar, bool write) override;
-    bool receiverIndicatorLeds(const QByteArray &path, uint8_t *leds, bool write) override;
-    bool longRangeMode(const QByteArray &path, uint8_t *mode) override;
-    bool setLongRangeMode(const QByteArray &path, bool on) override;
-    bool setReceiverIdToMouse(const QByteArray &path, const uint8_t *id) override;
-    bool openDevice(const QByteArray &path) override;
-    bool exchangeRaw(const uint8_t *request, uint8_t *reply, int length) override;
-    bool start(const QByteArray &path, DeviceEventCallback callback) override;
-    bool setDriverPresent(bool present) override;
-    void read(char what) override;
-    void exit() override;
-    bool setBatteryOptimize(bool enable) override;
-    bool setProfile(uint8_t profile) override;
-    bool clearSettings() override;
-    bool startPairing(uint8_t cid) override;
-    void readPairStatus() override;
-    void startUsbChanged(UsbChangedCallback callback) override;
-    void stopUsbChanged() override;
-    bool parseDump(const uint8_t *payload, FlashDataMap *image) override;
-    bool writeImage(const FlashDataMap &image) override;
-    void decodePartial(const uint8_t *payload, uint8_t *destination, int bytes) override;
-    bool findBootDevices(const uint8_t *image, int imageLength, int *count) override;
-    bool startUpgrade(const uint8_t *image, int imageLength, UpgradeCallback callback) override;
+protected:
+    void callStarts() override;
+    void callEnds() override;
 
 private:
-    template <typename Call> auto timed(Call call) -> decltype(call());
-
-    std::shared_ptr<DeviceBackend> m_inner;
     std::thread::id m_timedThread;
 };

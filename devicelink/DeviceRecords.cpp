@@ -2,6 +2,7 @@
 
 #include "app/Globals.h"
 #include "devicelink/OpenedDevice.h"
+#include "firmware/FirmwareImage.h"
 #include "hidusb/HIDUsb.h"
 #include "settings/ConfigIni.h"
 
@@ -178,6 +179,6 @@ bool IdentifySelectionDevice(DeviceAllInfo &info)
 
 QString DeviceVersionText(uint16_t word)
 {
-    return QStringLiteral("v") + QString::number(word >> 8) + QLatin1Char('.')
-        + QStringLiteral("%1").arg(word & 0xFF, 2, 16, QLatin1Char('0')).toUpper();
+    // Devices and images write their versions alike.
+    return FirmwareImage::VersionText(word);
 }

@@ -165,12 +165,17 @@ void UpDateRepair::setVisible(bool visible)
         repairDialogShown = isVisible();
 }
 
+void UpDateRepair::ShowStartButton(const QString &text)
+{
+    ui->NewHong_2->move(startButtonPos);
+    ui->NewHong_2->setText(text);
+    ui->NewHong_2->show();
+}
+
 void UpDateRepair::ResetUi()
 {
     showingResult = false;
-    ui->NewHong_2->move(startButtonPos);
-    ui->NewHong_2->setText(upgradeStartText);
-    ui->NewHong_2->show();
+    ShowStartButton(upgradeStartText);
     ui->NewHong->setText(cancelText);
     ui->NewHong->show();
     ui->CloseButton->show();
@@ -183,9 +188,7 @@ void UpDateRepair::ResetUi()
 
 void UpDateRepair::ShowReadyState()
 {
-    ui->NewHong_2->move(startButtonPos);
-    ui->NewHong_2->setText(upgradeStartText);
-    ui->NewHong_2->show();
+    ShowStartButton(upgradeStartText);
     ui->NewHong->setText(cancelText);
     ui->NewHong->show();
     ui->NewHong->setEnabled(true);
@@ -200,9 +203,7 @@ void UpDateRepair::ShowReadyState()
 
 void UpDateRepair::ShowIdleState()
 {
-    ui->NewHong_2->move(startButtonPos);
-    ui->NewHong_2->setText(okText);
-    ui->NewHong_2->show();
+    ShowStartButton(okText);
     ui->NewHong->show();
     ui->NewHong->setEnabled(true);
     ui->CloseButton->show();

@@ -83,6 +83,8 @@ private slots:
 
 private:
     void BindKeys();
+    // The start/OK button with its text, beside Cancel.
+    void ShowStartButton(const QString &text);
     // A run's end: its result, in green for a success and red for a failure, and OK as
     // the one way out.
     void ShowResult(bool success);

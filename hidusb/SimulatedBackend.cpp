@@ -4,26 +4,13 @@
 #include "SettingsDumpCodec.h"
 #include "io/BoundedFile.h"
 
-#include <QCoreApplication>
-#include <QDataStream>
-#include <QDir>
-#include <QFile>
 #include <QJsonArray>
-#include <QStandardPaths>
 #include <cstring>
 
 namespace
 {
 
-constexpr quint32 FlashFileMagic = 0x56534D31; // "VSM1"
-constexpr int ProfileCount = 4;
-constexpr int FirmwareHeaderSize = 728;
 constexpr uint8_t WiredMode = 2;
-
-// The payload being handed to a device-event callback on the library thread, so the
-// partial-report decoders, which get no length, never read past it.
-thread_local const uint8_t *deliveredPayload = nullptr;
-thread_local int deliveredLength = 0;
 
 // Connection mode byte of a receiver class (and of the cable).
 uint8_t receiverMode(int receiverClass)
@@ -40,37 +27,26 @@ uint8_t receiverMode(int receiverClass)
     }
 }
 
-QByteArray pathFor(SimulatedBackend::Kind kind, int receiverClass, int bootType, int index)
-{
-    switch (kind) {
-    case SimulatedBackend::Kind::Wired:
-        return QByteArray("sim:wired:") + QByteArray::number(index);
-    case SimulatedBackend::Kind::Receiver:
-        return QByteArray("sim:receiver") + QByteArray::number(receiverClass) + ':'
-            + QByteArray::number(index);
-    case SimulatedBackend::Kind::Boot:
-        break;
-    }
-    return QByteArray("sim:boot") + QByteArray::number(bootType) + ':' + QByteArray::number(index);
-}
-
-constexpr uint8_t UpgradeProgress = 1;
-constexpr uint8_t UpgradeDone = 2;
-
-void sendUpgradeMessage(UpgradeCallback callback, uint8_t kind, uint8_t value)
-{
-    if (!callback)
-        return;
-    uint8_t m[8] = { 7, kind, value, 0, 0, 0, 0, 0 };
-    callback(m);
-}
-
 uint16_t hexId(const QString &text)
 {
     return uint16_t(text.toUInt(nullptr, 16));
 }
 
 } // namespace
+
+QByteArray SimulatedBackend::pathFor(Kind kind, int receiverClass, int bootType, int index)
+{
+    switch (kind) {
+    case Kind::Wired:
+        return QByteArray("sim:wired:") + QByteArray::number(index);
+    case Kind::Receiver:
+        return QByteArray("sim:receiver") + QByteArray::number(receiverClass) + ':'
+            + QByteArray::number(index);
+    case Kind::Boot:
+        break;
+    }
+    return QByteArray("sim:boot") + QByteArray::number(bootType) + ':' + QByteArray::number(index);
+}
 
 SimulatedBackend::SimulatedBackend()
     : m_lastImage(new FlashDataMap)
@@ -80,15 +56,6 @@ SimulatedBackend::SimulatedBackend()
 SimulatedBackend::~SimulatedBackend()
 {
     m_flash->flush();
-}
-
-QString SimulatedBackend::flashFolder()
-{
-    // The data folder of the application (the library cannot ask the application).
-    QString base = qEnvironmentVariable("XDG_DATA_HOME");
-    if (base.isEmpty())
-        base = QDir::homePath() + QStringLiteral("/.local/share");
-    return base + QStringLiteral("/VARNDEL Driver/Simulation/");
 }
 
 QByteArray SimulatedBackend::eventHeader(uint8_t type, uint8_t subType, uint8_t status)
@@ -226,6 +193,14 @@ SimulatedBackend::Mouse *SimulatedBackend::mouseOf(const Device *d)
     return it == m_mice.end() ? nullptr : &it.value();
 }
 
+SimulatedBackend::Mouse *SimulatedBackend::mouseAt(const QByteArray &path)
+{
+    Mouse *m = mouseOf(device(path));
+    if (!m && m_mice.contains(QString::fromUtf8(path)))
+        m = &m_mice[QString::fromUtf8(path)];
+    return m;
+}
+
 SimulatedBackend::Mouse *SimulatedBackend::answeringMouse(const QByteArray &path)
 {
     Device *d = device(path);
@@ -235,122 +210,6 @@ SimulatedBackend::Mouse *SimulatedBackend::answeringMouse(const QByteArray &path
     if (!m)
         return nullptr;
     return d->kind == Kind::Wired || m->online ? m : nullptr;
-}
-
-QByteArray SimulatedBackend::factoryDump(int drive) const
-{
-    QByteArray dump;
-    SettingsDumpCodec::encode(m_table.factoryImage(drive), &dump);
-    return dump;
-}
-
-void SimulatedBackend::loadFlash(Mouse &mouse)
-{
-    // Every profile starts as the same factory image: built once, shared until written.
-    const QByteArray factory = factoryDump(mouse.drive);
-    for (QByteArray &profile : mouse.profiles)
-        profile = factory;
-    // A write still pending (of this instance or one it replaced) is newer than the file.
-    FlashWriter::flushAll();
-    // Five profiles of a dump each and a few more bytes; anything larger, or a file that
-    // is not a regular one, is not a flash file and leaves the factory settings.
-    const BoundedFile::Result file
-        = BoundedFile::read(flashFolder() + mouse.id + QStringLiteral(".flash"), 1024 * 1024);
-    if (!file.ok())
-        return;
-    QDataStream in(file.bytes);
-    quint32 magic = 0;
-    qint32 drive = 0, active = 0;
-    quint16 version = 0;
-    QByteArray profiles[ProfileCount];
-    QByteArray address;
-    in >> magic >> drive >> active >> version;
-    for (QByteArray &p : profiles)
-        in >> p;
-    in >> address;
-    // A file of another model or a damaged one leaves the factory settings.
-    if (in.status() != QDataStream::Ok || magic != FlashFileMagic || drive != mouse.drive || active < 0
-        || active >= ProfileCount || address.size() != 3)
-        return;
-    for (const QByteArray &p : profiles) {
-        FlashDataMap check;
-        if (p.size() != SettingsDumpSize
-            || !SettingsDumpCodec::decode(reinterpret_cast<const uint8_t *>(p.constData()), p.size(), &check))
-            return;
-    }
-    for (int i = 0; i < ProfileCount; ++i)
-        mouse.profiles[i] = profiles[i];
-    mouse.activeProfile = active;
-    mouse.version = version;
-    std::memcpy(mouse.pairedAddress, address.constData(), 3);
-}
-
-void SimulatedBackend::saveFlash(const Mouse &mouse)
-{
-    QByteArray contents;
-    QDataStream out(&contents, QIODevice::WriteOnly);
-    out << FlashFileMagic << qint32(mouse.drive) << qint32(mouse.activeProfile) << quint16(mouse.version);
-    for (const QByteArray &p : mouse.profiles)
-        out << p;
-    out << QByteArray(reinterpret_cast<const char *>(mouse.pairedAddress), 3);
-    // The disk write happens on the library thread: the caller may be the GUI thread.
-    m_flash->write(flashFolder() + mouse.id + QStringLiteral(".flash"), contents);
-}
-
-void SimulatedBackend::notifyUsbChanged()
-{
-    QCoreApplication *app = QCoreApplication::instance();
-    if (!app)
-        return;
-    // Hot-plug callbacks change widgets: they run on the GUI thread, with the callback
-    // registered at the time they run.
-    UsbChangedCallback registered = nullptr;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        registered = m_usbCallback;
-    }
-    if (!registered)
-        return;
-    QMetaObject::invokeMethod(
-        app,
-        [this, registered] {
-            // Dropped when the callback was replaced or stopped meanwhile: the new
-            // registration brings its own call.
-            bool current = false;
-            {
-                std::lock_guard<std::mutex> lock(m_mutex);
-                current = m_usbCallback == registered;
-            }
-            if (current)
-                registered();
-        },
-        Qt::QueuedConnection);
-}
-
-void SimulatedBackend::queueEvent(const QByteArray &header, const QByteArray &payload, int delayMs)
-{
-    LibraryThread::instance()->post(
-        [this, header, payload] {
-            DeviceEventCallback callback = nullptr;
-            {
-                std::lock_guard<std::mutex> lock(m_mutex);
-                callback = m_eventCallback;
-            }
-            if (!callback)
-                return;
-            deliveredPayload = reinterpret_cast<const uint8_t *>(payload.constData());
-            deliveredLength = payload.size();
-            callback(reinterpret_cast<const uint8_t *>(header.constData()), header.size(), deliveredPayload,
-                deliveredLength);
-            deliveredPayload = nullptr;
-            deliveredLength = 0;
-        },
-        delayMs);
-}
-
-void SimulatedBackend::deliverEvent(const QByteArray &header, const QByteArray &payload, int delayMs)
-{
-    queueEvent(header, payload, delayMs);
 }
 
 // ---- control ----
@@ -384,9 +243,7 @@ bool SimulatedBackend::setPlugged(const QByteArray &path, bool plugged)
 bool SimulatedBackend::setMouseOnline(const QByteArray &path, bool online)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    Mouse *m = mouseOf(device(path));
-    if (!m && m_mice.contains(QString::fromUtf8(path)))
-        m = &m_mice[QString::fromUtf8(path)];
+    Mouse *m = mouseAt(path);
     if (!m)
         return false;
     m->online = online;
@@ -396,7 +253,7 @@ bool SimulatedBackend::setMouseOnline(const QByteArray &path, bool online)
 bool SimulatedBackend::setBattery(const QByteArray &path, int level, bool charging)
 {
     bool report = false;
-    QByteArray payload(4, '\0');
+    QByteArray payload;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         Mouse *m = mouseOf(device(path));
@@ -404,8 +261,7 @@ bool SimulatedBackend::setBattery(const QByteArray &path, int level, bool chargi
             return false;
         m->battery = uint8_t(qBound(0, level, 100));
         m->charging = charging;
-        payload[0] = char(m->battery);
-        payload[1] = char(charging ? 1 : 0);
+        payload = batteryPayload(*m);
         report = path == m_boundPath && answeringMouse(path);
     }
     // The mouse reports a changed level by itself to the bound application.
@@ -441,52 +297,6 @@ bool SimulatedBackend::setPaired(const QByteArray &path, const QString &mouseId)
     if (!d || d->kind != Kind::Receiver || (!mouseId.isEmpty() && !m_mice.contains(mouseId)))
         return false;
     d->mouseId = mouseId;
-    return true;
-}
-
-bool SimulatedBackend::lastImageSent(FlashDataMap *image)
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    if (!m_hasLastImage || !image)
-        return false;
-    *image = *m_lastImage;
-    return true;
-}
-
-QList<QByteArray> SimulatedBackend::takeImagesTaken()
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    QList<QByteArray> taken;
-    taken.swap(m_imageLog);
-    return taken;
-}
-
-bool SimulatedBackend::storedImage(const QByteArray &path, FlashDataMap *image, int profile)
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    Mouse *m = mouseOf(device(path));
-    if (!m && m_mice.contains(QString::fromUtf8(path)))
-        m = &m_mice[QString::fromUtf8(path)];
-    if (!m || !image || profile >= ProfileCount)
-        return false;
-    const QByteArray &dump = m->profiles[profile < 0 ? m->activeProfile : profile];
-    return SettingsDumpCodec::decode(reinterpret_cast<const uint8_t *>(dump.constData()), dump.size(), image);
-}
-
-bool SimulatedBackend::setStoredImage(const QByteArray &path, const FlashDataMap &image)
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    Mouse *m = mouseOf(device(path));
-    if (!m && m_mice.contains(QString::fromUtf8(path)))
-        m = &m_mice[QString::fromUtf8(path)];
-    if (!m)
-        return false;
-    QByteArray dump;
-    // An image the flash cannot hold must not wipe the one it holds.
-    if (!SettingsDumpCodec::encode(image, &dump))
-        return false;
-    m->profiles[m->activeProfile] = dump;
-    saveFlash(*m);
     return true;
 }
 
@@ -615,103 +425,6 @@ uint16_t SimulatedBackend::mouseVersion(const QByteArray &path)
     return m ? m->version : 0;
 }
 
-bool SimulatedBackend::receiverVersion(const QByteArray &path, int *version)
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    Device *d = pluggedReceiver(path);
-    if (!d || !version)
-        return false;
-    *version = d->release;
-    return true;
-}
-
-// ---- receiver records ----
-
-namespace
-{
-template <typename Record> bool exchangeRecord(Record *stored, Record *callers, bool write, size_t bytes)
-{
-    if (!callers)
-        return false;
-    if (write)
-        std::memcpy(stored, callers, bytes);
-    else
-        std::memcpy(callers, stored, bytes);
-    return true;
-}
-} // namespace
-
-// A refused write (one-shot, from the control) keeps what the receiver had.
-bool SimulatedBackend::receiverTakesWrite(bool write)
-{
-    if (!write || !m_failNextReceiverWrite)
-        return true;
-    m_failNextReceiverWrite = false;
-    return false;
-}
-
-bool SimulatedBackend::receiverRecord(const QByteArray &path, DongleRGB *record, bool write)
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    Device *d = pluggedReceiver(path);
-    if (!d || !receiverTakesWrite(write))
-        return false;
-    return exchangeRecord(&d->rgb, record, write, sizeof(DongleRGB));
-}
-
-bool SimulatedBackend::receiverLightBar(const QByteArray &path, uint8_t *lightBar, bool write)
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    Device *d = pluggedReceiver(path);
-    if (!d || !receiverTakesWrite(write))
-        return false;
-    return exchangeRecord(d->lightBar, lightBar, write, DongleLightBarSize);
-}
-
-bool SimulatedBackend::receiverIndicatorLeds(const QByteArray &path, uint8_t *leds, bool write)
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    Device *d = pluggedReceiver(path);
-    if (!d || !receiverTakesWrite(write))
-        return false;
-    return exchangeRecord(d->leds, leds, write, DongleIndicatorLedSize);
-}
-
-bool SimulatedBackend::longRangeMode(const QByteArray &path, uint8_t *mode)
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    Device *d = pluggedReceiver(path);
-    if (!d || !mode)
-        return false;
-    *mode = d->longRange;
-    return true;
-}
-
-bool SimulatedBackend::setLongRangeMode(const QByteArray &path, bool on)
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    Device *d = pluggedReceiver(path);
-    if (!d || !receiverTakesWrite(true))
-        return false;
-    d->longRange = on ? 1 : 0;
-    return true;
-}
-
-bool SimulatedBackend::setReceiverIdToMouse(const QByteArray &path, const uint8_t *id)
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    Device *d = device(path);
-    Mouse *m = mouseOf(d);
-    if (!d || !d->plugged || d->kind != Kind::Wired || !m || !id)
-        return false;
-    // The id carries the address lowest byte first.
-    m->pairedAddress[0] = id[2];
-    m->pairedAddress[1] = id[1];
-    m->pairedAddress[2] = id[0];
-    saveFlash(*m);
-    return true;
-}
-
 bool SimulatedBackend::openDevice(const QByteArray &path)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -741,405 +454,4 @@ bool SimulatedBackend::exchangeRaw(const uint8_t *request, uint8_t *reply, int l
         reply[RawReportSize - 1] = uint8_t(reply[RawReportSize - 1] + 1);
     }
     return true;
-}
-
-// ---- the bound device ----
-
-bool SimulatedBackend::start(const QByteArray &path, DeviceEventCallback callback)
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_boundPath = path;
-    m_eventCallback = callback;
-    Device *d = device(path);
-    return d && d->plugged;
-}
-
-bool SimulatedBackend::setDriverPresent(bool)
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    Device *d = device(m_boundPath);
-    return d && d->plugged;
-}
-
-void SimulatedBackend::read(char what)
-{
-    QByteArray header;
-    QByteArray payload;
-    int delay = 0;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        Mouse *m = answeringMouse(m_boundPath);
-        if (!m)
-            return; // nobody answers
-        if (m_failNextRead) {
-            m_failNextRead = false;
-            return;
-        }
-        delay = m_answerDelayMs;
-        const QByteArray &dump = m->profiles[m->activeProfile];
-        FlashDataMap image;
-        if (!SettingsDumpCodec::decode(
-                reinterpret_cast<const uint8_t *>(dump.constData()), dump.size(), &image))
-            return;
-        switch (what) {
-        case 'A':
-            header = eventHeader(8, 0);
-            payload = dump;
-            break;
-        case 'L':
-            header = eventHeader(8, 0x4C);
-            payload = QByteArray(reinterpret_cast<const char *>(image.bytes()) + 84, 4) + QByteArray(4, '\0');
-            break;
-        case 'S':
-            header = eventHeader(8, 0xA0);
-            payload = QByteArray(reinterpret_cast<const char *>(image.bytes()) + 88, 7) + QByteArray(2, '\0');
-            break;
-        case 'D':
-            header = eventHeader(8, 4);
-            payload = QByteArray(1, char(image.dpiStageCurrent));
-            break;
-        case 'R':
-            header = eventHeader(8, 0);
-            payload = QByteArray(1, char(image.reportRate));
-            break;
-        case 'B':
-            header = eventHeader(4);
-            payload = QByteArray(4, '\0');
-            payload[0] = char(m->battery);
-            payload[1] = char(m->charging ? 1 : 0);
-            break;
-        case 'V':
-            header = eventHeader(18);
-            payload = QByteArray(2, '\0');
-            payload[0] = char(m->version & 0xFF);
-            payload[1] = char(m->version >> 8);
-            break;
-        case 'C':
-            header = eventHeader(14);
-            payload = QByteArray(1, char(m->activeProfile));
-            break;
-        default:
-            return;
-        }
-    }
-    queueEvent(header, payload, delay);
-}
-
-void SimulatedBackend::exit()
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_boundPath.clear();
-    m_eventCallback = nullptr;
-}
-
-bool SimulatedBackend::setBatteryOptimize(bool)
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return answeringMouse(m_boundPath) != nullptr;
-}
-
-bool SimulatedBackend::setProfile(uint8_t profile)
-{
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        Mouse *m = answeringMouse(m_boundPath);
-        if (!m || profile >= ProfileCount)
-            return false;
-        m->activeProfile = profile;
-        saveFlash(*m);
-    }
-    // The mouse reports the new profile and that its settings changed.
-    queueEvent(eventHeader(14), QByteArray(1, char(profile)));
-    QByteArray flags(7, '\0');
-    flags[2] = 1;
-    queueEvent(eventHeader(10), flags);
-    return true;
-}
-
-bool SimulatedBackend::clearSettings()
-{
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        Mouse *m = answeringMouse(m_boundPath);
-        if (!m)
-            return false;
-        for (QByteArray &p : m->profiles)
-            p = factoryDump(m->drive);
-        m->activeProfile = 0;
-        saveFlash(*m);
-    }
-    queueEvent(eventHeader(9), QByteArray(1, '\0'));
-    return true;
-}
-
-bool SimulatedBackend::startPairing(uint8_t cid)
-{
-    int delay = 0;
-    QByteArray receiver;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        Device *d = pluggedReceiver(m_boundPath);
-        if (!d)
-            return false;
-        m_pairing = true;
-        delay = m_pairingMs;
-        receiver = d->path;
-    }
-    LibraryThread::instance()->post(
-        [this, receiver, cid] {
-            bool success = false;
-            {
-                std::lock_guard<std::mutex> lock(m_mutex);
-                m_pairing = false;
-                Device *d = device(receiver);
-                success = m_pairingSucceeds && cid == m_table.cid() && d && d->plugged;
-                if (success) {
-                    if (d->mouseId.isEmpty()) {
-                        const QString id
-                            = QStringLiteral("paired-") + QString::fromLatin1(d->path).replace(':', '-');
-                        Mouse m;
-                        m.id = id;
-                        m.drive = d->drive;
-                        loadFlash(m);
-                        m_mice.insert(id, m);
-                        d->mouseId = id;
-                    }
-                    Mouse *m = mouseOf(d);
-                    m->online = true;
-                    std::memcpy(m->pairedAddress, d->address, 3);
-                    saveFlash(*m);
-                }
-            }
-            queueEvent(eventHeader(6), QByteArray(1, char(success ? 3 : 2)));
-        },
-        delay);
-    return true;
-}
-
-void SimulatedBackend::readPairStatus()
-{
-    bool pairing = false;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        pairing = m_pairing;
-    }
-    queueEvent(eventHeader(6), QByteArray(1, char(pairing ? 1 : 0)));
-}
-
-void SimulatedBackend::startUsbChanged(UsbChangedCallback callback)
-{
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_usbCallback = callback;
-    }
-    notifyUsbChanged();
-}
-
-void SimulatedBackend::stopUsbChanged()
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_usbCallback = nullptr;
-}
-
-// ---- settings image ----
-
-bool SimulatedBackend::parseDump(const uint8_t *payload, FlashDataMap *image)
-{
-    const int length = payload && payload == deliveredPayload ? deliveredLength : SettingsDumpSize;
-    return SettingsDumpCodec::decode(payload, length, image);
-}
-
-bool SimulatedBackend::writeImage(const FlashDataMap &image)
-{
-    QByteArray dump;
-    if (!SettingsDumpCodec::encode(image, &dump))
-        return false;
-    std::lock_guard<std::mutex> lock(m_mutex);
-    Mouse *m = answeringMouse(m_boundPath);
-    if (!m)
-        return false;
-    if (m_failNextSend) {
-        m_failNextSend = false;
-        return false;
-    }
-    m->profiles[m->activeProfile] = dump;
-    saveFlash(*m);
-    *m_lastImage = image;
-    m_hasLastImage = true;
-    m_imageLog.append(QByteArray(reinterpret_cast<const char *>(image.bytes()), FlashDataMapSize));
-    if (m_imageLog.size() > ImageLogLimit)
-        m_imageLog.removeFirst();
-    return true;
-}
-
-void SimulatedBackend::decodePartial(const uint8_t *payload, uint8_t *destination, int bytes)
-{
-    if (!payload || !destination)
-        return;
-    const int available = payload == deliveredPayload ? qMin(bytes, deliveredLength) : bytes;
-    std::memcpy(destination, payload, size_t(qMax(0, available)));
-}
-
-// ---- firmware ----
-
-bool SimulatedBackend::readFirmwareHeader(const uint8_t *image, int length, FirmwareHeader *header)
-{
-    // A header without a body holds no firmware: no device takes it.
-    if (!image || length <= FirmwareHeaderSize)
-        return false;
-    header->version = uint32_t(image[0x10]) | uint32_t(image[0x11]) << 8 | uint32_t(image[0x12]) << 16
-        | uint32_t(image[0x13]) << 24;
-    header->type = image[0x14];
-    header->cid = image[0x15];
-    header->mid = image[0x16];
-    const char *model = reinterpret_cast<const char *>(image + 0x57);
-    header->model = QByteArray(model, int(qstrnlen(model, 64)));
-    return header->type == 210 || header->type == 211;
-}
-
-bool SimulatedBackend::takesImage(const Device &d, const FirmwareHeader &h, bool bootOnly) const
-{
-    if (!d.plugged || h.cid != m_table.cid())
-        return false;
-    if (d.kind == Kind::Boot) {
-        const QString model
-            = h.type == 210 ? m_table.mouseModel(d.drive) : m_table.receiverModel(d.drive, d.receiverClass);
-        return d.bootType == h.type && m_table.mid(d.drive) == h.mid && model.toLocal8Bit() == h.model;
-    }
-    if (bootOnly)
-        return false;
-    if (h.type == 211) {
-        return d.kind == Kind::Receiver && m_table.mid(d.drive) == h.mid
-            && m_table.receiverModel(d.drive, d.receiverClass).toLocal8Bit() == h.model;
-    }
-    auto it = m_mice.find(d.mouseId);
-    if (it == m_mice.end() || (d.kind == Kind::Receiver && !it->online))
-        return false;
-    return m_table.mid(it->drive) == h.mid && m_table.mouseModel(it->drive).toLocal8Bit() == h.model;
-}
-
-bool SimulatedBackend::findBootDevices(const uint8_t *image, int imageLength, int *count)
-{
-    FirmwareHeader header;
-    const bool valid = readFirmwareHeader(image, imageLength, &header);
-    std::lock_guard<std::mutex> lock(m_mutex);
-    int found = 0;
-    for (const Device &d : m_devices) {
-        if (valid && takesImage(d, header, true))
-            ++found;
-    }
-    if (count)
-        *count = found;
-    return valid;
-}
-
-bool SimulatedBackend::startUpgrade(const uint8_t *image, int imageLength, UpgradeCallback callback)
-{
-    FirmwareHeader header;
-    const bool valid = readFirmwareHeader(image, imageLength, &header);
-    auto run = std::make_shared<UpgradeRun>();
-    int step = 0;
-    int failAt = -1;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_upgradeRun)
-            return false;
-        // A boot-mode device waiting for the image comes first, then one in normal mode.
-        for (int pass = 0; valid && pass < 2 && run->target.isEmpty(); ++pass) {
-            for (const Device &d : m_devices) {
-                if (takesImage(d, header, pass == 0)) {
-                    run->target = d.path;
-                    break;
-                }
-            }
-        }
-        if (!run->target.isEmpty()) {
-            run->header = header;
-            run->callback = callback;
-            m_upgradeRun = run;
-            step = m_upgradeStepMs;
-            failAt = m_upgradeFailsAt;
-            m_upgradeFailsAt = -1;
-        }
-    }
-    // Nothing is flashed unless the image fits the device: the run ends at once as failed.
-    if (run->target.isEmpty()) {
-        LibraryThread::instance()->post([callback] { sendUpgradeMessage(callback, UpgradeDone, 0); });
-        return false;
-    }
-    // Each step looks at the device first: one pulled out has already ended the run.
-    int tick = 0;
-    for (int percent = 0; percent <= 100; percent += 10, ++tick) {
-        if (failAt >= 0 && percent > failAt)
-            break;
-        LibraryThread::instance()->post(
-            [this, run, callback, percent] {
-                {
-                    std::lock_guard<std::mutex> lock(m_mutex);
-                    if (run->ended || run->targetLost)
-                        return;
-                }
-                sendUpgradeMessage(callback, UpgradeProgress, uint8_t(percent));
-            },
-            tick * step);
-    }
-    const bool success = failAt < 0;
-    LibraryThread::instance()->post([this, run, success] { endUpgrade(run, success); }, tick * step);
-    return true;
-}
-
-void SimulatedBackend::endUpgrade(const std::shared_ptr<UpgradeRun> &run, bool success)
-{
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (run->ended)
-            return;
-        run->ended = true;
-        success = success && !run->targetLost;
-        if (m_upgradeRun == run)
-            m_upgradeRun.reset();
-    }
-    finishUpgrade(run->target, run->header, success);
-    sendUpgradeMessage(run->callback, UpgradeDone, success ? 1 : 0);
-    notifyUsbChanged();
-}
-
-void SimulatedBackend::finishUpgrade(QByteArray target, FirmwareHeader header, bool success)
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    Device *d = device(target);
-    if (!d)
-        return;
-    const int index = int(d - m_devices.data());
-    if (!success) {
-        // A broken flash leaves the device waiting in boot mode for a repair; a mouse
-        // flashed through its receiver keeps its old firmware.
-        if (d->kind != Kind::Boot && !(d->kind == Kind::Receiver && header.type == 210)) {
-            d->kind = Kind::Boot;
-            d->bootType = header.type;
-            if (mouseOf(d))
-                d->drive = mouseOf(d)->drive;
-            d->path = pathFor(Kind::Boot, d->receiverClass, d->bootType, index);
-        }
-        return;
-    }
-    if (d->kind == Kind::Boot) {
-        d->kind = header.type == 211 ? Kind::Receiver : Kind::Wired;
-        if (d->kind == Kind::Wired && d->mouseId.isEmpty()) {
-            const QString id = QStringLiteral("flashed-%1").arg(index);
-            Mouse m;
-            m.id = id;
-            m.drive = d->drive;
-            loadFlash(m);
-            m_mice.insert(id, m);
-            d->mouseId = id;
-        }
-        d->path = pathFor(d->kind, d->receiverClass, 0, index);
-    }
-    if (header.type == 211) {
-        d->release = uint16_t(header.version);
-    } else if (Mouse *m = mouseOf(d)) {
-        m->version = uint16_t(header.version);
-        saveFlash(*m);
-    }
 }

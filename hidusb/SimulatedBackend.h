@@ -18,6 +18,7 @@
 class SimulatedBackend : public DeviceBackend
 {
 public:
+    static constexpr int ProfileCount = 4;
     struct Mouse {
         QString id;
         int drive = 1;
@@ -26,7 +27,7 @@ public:
         bool charging = false;
         uint16_t version = 0x0105;
         int activeProfile = 0;
-        QByteArray profiles[4]; // settings dumps
+        QByteArray profiles[ProfileCount]; // settings dumps
         uint8_t pairedAddress[3] = { 0, 0, 0 };
     };
     enum class Kind { Wired, Receiver, Boot };
@@ -158,6 +159,13 @@ private:
     Device *pluggedReceiver(const QByteArray &path);
     bool receiverTakesWrite(bool write);
     Mouse *mouseOf(const Device *device);
+    // The mouse of the device at this path, or the mouse of this id.
+    Mouse *mouseAt(const QByteArray &path);
+    // Runs access on the plugged receiver at this path, unless a write is refused.
+    template <typename Access> bool onReceiver(const QByteArray &path, bool write, Access access);
+    void addMouseBehind(Device *device, const QString &id);
+    static QByteArray batteryPayload(const Mouse &mouse);
+    static QByteArray pathFor(Kind kind, int receiverClass, int bootType, int index);
     // The mouse that answers through this path right now, or null.
     Mouse *answeringMouse(const QByteArray &path);
     void loadFlash(Mouse &mouse);

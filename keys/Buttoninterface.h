@@ -2,17 +2,23 @@
 
 #include "app/PageFill.h"
 #include "hidusb/FlashDataMap.h"
+#include "keys/KeyKinds.h"
 #include "keys/SensorTable.h"
 
 #include <QList>
 #include <QString>
 #include <QVector>
 #include <QWidget>
+#include <memory>
 
+class KeyAssignments;
+class KeyFunctionPanel;
+class KeyPressGeometry;
+class KeyRows;
+class KeySettingsTransfer;
 class QButtonGroup;
 class QMouseEvent;
 class QToolButton;
-class QVBoxLayout;
 class Worker;
 
 namespace Ui
@@ -20,7 +26,9 @@ namespace Ui
 class Buttoninterface;
 }
 
-// The key-assignment page. It owns the one worker of the device link.
+// The key-assignment page: the key rows, their selection and assignment. It owns the one
+// worker of the device link. Its function panel, macro bindings, settings transfer and
+// press geometry are helpers it holds.
 class Buttoninterface : public QWidget
 {
     Q_OBJECT
@@ -29,12 +37,12 @@ public:
     ~Buttoninterface() override;
 
     // The page's rows, in device-key order (keys 3 and 4 sit on rows 5 and 4).
-    static constexpr int RowCount = 12;
+    static constexpr int RowCount = KeyKinds::RowCount;
     // The function of key `key` as the mirrors hold it; a key without an entry has none.
-    int keyKind(int key) const { return mirrorAt(keyKinds, key); }
-    int keyParam1(int key) const { return mirrorAt(keyParams1, key); }
-    int keyParam2(int key) const { return mirrorAt(keyParams2, key); }
-    int mirroredKeys() const { return keyKinds.size(); }
+    int keyKind(int key) const;
+    int keyParam1(int key) const;
+    int keyParam2(int key) const;
+    int mirroredKeys() const;
 
     // Stores the combination text (such as "Ctrl+Shift+A") on key `key`, relabels its row
     // and shows the key list with the panel reset; a key outside 0..11 only resets the panel.
@@ -93,7 +101,8 @@ private slots:
     void on_DPI_12_clicked();
     void on_DPI_10_clicked();
 
-    // Assignments that also give a key back its default function.
+    // Entries that assign a function at once; the other direct entries are connected in
+    // InitAssignments.
     void on_LeftKey_3_clicked(bool checked);
     void on_RightKey_3_clicked(bool checked);
     void on_MidKey_clicked(bool checked);
@@ -123,86 +132,37 @@ private slots:
     void on_DPI_8_clicked();
 
 private:
-    // The rapid-fire assignment with fireInterval and fireCount. Not a slot: it must
-    // answer no signal of its button, only the dialog flow and default restoring.
+    // The rapid-fire assignment with fireInterval and fireCount, once the dialog was
+    // confirmed. Not a slot: as one, the form would connect the button's clicked(bool)
+    // to it and assign before the dialog. A key whose macro is deleted takes the same
+    // values through its fallback, not through this.
     void on_DPI_6_clicked(bool checked);
-    // Key of the first checked row, top to bottom; -1 with none checked.
-    int selectedKey() const;
     void markRowOfHotspot(int row);
     void clearKeySelection();
-    void clearHotspots();
     void selectKey(int key, bool wideScrollBar);
     void showFunctionOf(int key);
-    // Shared by every assignment: writes the function to the selected key (with the
-    // record when one is given), relabels on success and closes the panel.
-    void assignFunction(bool checked, bool clear, int kind, int p1, int p2, const QString &label,
-        const KeyEventsRecord *record = nullptr);
-    void assignDpiLock(bool checked, int dpi);
-    // "DPI lock-<dpi>" for a stored lock code, as the sensor's table reads it.
-    QString dpiLockLabel(int code) const;
-    void InitAssignments();
-    void closeFunctionPanel();
     void fillFromImage(const FlashDataMap &image, PageFillSource source);
     // Refills the mirrors with the model's keys from the image and relabels their rows.
     void showKeysOf(const FlashDataMap &image);
     void ShowKeyFunction(int key, int kind, int p1, int p2, const FlashDataMap &image);
-    void SetKeyFunction(int key, int kind, int p1, int p2);
-    void ClearFunctionButtons();
     void InitButtonGroups();
-    void InitMacroButtons();
-    void buildMacroButtons(const QFont &font);
-    void applySkin();
     void setLanguageTexts(int index);
 
-    // Macros bound to keys.
-    MacroRecord LoadMacroRecord(const QString &name, int key, bool &ok) const;
-    QString ReadMacroRepeatCount(const QString &name) const;
-    // The keys bound to the macro (kind 6 with its record) in the image, in the page's
-    // order 0, 1, 2, 4, 3, 5, 6 ... 11: what a key holds, not what its row reads.
-    QList<int> keysBoundTo(const FlashDataMap &image, const QString &name) const;
-    // What a key whose macro was deleted takes: its model's key-event default when the
-    // default fits a form, else its fixed fallback, with its events cleared.
-    void macroKeyFallback(
-        int key, const QStringList &keyDefault, KeyFunction &function, KeyEventsRecord &events) const;
-
-    // Writes the settings export file whole; false (with a notice) when it was refused
-    // or could not be written.
-    bool ExportConfigFile(QWidget *parent, const QString &fileName, const FlashDataMap &image);
-    void showKeyPageNotice(const QString &text);
-    QToolButton *keyRow(int key) const;
-    // Shows the function list's scroll bar wide or narrow; a sheet already set is left alone.
-    void setScrollBarWidth(bool wide);
-    QString caption(const char *button) const;
-    static int mirrorAt(const QVector<int> &mirror, int key)
-    {
-        return key >= 0 && key < mirror.size() ? mirror.at(key) : 0;
-    }
 
     Ui::Buttoninterface *ui;
-    // The rows of the form, found by name once: every assignment looks them up.
-    mutable QToolButton *keyRows[RowCount] = {};
-    QVBoxLayout *macroListLayout = nullptr;
-    QList<QToolButton *> macroButtons;
-    QButtonGroup *keyListGroup = nullptr;
-    QButtonGroup *categoryGroup = nullptr;
-    QButtonGroup *functionGroup = nullptr;
-    QButtonGroup *hotspotGroup = nullptr;
     QString settingsDir;
-    // Per device key: kind, p1, p2 of its function, min(KeyNumber, 12) entries after a refresh.
-    QVector<int> keyKinds;
-    QVector<int> keyParams1;
-    QVector<int> keyParams2;
     QString sensorId;
     // The page's own copy of the sensor description's definitions.
     SensorTable sensorDefines;
-    QString buttonColor;
-    QWidget *macroListWidget = nullptr;
     QString picturePath;
     QString macroLabelPrefix;
-    // Caption of the profile items, each followed by its number.
-    QString profileLabelPrefix;
     int languageApplied = 0;
     // Interval and count of the last confirmed rapid-fire dialog.
     int fireInterval = 10;
     int fireCount = 3;
+    std::unique_ptr<KeyFunctionPanel> panel;
+    std::unique_ptr<KeySettingsTransfer> transfer;
+    std::unique_ptr<KeyPressGeometry> pressGeometry;
+    std::unique_ptr<KeyRows> rows;
+    std::unique_ptr<KeyAssignments> assignments;
 };

@@ -122,20 +122,9 @@ QString GroupKey::keyName(int keyCode)
 
 QStringList GroupKey::names(const QString &text)
 {
-    QStringList out;
-    if (text.isEmpty())
-        return out;
-    const QStringList pieces = text.split(QLatin1Char('+'));
-    for (int i = 0; i < pieces.size(); ++i) {
-        // "Num+" holds the separator: "Num" and the empty piece after it are one key.
-        if (pieces.at(i) == QLatin1String("Num") && i + 1 < pieces.size() && pieces.at(i + 1).isEmpty()) {
-            out.append(QStringLiteral("Num+"));
-            ++i;
-        } else {
-            out.append(pieces.at(i));
-        }
-    }
-    return out;
+    // An empty field shows no key, where the codec reads one empty name; every name is
+    // counted, since more than three must bring the notice.
+    return text.isEmpty() ? QStringList() : KeyCodec::SplitKeyNames(text);
 }
 
 bool GroupKey::hookInstalled() const

@@ -29,7 +29,7 @@ public:
 
     // The name of a virtual-key code as the dialog shows it; empty for keys it does not take.
     static QString keyName(int keyCode);
-    // The names of a combination text, "Num+" being one name.
+    // The names of a combination text, "Num+" being one name; none for empty text.
     static QStringList names(const QString &text);
     bool hookInstalled() const;
 

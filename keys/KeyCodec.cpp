@@ -116,11 +116,11 @@ void KeyCodec::PutMacroKeyEvent(const QString &name, int i, MacroRecord &record)
     }
 }
 
-QStringList KeyCodec::CombinationNames(const QString &text)
+QStringList KeyCodec::SplitKeyNames(const QString &text)
 {
     QStringList names;
     const QStringList pieces = text.split(QLatin1Char('+'));
-    for (int i = 0; i < pieces.size() && names.size() < MaxCombinationKeys; ++i) {
+    for (int i = 0; i < pieces.size(); ++i) {
         // The keypad plus "Num+" holds the separator itself: "Num" followed by an
         // empty piece is that one key, as no key is named "Num".
         if (pieces.at(i) == QLatin1String("Num") && i + 1 < pieces.size() && pieces.at(i + 1).isEmpty()) {
@@ -131,6 +131,11 @@ QStringList KeyCodec::CombinationNames(const QString &text)
         }
     }
     return names;
+}
+
+QStringList KeyCodec::CombinationNames(const QString &text)
+{
+    return SplitKeyNames(text).mid(0, MaxCombinationKeys);
 }
 
 bool KeyCodec::IsCombinationText(const QString &text)

@@ -35,8 +35,11 @@ public:
     // delay are the caller's; an index outside the record changes nothing.
     static void PutMacroKeyEvent(const QString &name, int i, MacroRecord &record);
 
-    // The names of a combination text split at every "+" (empty names kept),
-    // cut to the first three: more do not fit a key-event record.
+    // The names of a combination text split at every "+", empty names kept (so empty
+    // text is one empty name), "Num+" being one name: the one splitter of such texts.
+    static QStringList SplitKeyNames(const QString &text);
+    // The names SplitKeyNames gives, cut to the first three: more do not fit a
+    // key-event record.
     static QStringList CombinationNames(const QString &text);
     // Whether a combination text names at least one key and every name it stores is
     // a modifier or a key name: any other name would be stored as usage 0.

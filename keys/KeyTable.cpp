@@ -16,6 +16,28 @@ struct Indexes {
     QHash<int, int> byVirtualKey;
 };
 
+// The keyboard keys past the letters and digits, in the table's order (names in UTF-8:
+// the arrows are the arrow characters).
+const struct {
+    const char *name;
+    int usage;
+    int vk;
+} namedKeys[] = {
+    { "Enter", 0x28, 13 }, { "Esc", 0x29, 27 }, { "BackSpace", 0x2A, 8 }, { "Tab", 0x2B, 9 },
+    { "Space", 0x2C, 32 }, { "-", 0x2D, 189 }, { "=", 0x2E, 187 }, { "[", 0x2F, 219 }, { "]", 0x30, 221 },
+    { "\\", 0x31, 220 }, { ";", 0x33, 186 }, { "'", 0x34, 222 }, { "`", 0x35, 192 }, { ",", 0x36, 188 },
+    { ".", 0x37, 190 }, { "/", 0x38, 191 }, { "CapsLock", 0x39, 20 }, { "F1", 0x3A, 112 }, { "F2", 0x3B, 113 },
+    { "F3", 0x3C, 114 }, { "F4", 0x3D, 115 }, { "F5", 0x3E, 116 }, { "F6", 0x3F, 117 }, { "F7", 0x40, 118 },
+    { "F8", 0x41, 119 }, { "F9", 0x42, 120 }, { "F10", 0x43, 121 }, { "F11", 0x44, 122 }, { "F12", 0x45, 123 },
+    { "Screen", 0x46, 44 }, { "Scroll", 0x47, 145 }, { "Pause", 0x48, 19 }, { "Insert", 0x49, 45 },
+    { "Home", 0x4A, 36 }, { "PgUp", 0x4B, 33 }, { "Del", 0x4C, 46 }, { "End", 0x4D, 35 }, { "PgDn", 0x4E, 34 },
+    { "→", 0x4F, 39 }, { "←", 0x50, 37 }, { "↓", 0x51, 40 }, { "↑", 0x52, 38 }, { "NumLock", 0x53, 144 },
+    { "Num/", 0x54, 111 }, { "Num*", 0x55, 106 }, { "Num-", 0x56, 109 }, { "Num+", 0x57, 107 },
+    { "Num1", 0x59, 97 }, { "Num2", 0x5A, 98 }, { "Num3", 0x5B, 99 }, { "Num4", 0x5C, 100 },
+    { "Num5", 0x5D, 101 }, { "Num6", 0x5E, 102 }, { "Num7", 0x5F, 103 }, { "Num8", 0x60, 104 },
+    { "Num9", 0x61, 105 }, { "Num0", 0x62, 96 }, { "Num.", 0x63, 110 }, { "APPs", 0x65, 93 }
+};
+
 QVector<KeyTableRow> buildRows()
 {
     QVector<KeyTableRow> rows;
@@ -28,48 +50,8 @@ QVector<KeyTableRow> buildRows()
     for (int i = 1; i <= 9; ++i)
         keyboard(QString::number(i), 0x1E + i - 1, '0' + i);
     keyboard(QStringLiteral("0"), 0x27, '0');
-    keyboard(QStringLiteral("Enter"), 0x28, 13);
-    keyboard(QStringLiteral("Esc"), 0x29, 27);
-    keyboard(QStringLiteral("BackSpace"), 0x2A, 8);
-    keyboard(QStringLiteral("Tab"), 0x2B, 9);
-    keyboard(QStringLiteral("Space"), 0x2C, 32);
-    keyboard(QStringLiteral("-"), 0x2D, 189);
-    keyboard(QStringLiteral("="), 0x2E, 187);
-    keyboard(QStringLiteral("["), 0x2F, 219);
-    keyboard(QStringLiteral("]"), 0x30, 221);
-    keyboard(QStringLiteral("\\"), 0x31, 220);
-    keyboard(QStringLiteral(";"), 0x33, 186);
-    keyboard(QStringLiteral("'"), 0x34, 222);
-    keyboard(QStringLiteral("`"), 0x35, 192);
-    keyboard(QStringLiteral(","), 0x36, 188);
-    keyboard(QStringLiteral("."), 0x37, 190);
-    keyboard(QStringLiteral("/"), 0x38, 191);
-    keyboard(QStringLiteral("CapsLock"), 0x39, 20);
-    for (int i = 1; i <= 12; ++i)
-        keyboard(QStringLiteral("F%1").arg(i), 0x3A + i - 1, 112 + i - 1);
-    keyboard(QStringLiteral("Screen"), 0x46, 44);
-    keyboard(QStringLiteral("Scroll"), 0x47, 145);
-    keyboard(QStringLiteral("Pause"), 0x48, 19);
-    keyboard(QStringLiteral("Insert"), 0x49, 45);
-    keyboard(QStringLiteral("Home"), 0x4A, 36);
-    keyboard(QStringLiteral("PgUp"), 0x4B, 33);
-    keyboard(QStringLiteral("Del"), 0x4C, 46);
-    keyboard(QStringLiteral("End"), 0x4D, 35);
-    keyboard(QStringLiteral("PgDn"), 0x4E, 34);
-    keyboard(QString(QChar(0x2192)), 0x4F, 39); // right arrow
-    keyboard(QString(QChar(0x2190)), 0x50, 37); // left arrow
-    keyboard(QString(QChar(0x2193)), 0x51, 40); // down arrow
-    keyboard(QString(QChar(0x2191)), 0x52, 38); // up arrow
-    keyboard(QStringLiteral("NumLock"), 0x53, 144);
-    keyboard(QStringLiteral("Num/"), 0x54, 111);
-    keyboard(QStringLiteral("Num*"), 0x55, 106);
-    keyboard(QStringLiteral("Num-"), 0x56, 109);
-    keyboard(QStringLiteral("Num+"), 0x57, 107);
-    for (int i = 1; i <= 9; ++i)
-        keyboard(QStringLiteral("Num%1").arg(i), 0x59 + i - 1, 97 + i - 1);
-    keyboard(QStringLiteral("Num0"), 0x62, 96);
-    keyboard(QStringLiteral("Num."), 0x63, 110);
-    keyboard(QStringLiteral("APPs"), 0x65, 93);
+    for (const auto &key : namedKeys)
+        keyboard(QString::fromUtf8(key.name), key.usage, key.vk);
     // Keypad 5 with Num Lock off sends a key with no usage; it has the empty name.
     keyboard(QString(), 0x00, 12);
 

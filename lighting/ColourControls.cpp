@@ -5,6 +5,7 @@
 #include "hidusb/HIDUsb.h"
 #include "lighting/PanelSkin.h"
 #include "platform/ScreenColorPicker.h"
+#include "settings/ConfigIni.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -15,6 +16,37 @@
 
 using PanelSkin::Preset;
 using PanelSkin::presets;
+
+void ColourControls::ApplySkin(const QString &folder)
+{
+    auto centred = [&](QWidget *widget, const QString &picture) {
+        widget->setStyleSheet(QStringLiteral("#%1{border:0px;background-position:center;background-repeat:no-"
+                                             "repeat;background-image:%2;}")
+                                  .arg(widget->objectName(), PanelSkin::url(folder, picture)));
+    };
+    const QString number = PanelSkin::numberSheet();
+    w.light.number->setStyleSheet(number);
+    w.speed.number->setStyleSheet(number);
+    const QString channel
+        = QStringLiteral("QSpinBox{background-color:rgb(0,0,0);color:%1;border:1px solid gray;}"
+                         "QSpinBox:hover{background-color:transparent;color:%1;border:1px solid gray;}")
+              .arg(ConfigTable::colorRgb(ConfigTable::SkinColor::LineEditSecond));
+    for (QSpinBox *box : { w.r, w.g, w.b })
+        box->setStyleSheet(channel);
+    const QString slider = PanelSkin::sliderSheet(folder);
+    w.light.slider->setStyleSheet(slider);
+    w.speed.slider->setStyleSheet(slider);
+    centred(w.board, QStringLiteral("ColorBoard.png"));
+    for (QToolButton *b : { w.reduceR, w.reduceG, w.reduceB })
+        centred(b, QStringLiteral("Reduce.png"));
+    for (QToolButton *b : { w.addR, w.addG, w.addB })
+        centred(b, QStringLiteral("Add.png"));
+    centred(w.swatch, QStringLiteral("PreviewColor.png"));
+    for (int i = 0; i < int(std::size(presets)); ++i) {
+        const Preset &p = presets[i];
+        centred(PresetButton(i), QStringLiteral("Color") + QLatin1Char(p.letter) + QStringLiteral(".png"));
+    }
+}
 
 ColourControls::ColourControls(QWidget *panel, const Widgets &widgets, const QString &presetSuffix)
     : QObject(panel)

@@ -40,6 +40,8 @@ public:
     static bool OfflineGuardPasses();
 
     QToolButton *PresetButton(int preset) const;
+    // The skin of every control held here, pictures from `folder`.
+    void ApplySkin(const QString &folder);
     void ShowControls(int mode);
     void ShowSwatch(int r, int g, int b);
     void SetChannels(int r, int g, int b);

@@ -30,6 +30,19 @@ int defaultStatusLedIndex()
     const int option = ConfigTable::statusLedDefault(currentDevice.driveIndex);
     return option >= 1 && option <= 3 ? option - 1 : -1;
 }
+
+// Puts a lighting panel (mouse or light bar) on stored levels and colour, writing none
+// of them back.
+template <typename Panel> void showLevelsAndColour(Panel *panel, int brightness, int speed, int r, int g, int b)
+{
+    panel->BlockValueSignals(true);
+    panel->SetBrightnessSlider(brightness);
+    panel->SetSpeedSlider(speed);
+    panel->SetBrightnessSpin(brightness);
+    panel->SetSpeedSpin(speed);
+    panel->SetRGB(r, g, b);
+    panel->BlockValueSignals(false);
+}
 } // namespace
 
 LampLight::LampLight(QWidget *parent)
@@ -151,15 +164,9 @@ void LampLight::fillFromImage(const FlashDataMap &image, PageFillSource source)
 
     ReceiveLight *bar = ui->FrameReceiveLight;
     const DongleLightBar record = dongleLightBar;
-    bar->BlockValueSignals(true);
-    bar->SetBrightnessSlider(record.brightness + 1);
+    showLevelsAndColour(bar, record.brightness + 1, record.speed + 1, record.red, record.green, record.blue);
     lastBarBrightness = record.brightness + 1;
-    bar->SetSpeedSlider(record.speed + 1);
     lastBarSpeed = record.speed + 1;
-    bar->SetBrightnessSpin(record.brightness + 1);
-    bar->SetSpeedSpin(record.speed + 1);
-    bar->SetRGB(record.red, record.green, record.blue);
-    bar->BlockValueSignals(false);
     const int barMode = record.on != 0 ? record.mode : 0;
     bar->SetLightMode(barMode);
     lastBarMode = barMode;
@@ -169,13 +176,8 @@ void LampLight::fillFromImage(const FlashDataMap &image, PageFillSource source)
     fillDpiIndicator(image);
 
     MouseLight *mouse = ui->FrameMouseLight;
-    mouse->BlockValueSignals(true);
-    mouse->SetBrightnessSlider(image.lightBrightness + 1);
-    mouse->SetSpeedSlider(image.lightSpeed + 1);
-    mouse->SetSpeedSpin(image.lightSpeed + 1);
-    mouse->SetBrightnessSpin(image.lightBrightness + 1);
-    mouse->SetRGB(image.lightR, image.lightG, image.lightB);
-    mouse->BlockValueSignals(false);
+    showLevelsAndColour(
+        mouse, image.lightBrightness + 1, image.lightSpeed + 1, image.lightR, image.lightG, image.lightB);
     const int lightMode = image.lightOn != 0 ? image.lightMode : 0;
     mouse->SetLightMode(lightMode);
     lastLightMode = lightMode;

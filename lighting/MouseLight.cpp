@@ -16,8 +16,6 @@
 
 namespace
 {
-using PanelSkin::Preset;
-using PanelSkin::presets;
 
 bool modeWritesAllowed()
 {
@@ -57,11 +55,6 @@ MouseLight::~MouseLight()
 void MouseLight::ApplySkin()
 {
     const QString &folder = picturePath;
-    auto centred = [&](QWidget *w, const QString &picture) {
-        w->setStyleSheet(QStringLiteral("#%1{border:0px;background-position:center;background-repeat:no-"
-                                        "repeat;background-image:%2;}")
-                             .arg(w->objectName(), PanelSkin::url(folder, picture)));
-    };
     ui->TitleButton_4->setStyleSheet(QStringLiteral("#TitleButton_4{border-image:%1;}")
                                          .arg(PanelSkin::url(folder, QStringLiteral("Title.png"))));
     PanelSkin::styleModeBox(ui->LightMod, folder);
@@ -69,37 +62,13 @@ void MouseLight::ApplySkin()
     for (QLabel *label :
         { ui->label, ui->label_2, ui->label_3, ui->label_4, ui->label_6, ui->label_8, ui->label_13 })
         label->setStyleSheet(caption);
-    const QString number = PanelSkin::numberSheet();
-    ui->LightSpinBox_2->setStyleSheet(number);
-    ui->SpeedSpinBox_2->setStyleSheet(number);
-    const QString edit = ConfigTable::colorRgb(ConfigTable::SkinColor::LineEditSecond);
-    const QString channel
-        = QStringLiteral("QSpinBox{background-color:rgb(0,0,0);color:%1;border:1px solid gray;}"
-                         "QSpinBox:hover{background-color:transparent;color:%1;border:1px "
-                         "solid gray;}")
-              .arg(edit);
-    for (QSpinBox *box : { ui->RSpinBox, ui->GSpinBox, ui->BSpinBox })
-        box->setStyleSheet(channel);
-    const QString slider = PanelSkin::sliderSheet(folder);
-    ui->horizontalLight->setStyleSheet(slider);
-    ui->horizontalSpeed->setStyleSheet(slider);
+    controls->ApplySkin(folder);
     ui->RippeControl->setStyleSheet(
         QStringLiteral("#RippeControl{color:rgb(255,255,255);border:0px;background-position:center;"
                        "background-repeat:no-repeat;background-image:%1;}"
                        "#RippeControl:checked{background-image:%2;}")
             .arg(PanelSkin::url(folder, QStringLiteral("Close.png")),
                 PanelSkin::url(folder, QStringLiteral("Open.png"))));
-    centred(ui->label_7, QStringLiteral("ColorBoard.png"));
-    for (QToolButton *b : { ui->ReduceR, ui->ReduceG, ui->ReduceB })
-        centred(b, QStringLiteral("Reduce.png"));
-    for (QToolButton *b : { ui->AddR, ui->AddG, ui->AddB })
-        centred(b, QStringLiteral("Add.png"));
-    centred(ui->labelPreView, QStringLiteral("PreviewColor.png"));
-    for (int i = 0; i < int(std::size(presets)); ++i) {
-        const Preset &p = presets[i];
-        centred(controls->PresetButton(i),
-            QStringLiteral("Color") + QLatin1Char(p.letter) + QStringLiteral(".png"));
-    }
 }
 
 void MouseLight::SlotAllLanguage(int index)

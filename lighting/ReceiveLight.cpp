@@ -15,8 +15,6 @@
 
 namespace
 {
-using PanelSkin::Preset;
-using PanelSkin::presets;
 
 bool levelWritesAllowed()
 {
@@ -55,11 +53,6 @@ ReceiveLight::~ReceiveLight()
 void ReceiveLight::ApplySkin()
 {
     const QString &folder = picturePath;
-    auto centred = [&](QWidget *w, const QString &picture) {
-        w->setStyleSheet(QStringLiteral("#%1{border:0px;background-position:center;background-repeat:no-"
-                                        "repeat;background-image:%2;}")
-                             .arg(w->objectName(), PanelSkin::url(folder, picture)));
-    };
     ui->TitleButton_5->setStyleSheet(QStringLiteral("#TitleButton_5{border-image:%1;}")
                                          .arg(PanelSkin::url(folder, QStringLiteral("Title.png"))));
     PanelSkin::styleModeBox(ui->LightMod_2, folder);
@@ -67,29 +60,7 @@ void ReceiveLight::ApplySkin()
     for (QLabel *label : { ui->label_9, ui->label_14, ui->label_15, ui->label_23, ui->label_20, ui->label_21,
              ui->label_22, ui->label_18, ui->label_19 })
         label->setStyleSheet(caption);
-    const QString number = PanelSkin::numberSheet();
-    ui->LightSpinBox_3->setStyleSheet(number);
-    ui->SpeedSpinBox_3->setStyleSheet(number);
-    const QString channel
-        = QStringLiteral("QSpinBox{background-color:rgb(0,0,0);color:%1;border:1px solid gray;}"
-                         "QSpinBox:hover{background-color:transparent;color:%1;border:1px solid gray;}")
-              .arg(ConfigTable::colorRgb(ConfigTable::SkinColor::LineEditSecond));
-    for (QSpinBox *box : { ui->RSpinBox_2, ui->GSpinBox_2, ui->BSpinBox_2 })
-        box->setStyleSheet(channel);
-    const QString slider = PanelSkin::sliderSheet(folder);
-    ui->horizontalLight_2->setStyleSheet(slider);
-    ui->horizontalSpeed_2->setStyleSheet(slider);
-    centred(ui->label_24, QStringLiteral("ColorBoard.png"));
-    for (QToolButton *b : { ui->ReduceR_2, ui->ReduceG_2, ui->ReduceB_2 })
-        centred(b, QStringLiteral("Reduce.png"));
-    for (QToolButton *b : { ui->AddR_2, ui->AddG_2, ui->AddB_2 })
-        centred(b, QStringLiteral("Add.png"));
-    centred(ui->labelPreView_2, QStringLiteral("PreviewColor.png"));
-    for (int i = 0; i < int(std::size(presets)); ++i) {
-        const Preset &p = presets[i];
-        centred(controls->PresetButton(i),
-            QStringLiteral("Color") + QLatin1Char(p.letter) + QStringLiteral(".png"));
-    }
+    controls->ApplySkin(folder);
 }
 
 void ReceiveLight::SlotAllLanguage(int index)

@@ -2,14 +2,10 @@
 #include "ui_InputPicA.h"
 
 #include "app/PostMsg.h"
-#include "app/ProcessFrame.h"
 #include "hidusb/HIDUsb.h"
-#include "platform/Screen.h"
 #include "prototypes/ClockSync.h"
 #include "prototypes/ScreenPictureSkin.h"
-#include "prototypes/VariantSkin.h"
 
-#include <QButtonGroup>
 #include <QTimer>
 
 InputPicA::InputPicA(QWidget *parent)
@@ -20,18 +16,7 @@ InputPicA::InputPicA(QWidget *parent)
     syncTimer = new QTimer(this);
     connect(syncTimer, &QTimer::timeout, this, &InputPicA::onEraseChipTimeTimer);
     syncTimer->setInterval(200);
-    ScaleWidgetFonts(this, ProcessFrame::fontScaleFactor(Screen::logicalDpiX()));
-
-    buttonGroup = new QButtonGroup(this);
-    pictureDir = VariantSkin::screenInfoDir();
-    setWindowFlags(Qt::SubWindow | Qt::X11BypassWindowManagerHint | Qt::FramelessWindowHint
-        | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint);
-    ScreenPictureSkin::apply(
-        { ui->InputPicAFrame, ui->CheckButton,
-            { ui->toolButtonA, ui->toolButtonB, ui->toolButtonC, ui->toolButtonD }, ui->Input, ui->Output,
-            ui->SpeedH, ui->CloseButton,
-            { ui->label, ui->label_2, ui->label_3, ui->label_4, ui->label_5, ui->label_6, ui->label_7 } },
-        buttonGroup, pictureDir);
+    buttonGroup = ScreenPictureSkin::setUpDialog(this, ScreenPictureSkin::widgetsOf(ui), &pictureDir);
 }
 
 InputPicA::~InputPicA()

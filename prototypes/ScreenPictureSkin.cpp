@@ -1,9 +1,12 @@
 #include "prototypes/ScreenPictureSkin.h"
 
+#include "app/ProcessFrame.h"
+#include "platform/Screen.h"
 #include "prototypes/VariantSkin.h"
 #include "settings/ConfigIni.h"
 
 #include <QButtonGroup>
+#include <QDialog>
 #include <QFrame>
 #include <QLabel>
 #include <QSlider>
@@ -13,6 +16,17 @@ using ConfigTable::SkinColor;
 
 namespace ScreenPictureSkin
 {
+QButtonGroup *setUpDialog(QDialog *dialog, const Widgets &widgets, QString *pictureDir)
+{
+    ScaleWidgetFonts(dialog, ProcessFrame::fontScaleFactor(Screen::logicalDpiX()));
+    auto *group = new QButtonGroup(dialog);
+    *pictureDir = VariantSkin::screenInfoDir();
+    dialog->setWindowFlags(Qt::SubWindow | Qt::X11BypassWindowManagerHint | Qt::FramelessWindowHint
+        | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint);
+    apply(widgets, group, *pictureDir);
+    return group;
+}
+
 void apply(const Widgets &w, QButtonGroup *group, const QString &dir)
 {
     group->setExclusive(true);

@@ -1,15 +1,16 @@
 #pragma once
 
 #include "devicelink/DeviceAllInfo.h"
+#include "shell/DeviceTiles.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <QVector>
 #include <QWidget>
+#include <memory>
 
-class QLabel;
-class mytoolButtonEnter;
+class DeviceOpener;
 class DialogChange;
 
 namespace Ui
@@ -17,22 +18,13 @@ namespace Ui
 class DialogChange;
 }
 
-// The one selection page, and what it keeps for the tile builder and discovery.
+// The one selection page, and what it keeps for discovery and its notices.
 extern DialogChange *selectionPage;
-extern int deviceTotal; // Config.ini [Option] "DeviceTotal"
-extern QString selectionPicturePath; // <appDir>/Picture/DialogChange/
 extern QString pleaseConnectText;
 extern QString repairDeviceText;
 extern QString deviceOfflineText;
 extern QString pairTipsText;
 extern QString newVersionTipsText; // also shown by the top window's Space shortcut
-
-// The widgets of the tiles: entry k of the first three belongs to device k of
-// selectionDeviceList; the badges are only those created, in tile order.
-extern QList<mytoolButtonEnter *> tileButtons;
-extern QList<QLabel *> tileOfflineMarks;
-extern QList<QLabel *> tileLinkIcons;
-extern QList<QLabel *> tileRateBadges;
 
 // The product-id lists of Config.ini as the last discovery run read them.
 extern QStringList usbPidList;
@@ -92,12 +84,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    enum class GateResult { EndClick, Continue };
-    // The firmware gate before an entry is opened: may pair, ask to re-pair or warn.
-    GateResult RunFirmwareGate(const DeviceAllInfo &entry);
-    void RunPairing(const DeviceAllInfo &entry);
-    void OpenDevice(const DeviceAllInfo &entry);
     void ApplySkin();
 
     Ui::DialogChange *ui;
+    std::unique_ptr<DeviceTiles> m_tiles;
+    std::unique_ptr<DeviceOpener> m_opener;
 };

@@ -1,7 +1,5 @@
 #include "shell/mytoolButtonEnter.h"
 
-#include "shell/DialogChange.h"
-
 mytoolButtonEnter::mytoolButtonEnter(QWidget *parent)
     : QToolButton(parent)
 {
@@ -9,9 +7,5 @@ mytoolButtonEnter::mytoolButtonEnter(QWidget *parent)
 
 void mytoolButtonEnter::enterEvent(QEvent * /*event*/)
 {
-    DialogChange::RefreshDeviceTile(DialogChange::TileIndexOf(this));
-}
-
-void mytoolButtonEnter::leaveEvent(QEvent * /*event*/)
-{
+    emit pointerEntered();
 }

@@ -3,6 +3,7 @@
 #include "devicelink/SettingsWriters.h"
 #include "hidusb/HIDUsb.h"
 #include "hidusb/SimulationControl.h"
+#include "keys/GroupKey.h"
 #include "keys/KeyCodec.h"
 #include "keys/KeyTable.h"
 
@@ -413,6 +414,50 @@ private slots:
         QCOMPARE(record.size(), int(sizeof decoded));
         std::memcpy(&decoded, record.constData(), sizeof decoded);
         QCOMPARE(KeyCodec::CombinationText(decoded), text);
+    }
+
+    // The one splitter of "+" texts and what each caller makes of it: the codec keeps
+    // three names and reads empty text as one empty name (usage 0 when built); the
+    // combination dialog counts every name and shows none for an empty field.
+    void splitKeyNames_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("split");
+        QTest::addColumn<QStringList>("combination");
+        QTest::addColumn<QStringList>("dialog");
+        const QStringList none;
+        const QStringList oneEmpty { QString() };
+        QTest::newRow("empty") << "" << oneEmpty << oneEmpty << none;
+        QTest::newRow("one key") << "A" << QStringList { "A" } << QStringList { "A" } << QStringList { "A" };
+        const QStringList three { "Ctrl", "Shift", "A" };
+        QTest::newRow("three") << "Ctrl+Shift+A" << three << three << three;
+        const QStringList four { "Ctrl", "Shift", "Alt", "A" };
+        QTest::newRow("four") << "Ctrl+Shift+Alt+A" << four << three << four;
+        const QStringList numPlus { "Num+" };
+        QTest::newRow("keypad plus alone") << "Num+" << numPlus << numPlus << numPlus;
+        const QStringList first { "Num+", "A" };
+        QTest::newRow("keypad plus first") << "Num++A" << first << first << first;
+        const QStringList last { "Ctrl", "Num+" };
+        QTest::newRow("keypad plus last") << "Ctrl+Num+" << last << last << last;
+        const QStringList numThenKey { "Num", "B" };
+        QTest::newRow("Num then a key") << "Num+B" << numThenKey << numThenKey << numThenKey;
+        const QStringList gap { "A", "", "B" };
+        QTest::newRow("empty name between") << "A++B" << gap << gap << gap;
+        const QStringList plusOnly { "", "" };
+        QTest::newRow("separator only") << "+" << plusOnly << plusOnly << plusOnly;
+        const QStringList trailing { "Num+", "", "" };
+        QTest::newRow("keypad plus then separators") << "Num+++" << trailing << trailing << trailing;
+    }
+
+    void splitKeyNames()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, split);
+        QFETCH(QStringList, combination);
+        QFETCH(QStringList, dialog);
+        QCOMPARE(KeyCodec::SplitKeyNames(text), split);
+        QCOMPARE(KeyCodec::CombinationNames(text), combination);
+        QCOMPARE(GroupKey::names(text), dialog);
     }
 
     // The count byte comes from the device: a count beyond six events must not

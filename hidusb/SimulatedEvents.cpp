@@ -1,0 +1,241 @@
+#include "SimulatedBackend.h"
+
+#include "LibraryThread.h"
+#include "SettingsDumpCodec.h"
+
+#include <QCoreApplication>
+#include <cstring>
+
+// What reaches the application by itself: hot-plug calls on the GUI thread, and the
+// bound device's events (answers to reads, reports of its own) on the library thread.
+
+namespace
+{
+// The payload being handed to a device-event callback on the library thread, so the
+// partial-report decoders, which get no length, never read past it.
+thread_local const uint8_t *deliveredPayload = nullptr;
+thread_local int deliveredLength = 0;
+} // namespace
+
+// The battery event's payload: level, charging flag and two spare bytes.
+QByteArray SimulatedBackend::batteryPayload(const Mouse &mouse)
+{
+    QByteArray payload(4, '\0');
+    payload[0] = char(mouse.battery);
+    payload[1] = char(mouse.charging ? 1 : 0);
+    return payload;
+}
+
+void SimulatedBackend::notifyUsbChanged()
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app)
+        return;
+    // Hot-plug callbacks change widgets: they run on the GUI thread, with the callback
+    // registered at the time they run.
+    UsbChangedCallback registered = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        registered = m_usbCallback;
+    }
+    if (!registered)
+        return;
+    QMetaObject::invokeMethod(
+        app,
+        [this, registered] {
+            // Dropped when the callback was replaced or stopped meanwhile: the new
+            // registration brings its own call.
+            bool current = false;
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                current = m_usbCallback == registered;
+            }
+            if (current)
+                registered();
+        },
+        Qt::QueuedConnection);
+}
+
+void SimulatedBackend::queueEvent(const QByteArray &header, const QByteArray &payload, int delayMs)
+{
+    LibraryThread::instance()->post(
+        [this, header, payload] {
+            DeviceEventCallback callback = nullptr;
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                callback = m_eventCallback;
+            }
+            if (!callback)
+                return;
+            deliveredPayload = reinterpret_cast<const uint8_t *>(payload.constData());
+            deliveredLength = payload.size();
+            callback(reinterpret_cast<const uint8_t *>(header.constData()), header.size(), deliveredPayload,
+                deliveredLength);
+            deliveredPayload = nullptr;
+            deliveredLength = 0;
+        },
+        delayMs);
+}
+
+void SimulatedBackend::deliverEvent(const QByteArray &header, const QByteArray &payload, int delayMs)
+{
+    queueEvent(header, payload, delayMs);
+}
+
+void SimulatedBackend::startUsbChanged(UsbChangedCallback callback)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_usbCallback = callback;
+    }
+    notifyUsbChanged();
+}
+
+void SimulatedBackend::stopUsbChanged()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_usbCallback = nullptr;
+}
+
+// ---- the bound device ----
+
+bool SimulatedBackend::start(const QByteArray &path, DeviceEventCallback callback)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_boundPath = path;
+    m_eventCallback = callback;
+    Device *d = device(path);
+    return d && d->plugged;
+}
+
+bool SimulatedBackend::setDriverPresent(bool)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    Device *d = device(m_boundPath);
+    return d && d->plugged;
+}
+
+void SimulatedBackend::read(char what)
+{
+    QByteArray header;
+    QByteArray payload;
+    int delay = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        Mouse *m = answeringMouse(m_boundPath);
+        if (!m)
+            return; // nobody answers
+        if (m_failNextRead) {
+            m_failNextRead = false;
+            return;
+        }
+        delay = m_answerDelayMs;
+        const QByteArray &dump = m->profiles[m->activeProfile];
+        FlashDataMap image;
+        if (!SettingsDumpCodec::decode(
+                reinterpret_cast<const uint8_t *>(dump.constData()), dump.size(), &image))
+            return;
+        switch (what) {
+        case 'A':
+            header = eventHeader(8, 0);
+            payload = dump;
+            break;
+        case 'L':
+            header = eventHeader(8, 0x4C);
+            payload = QByteArray(reinterpret_cast<const char *>(image.bytes()) + 84, 4) + QByteArray(4, '\0');
+            break;
+        case 'S':
+            header = eventHeader(8, 0xA0);
+            payload = QByteArray(reinterpret_cast<const char *>(image.bytes()) + 88, 7) + QByteArray(2, '\0');
+            break;
+        case 'D':
+            header = eventHeader(8, 4);
+            payload = QByteArray(1, char(image.dpiStageCurrent));
+            break;
+        case 'R':
+            header = eventHeader(8, 0);
+            payload = QByteArray(1, char(image.reportRate));
+            break;
+        case 'B':
+            header = eventHeader(4);
+            payload = batteryPayload(*m);
+            break;
+        case 'V':
+            header = eventHeader(18);
+            payload = QByteArray(2, '\0');
+            payload[0] = char(m->version & 0xFF);
+            payload[1] = char(m->version >> 8);
+            break;
+        case 'C':
+            header = eventHeader(14);
+            payload = QByteArray(1, char(m->activeProfile));
+            break;
+        default:
+            return;
+        }
+    }
+    queueEvent(header, payload, delay);
+}
+
+void SimulatedBackend::exit()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_boundPath.clear();
+    m_eventCallback = nullptr;
+}
+
+bool SimulatedBackend::setBatteryOptimize(bool)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return answeringMouse(m_boundPath) != nullptr;
+}
+
+bool SimulatedBackend::setProfile(uint8_t profile)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        Mouse *m = answeringMouse(m_boundPath);
+        if (!m || profile >= ProfileCount)
+            return false;
+        m->activeProfile = profile;
+        saveFlash(*m);
+    }
+    // The mouse reports the new profile and that its settings changed.
+    queueEvent(eventHeader(14), QByteArray(1, char(profile)));
+    QByteArray flags(7, '\0');
+    flags[2] = 1;
+    queueEvent(eventHeader(10), flags);
+    return true;
+}
+
+bool SimulatedBackend::clearSettings()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        Mouse *m = answeringMouse(m_boundPath);
+        if (!m)
+            return false;
+        for (QByteArray &p : m->profiles)
+            p = factoryDump(m->drive);
+        m->activeProfile = 0;
+        saveFlash(*m);
+    }
+    queueEvent(eventHeader(9), QByteArray(1, '\0'));
+    return true;
+}
+
+// ---- partial reports ----
+
+bool SimulatedBackend::parseDump(const uint8_t *payload, FlashDataMap *image)
+{
+    const int length = payload && payload == deliveredPayload ? deliveredLength : SettingsDumpSize;
+    return SettingsDumpCodec::decode(payload, length, image);
+}
+
+void SimulatedBackend::decodePartial(const uint8_t *payload, uint8_t *destination, int bytes)
+{
+    if (!payload || !destination)
+        return;
+    const int available = payload == deliveredPayload ? qMin(bytes, deliveredLength) : bytes;
+    std::memcpy(destination, payload, size_t(qMax(0, available)));
+}

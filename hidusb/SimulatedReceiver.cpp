@@ -1,0 +1,151 @@
+#include "SimulatedBackend.h"
+
+#include "LibraryThread.h"
+#include "SettingsDumpCodec.h"
+
+#include <cstring>
+
+// The receiver's own records, its long-range mode, and pairing a mouse to it.
+
+namespace
+{
+// Hands a value to the caller's variable; false without one.
+template <typename Value> bool copyOut(Value *out, Value value)
+{
+    if (!out)
+        return false;
+    *out = value;
+    return true;
+}
+} // namespace
+
+template <typename Access> bool SimulatedBackend::onReceiver(const QByteArray &path, bool write, Access access)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    Device *d = pluggedReceiver(path);
+    if (!d || !receiverTakesWrite(write))
+        return false;
+    return access(*d);
+}
+
+bool SimulatedBackend::receiverVersion(const QByteArray &path, int *version)
+{
+    return onReceiver(path, false, [version](Device &d) { return copyOut(version, int(d.release)); });
+}
+
+namespace
+{
+template <typename Record> bool exchangeRecord(Record *stored, Record *callers, bool write, size_t bytes)
+{
+    if (!callers)
+        return false;
+    if (write)
+        std::memcpy(stored, callers, bytes);
+    else
+        std::memcpy(callers, stored, bytes);
+    return true;
+}
+} // namespace
+
+// A refused write (one-shot, from the control) keeps what the receiver had.
+bool SimulatedBackend::receiverTakesWrite(bool write)
+{
+    if (!write || !m_failNextReceiverWrite)
+        return true;
+    m_failNextReceiverWrite = false;
+    return false;
+}
+
+bool SimulatedBackend::receiverRecord(const QByteArray &path, DongleRGB *record, bool write)
+{
+    return onReceiver(
+        path, write, [&](Device &d) { return exchangeRecord(&d.rgb, record, write, sizeof(DongleRGB)); });
+}
+
+bool SimulatedBackend::receiverLightBar(const QByteArray &path, uint8_t *lightBar, bool write)
+{
+    return onReceiver(
+        path, write, [&](Device &d) { return exchangeRecord(d.lightBar, lightBar, write, DongleLightBarSize); });
+}
+
+bool SimulatedBackend::receiverIndicatorLeds(const QByteArray &path, uint8_t *leds, bool write)
+{
+    return onReceiver(
+        path, write, [&](Device &d) { return exchangeRecord(d.leds, leds, write, DongleIndicatorLedSize); });
+}
+
+bool SimulatedBackend::longRangeMode(const QByteArray &path, uint8_t *mode)
+{
+    return onReceiver(path, false, [mode](Device &d) { return copyOut(mode, d.longRange); });
+}
+
+bool SimulatedBackend::setLongRangeMode(const QByteArray &path, bool on)
+{
+    return onReceiver(path, true, [on](Device &d) {
+        d.longRange = on ? 1 : 0;
+        return true;
+    });
+}
+
+bool SimulatedBackend::setReceiverIdToMouse(const QByteArray &path, const uint8_t *id)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    Device *d = device(path);
+    Mouse *m = mouseOf(d);
+    if (!d || !d->plugged || d->kind != Kind::Wired || !m || !id)
+        return false;
+    // The id carries the address lowest byte first.
+    m->pairedAddress[0] = id[2];
+    m->pairedAddress[1] = id[1];
+    m->pairedAddress[2] = id[0];
+    saveFlash(*m);
+    return true;
+}
+
+// ---- pairing ----
+
+bool SimulatedBackend::startPairing(uint8_t cid)
+{
+    int delay = 0;
+    QByteArray receiver;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        Device *d = pluggedReceiver(m_boundPath);
+        if (!d)
+            return false;
+        m_pairing = true;
+        delay = m_pairingMs;
+        receiver = d->path;
+    }
+    LibraryThread::instance()->post(
+        [this, receiver, cid] {
+            bool success = false;
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_pairing = false;
+                Device *d = device(receiver);
+                success = m_pairingSucceeds && cid == m_table.cid() && d && d->plugged;
+                if (success) {
+                    if (d->mouseId.isEmpty())
+                        addMouseBehind(d, QStringLiteral("paired-") + QString::fromLatin1(d->path).replace(':', '-'));
+                    Mouse *m = mouseOf(d);
+                    m->online = true;
+                    std::memcpy(m->pairedAddress, d->address, 3);
+                    saveFlash(*m);
+                }
+            }
+            queueEvent(eventHeader(6), QByteArray(1, char(success ? 3 : 2)));
+        },
+        delay);
+    return true;
+}
+
+void SimulatedBackend::readPairStatus()
+{
+    bool pairing = false;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        pairing = m_pairing;
+    }
+    queueEvent(eventHeader(6), QByteArray(1, char(pairing ? 1 : 0)));
+}

@@ -1,0 +1,46 @@
+#include "SelectionPageFixture.h"
+
+#include "ModalButler.h"
+
+#include "app/Globals.h"
+#include "app/PostMsg.h"
+#include "firmware/FirmwareRegistry.h"
+#include "platform/AppPaths.h"
+#include "settings/LanguageLoader.h"
+
+#include <QTest>
+
+void SelectionPageFixture::initTestCase()
+{
+    LanguageLoader().LoadLanguageTexts(AppDir() + "/Language");
+    butler = new ModalButler;
+}
+
+void SelectionPageFixture::cleanupTestCase()
+{
+    delete butler;
+    butler = nullptr;
+}
+
+void SelectionPageFixture::init()
+{
+    SimulationControl::reset();
+    FirmwareRegistry::RemoveUpdateFailInfo();
+    ResetGlobals();
+    mouseCount = 0;
+    butler->clear();
+    PostMsg::ClearFailedConnections();
+    page = new DialogChange;
+    page->show();
+    QVERIFY(QTest::qWaitForWindowExposed(page));
+    settle();
+    QCOMPARE(PostMsg::FailedConnections(), QStringList());
+}
+
+void SelectionPageFixture::cleanup()
+{
+    delete page;
+    page = nullptr;
+    settle();
+    QCOMPARE(butler->seen, QStringList());
+}

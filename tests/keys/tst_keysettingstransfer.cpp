@@ -1,0 +1,251 @@
+// The key page's settings on the simulated mouse, checked byte for byte: the settings
+// export and import, the profile list, and the factory key table shown while the mouse
+// has no data.
+#include "KeyPageActionsFixture.h"
+
+class TestKeySettingsTransfer : public KeyPageActionsFixture
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { setUpCase(); }
+    void init() { setUp(); }
+    void cleanup() { tearDown(); }
+
+    // The export writes the image of the last read, also while the mouse is away; the
+    // file brought back through the import lands in the mouse byte for byte.
+    void exportImportRoundTrip()
+    {
+        FlashDataMap exported = storablePatternImage();
+        exported.dpiStageCount = 4;
+        exported.debounceMs = 4;
+        for (int k = 0; k < FlashDataMap::KeyCount; ++k) {
+            exported.keyFunction[k].kind = uint8_t(k % 12);
+            exported.keyEvents[k].count = uint8_t(k % 7);
+        }
+        fitToRanges(exported);
+        QVERIFY(ImageRanges::fits(exported));
+        flashDataMap = exported;
+        SimulationControl::setOnline(MouseId.toLatin1(), false);
+
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("settings.bin"));
+        answerNextFileDialog(path);
+        page->findChild<QAbstractButton *>("OutputData")->click();
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        QCOMPARE(bytes.size(), 10484);
+        QCOMPARE(bytes.left(36),
+            QByteArray("\0\0\0\x0CReriv\0\0\0\0\0\0\0\0\0\0\x0C"
+                       "3395\0\0\0\0\0\0\0\0\0\0\x28\xD0",
+                36));
+        QCOMPARE(bytes.mid(36), QByteArray(reinterpret_cast<const char *>(exported.bytes()), 10448));
+
+        // Another image in the mouse; the import puts the file's back.
+        SimulationControl::setOnline(MouseId.toLatin1(), true);
+        flashDataMap = FlashDataMap {};
+        flashDataMap.debounceMs = 2;
+        QVERIFY(ProtocolDataUpdate(&flashDataMap));
+        ModalButler butler;
+        butler.setAnswer(QStringLiteral("UpDataParam"), [](QWidget *) {}); // it closes itself
+        answerNextFileDialog(path);
+        page->findChild<QAbstractButton *>("ImportData")->click();
+        QCOMPARE(butler.seen, QStringList({ "UpDataParam" }));
+        QVERIFY(!settingsBusy);
+        FlashDataMap now;
+        QVERIFY(SimulationControl::lastImageSent(&now));
+        QVERIFY(std::memcmp(now.bytes(), exported.bytes(), sizeof exported) == 0);
+        QVERIFY(std::memcmp(flashDataMap.bytes(), exported.bytes(), sizeof exported) == 0);
+    }
+
+    // The import lists "*.bin" files only: an export named without an ending gets ".bin";
+    // a name with an ending of its own keeps it.
+    void exportFileEnding_data()
+    {
+        QTest::addColumn<QString>("given");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("no ending") << "settings"
+                                   << "settings.bin";
+        QTest::newRow(".bin") << "settings.bin"
+                              << "settings.bin";
+        QTest::newRow("another ending") << "settings.dat"
+                                        << "settings.dat";
+        QTest::newRow("dotted folder") << "my.folder/settings"
+                                       << "my.folder/settings.bin";
+    }
+    void exportFileEnding()
+    {
+        QFETCH(QString, given);
+        QFETCH(QString, written);
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("my.folder")));
+        answerNextFileDialog(dir.filePath(given));
+        page->findChild<QAbstractButton *>("OutputData")->click();
+        QCOMPARE(QFileInfo(dir.filePath(written)).size(), 10484);
+        if (given != written)
+            QVERIFY(!QFile::exists(dir.filePath(given)));
+    }
+
+    // An import while the mouse is away, or a cancelled file dialog, starts nothing.
+    void importNotStarted()
+    {
+        ModalButler butler;
+        QSignalSpy offline(PostMsg::Instance(), SIGNAL(SigMouseOffLineo(int)));
+        SimulationControl::setOnline(MouseId.toLatin1(), false);
+        page->findChild<QAbstractButton *>("ImportData")->click();
+        QCOMPARE(offline.count(), 1);
+        SimulationControl::setOnline(MouseId.toLatin1(), true);
+        answerNextFileDialog(QString());
+        page->findChild<QAbstractButton *>("ImportData")->click();
+        QCOMPARE(butler.seen, QStringList());
+        QVERIFY(!settingsBusy);
+        QCOMPARE(SimulationControl::callCount("ProtocolDataUpdate"), 0);
+    }
+
+    // A sensor id that leaves no room for its closing zero could never be imported, and a
+    // file that cannot be written says so; an earlier file stays whole.
+    void exportRefused_data()
+    {
+        QTest::addColumn<QString>("sensor");
+        QTest::addColumn<bool>("folderMissing");
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("12-byte sensor id") << "ABCDEFGHIJKL" << false << "DialogExportSensorId";
+        QTest::newRow("11-byte sensor id, no folder") << "ABCDEFGHIJK" << true << "DialogExportFailed";
+    }
+    void exportRefused()
+    {
+        QFETCH(QString, sensor);
+        QFETCH(bool, folderMissing);
+        QFETCH(QString, notice);
+        useDeviceTable(sensor);
+        QTemporaryDir dir;
+        QString path = dir.filePath(QStringLiteral("settings.bin"));
+        if (folderMissing) {
+            path = dir.filePath(QStringLiteral("gone/settings.bin"));
+        } else {
+            QFile old(path);
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write("old");
+        }
+        ModalButler butler;
+        QString shown;
+        butler.setAnswer(QStringLiteral("SameMacro"), [&](QWidget *dialog) {
+            for (QLabel *label : dialog->findChildren<QLabel *>())
+                shown += label->text();
+            dialog->close();
+        });
+        answerNextFileDialog(path);
+        page->findChild<QAbstractButton *>("OutputData")->click();
+        QCOMPARE(butler.seen, QStringList({ "SameMacro" }));
+        QVERIFY2(shown.contains(languageText(LanguageTables::key, notice)), qPrintable(shown));
+        if (!folderMissing) {
+            QFile old(path);
+            QVERIFY(old.open(QIODevice::ReadOnly));
+            QCOMPARE(old.readAll(), QByteArray("old"));
+        }
+    }
+
+    // A profile choice goes to the mouse; while it is away, or when it refuses the
+    // switch, the list returns to the item it showed before the press.
+    void profileChoice_data()
+    {
+        QTest::addColumn<int>("item");
+        QTest::addColumn<bool>("online");
+        QTest::addColumn<bool>("loading");
+        QTest::addColumn<int>("shown");
+        QTest::addColumn<int>("notices");
+        QTest::addColumn<int>("active"); // the mouse's profile afterwards
+        QTest::newRow("online") << 2 << true << false << 2 << 0 << 2;
+        QTest::newRow("online, first item") << 0 << true << false << 0 << 0 << 0;
+        QTest::newRow("online, last item") << 3 << true << false << 3 << 0 << 3;
+        QTest::newRow("offline") << 2 << false << false << 1 << 1 << 1;
+        QTest::newRow("refused while filling") << 2 << false << true << 1 << 1 << 1;
+    }
+    void profileChoice()
+    {
+        QFETCH(int, item);
+        QFETCH(bool, online);
+        QFETCH(bool, loading);
+        QFETCH(int, shown);
+        QFETCH(int, notices);
+        QFETCH(int, active);
+        // Each profile of the mouse keeps its own debounce: the image stored for the
+        // active profile tells which one the mouse was told to use.
+        for (int profile = 3; profile >= 1; --profile) {
+            QVERIFY(UsbServer_SetCurrentConfig(uint8_t(profile)));
+            FlashDataMap image = stored();
+            image.debounceMs = uint8_t(20 + profile);
+            QVERIFY(SimulationControl::setStoredImage(MouseId.toLatin1(), image));
+        }
+        QCOMPARE(int(stored().debounceMs), 21);
+        SimulationControl::resetCallCounts();
+        // The device's report of its profiles arrives from the library's thread.
+        QThread *report = QThread::create([] { emit PostMsg::Instance()->SigUpDataConfigUI(4, 1, true); });
+        report->start();
+        QTRY_VERIFY2_WITH_TIMEOUT(report->isFinished(), "the profile report was not taken within 5 s", 5000);
+        delete report;
+        auto *list = page->findChild<QComboBox *>("ProjectChoose");
+        QCOMPARE(list->currentIndex(), 1);
+        page->show();
+        QVERIFY(QTest::qWaitForWindowExposed(page));
+        SimulationControl::setOnline(MouseId.toLatin1(), online);
+        keyPageLoading = loading;
+        QSignalSpy offline(PostMsg::Instance(), SIGNAL(SigMouseOffLineo(int)));
+        QSignalSpy config(PostMsg::Instance(), SIGNAL(SigAddConfig(QString)));
+        // A press remembers the item shown and opens the list; taking item 2 there is a
+        // current-index change followed by activated, as the list's own click does.
+        QTest::mouseClick(list, Qt::LeftButton);
+        list->hidePopup();
+        list->setCurrentIndex(item);
+        emit list->activated(item);
+        keyPageLoading = false;
+        QCOMPARE(list->currentIndex(), shown);
+        QCOMPARE(offline.count(), notices);
+        QCOMPARE(config.count(), 1 - notices);
+        if (online) {
+            QCOMPARE(SimulationControl::callCount("UsbServer_SetCurrentConfig"), 1);
+            QCOMPARE(config.at(0).at(0).toString(), list->itemText(item));
+        }
+        SimulationControl::setOnline(MouseId.toLatin1(), true);
+        QCOMPARE(int(stored().debounceMs), active ? 20 + active : 4);
+    }
+
+    // With no data from the mouse, the page holds the factory key table: twelve entries
+    // in each mirror, debounce 8 ms announced, sleep 60; nothing goes to the mouse.
+    void factoryKeyTable()
+    {
+        bind(10, QStringLiteral("Jump"));
+        SimulationControl::setOnline(MouseId.toLatin1(), false);
+        SimulationControl::resetCallCounts();
+        const QString rowText = row(10)->text();
+        QSignalSpy debounce(PostMsg::Instance(), SIGNAL(SigDebunce(QString)));
+        QSignalSpy light(PostMsg::Instance(), SIGNAL(SigLightToFrom(int)));
+        QSignalSpy offline(PostMsg::Instance(), SIGNAL(SigMouseOffLineo(int)));
+        QThread *worker = QThread::create([] { emit PostMsg::Instance()->SigFormReset(); });
+        worker->start();
+        QTRY_VERIFY2_WITH_TIMEOUT(worker->isFinished(), "SigFormReset was not taken within 5 s", 5000);
+        delete worker;
+
+        const int kinds[12] = { 1, 1, 1, 1, 1, 2, 2, 2, 7, 7, 4, 0 };
+        const int params[12] = { 1, 2, 4, 8, 16, 1, 2, 3, 0, 0, 10, 0 };
+        QCOMPARE(page->mirroredKeys(), 12);
+        for (int key = 0; key < 12; ++key) {
+            QCOMPARE(page->keyKind(key), kinds[key]);
+            QCOMPARE(page->keyParam1(key), params[key]);
+            QCOMPARE(page->keyParam2(key), 0);
+        }
+        QCOMPARE(debounce.count(), 1);
+        QCOMPARE(debounce.at(0).at(0).toString().left(1), QStringLiteral("8"));
+        QCOMPARE(light.count(), 1);
+        QCOMPARE(light.at(0).at(0).toInt(), 60);
+        QVERIFY(!keyPageLoading);
+        QCOMPARE(offline.count(), 0);
+        QCOMPARE(row(10)->text(), rowText);
+        QCOMPARE(SimulationControl::callCount("ProtocolDataUpdate"), 0);
+        QCOMPARE(int(stored().keyFunction[10].kind), 6);
+    }
+};
+
+QTEST_MAIN(TestKeySettingsTransfer)
+#include "tst_keysettingstransfer.moc"
