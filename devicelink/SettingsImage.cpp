@@ -30,6 +30,7 @@ struct State {
     // The library's binding; unknown until the first bind() (tests that bind the
     // library themselves keep the checks of the image alone).
     bool bound = false;
+    bool pairing = false; // bound for a pairing: no mouse's image goes to or comes from it
     DeviceAllInfo boundDevice;
     quint64 binding = 0; // changes with every other device bound
     int mouseProfile = -1; // as the bound mouse named it last; -1 unknown
@@ -88,7 +89,7 @@ void disarmResetLocked(State &s)
 // The device a user's write is meant for is the one the library talks to.
 bool boundIsOpened(const State &s)
 {
-    return !s.bound || sameDevice(s.boundDevice, OpenedDevice::snapshot());
+    return !s.bound || (!s.pairing && sameDevice(s.boundDevice, OpenedDevice::snapshot()));
 }
 
 // The image is the bound mouse's, of the profile it has now, and nothing cleared it since.
@@ -119,6 +120,17 @@ void setMouseProfileLocked(State &s, int profile, bool switchedByUs)
     if (profile != s.imageProfile)
         s.otherProfile = true;
 }
+
+// Reads in flight and the image belong to the device bound before.
+void newBindingLocked(State &s)
+{
+    ++s.binding;
+    ++s.generation;
+    s.mouseProfile = -1;
+    s.otherProfile = false;
+    if (s.resetArmed)
+        disarmResetLocked(s);
+}
 } // namespace
 
 FlashDataMap SettingsImage::snapshot()
@@ -133,17 +145,23 @@ bool SettingsImage::bind(const QByteArray &path, const DeviceAllInfo &device, De
     std::lock_guard<std::mutex> guard(s.lock);
     DeviceAllInfo bound = device;
     bound.path = QString::fromUtf8(path);
-    if (!s.bound || !sameDevice(s.boundDevice, bound)) {
-        // Reads in flight and the image belong to the device bound before.
-        ++s.binding;
-        ++s.generation;
-        s.mouseProfile = -1;
-        s.otherProfile = false;
-        if (s.resetArmed)
-            disarmResetLocked(s);
-    }
+    if (!s.bound || s.pairing || !sameDevice(s.boundDevice, bound))
+        newBindingLocked(s);
     s.bound = true;
+    s.pairing = false;
     s.boundDevice = bound;
+    return UsbServerC_Start(path.constData(), path.constData(), callback);
+}
+
+bool SettingsImage::bindForPairing(const QByteArray &path, DeviceEventCallback callback)
+{
+    State &s = state();
+    std::lock_guard<std::mutex> guard(s.lock);
+    newBindingLocked(s);
+    s.bound = true;
+    s.pairing = true;
+    s.boundDevice = DeviceAllInfo();
+    s.boundDevice.path = QString::fromUtf8(path);
     return UsbServerC_Start(path.constData(), path.constData(), callback);
 }
 
@@ -388,6 +406,7 @@ void SettingsImage::reset()
     s.reads.clear();
     s.resetArmed = false;
     s.bound = false;
+    s.pairing = false;
     s.boundDevice = DeviceAllInfo();
     ++s.binding;
     s.mouseProfile = -1;

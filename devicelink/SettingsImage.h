@@ -36,9 +36,13 @@ public:
     // The device the library is bound to; the opened device while nothing was bound
     // through bind().
     static DeviceAllInfo boundDevice();
-    // Binds the opened device again after a pairing, which bound the library for its
-    // own callback: the receiver may talk to another mouse now, so the image is no
-    // longer taken as its own and is read anew.
+    // Binds the library to the receiver at path for a pairing, with the pairing's own
+    // callback. The receiver may talk to another mouse afterwards: from now on no image
+    // is taken, written back or written to until a device is bound again (bind,
+    // rebindAfterPairing).
+    static bool bindForPairing(const QByteArray &path, DeviceEventCallback callback);
+    // Binds the opened device again after a pairing: the receiver may talk to another
+    // mouse now, so the image is no longer taken as its own and is read anew.
     static bool rebindAfterPairing(const QByteArray &path);
 
     // A change reported by the bound device; false when the image is not that

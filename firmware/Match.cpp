@@ -5,6 +5,7 @@
 #include "app/PostMsg.h"
 #include "app/ProcessFrame.h"
 #include "devicelink/MainPageUsbChangedCallback.h"
+#include "devicelink/SettingsImage.h"
 #include "firmware/UpgradeProtocol.h"
 #include "hidusb/HIDUsb.h"
 #include "platform/Clock.h"
@@ -191,7 +192,8 @@ void Match::StartPairing()
     pairingActive = true;
     pollTimer->start();
     const QByteArray path = receiverPath.toUtf8();
-    UsbServerC_Start(path.constData(), path.constData(), PairStatusCallback);
+    // Through the image owner: no image or write may reach the receiver while it pairs.
+    SettingsImage::bindForPairing(path, PairStatusCallback);
     // A receiver that refuses the start never answers: end as failed now.
     if (!UsbServer_EnterDonglePairOnlyCid(cid)) {
         EndPairing();

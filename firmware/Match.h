@@ -12,9 +12,9 @@ class Match;
 }
 
 // The receiver pairing dialog. Each caller builds it on its own stack, calls
-// PreparePairing() and runs it; a pairing registers PairStatusCallback with the
-// library, so callers that show the configuration window register their device
-// callback again afterwards.
+// PreparePairing() and runs it; a pairing binds the library to the receiver with
+// PairStatusCallback through the image owner, so callers that show the configuration
+// window bind their device again afterwards (SettingsImage::rebindAfterPairing).
 class Match : public QDialog
 {
     Q_OBJECT

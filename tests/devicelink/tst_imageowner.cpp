@@ -393,7 +393,7 @@ private slots:
     }
 
     // Writes with distinct values mixed with full reads, profile switches, device
-    // switches, unplugging and factory resets, some while a page's slot holds the
+    // switches, unplugging, pairings and factory resets, some while a page's slot holds the
     // library thread and some from inside that slot: every acknowledged write ends on
     // the mouse and profile it was made for, and no profile holds another's image.
     void nothingLostUnderLoad()
@@ -429,7 +429,7 @@ private slots:
             const bool hold = random.bounded(3) == 0;
             if (hold)
                 holdLibrary();
-            switch (random.bounded(10)) {
+            switch (random.bounded(11)) {
             case 0:
             case 1:
             case 2:
@@ -473,6 +473,14 @@ private slots:
                         write();
                         settle();
                     });
+                break;
+            case 9:
+                // A pairing binds the library to the receiver for itself; the
+                // configuration window binds its device again once it ends.
+                QVERIFY(SettingsImage::bindForPairing(paths[opened], nullptr));
+                write();
+                QVERIFY(SettingsImage::rebindAfterPairing(paths[opened]));
+                write();
                 break;
             default:
                 if (SettingsImage::holdsOtherProfile())

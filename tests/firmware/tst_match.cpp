@@ -4,13 +4,17 @@
 
 #include "app/Globals.h"
 #include "app/PostMsg.h"
+#include "devicelink/DeviceEventDispatcher.h"
 #include "devicelink/DeviceRecords.h"
+#include "devicelink/SettingsImage.h"
+#include "devicelink/SettingsWriters.h"
 #include "hidusb/HIDUsb.h"
 #include "hidusb/SimulationControl.h"
 #include "platform/AppPaths.h"
 #include "settings/LanguageLoader.h"
 #include "settings/LanguageTables.h"
 
+#include "ImageFixtures.h"
 #include "ListedReceiver.h"
 
 #include <QLabel>
@@ -47,6 +51,24 @@ class TestMatch : public QObject
         dialog->show();
         QVERIFY(QTest::qWaitForWindowExposed(dialog));
         QTRY_VERIFY2_WITH_TIMEOUT(dialog->pairingAllowed, "pairing was never allowed", 2000);
+    }
+
+    static FlashDataMap stored(const QByteArray &pathOrMouse)
+    {
+        FlashDataMap image {};
+        if (!SimulationControl::storedImage(pathOrMouse, &image))
+            qWarning("nothing stored for %s", pathOrMouse.constData());
+        return image;
+    }
+
+    // Binds the receiver as the worker's pass does and waits until its image is the
+    // application's.
+    void readOpenedMouse()
+    {
+        QVERIFY(SettingsImage::bind(receiver, currentDevice, DeviceDataCallback));
+        SettingsImage::requestFullRead();
+        const QByteArray expected = bytesOf(stored(receiver));
+        QTRY_VERIFY2_WITH_TIMEOUT(bytesOf(SettingsImage::snapshot()) == expected, "the image never arrived", 5000);
     }
 
     void startPairing()
@@ -109,6 +131,62 @@ private slots:
         QCOMPARE(calls("UsbServerC_Start"), succeeds ? 1 : 2);
         QCOMPARE(calls("UsbServer_EnterDonglePairOnlyCid"), succeeds ? 1 : 2);
         QCOMPARE(pairState, succeeds ? 2 : 1);
+    }
+
+    void writesAroundAPairing_data()
+    {
+        QTest::addColumn<bool>("fromList");
+        QTest::newRow("the opened receiver pairs another mouse") << false;
+        QTest::newRow("another receiver paired from the device list") << true;
+    }
+
+    // The pairing binds the library to its receiver for itself. Until the opened
+    // device is bound again and its image read anew, a write is refused: neither the
+    // mouse the opened receiver paired nor another receiver's mouse gets the opened
+    // mouse's image. Afterwards a write lands on what the opened receiver talks to now.
+    void writesAroundAPairing()
+    {
+        QFETCH(bool, fromList);
+        FlashDataMap mine = storablePatternImage();
+        FlashDataMap theirs = storablePatternImage();
+        theirs.debounceMs = uint8_t(mine.debounceMs + 3);
+        theirs.dpiStage[0].red = uint8_t(mine.dpiStage[0].red + 1);
+        QVERIFY(SimulationControl::setStoredImage("m", mine));
+        SimulationControl::addMouse("m2", 1, true);
+        QVERIFY(SimulationControl::setStoredImage("m2", theirs));
+        readOpenedMouse();
+
+        const QByteArray paired = fromList ? SimulationControl::addDevice(Kind::Receiver, "m2", 4, 1) : receiver;
+        if (fromList) {
+            // As the device list's tile click does: the configuration window is away.
+            pairingDeviceSet = true;
+            pairingDevice = currentDevice;
+            pairingDevice.path = QString::fromLatin1(paired);
+            mainPageActive = 0;
+        }
+        openDialog();
+        startPairing();
+        if (!fromList)
+            QVERIFY(SimulationControl::setPairedMouse(receiver, "m2"));
+        QVERIFY(!SetFlashDebounce(9));
+        QTRY_VERIFY2_WITH_TIMEOUT(pairState == 2, "no pairing result arrived", 5000);
+        QVERIFY(!SetFlashDebounce(9));
+        QTRY_VERIFY2_WITH_TIMEOUT(SimulationControl::libraryIdle(), "the library stayed busy", 5000);
+        QCOMPARE(firstDifference(stored("m2"), theirs), QString());
+        QCOMPARE(firstDifference(stored("m"), mine), QString());
+
+        // The opened device bound again, as the callers do once the dialog is closed.
+        mainPageActive = 1;
+        QVERIFY(SettingsImage::rebindAfterPairing(receiver));
+        QTRY_VERIFY2_WITH_TIMEOUT(SimulationControl::libraryIdle(), "the library stayed busy", 5000);
+        const FlashDataMap now = fromList ? mine : theirs;
+        QTRY_VERIFY2_WITH_TIMEOUT(bytesOf(SettingsImage::snapshot()) == bytesOf(now), "no image after the pairing", 5000);
+        QVERIFY(SetFlashDebounce(9));
+        QTRY_VERIFY2_WITH_TIMEOUT(SimulationControl::libraryIdle(), "the library stayed busy", 5000);
+        FlashDataMap expected = now;
+        expected.debounceMs = 9;
+        QCOMPARE(firstDifference(stored(receiver), expected), QString());
+        QCOMPARE(firstDifference(stored(fromList ? "m2" : "m"), fromList ? theirs : mine), QString());
     }
 
     // Only a pairing event with its result byte ends the pairing.

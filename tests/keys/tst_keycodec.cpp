@@ -432,7 +432,8 @@ private slots:
         const QStringList three { "Ctrl", "Shift", "A" };
         QTest::newRow("three") << "Ctrl+Shift+A" << three << three << three;
         const QStringList four { "Ctrl", "Shift", "Alt", "A" };
-        QTest::newRow("four") << "Ctrl+Shift+Alt+A" << four << three << four;
+        const QStringList firstThree { "Ctrl", "Shift", "Alt" };
+        QTest::newRow("four") << "Ctrl+Shift+Alt+A" << four << firstThree << four;
         const QStringList numPlus { "Num+" };
         QTest::newRow("keypad plus alone") << "Num+" << numPlus << numPlus << numPlus;
         const QStringList first { "Num+", "A" };

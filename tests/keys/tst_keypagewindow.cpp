@@ -14,6 +14,7 @@
 
 #include "ComboChoice.h"
 #include "ModalButler.h"
+#include "OneTile.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -61,16 +62,13 @@ class TestKeyPageWindow : public QObject
         QVERIFY(SimulationControl::setStoredImage(Receiver, image));
         MacroIni::Instance()->WriteValue("Language", "Language", QString::number(language));
 
-        PostMsg::ClearFailedConnections();
-        top = new DialogMain(nullptr);
-        QCOMPARE(PostMsg::FailedConnections(), QStringList());
-        top->show();
-        QVERIFY(QTest::qWaitForWindowExposed(top));
-        QTRY_COMPARE(tileButtons.size(), 1);
+        startWithOneTile(&top);
+        if (QTest::currentTestFailed())
+            return;
         SimulationControl::resetCallCounts();
-        QTest::mouseClick(top->findChild<QAbstractButton *>("btn0"), Qt::LeftButton);
-        QTRY_VERIFY(butler->seen.contains("UpDataParam"));
-        QTRY_VERIFY(!QApplication::activeModalWidget());
+        clickTheOneTile(top, butler);
+        if (QTest::currentTestFailed())
+            return;
         QTRY_VERIFY(SimulationControl::libraryIdle());
         QTest::mouseClick(top->findChild<QAbstractButton *>("ButtonMain"), Qt::LeftButton);
         QTRY_VERIFY(debounceList()->isVisible());

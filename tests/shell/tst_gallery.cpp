@@ -40,6 +40,7 @@
 #include "shell/DialogMain.h"
 
 #include "ModalButler.h"
+#include "OneTile.h"
 #include "TextFit.h"
 
 #include <QAbstractButton>
@@ -193,9 +194,7 @@ class TestGallery : public QObject
     {
         if (top->findChild<QStackedWidget *>("stackedWidgetMain")->currentIndex() == 1)
             return;
-        QTest::mouseClick(top->findChild<QAbstractButton *>("btn0"), Qt::LeftButton);
-        QTRY_VERIFY(butler->seen.contains("UpDataParam"));
-        QTRY_VERIFY(!QApplication::activeModalWidget());
+        clickTheOneTile(top, butler);
     }
 
     // Each numbered spot stands on the mouse the picture draws, clear of the others.

@@ -14,6 +14,7 @@
 
 #include "FirmwareFiles.h"
 #include "ModalButler.h"
+#include "OneTile.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -48,17 +49,11 @@ class TestOpenHome : public QObject
     // Start-up as the program makes it, then a click on the one tile.
     void openFirstTile()
     {
-        PostMsg::ClearFailedConnections();
-        top = new DialogMain(nullptr);
-        QCOMPARE(PostMsg::FailedConnections(), QStringList());
-        top->show();
-        QVERIFY(QTest::qWaitForWindowExposed(top));
-        QTRY_COMPARE(tileButtons.size(), 1);
+        startWithOneTile(&top);
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(tileButtons[0]->objectName(), QStringLiteral("btn0"));
-
-        QTest::mouseClick(top->findChild<QAbstractButton *>("btn0"), Qt::LeftButton);
-        QTRY_VERIFY(butler->seen.contains("UpDataParam"));
-        QTRY_VERIFY(!QApplication::activeModalWidget());
+        clickTheOneTile(top, butler);
     }
 
 private slots:
@@ -169,9 +164,14 @@ private slots:
         QStringList dialogs { "UpDataParam" };
         if (mouseMark)
             dialogs << "UpDateRepair";
-        QStringList seen = butler->seen;
-        seen.sort();
-        QCOMPARE(seen, dialogs);
+        // The upgrade dialog opens a moment after the version shows: wait for it, so it
+        // cannot open during the next test instead.
+        const auto seenSorted = [this] {
+            QStringList seen = butler->seen;
+            seen.sort();
+            return seen;
+        };
+        QTRY_COMPARE(seenSorted(), dialogs);
 
         // A picture of the opened device for people reviewing a change.
         const QString folder = AppDir() + "/../screenshots";
@@ -244,9 +244,9 @@ private slots:
         QTRY_COMPARE(tileButtons.size(), 1);
         holdState(!firstOn);
         butler->clear();
-        QTest::mouseClick(top->findChild<QAbstractButton *>("btn0"), Qt::LeftButton);
-        QTRY_VERIFY(butler->seen.contains("UpDataParam"));
-        QTRY_VERIFY(!QApplication::activeModalWidget());
+        clickTheOneTile(top, butler);
+        if (QTest::currentTestFailed())
+            return;
         FlashDataMap held;
         QVERIFY(SimulationControl::storedImage(receiver, &held));
         QCOMPARE(int(held.kfps20), firstOn ? 0 : 1);
