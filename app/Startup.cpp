@@ -14,6 +14,7 @@
 #include "settings/LanguageLoader.h"
 #include "shell/DialogMain.h"
 #include "shell/PictureCache.h"
+#include "shell/PictureFile.h"
 
 #include <QApplication>
 #include <QPixmapCache>
@@ -57,6 +58,9 @@ int runApplication(int argc, char *argv[])
 
     QApplication app(argc, argv);
     Screen::releaseServerConnection();
+    // Before any window names a picture in its style sheet, the notice of a second
+    // start included.
+    PictureFile::screenSkinFolder();
     // Every picture of the skin decoded once: the window-sized backgrounds alone
     // would overflow Qt's default cache and be decoded again on each restyle.
     QPixmapCache::setCacheLimit(PictureCacheKb);
@@ -85,7 +89,7 @@ int runApplication(int argc, char *argv[])
     // (the configuration window's decodes when it is about to show, so that it is not
     // held in memory while only the device list shows). The decoder stops before the
     // application object goes.
-    PictureCache::instance().preload({ AppDir() + QStringLiteral("/Picture/DialogChange/MainBack.png") });
+    PictureCache::instance().preload({ PictureFile::skinFolder() + QStringLiteral("/DialogChange/MainBack.png") });
     struct StopPreload {
         ~StopPreload() { PictureCache::instance().stopPreload(); }
     } stopPreload;

@@ -3,8 +3,8 @@
 
 #include "app/Globals.h"
 #include "app/PostMsg.h"
-#include "platform/AppPaths.h"
 #include "settings/ConfigIni.h"
+#include "shell/PictureFile.h"
 #include "shell/StyleWhenShown.h"
 
 #include <QButtonGroup>
@@ -19,7 +19,7 @@ LedInfo::LedInfo(QWidget *parent)
     group = new QButtonGroup(this);
     group->setExclusive(true);
 
-    pictureDir = AppDir() + QStringLiteral("/Picture/FormSetting/");
+    pictureDir = PictureFile::skinFolder() + QStringLiteral("/FormSetting/");
     setWindowFlags(Qt::SubWindow | Qt::BypassWindowManagerHint | Qt::FramelessWindowHint
         | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint);
 

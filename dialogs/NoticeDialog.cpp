@@ -1,9 +1,9 @@
 #include "dialogs/NoticeDialog.h"
 
 #include "app/ProcessFrame.h"
-#include "platform/AppPaths.h"
 #include "platform/Screen.h"
 #include "settings/ConfigIni.h"
+#include "shell/PictureFile.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -11,7 +11,7 @@
 
 NoticeDialog::NoticeDialog(QWidget *parent)
     : QDialog(parent)
-    , pictureDir(AppDir() + QStringLiteral("/Picture/WarningDialog/"))
+    , pictureDir(PictureFile::skinFolder() + QStringLiteral("/WarningDialog/"))
 {
 }
 

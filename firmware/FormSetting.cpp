@@ -24,7 +24,6 @@
 #include "hidusb/HIDUsb.h"
 #include "platform/AddressOpener.h"
 #include "platform/AppName.h"
-#include "platform/AppPaths.h"
 #include "platform/AutoStart.h"
 #include "platform/Clock.h"
 #include "platform/DialogSeam.h"
@@ -37,6 +36,7 @@
 #include "settings/LabelsFile.h"
 #include "settings/LanguageTables.h"
 #include "settings/MacroIni.h"
+#include "shell/PictureFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -80,7 +80,7 @@ FormSetting::FormSetting(QWidget *parent)
     connect(
         ui->scrollArea->verticalScrollBar(), &QScrollBar::valueChanged, this, &FormSetting::SlotScroolChange);
 
-    pictureDir = AppDir() + QStringLiteral("/Picture/FormSetting/");
+    pictureDir = PictureFile::skinFolder() + QStringLiteral("/FormSetting/");
     if (!repairDialog) {
         repairDialog = new UpDateRepair(nullptr);
         repairDialog->hide();

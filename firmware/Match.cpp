@@ -8,12 +8,12 @@
 #include "devicelink/SettingsImage.h"
 #include "firmware/UpgradeProtocol.h"
 #include "hidusb/HIDUsb.h"
-#include "platform/AppPaths.h"
 #include "platform/Clock.h"
 #include "platform/Screen.h"
 #include "settings/ConfigIni.h"
 #include "settings/LanguageTables.h"
 #include "shell/DialogChange.h"
+#include "shell/PictureFile.h"
 
 #include <QDebug>
 #include <QEvent>
@@ -37,7 +37,7 @@ Match::Match(QWidget *parent)
     ui->setupUi(this);
     ScaleWidgetFonts(this, ProcessFrame::fontScaleFactor(Screen::logicalDpiX()));
 
-    pictureDir = AppDir() + QStringLiteral("/Picture/Setting/");
+    pictureDir = PictureFile::skinFolder() + QStringLiteral("/Setting/");
     setWindowFlags(Qt::SubWindow | Qt::BypassWindowManagerHint | Qt::FramelessWindowHint
         | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint);
     setFixedSize(size());

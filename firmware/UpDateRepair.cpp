@@ -10,10 +10,10 @@
 #include "firmware/FirmwareImageSearch.h"
 #include "firmware/FirmwareRegistry.h"
 #include "hidusb/HIDUsb.h"
-#include "platform/AppPaths.h"
 #include "platform/Screen.h"
 #include "settings/ConfigIni.h"
 #include "settings/LanguageTables.h"
+#include "shell/PictureFile.h"
 
 #include <QCoreApplication>
 #include <QKeySequence>
@@ -87,7 +87,7 @@ UpDateRepair::UpDateRepair(QWidget *parent)
     ui->NewHong_2->hide();
     ui->ToolText_2->hide();
 
-    pictureDir = AppDir() + QStringLiteral("/Picture/WarningDialog/");
+    pictureDir = PictureFile::skinFolder() + QStringLiteral("/WarningDialog/");
     setWindowFlags(Qt::FramelessWindowHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint);
 
     ui->ToolText->setStyleSheet(QStringLiteral("#ToolText{color: %1;background-color:rgba(0,0,0,0);}")

@@ -32,6 +32,7 @@
 #include "platform/Screen.h"
 #include "settings/ConfigIni.h"
 #include "settings/LanguageTables.h"
+#include "shell/PictureFile.h"
 #include "shell/StyleWhenShown.h"
 
 #include <QCoreApplication>
@@ -74,7 +75,7 @@ Buttoninterface::Buttoninterface(QWidget *parent)
         extra->hide();
     PostMsg::Connect(SIGNAL(SigMouseIndex(int)), this, SLOT(SlotMouseIndex(int)));
 
-    picturePath = AppDir() + QStringLiteral("/Picture/Buttoninterface/");
+    picturePath = PictureFile::skinFolder() + QStringLiteral("/Buttoninterface/");
     settingsDir = AppDataDir() + QStringLiteral("//usersetting/MainPage");
     QDir().mkpath(settingsDir);
     panel = std::make_unique<KeyFunctionPanel>(this, ui, sensorDefines, picturePath);

@@ -4,17 +4,17 @@
 #include "app/Globals.h"
 #include "app/PostMsg.h"
 #include "app/ProcessFrame.h"
-#include "platform/AppPaths.h"
 #include "platform/Screen.h"
 #include "settings/ConfigIni.h"
 #include "settings/LanguageTables.h"
+#include "shell/PictureFile.h"
 
 FireKey::FireKey(QWidget *parent)
     : QDialog(parent)
     , ui(new Ui::FireKey)
 {
     ui->setupUi(this);
-    picturePath = AppDir() + QStringLiteral("/Picture/WarningDialog/");
+    picturePath = PictureFile::skinFolder() + QStringLiteral("/WarningDialog/");
     setWindowFlags(Qt::SubWindow | Qt::BypassWindowManagerHint | Qt::FramelessWindowHint
         | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint);
 

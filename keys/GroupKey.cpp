@@ -7,13 +7,13 @@
 #include "app/ProcessFrame.h"
 #include "dialogs/GroupMaxThree.h"
 #include "keys/KeyCodec.h"
-#include "platform/AppPaths.h"
 #include "platform/Clock.h"
 #include "platform/DialogSeam.h"
 #include "platform/KeyboardHook.h"
 #include "platform/Screen.h"
 #include "settings/ConfigIni.h"
 #include "settings/LanguageTables.h"
+#include "shell/PictureFile.h"
 
 #include <QCloseEvent>
 #include <QHash>
@@ -57,7 +57,7 @@ GroupKey::GroupKey(QWidget *parent)
     , ui(new Ui::GroupKey)
 {
     ui->setupUi(this);
-    picturePath = AppDir() + QStringLiteral("/Picture/WarningDialog/");
+    picturePath = PictureFile::skinFolder() + QStringLiteral("/WarningDialog/");
     hook = std::make_unique<KeyboardHook>(KeyboardHook::Variant::KeyEntry);
     hook->Install();
     hook->callback

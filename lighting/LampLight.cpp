@@ -9,10 +9,10 @@
 #include "lighting/ReceiveLight.h"
 #include "lighting/SensorEffect.h"
 #include "lighting/ThreeLed.h"
-#include "platform/AppPaths.h"
 #include "settings/ConfigIni.h"
 #include "settings/LanguageTables.h"
 #include "shell/HiddenTabBar.h"
+#include "shell/PictureFile.h"
 
 #include <QButtonGroup>
 #include <QWheelEvent>
@@ -50,7 +50,7 @@ LampLight::LampLight(QWidget *parent)
     , ui(new Ui::LampLight)
 {
     ui->setupUi(this);
-    picturePath = AppDir() + QStringLiteral("/Picture/Light/");
+    picturePath = PictureFile::skinFolder() + QStringLiteral("/Light/");
     buttonGroup = new QButtonGroup(this);
     buttonGroup->setExclusive(true);
 

@@ -8,9 +8,9 @@
 #include "lighting/ColourControls.h"
 #include "lighting/PanelSkin.h"
 #include "lighting/SliderRules.h"
-#include "platform/AppPaths.h"
 #include "settings/ConfigIni.h"
 #include "settings/LanguageTables.h"
+#include "shell/PictureFile.h"
 
 #include <QSignalBlocker>
 
@@ -37,7 +37,7 @@ MouseLight::MouseLight(QWidget *parent)
                 ui->AddR, ui->AddG, ui->AddB, ui->label_13 } },
         QString());
     connect(controls, &ColourControls::ColourChanged, this, &MouseLight::ChannelChanged);
-    picturePath = AppDir() + QStringLiteral("/Picture/Light/");
+    picturePath = PictureFile::skinFolder() + QStringLiteral("/Light/");
     ui->line->hide();
     ui->line_2->hide();
     // The layout of the box's first mode only: building the panel writes nothing.

@@ -6,9 +6,9 @@
 #include "devicelink/ReceiverRecord.h"
 #include "hidusb/HIDUsb.h"
 #include "lighting/PanelSkin.h"
-#include "platform/AppPaths.h"
 #include "settings/ConfigIni.h"
 #include "settings/LanguageTables.h"
+#include "shell/PictureFile.h"
 
 #include <QButtonGroup>
 #include <QSignalBlocker>
@@ -20,7 +20,7 @@ OneLed::OneLed(QWidget *parent)
     ui->setupUi(this);
     group = new QButtonGroup(this);
     group->setExclusive(true);
-    picturePath = AppDir() + QStringLiteral("/Picture/Light/");
+    picturePath = PictureFile::skinFolder() + QStringLiteral("/Light/");
     ApplySkin();
     for (QCheckBox *b : { ui->ReUntil, ui->ReUntil_2, ui->ReUntil_3 })
         group->addButton(b);

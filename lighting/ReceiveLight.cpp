@@ -7,9 +7,9 @@
 #include "hidusb/HIDUsb.h"
 #include "lighting/ColourControls.h"
 #include "lighting/PanelSkin.h"
-#include "platform/AppPaths.h"
 #include "settings/ConfigIni.h"
 #include "settings/LanguageTables.h"
+#include "shell/PictureFile.h"
 
 #include <QSignalBlocker>
 
@@ -37,7 +37,7 @@ ReceiveLight::ReceiveLight(QWidget *parent)
                 ui->ReduceB_2, ui->AddR_2, ui->AddG_2, ui->AddB_2, ui->label_22 } },
         QStringLiteral("_2"));
     connect(controls, &ColourControls::ColourChanged, this, &ReceiveLight::ChannelChanged);
-    picturePath = AppDir() + QStringLiteral("/Picture/Light/");
+    picturePath = PictureFile::skinFolder() + QStringLiteral("/Light/");
     ui->line_3->hide();
     ui->line_4->hide();
     ApplySkin();

@@ -5,7 +5,7 @@
 #include "devicelink/SettingsWriters.h"
 #include "lighting/PanelSkin.h"
 #include "lighting/SliderRules.h"
-#include "platform/AppPaths.h"
+#include "shell/PictureFile.h"
 
 #include <QSignalBlocker>
 
@@ -26,7 +26,7 @@ SensorEffect::SensorEffect(QWidget *parent)
     , ui(new Ui::SensorEffect)
 {
     ui->setupUi(this);
-    picturePath = AppDir() + QStringLiteral("/Picture/Sensor/");
+    picturePath = PictureFile::skinFolder() + QStringLiteral("/Sensor/");
     ApplySkin();
     // The box starts on entry 0, and so does the remembered effect.
     ShowRows(ui->Model->currentIndex());

@@ -6,8 +6,8 @@
 #include "devicelink/SettingsWriters.h"
 #include "hidusb/HIDUsb.h"
 #include "lighting/PanelSkin.h"
-#include "platform/AppPaths.h"
 #include "settings/LanguageTables.h"
+#include "shell/PictureFile.h"
 
 #include <QSignalBlocker>
 
@@ -23,7 +23,7 @@ ThreeLed::ThreeLed(QWidget *parent)
 {
     ui->setupUi(this);
     ui->label_36->hide();
-    picturePath = AppDir() + QStringLiteral("/Picture/Light/");
+    picturePath = PictureFile::skinFolder() + QStringLiteral("/Light/");
     ApplySkin();
     PostMsg::Connect(SIGNAL(SigAllLanguage(int)), this, SLOT(SlotAllLanguage(int)));
     SlotAllLanguage(languageIndex);

@@ -18,10 +18,10 @@
 #include "macro/MacroTransfer.h"
 #include "macro/QuestionDialog.h"
 #include "macro/addKey.h"
-#include "platform/AppPaths.h"
 #include "platform/DialogSeam.h"
 #include "settings/LanguageTables.h"
 #include "shell/ComboBoxSkin.h"
+#include "shell/PictureFile.h"
 
 #include <QButtonGroup>
 #include <QCursor>
@@ -44,7 +44,7 @@ constexpr int MaxDelayMs = 65535;
 Macro::Macro(QWidget *parent)
     : QWidget(parent)
     , ui(new Ui::Macro)
-    , pictureDir(AppDir() + QStringLiteral("/Picture/Macro/"))
+    , pictureDir(PictureFile::skinFolder() + QStringLiteral("/Macro/"))
 {
     ui->setupUi(this);
     stepList = std::make_unique<MacroStepList>(ui->listWidgetKey, pictureDir);

@@ -1,8 +1,8 @@
 #include "prototypes/VariantSkin.h"
 
-#include "platform/AppPaths.h"
 #include "settings/ConfigIni.h"
 #include "shell/ComboBoxSkin.h"
+#include "shell/PictureFile.h"
 
 #include <QComboBox>
 
@@ -12,12 +12,12 @@ namespace VariantSkin
 {
 QString sensorDir()
 {
-    return AppDir() + QStringLiteral("/Picture/Sensor/");
+    return PictureFile::skinFolder() + QStringLiteral("/Sensor/");
 }
 
 QString screenInfoDir()
 {
-    return AppDir() + QStringLiteral("/Picture/ScreeInfo/");
+    return PictureFile::skinFolder() + QStringLiteral("/ScreeInfo/");
 }
 
 QString labelSheet()

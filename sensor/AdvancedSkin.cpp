@@ -1,13 +1,13 @@
 #include "sensor/AdvancedSkin.h"
 
-#include "platform/AppPaths.h"
 #include "settings/ConfigIni.h"
+#include "shell/PictureFile.h"
 
 namespace AdvancedSkin
 {
 QString pictureDir()
 {
-    return AppDir() + QStringLiteral("/Picture/Advanced/");
+    return PictureFile::skinFolder() + QStringLiteral("/Advanced/");
 }
 
 QString labelSheet()

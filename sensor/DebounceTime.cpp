@@ -6,9 +6,9 @@
 #include "app/PostMsg.h"
 #include "devicelink/SettingsWriters.h"
 #include "dialogs/LessThree.h"
-#include "platform/AppPaths.h"
 #include "platform/DialogSeam.h"
 #include "shell/ComboBoxSkin.h"
+#include "shell/PictureFile.h"
 
 namespace
 {
@@ -22,7 +22,7 @@ DebounceTime::DebounceTime(QWidget *parent)
     , ui(new Ui::DebounceTime)
 {
     ui->setupUi(this);
-    picturePath = AppDir() + QStringLiteral("/Picture/Buttoninterface/");
+    picturePath = PictureFile::skinFolder() + QStringLiteral("/Buttoninterface/");
     ComboBoxSkin::apply(ui->Debunce, picturePath, ComboBoxSkin::Disabled::Unstyled);
     ui->Debunce->setMaxVisibleItems(5);
 }

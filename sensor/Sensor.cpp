@@ -14,6 +14,7 @@
 #include "settings/LanguageTables.h"
 #include "shell/ComboBoxSkin.h"
 #include "shell/InfoIcon.h"
+#include "shell/PictureFile.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -80,7 +81,7 @@ Sensor::Sensor(QWidget *parent)
     ui->setupUi(this);
     formReady = true;
     ui->frame_3->setVisible(true);
-    picturePath = AppDir() + QStringLiteral("/Picture/Sensor/");
+    picturePath = PictureFile::skinFolder() + QStringLiteral("/Sensor/");
     settingsDir = AppDataDir() + QStringLiteral("/usersetting/SensorPage");
 
     PostMsg::Connect(SIGNAL(SigHideModel(int)), this, SLOT(SlotHideModel(int)));

@@ -7,7 +7,6 @@
 #include "devicelink/SettingsImage.h"
 #include "devicelink/SettingsWriters.h"
 #include "hidusb/HIDUsb.h"
-#include "platform/AppPaths.h"
 #include "platform/DialogSeam.h"
 #include "platform/Screen.h"
 #include "sensor/DpiEditorSkin.h"
@@ -18,6 +17,7 @@
 #include "settings/ConfigIni.h"
 #include "shell/ComboBoxSkin.h"
 #include "shell/PictureCache.h"
+#include "shell/PictureFile.h"
 
 #include <QButtonGroup>
 #include <QColorDialog>
@@ -69,7 +69,7 @@ SensorDPI::SensorDPI(QWidget *parent)
     , ui(new Ui::SensorDPI)
 {
     ui->setupUi(this);
-    picturePath = AppDir() + QStringLiteral("/Picture/Sensor/");
+    picturePath = PictureFile::skinFolder() + QStringLiteral("/Sensor/");
 
     for (int i = 0; i < StageCount; ++i) {
         stageColor[i] = DefaultStageColors[i];

@@ -4,10 +4,10 @@
 #include "app/Globals.h"
 #include "app/PostMsg.h"
 #include "devicelink/SettingsWriters.h"
-#include "platform/AppPaths.h"
 #include "settings/ConfigIni.h"
 #include "shell/ComboBoxSkin.h"
 #include "shell/InfoIcon.h"
+#include "shell/PictureFile.h"
 
 #include <QSignalBlocker>
 
@@ -37,7 +37,7 @@ SensorLOD::SensorLOD(QWidget *parent)
     , ui(new Ui::SensorLOD)
 {
     ui->setupUi(this);
-    picturePath = AppDir() + QStringLiteral("/Picture/Sensor/");
+    picturePath = PictureFile::skinFolder() + QStringLiteral("/Sensor/");
 
     const QString labelColour = ConfigTable::colorTriple(ConfigTable::SkinColor::Label);
     ui->label->setStyleSheet(QStringLiteral("QLabel{color: rgb(") + labelColour + QStringLiteral(";);}"));

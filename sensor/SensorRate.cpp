@@ -4,9 +4,9 @@
 #include "app/Globals.h"
 #include "app/PostMsg.h"
 #include "devicelink/SettingsWriters.h"
-#include "platform/AppPaths.h"
 #include "sensor/SettingCodes.h"
 #include "settings/ConfigIni.h"
+#include "shell/PictureFile.h"
 
 #include <QButtonGroup>
 #include <QSignalBlocker>
@@ -22,7 +22,7 @@ SensorRate::SensorRate(QWidget *parent)
     , ui(new Ui::SensorRate)
 {
     ui->setupUi(this);
-    picturePath = AppDir() + QStringLiteral("/Picture/Sensor/");
+    picturePath = PictureFile::skinFolder() + QStringLiteral("/Sensor/");
 
     buttonGroup = new QButtonGroup(this);
     buttonGroup->setExclusive(true);

@@ -3,9 +3,9 @@
 
 #include "app/Globals.h"
 #include "devicelink/SettingsWriters.h"
-#include "platform/AppPaths.h"
 #include "sensor/SettingCodes.h"
 #include "shell/ComboBoxSkin.h"
+#include "shell/PictureFile.h"
 
 #include <QSignalBlocker>
 
@@ -21,7 +21,7 @@ StopCloseTime::StopCloseTime(QWidget *parent)
 {
     ui->setupUi(this);
     // The sleep list wears the lighting page's skin.
-    picturePath = AppDir() + QStringLiteral("/Picture/Light/");
+    picturePath = PictureFile::skinFolder() + QStringLiteral("/Light/");
     ComboBoxSkin::apply(ui->StopClose, picturePath, ComboBoxSkin::Disabled::Unstyled);
     ui->StopClose->setMaxVisibleItems(15);
 }

@@ -1,9 +1,9 @@
 #include "sensor/SwitchPanel.h"
 
 #include "app/Globals.h"
-#include "platform/AppPaths.h"
 #include "settings/ConfigIni.h"
 #include "shell/InfoIcon.h"
+#include "shell/PictureFile.h"
 
 #include <QLabel>
 #include <QSignalBlocker>
@@ -20,7 +20,7 @@ void SwitchPanel::setUpSwitch(QToolButton *button, QLabel *title, QLabel *tips, 
     titleLabel = title;
     tipsLabel = tips;
     write = writer;
-    picturePath = AppDir() + QStringLiteral("/Picture/Sensor/");
+    picturePath = PictureFile::skinFolder() + QStringLiteral("/Sensor/");
 
     const QString labelColour = ConfigTable::colorTriple(ConfigTable::SkinColor::Label);
     titleLabel->setStyleSheet(QStringLiteral("QLabel{color: rgb(") + labelColour + QStringLiteral(";);}"));

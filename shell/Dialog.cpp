@@ -15,13 +15,13 @@
 #include "keys/Buttoninterface.h"
 #include "lighting/LampLight.h"
 #include "macro/Macro.h"
-#include "platform/AppPaths.h"
 #include "platform/Clock.h"
 #include "platform/DialogSeam.h"
 #include "sensor/Advanced.h"
 #include "sensor/Sensor.h"
 #include "settings/ConfigIni.h"
 #include "shell/PictureCache.h"
+#include "shell/PictureFile.h"
 #include "shell/PreVier.h"
 
 #include <QButtonGroup>
@@ -67,7 +67,7 @@ Dialog::Dialog(QWidget *parent)
     , ui(new Ui::Dialog)
 {
     ui->setupUi(this);
-    skinPath = AppDir() + QStringLiteral("/Picture/Dialog/");
+    skinPath = PictureFile::skinFolder() + QStringLiteral("/Dialog/");
     // The frame paints its background itself (see eventFilter); its sheet only removes
     // the panel line, and is set while the frame is still empty.
     ui->frame_2->setStyleSheet(QStringLiteral("#frame_2{border:0px;}"));

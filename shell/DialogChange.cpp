@@ -9,12 +9,12 @@
 #include "firmware/FirmwareRegistry.h"
 #include "firmware/UpDateRepair.h"
 #include "hidusb/HIDUsb.h"
-#include "platform/AppPaths.h"
 #include "settings/ConfigIni.h"
 #include "settings/LanguageTables.h"
 #include "settings/MacroIni.h"
 #include "shell/DeviceOpener.h"
 #include "shell/PictureCache.h"
+#include "shell/PictureFile.h"
 #include "shell/PopupListView.h"
 #include "shell/StyleWhenShown.h"
 
@@ -97,7 +97,7 @@ DialogChange::DialogChange(QWidget *parent)
     m_opener.reset(new DeviceOpener(this));
 
     selectionPage = this;
-    selectionPicturePath = AppDir() + QStringLiteral("/Picture/DialogChange/");
+    selectionPicturePath = PictureFile::skinFolder() + QStringLiteral("/DialogChange/");
 
     ApplySkin();
 
@@ -134,7 +134,7 @@ DialogChange::~DialogChange()
 void DialogChange::ApplySkin()
 {
     const QString &p = selectionPicturePath;
-    const QString w = AppDir() + QStringLiteral("/Picture/WarningDialog/");
+    const QString w = PictureFile::skinFolder() + QStringLiteral("/WarningDialog/");
     auto url
         = [](const QString &folder, const char *file) { return selectionPictureUrl(folder, QLatin1String(file)); };
     auto hoverButton

@@ -28,6 +28,7 @@
 #include "settings/QtTranslations.h"
 #include "shell/Dialog.h"
 #include "shell/DialogChange.h"
+#include "shell/PictureFile.h"
 
 #include <QAction>
 #include <QApplication>
@@ -46,7 +47,7 @@ DialogMain::DialogMain(QWidget *parent)
     LoadLanguageTexts();
     MigrateLegacyLanguage();
     languageIndex = storedLanguageIndex();
-    skinPath = AppDir() + QStringLiteral("/Picture/Dialog/");
+    skinPath = PictureFile::skinFolder() + QStringLiteral("/Dialog/");
 
     // Only the device list shows at start: the configuration window and its pages are
     // built after the first paint, or at once by whatever needs them earlier.

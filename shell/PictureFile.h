@@ -15,6 +15,17 @@ namespace PictureFile
 constexpr qint64 MaxFileBytes = 16 * 1024 * 1024;
 constexpr int MaxSide = 4096;
 
+// The skin pictures' folder as style sheets and icons name it: AppDir() + "/Picture",
+// unless screenSkinFolder() found a picture there that Qt's own loader could wait on.
+QString skinFolder();
+// Qt's loader opens the files style sheets and icons name with a blocking open, so a
+// FIFO in place of a picture would hold the window for good. One look at every entry
+// of the folder at start, opening none: when one is not a regular file or is larger
+// than MaxFileBytes, the skin is named from then on from a folder of links to the
+// sound pictures only, where the refused one is missing like any other. Call before
+// any window names a picture.
+void screenSkinFolder();
+
 // stop, when given, ends the decoding at its next read once it turns true.
 QImage decode(const QByteArray &bytes, const std::atomic<bool> *stop = nullptr);
 QImage read(const QString &path, const std::atomic<bool> *stop = nullptr);

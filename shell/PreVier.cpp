@@ -3,9 +3,9 @@
 
 #include "app/Globals.h"
 #include "app/PostMsg.h"
-#include "platform/AppPaths.h"
 #include "settings/ConfigIni.h"
 #include "settings/LanguageTables.h"
+#include "shell/PictureFile.h"
 
 PreVier::PreVier(QWidget *parent)
     : QWidget(parent)
@@ -14,7 +14,7 @@ PreVier::PreVier(QWidget *parent)
     ui->setupUi(this);
     ui->MouseUp->hide();
     ui->DongleUp->hide();
-    pictureDir = AppDir() + QStringLiteral("/Picture/Buttoninterface/");
+    pictureDir = PictureFile::skinFolder() + QStringLiteral("/Buttoninterface/");
 
     const QString labelSheet
         = QStringLiteral("QLabel{color: %1;}").arg(ConfigTable::colorRgb(ConfigTable::SkinColor::Label));

@@ -229,7 +229,8 @@ private slots:
         const QStringList iniFiles { app + "/usersetting/Config.ini", data + "/Macro.ini",
             keys + "Mouse Drive Test.conf", keys + "VARNDEL Driver.conf" };
         const QStringList appFiles { "Language/en.json", "Language/Net.xml", "driver_sensor.h",
-            "Picture/DialogChange/MainBack.png", "bin/hostile.bin" };
+            "Picture/DialogChange/MainBack.png", "Picture/DialogChange/Close.png", "Picture/Dialog/Logo.png",
+            "bin/hostile.bin" };
         const QStringList otherFiles { data + "/usersetting/SensorPage/Level.ini",
             data + "/Device_Info/Device_CID17_MID01.bin", data + "/Simulation/mouse1.flash" };
         QStringList leftOut { "usersetting/Config.ini" };
