@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and starts the application with the simulated
 # receiver and mouse plugged in; `./run.sh --scenario NAME` (or SCENARIO=NAME) starts it
-# on the scenario hidusb/scenarios/NAME.json instead. Other arguments go to the
+# on the scenario scenarios/NAME.json instead. Other arguments go to the
 # application.
 #
 # Without a display it runs its copy under a private X server with data, settings,

@@ -1,17 +1,17 @@
 #include "Probe.h"
 #include "TimedBackend.h"
 
-#include "app/PostMsg.h"
-#include "app/Startup.h"
-#include "devicelink/SettingsWriters.h"
+#include "core/devicelink/SettingsWriters.h"
+#include "core/hub/PostMsg.h"
+#include "core/macro/MacroFile.h"
+#include "core/macro/MacroFolder.h"
 #include "hidusb/SettingsDumpCodec.h"
 #include "hidusb/SimDeviceTable.h"
-#include "keys/Buttoninterface.h"
-#include "lighting/SensorEffect.h"
-#include "macro/Macro.h"
-#include "macro/MacroFile.h"
-#include "macro/MacroFolder.h"
-#include "sensor/SensorDPI.h"
+#include "widgets/app/Startup.h"
+#include "widgets/keys/Buttoninterface.h"
+#include "widgets/lighting/SensorEffect.h"
+#include "widgets/macro/Macro.h"
+#include "widgets/sensor/SensorDPI.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,8 +1,8 @@
 #include "Probe.h"
 
-#include "app/PlatformChoices.h"
-#include "app/ProcessFrame.h"
-#include "platform/Screen.h"
+#include "core/platform/PlatformChoices.h"
+#include "core/platform/Screen.h"
+#include "widgets/common/ProcessFrame.h"
 
 #include <QApplication>
 #include <QWidget>

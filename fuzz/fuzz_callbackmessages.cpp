@@ -3,10 +3,10 @@
 // settings page's upgrade, the run's state), then its bytes follow; the handlers run
 // on this thread afterwards, as the GUI thread runs them.
 #include "FuzzSupport.h"
-#include "app/Globals.h"
-#include "firmware/Match.h"
-#include "firmware/UpDateRepair.h"
-#include "firmware/UpgradeProtocol.h"
+#include "core/firmware/UpgradeProtocol.h"
+#include "core/hub/Globals.h"
+#include "widgets/firmware/Match.h"
+#include "widgets/firmware/UpDateRepair.h"
 
 #include <QCoreApplication>
 #include <QEvent>

@@ -1,7 +1,7 @@
 // Config.ini as a user or a damaged install may leave it: every typed reader of the
 // device table over whatever the file holds.
 #include "FuzzSupport.h"
-#include "settings/ConfigIni.h"
+#include "core/settings/ConfigIni.h"
 
 #include <QtGlobal>
 

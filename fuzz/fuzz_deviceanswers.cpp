@@ -5,13 +5,13 @@
 // is the input, in call order.
 #include "FuzzBackend.h"
 #include "FuzzSupport.h"
-#include "app/Globals.h"
-#include "devicelink/DeviceEventDispatcher.h"
-#include "devicelink/DeviceRecords.h"
-#include "devicelink/OpenedDevice.h"
-#include "devicelink/SettingsImage.h"
+#include "core/devicelink/ClockSync.h"
+#include "core/devicelink/DeviceEventDispatcher.h"
+#include "core/devicelink/DeviceRecords.h"
+#include "core/devicelink/OpenedDevice.h"
+#include "core/devicelink/SettingsImage.h"
+#include "core/hub/Globals.h"
 #include "hidusb/SimulationControl.h"
-#include "prototypes/ClockSync.h"
 
 #include <cstdlib>
 

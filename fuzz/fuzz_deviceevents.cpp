@@ -3,10 +3,10 @@
 // The dispatcher is bound to the simulated receiver as the worker leaves it, with
 // no page listening and the library's answers going nowhere.
 #include "FuzzSupport.h"
-#include "app/Globals.h"
-#include "devicelink/DeviceEventDispatcher.h"
-#include "devicelink/OpenedDevice.h"
-#include "devicelink/SettingsImage.h"
+#include "core/devicelink/DeviceEventDispatcher.h"
+#include "core/devicelink/OpenedDevice.h"
+#include "core/devicelink/SettingsImage.h"
+#include "core/hub/Globals.h"
 #include "hidusb/SimulationControl.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)

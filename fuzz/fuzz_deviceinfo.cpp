@@ -1,6 +1,6 @@
 // The per-model image cache under the data folder.
 #include "FuzzSupport.h"
-#include "devicelink/DeviceInfoFile.h"
+#include "core/devicelink/DeviceInfoFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

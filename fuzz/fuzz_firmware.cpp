@@ -1,8 +1,8 @@
 // A firmware image in the bin folder: its header fields, and the search that reads
 // every image there.
 #include "FuzzSupport.h"
-#include "firmware/FirmwareImage.h"
-#include "firmware/FirmwareImageSearch.h"
+#include "core/firmware/FirmwareImage.h"
+#include "core/firmware/FirmwareImageSearch.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -1,8 +1,8 @@
 // The firmware records' key file (the registry's .conf): the mouse versions and the
 // failed-upgrade record, read, written and read back.
 #include "FuzzSupport.h"
-#include "firmware/FirmwareRegistry.h"
-#include "platform/Registry.h"
+#include "core/firmware/FirmwareRegistry.h"
+#include "core/platform/Registry.h"
 
 #include <cstdlib>
 

@@ -1,6 +1,6 @@
 // Net.xml, the labels file.
 #include "FuzzSupport.h"
-#include "settings/LabelsFile.h"
+#include "core/settings/LabelsFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

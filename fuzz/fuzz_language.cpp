@@ -1,8 +1,8 @@
 // A language file: the loader's walk into the text and option tables, and the
 // per-section reader of the key dialogs.
 #include "FuzzSupport.h"
-#include "settings/LabelsFile.h"
-#include "settings/LanguageLoader.h"
+#include "core/settings/LabelsFile.h"
+#include "core/settings/LanguageLoader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -1,6 +1,6 @@
 // usersetting/SensorPage/Level.ini, the DPI stage count last shown.
 #include "FuzzSupport.h"
-#include "sensor/LevelFile.h"
+#include "core/settings/LevelFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

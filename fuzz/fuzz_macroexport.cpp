@@ -1,6 +1,6 @@
 // The single-macro export file: the header, the steps, and the import into a folder.
 #include "FuzzSupport.h"
-#include "macro/MacroExportFile.h"
+#include "core/macro/MacroExportFile.h"
 
 #include <QDir>
 #include <cstdlib>

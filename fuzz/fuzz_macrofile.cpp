@@ -1,7 +1,7 @@
 // A macro file of the macro folder: its parse, then the conversions to the device's
 // macro record and back that every loaded macro goes through.
 #include "FuzzSupport.h"
-#include "macro/MacroFile.h"
+#include "core/macro/MacroFile.h"
 
 #include <cstdlib>
 

@@ -1,8 +1,8 @@
 // Macro.ini, the user's own settings: the values read at start-up, and a write that
 // must keep reading back whatever the file held before.
 #include "FuzzSupport.h"
-#include "platform/AppPaths.h"
-#include "settings/MacroIni.h"
+#include "core/platform/AppPaths.h"
+#include "core/settings/MacroIni.h"
 
 #include <cstdlib>
 

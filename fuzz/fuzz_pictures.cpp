@@ -2,8 +2,8 @@
 // the picture of a step's icon inside a macro export file, which the import walks as
 // PNG chunks without decoding.
 #include "FuzzSupport.h"
-#include "macro/MacroExportFile.h"
-#include "shell/PictureFile.h"
+#include "core/macro/MacroExportFile.h"
+#include "core/settings/PictureFile.h"
 
 #include <QtEndian>
 

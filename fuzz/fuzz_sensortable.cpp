@@ -1,6 +1,6 @@
 // driver_sensor.h: the define table, the feature lists, and the DPI codes it gives.
 #include "FuzzSupport.h"
-#include "keys/SensorTable.h"
+#include "core/codecs/SensorTable.h"
 
 #include <QSet>
 

@@ -1,6 +1,6 @@
 // The settings export file a user imports.
 #include "FuzzSupport.h"
-#include "devicelink/SettingsFile.h"
+#include "core/devicelink/SettingsFile.h"
 
 #include <cstdlib>
 #include <cstring>

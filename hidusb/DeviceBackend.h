@@ -1,6 +1,6 @@
 #pragma once
 
-#include "HIDUsb.h"
+#include "HIDUsbTypes.h"
 
 #include <QByteArray>
 #include <QList>

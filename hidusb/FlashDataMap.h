@@ -134,7 +134,7 @@ static_assert(offsetof(FlashDataMap, macro) == 976, "macro records at byte 976")
 static_assert(offsetof(MacroRecord, eventCount) == 31, "macro event count at byte 31");
 
 // The device's own packing of a stage's DPI code, kept apart from the application's
-// codec (sensor/DpiEncoder) so a fault in either shows against the other in the tests.
+// codec (core/codecs/DpiEncoder) so a fault in either shows against the other in the tests.
 // Sensors with 10-bit codes keep code bits 8-9 in range bits 2-3 (X) and 6-7 (Y).
 inline void SetStageCode(DpiStage *stage, int code, uint8_t stepBits, bool tenBitCodes)
 {

@@ -24,7 +24,7 @@
 //   sim:boot210:6    Drive1 mouse in boot mode                           unplugged
 // Paths name devices; a mouse is named by the path of a device it sits behind, or by
 // its id. Every mouse keeps its settings in <data folder>/Simulation/<id>.flash.
-// The scenario file format, and the scenarios ./run.sh starts: hidusb/scenarios/README.md.
+// The scenario file format, and the scenarios ./run.sh starts: scenarios/README.md.
 namespace SimulationControl
 {
 enum class DeviceKind { Wired, Receiver, Boot };

@@ -1,4 +1,4 @@
-#include "app/PostMsg.h"
+#include "core/hub/PostMsg.h"
 
 #include <QMetaMethod>
 #include <QSignalSpy>

@@ -1,7 +1,7 @@
 // Takes the application's single-instance lock as the application does, says
 // "claimed" or "running" on stdout; when claimed, holds the lock until its stdin closes.
-#include "app/Globals.h"
-#include "platform/SingleInstance.h"
+#include "core/hub/Globals.h"
+#include "core/platform/SingleInstance.h"
 
 #include <cstdio>
 #include <unistd.h>

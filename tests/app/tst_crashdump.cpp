@@ -1,8 +1,8 @@
-#include "app/CrashDumpHandler.h"
+#include "core/platform/CrashDumpHandler.h"
 
-#include "platform/AppPaths.h"
+#include "core/platform/AppPaths.h"
 
-#include "app/Globals.h"
+#include "core/hub/Globals.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

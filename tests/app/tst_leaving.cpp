@@ -2,14 +2,14 @@
 // simulated mouse, changes a setting and leaves; what it stored is read back from the
 // disk afterwards. The flash write of the change is held back on the library thread
 // until the process ends, so only the exit path's own flush can put it on disk.
-#include "app/Globals.h"
-#include "app/PostMsg.h"
-#include "app/Startup.h"
-#include "devicelink/DeviceInfoFile.h"
+#include "core/devicelink/DeviceInfoFile.h"
+#include "core/hub/Globals.h"
+#include "core/hub/PostMsg.h"
+#include "core/platform/AppPaths.h"
+#include "core/platform/Clock.h"
 #include "hidusb/SimulationControl.h"
-#include "platform/AppPaths.h"
-#include "platform/Clock.h"
-#include "shell/DialogMain.h"
+#include "widgets/app/Startup.h"
+#include "widgets/shell/DialogMain.h"
 
 #include "ModalButler.h"
 

@@ -1,7 +1,7 @@
-#include "app/ProcessFrame.h"
+#include "widgets/common/ProcessFrame.h"
 
-#include "platform/AppPaths.h"
-#include "platform/Screen.h"
+#include "core/platform/AppPaths.h"
+#include "core/platform/Screen.h"
 
 #include <QDateTime>
 #include <QDir>

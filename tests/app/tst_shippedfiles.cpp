@@ -1,10 +1,10 @@
-#include "shell/DialogMain.h"
+#include "widgets/shell/DialogMain.h"
 
-#include "app/Globals.h"
-#include "app/PostMsg.h"
-#include "firmware/FormSetting.h"
-#include "firmware/UpDateRepair.h"
+#include "core/hub/Globals.h"
+#include "core/hub/PostMsg.h"
 #include "hidusb/SimulationControl.h"
+#include "widgets/firmware/FormSetting.h"
+#include "widgets/firmware/UpDateRepair.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 // The one-copy guard, tried with real processes: the application itself and a bare
 // probe that takes the same lock.
-#include "app/Globals.h"
-#include "platform/SingleInstance.h"
+#include "core/hub/Globals.h"
+#include "core/platform/SingleInstance.h"
 
 #include <QCoreApplication>
 #include <QFile>

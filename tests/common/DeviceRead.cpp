@@ -1,6 +1,6 @@
 #include "DeviceRead.h"
 
-#include "app/PostMsg.h"
+#include "core/hub/PostMsg.h"
 
 #include <QElapsedTimer>
 #include <QTest>

@@ -1,7 +1,7 @@
 #include "DeviceTableCopy.h"
 
-#include "platform/AppPaths.h"
-#include "settings/ConfigIni.h"
+#include "core/platform/AppPaths.h"
+#include "core/settings/ConfigIni.h"
 
 #include <QFile>
 

@@ -1,6 +1,6 @@
 #include "HubRecorder.h"
 
-#include "app/PostMsg.h"
+#include "core/hub/PostMsg.h"
 
 template <typename Signal> void HubRecorder::record(Signal signal, const char *name)
 {

@@ -1,7 +1,7 @@
 #include "ListedReceiver.h"
 
-#include "app/Globals.h"
-#include "devicelink/DeviceRecords.h"
+#include "core/devicelink/DeviceRecords.h"
+#include "core/hub/Globals.h"
 #include "hidusb/SimulationControl.h"
 
 #include <QTest>

@@ -1,6 +1,6 @@
 #include "ModalButler.h"
 
-#include "app/Globals.h"
+#include "core/hub/Globals.h"
 
 #include <QApplication>
 #include <QDialog>

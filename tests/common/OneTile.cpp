@@ -2,9 +2,9 @@
 
 #include "ModalButler.h"
 
-#include "app/PostMsg.h"
-#include "shell/DialogChange.h"
-#include "shell/DialogMain.h"
+#include "core/hub/PostMsg.h"
+#include "widgets/shell/DialogChange.h"
+#include "widgets/shell/DialogMain.h"
 
 #include <QAbstractButton>
 #include <QApplication>

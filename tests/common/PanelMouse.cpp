@@ -1,6 +1,6 @@
 #include "PanelMouse.h"
 
-#include "app/Globals.h"
+#include "core/hub/Globals.h"
 #include "hidusb/HIDUsb.h"
 #include "hidusb/SimulationControl.h"
 

@@ -2,11 +2,11 @@
 
 #include "ModalButler.h"
 
-#include "app/Globals.h"
-#include "app/PostMsg.h"
-#include "firmware/FirmwareRegistry.h"
-#include "platform/AppPaths.h"
-#include "settings/LanguageLoader.h"
+#include "core/firmware/FirmwareRegistry.h"
+#include "core/hub/Globals.h"
+#include "core/hub/PostMsg.h"
+#include "core/platform/AppPaths.h"
+#include "core/settings/LanguageLoader.h"
 
 #include <QTest>
 

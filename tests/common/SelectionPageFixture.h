@@ -1,7 +1,7 @@
 #pragma once
 
 #include "hidusb/SimulationControl.h"
-#include "shell/DialogChange.h"
+#include "widgets/shell/DialogChange.h"
 
 #include <QByteArray>
 #include <QCoreApplication>

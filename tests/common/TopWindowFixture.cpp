@@ -1,10 +1,10 @@
 #include "TopWindowFixture.h"
 
-#include "app/Globals.h"
-#include "app/PostMsg.h"
+#include "core/hub/Globals.h"
+#include "core/hub/PostMsg.h"
+#include "core/platform/Clock.h"
 #include "hidusb/SimulationControl.h"
-#include "platform/Clock.h"
-#include "platform/SystemTray.h"
+#include "widgets/platform/SystemTray.h"
 
 #include <QTest>
 

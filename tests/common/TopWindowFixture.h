@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/DialogMain.h"
+#include "widgets/shell/DialogMain.h"
 
 #include <QObject>
 #include <QStackedWidget>

@@ -2,14 +2,14 @@
 // is delivered on the library's own thread, and the pages are stood in for by one
 // GUI-thread recorder connected the way the pages connect.
 #include "ImageFixtures.h"
-#include "app/Globals.h"
-#include "app/PostMsg.h"
-#include "devicelink/DeviceEventDispatcher.h"
-#include "devicelink/SettingsImage.h"
+#include "core/devicelink/DeviceEventDispatcher.h"
+#include "core/devicelink/SettingsImage.h"
+#include "core/hub/Globals.h"
+#include "core/hub/PostMsg.h"
+#include "core/platform/Clock.h"
+#include "core/platform/Registry.h"
 #include "hidusb/HIDUsb.h"
 #include "hidusb/SimulationControl.h"
-#include "platform/Clock.h"
-#include "platform/Registry.h"
 
 #include <QTemporaryDir>
 #include <QThread>

@@ -1,6 +1,6 @@
 #include "ImageFixtures.h"
-#include "devicelink/DeviceInfoFile.h"
-#include "platform/AppPaths.h"
+#include "core/devicelink/DeviceInfoFile.h"
+#include "core/platform/AppPaths.h"
 
 #include <QDataStream>
 #include <QDir>

@@ -1,9 +1,9 @@
 // Enumeration and identification against the simulated devices and the shipped device table.
-#include "app/Globals.h"
-#include "devicelink/DeviceRecords.h"
+#include "core/devicelink/DeviceRecords.h"
+#include "core/hub/Globals.h"
+#include "core/settings/ConfigIni.h"
 #include "hidusb/HIDUsb.h"
 #include "hidusb/SimulationControl.h"
-#include "settings/ConfigIni.h"
 
 #include <QTemporaryDir>
 

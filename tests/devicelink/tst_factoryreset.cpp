@@ -1,9 +1,9 @@
 // The shared factory reset on the simulated mouse: what reaches the device and in
 // which order, the online poll and settingsBusy around it, and the ways it stops.
-#include "devicelink/FactoryReset.h"
+#include "core/devicelink/FactoryReset.h"
 
-#include "app/Globals.h"
-#include "app/PostMsg.h"
+#include "core/hub/Globals.h"
+#include "core/hub/PostMsg.h"
 #include "hidusb/HIDUsb.h"
 #include "hidusb/SimulationControl.h"
 

@@ -1,6 +1,6 @@
 // The settings image layout and the DPI coding of its stages.
+#include "core/codecs/DpiEncoder.h"
 #include "hidusb/FlashDataMap.h"
-#include "sensor/DpiEncoder.h"
 
 #include <QtTest>
 #include <cstring>

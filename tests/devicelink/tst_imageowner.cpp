@@ -3,17 +3,17 @@
 // simulated mice, with the library thread held in a blocking slot as the pages' slots
 // hold it. Nothing a write or the device did may end on another mouse or profile.
 #include "ImageFixtures.h"
-#include "app/Globals.h"
-#include "app/PostMsg.h"
-#include "devicelink/DeviceEventDispatcher.h"
-#include "devicelink/FactoryReset.h"
-#include "devicelink/OpenedDevice.h"
-#include "devicelink/SettingsImage.h"
-#include "devicelink/SettingsWriters.h"
-#include "devicelink/Worker.h"
+#include "core/devicelink/DeviceEventDispatcher.h"
+#include "core/devicelink/FactoryReset.h"
+#include "core/devicelink/OpenedDevice.h"
+#include "core/devicelink/SettingsImage.h"
+#include "core/devicelink/SettingsWriters.h"
+#include "core/devicelink/Worker.h"
+#include "core/hub/Globals.h"
+#include "core/hub/PostMsg.h"
+#include "core/platform/Clock.h"
 #include "hidusb/HIDUsb.h"
 #include "hidusb/SimulationControl.h"
-#include "platform/Clock.h"
 
 #include <QElapsedTimer>
 #include <QRandomGenerator>

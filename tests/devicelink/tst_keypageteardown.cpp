@@ -1,9 +1,9 @@
 #include "ImageFixtures.h"
-#include "app/Globals.h"
-#include "app/PostMsg.h"
-#include "devicelink/DeviceInfoFile.h"
-#include "devicelink/Worker.h"
-#include "keys/Buttoninterface.h"
+#include "core/devicelink/DeviceInfoFile.h"
+#include "core/devicelink/Worker.h"
+#include "core/hub/Globals.h"
+#include "core/hub/PostMsg.h"
+#include "widgets/keys/Buttoninterface.h"
 
 #include <QElapsedTimer>
 #include <QPointer>

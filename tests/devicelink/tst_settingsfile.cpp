@@ -1,6 +1,6 @@
 // The settings export file without a window: the bytes written and the round trip.
 #include "ImageFixtures.h"
-#include "devicelink/SettingsFile.h"
+#include "core/devicelink/SettingsFile.h"
 
 #include <QDataStream>
 #include <QDir>

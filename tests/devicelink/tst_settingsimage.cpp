@@ -1,15 +1,15 @@
 // The settings image between the GUI thread, the library thread, two mice and the
 // profiles of one mouse: nothing a writer or the device did may be lost.
 #include "ImageFixtures.h"
-#include "app/Globals.h"
-#include "app/PostMsg.h"
-#include "devicelink/DeviceEventDispatcher.h"
-#include "devicelink/SettingsImage.h"
-#include "devicelink/SettingsWriters.h"
-#include "devicelink/Worker.h"
+#include "core/devicelink/DeviceEventDispatcher.h"
+#include "core/devicelink/SettingsImage.h"
+#include "core/devicelink/SettingsWriters.h"
+#include "core/devicelink/Worker.h"
+#include "core/hub/Globals.h"
+#include "core/hub/PostMsg.h"
+#include "core/platform/Clock.h"
 #include "hidusb/HIDUsb.h"
 #include "hidusb/SimulationControl.h"
-#include "platform/Clock.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

@@ -1,9 +1,9 @@
 // The settings writers against the simulated mouse: what the device receives when it
 // answers, and what the user sees and the image keeps when it does not.
 #include "ImageFixtures.h"
-#include "app/Globals.h"
-#include "app/PostMsg.h"
-#include "devicelink/SettingsWriters.h"
+#include "core/devicelink/SettingsWriters.h"
+#include "core/hub/Globals.h"
+#include "core/hub/PostMsg.h"
 #include "hidusb/HIDUsb.h"
 #include "hidusb/SimulationControl.h"
 

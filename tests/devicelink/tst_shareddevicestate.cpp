@@ -1,14 +1,14 @@
 // The opened device and the receiver record between the GUI thread, the worker thread
 // and the library thread: what one thread learns reaches the GUI thread whole, in
 // order with the signals after it, and never lands on another device.
-#include "app/Globals.h"
-#include "app/PostMsg.h"
-#include "devicelink/DeviceEventDispatcher.h"
-#include "devicelink/DeviceInfoFile.h"
-#include "devicelink/OpenedDevice.h"
-#include "devicelink/ReceiverRecord.h"
-#include "devicelink/SettingsImage.h"
-#include "devicelink/Worker.h"
+#include "core/devicelink/DeviceEventDispatcher.h"
+#include "core/devicelink/DeviceInfoFile.h"
+#include "core/devicelink/OpenedDevice.h"
+#include "core/devicelink/ReceiverRecord.h"
+#include "core/devicelink/SettingsImage.h"
+#include "core/devicelink/Worker.h"
+#include "core/hub/Globals.h"
+#include "core/hub/PostMsg.h"
 #include "hidusb/HIDUsb.h"
 #include "hidusb/SimulationControl.h"
 

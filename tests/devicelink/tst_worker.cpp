@@ -1,11 +1,11 @@
 #include "ImageFixtures.h"
-#include "app/Globals.h"
-#include "app/PostMsg.h"
-#include "devicelink/DeviceInfoFile.h"
-#include "devicelink/DeviceRecords.h"
-#include "devicelink/Worker.h"
+#include "core/devicelink/DeviceInfoFile.h"
+#include "core/devicelink/DeviceRecords.h"
+#include "core/devicelink/Worker.h"
+#include "core/hub/Globals.h"
+#include "core/hub/PostMsg.h"
+#include "core/platform/AppPaths.h"
 #include "hidusb/SimulationControl.h"
-#include "platform/AppPaths.h"
 
 #include <QDir>
 #include <QFile>

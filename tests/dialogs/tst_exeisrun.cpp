@@ -1,7 +1,7 @@
-#include "dialogs/ExeIsRun.h"
+#include "widgets/dialogs/ExeIsRun.h"
 
-#include "platform/AppPaths.h"
-#include "settings/MacroIni.h"
+#include "core/platform/AppPaths.h"
+#include "core/settings/MacroIni.h"
 
 #include <QFile>
 #include <QJsonDocument>

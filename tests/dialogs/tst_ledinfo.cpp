@@ -1,11 +1,11 @@
 // The receiver status-LED dialog follows the receiver record the device thread sends,
 // only for a wireless mouse of mode 1 whose model has a status LED.
-#include "dialogs/LedInfo.h"
+#include "widgets/dialogs/LedInfo.h"
 
-#include "app/Globals.h"
-#include "app/PostMsg.h"
-#include "platform/AppPaths.h"
-#include "settings/ConfigIni.h"
+#include "core/hub/Globals.h"
+#include "core/hub/PostMsg.h"
+#include "core/platform/AppPaths.h"
+#include "core/settings/ConfigIni.h"
 
 #include <QCheckBox>
 #include <QElapsedTimer>

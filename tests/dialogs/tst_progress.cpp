@@ -1,11 +1,11 @@
 // The upgrade progress notice: its phases, and what closing it asks for.
-#include "dialogs/Progress.h"
+#include "widgets/dialogs/Progress.h"
 
-#include "app/Globals.h"
-#include "app/PostMsg.h"
-#include "platform/AppPaths.h"
-#include "settings/LanguageLoader.h"
-#include "settings/LanguageTables.h"
+#include "core/hub/Globals.h"
+#include "core/hub/PostMsg.h"
+#include "core/platform/AppPaths.h"
+#include "core/settings/LanguageLoader.h"
+#include "core/settings/LanguageTables.h"
 
 #include <QLabel>
 #include <QProgressBar>

@@ -2,16 +2,16 @@
 #include "ImageFixtures.h"
 #include "ModalButler.h"
 
-#include "app/Globals.h"
-#include "app/PostMsg.h"
-#include "devicelink/DeviceInfoFile.h"
-#include "dialogs/InportFail.h"
-#include "dialogs/UpDataParam.h"
+#include "core/devicelink/DeviceInfoFile.h"
+#include "core/hub/Globals.h"
+#include "core/hub/PostMsg.h"
+#include "core/platform/AppPaths.h"
+#include "core/platform/Clock.h"
+#include "core/settings/LanguageLoader.h"
 #include "hidusb/HIDUsb.h"
 #include "hidusb/SimulationControl.h"
-#include "platform/AppPaths.h"
-#include "platform/Clock.h"
-#include "settings/LanguageLoader.h"
+#include "widgets/dialogs/InportFail.h"
+#include "widgets/dialogs/UpDataParam.h"
 
 #include <QCoreApplication>
 #include <QDataStream>

@@ -2,23 +2,23 @@
 
 // What the repair dialog's test programs share: a dialog of its own with a bin folder,
 // the hub signals it sent, its look as one line, and the device list that opens it.
-#include "firmware/UpDateRepair.h"
+#include "widgets/firmware/UpDateRepair.h"
 
-#include "app/Globals.h"
-#include "app/PostMsg.h"
-#include "firmware/FirmwareImageSearch.h"
-#include "firmware/FirmwareRegistry.h"
-#include "firmware/FormSetting.h"
-#include "firmware/UpgradeProtocol.h"
+#include "core/firmware/FirmwareImageSearch.h"
+#include "core/firmware/FirmwareRegistry.h"
+#include "core/firmware/UpgradeProtocol.h"
+#include "core/hub/Globals.h"
+#include "core/hub/PostMsg.h"
+#include "core/platform/AppPaths.h"
+#include "core/platform/Clock.h"
+#include "core/platform/Registry.h"
+#include "core/settings/ConfigIni.h"
+#include "core/settings/LanguageLoader.h"
+#include "core/settings/LanguageTables.h"
 #include "hidusb/HIDUsb.h"
 #include "hidusb/SimulationControl.h"
-#include "platform/AppPaths.h"
-#include "platform/Clock.h"
-#include "platform/Registry.h"
-#include "settings/ConfigIni.h"
-#include "settings/LanguageLoader.h"
-#include "settings/LanguageTables.h"
-#include "shell/DialogChange.h"
+#include "widgets/firmware/FormSetting.h"
+#include "widgets/shell/DialogChange.h"
 
 #include "FirmwareFiles.h"
 

@@ -1,11 +1,11 @@
 #include "FirmwareFiles.h"
-#include "devicelink/DeviceAllInfo.h"
-#include "firmware/FirmwareChecks.h"
-#include "firmware/FirmwareImage.h"
-#include "firmware/FirmwareImageSearch.h"
-#include "firmware/FirmwareRegistry.h"
-#include "platform/Registry.h"
-#include "settings/ConfigIni.h"
+#include "core/firmware/FirmwareChecks.h"
+#include "core/firmware/FirmwareImage.h"
+#include "core/firmware/FirmwareImageSearch.h"
+#include "core/firmware/FirmwareRegistry.h"
+#include "core/hub/DeviceAllInfo.h"
+#include "core/platform/Registry.h"
+#include "core/settings/ConfigIni.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,6 +1,6 @@
 // The firmware records as the native settings store keeps them.
-#include "firmware/FirmwareRegistry.h"
-#include "platform/Registry.h"
+#include "core/firmware/FirmwareRegistry.h"
+#include "core/platform/Registry.h"
 
 #include <QtTest>
 

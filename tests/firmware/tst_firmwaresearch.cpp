@@ -1,10 +1,10 @@
 #include "FirmwareFiles.h"
-#include "app/Globals.h"
-#include "firmware/FirmwareImage.h"
-#include "firmware/FirmwareImageSearch.h"
-#include "firmware/FormSetting.h"
-#include "firmware/UpDateRepair.h"
-#include "settings/ConfigIni.h"
+#include "core/firmware/FirmwareImage.h"
+#include "core/firmware/FirmwareImageSearch.h"
+#include "core/hub/Globals.h"
+#include "core/settings/ConfigIni.h"
+#include "widgets/firmware/FormSetting.h"
+#include "widgets/firmware/UpDateRepair.h"
 
 #include <QFile>
 #include <QTemporaryDir>

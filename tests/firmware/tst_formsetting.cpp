@@ -1,7 +1,7 @@
 // The settings page: its form per language, the version display and the upgrade check.
 #include "SettingsPageFixture.h"
 
-#include "shell/PreVier.h"
+#include "widgets/shell/PreVier.h"
 
 class TestFormSetting : public QObject, SettingsPageFixture
 {

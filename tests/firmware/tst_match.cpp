@@ -1,18 +1,18 @@
 // The pairing dialog on the simulated receiver: results, a lost receiver, a refused
 // start, closing mid-pairing and the callbacks it leaves behind.
-#include "firmware/Match.h"
+#include "widgets/firmware/Match.h"
 
-#include "app/Globals.h"
-#include "app/PostMsg.h"
-#include "devicelink/DeviceEventDispatcher.h"
-#include "devicelink/DeviceRecords.h"
-#include "devicelink/SettingsImage.h"
-#include "devicelink/SettingsWriters.h"
+#include "core/devicelink/DeviceEventDispatcher.h"
+#include "core/devicelink/DeviceRecords.h"
+#include "core/devicelink/SettingsImage.h"
+#include "core/devicelink/SettingsWriters.h"
+#include "core/hub/Globals.h"
+#include "core/hub/PostMsg.h"
+#include "core/platform/AppPaths.h"
+#include "core/settings/LanguageLoader.h"
+#include "core/settings/LanguageTables.h"
 #include "hidusb/HIDUsb.h"
 #include "hidusb/SimulationControl.h"
-#include "platform/AppPaths.h"
-#include "settings/LanguageLoader.h"
-#include "settings/LanguageTables.h"
 
 #include "ImageFixtures.h"
 #include "ListedReceiver.h"

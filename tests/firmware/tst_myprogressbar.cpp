@@ -1,5 +1,5 @@
 // The staged progress bar: creeping within a stage, catching up when a stage ends.
-#include "firmware/MyProgressBar.h"
+#include "widgets/firmware/MyProgressBar.h"
 
 #include <QTest>
 #include <QTimer>

@@ -1,6 +1,6 @@
 // Pairing by a receiver's address: an online receiver's address reaches every mouse of
 // the list that is on the cable, as the simulated mice then report it.
-#include "firmware/ReceiverAddressPairing.h"
+#include "core/firmware/ReceiverAddressPairing.h"
 
 #include "hidusb/HIDUsb.h"
 #include "hidusb/SimulationControl.h"

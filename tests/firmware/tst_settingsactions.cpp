@@ -1,21 +1,21 @@
 // The settings page's actions: language, start with the desktop, pairing and the
 // callbacks it gives back, the web address, the desktop's mouse settings and the
 // factory reset, driven through the page's own controls.
-#include "firmware/FormSetting.h"
+#include "widgets/firmware/FormSetting.h"
 
-#include "app/Globals.h"
-#include "app/PostMsg.h"
-#include "devicelink/DeviceRecords.h"
+#include "core/devicelink/DeviceRecords.h"
+#include "core/hub/Globals.h"
+#include "core/hub/PostMsg.h"
+#include "core/platform/AddressOpener.h"
+#include "core/platform/AppPaths.h"
+#include "core/platform/AutoStart.h"
+#include "core/platform/MouseSettingsLauncher.h"
+#include "core/settings/LabelsFile.h"
+#include "core/settings/LanguageLoader.h"
+#include "core/settings/LanguageTables.h"
+#include "core/settings/MacroIni.h"
 #include "hidusb/HIDUsb.h"
 #include "hidusb/SimulationControl.h"
-#include "platform/AddressOpener.h"
-#include "platform/AppPaths.h"
-#include "platform/AutoStart.h"
-#include "platform/MouseSettingsLauncher.h"
-#include "settings/LabelsFile.h"
-#include "settings/LanguageLoader.h"
-#include "settings/LanguageTables.h"
-#include "settings/MacroIni.h"
 
 #include "ComboChoice.h"
 #include "ListedReceiver.h"

@@ -1,12 +1,12 @@
 // The settings page's upgrade messages as the library delivers them: on a thread of its
 // own, from a buffer it reuses as soon as the callback returns.
-#include "firmware/UpgradeProtocol.h"
+#include "core/firmware/UpgradeProtocol.h"
 
-#include "app/Globals.h"
-#include "app/PostMsg.h"
-#include "firmware/FirmwareRegistry.h"
-#include "firmware/FormSetting.h"
-#include "platform/AppPaths.h"
+#include "core/firmware/FirmwareRegistry.h"
+#include "core/hub/Globals.h"
+#include "core/hub/PostMsg.h"
+#include "core/platform/AppPaths.h"
+#include "widgets/firmware/FormSetting.h"
 
 #include "FirmwareFiles.h"
 

@@ -2,9 +2,9 @@
 // settings round trip, refused writes and partial reports.
 #include "DeviceLibraryFixture.h"
 #include "ImageFixtures.h"
+#include "core/codecs/DpiEncoder.h"
 #include "hidusb/HIDUsb.h"
 #include "hidusb/SimulationControl.h"
-#include "sensor/DpiEncoder.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>

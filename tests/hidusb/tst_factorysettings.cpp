@@ -1,6 +1,6 @@
 // Factory settings of the simulated mice, built from a device table.
+#include "core/codecs/DpiEncoder.h"
 #include "hidusb/SimDeviceTable.h"
-#include "sensor/DpiEncoder.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

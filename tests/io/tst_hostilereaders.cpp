@@ -3,19 +3,19 @@
 // format's failure or fallback. A reader that opened or read such a file as it stands
 // would block or spin until the test's time limit.
 #include "HostileFiles.h"
-#include "devicelink/DeviceInfoFile.h"
-#include "devicelink/SettingsFile.h"
-#include "firmware/FirmwareImage.h"
+#include "core/codecs/SensorTable.h"
+#include "core/devicelink/DeviceInfoFile.h"
+#include "core/devicelink/SettingsFile.h"
+#include "core/firmware/FirmwareImage.h"
+#include "core/macro/MacroExportFile.h"
+#include "core/macro/MacroFile.h"
+#include "core/macro/MacroFolder.h"
+#include "core/settings/LabelsFile.h"
+#include "core/settings/LanguageLoader.h"
+#include "core/settings/LevelFile.h"
+#include "core/settings/PictureFile.h"
 #include "hidusb/SimulationControl.h"
-#include "keys/SensorTable.h"
-#include "macro/MacroExportFile.h"
-#include "macro/MacroFile.h"
-#include "macro/MacroFolder.h"
-#include "sensor/LevelFile.h"
-#include "settings/LabelsFile.h"
-#include "settings/LanguageLoader.h"
-#include "shell/PictureCache.h"
-#include "shell/PictureFile.h"
+#include "widgets/common/PictureCache.h"
 
 #include <QTemporaryDir>
 #include <QTest>

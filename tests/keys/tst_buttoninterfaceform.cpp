@@ -1,8 +1,8 @@
 // The key page's form: the widget tree other code reaches by name, the stacks'
 // starting pages, and what the page shows once constructed.
-#include "app/Globals.h"
-#include "keys/Buttoninterface.h"
-#include "keys/MyToolButton.h"
+#include "core/hub/Globals.h"
+#include "widgets/keys/Buttoninterface.h"
+#include "widgets/keys/MyToolButton.h"
 #include "ui_Buttoninterface.h"
 
 #include <QFile>

@@ -1,11 +1,11 @@
 // The combination-key dialog: what it captures from the keyboard hook, what OK makes
 // of the ticked modifiers and the captured keys, and that no way out leaves its hook.
-#include "app/Globals.h"
-#include "keys/GroupKey.h"
-#include "platform/AppPaths.h"
-#include "platform/Clock.h"
-#include "platform/KeyboardHook.h"
-#include "settings/LanguageLoader.h"
+#include "core/hub/Globals.h"
+#include "core/platform/AppPaths.h"
+#include "core/platform/Clock.h"
+#include "core/platform/KeyboardHook.h"
+#include "core/settings/LanguageLoader.h"
+#include "widgets/keys/GroupKey.h"
 
 #include "ModalButler.h"
 

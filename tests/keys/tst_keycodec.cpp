@@ -1,11 +1,11 @@
 #include "ImageFixtures.h"
-#include "app/Globals.h"
-#include "devicelink/SettingsWriters.h"
+#include "core/codecs/KeyCodec.h"
+#include "core/codecs/KeyTable.h"
+#include "core/devicelink/SettingsWriters.h"
+#include "core/hub/Globals.h"
 #include "hidusb/HIDUsb.h"
 #include "hidusb/SimulationControl.h"
-#include "keys/GroupKey.h"
-#include "keys/KeyCodec.h"
-#include "keys/KeyTable.h"
+#include "widgets/keys/GroupKey.h"
 
 #include <QSet>
 #include <QTest>

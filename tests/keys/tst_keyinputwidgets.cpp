@@ -1,7 +1,7 @@
 // The two input widgets of the key dialogs and the function panel, driven with the
 // mouse and the keyboard as a user would.
-#include "keys/MyLineEdit.h"
-#include "keys/MyToolButton.h"
+#include "widgets/keys/MyLineEdit.h"
+#include "widgets/keys/MyToolButton.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

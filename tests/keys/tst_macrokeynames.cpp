@@ -1,8 +1,8 @@
-#include "app/Globals.h"
-#include "keys/KeyTable.h"
-#include "keys/MacroKeyNames.h"
-#include "platform/AppPaths.h"
-#include "settings/LanguageLoader.h"
+#include "core/codecs/KeyTable.h"
+#include "core/codecs/MacroKeyNames.h"
+#include "core/hub/Globals.h"
+#include "core/platform/AppPaths.h"
+#include "core/settings/LanguageLoader.h"
 
 #include <QTest>
 #include <cstring>

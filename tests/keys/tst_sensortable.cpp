@@ -1,6 +1,6 @@
-#include "keys/KeyCodec.h"
-#include "keys/SensorTable.h"
-#include "settings/ConfigIni.h"
+#include "core/codecs/KeyCodec.h"
+#include "core/codecs/SensorTable.h"
+#include "core/settings/ConfigIni.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -4,10 +4,10 @@
 // patterned image, image comparison that names the first differing byte, and choosing
 // a box entry the way a user does.
 #include "ImageFixtures.h"
-#include "app/Globals.h"
+#include "core/hub/Globals.h"
+#include "core/settings/LanguageLoader.h"
 #include "hidusb/HIDUsb.h"
 #include "hidusb/SimulationControl.h"
-#include "settings/LanguageLoader.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>

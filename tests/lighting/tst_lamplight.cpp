@@ -4,10 +4,10 @@
 // factory values of its reset.
 #include "LightingFixture.h"
 
-#include "app/PostMsg.h"
-#include "lighting/LampLight.h"
-#include "platform/AppPaths.h"
-#include "settings/LanguageTables.h"
+#include "core/hub/PostMsg.h"
+#include "core/platform/AppPaths.h"
+#include "core/settings/LanguageTables.h"
+#include "widgets/lighting/LampLight.h"
 
 #include <QCheckBox>
 #include <QDir>

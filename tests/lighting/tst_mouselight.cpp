@@ -3,11 +3,11 @@
 // what the controls show when the mouse refuses.
 #include "LightingFixture.h"
 
-#include "app/PageFill.h"
-#include "app/PostMsg.h"
-#include "lighting/MouseLight.h"
-#include "platform/ScreenColorPicker.h"
-#include "settings/LanguageTables.h"
+#include "core/hub/PostMsg.h"
+#include "core/settings/LanguageTables.h"
+#include "widgets/common/PageFill.h"
+#include "widgets/lighting/MouseLight.h"
+#include "widgets/platform/ScreenColorPicker.h"
 
 #include <QLabel>
 #include <QSlider>

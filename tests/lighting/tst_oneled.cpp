@@ -2,9 +2,9 @@
 // three boxes whose checked box is byte 0 (1..3) of the receiver record.
 #include "LightingFixture.h"
 
-#include "app/PostMsg.h"
-#include "lighting/OneLed.h"
-#include "settings/LanguageTables.h"
+#include "core/hub/PostMsg.h"
+#include "core/settings/LanguageTables.h"
+#include "widgets/lighting/OneLed.h"
 
 #include <QCheckBox>
 #include <QSignalSpy>

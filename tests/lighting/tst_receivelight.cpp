@@ -3,10 +3,10 @@
 // holds after a refusal, read back from the receiver after the next accepted write.
 #include "LightingFixture.h"
 
-#include "app/PageFill.h"
-#include "app/PostMsg.h"
-#include "lighting/ReceiveLight.h"
-#include "platform/ScreenColorPicker.h"
+#include "core/hub/PostMsg.h"
+#include "widgets/common/PageFill.h"
+#include "widgets/lighting/ReceiveLight.h"
+#include "widgets/platform/ScreenColorPicker.h"
 
 #include <QSignalSpy>
 #include <QSlider>

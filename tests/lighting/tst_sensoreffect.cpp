@@ -2,9 +2,9 @@
 // into the mouse's image, and how the controls come back when the mouse refuses.
 #include "LightingFixture.h"
 
-#include "app/PostMsg.h"
-#include "lighting/SensorEffect.h"
-#include "settings/ConfigIni.h"
+#include "core/hub/PostMsg.h"
+#include "core/settings/ConfigIni.h"
+#include "widgets/lighting/SensorEffect.h"
 
 #include <QFile>
 #include <QLabel>

@@ -2,10 +2,10 @@
 // image sent after an accepted record, and the box put back when the receiver refuses.
 #include "LightingFixture.h"
 
-#include "app/PageFill.h"
-#include "app/PostMsg.h"
-#include "lighting/ThreeLed.h"
-#include "settings/LanguageTables.h"
+#include "core/hub/PostMsg.h"
+#include "core/settings/LanguageTables.h"
+#include "widgets/common/PageFill.h"
+#include "widgets/lighting/ThreeLed.h"
 
 #include <QLabel>
 #include <QSignalSpy>

@@ -2,8 +2,8 @@
 
 // What the macro page's tests share: files in the macro folder, the lists as text,
 // the page shown with one macro selected.
-#include "macro/Macro.h"
-#include "macro/MacroFolder.h"
+#include "core/macro/MacroFolder.h"
+#include "widgets/macro/Macro.h"
 
 #include <QAbstractButton>
 #include <QDir>

@@ -1,12 +1,12 @@
-#include "macro/AddDelayTime.h"
-#include "macro/QuestionDialog.h"
-#include "macro/addKey.h"
+#include "widgets/macro/AddDelayTime.h"
+#include "widgets/macro/QuestionDialog.h"
+#include "widgets/macro/addKey.h"
 
 #include "ModalButler.h"
-#include "app/Globals.h"
-#include "platform/AppPaths.h"
-#include "platform/Screen.h"
-#include "settings/LanguageLoader.h"
+#include "core/hub/Globals.h"
+#include "core/platform/AppPaths.h"
+#include "core/platform/Screen.h"
+#include "core/settings/LanguageLoader.h"
 
 #include <QApplication>
 #include <QClipboard>

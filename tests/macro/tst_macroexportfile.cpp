@@ -1,7 +1,7 @@
 #include "MacroPageFixture.h"
-#include "app/Globals.h"
-#include "macro/MacroExportFile.h"
-#include "macro/MacroFolder.h"
+#include "core/hub/Globals.h"
+#include "core/macro/MacroExportFile.h"
+#include "core/macro/MacroFolder.h"
 
 #include <QBuffer>
 #include <QDataStream>

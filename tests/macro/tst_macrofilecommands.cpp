@@ -1,14 +1,14 @@
 #include "MacroPageFixture.h"
-#include "macro/Macro.h"
-#include "macro/MacroExportFile.h"
-#include "macro/MacroFolder.h"
+#include "core/macro/MacroExportFile.h"
+#include "core/macro/MacroFolder.h"
+#include "widgets/macro/Macro.h"
 
 #include "ModalButler.h"
-#include "app/Globals.h"
-#include "platform/AppPaths.h"
-#include "platform/DialogSeam.h"
-#include "platform/Screen.h"
-#include "settings/LanguageLoader.h"
+#include "core/hub/Globals.h"
+#include "core/platform/AppPaths.h"
+#include "core/platform/Screen.h"
+#include "core/settings/LanguageLoader.h"
+#include "widgets/platform/DialogSeam.h"
 
 #include <QCheckBox>
 #include <QDialog>

@@ -1,8 +1,8 @@
 #include "MacroPageFixture.h"
-#include "app/Globals.h"
-#include "keys/MacroKeyNames.h"
-#include "macro/MacroFile.h"
-#include "macro/MacroFolder.h"
+#include "core/codecs/MacroKeyNames.h"
+#include "core/hub/Globals.h"
+#include "core/macro/MacroFile.h"
+#include "core/macro/MacroFolder.h"
 
 #include <QDir>
 #include <QFile>

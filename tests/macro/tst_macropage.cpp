@@ -2,11 +2,11 @@
 // and the macro list's commands (new, delete, rename, the context menu) on disk.
 #include "MacroPageFixture.h"
 #include "ModalButler.h"
-#include "app/Globals.h"
-#include "app/PostMsg.h"
-#include "platform/AppPaths.h"
-#include "platform/Screen.h"
-#include "settings/LanguageLoader.h"
+#include "core/hub/Globals.h"
+#include "core/hub/PostMsg.h"
+#include "core/platform/AppPaths.h"
+#include "core/platform/Screen.h"
+#include "core/settings/LanguageLoader.h"
 
 #include <QApplication>
 #include <QCheckBox>

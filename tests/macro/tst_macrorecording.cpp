@@ -2,12 +2,12 @@
 // become key steps with delay steps between them.
 #include "MacroPageFixture.h"
 #include "ModalButler.h"
-#include "app/Globals.h"
-#include "app/PostMsg.h"
-#include "platform/AppPaths.h"
-#include "platform/Clock.h"
-#include "platform/Screen.h"
-#include "settings/LanguageLoader.h"
+#include "core/hub/Globals.h"
+#include "core/hub/PostMsg.h"
+#include "core/platform/AppPaths.h"
+#include "core/platform/Clock.h"
+#include "core/platform/Screen.h"
+#include "core/settings/LanguageLoader.h"
 
 #include <QCheckBox>
 #include <QDialog>

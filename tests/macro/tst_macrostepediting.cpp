@@ -3,13 +3,13 @@
 #include "ComboChoice.h"
 #include "MacroPageFixture.h"
 #include "ModalButler.h"
-#include "app/Globals.h"
-#include "app/PostMsg.h"
-#include "macro/AddDelayTime.h"
-#include "macro/addKey.h"
-#include "platform/AppPaths.h"
-#include "platform/Screen.h"
-#include "settings/LanguageLoader.h"
+#include "core/hub/Globals.h"
+#include "core/hub/PostMsg.h"
+#include "core/platform/AppPaths.h"
+#include "core/platform/Screen.h"
+#include "core/settings/LanguageLoader.h"
+#include "widgets/macro/AddDelayTime.h"
+#include "widgets/macro/addKey.h"
 
 #include <QCheckBox>
 #include <QComboBox>

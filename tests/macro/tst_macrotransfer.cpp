@@ -4,13 +4,13 @@
 #include "ImageFixtures.h"
 #include "MacroPageFixture.h"
 #include "ModalButler.h"
-#include "app/Globals.h"
-#include "app/PostMsg.h"
+#include "core/hub/Globals.h"
+#include "core/hub/PostMsg.h"
+#include "core/platform/AppPaths.h"
+#include "core/platform/Screen.h"
+#include "core/settings/LanguageLoader.h"
 #include "hidusb/HIDUsb.h"
 #include "hidusb/SimulationControl.h"
-#include "platform/AppPaths.h"
-#include "platform/Screen.h"
-#include "settings/LanguageLoader.h"
 
 #include <QComboBox>
 #include <QFileInfo>

@@ -1,5 +1,5 @@
 // The desktop autostart entry: where it goes and how its Exec= line is quoted.
-#include "platform/AutoStart.h"
+#include "core/platform/AutoStart.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "platform/KeyboardHook.h"
+#include "core/platform/KeyboardHook.h"
 
 #include <QApplication>
 #include <QKeyEvent>

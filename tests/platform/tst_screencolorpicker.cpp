@@ -1,6 +1,6 @@
 // The screen colour picker reads what the screen shows under a point, and nothing
 // where no screen is.
-#include "platform/ScreenColorPicker.h"
+#include "widgets/platform/ScreenColorPicker.h"
 
 #include <QGuiApplication>
 #include <QScreen>

@@ -1,9 +1,9 @@
 // The check-box forms of the lift-off distance and report-rate choices: the code each
 // box writes into the simulated mouse, their guards, and the boxes' layout.
-#include "app/Globals.h"
+#include "core/hub/Globals.h"
 #include "hidusb/SimulationControl.h"
-#include "prototypes/SensorLODB.h"
-#include "prototypes/SensorRateB.h"
+#include "widgets/prototypes/SensorLODB.h"
+#include "widgets/prototypes/SensorRateB.h"
 
 #include "HubRecorder.h"
 #include "ImageFixtures.h"

@@ -1,14 +1,14 @@
 // The screen-picture dialogs and the clock synchronisation: the packet's bytes, the
 // reply check with its five attempts against the simulated device, the send every
 // 50th tick, and that starting the sync leaves the application's hot-plug callback.
-#include "app/Globals.h"
+#include "core/devicelink/ClockSync.h"
+#include "core/hub/Globals.h"
 #include "hidusb/HIDUsb.h"
 #include "hidusb/SimulationControl.h"
-#include "prototypes/ClockSync.h"
-#include "prototypes/InputPicA.h"
-#include "prototypes/InputPicB.h"
+#include "widgets/prototypes/InputPicA.h"
+#include "widgets/prototypes/InputPicB.h"
 
-#include "app/PostMsg.h"
+#include "core/hub/PostMsg.h"
 
 #include <QFrame>
 #include <QSignalSpy>

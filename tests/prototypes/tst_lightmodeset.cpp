@@ -1,10 +1,10 @@
 // The lighting-mode editor: the controls each mode shows, the colour numbers with their
 // buttons and presets, the preview, and the colour board's pick through a replaced
 // picker on a screen scaled by 2.
-#include "app/Globals.h"
-#include "app/PostMsg.h"
-#include "platform/ScreenColorPicker.h"
-#include "prototypes/LightModeSet.h"
+#include "core/hub/Globals.h"
+#include "core/hub/PostMsg.h"
+#include "widgets/platform/ScreenColorPicker.h"
+#include "widgets/prototypes/LightModeSet.h"
 
 #include <QApplication>
 #include <QComboBox>

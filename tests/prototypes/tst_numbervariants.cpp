@@ -1,10 +1,10 @@
 // The slider and button forms of the debounce and sleep-time choices: what each writes
 // into the simulated mouse, its limits, and its guard.
-#include "app/Globals.h"
+#include "core/hub/Globals.h"
 #include "hidusb/SimulationControl.h"
-#include "prototypes/DebouncetimeB.h"
-#include "prototypes/DebouncetimeC.h"
-#include "prototypes/StopCloseTimeB.h"
+#include "widgets/prototypes/DebouncetimeB.h"
+#include "widgets/prototypes/DebouncetimeC.h"
+#include "widgets/prototypes/StopCloseTimeB.h"
 
 #include "ImageFixtures.h"
 #include "PanelMouse.h"

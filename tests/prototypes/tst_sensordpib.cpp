@@ -1,11 +1,11 @@
 // The eight-slider DPI editor against the simulated mouse: the snapping of slider
 // values to the model's DPI ranges, the stage written by a user's change (the first
 // one too), the count list with its stage exchange, and the colour choice.
-#include "app/Globals.h"
+#include "core/codecs/DpiEncoder.h"
+#include "core/hub/Globals.h"
 #include "hidusb/SimulationControl.h"
-#include "prototypes/SensorDPIB.h"
-#include "sensor/DpiEncoder.h"
-#include "sensor/SensorDPI.h"
+#include "widgets/prototypes/SensorDPIB.h"
+#include "widgets/sensor/SensorDPI.h"
 
 #include "HubRecorder.h"
 #include "ImageFixtures.h"

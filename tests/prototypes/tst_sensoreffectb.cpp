@@ -1,8 +1,8 @@
 // The check-box form of the DPI indicator effect: modes, speed and brightness written
 // into the simulated mouse, the rows each mode shows, and the guard of every write.
-#include "app/Globals.h"
+#include "core/hub/Globals.h"
 #include "hidusb/SimulationControl.h"
-#include "prototypes/SensorEffectB.h"
+#include "widgets/prototypes/SensorEffectB.h"
 
 #include "ImageFixtures.h"
 #include "PanelMouse.h"

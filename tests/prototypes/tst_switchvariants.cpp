@@ -1,10 +1,10 @@
 // The second forms of the three sensor switches against the simulated mouse: the byte
 // each click writes, and that a refused click keeps the user's state.
-#include "app/Globals.h"
+#include "core/hub/Globals.h"
 #include "hidusb/SimulationControl.h"
-#include "prototypes/MotionSyncB.h"
-#include "prototypes/RippeControlB.h"
-#include "prototypes/StraightLineB.h"
+#include "widgets/prototypes/MotionSyncB.h"
+#include "widgets/prototypes/RippeControlB.h"
+#include "widgets/prototypes/StraightLineB.h"
 
 #include "HubRecorder.h"
 #include "ImageFixtures.h"

@@ -1,15 +1,15 @@
 // The advanced page with its panels against the simulated mouse and receiver: which
 // panels a model shows and where, what each image shows, and what the 20K-fps switch,
 // the long-range box and the angle slider send.
-#include "app/Globals.h"
-#include "app/PostMsg.h"
+#include "core/hub/Globals.h"
+#include "core/hub/PostMsg.h"
+#include "core/platform/AppPaths.h"
+#include "core/settings/LanguageLoader.h"
 #include "hidusb/HIDUsb.h"
 #include "hidusb/SimulationControl.h"
-#include "platform/AppPaths.h"
-#include "sensor/Advanced.h"
-#include "sensor/RotatableWidget.h"
-#include "settings/LanguageLoader.h"
-#include "shell/DialogChange.h"
+#include "widgets/sensor/Advanced.h"
+#include "widgets/sensor/RotatableWidget.h"
+#include "widgets/shell/DialogChange.h"
 
 #include "HubRecorder.h"
 #include "ImageFixtures.h"

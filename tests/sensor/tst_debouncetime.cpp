@@ -1,11 +1,11 @@
 // The debounce list of the key page against the simulated mouse: what byte 6 of the
 // mouse's settings becomes, what the home page is told, and when the warning shows.
-#include "app/Globals.h"
-#include "app/PostMsg.h"
+#include "core/hub/Globals.h"
+#include "core/hub/PostMsg.h"
+#include "core/platform/AppPaths.h"
 #include "hidusb/HIDUsb.h"
 #include "hidusb/SimulationControl.h"
-#include "platform/AppPaths.h"
-#include "sensor/DebounceTime.h"
+#include "widgets/sensor/DebounceTime.h"
 
 #include "ComboChoice.h"
 #include "ModalButler.h"

@@ -1,7 +1,7 @@
 // The stage DPI codec and the report-rate and time tables, checked against fixed bytes:
 // what the device stores must not move when the code around them does.
-#include "sensor/DpiEncoder.h"
-#include "sensor/SettingCodes.h"
+#include "core/codecs/DpiEncoder.h"
+#include "core/codecs/SettingCodes.h"
 
 #include <QtTest>
 

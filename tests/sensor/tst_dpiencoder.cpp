@@ -2,14 +2,14 @@
 // encoder writes, and the DPI the sensor page reads back from those bytes.
 #include "ImageFixtures.h"
 #include "PanelMouse.h"
-#include "app/Globals.h"
-#include "app/PostMsg.h"
+#include "core/codecs/DpiEncoder.h"
+#include "core/hub/Globals.h"
+#include "core/hub/PostMsg.h"
+#include "core/settings/ConfigIni.h"
 #include "hidusb/HIDUsb.h"
 #include "hidusb/SimulationControl.h"
-#include "sensor/DpiEncoder.h"
-#include "sensor/Sensor.h"
-#include "sensor/SensorDPI.h"
-#include "settings/ConfigIni.h"
+#include "widgets/sensor/Sensor.h"
+#include "widgets/sensor/SensorDPI.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,15 +1,15 @@
 // The DPI stage editor on the sensor page, driven as a user drives it: stage buttons,
 // the marker dragged along the row, the stage-count list, the slider and the plus and
 // minus buttons, with what the simulated mouse keeps and how often it is written.
-#include "app/Globals.h"
-#include "app/PostMsg.h"
+#include "core/codecs/DpiEncoder.h"
+#include "core/hub/Globals.h"
+#include "core/hub/PostMsg.h"
+#include "core/platform/AppPaths.h"
+#include "core/settings/ConfigIni.h"
 #include "hidusb/SimulationControl.h"
-#include "platform/AppPaths.h"
-#include "platform/DialogSeam.h"
-#include "sensor/DpiEncoder.h"
-#include "sensor/Sensor.h"
-#include "sensor/SensorDPI.h"
-#include "settings/ConfigIni.h"
+#include "widgets/platform/DialogSeam.h"
+#include "widgets/sensor/Sensor.h"
+#include "widgets/sensor/SensorDPI.h"
 
 #include "ComboChoice.h"
 #include "HubRecorder.h"

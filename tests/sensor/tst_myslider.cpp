@@ -1,5 +1,5 @@
 // The DPI slider jumps to the pressed point and then tells its parent, once.
-#include "sensor/MySlider.h"
+#include "widgets/sensor/MySlider.h"
 
 #include <QtTest>
 

@@ -1,8 +1,8 @@
 // The painted widgets of the advanced page: the turning picture, the curve plot and the
 // pie sector, driven by their own events and checked by what they paint.
-#include "sensor/CurvePlotWidget.h"
-#include "sensor/PieChartWidget.h"
-#include "sensor/RotatableWidget.h"
+#include "widgets/sensor/CurvePlotWidget.h"
+#include "widgets/sensor/PieChartWidget.h"
+#include "widgets/sensor/RotatableWidget.h"
 
 #include <QImage>
 #include <QMouseEvent>

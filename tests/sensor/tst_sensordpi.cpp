@@ -2,15 +2,15 @@
 // table, and stage colours written to the simulated mouse.
 #include "ImageFixtures.h"
 #include "PanelMouse.h"
-#include "app/Globals.h"
-#include "app/PostMsg.h"
+#include "core/hub/Globals.h"
+#include "core/hub/PostMsg.h"
+#include "core/platform/AppPaths.h"
+#include "core/settings/ConfigIni.h"
 #include "hidusb/HIDUsb.h"
 #include "hidusb/SimulationControl.h"
-#include "platform/AppPaths.h"
-#include "platform/DialogSeam.h"
-#include "sensor/SensorDPI.h"
-#include "settings/ConfigIni.h"
-#include "shell/MyConmboBox.h"
+#include "widgets/common/MyConmboBox.h"
+#include "widgets/platform/DialogSeam.h"
+#include "widgets/sensor/SensorDPI.h"
 
 #include <QLabel>
 #include <QSlider>

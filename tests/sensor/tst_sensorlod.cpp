@@ -1,9 +1,9 @@
 // The lift-off list against the simulated mouse: the code byte 5 of its settings takes
 // for each item of the two- and three-item lists, what the home page is told, and what
 // the list shows for each distance the device reports.
-#include "app/Globals.h"
+#include "core/hub/Globals.h"
 #include "hidusb/SimulationControl.h"
-#include "sensor/SensorLOD.h"
+#include "widgets/sensor/SensorLOD.h"
 
 #include "ComboChoice.h"
 #include "HubRecorder.h"

@@ -1,15 +1,15 @@
 // The sensor page: what a fill from the device's image shows (sensor mode, visibility,
 // stages), that a fill sends nothing back, the user's mode and performance controls
 // with the bytes the simulated mouse keeps, the device's stage events and the reset.
-#include "app/Globals.h"
-#include "app/PostMsg.h"
+#include "core/codecs/DpiEncoder.h"
+#include "core/hub/Globals.h"
+#include "core/hub/PostMsg.h"
+#include "core/platform/AppPaths.h"
+#include "core/settings/ConfigIni.h"
+#include "core/settings/LanguageLoader.h"
 #include "hidusb/SimulationControl.h"
-#include "platform/AppPaths.h"
-#include "sensor/DpiEncoder.h"
-#include "sensor/Sensor.h"
-#include "sensor/SensorDPI.h"
-#include "settings/ConfigIni.h"
-#include "settings/LanguageLoader.h"
+#include "widgets/sensor/Sensor.h"
+#include "widgets/sensor/SensorDPI.h"
 
 #include "ComboChoice.h"
 #include "DeviceTableCopy.h"

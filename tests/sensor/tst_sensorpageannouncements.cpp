@@ -1,11 +1,11 @@
 // The sensor page's fill shows report rate and lift-off distance on its panels, which
 // tell the home page: each value once, as the device holds it, and nothing written back.
-#include "app/Globals.h"
-#include "app/PostMsg.h"
+#include "core/hub/Globals.h"
+#include "core/hub/PostMsg.h"
+#include "core/platform/AppPaths.h"
+#include "core/settings/LanguageLoader.h"
 #include "hidusb/SimulationControl.h"
-#include "platform/AppPaths.h"
-#include "sensor/Sensor.h"
-#include "settings/LanguageLoader.h"
+#include "widgets/sensor/Sensor.h"
 
 #include "HubRecorder.h"
 

@@ -1,10 +1,10 @@
 // The report-rate buttons against the simulated mouse: the code byte 0 of its settings
 // takes, what the home page and the sensor page are told, and how a refused click
 // puts the confirmed rate back.
-#include "app/Globals.h"
-#include "app/PostMsg.h"
+#include "core/hub/Globals.h"
+#include "core/hub/PostMsg.h"
 #include "hidusb/SimulationControl.h"
-#include "sensor/SensorRate.h"
+#include "widgets/sensor/SensorRate.h"
 
 #include "HubRecorder.h"
 #include "PanelMouse.h"

@@ -1,9 +1,9 @@
 // The sleep-time list against the simulated mouse: the code byte 8 of its settings
 // takes for each item, and when a choice is not written or is put back.
-#include "app/Globals.h"
+#include "core/hub/Globals.h"
 #include "hidusb/SimulationControl.h"
-#include "sensor/StopCloseTime.h"
-#include "shell/ComboBoxSkin.h"
+#include "widgets/common/ComboBoxSkin.h"
+#include "widgets/sensor/StopCloseTime.h"
 
 #include "ComboChoice.h"
 #include "HubRecorder.h"

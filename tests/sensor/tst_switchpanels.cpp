@@ -1,10 +1,10 @@
 // The three sensor switches (ripple control, angle snapping, motion sync) against the
 // simulated mouse: the byte each one writes, and how a refused click flips it back.
-#include "app/Globals.h"
+#include "core/hub/Globals.h"
 #include "hidusb/SimulationControl.h"
-#include "sensor/MotionSync.h"
-#include "sensor/RippeControl.h"
-#include "sensor/StraightLine.h"
+#include "widgets/sensor/MotionSync.h"
+#include "widgets/sensor/RippeControl.h"
+#include "widgets/sensor/StraightLine.h"
 
 #include "HubRecorder.h"
 #include "ImageFixtures.h"

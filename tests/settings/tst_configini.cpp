@@ -1,5 +1,5 @@
-#include "settings/ConfigIni.h"
-#include "settings/MacroIni.h"
+#include "core/settings/ConfigIni.h"
+#include "core/settings/MacroIni.h"
 
 #include <QFile>
 #include <QProcess>

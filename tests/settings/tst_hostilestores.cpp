@@ -2,11 +2,11 @@
 // reads as missing, with its fallback, at once, and a write afterwards either keeps
 // the values we do not change or leaves a file that is not ours alone.
 #include "HostileFiles.h"
-#include "firmware/FirmwareRegistry.h"
-#include "platform/AppPaths.h"
-#include "platform/Registry.h"
-#include "settings/ConfigIni.h"
-#include "settings/MacroIni.h"
+#include "core/firmware/FirmwareRegistry.h"
+#include "core/platform/AppPaths.h"
+#include "core/platform/Registry.h"
+#include "core/settings/ConfigIni.h"
+#include "core/settings/MacroIni.h"
 
 #include <QDir>
 #include <QFile>

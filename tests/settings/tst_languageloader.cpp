@@ -1,9 +1,9 @@
-#include "settings/LabelsFile.h"
-#include "settings/LanguageLoader.h"
-#include "settings/LanguageTables.h"
-#include "settings/QtTranslations.h"
+#include "core/settings/LabelsFile.h"
+#include "core/settings/LanguageLoader.h"
+#include "core/settings/LanguageTables.h"
+#include "core/settings/QtTranslations.h"
 
-#include "app/Globals.h"
+#include "core/hub/Globals.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,7 +1,7 @@
 // Texts of the language files and Net.xml keep only the markup a text may need.
-#include "settings/LabelsFile.h"
-#include "settings/LanguageLoader.h"
-#include "settings/TextMarkup.h"
+#include "core/settings/LabelsFile.h"
+#include "core/settings/LanguageLoader.h"
+#include "core/settings/TextMarkup.h"
 
 #include <QFile>
 #include <QLabel>

@@ -2,13 +2,13 @@
 #include "ImageFixtures.h"
 #include "ModalButler.h"
 
-#include "app/Globals.h"
-#include "app/PostMsg.h"
-#include "devicelink/DeviceInfoFile.h"
-#include "dialogs/UpDataParam.h"
+#include "core/devicelink/DeviceInfoFile.h"
+#include "core/hub/Globals.h"
+#include "core/hub/PostMsg.h"
+#include "core/platform/Clock.h"
 #include "hidusb/SimulationControl.h"
-#include "platform/Clock.h"
-#include "shell/Dialog.h"
+#include "widgets/dialogs/UpDataParam.h"
+#include "widgets/shell/Dialog.h"
 
 #include <QApplication>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "shell/MyConmboBox.h"
+#include "widgets/common/MyConmboBox.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

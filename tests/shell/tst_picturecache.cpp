@@ -1,7 +1,7 @@
 // The picture cache: pictures decoded on its own thread are the files' pictures, and a
 // stopped preload never leaves a page waiting.
-#include "platform/AppPaths.h"
-#include "shell/PictureCache.h"
+#include "core/platform/AppPaths.h"
+#include "widgets/common/PictureCache.h"
 
 #include <QApplication>
 #include <QTest>

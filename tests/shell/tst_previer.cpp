@@ -1,7 +1,7 @@
-#include "app/Globals.h"
-#include "app/PostMsg.h"
-#include "settings/LanguageLoader.h"
-#include "shell/PreVier.h"
+#include "core/hub/Globals.h"
+#include "core/hub/PostMsg.h"
+#include "core/settings/LanguageLoader.h"
+#include "widgets/shell/PreVier.h"
 
 #include <QCoreApplication>
 #include <QFile>

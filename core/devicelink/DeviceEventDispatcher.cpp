@@ -1,0 +1,300 @@
+#include "core/devicelink/DeviceEventDispatcher.h"
+
+#include "core/devicelink/DeviceInfoFile.h"
+#include "core/devicelink/DeviceRecords.h"
+#include "core/devicelink/OpenedDevice.h"
+#include "core/devicelink/ReceiverRecord.h"
+#include "core/devicelink/SettingsImage.h"
+#include "core/firmware/FirmwareRegistry.h"
+#include "core/hub/Globals.h"
+#include "core/hub/PostMsg.h"
+#include "core/settings/ConfigIni.h"
+#include "hidusb/HIDUsb.h"
+
+#include <cstring>
+
+namespace
+{
+// Bytes the library decodes from a partial report; a shorter payload is dropped
+// rather than read past its end.
+const int BatteryPayloadSize = 4;
+const int StatusChangePayloadSize = 7;
+const int DpiIndicatorPayloadSize = 8;
+const int LightBarPayloadSize = 9;
+const int LongRangePayloadSize = 10;
+// Written into the long-range probe before asking; a reply leaves something else.
+const uint8_t LongRangeUnanswered = 0x73;
+const qint64 RereadThrottleMs = 3000;
+
+uint8_t headerByte(const uint8_t *header, int headerLength, int index)
+{
+    return header && index < headerLength ? header[index] : 0;
+}
+
+// Keys whose factory default is a combination key keep their key-event and macro
+// records through a factory reset: the device keeps the combination there.
+void clearKeyRecordsAfterReset(int driveIndex)
+{
+    for (int k = 1; k <= 6; ++k) {
+        const QStringList param = ConfigTable::keyParam(driveIndex, k);
+        if (!param.isEmpty() && param.first().trimmed() == QLatin1String("0x05"))
+            keyDefaultList.append(k - 1);
+    }
+    SettingsImage::patch([](FlashDataMap &image) {
+        if (keyDefaultList.isEmpty()) {
+            std::memset(image.keyEvents, 0, sizeof(image.keyEvents) + sizeof(image.macro));
+            return;
+        }
+        for (int j = 0; j < FlashDataMap::KeyCount; ++j) {
+            if (keyDefaultList.contains(j))
+                continue;
+            std::memset(&image.keyEvents[j], 0, sizeof(KeyEventsRecord));
+            std::memset(&image.macro[j], 0, sizeof(MacroRecord));
+        }
+    });
+}
+
+void onFullImage(const uint8_t *payload)
+{
+    // A dump that does not decode is dropped: the image read is sent back to the
+    // device below, and an empty image would wipe the mouse's settings.
+    FlashDataMap decoded;
+    std::memset(&decoded, 0, sizeof(decoded));
+    if (!ProtocolDataParser(payload, &decoded))
+        return;
+
+    // A stale image (asked for before a later change) is dropped and read again; an
+    // image of a device other than the opened one is dropped.
+    const SettingsImage::FullImage taken = SettingsImage::takeFullImage(decoded);
+    if (!taken.accepted)
+        return;
+    const DeviceAllInfo &device = taken.device;
+
+    PostMsg *hub = PostMsg::Instance();
+    OpenedDevice::setCacheNameRead(DeviceInfoFile::CacheName(device));
+
+    UsbServer_ReadDPILed();
+    UsbServer_ReadBatteryLevel();
+    UsbServer_ReadVersion();
+    UsbServer_ReadConfig();
+
+    emit hub->SigIsUsb(device.wired, true);
+
+    // The first read after a factory reset skips the receiver: event 9 has just
+    // written the model's defaults there.
+    if (!taken.afterReset) {
+        const QByteArray path = device.path.toLatin1();
+        if (!device.wired) {
+            const bool optionSet = ReceiverRecord::exchange([&](DongleRGB &record) {
+                UsbFinderC_Get4KDongleRGBValue(path.constData(), &record);
+                return record.bytes[0] != 0;
+            });
+            if (optionSet)
+                emit hub->SigRGBValue(&dongleRGB);
+        }
+        uint8_t probe = LongRangeUnanswered;
+        UsbFinderC_GetLongRangeMode(path.constData(), &probe);
+        // Both states: the box must not keep what the previously opened device had.
+        if (probe != LongRangeUnanswered)
+            emit hub->SigLongRangeMode(probe != 0);
+    }
+    resetReadPending = false;
+
+    if (taken.afterReset && resetKeyDefaultsPending) {
+        clearKeyRecordsAfterReset(device.driveIndex);
+        resetKeyDefaultsPending = false;
+    }
+
+    // The image just read goes back to the device after every full read.
+    SettingsImage::send();
+
+    keyDefaultList.clear();
+    lightPageRefreshed = false;
+    sensorPageRefreshed = false;
+    keyPageRefreshed = false;
+
+    // Blocking connections: each page has filled itself before the next copy goes out.
+    const FlashDataMap image = SettingsImage::snapshot();
+    emit hub->SigUpDataLightUIButton(image);
+    emit hub->SigUpDataLightLight(image);
+    emit hub->SigUpDataLightSensor(image);
+    emit hub->SigForm();
+
+    deviceDataReady = true;
+    workerRunRequest = false;
+}
+
+void onReport(uint8_t subType, const uint8_t *payload, int payloadLength)
+{
+    PostMsg *hub = PostMsg::Instance();
+    switch (subType) {
+    case DeviceEvent::ReportRateOrImage:
+        if (payloadLength == SettingsDumpSize) {
+            onFullImage(payload);
+        } else if (payloadLength == 1
+            && SettingsImage::patch([&](FlashDataMap &image) { image.reportRate = payload[0]; })) {
+            emit hub->SigUpDataReportRate(payload[0]);
+            SettingsImage::send();
+        }
+        break;
+    // A partial report changes only an image of the reporting mouse and its profile;
+    // any other is being replaced by a full read.
+    case DeviceEvent::CurrentStage:
+        if (payloadLength == 1
+            && SettingsImage::patch([&](FlashDataMap &image) { image.dpiStageCurrent = payload[0]; })) {
+            emit hub->SigUpDataDPI(payload[0]);
+            SettingsImage::send();
+        }
+        break;
+    case DeviceEvent::DpiIndicator:
+        if (payloadLength == DpiIndicatorPayloadSize
+            && SettingsImage::patch([&](FlashDataMap &image) { BufferToDPILed(payload, &image.dpiLedMode); }))
+            emit hub->SigUpDataDPILed(SettingsImage::snapshot());
+        break;
+    case DeviceEvent::LightBar:
+        if (payloadLength == LightBarPayloadSize
+            && SettingsImage::patch([&](FlashDataMap &image) { BufferToLedBar(payload, &image.lightMode); }))
+            emit hub->SigUpDataLightLight(SettingsImage::snapshot());
+        break;
+    default:
+        break;
+    }
+}
+
+void onSettingsCleared()
+{
+    PostMsg *hub = PostMsg::Instance();
+    UsbServer_SetBatteryOptimizeEnable(true);
+
+    // Arms resetKeyDefaultsPending and resetReadPending for the reset mouse's next
+    // image when that mouse is the opened one. The reset mouse is the bound one,
+    // whichever device the user has opened since.
+    const SettingsImage::ResetMouse reset = SettingsImage::armFactoryReset();
+    if (!reset.known)
+        return;
+    const DeviceAllInfo &device = reset.device;
+    const int longRangeDefault = ConfigTable::longRangeDefault(device.driveIndex);
+    const int statusLedDefault = ConfigTable::statusLedDefault(device.driveIndex);
+    const QByteArray path = device.path.toLatin1();
+
+    if (statusLedDefault > 0 && !device.wired && reset.opened) {
+        const bool optionSet = ReceiverRecord::exchange([&](DongleRGB &record) {
+            record.bytes[0] = uint8_t(statusLedDefault);
+            UsbFinderC_Set4KDongleRGB(path.constData(), &record);
+            return record.bytes[0] != 0;
+        });
+        if (optionSet)
+            emit hub->SigRGBValue(&dongleRGB);
+    } else if (statusLedDefault > 0 && !device.wired) {
+        // The opened device's receiver record stays as it is.
+        DongleRGB own {};
+        if (UsbFinderC_Get4KDongleRGBValue(path.constData(), &own)) {
+            own.bytes[0] = uint8_t(statusLedDefault);
+            UsbFinderC_Set4KDongleRGB(path.constData(), &own);
+        }
+    }
+    if (longRangeDefault == 0 || longRangeDefault == 1) {
+        UsbFinderC_SetLongRangeMode(path.constData(), longRangeDefault == 1);
+        if (reset.opened)
+            emit hub->SigLongRangeMode(longRangeDefault == 1);
+    }
+}
+
+void onVersion()
+{
+    const DeviceAllInfo device = SettingsImage::boundDevice();
+    const QString version = DeviceVersionText(UsbFinderC_GetVersion(device.path.toUtf8().constData()));
+    // Reaches currentDevice on the GUI thread before the queued SigSetver does.
+    OpenedDevice::setMouseVersion(device.path, version);
+    emit PostMsg::Instance()->SigSetver(0);
+    FirmwareRegistry::WriteMouseVersion(device.driveIndex, version);
+}
+} // namespace
+
+void DeviceDataCallback(const uint8_t *header, int headerLength, const uint8_t *payload, int payloadLength)
+{
+    const SettingsImage::CallbackScope inCallback;
+    if (!payload || payloadLength < 0)
+        payloadLength = 0;
+    const uint8_t type = headerByte(header, headerLength, 1);
+    const uint8_t status = headerByte(header, headerLength, 3);
+    const uint8_t subType = headerByte(header, headerLength, 4);
+    PostMsg *hub = PostMsg::Instance();
+
+    switch (type) {
+    case DeviceEvent::Battery:
+        if (payloadLength >= BatteryPayloadSize) {
+            GetDeviceBatteryStatus(payload, batteryStatusRecord);
+            emit hub->SigBattery(batteryStatusRecord[1] != 0, batteryStatusRecord[0], showBatteryValue == 1);
+        }
+        break;
+    case DeviceEvent::Report:
+        if (status == 0)
+            onReport(subType, payload, payloadLength);
+        break;
+    case DeviceEvent::SettingsCleared:
+        onSettingsCleared();
+        break;
+    case DeviceEvent::StatusChanged:
+        if (payloadLength >= StatusChangePayloadSize) {
+            GetDeviceStatusChanged(payload, statusChangeFlags);
+            ReadChangedStatus();
+        }
+        break;
+    case DeviceEvent::Profile:
+        if (payloadLength == 1) {
+            SettingsImage::noteProfile(payload[0]);
+            emit hub->SigUpDataConfigUI(4, payload[0], true);
+        } else {
+            emit hub->SigUpDataConfigUI(0, 0, false);
+        }
+        break;
+    case DeviceEvent::Version:
+        onVersion();
+        break;
+    case DeviceEvent::ReceiverRecord:
+        emit hub->SigRGBValue(&dongleRGB);
+        break;
+    case DeviceEvent::LongRange:
+        if (payloadLength == LongRangePayloadSize)
+            emit hub->SigLongRangeMode(false);
+        break;
+    default:
+        break;
+    }
+}
+
+void ReadChangedStatus()
+{
+    if (statusChangeFlags[0])
+        UsbServer_ReadCurrentDPI();
+    if (statusChangeFlags[1])
+        UsbServer_ReadReportRate();
+    if (statusChangeFlags[6])
+        UsbServer_ReadBatteryLevel();
+    if (statusChangeFlags[5])
+        UsbServer_ReadLedBar();
+    if (statusChangeFlags[3])
+        UsbServer_ReadDPILed();
+    // The device raises a settings change for each of several writes in a row; one
+    // full re-read covers them all. A change inside the window is kept for its end.
+    if (statusChangeFlags[2]) {
+        if (rereadTimer.elapsed() > RereadThrottleMs) {
+            rereadTimer.restart();
+            rereadWhenOnline = true;
+            deviceStatusChanged = true;
+        } else {
+            rereadDeferred = true;
+        }
+    }
+}
+
+void ReadDeferredStatus()
+{
+    if (rereadDeferred && rereadTimer.elapsed() > RereadThrottleMs) {
+        rereadDeferred = false;
+        rereadTimer.restart();
+        rereadWhenOnline = true;
+        deviceStatusChanged = true;
+    }
+}

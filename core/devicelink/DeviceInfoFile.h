@@ -1,0 +1,27 @@
+#pragma once
+
+#include "core/hub/DeviceAllInfo.h"
+#include "hidusb/FlashDataMap.h"
+
+#include <QString>
+
+// The per-model cache of the settings image in the Device_Info folder. It fills the
+// pages while the mouse is offline. A file holds one QDataStream byte block: a u32
+// big-endian length (10448) and the image, 10452 bytes in all.
+class DeviceInfoFile
+{
+public:
+    // "Device_CID<cid>_MID<mid>.bin" from the device's ids, two upper-case hex digits each.
+    static QString CacheName(const DeviceAllInfo &device);
+    // Device_Info folder + name; empty for a name that could leave the folder.
+    static QString CachePath(const QString &name);
+    // Far more than the one image a cache file holds.
+    static constexpr qint64 MaxFileBytes = 1024 * 1024;
+};
+
+// Zeroes destination, then fills it from the cache file. A block shorter than the
+// image counts as no cache, and so does an image with values no mouse holds
+// (ImageRanges); a longer one fills exactly the image.
+bool ReadDeviceInfoFile(const QString &name, FlashDataMap *destination);
+// Writes the whole file or leaves the old one; a file that cannot be written is skipped.
+void WriteDeviceInfoFile(const QString &name, const FlashDataMap &image);

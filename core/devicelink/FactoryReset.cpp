@@ -1,0 +1,54 @@
+#include "core/devicelink/FactoryReset.h"
+
+#include "core/devicelink/SettingsImage.h"
+#include "core/devicelink/Worker.h"
+#include "core/hub/Globals.h"
+#include "core/hub/PostMsg.h"
+#include "hidusb/HIDUsb.h"
+
+#include <QTimer>
+
+namespace
+{
+// The poll and the worker's notices come back whatever way the reset ends.
+void endBusy()
+{
+    settingsBusy = false;
+    if (onlineTimer)
+        onlineTimer->start();
+}
+} // namespace
+
+FactoryReset::Result FactoryReset::run(
+    const std::function<bool()> &confirm, const std::function<void()> &wait)
+{
+    if (!UsbFinderC_GetDeviceOnLine(devicePath.constData())) {
+        emit PostMsg::Instance()->SigMouseOffLineo(0);
+        return Result::Offline;
+    }
+    if (confirm && !confirm())
+        return Result::Cancelled;
+
+    settingsBusy = true;
+    if (onlineTimer)
+        onlineTimer->stop();
+    UsbServer_SetBatteryOptimizeEnable(false);
+    SettingsImage::send();
+    // The wait ends on the pages' refill from the reset's own read, not an earlier one.
+    lightPageRefreshed = false;
+    sensorPageRefreshed = false;
+    keyPageRefreshed = false;
+    if (!SettingsImage::clearDeviceSettings()) {
+        // Nothing was reset, so there is nothing to wait for.
+        endBusy();
+        emit PostMsg::Instance()->SigMouseOffLineo(0);
+        return Result::Refused;
+    }
+    workerRunRequest = true;
+    if (workerThread)
+        workerThread->start();
+    if (wait)
+        wait();
+    endBusy();
+    return Result::Done;
+}

@@ -1,0 +1,171 @@
+#include "core/devicelink/KeyMacroBindings.h"
+
+#include "core/codecs/KeyCodec.h"
+#include "core/codecs/KeyKinds.h"
+#include "core/devicelink/SettingsImage.h"
+#include "core/devicelink/SettingsWriters.h"
+#include "core/hub/Globals.h"
+#include "core/hub/PostMsg.h"
+#include "core/macro/MacroFile.h"
+#include "core/macro/MacroFolder.h"
+#include "core/platform/Clock.h"
+#include "core/settings/ConfigIni.h"
+
+#include <QDir>
+#include <QtDebug>
+#include <cstring>
+#include <optional>
+
+using namespace KeyKinds;
+
+MacroRecord KeyMacroBindings::LoadMacroRecord(const QString &name, bool &ok)
+{
+    ok = false;
+    MacroRecord record;
+    std::memset(&record, 0, sizeof record);
+    if (!uiInputEnabled)
+        return record;
+    // load() refuses a name that breaks the name rule before it becomes a path.
+    const std::optional<MacroFile::Contents> contents = MacroFile::load(name, MacroFolder::path());
+    if (!contents)
+        return record;
+    ok = true;
+    return MacroFile::recordFromSteps(name, contents->steps);
+}
+
+int KeyMacroBindings::repeatCount(const QString &name)
+{
+    const std::optional<int> mode = MacroFile::loadRepeatMode(name, MacroFolder::path());
+    return mode ? *mode & 0xFF : 0;
+}
+
+QList<int> KeyMacroBindings::keysBoundTo(const FlashDataMap &image, const QString &name)
+{
+    const QList<int> holding = MacroFile::keysHolding(image, name);
+    QList<int> keys;
+    for (int key : keyOfRow) {
+        if (holding.contains(key) && image.keyFunction[key].kind == MacroKind)
+            keys.append(key);
+    }
+    return keys;
+}
+
+void KeyMacroBindings::keepMacroFile(const FlashDataMap &image, int key, int repeat)
+{
+    const MacroRecord &record = image.macro[key];
+    const QString name = MacroFolder::nameFromField(record.name, MacroRecord::MaxNameBytes);
+    // The name becomes a file path. One that breaks the name rule, or whose bytes
+    // are no whole UTF-8 text (a name cut inside a character), touches no file.
+    const QByteArray field(record.name, int(qstrnlen(record.name, MacroRecord::MaxNameBytes)));
+    if (!MacroFolder::isValidMacroName(name) || name.toUtf8() != field)
+        return;
+    // Only a macro that has no file gets one, so the user's steps, past the record's
+    // 70 events too, stay.
+    QDir().mkpath(MacroFolder::path());
+    if (!MacroFile::saveFromRecordWhenMissing(name, repeat, record, MacroFolder::path()))
+        qWarning("Buttoninterface: the macro file of a key could not be written");
+    emit PostMsg::Instance()->SigButtonToMacro(image, key);
+}
+
+bool KeyMacroBindings::bind(int key, const QString &name, int &repeat)
+{
+    bool ok = false;
+    const MacroRecord record = LoadMacroRecord(name, ok);
+    if (!ok || key < 0)
+        return false;
+    repeat = repeatCount(name);
+    const KeyFunction function { uint8_t(MacroKind), uint8_t(key), uint8_t(repeat) };
+    return SetFlashKeyMacro(key, function, record);
+}
+
+void KeyMacroBindings::fallback(int key, const QStringList &keyDefault, int fireInterval, int fireCount,
+    KeyFunction &function, KeyEventsRecord &events)
+{
+    std::memset(&events, 0, sizeof events);
+    bool ok = false;
+    const ConsumerKey *media
+        = keyDefault.size() == 3 ? KeyCodec::FindConsumerKey(keyDefault.at(2).toInt(&ok, 16)) : nullptr;
+    if (ok && media) {
+        function = { uint8_t(KeyEvents), 0, 0 };
+        events = KeyCodec::BuildConsumerKey(media->usage);
+        return;
+    }
+    if (keyDefault.size() == 4) {
+        function = { uint8_t(KeyEvents), 0, 0 };
+        events = KeyCodec::BuildKeyCombination(key, keyDefault.at(3));
+        return;
+    }
+    // A default that fits no form leaves no key on a macro that is gone. Keys past the
+    // rows have no factory function and are disabled.
+    const int kind = key < RowCount ? factoryKeys[key].kind : int(Disabled);
+    int p1 = key < RowCount ? factoryKeys[key].p1 : 0;
+    int p2 = 0;
+    if (kind == FireKeyKind) {
+        p1 = fireInterval;
+        p2 = fireCount;
+    }
+    function = { uint8_t(kind), uint8_t(p1), uint8_t(p2) };
+}
+
+QList<int> KeyMacroBindings::unbind(const QString &name, int fireInterval, int fireCount, FlashDataMap &changed)
+{
+    const FlashDataMap image = SettingsImage::snapshot();
+    const QList<int> holding = MacroFile::keysHolding(image, name);
+    const QList<int> bound = keysBoundTo(image, name);
+    QStringList defaults[RowCount];
+    for (int number = 1; number <= 6; ++number) {
+        const QStringList list = ConfigTable::keyParam(currentDevice.driveIndex, number);
+        if (list.value(0) == QLatin1String("0x05"))
+            defaults[number - 1] = list;
+    }
+    changed = image;
+    for (int key : holding) {
+        std::memset(&changed.macro[key], 0, sizeof(MacroRecord));
+        if (image.keyFunction[key].kind == MacroKind)
+            fallback(key, key < RowCount ? defaults[key] : QStringList(), fireInterval, fireCount,
+                changed.keyFunction[key], changed.keyEvents[key]);
+    }
+    if (holding.isEmpty() || !SetFlashKeyRecords(changed, holding))
+        return {};
+    return bound;
+}
+
+QList<int> KeyMacroBindings::rename(const QString &name, const QString &newName)
+{
+    const FlashDataMap image = SettingsImage::snapshot();
+    const QList<int> holding = MacroFile::keysHolding(image, name);
+    if (holding.isEmpty())
+        return {};
+    // The one encoder of the name field: cut to 30 bytes on a whole character.
+    const QByteArray field = MacroFolder::nameFieldBytes(newName);
+    FlashDataMap changed = image;
+    for (int key : holding) {
+        MacroRecord &record = changed.macro[key];
+        std::memset(record.name, 0, sizeof record.name);
+        std::memcpy(record.name, field.constData(), size_t(field.size()));
+        record.nameLength = uint8_t(field.size());
+    }
+    // All keys in one write; a refusal leaves every key, and its row, on the old name.
+    if (!SetFlashKeyRecords(changed, holding))
+        return {};
+    return keysBoundTo(changed, newName);
+}
+
+void KeyMacroBindings::macroChanged(const QString &name, int index)
+{
+    const QList<int> keys = keysBoundTo(SettingsImage::snapshot(), name);
+    if (index == 0) {
+        // The editor finishes writing its file first; the keys were fixed before the wait.
+        waitProcessingEvents(1500);
+        for (int key : keys)
+            emit PostMsg::Instance()->SigMacroDownLoadData(name, key);
+    } else if (index == 1) {
+        const int repeat = repeatCount(name);
+        for (int key : keys) {
+            const FlashDataMap image = SettingsImage::snapshot();
+            KeyFunction function = image.keyFunction[key];
+            function.p2 = uint8_t(repeat);
+            SetFlashKeyMacro(key, function, image.macro[key]);
+        }
+    }
+}

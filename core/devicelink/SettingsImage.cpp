@@ -1,0 +1,417 @@
+#include "core/devicelink/SettingsImage.h"
+
+#include "core/devicelink/OpenedDevice.h"
+#include "core/hub/Globals.h"
+#include "core/platform/Clock.h"
+
+#include <cstring>
+#include <deque>
+#include <mutex>
+
+namespace
+{
+struct ReadTicket {
+    quint64 id;
+    quint64 generation; // of the image when the read was asked; another binding changes it
+    qint64 askedMs;
+    qint64 busyAtAsk; // library-thread hold time so far
+};
+
+struct State {
+    std::mutex lock;
+    quint64 generation = 0;
+    quint64 nextTicket = 1;
+    std::deque<ReadTicket> reads; // in the order asked; the device answers in that order
+    bool resetArmed = false;
+    quint64 resetTicket = 0;
+    QString resetPath; // of the mouse that was reset
+
+    // The library's binding; unknown until the first bind() (tests that bind the
+    // library themselves keep the checks of the image alone).
+    bool bound = false;
+    bool pairing = false; // bound for a pairing: no mouse's image goes to or comes from it
+    DeviceAllInfo boundDevice;
+    quint64 binding = 0; // changes with every other device bound
+    int mouseProfile = -1; // as the bound mouse named it last; -1 unknown
+
+    // Whose image flashDataMap is.
+    bool owned = false;
+    quint64 ownerBinding = 0;
+    int imageProfile = -1;
+    bool otherProfile = false; // the mouse has left the image's profile
+    bool awaitingReset = false; // the mouse cleared itself; its new image is not read yet
+    bool clearSent = false; // our clear command, until its report (event 9) arrives
+    quint64 clearBinding = 0;
+
+    // Time the library thread spent in the device-event callback.
+    qint64 busyTotalMs = 0;
+    qint64 callbackStartMs = -1;
+};
+
+State &state()
+{
+    static State s;
+    return s;
+}
+
+// Paths equal, and the receiver addresses where both are known: a cable port may hand
+// its path to another mouse.
+bool sameDevice(const DeviceAllInfo &a, const DeviceAllInfo &b)
+{
+    if (a.path != b.path)
+        return false;
+    return a.receiverAddress.isEmpty() || b.receiverAddress.isEmpty() || a.receiverAddress == b.receiverAddress;
+}
+
+qint64 busyNow(const State &s, qint64 now)
+{
+    return s.busyTotalMs + (s.callbackStartMs >= 0 ? now - s.callbackStartMs : 0);
+}
+
+// Callers hold the lock. The library answers later, on its own thread.
+quint64 askFullReadLocked(State &s)
+{
+    const qint64 now = Clock::nowMs();
+    const ReadTicket ticket { s.nextTicket++, s.generation, now, busyNow(s, now) };
+    s.reads.push_back(ticket);
+    UsbServer_ReadAllFlashData();
+    return ticket.id;
+}
+
+void disarmResetLocked(State &s)
+{
+    s.resetArmed = false;
+    resetKeyDefaultsPending = false;
+    resetReadPending = false;
+}
+
+// The device a user's write is meant for is the one the library talks to.
+bool boundIsOpened(const State &s)
+{
+    return !s.bound || (!s.pairing && sameDevice(s.boundDevice, OpenedDevice::snapshot()));
+}
+
+// The image is the bound mouse's, of the profile it has now, and nothing cleared it since.
+bool imageCurrent(const State &s)
+{
+    if (s.otherProfile || s.awaitingReset)
+        return false;
+    return !s.bound || (s.owned && s.ownerBinding == s.binding);
+}
+
+bool deviceAnswers(const State &s)
+{
+    return UsbFinderC_GetDeviceOnLine(s.bound ? s.boundDevice.path.toUtf8().constData() : devicePath.constData());
+}
+
+// A change of the mouse's profile: reads asked before answer with the old one.
+void setMouseProfileLocked(State &s, int profile, bool switchedByUs)
+{
+    const bool changed = s.mouseProfile >= 0 ? profile != s.mouseProfile : switchedByUs;
+    if (changed)
+        ++s.generation;
+    s.mouseProfile = profile;
+    if (s.imageProfile < 0 && !changed) {
+        // The image was read before the mouse first named its profile.
+        s.imageProfile = profile;
+        return;
+    }
+    if (profile != s.imageProfile)
+        s.otherProfile = true;
+}
+
+// Reads in flight and the image belong to the device bound before.
+void newBindingLocked(State &s)
+{
+    ++s.binding;
+    ++s.generation;
+    s.mouseProfile = -1;
+    s.otherProfile = false;
+    if (s.resetArmed)
+        disarmResetLocked(s);
+}
+} // namespace
+
+FlashDataMap SettingsImage::snapshot()
+{
+    std::lock_guard<std::mutex> guard(state().lock);
+    return flashDataMap;
+}
+
+bool SettingsImage::bind(const QByteArray &path, const DeviceAllInfo &device, DeviceEventCallback callback)
+{
+    State &s = state();
+    std::lock_guard<std::mutex> guard(s.lock);
+    DeviceAllInfo bound = device;
+    bound.path = QString::fromUtf8(path);
+    if (!s.bound || s.pairing || !sameDevice(s.boundDevice, bound))
+        newBindingLocked(s);
+    s.bound = true;
+    s.pairing = false;
+    s.boundDevice = bound;
+    return UsbServerC_Start(path.constData(), path.constData(), callback);
+}
+
+bool SettingsImage::bindForPairing(const QByteArray &path, DeviceEventCallback callback)
+{
+    State &s = state();
+    std::lock_guard<std::mutex> guard(s.lock);
+    newBindingLocked(s);
+    s.bound = true;
+    s.pairing = true;
+    s.boundDevice = DeviceAllInfo();
+    s.boundDevice.path = QString::fromUtf8(path);
+    return UsbServerC_Start(path.constData(), path.constData(), callback);
+}
+
+DeviceAllInfo SettingsImage::boundDevice()
+{
+    State &s = state();
+    {
+        std::lock_guard<std::mutex> guard(s.lock);
+        if (s.bound)
+            return s.boundDevice;
+    }
+    return OpenedDevice::snapshot();
+}
+
+bool SettingsImage::rebindAfterPairing(const QByteArray &path, DeviceEventCallback callback)
+{
+    State &s = state();
+    {
+        std::lock_guard<std::mutex> guard(s.lock);
+        s.owned = false;
+        ++s.generation;
+    }
+    const bool started = bind(path, OpenedDevice::snapshot(), callback);
+    if (UsbFinderC_GetDeviceOnLine(path.constData()))
+        requestFullRead();
+    return started;
+}
+
+bool SettingsImage::patch(const std::function<void(FlashDataMap &)> &change)
+{
+    State &s = state();
+    std::lock_guard<std::mutex> guard(s.lock);
+    if (!imageCurrent(s))
+        return false;
+    change(flashDataMap);
+    ++s.generation;
+    return true;
+}
+
+SettingsImage::SendResult SettingsImage::patchAndSend(const std::function<void(FlashDataMap &)> &change)
+{
+    State &s = state();
+    std::lock_guard<std::mutex> guard(s.lock);
+    if (!boundIsOpened(s))
+        return SendResult::Refused;
+    if (!deviceAnswers(s))
+        return SendResult::Offline;
+    if (!imageCurrent(s))
+        return SendResult::Refused;
+    const FlashDataMap before = flashDataMap;
+    change(flashDataMap);
+    if (!ProtocolDataUpdate(&flashDataMap)) {
+        flashDataMap = before;
+        return SendResult::Failed;
+    }
+    ++s.generation;
+    return SendResult::Sent;
+}
+
+bool SettingsImage::send()
+{
+    State &s = state();
+    std::lock_guard<std::mutex> guard(s.lock);
+    return imageCurrent(s) && ProtocolDataUpdate(&flashDataMap);
+}
+
+SettingsImage::SendResult SettingsImage::replaceAndSend(const FlashDataMap &image)
+{
+    State &s = state();
+    std::lock_guard<std::mutex> guard(s.lock);
+    if (!boundIsOpened(s) || !imageCurrent(s))
+        return SendResult::Refused;
+    if (!ProtocolDataUpdate(&image))
+        return SendResult::Failed;
+    flashDataMap = image;
+    ++s.generation;
+    return SendResult::Sent;
+}
+
+bool SettingsImage::switchProfile(int profile)
+{
+    State &s = state();
+    std::lock_guard<std::mutex> guard(s.lock);
+    if (!boundIsOpened(s) || !UsbServer_SetCurrentConfig(uint8_t(profile & 0xFF)))
+        return false;
+    setMouseProfileLocked(s, profile & 0xFF, true);
+    return true;
+}
+
+bool SettingsImage::clearDeviceSettings()
+{
+    State &s = state();
+    std::lock_guard<std::mutex> guard(s.lock);
+    if (!boundIsOpened(s) || !UsbServer_SetClearSetting())
+        return false;
+    // A write from now on would put the cleared settings back.
+    ++s.generation;
+    s.awaitingReset = true;
+    s.clearSent = true;
+    s.clearBinding = s.binding;
+    s.mouseProfile = -1;
+    return true;
+}
+
+void SettingsImage::requestFullRead(bool online)
+{
+    State &s = state();
+    std::lock_guard<std::mutex> guard(s.lock);
+    if (online)
+        askFullReadLocked(s);
+    else
+        UsbServer_ReadAllFlashData();
+}
+
+SettingsImage::FullImage SettingsImage::takeFullImage(const FlashDataMap &image)
+{
+    State &s = state();
+    std::lock_guard<std::mutex> guard(s.lock);
+    const qint64 now = Clock::nowMs();
+    const qint64 busy = busyNow(s, now);
+    while (!s.reads.empty()) {
+        const ReadTicket &front = s.reads.front();
+        if ((now - front.askedMs) - (busy - front.busyAtAsk) <= ReadAnswerLimitMs)
+            break;
+        if (s.resetArmed && front.id == s.resetTicket)
+            disarmResetLocked(s); // the reset's read never came
+        s.reads.pop_front();
+    }
+
+    FullImage result;
+    const bool forOpened = boundIsOpened(s);
+    if (s.reads.empty()) {
+        // Nobody waits for it: which device, profile or change it answers is unknown.
+        if (forOpened && !imageCurrent(s))
+            askFullReadLocked(s);
+        return result;
+    }
+    const ReadTicket ticket = s.reads.front();
+    s.reads.pop_front();
+
+    if (ticket.generation != s.generation || !forOpened) {
+        // Older than the image, or of another device: taking it would undo a change the
+        // device already has, or show and write back another mouse's settings.
+        if (!forOpened) {
+            if (s.resetArmed && ticket.id == s.resetTicket)
+                disarmResetLocked(s);
+            return result;
+        }
+        const quint64 again = askFullReadLocked(s);
+        if (s.resetArmed && ticket.id == s.resetTicket)
+            s.resetTicket = again;
+        return result;
+    }
+
+    result.accepted = true;
+    result.device = s.bound ? s.boundDevice : OpenedDevice::snapshot();
+    if (s.resetArmed) {
+        result.afterReset = ticket.id == s.resetTicket && result.device.path == s.resetPath;
+        if (!result.afterReset)
+            disarmResetLocked(s); // another read came first: the reset's read is lost
+        s.resetArmed = false;
+    }
+    flashDataMap = image;
+    s.owned = true;
+    s.ownerBinding = s.binding;
+    s.imageProfile = s.mouseProfile;
+    s.otherProfile = false;
+    s.awaitingReset = false;
+    return result;
+}
+
+SettingsImage::ResetMouse SettingsImage::armFactoryReset()
+{
+    State &s = state();
+    std::lock_guard<std::mutex> guard(s.lock);
+    ResetMouse mouse;
+    const bool clearOfEarlierBinding = s.clearSent && s.clearBinding != s.binding;
+    s.clearSent = false;
+    if (clearOfEarlierBinding)
+        return mouse;
+    mouse.known = true;
+    mouse.opened = boundIsOpened(s);
+    mouse.device = s.bound ? s.boundDevice : OpenedDevice::snapshot();
+    // The device has just cleared itself: reads asked before are stale.
+    ++s.generation;
+    s.awaitingReset = true;
+    // Nothing of a mouse that is not the opened one is shown or cleared here.
+    if (!mouse.opened)
+        return mouse;
+    resetKeyDefaultsPending = true;
+    resetReadPending = true;
+    s.resetArmed = true;
+    s.resetPath = mouse.device.path;
+    s.resetTicket = askFullReadLocked(s);
+    return mouse;
+}
+
+void SettingsImage::forgetDevice()
+{
+    State &s = state();
+    std::lock_guard<std::mutex> guard(s.lock);
+    // Reads in flight stay listed, so their answers are known as the old device's.
+    ++s.generation;
+    if (s.resetArmed)
+        disarmResetLocked(s);
+}
+
+void SettingsImage::noteProfile(int profile)
+{
+    State &s = state();
+    std::lock_guard<std::mutex> guard(s.lock);
+    setMouseProfileLocked(s, profile, false);
+}
+
+bool SettingsImage::holdsOtherProfile()
+{
+    std::lock_guard<std::mutex> guard(state().lock);
+    return state().otherProfile;
+}
+
+SettingsImage::CallbackScope::CallbackScope()
+{
+    State &s = state();
+    std::lock_guard<std::mutex> guard(s.lock);
+    s.callbackStartMs = Clock::nowMs();
+}
+
+SettingsImage::CallbackScope::~CallbackScope()
+{
+    State &s = state();
+    std::lock_guard<std::mutex> guard(s.lock);
+    if (s.callbackStartMs >= 0)
+        s.busyTotalMs += Clock::nowMs() - s.callbackStartMs;
+    s.callbackStartMs = -1;
+}
+
+void SettingsImage::reset()
+{
+    State &s = state();
+    std::lock_guard<std::mutex> guard(s.lock);
+    std::memset(&flashDataMap, 0, sizeof(flashDataMap));
+    s.reads.clear();
+    s.resetArmed = false;
+    s.bound = false;
+    s.pairing = false;
+    s.boundDevice = DeviceAllInfo();
+    ++s.binding;
+    s.mouseProfile = -1;
+    s.owned = false;
+    s.imageProfile = -1;
+    s.otherProfile = false;
+    s.awaitingReset = false;
+    s.clearSent = false;
+}

@@ -1,0 +1,122 @@
+#pragma once
+
+#include "core/hub/DeviceAllInfo.h"
+#include "hidusb/FlashDataMap.h"
+#include "hidusb/HIDUsb.h"
+
+#include <QString>
+#include <functional>
+
+// The one owner of the global settings image flashDataMap. Every change and every
+// stable copy goes through here under one lock, from whichever thread: the settings
+// writers and the import on the GUI thread, the device-event dispatcher on the
+// library thread. No signal is emitted and no slot is waited for while the lock is
+// held, so a page slot may call a writer while the library thread waits on it.
+//
+// An image belongs to the device and the profile it was read from. The owner knows
+// which device the library is bound to (bind), which profile that mouse named last,
+// and whose image it holds; it accepts, writes back and lets writers change an image
+// only when all three agree and the bound device is the opened one. Everything else
+// is refused, so a write never lands on another mouse or profile.
+//
+// Full reads are remembered in the order asked, each with the binding and the
+// generation of the image at the time. A full image that answers a read asked before
+// a later change (a write, a partial report, a profile switch, a factory reset,
+// another binding) is stale: it is dropped and the image read again. An answer that
+// no read is waiting for is dropped too.
+class SettingsImage
+{
+public:
+    // A copy no other thread changes halfway.
+    static FlashDataMap snapshot();
+
+    // Binds the library to device at path (UsbServerC_Start). Reads and the image of
+    // another device no longer count once it is bound.
+    static bool bind(const QByteArray &path, const DeviceAllInfo &device, DeviceEventCallback callback);
+    // The device the library is bound to; the opened device while nothing was bound
+    // through bind().
+    static DeviceAllInfo boundDevice();
+    // Binds the library to the receiver at path for a pairing, with the pairing's own
+    // callback. The receiver may talk to another mouse afterwards: from now on no image
+    // is taken, written back or written to until a device is bound again (bind,
+    // rebindAfterPairing).
+    static bool bindForPairing(const QByteArray &path, DeviceEventCallback callback);
+    // Binds the opened device again after a pairing: the receiver may talk to another
+    // mouse now, so the image is no longer taken as its own and is read anew.
+    static bool rebindAfterPairing(const QByteArray &path, DeviceEventCallback callback);
+
+    // A change reported by the bound device; false when the image is not that
+    // device's (nothing is changed then). Newer than every full read asked so far.
+    static bool patch(const std::function<void(FlashDataMap &)> &change);
+
+    // Refused: the image is not the opened device's, or not of the profile the mouse
+    // has now (its own image is on the way).
+    enum class SendResult { Sent, Failed, Offline, Refused };
+    // A user's write to the opened device: changes the image and sends it whole. A
+    // refused or failed send puts every byte back.
+    static SendResult patchAndSend(const std::function<void(FlashDataMap &)> &change);
+    // Sends the image as it stands to its own device; false when refused.
+    static bool send();
+    // Sends image whole to the opened device and, once the device took it, makes it
+    // the image.
+    static SendResult replaceAndSend(const FlashDataMap &image);
+
+    // Switches the opened mouse to profile (UsbServer_SetCurrentConfig); false when the
+    // library is bound to another device or the mouse refused. On success the image is
+    // of another profile until the new profile's image arrives.
+    static bool switchProfile(int profile);
+    // Clears the opened mouse's settings (UsbServer_SetClearSetting); false when the
+    // library is bound to another device or the mouse refused. On success the image is
+    // no longer the mouse's until the reset's read arrives.
+    static bool clearDeviceSettings();
+
+    // Asks the device for the whole image (UsbServer_ReadAllFlashData). An offline
+    // device gives no answer: its read is not waited for.
+    static void requestFullRead(bool online = true);
+
+    struct FullImage {
+        bool accepted = false;
+        // The answer to the read of a factory reset of this very mouse.
+        bool afterReset = false;
+        // The device the image came from.
+        DeviceAllInfo device;
+    };
+    // A decoded full image from the bound device. A stale one, or one of a device
+    // that is not the opened one, leaves the image alone; a current one replaces it.
+    static FullImage takeFullImage(const FlashDataMap &image);
+
+    struct ResetMouse {
+        bool known = false; // false: the clear went to a device bound before
+        bool opened = false; // the reset mouse is the opened device
+        DeviceAllInfo device;
+    };
+    // Event 9. It is the bound mouse's unless the clear command went to a device bound
+    // before, whose late report this is. For the opened mouse it arms
+    // resetKeyDefaultsPending and resetReadPending for the answer to the read asked now,
+    // and asks for it.
+    static ResetMouse armFactoryReset();
+    // Another device was opened: its reads and a reset of the old one no longer apply.
+    static void forgetDevice();
+
+    // The bound mouse names its active profile (event 14). A profile other than the
+    // one the image was read from makes the image stale until the next full read.
+    static void noteProfile(int profile);
+    static bool holdsOtherProfile();
+
+    // A read unanswered this long is lost. Time the application held the library's
+    // thread in a callback does not count: the answer could not be delivered then.
+    static constexpr qint64 ReadAnswerLimitMs = 3000;
+
+    // Marks the device-event callback's run on the library thread.
+    class CallbackScope
+    {
+    public:
+        CallbackScope();
+        ~CallbackScope();
+        CallbackScope(const CallbackScope &) = delete;
+        CallbackScope &operator=(const CallbackScope &) = delete;
+    };
+
+    // Empties the image and forgets reads, resets, profiles and the binding.
+    static void reset();
+};

@@ -1,0 +1,167 @@
+#include "core/devicelink/Worker.h"
+
+#include "core/devicelink/DeviceEventDispatcher.h"
+#include "core/devicelink/DeviceInfoFile.h"
+#include "core/devicelink/OpenedDevice.h"
+#include "core/devicelink/SettingsImage.h"
+#include "core/hub/Globals.h"
+#include "core/hub/PostMsg.h"
+#include "core/settings/ConfigIni.h"
+#include "hidusb/HIDUsb.h"
+
+#include <QTimer>
+#include <QtDebug>
+
+Worker::Worker(QObject * /*parent*/)
+    : QThread(nullptr)
+{
+    workerRunRequest = true;
+    rereadTimer.start();
+    OpenedDevice::setLibraryPath(QByteArray(&pathPlaceholder, 1));
+    lastOnline = false;
+
+    onlineTimer = new QTimer(this);
+    connect(onlineTimer, &QTimer::timeout, this, &Worker::SlotCheckOnline);
+    onlineTimer->setInterval(1300);
+    onlineTimer->start();
+
+    PostMsg::Connect(
+        SIGNAL(SigSelectMouseInfo(DeviceAllInfo)), this, SLOT(SlotSelectMouseInfo(DeviceAllInfo)));
+    PostMsg::Connect(SIGNAL(SigMainPageChange()), this, SLOT(SlotMainPageChange()));
+
+    showBatteryValue = ConfigTable::showBatteryValue();
+}
+
+Worker::~Worker()
+{
+    // The owner has waited for the pass; this only covers a worker deleted some other way.
+    wait();
+    if (onlineTimer && onlineTimer->parent() == this)
+        onlineTimer = nullptr;
+}
+
+void Worker::Stop()
+{
+    workerRunRequest = false;
+}
+
+void Worker::SlotSelectMouseInfo(DeviceAllInfo SelectInfo)
+{
+    // Reads and a factory reset of the device opened before belong to it alone.
+    if (SelectInfo.path != currentDevice.path)
+        SettingsImage::forgetDevice();
+    OpenedDevice::select(SelectInfo);
+    OpenedDevice::setCacheName(DeviceInfoFile::CacheName(SelectInfo));
+}
+
+void Worker::SlotMainPageChange()
+{
+    attachedOnline = false;
+}
+
+void Worker::run()
+{
+    if (!workerRunRequest)
+        return;
+    // One copy for the whole pass: the GUI thread may open another device or point
+    // devicePath elsewhere meanwhile.
+    const QByteArray path = OpenedDevice::libraryPath();
+    const DeviceAllInfo device = OpenedDevice::snapshot();
+    if (!lastOnline)
+        lastOnline = UsbFinderC_GetDeviceOnLine(path.constData());
+
+    // A pass before the opened device's library path is known binds the old path; the
+    // next pass must bind again.
+    const bool unchanged = device.path == attachedPath && path == attachedLibraryPath
+        && device.mode == attachedMode
+        && attachedOnline == lastOnline && !deviceStatusChanged;
+    if (!unchanged && mainPageActive == 1) {
+        PostMsg *hub = PostMsg::Instance();
+        // A second answer: lastOnline keeps the first one, which attachedOnline records below.
+        const bool online = UsbFinderC_GetDeviceOnLine(path.constData());
+        // Reaches currentDevice on the GUI thread before the signals below.
+        OpenedDevice::setOnline(device.path, online);
+        if (online) {
+            if (deviceStatusChanged) {
+                emit hub->SigUpDataParam(1);
+                deviceStatusChanged = false;
+            } else if (!settingsBusy) {
+                emit hub->SigUpDataParam(0);
+            }
+        } else {
+            deviceOffline = true;
+            FlashDataMap cached;
+            if (ReadDeviceInfoFile(OpenedDevice::cacheName(), &cached)) {
+                // Blocking connections: each page has filled itself before the next copy goes out.
+                emit hub->SigUpDataLightUIButton(cached);
+                emit hub->SigUpDataLightLight(cached);
+                emit hub->SigUpDataLightSensor(cached);
+                emit hub->SigForm();
+            } else {
+                emit hub->SigFormReset();
+            }
+        }
+
+        attachedPath = device.path;
+        attachedLibraryPath = path;
+        attachedMode = device.mode;
+
+        // Attached even while offline, so the device's events arrive as soon as it answers.
+        SettingsImage::bind(path, device, DeviceDataCallback);
+        qDebug() << "OnlinA";
+        UsbServer_SetPCDriverStatus(true);
+        SettingsImage::requestFullRead(online);
+        attachedOnline = lastOnline.load();
+        qDebug() << "OnlinB";
+    }
+
+    deviceDataReady = lastOnline.load();
+    workerRunRequest = false;
+}
+
+void Worker::SlotCheckOnline()
+{
+    if (deviceOffline) {
+        if (mainPageActive == 0) {
+            if (currentDevice.mode != 0)
+                deviceOffline = false;
+        } else if (upgradeIdle) {
+            lastOnline = UsbFinderC_GetDeviceOnLine(devicePath.constData());
+            attachedOnline = false;
+            if (!lastOnline)
+                return;
+            emit PostMsg::Instance()->SigCloseOffOnline();
+            deviceOffline = false;
+        }
+    }
+    ReadDeferredStatus();
+    if (lastOnline && rereadWhenOnline) {
+        rereadWhenOnline = false;
+        workerRunRequest = true;
+        StartPass();
+    }
+}
+
+void (*Worker::afterStartForTests)() = nullptr;
+
+void Worker::StartPass()
+{
+    start(QThread::InheritPriority);
+    if (afterStartForTests)
+        afterStartForTests();
+}
+
+void SelectDeviceAndStartWorker(DeviceAllInfo record)
+{
+    const QByteArray path = record.path.toUtf8();
+    if (UsbFinderC_GetDeviceOnLine(path.constData())) {
+        // Reads and a factory reset of the device opened before belong to it alone.
+        if (record.path != currentDevice.path)
+            SettingsImage::forgetDevice();
+        OpenedDevice::select(record);
+        OpenedDevice::setLibraryPath(path);
+    }
+    workerRunRequest = true;
+    if (workerThread)
+        workerThread->StartPass();
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "core/hub/DeviceAllInfo.h"
+
+#include <QString>
+#include <QThread>
+
+// Binds the device library to the opened device: one pass of run() per start, no
+// event loop. The object itself lives on the GUI thread, so its slots and the online
+// poll run there; only run() executes on the worker thread.
+class Worker : public QThread
+{
+    Q_OBJECT
+public:
+    explicit Worker(QObject *parent = nullptr);
+    ~Worker() override;
+
+    // Clears the run request; the owner then waits for a running pass to end.
+    void Stop();
+    // Starts a pass on the worker thread. Every start goes through here.
+    void StartPass();
+    // Tests only: called on the starting thread right after a pass was started, so a
+    // test can hold that thread while the new one takes its first step.
+    static void (*afterStartForTests)();
+
+public slots:
+    void SlotSelectMouseInfo(DeviceAllInfo SelectInfo);
+    void SlotMainPageChange();
+    void SlotCheckOnline();
+
+protected:
+    void run() override;
+
+private:
+    char pathPlaceholder = 'a'; // devicePath until a device is opened: no device has this path
+    int attachedMode = 0;
+    QString attachedPath;
+    QByteArray attachedLibraryPath;
+};
+
+// Takes the record as the opened device when it answers, then starts the worker.
+void SelectDeviceAndStartWorker(DeviceAllInfo record);

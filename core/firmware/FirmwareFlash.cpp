@@ -1,0 +1,50 @@
+#include "core/firmware/FirmwareFlash.h"
+
+#include "core/firmware/FirmwareRegistry.h"
+#include "core/firmware/UpgradeProtocol.h"
+#include "hidusb/HIDUsb.h"
+
+namespace
+{
+const int LibraryUpgradeArgument = 10000;
+} // namespace
+
+FirmwareFlash::FirmwareFlash(std::function<void()> onStall, QObject *watchdogParent)
+    : m_watchdog(new UpgradeWatchdog(std::move(onStall), watchdogParent))
+{
+}
+
+bool FirmwareFlash::take(const QList<QByteArray> &images)
+{
+    m_image = images.isEmpty() ? QByteArray() : images.first();
+    return !m_image.isEmpty();
+}
+
+bool FirmwareFlash::start(int imageType, int receiverClass, int cid, int mid, Callback callback)
+{
+    m_watchdog->arm();
+    m_recordBefore = FirmwareRegistry::MarkFlashStarting(imageType, receiverClass, cid, mid);
+    const bool started = UsbUpgrade_Start(reinterpret_cast<const uint8_t *>(m_image.constData()),
+        m_image.size(), callback, LibraryUpgradeArgument);
+    if (!started) {
+        m_watchdog->disarm();
+        FirmwareRegistry::RestoreUpdateFailInfo(m_recordBefore);
+    }
+    return started;
+}
+
+void FirmwareFlash::heard()
+{
+    m_watchdog->arm();
+}
+
+void FirmwareFlash::disarm()
+{
+    m_watchdog->disarm();
+}
+
+void FirmwareFlash::finish()
+{
+    m_image.clear();
+    m_watchdog->disarm();
+}

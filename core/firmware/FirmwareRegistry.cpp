@@ -1,0 +1,61 @@
+#include "core/firmware/FirmwareRegistry.h"
+
+#include "core/platform/Registry.h"
+#include "core/settings/ConfigIni.h"
+
+namespace
+{
+const QString UpdateFailInfoName = QStringLiteral("UpdateFailInfo");
+}
+
+QString FirmwareRegistry::MouseVersionName(const QString &cidText, const QString &midText)
+{
+    return QStringLiteral("MouseVer") + cidText + midText;
+}
+
+QString FirmwareRegistry::MouseVersionNameOf(int driveIndex)
+{
+    return MouseVersionName(ConfigTable::cidText(), ConfigTable::midText(driveIndex));
+}
+
+void FirmwareRegistry::WriteMouseVersion(int driveIndex, const QString &versionText)
+{
+    openFirmwareRegistry()->setValue(MouseVersionNameOf(driveIndex), versionText);
+}
+
+QString FirmwareRegistry::ReadMouseVersion(int driveIndex)
+{
+    return openFirmwareRegistry()->value(MouseVersionNameOf(driveIndex));
+}
+
+void FirmwareRegistry::WriteUpdateFailInfo(int imageType, int receiverClass, int cid, int mid)
+{
+    openFirmwareRegistry()->setValue(UpdateFailInfoName,
+        QStringLiteral("%1,%2,%3,%4").arg(imageType).arg(receiverClass).arg(cid).arg(mid));
+}
+
+QString FirmwareRegistry::ReadUpdateFailInfo()
+{
+    return openFirmwareRegistry()->value(UpdateFailInfoName);
+}
+
+void FirmwareRegistry::RemoveUpdateFailInfo()
+{
+    openFirmwareRegistry()->remove(UpdateFailInfoName);
+}
+
+QString FirmwareRegistry::MarkFlashStarting(int imageType, int receiverClass, int cid, int mid)
+{
+    const QString before = ReadUpdateFailInfo();
+    WriteUpdateFailInfo(imageType, receiverClass, cid, mid);
+    return before;
+}
+
+void FirmwareRegistry::RestoreUpdateFailInfo(const QString &record)
+{
+    if (record.isEmpty()) {
+        RemoveUpdateFailInfo();
+        return;
+    }
+    openFirmwareRegistry()->setValue(UpdateFailInfoName, record);
+}

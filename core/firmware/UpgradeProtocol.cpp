@@ -1,0 +1,161 @@
+#include "core/firmware/UpgradeProtocol.h"
+
+#include "core/firmware/FirmwareChecks.h"
+#include "core/firmware/FirmwareImage.h"
+#include "core/firmware/FirmwareRegistry.h"
+#include "core/hub/Globals.h"
+#include "core/hub/PostMsg.h"
+#include "core/platform/AppPaths.h"
+#include "core/platform/Clock.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+
+UpgradeMessage UpgradeMessage::FromBytes(const uint8_t *bytes)
+{
+    UpgradeMessage m;
+    if (bytes) {
+        m.messageClass = bytes[0];
+        m.kind = bytes[1];
+        m.value = bytes[2];
+    }
+    return m;
+}
+
+void UpgradeRelay::post(const uint8_t *message, Handler handler)
+{
+    const UpgradeMessage copy = UpgradeMessage::FromBytes(message);
+    if (!handler)
+        return;
+    postJob([copy, handler] { handler(copy); });
+}
+
+void UpgradeRelay::postJob(std::function<void()> job)
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app || !job)
+        return;
+    QMetaObject::invokeMethod(app, std::move(job), Qt::QueuedConnection);
+}
+
+UpgradeWatchdog::UpgradeWatchdog(std::function<void()> onStall, QObject *parent)
+    : QObject(parent)
+    , m_onStall(std::move(onStall))
+{
+    // Polls rather than waits a whole time-out, so a test that advances the clock
+    // sees the stall within a moment.
+    m_poll.setInterval(200);
+    connect(&m_poll, &QTimer::timeout, this, &UpgradeWatchdog::check);
+}
+
+void UpgradeWatchdog::arm()
+{
+    m_lastSign = Clock::nowMs();
+    m_poll.start();
+}
+
+void UpgradeWatchdog::disarm()
+{
+    m_poll.stop();
+}
+
+void UpgradeWatchdog::check()
+{
+    if (Clock::nowMs() - m_lastSign < UpgradeStallTimeoutMs)
+        return;
+    m_poll.stop();
+    if (m_onStall)
+        m_onStall();
+}
+
+namespace
+{
+UpgradeProtocol::SettingsMessageFilter settingsMessageFilter = nullptr;
+
+void deliverSettingsMessage(const UpgradeMessage &message)
+{
+    if (settingsMessageFilter && !settingsMessageFilter(message))
+        return;
+    UpgradeProtocol::HandleSettingsMessage(message);
+}
+} // namespace
+
+void UpgradeProtocol::SetSettingsMessageFilter(SettingsMessageFilter filter)
+{
+    settingsMessageFilter = filter;
+}
+
+void ReceiverUpgradeCallback(const uint8_t *message)
+{
+    UpgradeRelay::post(message, &deliverSettingsMessage);
+}
+
+void MouseUpgradeCallback(const uint8_t *message)
+{
+    UpgradeRelay::post(message, &deliverSettingsMessage);
+}
+
+QString UpgradeProtocol::UpgradeLogPath()
+{
+    return AppDataDir() + QStringLiteral("/Exception/UpDateLog.txt");
+}
+
+void UpgradeProtocol::TouchUpgradeLog()
+{
+    const QString path = UpgradeLogPath();
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
+        file.close();
+}
+
+QString UpgradeProtocol::FirstImageVersionText(const QList<QByteArray> &images)
+{
+    if (images.isEmpty())
+        return QString();
+    const FirmwareImage image = FirmwareImage::FromBytes(images.first());
+    return image.isValid() ? FirmwareImage::VersionText(image.version()) : QString();
+}
+
+void UpgradeProtocol::HandleSettingsMessage(const UpgradeMessage &m)
+{
+    PostMsg *hub = PostMsg::Instance();
+    if (m.isProgress()) {
+        if (receiverUpgradeState == UpgradeFlashing)
+            emit hub->SigProgress(upgradePlan == 1 ? m.value : m.value / 2, 0);
+        if (mouseUpgradeState == UpgradeFlashing)
+            emit hub->SigProgress(upgradePlan == 1 ? m.value : m.value / 2 + 50, 0);
+        return;
+    }
+    if (m.succeeded()) {
+        if (receiverUpgradeState == UpgradeFlashing) {
+            receiverUpgradeState = UpgradeDone;
+            const QString text = FirstImageVersionText(upgradeImageList);
+            // A receiver image that the mouse image follows reports no success of its own.
+            if (upgradePlan == 1)
+                emit hub->SigProgress(0, 2);
+            emit hub->SigLabelText(0, text);
+        }
+        if (mouseUpgradeState == UpgradeFlashing) {
+            mouseUpgradeState = UpgradeDone;
+            const QString text = FirstImageVersionText(upgradeImageList);
+            FirmwareRegistry::WriteMouseVersion(currentDevice.driveIndex, text);
+            emit hub->SigProgress(0, 2);
+            emit hub->SigLabelText(1, text);
+        }
+        FirmwareRegistry::RemoveUpdateFailInfo();
+        return;
+    }
+    if (m.isDone()) {
+        TouchUpgradeLog();
+        mouseUpdateAvailable = false;
+        receiverUpdateAvailable = false;
+        if (receiverUpgradeState == UpgradeFlashing)
+            receiverUpgradeState = UpgradeFailed;
+        if (mouseUpgradeState == UpgradeFlashing)
+            mouseUpgradeState = UpgradeFailed;
+        emit hub->SigProgress(0, 1);
+        FirmwareRegistry::WriteUpdateFailInfo(runningImageType, receiverClass, configCid, configMid);
+    }
+}

@@ -1,0 +1,95 @@
+#include "core/platform/AutoStart.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace
+{
+QString configHome()
+{
+    const QString xdg = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (!xdg.isEmpty() && QDir::isAbsolutePath(xdg))
+        return xdg;
+    return QDir::homePath() + QStringLiteral("/.config");
+}
+
+// Characters that make a desktop-entry argument need quotes.
+bool needsQuotes(const QString &arg)
+{
+    static const QString reserved = QStringLiteral(" \t\n\"'\\><~|&;$*?#()`");
+    for (const QChar c : arg) {
+        if (reserved.contains(c))
+            return true;
+    }
+    return arg.isEmpty();
+}
+
+// A string value of a desktop entry: a backslash, a line break, a tab and a carriage
+// return are written as escape sequences.
+QString escapeString(const QString &value)
+{
+    QString out;
+    for (const QChar c : value) {
+        if (c == QLatin1Char('\\'))
+            out += QStringLiteral("\\\\");
+        else if (c == QLatin1Char('\n'))
+            out += QStringLiteral("\\n");
+        else if (c == QLatin1Char('\t'))
+            out += QStringLiteral("\\t");
+        else if (c == QLatin1Char('\r'))
+            out += QStringLiteral("\\r");
+        else
+            out += c;
+    }
+    return out;
+}
+} // namespace
+
+QString AutoStart::entryPath(const QString &name)
+{
+    QString file = name;
+    file.replace(QLatin1Char('/'), QLatin1Char('_'));
+    return configHome() + QStringLiteral("/autostart/") + file + QStringLiteral(".desktop");
+}
+
+QString AutoStart::execValue(const QString &programPath)
+{
+    QString arg;
+    if (needsQuotes(programPath)) {
+        arg = QStringLiteral("\"");
+        for (const QChar c : programPath) {
+            if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$')
+                || c == QLatin1Char('\\'))
+                arg += QLatin1Char('\\');
+            arg += c;
+        }
+        arg += QLatin1Char('"');
+    } else {
+        arg = programPath;
+    }
+    // The quoting escapes are read after the string escapes, so their backslashes are
+    // escaped once more; a percent sign would start a field code.
+    return escapeString(arg).replace(QLatin1Char('%'), QStringLiteral("%%"));
+}
+
+bool AutoStart::enable(const QString &name, const QString &programPath)
+{
+    const QString path = entryPath(name);
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        return false;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    const QString text = QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nExec=%2\n")
+                             .arg(escapeString(name), execValue(programPath));
+    file.write(text.toUtf8());
+    return file.commit();
+}
+
+bool AutoStart::disable(const QString &name)
+{
+    QFile file(entryPath(name));
+    return !file.exists() || file.remove();
+}

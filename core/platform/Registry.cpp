@@ -1,0 +1,58 @@
+#include "core/platform/Registry.h"
+
+#include "core/platform/AppName.h"
+
+#include <QDir>
+
+namespace
+{
+QString keyFile(const QString &keyPath)
+{
+    QString path = keyPath;
+    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (base.isEmpty())
+        base = QDir::homePath() + QStringLiteral("/.config");
+    return base + QLatin1Char('/') + path + QStringLiteral(".conf");
+}
+} // namespace
+
+RegistryKey::RegistryKey(const QString &keyPath)
+    : m_file(keyFile(keyPath), false, MaxFileBytes)
+{
+}
+
+QString RegistryKey::value(const QString &name) const
+{
+    return m_file.read().text(QString(), name);
+}
+
+bool RegistryKey::contains(const QString &name) const
+{
+    return m_file.read().contains(QString(), name);
+}
+
+bool RegistryKey::setValue(const QString &name, const QString &text)
+{
+    return m_file.update([&](IniText &ini) { ini.setText(QString(), name, text); });
+}
+
+bool RegistryKey::remove(const QString &name)
+{
+    return m_file.update([&](IniText &ini) { ini.remove(QString(), name); });
+}
+
+bool RegistryKey::clear()
+{
+    return m_file.update([](IniText &ini) { ini.clear(); });
+}
+
+std::unique_ptr<RegistryKey> openUserRegistryKey(const QString &keyPath)
+{
+    return std::make_unique<RegistryKey>(keyPath);
+}
+
+std::unique_ptr<RegistryKey> openFirmwareRegistry()
+{
+    return openUserRegistryKey(QStringLiteral("Software/%1/%1/Mouse Drive Test").arg(AppName));
+}

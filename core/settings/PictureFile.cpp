@@ -1,0 +1,105 @@
+#include "core/settings/PictureFile.h"
+
+#include "core/platform/AppPaths.h"
+#include "io/BoundedFile.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QDirIterator>
+#include <QImageReader>
+#include <QTemporaryDir>
+
+namespace
+{
+// Far more than the skin ships; a folder of more is not looked through further.
+constexpr int MaxSkinEntries = 8192;
+
+// Set once at start, before any window names a picture; empty while the shipped
+// folder is named as it is.
+QString screenedFolder;
+
+// The picture's bytes, which stop reading once asked to: the decoder then gives up at
+// its next read instead of finishing a picture nobody will see.
+class StoppableBuffer : public QBuffer
+{
+public:
+    StoppableBuffer(const QByteArray &bytes, const std::atomic<bool> *stop)
+        : m_stop(stop)
+    {
+        setData(bytes);
+    }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        return m_stop && *m_stop ? -1 : QBuffer::readData(data, maxSize);
+    }
+
+private:
+    const std::atomic<bool> *m_stop;
+};
+} // namespace
+
+QImage PictureFile::decode(const QByteArray &bytes, const std::atomic<bool> *stop)
+{
+    if (bytes.isEmpty())
+        return QImage();
+    StoppableBuffer buffer(bytes, stop);
+    buffer.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    QImageReader reader(&buffer);
+    const QSize size = reader.size();
+    // A header that claims more than a window could show is not a skin picture.
+    if (!size.isValid() || size.width() > MaxSide || size.height() > MaxSide)
+        return QImage();
+    QImage image = reader.read();
+    if (image.width() > MaxSide || image.height() > MaxSide)
+        return QImage();
+    return image;
+}
+
+QImage PictureFile::read(const QString &path, const std::atomic<bool> *stop)
+{
+    return decode(BoundedFile::readOrEmpty(path, MaxFileBytes), stop);
+}
+
+QString PictureFile::skinFolder()
+{
+    return screenedFolder.isEmpty() ? AppDir() + QStringLiteral("/Picture") : screenedFolder;
+}
+
+void PictureFile::screenSkinFolder()
+{
+    const QString folder = AppDir() + QStringLiteral("/Picture");
+    QStringList sound;
+    bool refused = false;
+    // Links are followed (a folder of links is a sound install) and never twice to the
+    // same folder; FIFOs, devices and sockets are listed as System entries.
+    QDirIterator entries(folder, QDir::Files | QDir::System | QDir::Hidden,
+        QDirIterator::Subdirectories | QDirIterator::FollowSymlinks);
+    for (int seen = 0; entries.hasNext(); ++seen) {
+        if (seen == MaxSkinEntries) {
+            refused = true;
+            break;
+        }
+        entries.next();
+        const QFileInfo entry = entries.fileInfo();
+        if (entry.isFile() && entry.size() <= MaxFileBytes)
+            sound << entry.filePath().mid(folder.size() + 1);
+        else
+            refused = true;
+    }
+    if (!refused)
+        return;
+    // Removed when the process ends.
+    static QTemporaryDir links(QDir::tempPath() + QStringLiteral("/VarndelPictures-XXXXXX"));
+    // Without a folder of links no picture is named at all rather than one that blocks:
+    // nothing can lie beneath a device.
+    screenedFolder = links.isValid() ? links.path() : QStringLiteral("/dev/null/Picture");
+    if (!links.isValid())
+        return;
+    for (const QString &name : qAsConst(sound)) {
+        const QString link = screenedFolder + QLatin1Char('/') + name;
+        QDir().mkpath(QFileInfo(link).path());
+        QFile::link(folder + QLatin1Char('/') + name, link);
+    }
+}

@@ -1,0 +1,121 @@
+#include "widgets/app/Startup.h"
+
+#include "core/app/StartupScenario.h"
+#include "core/hub/Globals.h"
+#include "core/platform/AppPaths.h"
+#include "core/platform/CrashDumpHandler.h"
+#include "core/platform/FontconfigWarmup.h"
+#include "core/platform/PlatformChoices.h"
+#include "core/platform/Screen.h"
+#include "core/platform/SingleInstance.h"
+#include "core/settings/LanguageLoader.h"
+#include "core/settings/PictureFile.h"
+#include "widgets/common/PictureCache.h"
+#include "widgets/common/ProcessFrame.h"
+#include "widgets/dialogs/ExeIsRun.h"
+#include "widgets/platform/DialogSeam.h"
+#include "widgets/shell/DialogMain.h"
+
+#include <QApplication>
+#include <QPixmapCache>
+#include <QThreadPool>
+#include <QTimer>
+#include <cstdio>
+#include <cstdlib>
+
+namespace
+{
+const int PictureCacheKb = 48 * 1024;
+const int PoolThreadIdleMs = 100;
+
+// run.sh without a display: save a picture of the main window, then optionally quit.
+void scheduleScreenshot(QWidget *window)
+{
+    const QString path = qEnvironmentVariable("VARNDEL_SCREENSHOT");
+    if (path.isEmpty())
+        return;
+    QTimer::singleShot(2500, window, [window, path]() {
+        window->grab().save(path, "PNG");
+        if (qEnvironmentVariableIsSet("VARNDEL_QUIT_AFTER_SCREENSHOT"))
+            QCoreApplication::exit(0);
+    });
+}
+} // namespace
+
+int runApplication(int argc, char *argv[])
+{
+    // First of all: a shipped or stored file that crashes its reader must leave a report.
+    CrashDumpHandler crashHandler;
+    crashHandler.InstallExceptionFilter();
+    FontconfigWarmup fonts;
+    ProcessFrame::prepareDataFolders();
+    PlatformChoices platformChoices;
+    const QString factor = ProcessFrame::scaleFactorText(Screen::primaryWidth());
+    if (!factor.isEmpty())
+        qputenv("QT_SCALE_FACTOR", factor.toLatin1());
+    PurgeOldFiles(AppDataDir() + QStringLiteral("/Log"));
+    PurgeOldFiles(AppDataDir() + QStringLiteral("/Exception"));
+
+    QApplication app(argc, argv);
+    Screen::releaseServerConnection();
+    // Before any window names a picture in its style sheet, the notice of a second
+    // start included.
+    PictureFile::screenSkinFolder();
+    // Every picture of the skin decoded once: the window-sized backgrounds alone
+    // would overflow Qt's default cache and be decoded again on each restyle.
+    QPixmapCache::setCacheLimit(PictureCacheKb);
+    // Qt converts large pictures on threads of its global pool, which otherwise wait
+    // 30 s for more work and are then ended one by one as the application object goes.
+    QThreadPool::globalInstance()->setExpiryTimeout(PoolThreadIdleMs);
+    const int dpi = Screen::logicalDpiX();
+
+    SingleInstance guard(AppName);
+    if (guard.anotherIsRunning()) {
+        fonts.wait();
+        ExeIsRun notice(nullptr);
+        runModal(&notice);
+        return 0;
+    }
+    guard.claim();
+    // A scenario of the simulated devices may also bring firmware images and a failed
+    // upgrade on record; both must be in place before the device list first looks.
+    const QString scenario = StartupScenario::fromEnvironment();
+    if (!scenario.isEmpty())
+        StartupScenario::apply(scenario);
+    // Read while the fonts are set up for the first window, which then takes them.
+    LanguageLoader::PreloadLanguageTexts(AppDir() + QStringLiteral("/Language"));
+
+    // The device list's window-sized background decodes while the windows are built
+    // (the configuration window's decodes when it is about to show, so that it is not
+    // held in memory while only the device list shows). The decoder stops before the
+    // application object goes.
+    PictureCache::instance().preload({ PictureFile::skinFolder() + QStringLiteral("/DialogChange/MainBack.png") });
+    struct StopPreload {
+        ~StopPreload() { PictureCache::instance().stopPreload(); }
+    } stopPreload;
+
+    // Kept until the process ends (a static root, so not a leak): deleting the window
+    // would only give back its pages' memory, which the process gives back whole, and
+    // it would take longer than the rest of leaving. What its destructor ends that
+    // anyone could see, StopForExit() ends.
+    static DialogMain *top = nullptr;
+    fonts.wait();
+    top = new DialogMain(nullptr);
+    // The process ends with the top window, not with the last visible window: while
+    // it sits in the tray, a notice that closes must not end the application.
+    app.setQuitOnLastWindowClosed(false);
+    QObject::connect(top, &QDialog::finished, &app, &QCoreApplication::quit);
+    top->ScaleFonts(ProcessFrame::fontScaleFactor(dpi));
+    top->show();
+    platformChoices.firstWindowShown();
+    scheduleScreenshot(top);
+    const int result = app.exec();
+    top->StopForExit();
+    // All that anyone could see has ended: StopForExit ends it for the windows, and the
+    // device library's pending writes go out with the exit handlers. The application
+    // object and its windows are left to the process's end, as the tray's exit leaves
+    // them: taking them apart one by one was most of the time leaving took.
+    PictureCache::instance().stopPreload();
+    std::fflush(nullptr);
+    std::exit(result);
+}

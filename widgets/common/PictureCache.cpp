@@ -1,0 +1,83 @@
+#include "widgets/common/PictureCache.h"
+
+#include "core/settings/PictureFile.h"
+
+#include <thread>
+
+PictureCache &PictureCache::instance()
+{
+    // Never destroyed: the windows that show its pictures stay until the process ends,
+    // and freeing them one by one would only hold the exit up.
+    static PictureCache *cache = new PictureCache;
+    return *cache;
+}
+
+void PictureCache::stopPreload()
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_stop = true;
+    m_pending.clear();
+    // The decoder ends on its own (it is detached, so nothing is left to join at exit);
+    // wait only while it is still inside Qt's image code.
+    m_decoded.wait(lock, [this] { return !m_decoding; });
+}
+
+void PictureCache::preload(const QStringList &paths)
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    if (m_stop)
+        return;
+    bool added = false;
+    for (const QString &path : paths) {
+        if (m_pending.contains(path) || m_images.contains(path) || m_pixmaps.contains(path))
+            continue;
+        m_pending.append(path);
+        added = true;
+    }
+    // A decoder still running takes the new files in turn.
+    if (!added || m_decoding)
+        return;
+    m_decoding = true;
+    std::thread([this] { decodePending(); }).detach();
+}
+
+void PictureCache::decodePending()
+{
+    for (;;) {
+        QString path;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_stop || m_pending.isEmpty()) {
+                m_decoding = false;
+                m_decoded.notify_all();
+                return;
+            }
+            path = m_pending.first();
+        }
+        QImage image = PictureFile::read(path, &m_stop);
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_images.insert(path, image);
+        m_pending.removeOne(path);
+        m_decoded.notify_all();
+    }
+}
+
+QPixmap PictureCache::pixmap(const QString &path)
+{
+    const auto cached = m_pixmaps.constFind(path);
+    if (cached != m_pixmaps.constEnd())
+        return *cached;
+    QImage image;
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_decoded.wait(lock, [&] { return !m_pending.contains(path); });
+        image = m_images.take(path);
+    }
+    // A picture the thread did not decode (never handed to it, or dropped at stop) is
+    // decoded here, under the same bounds.
+    if (image.isNull())
+        image = PictureFile::read(path);
+    const QPixmap picture = QPixmap::fromImage(std::move(image));
+    m_pixmaps.insert(path, picture);
+    return picture;
+}

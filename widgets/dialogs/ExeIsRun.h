@@ -1,0 +1,45 @@
+#pragma once
+
+#include "core/settings/LanguageLoader.h"
+#include "widgets/dialogs/NoticeDialog.h"
+
+#include <QJsonValue>
+
+namespace Ui
+{
+class ExeIsRun;
+}
+
+// The notice that another instance runs already. Start-up shows it before the text
+// tables exist, so it reads its few texts from the stored language's file itself,
+// with the main tables' loader walking into a table of the notice's own.
+// The macro page reuses it for two plain messages.
+class ExeIsRun : public NoticeDialog
+{
+    Q_OBJECT
+public:
+    explicit ExeIsRun(QWidget *parent = nullptr);
+    ~ExeIsRun() override;
+
+    void LoadLanguageFile(QString path);
+    void WalkLanguageJson(QJsonValue value, QString key);
+    void ShowSelectMacroFirst();
+    void ShowStopRecordFirst();
+
+    // The language file read for a language index.
+    static QString languageFilePath(int index);
+
+private slots:
+    void on_NewHong_clicked();
+    void on_CloseButton_clicked();
+    void SlotChangeLanguage(int index);
+
+private:
+    void applyTexts(const LanguageSectionTexts &texts);
+
+    Ui::ExeIsRun *ui;
+    QString selectMacroFirstText;
+    QString stopRecordFirstText;
+    // Its walk state carries over from one file to the next, as the start-up load's does.
+    LanguageLoader languageWalk;
+};

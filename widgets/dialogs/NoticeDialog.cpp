@@ -1,0 +1,56 @@
+#include "widgets/dialogs/NoticeDialog.h"
+
+#include "core/platform/Screen.h"
+#include "core/settings/ConfigIni.h"
+#include "core/settings/PictureFile.h"
+#include "widgets/common/ProcessFrame.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QToolButton>
+
+NoticeDialog::NoticeDialog(QWidget *parent)
+    : QDialog(parent)
+    , pictureDir(PictureFile::skinFolder() + QStringLiteral("/WarningDialog/"))
+{
+}
+
+void NoticeDialog::applySkin(
+    QFrame *frame, QLabel *label, QToolButton *closeButton, const QList<QToolButton *> &okButtons)
+{
+    setWindowFlags(Qt::SubWindow | Qt::BypassWindowManagerHint | Qt::FramelessWindowHint
+        | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint);
+
+    label->setStyleSheet(
+        QStringLiteral("QLabel{color: %1;}").arg(ConfigTable::colorRgb(ConfigTable::SkinColor::Label)));
+
+    if (!okButtons.isEmpty()) {
+        const QString okSheet
+            = QStringLiteral("QToolButton{border:0px;background-position:center;background-repeat:no-repeat;"
+                             "color: %1;border-image: url(%2Confirm.png);}"
+                             "QToolButton:pressed{border-image: url(%2ConfirmClick.png); }")
+                  .arg(ConfigTable::colorRgb(ConfigTable::SkinColor::Button), pictureDir);
+        for (QToolButton *button : okButtons)
+            button->setStyleSheet(okSheet);
+    }
+
+    // The wait dialog has no close button.
+    if (closeButton) {
+        closeButton->setStyleSheet(QStringLiteral(
+            "QToolButton{border:0px;background-image: url(%1Close.png);background-position:center;"
+            "background-repeat:no-repeat;}"
+            "QToolButton:hover{background-image: url(%1CloseHover.png);}"
+            "QToolButton:pressed{background-image: url(%1CloseClick.png);}")
+                                       .arg(pictureDir));
+    }
+
+    frame->setStyleSheet(
+        QStringLiteral("#%1{border:0px;background-position:center;background-repeat:no-repeat;"
+                       "background-image: url(%2BackGround.png);}")
+            .arg(frame->objectName(), pictureDir));
+}
+
+void NoticeDialog::scaleFontsToScreen()
+{
+    ScaleWidgetFonts(this, ProcessFrame::fontScaleFactor(Screen::logicalDpiX()));
+}

@@ -1,0 +1,158 @@
+#include "widgets/dialogs/UpDataParam.h"
+#include "ui_UpDataParam.h"
+
+#include "core/devicelink/DeviceInfoFile.h"
+#include "core/devicelink/OpenedDevice.h"
+#include "core/devicelink/SettingsFile.h"
+#include "core/devicelink/SettingsImage.h"
+#include "core/devicelink/SettingsWriters.h"
+#include "core/hub/Globals.h"
+#include "core/hub/PostMsg.h"
+#include "core/platform/Clock.h"
+#include "core/settings/ConfigIni.h"
+#include "core/settings/LanguageTables.h"
+#include "widgets/common/DialogPlacement.h"
+#include "widgets/dialogs/InportFail.h"
+#include "widgets/platform/DialogSeam.h"
+
+#include <QTimer>
+#include <cstring>
+
+namespace
+{
+const int WaitTimeoutMs = 2500;
+const int PageRefreshTests = 12;
+const int PageRefreshStepMs = 500;
+const int ResetSettleMs = 2000;
+const int ImportSettleSteps = 5;
+
+void publishImage(const FlashDataMap &image)
+{
+    PostMsg *hub = PostMsg::Instance();
+    emit hub->SigUpDataLightUIA(image);
+    emit hub->SigUpDataSensorUIB(image);
+    emit hub->SigUpDataButtonUIC(image);
+    emit hub->SigFormB();
+}
+} // namespace
+
+UpDataParam::UpDataParam(QWidget *parent)
+    : NoticeDialog(parent)
+    , ui(new Ui::UpDataParam)
+{
+    ui->setupUi(this);
+    applySkin(ui->UpDataParamA, ui->label, nullptr, {});
+    timer = new QTimer(this);
+    PostMsg::Connect(SIGNAL(SigAllLanguage(int)), this, SLOT(SlotAllLanguage(int)));
+    connect(timer, &QTimer::timeout, this, &UpDataParam::onTimeupDestroy);
+    SlotAllLanguage(languageIndex);
+    scaleFontsToScreen();
+}
+
+UpDataParam::~UpDataParam()
+{
+    delete ui;
+}
+
+void UpDataParam::StartTimer()
+{
+    timer->setSingleShot(true);
+    timer->start(WaitTimeoutMs);
+}
+
+void UpDataParam::SlotAllLanguage(int index)
+{
+    ui->label->setText(languageText(LanguageTables::infoTips, QStringLiteral("DialogUpdating"), index));
+}
+
+bool UpDataParam::waitForPageRefresh()
+{
+    for (int test = 0; test < PageRefreshTests; ++test) {
+        if (lightPageRefreshed && sensorPageRefreshed && keyPageRefreshed)
+            return true;
+        waitProcessingEvents(PageRefreshStepMs);
+    }
+    return false;
+}
+
+void UpDataParam::onTimeupDestroy()
+{
+    emit PostMsg::Instance()->SigSetver(4);
+
+    if (resetWait) {
+        const bool refreshed = waitForPageRefresh();
+        // The device is still settling after its reset; keep the notice up a little longer.
+        Sleep(ResetSettleMs);
+        close();
+        if (!refreshed)
+            emit PostMsg::Instance()->SigMouseOffLineo(0);
+    } else if (importRequested) {
+        runImport();
+    } else {
+        runPlainWait();
+    }
+}
+
+void UpDataParam::runImport()
+{
+    FlashDataMap buffer;
+    std::memset(&buffer, 0, sizeof buffer);
+    importResult = ImportConfigFile(importPath, reinterpret_cast<unsigned char *>(&buffer));
+    bool sendFailed = false;
+    if (importResult != 0) {
+        InportFail notice(nullptr);
+        placeDialogOver(&notice, this);
+        runModal(&notice);
+    } else if (!SetFlashImage(buffer)) {
+        // The pages must not show settings the device never got: the image stays as
+        // it was and the user is told the mouse did not answer.
+        sendFailed = true;
+    } else {
+        publishImage(SettingsImage::snapshot());
+        // Let the pages refill while the notice still stands.
+        for (int step = 0; step < ImportSettleSteps; ++step)
+            waitProcessingEvents(PageRefreshStepMs);
+    }
+    importRequested = false;
+    close();
+    if (sendFailed)
+        emit PostMsg::Instance()->SigMouseOffLineo(0);
+}
+
+void UpDataParam::runPlainWait()
+{
+    if (!deviceDataReady) {
+        FlashDataMap cached;
+        if (ReadDeviceInfoFile(deviceCacheName, &cached))
+            publishImage(cached);
+        emit PostMsg::Instance()->SigMouseOffLineo(0);
+        close();
+        return;
+    }
+
+    const bool refreshed = waitForPageRefresh();
+    if (refreshed) {
+        lightPageRefreshed = false;
+        sensorPageRefreshed = false;
+        keyPageRefreshed = false;
+    }
+    close();
+    if (!refreshed)
+        emit PostMsg::Instance()->SigMouseOffLineo(1);
+    // The first attach of a model leaves a cache behind, so the pages have something to
+    // show the next time it is offline.
+    FlashDataMap cached;
+    if (lastOnline && !ReadDeviceInfoFile(deviceCacheName, &cached))
+        WriteDeviceInfoFile(OpenedDevice::cacheNameRead(), SettingsImage::snapshot());
+}
+
+int UpDataParam::ImportConfigFile(QString path, unsigned char *image)
+{
+    const QString sensor = ConfigTable::sensor(currentDevice.driveIndex);
+    const int maxStages = ConfigTable::dpiMaxGrade(currentDevice.driveIndex);
+    FlashDataMap imported;
+    const SettingsFile::Result result = SettingsFile::read(path, sensor, maxStages, &imported);
+    if (result == SettingsFile::Accepted)
+        std::memcpy(image, &imported, sizeof(FlashDataMap));
+    return result;
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "widgets/dialogs/NoticeDialog.h"
+
+#include <QString>
+
+class QTimer;
+
+namespace Ui
+{
+class UpDataParam;
+}
+
+// The wait notice that stands over the configuration window while the device's
+// settings are rewritten or read back. It has no buttons: 2500 ms after StartTimer()
+// one of three jobs runs and closes it.
+//  - resetWait: wait until the key, sensor and lighting pages were filled again after
+//    a factory reset;
+//  - importRequested: import the settings file importPath into the device;
+//  - neither: after the worker attached the device, wait for the pages to fill, or fill
+//    them from the device cache when the device delivered nothing.
+class UpDataParam : public NoticeDialog
+{
+    Q_OBJECT
+public:
+    explicit UpDataParam(QWidget *parent = nullptr);
+    ~UpDataParam() override;
+
+    // Starts the single-shot timer with 2500 ms.
+    void StartTimer();
+
+    // Reads a settings export file: 0 accepted (image then holds the file's settings
+    // image), 1 not a settings file (unreadable, wrong tag, a block of the wrong length, a
+    // value no mouse can hold),
+    // 2 made for another sensor or with DPI stages the device cannot hold. image must
+    // have room for a whole FlashDataMap; it is written only when the file is accepted.
+    static int ImportConfigFile(QString path, unsigned char *image);
+
+    QString importPath;
+    bool importRequested = false;
+    bool resetWait = false; // once set, every timeout runs the reset wait
+
+public slots:
+    void onTimeupDestroy();
+    void SlotAllLanguage(int index);
+
+private:
+    // Tests the three page flags at most 12 times, 500 ms apart, processing events.
+    bool waitForPageRefresh();
+    void runImport();
+    void runPlainWait();
+
+    Ui::UpDataParam *ui;
+    QTimer *timer;
+};

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "widgets/dialogs/NoticeDialog.h"
+
+namespace Ui
+{
+class UpDateWarning;
+}
+
+// A one-button notice whose message its caller sets.
+class UpDateWarning : public NoticeDialog
+{
+    Q_OBJECT
+public:
+    explicit UpDateWarning(QWidget *parent = nullptr);
+    ~UpDateWarning() override;
+
+    // The message stays through language changes; only the OK text follows them.
+    void SetWarningText(QString text);
+
+private slots:
+    void on_CloseButton_clicked();
+    void SlotAllLanguage(int index);
+    void on_NewHong_clicked();
+
+private:
+    Ui::UpDateWarning *ui;
+};

@@ -1,0 +1,626 @@
+#include "widgets/firmware/UpDateRepair.h"
+#include "ui_UpDateRepair.h"
+
+#include "core/firmware/FirmwareFlash.h"
+#include "core/firmware/FirmwareImage.h"
+#include "core/firmware/FirmwareImageSearch.h"
+#include "core/firmware/FirmwareRegistry.h"
+#include "core/hub/Globals.h"
+#include "core/hub/PostMsg.h"
+#include "core/platform/Screen.h"
+#include "core/settings/ConfigIni.h"
+#include "core/settings/LanguageTables.h"
+#include "core/settings/PictureFile.h"
+#include "core/settings/ReceiverModes.h"
+#include "hidusb/HIDUsb.h"
+#include "widgets/common/ProcessFrame.h"
+
+#include <QCoreApplication>
+#include <QKeySequence>
+
+UpDateRepair *repairDialog = nullptr;
+
+namespace
+{
+void endRunFailed();
+
+// One flash for every repair dialog: the run's state is the process's, not a dialog's.
+FirmwareFlash &flash()
+{
+    static FirmwareFlash repairFlash(endRunFailed, QCoreApplication::instance());
+    return repairFlash;
+}
+
+void finishRun()
+{
+    repairRunning = false;
+    repairProgressSeen = false;
+    upgradeIdle = true;
+    flash().finish();
+}
+
+void endRunSucceeded()
+{
+    PostMsg *hub = PostMsg::Instance();
+    emit hub->SigAutoRepair(0);
+    emit hub->SigUpDateButton(FirmwareRegistry::ReadUpdateFailInfo().isEmpty());
+    emit hub->SigProgress(0, 2);
+    finishRun();
+}
+
+// A run that flashed nothing new (no image, a refused start, a silent library): the
+// failure look, and the record and the repair button stay as they were.
+void endRunFailed()
+{
+    PostMsg *hub = PostMsg::Instance();
+    emit hub->SigAutoRepair(1);
+    emit hub->SigUpDateButton(FirmwareRegistry::ReadUpdateFailInfo().isEmpty());
+    emit hub->SigProgress(0, 6);
+    finishRun();
+}
+
+// Hands the first image of repairImageList to the library.
+bool startFirstImage()
+{
+    if (!flash().take(repairImageList))
+        return false;
+    repairProgressSeen = false;
+    return flash().start(repairStage == 0 ? FirmwareImage::ReceiverType : FirmwareImage::MouseType,
+        repairReceiverClass, repairCid, repairMid, RepairUpgradeCallback);
+}
+
+} // namespace
+
+void RepairUpgradeCallback(const uint8_t *message)
+{
+    UpgradeRelay::post(message, &UpDateRepair::HandleRepairMessage);
+}
+
+UpDateRepair::UpDateRepair(QWidget *parent)
+    : QDialog(parent)
+    , ui(new Ui::UpDateRepair)
+{
+    ui->setupUi(this);
+    startButtonPos = ui->NewHong_2->pos();
+    ui->NewHong->hide();
+    ui->progressBar_2->hide();
+    ui->NewHong_2->hide();
+    ui->ToolText_2->hide();
+
+    pictureDir = PictureFile::skinFolder() + QStringLiteral("/WarningDialog/");
+    setWindowFlags(Qt::FramelessWindowHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint);
+
+    ui->ToolText->setStyleSheet(QStringLiteral("#ToolText{color: %1;background-color:rgba(0,0,0,0);}")
+                                    .arg(ConfigTable::colorRgb(ConfigTable::SkinColor::Label)));
+    SetTone(Tone::Error);
+    const QString buttonSheet
+        = QStringLiteral("QToolButton{border:0px;background-position:center;background-repeat:no-repeat;"
+                         "color: %1;border-image: url(%2ok_nr.png);}"
+                         "QToolButton:hover{border-image: url(%2ok_enter.png); }")
+              .arg(ConfigTable::colorRgb(ConfigTable::SkinColor::Button), pictureDir);
+    ui->NewHong->setStyleSheet(buttonSheet);
+    ui->NewHong_2->setStyleSheet(buttonSheet);
+    ui->CloseButton->setStyleSheet(
+        QStringLiteral("QToolButton{border:0px;background-image: url(%1Close.png);background-position:center;"
+                       "background-repeat:no-repeat;}"
+                       "QToolButton:hover{background-image: url(%1CloseHover.png);}"
+                       "QToolButton:pressed{background-image: url(%1CloseClick.png);}")
+            .arg(pictureDir));
+    ui->AutoRepair->setStyleSheet(
+        QStringLiteral("#AutoRepair{border:0px;background-position:center;background-repeat:no-repeat;"
+                       "border-image: url(%1BackGround.png);}")
+            .arg(pictureDir));
+
+    PostMsg::Connect(SIGNAL(SigAutoRepair(int)), this, SLOT(SlotAutoRepair(int)));
+    PostMsg::Connect(SIGNAL(SigAutoRepairProgress(int)), this, SLOT(SlotAutoRepairProgress(int)));
+    PostMsg::Connect(SIGNAL(SigProgress(int, int)), this, SLOT(SlotProgress(int, int)));
+    PostMsg::Connect(SIGNAL(SigRepairCheckUpdate()), this, SLOT(SlotRepairCheckUpdate()));
+    ui->NewHong->hide();
+    PostMsg::Connect(SIGNAL(SigAllLanguage(int)), this, SLOT(SlotAllLanguage(int)));
+    SlotAllLanguage(languageIndex);
+
+    ScaleWidgetFonts(this, ProcessFrame::fontScaleFactor(Screen::logicalDpiX()));
+}
+
+UpDateRepair::~UpDateRepair()
+{
+    if (this == repairDialog)
+        repairDialogShown = false;
+    delete ui;
+}
+
+void UpDateRepair::SlotAllLanguage(int index)
+{
+    using namespace LanguageTables;
+    ui->ToolText->setText(languageText(home, QStringLiteral("WarnUpdate"), index));
+    warnUpdateText = languageText(home, QStringLiteral("WarnUpdate"), index);
+    upgradingText = languageText(LanguageTables::update, QStringLiteral("DialogUpgradeRunning"), index);
+    upgradeStartText = languageText(LanguageTables::update, QStringLiteral("DialogUpgradeStart"), index);
+    notDeviceText = languageText(home, QStringLiteral("NotDevice"), index);
+    sameDeviceText = languageText(home, QStringLiteral("SameDevice"), index);
+    upgradeFailText = languageText(LanguageTables::update, QStringLiteral("DialogUpgradeFail"), index);
+    upgradeSuccessText = languageText(LanguageTables::update, QStringLiteral("DialogUpgradeSuccess"), index);
+    cancelText = languageText(common, QStringLiteral("Cancel"), index);
+    okText = languageText(common, QStringLiteral("OK"), index);
+    noReceiverText = languageText(home, QStringLiteral("NoRecieve"), index);
+    noUsbText = languageText(home, QStringLiteral("NoUSB"), index);
+    errorFileText = languageText(home, QStringLiteral("ErrorFile"), index);
+    multiDongleText = languageText(home, QStringLiteral("MultiDongle"), index);
+    multiMouseText = languageText(home, QStringLiteral("MultiMouse"), index);
+    readyUpdateText = languageText(home, QStringLiteral("ReadyUpdate"), index);
+}
+
+void UpDateRepair::BindKeys()
+{
+    ui->NewHong_2->setShortcut(QKeySequence(Qt::Key_Return));
+    ui->NewHong->setShortcut(QKeySequence(Qt::Key_Escape));
+}
+
+void UpDateRepair::setVisible(bool visible)
+{
+    QDialog::setVisible(visible);
+    // Only the one repair dialog of the settings page counts, not a dialog run for a
+    // single upgrade.
+    if (this == repairDialog)
+        repairDialogShown = isVisible();
+}
+
+void UpDateRepair::ShowStartButton(const QString &text)
+{
+    ui->NewHong_2->move(startButtonPos);
+    ui->NewHong_2->setText(text);
+    ui->NewHong_2->show();
+}
+
+void UpDateRepair::ResetUi()
+{
+    showingResult = false;
+    ShowStartButton(upgradeStartText);
+    ui->NewHong->setText(cancelText);
+    ui->NewHong->show();
+    ui->CloseButton->show();
+    ui->ToolText_2->clear();
+    ui->ToolText_2->show();
+    ui->progressBar_2->setValue(0);
+    ui->progressBar_2->hide();
+    BindKeys();
+}
+
+void UpDateRepair::ShowReadyState()
+{
+    ShowStartButton(upgradeStartText);
+    ui->NewHong->setText(cancelText);
+    ui->NewHong->show();
+    ui->NewHong->setEnabled(true);
+    ui->CloseButton->show();
+    ui->CloseButton->setEnabled(true);
+    ui->ToolText_2->setText(readyUpdateText);
+    SetTone(Tone::Neutral);
+    ui->ToolText_2->show();
+    ui->progressBar_2->hide();
+    BindKeys();
+}
+
+void UpDateRepair::ShowIdleState()
+{
+    ShowStartButton(okText);
+    ui->NewHong->show();
+    ui->NewHong->setEnabled(true);
+    ui->CloseButton->show();
+    ui->CloseButton->setEnabled(true);
+    ui->ToolText_2->show();
+    ui->progressBar_2->hide();
+    BindKeys();
+}
+
+void UpDateRepair::ShowRunningState()
+{
+    showingResult = false;
+    ui->NewHong_2->hide();
+    ui->NewHong->hide();
+    ui->NewHong->setEnabled(false);
+    ui->CloseButton->show();
+    ui->CloseButton->setEnabled(false);
+    // The standing instruction stays above; the message says what is going on.
+    ui->ToolText_2->setText(upgradingText);
+    SetTone(Tone::Neutral);
+    ui->ToolText_2->show();
+    ui->progressBar_2->show();
+    BindKeys();
+}
+
+void UpDateRepair::SetMessage(QString text)
+{
+    ui->ToolText_2->setText(text);
+    SetTone(Tone::Error);
+}
+
+void UpDateRepair::SetTone(Tone tone)
+{
+    const QString colour = tone == Tone::Neutral ? ConfigTable::colorRgb(ConfigTable::SkinColor::Label)
+        : tone == Tone::Success                  ? QStringLiteral("rgb(80,240,0)")
+                                                 : QStringLiteral("rgb(255,0,0)");
+    ui->ToolText_2->setStyleSheet(
+        QStringLiteral("#ToolText_2{color: %1;background-color:rgba(0,0,0,0);}").arg(colour));
+}
+
+void UpDateRepair::HideCancelAndProgress()
+{
+    ui->NewHong->hide();
+    ui->progressBar_2->hide();
+}
+
+void UpDateRepair::ShowResult(bool success)
+{
+    showingResult = true;
+    ui->ToolText_2->setText(success ? upgradeSuccessText : upgradeFailText);
+    SetTone(success ? Tone::Success : Tone::Error);
+    ui->ToolText_2->show();
+    ui->NewHong_2->setText(okText);
+    ui->NewHong_2->show();
+    ui->NewHong_2->setEnabled(true);
+    ui->NewHong->hide();
+    ui->CloseButton->setEnabled(true);
+    // Alone, the button stands in the middle.
+    ui->NewHong_2->move((ui->AutoRepair->width() - ui->NewHong_2->width()) / 2, ui->NewHong_2->y());
+}
+
+void UpDateRepair::SlotAutoRepair(int index)
+{
+    ShowResult(index == 0);
+    BindKeys();
+}
+
+void UpDateRepair::SlotAutoRepairProgress(int index)
+{
+    ui->progressBar_2->setValue(index);
+}
+
+void UpDateRepair::SlotProgress(int schedue, int Discrib)
+{
+    switch (Discrib) {
+    case 0:
+        ui->progressBar_2->setValue(schedue);
+        break;
+    case 1:
+        ShowResult(false);
+        break;
+    case 2:
+        ShowResult(true);
+        ui->progressBar_2->setValue(100);
+        break;
+    case 3:
+        ui->NewHong->hide();
+        break;
+    case 4:
+        ui->NewHong->hide();
+        ui->progressBar_2->setValue(0);
+        break;
+    case 5:
+        ShowResult(false);
+        ui->progressBar_2->setValue(50);
+        break;
+    case 6:
+        ShowResult(false);
+        break;
+    default:
+        break;
+    }
+    BindKeys();
+}
+
+void UpDateRepair::SlotRepairCheckUpdate()
+{
+    // The device that a run just flashed or broke comes back through hot-plug; the result
+    // stays on screen until the dialog is opened again.
+    if (showingResult)
+        return;
+    if (CheckFailedUpgrade())
+        ShowReadyState();
+}
+
+void UpDateRepair::reject()
+{
+    if (repairRunning || settingsUpgradeRunning)
+        return;
+    QDialog::reject();
+}
+
+void UpDateRepair::CloseWithEmits()
+{
+    if (ui->progressBar_2->isVisibleTo(this)) {
+        if (ui->progressBar_2->value() == 100)
+            emit PostMsg::Instance()->SigSetNewVer();
+        else if (mainPageActive != 0)
+            emit PostMsg::Instance()->SigChangeMainDialog(0);
+    }
+    close();
+}
+
+void UpDateRepair::on_CloseButton_clicked()
+{
+    if (repairProgressSeen)
+        return;
+    CloseWithEmits();
+}
+
+void UpDateRepair::on_NewHong_clicked()
+{
+    if (repairProgressSeen)
+        return;
+    CloseWithEmits();
+}
+
+void UpDateRepair::on_NewHong_2_clicked()
+{
+    if (!repairProgressSeen && ui->progressBar_2->isVisibleTo(this)) {
+        CloseWithEmits();
+        return;
+    }
+    if (ui->NewHong_2->text() == okText) {
+        close();
+        return;
+    }
+    if (mainPageActive != 0) {
+        emit PostMsg::Instance()->SigUpdateStart();
+        return;
+    }
+    StartRepairRun();
+}
+
+bool UpDateRepair::PairByReceiverAddress()
+{
+    return addressPairing.PairByReceiverAddress(selectionDeviceMirror, repairReceiverClass);
+}
+
+void UpDateRepair::ResendReceiverAddress()
+{
+    addressPairing.ResendReceiverAddress(selectionDeviceMirror, repairReceiverClass);
+}
+
+bool UpDateRepair::CheckBinUpdate(uchar type, QString version, QString model, int cid, uchar mid)
+{
+    return findRepairImage(type, version, model, cid, mid);
+}
+
+bool UpDateRepair::Refuse(const QString &text)
+{
+    SetMessage(text);
+    ShowIdleState();
+    return false;
+}
+
+bool UpDateRepair::CheckFailedUpgrade()
+{
+    // Nothing of an earlier check may carry over: it could pick another model's image.
+    if (!automaticStart)
+        imageReady = false;
+    driveGroup.clear();
+    receiverModel.clear();
+    repairMouseModel.clear();
+
+    repairFailRecord = FirmwareRegistry::ReadUpdateFailInfo().split(QLatin1Char(','), Qt::KeepEmptyParts);
+    if (repairFailRecord.size() != 4)
+        return false;
+    repairReceiverClass = 0;
+    failedType = repairFailRecord.at(0).toInt();
+    const int failedMid = repairFailRecord.at(3).toInt();
+    const QString classText = repairFailRecord.at(1);
+
+    if (selectionDeviceList.isEmpty()) {
+        return Refuse(failedType == FirmwareImage::MouseType ? noReceiverText
+                : failedType == FirmwareImage::ReceiverType  ? noUsbText
+                                                             : notDeviceText);
+    }
+    if (selectionDeviceList.size() > 1) {
+        int wired = 0;
+        const DeviceAllInfo *wiredEntry = nullptr;
+        const DeviceAllInfo *otherEntry = nullptr;
+        for (const DeviceAllInfo &info : selectionDeviceList) {
+            if (info.wired) {
+                ++wired;
+                wiredEntry = &info;
+            } else {
+                otherEntry = &info;
+            }
+        }
+        const int others = selectionDeviceList.size() - wired;
+        if (wired >= 2)
+            return Refuse(multiMouseText);
+        if (others >= 2)
+            return Refuse(multiDongleText);
+        if (failedType == FirmwareImage::MouseType && wired == 1 && wiredEntry->mid() != failedMid)
+            return Refuse(multiMouseText);
+        if (failedType == FirmwareImage::ReceiverType && others == 1 && otherEntry->mid() != failedMid)
+            return Refuse(multiDongleText);
+    }
+
+    // A receiver of the failed class still seen in normal mode counts as one target.
+    int receivers = 0;
+    if (failedType == FirmwareImage::ReceiverType) {
+        for (const DeviceAllInfo &info : selectionDeviceMirror) {
+            for (int receiverClass : { 1, 2, 4, 8 }) {
+                if (ConfigTable::wirelessProductIds(receiverClass).contains(info.pid)) {
+                    ++receivers;
+                    break;
+                }
+            }
+        }
+        if (receivers == 1) {
+            receivers = 0;
+            const QStringList classIds = ConfigTable::wirelessProductIds(classText.toInt());
+            for (const DeviceAllInfo &info : selectionDeviceMirror) {
+                if (classIds.contains(info.pid))
+                    ++receivers;
+            }
+        }
+    }
+
+    repairStage = 0;
+    if (automaticStart) {
+        imageReady = true;
+    } else {
+        const DeviceAllInfo &first = selectionDeviceList.first();
+        if (failedType == FirmwareImage::ReceiverType && (!first.wired || first.mid() != failedMid))
+            return Refuse(noUsbText);
+        if (failedType == FirmwareImage::MouseType && (first.wired || first.mid() != failedMid))
+            return Refuse(noReceiverText);
+
+        int driveIndex = -1;
+        for (int n : ConfigTable::listedDrives()) {
+            if (ConfigTable::mid(n - 1) == failedMid) {
+                driveIndex = n - 1;
+                break;
+            }
+        }
+        // No model of this table has the record's MID: there is nothing to flash.
+        if (driveIndex < 0)
+            return Refuse(errorFileText);
+        driveGroup = ConfigTable::driveGroup(driveIndex);
+
+        repairMouseModel = ConfigTable::mouseModel(driveIndex);
+        if (!ConfigTable::receiverModelKey(classText.toInt()).isEmpty()) {
+            repairReceiverClass = classText.toInt();
+            receiverModel = ConfigTable::receiverModel(driveIndex, repairReceiverClass);
+        }
+        repairCid = repairFailRecord.at(2).toInt();
+        repairMid = ConfigTable::mid(driveIndex);
+        const uchar mid = uchar(repairMid);
+
+        const bool mouse
+            = CheckBinUpdate(FirmwareImage::MouseType, QString(), repairMouseModel, repairCid, mid);
+        const bool receiver
+            = CheckBinUpdate(FirmwareImage::ReceiverType, QString(), receiverModel, repairCid, mid);
+        repairPlan = mouse && receiver ? 2 : 1;
+        if (failedType == FirmwareImage::ReceiverType) {
+            repairLastStage = 0;
+            imageReady = receiver;
+        } else {
+            repairLastStage = 1;
+            imageReady
+                = CheckBinUpdate(FirmwareImage::MouseType, QString(), repairMouseModel, repairCid, mid);
+        }
+    }
+
+    // Without the failed device's image there is nothing to offer, and the boot-mode
+    // query needs an image to ask about.
+    if (!imageReady || repairImageList.isEmpty())
+        return Refuse(errorFileText);
+
+    const QByteArray &image = repairImageList.first();
+    int count = 5;
+    UsbUpgradeC_FindBootDevices(reinterpret_cast<const uint8_t *>(image.constData()), image.size(), &count);
+    const int total = count + receivers;
+    if (total == 1)
+        return true;
+    SetMessage(total == 0 ? notDeviceText : sameDeviceText);
+    ShowIdleState();
+    repairRunning = false;
+    return false;
+}
+
+void UpDateRepair::StartUpgrade(const DeviceAllInfo &device)
+{
+    automaticStart = true;
+    driveGroup = ConfigTable::driveGroup(device.driveIndex);
+    repairReceiverClass = receiverRateCode(device.mode);
+    receiverModel = ConfigTable::receiverModel(device.driveIndex, repairReceiverClass);
+    repairMouseModel = ConfigTable::mouseModel(device.driveIndex);
+    repairCid = ConfigTable::cid();
+    repairMid = ConfigTable::mid(device.driveIndex);
+    repairPlan = 1;
+    repairStage = 0;
+    // Only a receiver record is this run's to clear; a failed mouse keeps its repair.
+    const QString record = FirmwareRegistry::ReadUpdateFailInfo();
+    repairLastStage = record.isEmpty() || record.startsWith(QLatin1String("211,")) ? 0 : -1;
+    imageReady = true;
+    StartRepairRun();
+}
+
+void UpDateRepair::StartRepairRun()
+{
+    if (!imageReady)
+        return;
+    repairRunning = true;
+    ShowRunningState();
+    upgradeIdle = false;
+    repairProgressSeen = false;
+
+    if (automaticStart) {
+        // The caller's own search kept the image of the receiver's model and version.
+        const bool receiverImage = !repairImageList.isEmpty()
+            && FirmwareImage::FromBytes(repairImageList.first()).deviceType() == FirmwareImage::ReceiverType;
+        if (!receiverImage) {
+            endRunFailed();
+            return;
+        }
+        repairStage = 0;
+    } else {
+        const uchar mid = uchar(repairMid);
+        if (CheckBinUpdate(FirmwareImage::ReceiverType, QString(), receiverModel, repairCid, mid)) {
+            repairStage = 0;
+        } else {
+            repairStage = 1;
+            if (!CheckBinUpdate(FirmwareImage::MouseType, QString(), repairMouseModel, repairCid, mid)) {
+                endRunFailed();
+                return;
+            }
+        }
+    }
+    imageReady = startFirstImage();
+    if (!imageReady)
+        endRunFailed();
+}
+
+void UpDateRepair::HandleRepairMessage(const UpgradeMessage &m)
+{
+    // A run that has already ended (refused, silent too long) takes no late messages.
+    if (m.messageClass != UpgradeMessage::UpgradeClass || !repairRunning)
+        return;
+    PostMsg *hub = PostMsg::Instance();
+    if (m.isProgress()) {
+        repairProgressSeen = true;
+        flash().heard();
+        int value = m.value;
+        if (repairPlan == 2)
+            value = m.value / 2 + (repairStage == 1 ? 50 : 0);
+        emit hub->SigAutoRepairProgress(value);
+        return;
+    }
+    if (!m.isDone())
+        return;
+
+    if (!m.succeeded()) {
+        emit hub->SigAutoRepair(1);
+        emit hub->SigUpDateButton(false);
+        emit hub->SigProgress(0, 6);
+        FirmwareRegistry::WriteUpdateFailInfo(
+            repairStage == 0 ? FirmwareImage::ReceiverType : FirmwareImage::MouseType, repairReceiverClass,
+            repairCid, repairMid);
+        finishRun();
+        return;
+    }
+
+    if (repairStage == repairLastStage)
+        FirmwareRegistry::RemoveUpdateFailInfo();
+    else
+        FirmwareRegistry::RestoreUpdateFailInfo(flash().recordBefore());
+    if (repairStage == 1) {
+        endRunSucceeded();
+        return;
+    }
+    repairStage = 1;
+    const bool found
+        = CheckBinUpdate(FirmwareImage::MouseType, QString(), repairMouseModel, repairCid, uchar(repairMid));
+    bool mousePresent = repairLastStage == 1;
+    for (const DeviceAllInfo &info : selectionDeviceList)
+        mousePresent = mousePresent || (info.wired && info.mid() == repairMid);
+    if (!found || !mousePresent) {
+        endRunSucceeded();
+        return;
+    }
+    // The run goes on with the mouse image; it ends, and the pause of hot-plug with it,
+    // only at that image's done message.
+    if (!startFirstImage())
+        endRunFailed();
+}

@@ -1,0 +1,126 @@
+#pragma once
+
+#include "core/firmware/FirmwareChecks.h"
+#include "core/firmware/ReceiverAddressPairing.h"
+#include "core/firmware/UpgradeProtocol.h"
+#include "core/hub/DeviceAllInfo.h"
+
+#include <QByteArray>
+#include <QDialog>
+#include <QList>
+#include <QPoint>
+#include <QString>
+
+namespace Ui
+{
+class UpDateRepair;
+}
+
+// The firmware dialog: repairs a failed upgrade on its own (check and run), shows the
+// settings page's upgrade, and runs the top window's automatic receiver upgrade.
+class UpDateRepair : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit UpDateRepair(QWidget *parent = nullptr);
+    ~UpDateRepair() override;
+
+    // Keeps repairDialogShown, which the hot-plug callbacks read, in step with repairDialog.
+    void setVisible(bool visible) override;
+
+    // The looks. Each ends by binding Return to the start/OK button and Escape to Cancel.
+    void ResetUi();
+    void ShowReadyState();
+    void ShowIdleState();
+    void ShowRunningState();
+    void SetMessage(QString text);
+    void HideCancelAndProgress();
+
+    // Pairing by the receiver's address over the device list's mirror, with the failed
+    // model's receiver class; nothing in the application calls it.
+    bool PairByReceiverAddress();
+    void ResendReceiverAddress();
+    ReceiverAddressPairing addressPairing;
+
+    // The dialog's name for findRepairImage (core/firmware/FirmwareChecks.h).
+    static bool CheckBinUpdate(uchar type, QString version, QString model, int cid, uchar mid);
+
+    // Reads the failure record, looks at the listed devices and the images and counts the
+    // devices in boot mode; true when the repair can start. A refusal names its reason.
+    bool CheckFailedUpgrade();
+    // Flashes the receiver image of the failed model, then its mouse image.
+    void StartRepairRun();
+    // The top window's automatic start: flashes the receiver image that the caller's own
+    // search left in repairImageList, for the caller's device. Without one it ends as a
+    // failure.
+    void StartUpgrade(const DeviceAllInfo &device);
+
+    // One message of the repair run, on the GUI thread.
+    static void HandleRepairMessage(const UpgradeMessage &message);
+
+    int failedType = 0;
+    QString driveGroup;
+    QString receiverModel;
+    bool imageReady = false;
+    bool automaticStart = false;
+
+public slots:
+    void SlotAllLanguage(int index);
+
+protected:
+    // Escape would hide the dialog while a device is being flashed; the run's time-out
+    // keeps this from trapping the user.
+    void reject() override;
+
+private slots:
+    void on_CloseButton_clicked();
+    void on_NewHong_clicked();
+    void SlotAutoRepair(int index);
+    void SlotAutoRepairProgress(int index);
+    void SlotProgress(int schedue, int Discrib);
+    void on_NewHong_2_clicked();
+    void SlotRepairCheckUpdate();
+
+private:
+    void BindKeys();
+    // The start/OK button with its text, beside Cancel.
+    void ShowStartButton(const QString &text);
+    // A run's end: its result, in green for a success and red for a failure, and OK as
+    // the one way out.
+    void ShowResult(bool success);
+    enum class Tone { Neutral, Error, Success };
+    void SetTone(Tone tone);
+    // Refuses the check with a message: idle look, false.
+    bool Refuse(const QString &text);
+    void CloseWithEmits();
+
+    Ui::UpDateRepair *ui;
+    QString pictureDir;
+    // Set while the message names a run's result, so that a hot-plug re-check does not
+    // replace it; the next ResetUi clears it.
+    bool showingResult = false;
+    // Where the start button stands beside Cancel; a finished run centres it.
+    QPoint startButtonPos;
+
+    QString warnUpdateText;
+    QString upgradingText;
+    QString upgradeStartText;
+    QString notDeviceText;
+    QString sameDeviceText;
+    QString upgradeFailText;
+    QString upgradeSuccessText;
+    QString cancelText;
+    QString okText;
+    QString noReceiverText;
+    QString noUsbText;
+    QString errorFileText;
+    QString multiDongleText;
+    QString multiMouseText;
+    QString readyUpdateText;
+};
+
+// The repair run's upgrade callback, given to UsbUpgrade_Start.
+void RepairUpgradeCallback(const uint8_t *message);
+
+// The one repair dialog, created by the settings page and kept for the whole run.
+extern UpDateRepair *repairDialog;

@@ -1,0 +1,412 @@
+#include "widgets/firmware/UpgradeRunner.h"
+
+#include "core/firmware/FirmwareChecks.h"
+#include "core/firmware/FirmwareImage.h"
+#include "core/firmware/FirmwareRegistry.h"
+#include "core/firmware/UpgradeProtocol.h"
+#include "core/firmware/UpgradeRunState.h"
+#include "core/hub/Globals.h"
+#include "core/hub/PostMsg.h"
+#include "core/settings/ConfigIni.h"
+#include "hidusb/HIDUsb.h"
+#include "widgets/firmware/UpDateRepair.h"
+#include "widgets/firmware/UpgradeCheck.h"
+
+#include <QPair>
+#include <QTimer>
+
+namespace
+{
+const int CheckIntervalMs = 1000;
+
+// The runner whose run the upgrade messages belong to.
+UpgradeRunner *runningRunner = nullptr;
+} // namespace
+
+UpgradeRunner::UpgradeRunner(UpgradeRunState &state, UpgradeRunView &runView, QObject *timerParent)
+    : s(state)
+    , view(runView)
+    // A flash silent for too long ends as failed, as the library itself would report it.
+    , flash([this] { EndFlashFailed(runningImageType); }, timerParent)
+{
+    s.dongleCheckTimer = new QTimer(timerParent);
+    s.mouseCheckTimer = new QTimer(timerParent);
+    s.dongleCheckTimer->setInterval(CheckIntervalMs);
+    s.mouseCheckTimer->setInterval(CheckIntervalMs);
+    UpgradeProtocol::SetSettingsMessageFilter(&UpgradeRunner::AcceptMessage);
+}
+
+UpgradeRunner::~UpgradeRunner()
+{
+    if (runningRunner == this)
+        runningRunner = nullptr;
+    UpgradeProtocol::SetSettingsMessageFilter(nullptr);
+}
+
+bool UpgradeRunner::AcceptMessage(const UpgradeMessage &message)
+{
+    UpgradeRunner *runner = runningRunner;
+    // A refused start may still answer, and a run that timed out is over: neither
+    // belongs to a flash of this page any more.
+    if (!runner || !runner->acceptingMessages)
+        return false;
+    if (message.isDone()) {
+        runner->acceptingMessages = false;
+        runner->flash.disarm();
+    } else {
+        runner->flash.heard();
+    }
+    return true;
+}
+
+void UpgradeRunner::StartRun(int type)
+{
+    const bool receiver = type == FirmwareImage::ReceiverType;
+    settingsUpgradeRunning = true;
+    runningRunner = this;
+    s.upgradeStep = 0;
+    // The run's own mark first, then the other device's.
+    for (const bool markOfReceiver : { receiver, !receiver }) {
+        (markOfReceiver ? s.receiverWarningCode : s.mouseWarningCode) = 0;
+        view.setWarningMarkShown(markOfReceiver, false);
+    }
+    upgradeIdle = false;
+    (receiver ? s.dongleCheckTimer : s.mouseCheckTimer)->start();
+    (receiver ? s.receiverUpgradeActive : s.mouseUpgradeActive) = true;
+}
+
+void UpgradeRunner::StartReceiverRun()
+{
+    receiverClass = openedReceiverClass();
+    if (s.receiverNoImage || s.mouseUpgradeActive)
+        return;
+    StartRun(FirmwareImage::ReceiverType);
+}
+
+void UpgradeRunner::StartMouseRun()
+{
+    if (currentDevice.wired) {
+        if (workerDeviceList.isEmpty() || !workerDeviceList.first().wired
+            || workerDeviceList.first().mid() != currentDevice.mid()) {
+            emit PostMsg::Instance()->SigProgress(0, 5);
+            s.refusalShown = true;
+            return;
+        }
+    }
+    if (s.mouseNoImage) {
+        view.showNoNewFirmware();
+        return;
+    }
+    if (s.receiverUpgradeActive)
+        return;
+    StartRun(FirmwareImage::MouseType);
+}
+
+void UpgradeRunner::Start()
+{
+    // The dialog's start during a run changes nothing.
+    if (settingsUpgradeRunning)
+        return;
+    s.bootCountDM = s.bootCountD2M = s.bootCountD4M = s.bootCountD8M = 0;
+    // What an earlier run left must not chain this one: only "no image" carries over.
+    receiverUpgradeState = s.receiverNoImage ? UpgradeNoImage : UpgradeNotStarted;
+    mouseUpgradeState = s.mouseNoImage ? UpgradeNoImage : UpgradeNotStarted;
+    s.chainedRun = false;
+    s.refusalShown = false;
+    repairDialog->ShowRunningState();
+
+    const uchar mid = uchar(ConfigTable::mid(currentDevice.driveIndex));
+    const bool found = findUpgradeImage(
+        FirmwareImage::ReceiverType, view.shownVersion(true), s.repairReceiverModel, configCid, mid);
+    if (!found && s.mouseRepair == 1) {
+        s.showWarningDialog = true;
+        StartMouseRun();
+    } else if (s.mouseUpgradeActive || s.receiverNoImage) {
+        if (s.receiverNoImage) {
+            view.showUpToDate();
+            emit PostMsg::Instance()->SigAddUpdate(0, false);
+            emit PostMsg::Instance()->SigAddUpdate(1, false);
+            Continue();
+        }
+    } else {
+        StartRun(FirmwareImage::ReceiverType);
+        return;
+    }
+    if (!settingsUpgradeRunning && !s.refusalShown)
+        emit PostMsg::Instance()->SigProgress(0, 1);
+}
+
+void UpgradeRunner::Continue()
+{
+    s.bootCountDM = s.bootCountD2M = s.bootCountD4M = s.bootCountD8M = 0;
+    if (settingsUpgradeRunning)
+        return;
+    if (mouseUpdateAvailable
+        && (receiverUpgradeState == UpgradeDone || receiverUpgradeState == UpgradeNoImage)) {
+        s.showWarningDialog = true;
+        StartMouseRun();
+        s.chainedRun = settingsUpgradeRunning;
+    }
+    if (settingsUpgradeRunning)
+        return;
+    if (receiverUpdateAvailable
+        && (mouseUpgradeState == UpgradeDone || mouseUpgradeState == UpgradeNoImage)) {
+        s.showWarningDialog = true;
+        StartReceiverRun();
+        s.chainedRun = settingsUpgradeRunning;
+    }
+}
+
+bool UpgradeRunner::StartFlash(int type)
+{
+    if (!flash.take(upgradeImageList))
+        return false;
+    runningImageType = type;
+    // Flashing before the start: the library may answer before the next tick.
+    (type == FirmwareImage::ReceiverType ? receiverUpgradeState : mouseUpgradeState) = UpgradeFlashing;
+    acceptingMessages = true;
+    // The image's success removes the record the start writes.
+    const bool started = flash.start(runningImageType, receiverClass, configCid, configMid,
+        type == FirmwareImage::ReceiverType ? ReceiverUpgradeCallback : MouseUpgradeCallback);
+    if (!started)
+        acceptingMessages = false;
+    return started;
+}
+
+void UpgradeRunner::EndFlashFailed(int type)
+{
+    int &state = type == FirmwareImage::ReceiverType ? receiverUpgradeState : mouseUpgradeState;
+    if (!acceptingMessages || state != UpgradeFlashing)
+        return;
+    acceptingMessages = false;
+    flash.disarm();
+    // As the library's own failure: the record, the marker file and the failure phase.
+    UpgradeMessage failed;
+    failed.messageClass = UpgradeMessage::UpgradeClass;
+    failed.kind = UpgradeMessage::Done;
+    failed.value = 0;
+    UpgradeProtocol::HandleSettingsMessage(failed);
+}
+
+void UpgradeRunner::RunUpgradeStep(int step, int type, const QString &runningVersion)
+{
+    const bool receiver = type == FirmwareImage::ReceiverType;
+    int &state = receiver ? receiverUpgradeState : mouseUpgradeState;
+    bool &noImage = receiver ? s.receiverNoImage : s.mouseNoImage;
+    const int driveIndex = currentDevice.driveIndex;
+    const uchar mid = uchar(ConfigTable::mid(driveIndex));
+
+    switch (step) {
+    case 0: {
+        configCid = ConfigTable::cid();
+        configMid = ConfigTable::mid(driveIndex);
+        bool found = false;
+        if (!receiver) {
+            found = findUpgradeImage(FirmwareImage::MouseType, runningVersion,
+                ConfigTable::mouseModel(driveIndex), configCid, mid);
+        } else {
+            s.receiverPaths.clear();
+            const QString model = ConfigTable::receiverModel(driveIndex, receiverClass);
+            if (!model.isEmpty()) {
+                found = findUpgradeImage(FirmwareImage::ReceiverType, QString(), model, configCid, mid);
+                int *count = receiverClass == 1 ? &s.bootCountDM
+                    : receiverClass == 2        ? &s.bootCountD2M
+                    : receiverClass == 4        ? &s.bootCountD4M
+                                                : &s.bootCountD8M;
+                if (found && !upgradeImageList.isEmpty()) {
+                    const QByteArray image = upgradeImageList.first();
+                    UsbUpgradeC_FindBootDevices(
+                        reinterpret_cast<const uint8_t *>(image.constData()), image.size(), count);
+                }
+            }
+            for (const DeviceAllInfo &info : workerDeviceList) {
+                if (info.wired)
+                    continue;
+                if (currentDevice.wired)
+                    s.receiverPaths.append(info.path);
+                else if (info.path == currentDevice.path)
+                    s.receiverPaths.append(currentDevice.path);
+            }
+        }
+        if (found || receiverClass == 0) {
+            s.upgradeStep = 1;
+            return;
+        }
+        state = UpgradeNoImage;
+        ShowResult(receiver);
+        noImage = true;
+        s.upgradeStep = 4;
+        return;
+    }
+    case 1: {
+        int devices = 0;
+        if (receiver) {
+            devices = s.receiverPaths.size() + s.bootCountDM + s.bootCountD2M + s.bootCountD4M + s.bootCountD8M;
+        } else {
+            for (const DeviceAllInfo &info : workerDeviceList)
+                devices += info.wired ? 1 : 0;
+            devices += s.mouseRepair;
+        }
+        if (devices != 1) {
+            state = UpgradeNotStarted;
+            ShowResult(receiver);
+            if (!s.showWarningDialog) {
+                view.setWarningMarkShown(receiver, true);
+                (receiver ? s.receiverWarningCode : s.mouseWarningCode) = devices == 0 ? 1 : 2;
+            } else {
+                view.showWarningNotice(
+                    devices == 0 ? (receiver ? s.noDeviceText : wiredModeText) : s.sameDeviceText);
+                s.showWarningDialog = false;
+            }
+            s.upgradeStep = 4;
+            return;
+        }
+        bool found = false;
+        if (!receiver) {
+            found = findUpgradeImage(FirmwareImage::MouseType, runningVersion,
+                ConfigTable::mouseModel(driveIndex), configCid, mid);
+        } else {
+            const QList<QPair<int *, int>> boots { { &s.bootCountDM, 1 }, { &s.bootCountD2M, 2 },
+                { &s.bootCountD4M, 4 }, { &s.bootCountD8M, 8 } };
+            int bootClass = 0;
+            for (const auto &b : boots) {
+                if (*b.first == 1) {
+                    bootClass = b.second;
+                    break;
+                }
+            }
+            if (bootClass != 0) {
+                findUpgradeImage(FirmwareImage::ReceiverType, QString(),
+                    ConfigTable::receiverModel(driveIndex, bootClass), configCid, mid);
+                // The receiver waits in boot mode whatever its version; without an image
+                // for it the start below fails the run.
+                found = true;
+            } else if (receiverClass == 4 || receiverClass == 8 || receiverClass == 2) {
+                int word = 0;
+                const QByteArray path
+                    = s.receiverPaths.isEmpty() ? QByteArray() : s.receiverPaths.first().toUtf8();
+                const QString version = UsbFinderC_GetSlaveVersion(path.constData(), &word)
+                    ? FirmwareImage::VersionText(quint32(word))
+                    : QString();
+                found = findUpgradeImage(FirmwareImage::ReceiverType, version,
+                    ConfigTable::receiverModel(driveIndex, receiverClass), configCid, mid);
+            } else {
+                found = findUpgradeImage(FirmwareImage::ReceiverType, runningVersion,
+                    ConfigTable::receiverModel(driveIndex, 1), configCid, mid);
+            }
+        }
+        if (!found) {
+            state = UpgradeNoImage;
+            ShowResult(receiver);
+            noImage = true;
+            s.upgradeStep = 4;
+            return;
+        }
+        if (!StartFlash(type)) {
+            // Nothing was flashed: the run fails, the record stays as it was.
+            state = UpgradeFailed;
+            emit PostMsg::Instance()->SigProgress(0, 1);
+            ShowResult(receiver);
+            s.upgradeStep = 4;
+            return;
+        }
+        s.upgradeStep = 2;
+        return;
+    }
+    case 2:
+        // The state word was set before the start; a quick library may have ended it.
+        s.upgradeStep = 3;
+        return;
+    case 3:
+        if (state != UpgradeFlashing)
+            s.upgradeStep = 4;
+        return;
+    case 4:
+        FinishStep(type);
+        return;
+    default:
+        return;
+    }
+}
+
+void UpgradeRunner::FinishStep(int type)
+{
+    const bool receiver = type == FirmwareImage::ReceiverType;
+    const int state = receiver ? receiverUpgradeState : mouseUpgradeState;
+    (receiver ? s.receiverUpgradeActive : s.mouseUpgradeActive) = false;
+    ShowResult(receiver);
+    s.showWarningDialog = false;
+    s.dongleCheckTimer->stop();
+    s.mouseCheckTimer->stop();
+    acceptingMessages = false;
+    flash.finish();
+    settingsUpgradeRunning = false;
+    const bool wasChained = s.chainedRun;
+    s.chainedRun = false;
+    s.refusalShown = false;
+
+    // A failed image ends everything; a run the chaining started chains no further.
+    if (receiver && state != UpgradeFailed && !wasChained) {
+        if (s.mouseRepair == 1) {
+            s.showWarningDialog = true;
+            StartMouseRun();
+            s.chainedRun = settingsUpgradeRunning;
+        } else {
+            Continue();
+        }
+    }
+    if (settingsUpgradeRunning || s.refusalShown)
+        return;
+    // The last run of the sequence: the repair dialog leaves its running look.
+    if (state == UpgradeNotStarted || state == UpgradeNoImage) {
+        emit PostMsg::Instance()->SigProgress(0, 1);
+        if (state == UpgradeNoImage)
+            repairDialog->SetMessage(s.newTipsText);
+    } else if (state == UpgradeDone && receiver && upgradePlan == 2) {
+        emit PostMsg::Instance()->SigProgress(0, 2);
+    }
+}
+
+void UpgradeRunner::ShowReceiverResult()
+{
+    ShowResult(true);
+}
+
+void UpgradeRunner::ShowMouseResult()
+{
+    ShowResult(false);
+}
+
+void UpgradeRunner::ShowResult(bool receiver)
+{
+    upgradeIdle = true;
+    PostMsg *hub = PostMsg::Instance();
+    const int state = receiver ? receiverUpgradeState : mouseUpgradeState;
+    switch (state) {
+    case UpgradeNoImage:
+    case UpgradeDone:
+        view.setWarningMarkShown(receiver, false);
+        // The mouse's warning code stays: only its mark goes.
+        if (receiver)
+            s.receiverWarningCode = 0;
+        if (state == UpgradeDone)
+            FirmwareRegistry::RemoveUpdateFailInfo();
+        else if (!receiver)
+            view.showNoNewFirmware();
+        view.showUpToDate();
+        emit hub->SigAddUpdate(0, false);
+        emit hub->SigAddUpdate(1, false);
+        if (state == UpgradeDone)
+            (receiver ? receiverUpdateAvailable : mouseUpdateAvailable) = false;
+        break;
+    case UpgradeFlashing:
+        view.setWarningMarkShown(receiver, false);
+        if (receiver)
+            s.receiverWarningCode = 0;
+        FirmwareRegistry::RemoveUpdateFailInfo();
+        break;
+    default:
+        break;
+    }
+    s.upgradeStep = 4;
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "core/firmware/FirmwareFlash.h"
+
+#include <QString>
+
+class QWidget;
+struct UpgradeMessage;
+struct UpgradeRunState;
+
+// What a run shows on the settings page.
+class UpgradeRunView
+{
+public:
+    virtual ~UpgradeRunView() = default;
+    // The version the page shows for the receiver or the mouse.
+    virtual QString shownVersion(bool receiver) const = 0;
+    // The warning mark beside the receiver's or the mouse's version.
+    virtual void setWarningMarkShown(bool receiver, bool shown) = 0;
+    virtual void showUpToDate() = 0;
+    // The update button says that bin holds nothing newer.
+    virtual void showNoNewFirmware() = 0;
+    // The warning notice over the page, for a chained run that found no or several devices.
+    virtual void showWarningNotice(const QString &text) = 0;
+};
+
+// The settings page's upgrade runs: a receiver run or a mouse run, each driven one step
+// per tick of its timer (find the image and the devices, hand the image to the library,
+// wait for the library to report the end, show the result and chain the next run).
+class UpgradeRunner
+{
+public:
+    // The timers and the watchdog belong to timerParent, the page.
+    UpgradeRunner(UpgradeRunState &state, UpgradeRunView &view, QObject *timerParent);
+    ~UpgradeRunner();
+
+    // Starting a run: the page's on_Receive_clicked, on_Mouse_clicked and on_Start.
+    void StartReceiverRun();
+    void StartMouseRun();
+    void Start();
+    // The chaining after a run: the page's SlotContinue.
+    void Continue();
+    // One step of a run (steps 0 to 4) for an image type (210 mouse, 211 receiver).
+    void RunUpgradeStep(int step, int type, const QString &runningVersion);
+    void ShowReceiverResult();
+    void ShowMouseResult();
+
+private:
+    void StartRun(int type);
+    // Hands the run's own copy of the image to the library; false when it refused.
+    bool StartFlash(int type);
+    void FinishStep(int type);
+    void EndFlashFailed(int type);
+    void ShowResult(bool receiver);
+    // Called for each upgrade message before the protocol handles it.
+    static bool AcceptMessage(const UpgradeMessage &message);
+
+    UpgradeRunState &s;
+    UpgradeRunView &view;
+    FirmwareFlash flash;
+    // Messages of the run are taken only while its image is flashing.
+    bool acceptingMessages = false;
+};

@@ -1,0 +1,120 @@
+#include "widgets/keys/KeyRows.h"
+#include "ui_Buttoninterface.h"
+
+#include <QButtonGroup>
+#include <QScrollBar>
+#include <QToolButton>
+
+using namespace KeyKinds;
+
+namespace
+{
+// Device key k is shown on row rowOfKey[k].
+const char *const rowOfKey[RowCount] = { "FireKey", "RightKey", "BackKey", "TopMusic", "StartPause",
+    "BackMusic", "Button7", "Button8", "Button9", "Button10", "Button11", "Button12" };
+} // namespace
+
+KeyRows::KeyRows(QWidget *page, Ui::Buttoninterface *ui)
+    : page(page)
+    , ui(ui)
+{
+}
+
+void KeyRows::initKeyListGroup()
+{
+    keyListGroup = new QButtonGroup(page);
+    for (QAbstractButton *b : { ui->FireKey, ui->RightKey, ui->BackKey, ui->StartPause, ui->TopMusic,
+             ui->BackMusic, ui->Button7, ui->Button8, ui->Button9, ui->Button10, ui->Button11, ui->Button12 })
+        keyListGroup->addButton(b);
+}
+
+void KeyRows::initHotspotGroup()
+{
+    hotspotGroup = new QButtonGroup(page);
+    for (QAbstractButton *b : { ui->Number1, ui->Number2, ui->Number3, ui->Number4, ui->Number5, ui->Number6,
+             ui->Number7, ui->Number8, ui->Number9, ui->Number10, ui->Number11, ui->Number12 })
+        hotspotGroup->addButton(b);
+}
+
+QToolButton *KeyRows::row(int key) const
+{
+    if (key < 0 || key >= RowCount)
+        return nullptr;
+    if (!rows[key])
+        rows[key] = page->findChild<QToolButton *>(QLatin1String(rowOfKey[key]));
+    return rows[key];
+}
+
+int KeyRows::selectedKey() const
+{
+    for (int key : keyOfRow) {
+        const QToolButton *button = row(key);
+        if (button && button->isChecked())
+            return key;
+    }
+    return -1;
+}
+
+int KeyRows::rowsReading(const QString &text) const
+{
+    int count = 0;
+    for (QAbstractButton *button : keyListGroup->buttons())
+        count += button->text() == text ? 1 : 0;
+    return count;
+}
+
+void KeyRows::uncheck()
+{
+    keyListGroup->setExclusive(false);
+    for (QAbstractButton *button : keyListGroup->buttons())
+        button->setChecked(false);
+    keyListGroup->setExclusive(true);
+}
+
+void KeyRows::uncheckHotspots()
+{
+    hotspotGroup->setExclusive(false);
+    for (QAbstractButton *hotspot : hotspotGroup->buttons())
+        hotspot->setChecked(false);
+    hotspotGroup->setExclusive(true);
+}
+
+void KeyRows::markRowOfHotspot(int number)
+{
+    if (QToolButton *button = row(keyOfRow[number - 1]))
+        button->setChecked(true);
+    ui->scrollArea_11->verticalScrollBar()->setValue(20 * (number - 1));
+}
+
+void KeyRows::setFunction(int key, int kind, int p1, int p2)
+{
+    if (key < 0 || key >= kinds.size() || key >= params1.size() || key >= params2.size())
+        return;
+    kinds[key] = kind;
+    params1[key] = p1;
+    params2[key] = p2;
+}
+
+void KeyRows::mirror(const FlashDataMap &image, int keys)
+{
+    kinds.clear();
+    params1.clear();
+    params2.clear();
+    for (int k = 0; k < keys; ++k) {
+        kinds.append(image.keyFunction[k].kind);
+        params1.append(image.keyFunction[k].p1);
+        params2.append(image.keyFunction[k].p2);
+    }
+}
+
+void KeyRows::mirrorFactory()
+{
+    kinds.clear();
+    params1.clear();
+    for (const FactoryKey &factory : factoryKeys) {
+        kinds.append(factory.kind);
+        params1.append(factory.p1);
+    }
+    // Twelve entries again, so every key has a p2; the mouse's own arrive with its next read.
+    params2 = QVector<int>(RowCount, 0);
+}

@@ -1,0 +1,129 @@
+#include "widgets/keys/KeySettingsTransfer.h"
+
+#include "core/devicelink/SettingsFile.h"
+#include "core/devicelink/SettingsImage.h"
+#include "core/hub/Globals.h"
+#include "core/hub/PostMsg.h"
+#include "core/settings/ConfigIni.h"
+#include "core/settings/LanguageTables.h"
+#include "hidusb/HIDUsb.h"
+#include "widgets/common/DialogPlacement.h"
+#include "widgets/common/MyConmboBox.h"
+#include "widgets/dialogs/SameMacro.h"
+#include "widgets/dialogs/UpDataParam.h"
+#include "widgets/platform/DialogSeam.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+KeySettingsTransfer::KeySettingsTransfer(QWidget *page, MyConmboBox *profiles)
+    : page(page)
+    , profiles(profiles)
+{
+}
+
+void KeySettingsTransfer::setLanguage(int index)
+{
+    // The option reads like "Profile 1"; the items put their own numbers after the word.
+    profileLabelPrefix = languageText(LanguageTables::ProfileOptions, QStringLiteral("0"), index);
+    profileLabelPrefix.remove(QLatin1Char('1'));
+}
+
+void KeySettingsTransfer::showProfiles(int total, int selected, bool enabled)
+{
+    {
+        const QSignalBlocker blocker(profiles);
+        profiles->clear();
+        if (total <= 0)
+            profiles->addItem(profileLabelPrefix + QLatin1Char('1'));
+        for (int i = 0; i < total; ++i)
+            profiles->addItem(profileLabelPrefix + QString::number(i + 1));
+    }
+    profiles->setEnabled(enabled);
+    if (total > 0)
+        profiles->setCurrentIndex(selected);
+    emit PostMsg::Instance()->SigAddConfig(profiles->currentText());
+}
+
+void KeySettingsTransfer::relabelProfiles()
+{
+    const int count = profiles->count();
+    const int current = profiles->currentIndex();
+    const QSignalBlocker blocker(profiles);
+    profiles->clear();
+    for (int i = 0; i < count; ++i)
+        profiles->addItem(profileLabelPrefix + QString::number(i + 1));
+    profiles->setCurrentIndex(current);
+}
+
+void KeySettingsTransfer::chooseProfile(int index)
+{
+    const bool online = UsbFinderC_GetDeviceOnLine(devicePath.constData());
+    // While the page fills, the device's own choice is passed on even when it is away.
+    if ((online || keyPageLoading) && SettingsImage::switchProfile(index)) {
+        emit PostMsg::Instance()->SigAddConfig(profiles->currentText());
+        return;
+    }
+    // Offline or refused: the list shows the profile the mouse still has.
+    {
+        const QSignalBlocker blocker(profiles);
+        profiles->setCurrentIndex(profiles->previousIndex);
+    }
+    emit PostMsg::Instance()->SigMouseOffLineo(0);
+}
+
+void KeySettingsTransfer::showNotice(const QString &text)
+{
+    SameMacro notice;
+    notice.SetMessageText(text);
+    placeDialogOver(&notice, page);
+    runModal(&notice);
+}
+
+bool KeySettingsTransfer::ExportConfigFile(const QString &fileName, const FlashDataMap &image)
+{
+    const QString sensor = ConfigTable::sensor(currentDevice.driveIndex);
+    // The field holds 11 bytes and its closing zero; a longer id could never be imported.
+    if (sensor.toUtf8().size() >= 12) {
+        showNotice(languageText(LanguageTables::key, QStringLiteral("DialogExportSensorId")));
+        return false;
+    }
+    if (!SettingsFile::write(fileName, image, sensor)) {
+        showNotice(languageText(LanguageTables::key, QStringLiteral("DialogExportFailed")));
+        return false;
+    }
+    return true;
+}
+
+void KeySettingsTransfer::exportSettings()
+{
+    QString fileName = chooseSaveFileName(
+        page, QStringLiteral("FileSave"), QDir::homePath(), QStringLiteral("File(*.bin)"));
+    if (fileName.isEmpty())
+        return;
+    // The import lists only "*.bin": a name given without an ending gets that one.
+    if (QFileInfo(fileName).suffix().isEmpty())
+        fileName += QStringLiteral(".bin");
+    // The image of the last full read; the mouse need not be there.
+    ExportConfigFile(fileName, SettingsImage::snapshot());
+}
+
+void KeySettingsTransfer::importSettings()
+{
+    if (!UsbFinderC_GetDeviceOnLine(devicePath.constData())) {
+        emit PostMsg::Instance()->SigMouseOffLineo(0);
+        return;
+    }
+    settingsBusy = true;
+    const QString fileName = chooseOpenFileName(
+        page, QStringLiteral("SelectFile"), QDir::homePath(), QStringLiteral("File(*.bin)"));
+    if (!fileName.isEmpty()) {
+        UpDataParam wait(nullptr);
+        wait.StartTimer();
+        wait.importPath = fileName;
+        wait.importRequested = true;
+        placeDialogOver(&wait, page, -75, -65);
+        runModal(&wait);
+    }
+    settingsBusy = false;
+}

@@ -1,0 +1,707 @@
+#include "widgets/macro/Macro.h"
+#include "ui_Macro.h"
+
+#include "core/codecs/MacroKeyNames.h"
+#include "core/devicelink/MacroTransfer.h"
+#include "core/devicelink/SettingsImage.h"
+#include "core/hub/Globals.h"
+#include "core/hub/PostMsg.h"
+#include "core/macro/MacroExportFile.h"
+#include "core/macro/MacroFolder.h"
+#include "core/settings/LanguageTables.h"
+#include "core/settings/PictureFile.h"
+#include "widgets/common/ComboBoxSkin.h"
+#include "widgets/common/DialogPlacement.h"
+#include "widgets/dialogs/DeleteConfirm.h"
+#include "widgets/dialogs/ExeIsRun.h"
+#include "widgets/dialogs/KeyNumberLimit.h"
+#include "widgets/dialogs/SameMacro.h"
+#include "widgets/macro/AddDelayTime.h"
+#include "widgets/macro/MacroSkin.h"
+#include "widgets/macro/MacroStepList.h"
+#include "widgets/macro/QuestionDialog.h"
+#include "widgets/macro/addKey.h"
+#include "widgets/platform/DialogSeam.h"
+
+#include <QButtonGroup>
+#include <QCursor>
+#include <QDir>
+#include <QKeyEvent>
+#include <QListWidget>
+#include <QMenu>
+#include <QMouseEvent>
+
+namespace
+{
+// Offsets of the page's notices and of its two entry dialogs from the page's centre.
+constexpr int NoticeDx = -100;
+constexpr int NoticeDy = -50;
+constexpr int EntryDx = -50;
+constexpr int EntryDy = -70;
+constexpr int MaxDelayMs = 65535;
+} // namespace
+
+Macro::Macro(QWidget *parent)
+    : QWidget(parent)
+    , ui(new Ui::Macro)
+    , pictureDir(PictureFile::skinFolder() + QStringLiteral("/Macro/"))
+{
+    ui->setupUi(this);
+    stepList = std::make_unique<MacroStepList>(ui->listWidgetKey, pictureDir);
+    listWidgetHong = ui->listWidgetHong;
+    listWidgetKey = ui->listWidgetKey;
+    ReUntilLoose = ui->ReUntilLoose;
+    ReUntilClick = ui->ReUntilClick;
+    ReUntil = ui->ReUntil;
+    ReNumber = ui->ReNumber;
+    NumberEdit = ui->NumberEdit;
+    // Texts before skin: styling measures the words on show, and the form's default
+    // words would pull in a large fallback font for nothing.
+    SlotAllLanguage(languageIndex);
+
+    PostMsg::Connect(
+        SIGNAL(SigButtonToMacro(FlashDataMap, int)), this, SLOT(SlotButtonToMacro(FlashDataMap, int)));
+    PostMsg::Connect(
+        SIGNAL(SigMacroDownLoadData(QString, int)), this, SLOT(SlotMacroDownLoadData(QString, int)));
+    PostMsg::Connect(SIGNAL(SigSetMacroPage()), this, SLOT(SlotSetMacroPage()));
+
+    MacroSkin::apply(ui, pictureDir);
+    QDir().mkpath(MacroFolder::path());
+    ListMacroFiles();
+
+    delayGroup = new QButtonGroup(this);
+    delayGroup->setExclusive(true);
+    delayGroup->addButton(ui->AutoInsertDelay);
+    delayGroup->addButton(ui->DefaultDelay);
+    repeatGroup = new QButtonGroup(this);
+    repeatGroup->setExclusive(true);
+    for (QCheckBox *box : { ReUntilLoose, ReUntilClick, ReNumber, ReUntil })
+        repeatGroup->addButton(box);
+
+    ui->StartRecord->setFocusPolicy(Qt::NoFocus);
+    ui->ChooseEvent->setMaxVisibleItems(5);
+    ui->StopRecord->hide();
+    ui->AutoInsertDelay->setChecked(true);
+
+    connect(repeatGroup, &QButtonGroup::idToggled, this, [this](int, bool) {
+        modeChanged = true;
+        SetSaveActive(true);
+    });
+    SetSaveActive(false);
+
+    recorder.hook().callback
+        = [this](int keyCode, bool downOrUp, bool aotu) { UpdateCapslockTip(keyCode, downOrUp, aotu); };
+
+    PostMsg::Connect(SIGNAL(SigAllLanguage(int)), this, SLOT(SlotAllLanguage(int)));
+}
+
+Macro::~Macro()
+{
+    recorder.stop();
+    delete ui;
+}
+
+void Macro::SetSaveActive(bool active)
+{
+    ui->Save->setEnabled(active);
+}
+
+void Macro::placePageDialog(QDialog *dialog, int dx, int dy)
+{
+    placeDialogOver(dialog, this, dx, dy);
+}
+
+void Macro::ShowExeIsRun(bool selectMacro)
+{
+    ExeIsRun notice;
+    if (selectMacro)
+        notice.ShowSelectMacroFirst();
+    else
+        notice.ShowStopRecordFirst();
+    placePageDialog(&notice, NoticeDx, NoticeDy);
+    runModal(&notice);
+}
+
+bool Macro::RefuseWhileRecording()
+{
+    if (!macroRecording)
+        return false;
+    ShowExeIsRun(false);
+    return true;
+}
+
+void Macro::SlotAllLanguage(int index)
+{
+    auto macroText
+        = [index](const char *key) { return languageText(LanguageTables::macro, QLatin1String(key), index); };
+    auto option = [index](const char *command) {
+        return languageText(LanguageTables::InsertEventOptions, QLatin1String(command), index);
+    };
+    // Steps that name a mouse button by the old language's name take the new one:
+    // by an unknown name they would be saved as keyboard keys.
+    QString oldNames[5];
+    for (int i = 0; i < 5; ++i)
+        oldNames[i] = mouseButtonNames[i];
+    SetMouseButtonNames(index);
+    stepList->renameButtons(oldNames, mouseButtonNames);
+
+    ui->label->setText(macroText("MacroList"));
+    ui->label_2->setText(macroText("KeyList"));
+    ui->NewHong->setText(macroText("NewMacro"));
+    ui->NewHong->setToolTip(QString());
+    ui->DeleteHong->setText(macroText("Delete"));
+    ui->DeleteKey->setText(macroText("Delete"));
+    ui->Amend->setText(macroText("Modify"));
+    ui->StartRecord->setText(macroText("StartRecord"));
+    ui->StopRecord->setText(macroText("StopRecord"));
+    ui->AutoInsertDelayLabel->setText(macroText("AutoDelay"));
+    ui->DefaultDelay->setText(macroText("DefaultDelay"));
+    ui->ReUntilLooseLabel->setText(macroText("UntilThisReleased"));
+    ui->ReUntilClickLabel->setText(macroText("UntilAnyPressed"));
+    ui->ReUntilLabel->setText(macroText("UntilThisPressed"));
+    ui->ReNumber->setText(macroText("CycleTimes"));
+    ui->label_3->setText(macroText("InsertEvent"));
+    ui->ChooseEvent->setItemText(1, option("0"));
+    ui->ChooseEvent->setItemText(2, option("1"));
+    ui->ChooseEvent->setItemText(3, macroText("Delay"));
+    for (int i = 0; i < 5; ++i)
+        ui->ChooseEvent->setItemText(4 + i, mouseButtonNames[i]);
+    ui->Save->setText(languageText(LanguageTables::common, QStringLiteral("Save"), index));
+    deletedPrefix = macroText("MacroSeond");
+    menuNew = macroText("NewMacro");
+    menuDelete = macroText("Delete");
+    menuExport = macroText("MacroExport");
+    menuRename = macroText("Rename");
+    menuImport = macroText("MacroImport");
+}
+
+void Macro::SetRecordingLook(bool recording)
+{
+    for (QWidget *w : std::initializer_list<QWidget *> { ui->AutoInsertDelay, ui->DefaultDelay, ReUntilLoose,
+             ReUntilClick, ReUntil, ReNumber, ui->ChooseEvent, ui->DelayTime, NumberEdit, listWidgetHong })
+        w->setEnabled(!recording);
+    ui->StartRecord->setVisible(!recording);
+    ui->StopRecord->setVisible(recording);
+}
+
+void Macro::SlotSetMacroPage()
+{
+    emit PostMsg::Instance()->SigStartRecord(1);
+    recorder.stop();
+    SetRecordingLook(false);
+    macroRecording = false;
+    lastRecordedKey = -1;
+    SetSaveActive(false);
+}
+
+QString Macro::currentMacroName() const
+{
+    const QListWidgetItem *item = listWidgetHong->currentItem();
+    return item ? item->text() : QString();
+}
+
+void Macro::ListMacroFiles()
+{
+    for (const QString &name : MacroFolder::listMacroNames())
+        listWidgetHong->addItem(name);
+}
+
+MacroSteps Macro::StepsFromList() const
+{
+    return stepList->steps();
+}
+
+QListWidgetItem *Macro::MakeStepItem(const MacroStep &step) const
+{
+    return stepList->makeItem(step);
+}
+
+void Macro::LoadMacroFile()
+{
+    if (listWidgetHong->currentRow() >= 0) {
+        listWidgetKey->clear();
+        if (const std::optional<MacroFile::Contents> contents
+            = MacroFile::load(currentMacroName(), MacroFolder::path())) {
+            // A file without a first line (not saved yet) leaves the options as they are.
+            if (contents->repeatMode) {
+                const int mode = *contents->repeatMode;
+                if (mode == MacroFile::UntilReleased) {
+                    ReUntilLoose->setChecked(true);
+                } else if (mode == MacroFile::UntilAnyPressed) {
+                    ReUntilClick->setChecked(true);
+                } else if (mode == MacroFile::UntilThisPressed) {
+                    ReUntil->setChecked(true);
+                } else {
+                    ReNumber->setChecked(true);
+                    NumberEdit->setValue(mode);
+                }
+            }
+            for (const MacroStep &step : contents->steps)
+                listWidgetKey->addItem(MakeStepItem(step));
+        }
+    }
+    // The caller blocked these while it selected the macro.
+    repeatGroup->blockSignals(false);
+    NumberEdit->blockSignals(false);
+}
+
+bool Macro::CreateMacroFile()
+{
+    return MacroFile::create(currentMacroName(), MacroFolder::path());
+}
+
+bool Macro::SaveMacroFile(const QString &firstLine)
+{
+    return SaveMacroFile(firstLine, StepsFromList());
+}
+
+bool Macro::SaveMacroFile(const QString &firstLine, const MacroSteps &steps)
+{
+    if (listWidgetHong->currentRow() < 0)
+        return false;
+    return MacroFile::save(currentMacroName(), firstLine, steps, MacroFolder::path());
+}
+
+bool Macro::StoreDeviceMacroFile(const QString &name)
+{
+    return MacroFile::appendSteps(name, StepsFromList(), MacroFolder::path());
+}
+
+bool Macro::RenameMacroFile(const QString &oldName, const QString &newName)
+{
+    return MacroFile::rename(oldName, newName, MacroFolder::path());
+}
+
+int Macro::CurrentRepeatMode() const
+{
+    if (ReUntilLoose->isChecked())
+        return MacroFile::UntilReleased;
+    if (ReUntilClick->isChecked())
+        return MacroFile::UntilAnyPressed;
+    if (ReUntil->isChecked())
+        return MacroFile::UntilThisPressed;
+    return NumberEdit->value();
+}
+
+void Macro::ShowMacroNotice(const QString &text)
+{
+    SameMacro notice;
+    if (!text.isNull())
+        notice.SetMessageText(text);
+    // Placed as the page places its notices: as if 110 high, shifted left and up.
+    placeDialogOver(&notice, this, NoticeDx, NoticeDy, QSize(300, 110));
+    runModal(&notice);
+}
+
+bool Macro::AcceptNewMacroName(const QString &name, const QString &renaming)
+{
+    if (!MacroFolder::isValidMacroName(name)) {
+        ShowMacroNotice(languageText(LanguageTables::macro, QStringLiteral("DialogInvalidMacroName")));
+        return false;
+    }
+    // Any file of the name, listed or not and in any case, stays untouched.
+    bool listed = name == renaming;
+    for (const QListWidgetItem *item : listWidgetHong->findItems(name, Qt::MatchFixedString))
+        listed = listed || renaming.isEmpty() || item->text() != renaming;
+    if (listed || MacroFolder::macroFileExists(name, MacroFolder::path(), renaming)) {
+        ShowMacroNotice(QString());
+        return false;
+    }
+    return true;
+}
+
+// ---- Recording ----
+
+void Macro::on_StartRecord_clicked()
+{
+    if (listWidgetHong->currentRow() < 0) {
+        ShowExeIsRun(true);
+        return;
+    }
+    SetRecordingLook(true);
+    emit PostMsg::Instance()->SigStartRecord(0);
+    stepsChanged = true;
+    recorder.start();
+    macroRecording = true;
+    listWidgetKey->clear();
+    lastRecordedKey = -1;
+}
+
+void Macro::on_StopRecord_clicked()
+{
+    SetRecordingLook(false);
+    emit PostMsg::Instance()->SigStartRecord(1);
+    recorder.stop();
+    macroRecording = false;
+    SetSaveActive(true);
+    lastRecordedKey = -1;
+}
+
+void Macro::UpdateCapslockTip(int keyCode, bool downOrUp, bool /*aotu*/)
+{
+    if (!macroRecording) {
+        recorder.restartClock();
+        return;
+    }
+    const MacroRecorder::Take take
+        = recorder.take(keyCode, downOrUp, ui->AutoInsertDelay->isChecked(), ui->DelayTime->value());
+    if (take.repeat)
+        return;
+    lastRecordedKey = downOrUp ? keyCode : keyCode == lastRecordedKey ? 0 : keyCode;
+    const bool macroSelected = listWidgetHong->currentRow() >= 0;
+    if (take.delay && macroSelected)
+        stepList->appendDelay(double(*take.delay));
+    if (!take.name)
+        return;
+    if (macroSelected)
+        stepList->appendKey(*take.name, downOrUp);
+
+    if (take.full) {
+        macroRecording = false;
+        recorder.stop();
+        KeyNumberLimit notice;
+        placePageDialog(&notice, NoticeDx, NoticeDy);
+        runModal(&notice);
+    }
+}
+
+// ---- Step editing ----
+
+void Macro::on_ChooseEvent_activated(int index)
+{
+    const bool macroSelected = listWidgetHong->currentRow() >= 0;
+    auto edited = [this] {
+        stepsChanged = true;
+        SetSaveActive(true);
+    };
+    if (index == 1 || index == 2) {
+        addKey dialog;
+        placePageDialog(&dialog, EntryDx, EntryDy);
+        if (runModal(&dialog) == QDialog::Accepted && dialog.accepted && macroSelected) {
+            stepList->insertKey(dialog.keyName, index == 1);
+            edited();
+        }
+    } else if (index == 3) {
+        AddDelayTime dialog;
+        placePageDialog(&dialog, EntryDx, EntryDy);
+        runModal(&dialog);
+        if (dialog.accepted && macroSelected && listWidgetKey->currentRow() >= 0) {
+            stepList->insertDelay(dialog.delayTime);
+            edited();
+        }
+    } else if (index >= 4 && index <= 8 && macroSelected) {
+        stepList->insertClick(mouseButtonNames[index - 4]);
+        edited();
+    }
+}
+
+void Macro::on_Amend_clicked()
+{
+    if (RefuseWhileRecording())
+        return;
+    QListWidgetItem *item = listWidgetKey->currentItem();
+    if (!item)
+        return;
+    if (MacroStepList::isDelay(item)) {
+        AddDelayTime dialog;
+        placePageDialog(&dialog, EntryDx, EntryDy);
+        runModal(&dialog);
+        if (dialog.accepted) {
+            item->setText(QString::number(dialog.delayTime) + QStringLiteral("ms"));
+            SetSaveActive(true);
+        }
+        return;
+    }
+    addKey dialog;
+    placePageDialog(&dialog, EntryDx, EntryDy);
+    if (runModal(&dialog) == QDialog::Accepted && dialog.accepted) {
+        item->setText(dialog.keyName);
+        SetSaveActive(true);
+    }
+}
+
+void Macro::on_DeleteKey_clicked()
+{
+    if (RefuseWhileRecording())
+        return;
+    if (listWidgetHong->currentRow() < 0 || !stepList->deleteSelected())
+        return;
+    stepsChanged = true;
+    SetSaveActive(true);
+}
+
+void Macro::on_DelayTime_valueChanged(int arg1)
+{
+    if (arg1 > MaxDelayMs - 1)
+        ui->DelayTime->setValue(MaxDelayMs);
+}
+
+void Macro::on_NumberEdit_valueChanged(int /*arg1*/)
+{
+    modeChanged = true;
+    SetSaveActive(true);
+}
+
+void Macro::on_listWidgetKey_itemChanged(QListWidgetItem * /*item*/)
+{
+    stepsChanged = true;
+}
+
+void Macro::on_Save_clicked()
+{
+    if (RefuseWhileRecording())
+        return;
+    SetSaveActive(false);
+    if (!listWidgetHong->currentItem())
+        return;
+    const QString name = currentMacroName();
+    const MacroSteps steps = StepsFromList();
+    if (!SaveMacroFile(QString::number(CurrentRepeatMode()), steps)) {
+        // The old file stays; the edits stay marked for the next save.
+        ShowMacroNotice(languageText(LanguageTables::macro, QStringLiteral("DialogMacroFileFailed")));
+        SetSaveActive(true);
+        return;
+    }
+    int keySteps = 0;
+    for (const MacroStep &step : steps)
+        keySteps += step.isDelay() ? 0 : 1;
+    if (keySteps > MaxKeySteps) {
+        // The file keeps every step; the mouse gets the first 70.
+        KeyNumberLimit notice;
+        placePageDialog(&notice, NoticeDx, NoticeDy);
+        runModal(&notice);
+    }
+    if (stepsChanged) {
+        stepsChanged = false;
+        emit PostMsg::Instance()->SigUpDataMacro(name, 0);
+    }
+    if (modeChanged) {
+        modeChanged = false;
+        emit PostMsg::Instance()->SigUpDataMacro(name, 1);
+    }
+}
+
+void Macro::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_F12) {
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void Macro::mousePressEvent(QMouseEvent *event)
+{
+    if (event->type() != QEvent::MouseButtonPress)
+        return;
+    const QPoint pos = event->pos();
+    if (ui->DelayTime->geometry().contains(ui->DelayTime->parentWidget()->mapFrom(this, pos))
+        || NumberEdit->geometry().contains(NumberEdit->parentWidget()->mapFrom(this, pos)))
+        return;
+    ui->DelayTime->clearFocus();
+    NumberEdit->clearFocus();
+    setFocus(Qt::OtherFocusReason);
+}
+
+// ---- Macro list ----
+
+void Macro::on_listWidgetHong_clicked(QModelIndex /*index*/)
+{
+    SetSaveActive(false);
+    listWidgetKey->clear();
+    repeatGroup->blockSignals(true);
+    NumberEdit->blockSignals(true);
+    LoadMacroFile();
+}
+
+void Macro::on_NewHong_clicked()
+{
+    if (RefuseWhileRecording())
+        return;
+    QuestionDialog dialog;
+    // The rename dialog's question: the new macro needs a name too.
+    dialog.SetQuestionText(1);
+    placePageDialog(&dialog, NoticeDx, NoticeDy);
+    runModal(&dialog);
+    const QString name = dialog.enteredName;
+    if (name.isEmpty() || !AcceptNewMacroName(name))
+        return;
+    if (!MacroFile::create(name, MacroFolder::path())) {
+        ShowMacroNotice(languageText(LanguageTables::macro, QStringLiteral("DialogMacroFileFailed")));
+        return;
+    }
+    listWidgetHong->addItem(name);
+    listWidgetHong->setCurrentRow(listWidgetHong->count() - 1);
+    listWidgetKey->clear();
+    ReNumber->setChecked(true);
+    NumberEdit->setValue(1);
+}
+
+void Macro::on_DeleteHong_clicked()
+{
+    if (RefuseWhileRecording())
+        return;
+    QListWidgetItem *item = listWidgetHong->currentItem();
+    if (!item)
+        return;
+    DeleteConfirm confirm;
+    placePageDialog(&confirm, NoticeDx, NoticeDy);
+    runModal(&confirm);
+    if (!confirm.confirmed)
+        return;
+    const QString name = item->text();
+    // The mouse lets go of the macro first. While a record still holds it (the mouse
+    // away, a refused write) the macro stays whole, or the next read would bring its
+    // file back; the writers have told the user.
+    emit PostMsg::Instance()->SigDeleteMacroButton(deletedPrefix + name);
+    if (!MacroFile::keysHolding(SettingsImage::snapshot(), name).isEmpty())
+        return;
+    if (!MacroFile::remove(name, MacroFolder::path())) {
+        // The keys have let go; the file stays a macro bound to none.
+        ShowMacroNotice(languageText(LanguageTables::macro, QStringLiteral("DialogMacroDeleteFailed")));
+        return;
+    }
+    delete listWidgetHong->takeItem(listWidgetHong->row(item));
+    listWidgetKey->clear();
+    listWidgetHong->setCurrentRow(-1);
+}
+
+void Macro::RenameMacro()
+{
+    QListWidgetItem *item = listWidgetHong->currentItem();
+    if (!item)
+        return;
+    QuestionDialog dialog;
+    dialog.SetQuestionText(1);
+    placePageDialog(&dialog, NoticeDx, NoticeDy);
+    runModal(&dialog);
+    const QString newName = dialog.enteredName;
+    const QString oldName = item->text();
+    if (newName.isEmpty() || !AcceptNewMacroName(newName, oldName))
+        return;
+    // The keys take the new name first; while any record keeps the old one (the mouse
+    // away, a refused write) the file keeps it too, and the writers have told the user.
+    const bool bound = !MacroFile::keysHolding(SettingsImage::snapshot(), oldName).isEmpty();
+    emit PostMsg::Instance()->SigMacroRename(oldName, newName);
+    if (!MacroFile::keysHolding(SettingsImage::snapshot(), oldName).isEmpty())
+        return;
+    if (!RenameMacroFile(oldName, newName)) {
+        // The macro keeps its name, and the keys go back to it.
+        if (bound)
+            emit PostMsg::Instance()->SigMacroRename(newName, oldName);
+        ShowMacroNotice(languageText(LanguageTables::macro, QStringLiteral("DialogMacroRenameFailed")));
+        return;
+    }
+    item->setText(newName);
+}
+
+void Macro::CreateMewMacro()
+{
+    on_NewHong_clicked();
+}
+
+void Macro::DeleteMacro()
+{
+    on_DeleteHong_clicked();
+}
+
+void Macro::on_listWidgetHong_customContextMenuRequested(QPoint pos)
+{
+    QMenu menu(this);
+    menu.setStyleSheet(ComboBoxSkin::menuStyleSheet());
+    auto add = [this, &menu](const QString &text, void (Macro::*slot)()) {
+        QAction *action = menu.addAction(text);
+        action->setFont(listWidgetHong->font());
+        connect(action, &QAction::triggered, this, slot);
+    };
+    if (listWidgetHong->itemAt(pos)) {
+        add(menuExport, &Macro::ExPortMacro);
+        add(menuRename, &Macro::RenameMacro);
+        add(menuDelete, &Macro::DeleteMacro);
+    } else {
+        add(menuNew, &Macro::CreateMewMacro);
+        add(menuImport, &Macro::InPortMacro);
+    }
+    menu.exec(QCursor::pos());
+}
+
+// ---- Device ----
+
+void Macro::SlotMacroDownLoadData(QString MacroName, int index)
+{
+    const QString name = MacroName.remove(QChar(0));
+    if (!uiInputEnabled || index < 0 || index >= FlashDataMap::KeyCount)
+        return;
+    // The saved file, not the list on screen: binding a key and saving a macro give
+    // the same record, whatever is selected meanwhile.
+    MacroTransfer::SendSavedMacro(name, index);
+}
+
+void Macro::SlotButtonToMacro(FlashDataMap DataMap, int KeyNumer)
+{
+    if (KeyNumer < 0 || KeyNumer >= FlashDataMap::KeyCount)
+        return;
+    // The key page has given a macro without a file its file; this page lists it, and
+    // shows it again when it is on screen without unsaved edits.
+    const QString name = MacroTransfer::FileNameOfRecord(DataMap.macro[KeyNumer]);
+    if (!name.isEmpty()) {
+        if (listWidgetHong->findItems(name, Qt::MatchExactly).isEmpty()) {
+            const int current = listWidgetHong->currentRow();
+            listWidgetHong->insertItem(current < 0 ? listWidgetHong->count() : current + 1, name);
+        }
+        if (currentMacroName() == name && !ui->Save->isEnabled()) {
+            const QSignalBlocker blockGroup(repeatGroup);
+            const QSignalBlocker blockCount(NumberEdit);
+            LoadMacroFile();
+        }
+    }
+    emit PostMsg::Instance()->SigAddMacroButton();
+}
+
+void Macro::ExPortMacro()
+{
+    if (listWidgetHong->currentRow() < 0)
+        return;
+    const QString path = chooseSaveFileName(
+        this, QStringLiteral("FileSave"), QDir::homePath(), QStringLiteral("File(*.ini)"));
+    if (path.isEmpty())
+        return;
+    if (!MacroExportFile::write(path, currentMacroName(), CurrentRepeatMode(), StepsFromList()))
+        ShowMacroNotice(languageText(LanguageTables::macro, QStringLiteral("DialogMacroFileFailed")));
+}
+
+void Macro::InPortMacro()
+{
+    const QString path = chooseOpenFileName(
+        this, QStringLiteral("SelectFile"), QDir::homePath(), QStringLiteral("File(*.ini)"));
+    if (path.isEmpty())
+        return;
+    QStringList listed;
+    for (int row = 0; row < listWidgetHong->count(); ++row)
+        listed.append(listWidgetHong->item(row)->text());
+    const MacroExportFile::ImportResult result
+        = MacroExportFile::importFile(path, MacroFolder::path(), listed);
+    switch (result.status) {
+    case MacroExportFile::ImportStatus::Imported:
+        break;
+    case MacroExportFile::ImportStatus::NameExists:
+        ShowMacroNotice(QString());
+        return;
+    case MacroExportFile::ImportStatus::InvalidName:
+        ShowMacroNotice(languageText(LanguageTables::macro, QStringLiteral("DialogInvalidMacroName")));
+        return;
+    case MacroExportFile::ImportStatus::Damaged:
+    case MacroExportFile::ImportStatus::WriteFailed:
+        ShowMacroNotice(languageText(LanguageTables::macro, QStringLiteral("DialogMacroFileFailed")));
+        return;
+    case MacroExportFile::ImportStatus::Unreadable:
+    case MacroExportFile::ImportStatus::NotMacroFile:
+        return;
+    }
+    // The repeat options stay: they show the imported mode when the macro is next selected.
+    listWidgetHong->addItem(result.name);
+    listWidgetHong->setCurrentRow(listWidgetHong->count() - 1);
+    listWidgetKey->clear();
+    for (const MacroStep &step : result.steps)
+        listWidgetKey->addItem(MakeStepItem(step));
+}

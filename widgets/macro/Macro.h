@@ -1,0 +1,125 @@
+#pragma once
+
+#include "core/macro/MacroFile.h"
+#include "hidusb/FlashDataMap.h"
+#include "widgets/macro/MacroRecorder.h"
+
+#include <QModelIndex>
+#include <QString>
+#include <QWidget>
+#include <memory>
+
+class QButtonGroup;
+class QCheckBox;
+class QDialog;
+class QListWidget;
+class QListWidgetItem;
+class QSpinBox;
+class MacroStepList;
+
+namespace Ui
+{
+class Macro;
+}
+
+// The macro editor page: the macro list and its commands, the step list with
+// recording and step editing, the repeat options, and the transfer of a macro to
+// and from a mouse key's macro record. It holds the recorder (MacroRecorder) and
+// the step editor (MacroStepList); the records go through MacroTransfer.
+class Macro : public QWidget
+{
+    Q_OBJECT
+public:
+    // Key steps a device record holds, and so a recording takes.
+    static constexpr int MaxKeySteps = MacroRecord::MaxEvents;
+
+    explicit Macro(QWidget *parent = nullptr);
+    ~Macro() override;
+
+    // Macro files of the current macro (the current item of the macro list).
+    void ListMacroFiles();
+    void LoadMacroFile();
+    bool CreateMacroFile();
+    bool SaveMacroFile(const QString &firstLine);
+    bool SaveMacroFile(const QString &firstLine, const MacroSteps &steps);
+    bool StoreDeviceMacroFile(const QString &name);
+    // The file side of a rename; false leaves the old file as it was.
+    bool RenameMacroFile(const QString &oldName, const QString &newName);
+    // 254, 255 or 253 from the repeat options, else the cycle count.
+    int CurrentRepeatMode() const;
+    // True for a name a new or renamed macro may take; otherwise the user is told
+    // why (no valid file name, or a macro or file of that name exists, in any case).
+    // The macro being renamed does not count against a change of case of its name.
+    bool AcceptNewMacroName(const QString &name, const QString &renaming = QString());
+
+    // The step list as steps, and a step as a step-list item with its kind's icon.
+    MacroSteps StepsFromList() const;
+    QListWidgetItem *MakeStepItem(const MacroStep &step) const;
+
+    // Edits since the last save: steps, and repeat option or cycle count.
+    bool stepsChanged = false;
+    bool modeChanged = false;
+    int lastRecordedKey = 0;
+    // The page's own hook; tests feed it keyboard messages.
+    KeyboardHook &recordHook() { return recorder.hook(); }
+
+    QListWidget *listWidgetHong;
+    QListWidget *listWidgetKey;
+    QCheckBox *ReUntilLoose;
+    QCheckBox *ReUntilClick;
+    QCheckBox *ReUntil;
+    QCheckBox *ReNumber;
+    QSpinBox *NumberEdit;
+    QButtonGroup *repeatGroup;
+    QButtonGroup *delayGroup;
+
+public slots:
+    void SlotButtonToMacro(FlashDataMap DataMap, int KeyNumer);
+    void SlotMacroDownLoadData(QString MacroName, int index);
+    // Leaving the device: stop a running recording and reset the page.
+    void SlotSetMacroPage();
+    void SlotAllLanguage(int index);
+    void UpdateCapslockTip(int keyCode, bool downOrUp, bool aotu);
+    void ExPortMacro();
+    void InPortMacro();
+    void RenameMacro();
+    void DeleteMacro();
+    void CreateMewMacro();
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private slots:
+    void on_NewHong_clicked();
+    void on_DeleteHong_clicked();
+    void on_Amend_clicked();
+    void on_ChooseEvent_activated(int index);
+    void on_DeleteKey_clicked();
+    void on_StartRecord_clicked();
+    void on_StopRecord_clicked();
+    void on_Save_clicked();
+    void on_listWidgetKey_itemChanged(QListWidgetItem *item);
+    void on_NumberEdit_valueChanged(int arg1);
+    void on_listWidgetHong_clicked(QModelIndex index);
+    void on_listWidgetHong_customContextMenuRequested(QPoint pos);
+    void on_DelayTime_valueChanged(int arg1);
+
+private:
+    void ShowMacroNotice(const QString &text);
+    // The select-a-macro (true) or stop-recording-first notice.
+    void ShowExeIsRun(bool selectMacro);
+    // True (after the notice) while a recording runs.
+    bool RefuseWhileRecording();
+    void placePageDialog(QDialog *dialog, int dx, int dy);
+    QString currentMacroName() const;
+    void SetSaveActive(bool active);
+    void SetRecordingLook(bool recording);
+
+    Ui::Macro *ui;
+    QString pictureDir;
+    MacroRecorder recorder { MaxKeySteps };
+    std::unique_ptr<MacroStepList> stepList;
+    QString menuExport, menuRename, menuDelete, menuNew, menuImport;
+    QString deletedPrefix;
+};
