@@ -479,7 +479,7 @@ private slots:
                 // configuration window binds its device again once it ends.
                 QVERIFY(SettingsImage::bindForPairing(paths[opened], nullptr));
                 write();
-                QVERIFY(SettingsImage::rebindAfterPairing(paths[opened]));
+                QVERIFY(SettingsImage::rebindAfterPairing(paths[opened], DeviceDataCallback));
                 write();
                 break;
             default:

@@ -177,7 +177,7 @@ private slots:
 
         // The opened device bound again, as the callers do once the dialog is closed.
         mainPageActive = 1;
-        QVERIFY(SettingsImage::rebindAfterPairing(receiver));
+        QVERIFY(SettingsImage::rebindAfterPairing(receiver, DeviceDataCallback));
         QTRY_VERIFY2_WITH_TIMEOUT(SimulationControl::libraryIdle(), "the library stayed busy", 5000);
         const FlashDataMap now = fromList ? mine : theirs;
         QTRY_VERIFY2_WITH_TIMEOUT(bytesOf(SettingsImage::snapshot()) == bytesOf(now), "no image after the pairing", 5000);
