@@ -6,6 +6,7 @@
 #include "core/platform/CrashDumpHandler.h"
 #include "core/platform/FontconfigWarmup.h"
 #include "core/platform/PlatformChoices.h"
+#include "core/platform/ProcessEnd.h"
 #include "core/platform/Screen.h"
 #include "core/platform/SingleInstance.h"
 #include "core/settings/LanguageLoader.h"
@@ -18,15 +19,11 @@
 
 #include <QApplication>
 #include <QPixmapCache>
-#include <QThreadPool>
 #include <QTimer>
-#include <cstdio>
-#include <cstdlib>
 
 namespace
 {
 const int PictureCacheKb = 48 * 1024;
-const int PoolThreadIdleMs = 100;
 
 // run.sh without a display: save a picture of the main window, then optionally quit.
 void scheduleScreenshot(QWidget *window)
@@ -64,9 +61,6 @@ int runApplication(int argc, char *argv[])
     // Every picture of the skin decoded once: the window-sized backgrounds alone
     // would overflow Qt's default cache and be decoded again on each restyle.
     QPixmapCache::setCacheLimit(PictureCacheKb);
-    // Qt converts large pictures on threads of its global pool, which otherwise wait
-    // 30 s for more work and are then ended one by one as the application object goes.
-    QThreadPool::globalInstance()->setExpiryTimeout(PoolThreadIdleMs);
     const int dpi = Screen::logicalDpiX();
 
     SingleInstance guard(AppName);
@@ -87,12 +81,8 @@ int runApplication(int argc, char *argv[])
 
     // The device list's window-sized background decodes while the windows are built
     // (the configuration window's decodes when it is about to show, so that it is not
-    // held in memory while only the device list shows). The decoder stops before the
-    // application object goes.
+    // held in memory while only the device list shows).
     PictureCache::instance().preload({ PictureFile::skinFolder() + QStringLiteral("/DialogChange/MainBack.png") });
-    struct StopPreload {
-        ~StopPreload() { PictureCache::instance().stopPreload(); }
-    } stopPreload;
 
     // Kept until the process ends (a static root, so not a leak): deleting the window
     // would only give back its pages' memory, which the process gives back whole, and
@@ -110,12 +100,9 @@ int runApplication(int argc, char *argv[])
     platformChoices.firstWindowShown();
     scheduleScreenshot(top);
     const int result = app.exec();
+    // All that anyone could see has ended once StopForExit has ended it for the windows;
+    // the application object and its windows are left to the process's end, as the
+    // tray's exit leaves them.
     top->StopForExit();
-    // All that anyone could see has ended: StopForExit ends it for the windows, and the
-    // device library's pending writes go out with the exit handlers. The application
-    // object and its windows are left to the process's end, as the tray's exit leaves
-    // them: taking them apart one by one was most of the time leaving took.
-    PictureCache::instance().stopPreload();
-    std::fflush(nullptr);
-    std::exit(result);
+    EndProcess(result);
 }

@@ -9,6 +9,7 @@
 #include "core/hub/PostMsg.h"
 #include "core/platform/AppPaths.h"
 #include "core/platform/Clock.h"
+#include "core/platform/ProcessEnd.h"
 #include "core/platform/Registry.h"
 #include "core/settings/ConfigIni.h"
 #include "core/settings/LanguageLoader.h"
@@ -267,7 +268,7 @@ void DialogMain::slotActionExitApp()
     // Quitting from the tray ends the process at once: no device calls, no cache.
     delete trayIcon;
     trayIcon = nullptr;
-    ::exit(0);
+    EndProcess(0);
 }
 
 void DialogMain::on_activatedSysTrayIcon(QSystemTrayIcon::ActivationReason reason)

@@ -1,0 +1,8 @@
+#include "ProcessEnd.h"
+
+#include "FlashWriter.h"
+
+void HIDUsb_WritePendingNow()
+{
+    FlashWriter::flushAll();
+}
