@@ -19,11 +19,13 @@
 
 #include <QApplication>
 #include <QPixmapCache>
+#include <QThreadPool>
 #include <QTimer>
 
 namespace
 {
 const int PictureCacheKb = 48 * 1024;
+const int PoolThreadIdleMs = 100;
 
 // run.sh without a display: save a picture of the main window, then optionally quit.
 void scheduleScreenshot(QWidget *window)
@@ -61,6 +63,10 @@ int runApplication(int argc, char *argv[])
     // Every picture of the skin decoded once: the window-sized backgrounds alone
     // would overflow Qt's default cache and be decoded again on each restyle.
     QPixmapCache::setCacheLimit(PictureCacheKb);
+    // Qt converts large pictures on threads of its global pool, which otherwise wait
+    // 30 s for more work: ended soon after their last job, they are not left for the
+    // process's end to take down one by one.
+    QThreadPool::globalInstance()->setExpiryTimeout(PoolThreadIdleMs);
     const int dpi = Screen::logicalDpiX();
 
     SingleInstance guard(AppName);
@@ -94,6 +100,9 @@ int runApplication(int argc, char *argv[])
     // The process ends with the top window, not with the last visible window: while
     // it sits in the tray, a notice that closes must not end the application.
     app.setQuitOnLastWindowClosed(false);
+    // Nor does its close look through every window of the application for one still
+    // open.
+    top->setAttribute(Qt::WA_QuitOnClose, false);
     QObject::connect(top, &QDialog::finished, &app, &QCoreApplication::quit);
     top->ScaleFonts(ProcessFrame::fontScaleFactor(dpi));
     top->show();
