@@ -1,7 +1,5 @@
 #include "core/hub/PostMsg.h"
 
-#include "core/hub/HubEdges.h"
-
 #include <QCoreApplication>
 #include <QMutex>
 #include <QtDebug>
