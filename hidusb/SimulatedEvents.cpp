@@ -2,6 +2,7 @@
 
 #include "LibraryThread.h"
 #include "SettingsDumpCodec.h"
+#include "io/GuiThreadJob.h"
 
 #include <QCoreApplication>
 #include <cstring>
@@ -40,20 +41,17 @@ void SimulatedBackend::notifyUsbChanged()
     }
     if (!registered)
         return;
-    QMetaObject::invokeMethod(
-        app,
-        [this, registered] {
-            // Dropped when the callback was replaced or stopped meanwhile: the new
-            // registration brings its own call.
-            bool current = false;
-            {
-                std::lock_guard<std::mutex> lock(m_mutex);
-                current = m_usbCallback == registered;
-            }
-            if (current)
-                registered();
-        },
-        Qt::QueuedConnection);
+    GuiThreadJob::post([this, registered] {
+        // Dropped when the callback was replaced or stopped meanwhile: the new
+        // registration brings its own call.
+        bool current = false;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            current = m_usbCallback == registered;
+        }
+        if (current)
+            registered();
+    });
 }
 
 void SimulatedBackend::queueEvent(const QByteArray &header, const QByteArray &payload, int delayMs)

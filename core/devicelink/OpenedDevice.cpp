@@ -1,6 +1,7 @@
 #include "core/devicelink/OpenedDevice.h"
 
 #include "core/hub/Globals.h"
+#include "io/GuiThreadJob.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -24,7 +25,7 @@ void onGuiThread(std::function<void()> apply)
         apply();
         return;
     }
-    QMetaObject::invokeMethod(app, std::move(apply), Qt::QueuedConnection);
+    GuiThreadJob::post(std::move(apply));
 }
 
 void changeIfStillOpened(const QString &path, const std::function<void(DeviceAllInfo &)> &change)

@@ -7,8 +7,8 @@
 #include "core/hub/PostMsg.h"
 #include "core/platform/AppPaths.h"
 #include "core/platform/Clock.h"
+#include "io/GuiThreadJob.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 
@@ -33,10 +33,7 @@ void UpgradeRelay::post(const uint8_t *message, Handler handler)
 
 void UpgradeRelay::postJob(std::function<void()> job)
 {
-    QCoreApplication *app = QCoreApplication::instance();
-    if (!app || !job)
-        return;
-    QMetaObject::invokeMethod(app, std::move(job), Qt::QueuedConnection);
+    GuiThreadJob::post(std::move(job));
 }
 
 UpgradeWatchdog::UpgradeWatchdog(std::function<void()> onStall, QObject *parent)

@@ -52,7 +52,15 @@ PostMsg *PostMsg::Instance()
 
 bool PostMsg::Connect(const char *signal, const QObject *receiver, const char *slot, Qt::ConnectionType type)
 {
+    QMetaMethod method;
+    if (type == Qt::BlockingQueuedConnection && signal) {
+        const QMetaObject &hub = staticMetaObject;
+        method = hub.method(hub.indexOfSignal(QMetaObject::normalizedSignature(signal + 1).constData()));
+        HubEdges::beforeBlocking(Instance(), method);
+    }
     const QMetaObject::Connection connection = QObject::connect(Instance(), signal, receiver, slot, type);
+    if (connection && method.isValid())
+        HubEdges::afterBlocking(Instance(), method, receiver);
     // Skip the code digit that SIGNAL() and SLOT() put in front.
     return record(connection, describe(QLatin1String(signal + 1), receiver, QLatin1String(slot + 1)), type);
 }

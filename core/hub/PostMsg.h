@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/hub/DeviceAllInfo.h"
+#include "core/hub/HubEdges.h"
 #include "hidusb/FlashDataMap.h"
 
 #include <QMetaMethod>
@@ -29,10 +30,16 @@ public:
     static bool ConnectTyped(Signal signal, const Receiver *receiver, Slot slot,
         Qt::ConnectionType type = Qt::AutoConnection, const char *slotName = "(functor)")
     {
+        const QMetaMethod method = QMetaMethod::fromSignal(signal);
+        const bool blocking = type == Qt::BlockingQueuedConnection && receiver;
+        if (blocking)
+            HubEdges::beforeBlocking(Instance(), method);
         const QMetaObject::Connection connection = receiver
             ? QObject::connect(Instance(), signal, receiver, slot, type)
             : QMetaObject::Connection();
-        return Record(connection, QMetaMethod::fromSignal(signal), receiver, slotName, type);
+        if (blocking && connection)
+            HubEdges::afterBlocking(Instance(), method, receiver);
+        return Record(connection, method, receiver, slotName, type);
     }
     static QStringList FailedConnections();
     static void ClearFailedConnections();

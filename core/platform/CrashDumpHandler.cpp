@@ -135,5 +135,7 @@ void CrashDumpHandler::TopLevelFilter(int signal)
         ::close(fd);
     }
     std::signal(signal, SIG_DFL);
-    ::_exit(128 + signal);
+    // The system call itself rather than _exit: a sanitizer's _exit runs its own
+    // finaliser, which waits for a lock the interrupted thread may hold, forever.
+    ::syscall(SYS_exit_group, 128 + signal);
 }

@@ -3,10 +3,10 @@
 #include "hidusb/SimulationControl.h"
 
 #include <QDir>
-#include <QMutex>
 #include <QThread>
 #include <QtTest>
 #include <cstring>
+#include <mutex>
 
 namespace LibraryEvents
 {
@@ -16,7 +16,9 @@ const QByteArray Wired = "sim:wired:1";
 
 namespace
 {
-QMutex eventMutex;
+// A std::mutex, not a QMutex: ThreadSanitizer sees its hand-over between the library
+// thread and the test; Qt's own lock is invisible to it.
+std::mutex eventMutex;
 QList<Event> events;
 } // namespace
 
@@ -32,17 +34,17 @@ void recordEvent(const uint8_t *header, int headerLength, const uint8_t *payload
         FlashDataMap image;
         std::memset(&image, 0, sizeof(image));
         const bool ok = ProtocolDataParser(payload, &image);
-        QMutexLocker lock(&eventMutex);
+        std::lock_guard<std::mutex> lock(eventMutex);
         parsedOk = ok;
         parsedImage = image;
     }
-    QMutexLocker lock(&eventMutex);
+    std::lock_guard<std::mutex> lock(eventMutex);
     events.append(e);
 }
 
 QList<Event> takeEvents()
 {
-    QMutexLocker lock(&eventMutex);
+    std::lock_guard<std::mutex> lock(eventMutex);
     QList<Event> out = events;
     events.clear();
     return out;
@@ -50,7 +52,7 @@ QList<Event> takeEvents()
 
 int eventCount()
 {
-    QMutexLocker lock(&eventMutex);
+    std::lock_guard<std::mutex> lock(eventMutex);
     return events.size();
 }
 

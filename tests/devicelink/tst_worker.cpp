@@ -10,26 +10,32 @@
 #include <QDir>
 #include <QFile>
 
-#include <QMutex>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <cstring>
+#include <mutex>
 
 // Stands in for the pages: blocking image slots that log when they ran and on which thread.
 class PageProbe : public QObject
 {
     Q_OBJECT
 public:
-    QMutex mutex;
+    // The emit hooks add from the worker thread while the test reads: every use locks.
+    std::mutex mutex;
     QStringList log;
     QList<QByteArray> images;
     bool allOnGuiThread = true;
 
     void add(const QString &entry)
     {
-        QMutexLocker lock(&mutex);
+        std::lock_guard<std::mutex> lock(mutex);
         log << entry;
+    }
+    QStringList entries()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return log;
     }
     void slotRan(const QString &name, const FlashDataMap *image = nullptr)
     {
@@ -142,7 +148,7 @@ private slots:
         workerRunRequest = false;
         deviceDataReady = true;
         runPass();
-        QCOMPARE(probe->log, QStringList());
+        QCOMPARE(probe->entries(), QStringList());
         QVERIFY(deviceDataReady);
         QVERIFY(!deviceOffline);
         QCOMPARE(SimulationControl::callCount("UsbFinderC_GetDeviceOnLine"), 0);
@@ -155,7 +161,7 @@ private slots:
         WriteDeviceInfoFile(deviceCacheName, cached);
         runPass();
         // Each copy reached its page, on the GUI thread, before the next one went out.
-        QCOMPARE(probe->log,
+        QCOMPARE(probe->entries(),
             QStringList({ "emit key", "slot key", "emit light", "slot light", "emit sensor", "slot sensor",
                 "emit form", "slot form" }));
         QVERIFY(probe->allOnGuiThread);
@@ -174,7 +180,7 @@ private slots:
     void offlineWithoutCacheResets()
     {
         runPass();
-        QCOMPARE(probe->log, QStringList({ "emit reset", "slot reset" }));
+        QCOMPARE(probe->entries(), QStringList({ "emit reset", "slot reset" }));
         QVERIFY(deviceOffline);
         QCOMPARE(attachCalls(), 3);
     }
@@ -187,14 +193,14 @@ private slots:
         file.write(QByteArray::fromHex("0000000A") + QByteArray(10, '\x07'));
         file.close();
         runPass();
-        QCOMPARE(probe->log, QStringList({ "emit reset", "slot reset" }));
+        QCOMPARE(probe->entries(), QStringList({ "emit reset", "slot reset" }));
     }
 
     void hiddenConfigurationWindowAttachesNothing()
     {
         mainPageActive = 0;
         runPass();
-        QCOMPARE(probe->log, QStringList());
+        QCOMPARE(probe->entries(), QStringList());
         QVERIFY(!deviceOffline);
         QVERIFY(!workerRunRequest);
     }
@@ -202,11 +208,11 @@ private slots:
     void unchangedSecondPassIsQuiet()
     {
         runPass();
-        QCOMPARE(probe->log.size(), 2);
+        QCOMPARE(probe->entries().size(), 2);
         SimulationControl::resetCallCounts();
         workerRunRequest = true;
         runPass();
-        QCOMPARE(probe->log.size(), 2);
+        QCOMPARE(probe->entries().size(), 2);
         // Only the online test of a device last seen offline.
         QCOMPARE(SimulationControl::callCount("UsbFinderC_GetDeviceOnLine"), 1);
         QCOMPARE(attachCalls(), 0);
@@ -217,8 +223,8 @@ private slots:
         const QByteArray path = openOnlineReceiver();
         QSignalSpy param(PostMsg::Instance(), &PostMsg::SigUpDataParam);
         runPass();
-        QTRY_COMPARE(probe->log.size(), 8);
-        QCOMPARE(probe->log,
+        QTRY_COMPARE(probe->entries().size(), 8);
+        QCOMPARE(probe->entries(),
             QStringList({ "emit key", "slot key", "emit light", "slot light", "emit sensor", "slot sensor",
                 "emit form", "slot form" }));
         QVERIFY(probe->allOnGuiThread);
@@ -272,7 +278,7 @@ private slots:
             got << args.first().toInt();
         QCOMPARE(got, params);
         QVERIFY(!deviceStatusChanged);
-        QTRY_COMPARE(probe->log.size(), 8);
+        QTRY_COMPARE(probe->entries().size(), 8);
     }
     void pollEvery1300ms()
     {
@@ -350,7 +356,7 @@ private slots:
         QCOMPARE(attachCalls(), reread ? 3 : 0);
         QTRY_VERIFY(SimulationControl::libraryIdle());
         if (reread)
-            QTRY_COMPARE(probe->log.mid(2).size(), 8);
+            QTRY_COMPARE(probe->entries().mid(2).size(), 8);
     }
 
     void pollOfflineDeviceStaysOffline()

@@ -7,11 +7,11 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
-#include <QMutex>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
 #include <cstring>
+#include <mutex>
 
 using namespace LibraryEvents;
 
@@ -214,10 +214,19 @@ private slots:
         QFETCH(int, failAt);
         QFETCH(QByteArray, messages);
         QFETCH(QByteArray, fault);
-        static QMutex mutex;
+        // The library thread appends while this one reads: every use takes the lock.
+        static std::mutex mutex;
         static QByteArrayList seen;
         static bool unplugAt20;
-        seen.clear();
+        const auto seenText = [] {
+            std::lock_guard<std::mutex> lock(mutex);
+            return seen.join(' ');
+        };
+        const auto clearSeen = [] {
+            std::lock_guard<std::mutex> lock(mutex);
+            seen.clear();
+        };
+        clearSeen();
         unplugAt20 = fault == "unplug at 20";
         QByteArray image(fault == "header only" ? 728 : 2000, '\0');
         image[0x10] = 0x07;
@@ -230,7 +239,7 @@ private slots:
         UsbUpgrade_Start(
             reinterpret_cast<const uint8_t *>(image.constData()), image.size(),
             [](const uint8_t *m) {
-                QMutexLocker lock(&mutex);
+                std::lock_guard<std::mutex> lock(mutex);
                 if (m[0] == 7)
                     seen.append((m[1] == 1 ? "p" : "d") + QByteArray::number(m[2]));
                 if (unplugAt20 && m[0] == 7 && m[1] == 1 && m[2] == 20)
@@ -238,10 +247,10 @@ private slots:
             },
             10000);
         QTRY_VERIFY([&] {
-            QMutexLocker lock(&mutex);
+            std::lock_guard<std::mutex> lock(mutex);
             return !seen.isEmpty() && seen.last().startsWith('d');
         }());
-        QCOMPARE(seen.join(' '), messages);
+        QCOMPARE(seenText(), messages);
         int count = 5;
         UsbUpgradeC_FindBootDevices(
             reinterpret_cast<const uint8_t *>(image.constData()), image.size(), &count);
@@ -260,16 +269,16 @@ private slots:
         if (failAt >= 0) {
             // The receiver now waits in boot mode for a repair, which then succeeds.
             QCOMPARE(count, 1);
-            seen.clear();
+            clearSeen();
             UsbUpgrade_Start(
                 reinterpret_cast<const uint8_t *>(image.constData()), image.size(),
                 [](const uint8_t *m) {
-                    QMutexLocker lock(&mutex);
+                    std::lock_guard<std::mutex> lock(mutex);
                     if (m[0] == 7 && m[1] == 2)
                         seen.append("d" + QByteArray::number(m[2]));
                 },
                 10000);
-            QTRY_COMPARE(seen.join(' '), QByteArray("d1"));
+            QTRY_COMPARE(seenText(), QByteArray("d1"));
         }
         if (messages.endsWith("d1") && type == 211) {
             int version = 0;

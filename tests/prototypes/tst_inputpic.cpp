@@ -14,6 +14,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
+#include <atomic>
 
 namespace
 {
@@ -199,12 +200,16 @@ private slots:
     void threadStopsWithTheDialog()
     {
         auto *dialog = new InputPicA;
-        dialog->worker().start();
-        QVERIFY(dialog->worker().isRunning());
         MyThread *thread = &dialog->worker();
-        QSignalSpy finished(thread, &QThread::finished);
+        // Counted on the ending thread itself, so connected before it starts and counted
+        // atomically: the wait that orders the count is inside Qt.
+        std::atomic<int> finished { 0 };
+        connect(
+            thread, &QThread::finished, thread, [&finished] { ++finished; }, Qt::DirectConnection);
+        thread->start();
+        QVERIFY(thread->isRunning());
         delete dialog;
-        QCOMPARE(finished.count(), 1);
+        QCOMPARE(finished.load(), 1);
     }
 };
 
