@@ -1,4 +1,5 @@
 #include "FirmwareFiles.h"
+#include "GuiThreadSpy.h"
 #include "core/devicelink/DeviceRecords.h"
 #include "core/devicelink/MainPageUsbChangedCallback.h"
 #include "core/devicelink/Worker.h"
@@ -42,7 +43,7 @@ class TestMainPageUsbChanged : public QObject
     }
 
     // Runs the callback the library raises after a plug change.
-    void hotPlug(const std::function<void()> &change, QSignalSpy &setver)
+    void hotPlug(const std::function<void()> &change, const GuiThreadSpy &setver)
     {
         const int before = setver.count();
         change();
@@ -107,7 +108,7 @@ private slots:
             SimulationControl::plug(otherModel);
         upgradeIdle = !upgrading;
 
-        QSignalSpy setver(PostMsg::Instance(), &PostMsg::SigSetver);
+        GuiThreadSpy setver(PostMsg::Instance(), &PostMsg::SigSetver);
         QSignalSpy page(PostMsg::Instance(), &PostMsg::SigChangeMainDialog);
         StartUsbChanged(MainPageUsbChangedCallback, 600);
         QTRY_COMPARE(setver.count(), 1);
@@ -137,7 +138,7 @@ private slots:
 
     void mouseReachedByCable()
     {
-        QSignalSpy setver(PostMsg::Instance(), &PostMsg::SigSetver);
+        GuiThreadSpy setver(PostMsg::Instance(), &PostMsg::SigSetver);
         QSignalSpy page(PostMsg::Instance(), &PostMsg::SigChangeMainDialog);
         QSignalSpy versions(PostMsg::Instance(), &PostMsg::SigLabelTextB);
         StartUsbChanged(MainPageUsbChangedCallback, 600);
@@ -167,7 +168,7 @@ private slots:
     {
         const QByteArray strangerCable
             = SimulationControl::addDevice(SimulationControl::DeviceKind::Wired, "mouse4", 0, 1, 210, false);
-        QSignalSpy setver(PostMsg::Instance(), &PostMsg::SigSetver);
+        GuiThreadSpy setver(PostMsg::Instance(), &PostMsg::SigSetver);
         QSignalSpy page(PostMsg::Instance(), &PostMsg::SigChangeMainDialog);
         StartUsbChanged(MainPageUsbChangedCallback, 600);
         QTRY_COMPARE(setver.count(), 1);
