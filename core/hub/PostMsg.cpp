@@ -53,7 +53,7 @@ PostMsg *PostMsg::Instance()
 bool PostMsg::Connect(const char *signal, const QObject *receiver, const char *slot, Qt::ConnectionType type)
 {
     QMetaMethod method;
-    if (type == Qt::BlockingQueuedConnection && signal) {
+    if (ThreadEdge::Watched && type == Qt::BlockingQueuedConnection && signal) {
         const QMetaObject &hub = staticMetaObject;
         method = hub.method(hub.indexOfSignal(QMetaObject::normalizedSignature(signal + 1).constData()));
         HubEdges::beforeBlocking(Instance(), method);

@@ -3,6 +3,7 @@
 #include "core/hub/DeviceAllInfo.h"
 #include "core/hub/HubEdges.h"
 #include "hidusb/FlashDataMap.h"
+#include "io/ThreadEdge.h"
 
 #include <QMetaMethod>
 #include <QObject>
@@ -31,7 +32,7 @@ public:
         Qt::ConnectionType type = Qt::AutoConnection, const char *slotName = "(functor)")
     {
         const QMetaMethod method = QMetaMethod::fromSignal(signal);
-        const bool blocking = type == Qt::BlockingQueuedConnection && receiver;
+        const bool blocking = ThreadEdge::Watched && type == Qt::BlockingQueuedConnection && receiver;
         if (blocking)
             HubEdges::beforeBlocking(Instance(), method);
         const QMetaObject::Connection connection = receiver
