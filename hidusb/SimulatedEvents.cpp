@@ -4,7 +4,6 @@
 #include "SettingsDumpCodec.h"
 #include "io/GuiThreadJob.h"
 
-#include <QCoreApplication>
 #include <cstring>
 
 // What reaches the application by itself: hot-plug calls on the GUI thread, and the
@@ -29,9 +28,6 @@ QByteArray SimulatedBackend::batteryPayload(const Mouse &mouse)
 
 void SimulatedBackend::notifyUsbChanged()
 {
-    QCoreApplication *app = QCoreApplication::instance();
-    if (!app)
-        return;
     // Hot-plug callbacks change widgets: they run on the GUI thread, with the callback
     // registered at the time they run.
     UsbChangedCallback registered = nullptr;

@@ -28,12 +28,7 @@ void UpgradeRelay::post(const uint8_t *message, Handler handler)
     const UpgradeMessage copy = UpgradeMessage::FromBytes(message);
     if (!handler)
         return;
-    postJob([copy, handler] { handler(copy); });
-}
-
-void UpgradeRelay::postJob(std::function<void()> job)
-{
-    GuiThreadJob::post(std::move(job));
+    GuiThreadJob::post([copy, handler] { handler(copy); });
 }
 
 UpgradeWatchdog::UpgradeWatchdog(std::function<void()> onStall, QObject *parent)

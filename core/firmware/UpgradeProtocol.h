@@ -34,9 +34,6 @@ namespace UpgradeRelay
 {
 using Handler = void (*)(const UpgradeMessage &message);
 void post(const uint8_t *message, Handler handler);
-// Runs job on the GUI thread after every job posted before it; dropped when no
-// application object exists.
-void postJob(std::function<void()> job);
 } // namespace UpgradeRelay
 
 // How long a flash may go without a message from the library before the run counts as

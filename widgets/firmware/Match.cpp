@@ -3,7 +3,6 @@
 
 #include "core/devicelink/MainPageUsbChangedCallback.h"
 #include "core/devicelink/SettingsImage.h"
-#include "core/firmware/UpgradeProtocol.h"
 #include "core/hub/Globals.h"
 #include "core/hub/PostMsg.h"
 #include "core/platform/Clock.h"
@@ -12,6 +11,7 @@
 #include "core/settings/LanguageTables.h"
 #include "core/settings/PictureFile.h"
 #include "hidusb/HIDUsb.h"
+#include "io/GuiThreadJob.h"
 #include "widgets/common/ProcessFrame.h"
 
 #include <QDebug>
@@ -331,5 +331,5 @@ void PairStatusCallback(const uint8_t *header, int headerLength, const uint8_t *
     const uint8_t result = payload[0];
     if (result != PairFailed && result != PairSucceeded)
         return;
-    UpgradeRelay::postJob([result] { Match::TakePairResult(result); });
+    GuiThreadJob::post([result] { Match::TakePairResult(result); });
 }

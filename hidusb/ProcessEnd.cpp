@@ -1,8 +1,0 @@
-#include "ProcessEnd.h"
-
-#include "FlashWriter.h"
-
-void HIDUsb_WritePendingNow()
-{
-    FlashWriter::flushAll();
-}
