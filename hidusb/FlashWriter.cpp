@@ -34,8 +34,11 @@ std::shared_ptr<FlashWriter> FlashWriter::create()
     std::shared_ptr<FlashWriter> writer(new FlashWriter);
     Writers &all = writers();
     std::lock_guard<std::mutex> lock(all.mutex);
-    if (all.list.empty())
+    if (all.list.empty()) {
         std::atexit(flushAtExit);
+        // The application ends with quick_exit, which runs no atexit handler.
+        std::at_quick_exit(flushAtExit);
+    }
     all.list.erase(std::remove_if(all.list.begin(), all.list.end(),
                        [](const std::weak_ptr<FlashWriter> &w) { return w.expired(); }),
         all.list.end());

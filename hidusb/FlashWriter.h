@@ -11,7 +11,7 @@
 // so a burst of changes costs one write, and the one asking for the change never
 // waits for the disk. flush() writes what is pending at once (unplug, a new library
 // instance, reading the folder); every writer is flushed when the process exits
-// normally.
+// normally or by quick_exit.
 class FlashWriter : public std::enable_shared_from_this<FlashWriter>
 {
 public:

@@ -1,13 +1,10 @@
 #include "core/platform/ProcessEnd.h"
 
-#include "hidusb/ProcessEnd.h"
-
 #include <cstdio>
-#include <unistd.h>
+#include <cstdlib>
 
 void EndProcess(int code)
 {
-    HIDUsb_WritePendingNow();
     std::fflush(nullptr);
-    ::_exit(code);
+    std::quick_exit(code);
 }

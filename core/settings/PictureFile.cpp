@@ -8,6 +8,7 @@
 #include <QDirIterator>
 #include <QImageReader>
 #include <QTemporaryDir>
+#include <cstdlib>
 
 namespace
 {
@@ -90,8 +91,9 @@ void PictureFile::screenSkinFolder()
     }
     if (!refused)
         return;
-    // Removed when the process ends.
+    // Removed when the process ends, by exit or by quick_exit.
     static QTemporaryDir links(QDir::tempPath() + QStringLiteral("/VarndelPictures-XXXXXX"));
+    [[maybe_unused]] static const bool removedAtQuickExit = std::at_quick_exit([] { links.remove(); }) == 0;
     // Without a folder of links no picture is named at all rather than one that blocks:
     // nothing can lie beneath a device.
     screenedFolder = links.isValid() ? links.path() : QStringLiteral("/dev/null/Picture");

@@ -259,6 +259,11 @@ private slots:
         const Run run = start(home.path(), 96, app);
         QVERIFY2(run.error.isEmpty(), qPrintable(run.error));
         QCOMPARE(run.shot.size(), QSize(1020, 700));
+        // The skin was named from a folder of links to the sound pictures, in the temp
+        // folder (the run's own): it goes with the process.
+        if (kind >= 0)
+            QVERIFY2(QDir(home.path()).entryList({ "VarndelPictures-*" }, QDir::Dirs).isEmpty(),
+                "the folder of picture links outlived the process");
     }
 };
 
