@@ -7,7 +7,7 @@ using ConfigTable::SkinColor;
 
 namespace DpiEditorSkin
 {
-void apply(Ui::SensorDPI *ui, const QString &pictureDir, const QString &buttonColor)
+void apply(Ui::SensorDPI *ui, const QString &pictureDir)
 {
     const QString labelColor = ConfigTable::colorTriple(SkinColor::Label);
     ui->label->setStyleSheet(QStringLiteral("QLabel{color: rgb(") + labelColor + QStringLiteral(";);}"));
@@ -38,16 +38,13 @@ void apply(Ui::SensorDPI *ui, const QString &pictureDir, const QString &buttonCo
         + QStringLiteral("Reduce.png);border:0px;background-position:center;background-repeat:no-repeat;}"));
     ui->AddLevelA->setStyleSheet(QStringLiteral("#AddLevelA{background-image: url(") + pictureDir
         + QStringLiteral("Add.png);border:0px;background-position:center;background-repeat:no-repeat;}"));
+}
 
-    QToolButton *const stageButtons[] = { ui->BlueButton, ui->BrightRedButton, ui->RedButton,
-        ui->YellowButton, ui->GreenButton, ui->PurpleButton, ui->LightBlueButton, ui->LightYellowButton };
-    for (QToolButton *button : stageButtons) {
-        button->setStyleSheet(
-            QStringLiteral(
-                "QToolButton{border:0px;background-position:center;background-repeat:no-repeat;color: rgb(")
-            + buttonColor + QStringLiteral(";);background-image: url(") + pictureDir
-            + QStringLiteral("MinA.png);}"));
-    }
+QString builtStageSheet(const QString &pictureDir, const QString &buttonColor)
+{
+    return QStringLiteral(
+               "QToolButton{border:0px;background-position:center;background-repeat:no-repeat;color: rgb(")
+        + buttonColor + QStringLiteral(";);background-image: url(") + pictureDir + QStringLiteral("MinA.png);}");
 }
 
 QString stageSheet(const QString &pictureDir, const QString &buttonColor, const QString &picture)

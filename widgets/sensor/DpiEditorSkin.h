@@ -11,7 +11,10 @@ class SensorDPI;
 // the colours of Config.ini; set once when the editor is built.
 namespace DpiEditorSkin
 {
-void apply(Ui::SensorDPI *ui, const QString &pictureDir, const QString &buttonColor);
+// Everything but the stage buttons, which take builtStageSheet.
+void apply(Ui::SensorDPI *ui, const QString &pictureDir);
+// A stage button as the editor is built, before any stage is shown.
+QString builtStageSheet(const QString &pictureDir, const QString &buttonColor);
 // A stage button drawn over `picture`, plain (MinA.png) or selected (MaxA.png).
 QString stageSheet(const QString &pictureDir, const QString &buttonColor, const QString &picture);
 } // namespace DpiEditorSkin

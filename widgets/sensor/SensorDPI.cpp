@@ -100,7 +100,10 @@ SensorDPI::SensorDPI(QWidget *parent)
         colorRect[i] = Swatch(i)->geometry();
     }
 
-    DpiEditorSkin::apply(ui, picturePath, buttonColor);
+    DpiEditorSkin::apply(ui, picturePath);
+    const QString builtSheet = DpiEditorSkin::builtStageSheet(picturePath, buttonColor);
+    for (int i = 0; i < StageCount; ++i)
+        StageButton(i)->setStyleSheet(builtSheet);
     swatchFrame[0] = PictureCache::instance().pixmap(picturePath + QStringLiteral("MinB.png"));
     swatchFrame[1] = PictureCache::instance().pixmap(picturePath + QStringLiteral("MaxB.png"));
     for (int i = 0; i < StageCount; ++i) {
