@@ -28,8 +28,8 @@ QString cacheFolder()
 
 QString DeviceInfoFile::CacheName(const DeviceAllInfo &device)
 {
-    return QStringLiteral("Device_CID") + hexByte(device.cidMid) + QStringLiteral("_MID")
-        + hexByte(device.cidMid >> 8) + QStringLiteral(".bin");
+    return QStringLiteral("Device_CID") + hexByte(device.cid()) + QStringLiteral("_MID")
+        + hexByte(device.mid()) + QStringLiteral(".bin");
 }
 
 QString DeviceInfoFile::CachePath(const QString &name)

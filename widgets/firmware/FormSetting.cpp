@@ -402,13 +402,6 @@ void FormSetting::SlotLabelTextB(QString TextA, QString Text)
 
 // ---- upgrade check ----
 
-void FormSetting::PlaceOverPage(QWidget *dialog)
-{
-    const QPoint g = mapToGlobal(QPoint(0, 0));
-    dialog->move(
-        g.x() + (width() - dialog->width()) / 2 - 75, g.y() + (height() - dialog->height()) / 2 - 65);
-}
-
 bool FormSetting::ChechIsUpDate()
 {
     return check.Run(ui->label_5->text(), ui->label_7->text());
@@ -441,7 +434,7 @@ void FormSetting::OpenRepairDialog()
     if (ui->Receive_2->text() == newTipsText || settingsUpgradeRunning || !repairDialog)
         return;
     receiverNoImage = false;
-    PlaceOverPage(repairDialog);
+    placeDialogOver(repairDialog, this, -75, -65);
     repairDialog->setModal(true);
     repairDialog->ResetUi();
     if (ChechIsUpDate()) {
@@ -525,7 +518,7 @@ void FormSetting::showNoNewFirmware()
 
 void FormSetting::showWarningNotice(const QString &text)
 {
-    PlaceOverPage(warningDialog);
+    placeDialogOver(warningDialog, this, -75, -65);
     warningDialog->setModal(true);
     warningDialog->SetWarningText(text);
     warningDialog->show();

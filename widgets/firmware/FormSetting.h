@@ -134,7 +134,6 @@ private:
     void ApplySkin();
     void SetWaitingLook();
     void SetUpToDateLook();
-    void PlaceOverPage(QWidget *dialog);
     void OpenRepairDialog();
 
     // What a run shows here.

@@ -16,7 +16,7 @@ QString delayText(double ms)
 
 bool MacroStepList::isDelay(const QListWidgetItem *item)
 {
-    return item && item->text().contains(QLatin1String("ms"));
+    return item && MacroStep { item->text() }.isDelay();
 }
 
 MacroStepList::MacroStepList(QListWidget *list, const QString &pictureDir)

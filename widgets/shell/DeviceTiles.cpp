@@ -53,7 +53,7 @@ QString badgePicture(uint8_t mode)
 
 QString pictureDigit(const DeviceAllInfo &entry)
 {
-    const int mid = entry.cidMid >> 8;
+    const int mid = entry.mid();
     return (mid >= 7 && mid <= 9) ? QStringLiteral("1") : QStringLiteral("0");
 }
 
