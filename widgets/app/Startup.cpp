@@ -15,6 +15,7 @@
 #include "widgets/common/ProcessFrame.h"
 #include "widgets/dialogs/ExeIsRun.h"
 #include "widgets/platform/DialogSeam.h"
+#include "widgets/platform/WindowMemory.h"
 #include "widgets/shell/DialogMain.h"
 
 #include <QApplication>
@@ -105,6 +106,7 @@ int runApplication(int argc, char *argv[])
     top->setAttribute(Qt::WA_QuitOnClose, false);
     QObject::connect(top, &QDialog::finished, &app, &QCoreApplication::quit);
     top->ScaleFonts(ProcessFrame::fontScaleFactor(dpi));
+    WindowMemory::prepareFirstPaint(top);
     top->show();
     platformChoices.firstWindowShown();
     scheduleScreenshot(top);
