@@ -23,6 +23,9 @@ void startWithOneTile(DialogMain **top)
 void clickTheOneTile(DialogMain *top, const ModalButler *butler)
 {
     QTest::mouseClick(top->findChild<QAbstractButton *>("btn0"), Qt::LeftButton);
-    QTRY_VERIFY(butler->seen.contains("UpDataParam"));
+    // Opening the device reads its whole image: under a sanitizer on a busy machine that
+    // has taken longer than the default five seconds.
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        butler->seen.contains("UpDataParam"), "the tile click never opened the device", 20000);
     QTRY_VERIFY(!QApplication::activeModalWidget());
 }
