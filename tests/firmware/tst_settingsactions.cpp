@@ -18,6 +18,7 @@
 #include "hidusb/SimulationControl.h"
 
 #include "ComboChoice.h"
+#include "GuiThreadSpy.h"
 #include "ListedReceiver.h"
 #include "ModalButler.h"
 
@@ -163,9 +164,10 @@ private slots:
         QCOMPARE(pairState, 3);
         QCOMPARE(mainPageActive.load(), 1);
 
-        QSignalSpy battery(PostMsg::Instance(), &PostMsg::SigBattery);
+        // The battery event is emitted on the library thread.
+        GuiThreadSpy battery(PostMsg::Instance(), &PostMsg::SigBattery);
         QVERIFY(SimulationControl::setBatteryLevel(receiver, 40));
-        QTRY_VERIFY2_WITH_TIMEOUT(!battery.isEmpty(), "the battery event never arrived", 5000);
+        QTRY_VERIFY2_WITH_TIMEOUT(battery.count() > 0, "the battery event never arrived", 5000);
 
         QSignalSpy back(PostMsg::Instance(), &PostMsg::SigChangeMainDialog);
         QVERIFY(SimulationControl::unplug(receiver));

@@ -21,6 +21,7 @@
 #include "widgets/platform/SystemTray.h"
 
 #include "FirmwareFiles.h"
+#include "GuiThreadSpy.h"
 #include "ModalButler.h"
 #include "TopWindowFixture.h"
 
@@ -345,9 +346,10 @@ private slots:
         QCOMPARE(pairState, 2);
         QCOMPARE(mainPageActive.load(), 1);
 
-        QSignalSpy battery(PostMsg::Instance(), &PostMsg::SigBattery);
+        // The battery event is emitted on the library thread.
+        GuiThreadSpy battery(PostMsg::Instance(), &PostMsg::SigBattery);
         QVERIFY(SimulationControl::setBatteryLevel(devicePath, 30));
-        QTRY_VERIFY2_WITH_TIMEOUT(!battery.isEmpty(), "the battery event never arrived", 5000);
+        QTRY_VERIFY2_WITH_TIMEOUT(battery.count() > 0, "the battery event never arrived", 5000);
 
         QVERIFY(SimulationControl::unplug(devicePath));
         QTRY_VERIFY2_WITH_TIMEOUT(
