@@ -18,6 +18,7 @@ namespace WindowMemory
 {
 void prepareFirstPaint(QWidget *window)
 {
+    // Creates the native window, and with it the backing store show() would create.
     window->winId();
     QBackingStore *store = window->backingStore();
     if (!store)
