@@ -18,34 +18,14 @@ constexpr int MaxSkinEntries = 8192;
 // Set once at start, before any window names a picture; empty while the shipped
 // folder is named as it is.
 QString screenedFolder;
-
-// The picture's bytes, which stop reading once asked to: the decoder then gives up at
-// its next read instead of finishing a picture nobody will see.
-class StoppableBuffer : public QBuffer
-{
-public:
-    StoppableBuffer(const QByteArray &bytes, const std::atomic<bool> *stop)
-        : m_stop(stop)
-    {
-        setData(bytes);
-    }
-
-protected:
-    qint64 readData(char *data, qint64 maxSize) override
-    {
-        return m_stop && *m_stop ? -1 : QBuffer::readData(data, maxSize);
-    }
-
-private:
-    const std::atomic<bool> *m_stop;
-};
 } // namespace
 
-QImage PictureFile::decode(const QByteArray &bytes, const std::atomic<bool> *stop)
+QImage PictureFile::decode(const QByteArray &bytes)
 {
     if (bytes.isEmpty())
         return QImage();
-    StoppableBuffer buffer(bytes, stop);
+    QBuffer buffer;
+    buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
     QImageReader reader(&buffer);
     const QSize size = reader.size();
@@ -58,9 +38,9 @@ QImage PictureFile::decode(const QByteArray &bytes, const std::atomic<bool> *sto
     return image;
 }
 
-QImage PictureFile::read(const QString &path, const std::atomic<bool> *stop)
+QImage PictureFile::read(const QString &path)
 {
-    return decode(BoundedFile::readOrEmpty(path, MaxFileBytes), stop);
+    return decode(BoundedFile::readOrEmpty(path, MaxFileBytes));
 }
 
 QString PictureFile::skinFolder()

@@ -3,7 +3,6 @@
 #include <QByteArray>
 #include <QImage>
 #include <QString>
-#include <atomic>
 
 // Decodes a skin picture within bounds: the file through BoundedFile, and only a
 // picture whose declared size a window could show, so neither a FIFO nor a header
@@ -26,7 +25,6 @@ QString skinFolder();
 // any window names a picture.
 void screenSkinFolder();
 
-// stop, when given, ends the decoding at its next read once it turns true.
-QImage decode(const QByteArray &bytes, const std::atomic<bool> *stop = nullptr);
-QImage read(const QString &path, const std::atomic<bool> *stop = nullptr);
+QImage decode(const QByteArray &bytes);
+QImage read(const QString &path);
 } // namespace PictureFile

@@ -12,21 +12,9 @@ PictureCache &PictureCache::instance()
     return *cache;
 }
 
-void PictureCache::stopPreload()
-{
-    std::unique_lock<std::mutex> lock(m_mutex);
-    m_stop = true;
-    m_pending.clear();
-    // The decoder ends on its own (it is detached, so nothing is left to join at exit);
-    // wait only while it is still inside Qt's image code.
-    m_decoded.wait(lock, [this] { return !m_decoding; });
-}
-
 void PictureCache::preload(const QStringList &paths)
 {
     std::unique_lock<std::mutex> lock(m_mutex);
-    if (m_stop)
-        return;
     bool added = false;
     for (const QString &path : paths) {
         if (m_pending.contains(path) || m_images.contains(path) || m_pixmaps.contains(path))
@@ -47,14 +35,13 @@ void PictureCache::decodePending()
         QString path;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
-            if (m_stop || m_pending.isEmpty()) {
+            if (m_pending.isEmpty()) {
                 m_decoding = false;
-                m_decoded.notify_all();
                 return;
             }
             path = m_pending.first();
         }
-        QImage image = PictureFile::read(path, &m_stop);
+        QImage image = PictureFile::read(path);
         std::lock_guard<std::mutex> lock(m_mutex);
         m_images.insert(path, image);
         m_pending.removeOne(path);
@@ -73,8 +60,7 @@ QPixmap PictureCache::pixmap(const QString &path)
         m_decoded.wait(lock, [&] { return !m_pending.contains(path); });
         image = m_images.take(path);
     }
-    // A picture the thread did not decode (never handed to it, or dropped at stop) is
-    // decoded here, under the same bounds.
+    // A picture never handed to the thread is decoded here, under the same bounds.
     if (image.isNull())
         image = PictureFile::read(path);
     const QPixmap picture = QPixmap::fromImage(std::move(image));

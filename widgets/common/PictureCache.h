@@ -5,7 +5,6 @@
 #include <QPixmap>
 #include <QString>
 #include <QStringList>
-#include <atomic>
 #include <condition_variable>
 #include <mutex>
 
@@ -20,10 +19,6 @@ public:
     // GUI thread. Starts decoding these files, in this order, off the GUI thread,
     // after any still waiting; a file already decoded or under way is skipped.
     void preload(const QStringList &paths);
-    // Drops what is not decoded yet and ends the decoding under way: call before the
-    // application object goes, which the decoder's image plugins depend on. What is
-    // decoded stays.
-    void stopPreload();
     // GUI thread. The picture of the file, decoded at most once.
     QPixmap pixmap(const QString &path);
 
@@ -37,5 +32,4 @@ private:
     QHash<QString, QImage> m_images; // decoded, not yet taken by the GUI thread
     QHash<QString, QPixmap> m_pixmaps;
     bool m_decoding = false; // a decoder thread is taking files from m_pending
-    std::atomic<bool> m_stop { false };
 };
