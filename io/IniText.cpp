@@ -167,7 +167,8 @@ QByteArray escapedText(const QString &text, bool utf8)
     QByteArray out;
     bool needsQuotes = false;
     bool escapeNextIfHex = false;
-    for (const QChar qc : value) {
+    for (int i = 0; i < value.size(); ++i) {
+        const QChar qc = value.at(i);
         const ushort ch = qc.unicode();
         if (ch == ';' || ch == ',' || ch == '=')
             needsQuotes = true;
@@ -191,7 +192,13 @@ QByteArray escapedText(const QString &text, bool utf8)
             out += char(ch);
             break;
         default:
-            if (ch <= 0x1F || (ch >= 0x7F && !utf8)) {
+            if (utf8 && qc.isHighSurrogate() && i + 1 < value.size() && value.at(i + 1).isLowSurrogate()) {
+                // A character beyond the basic plane is one UTF-8 sequence: its halves
+                // encoded one by one would each become "?".
+                out += value.mid(i, 2).toUtf8();
+                ++i;
+            } else if (ch <= 0x1F || (ch >= 0x7F && !utf8) || qc.isSurrogate()) {
+                // A lone half has no UTF-8 form; escaped, it reads back as it was.
                 out += "\\x" + QByteArray::number(ch, 16);
                 escapeNextIfHex = true;
             } else if (utf8) {

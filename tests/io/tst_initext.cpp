@@ -90,6 +90,8 @@ private slots:
             QTest::addRow("%s spaces", layout) << QStringLiteral(" a; b ") << utf8;
             QTest::addRow("%s controls", layout) << QStringLiteral("a\nb\t\"c\\\x01" "1") << utf8;
             QTest::addRow("%s non-ascii", layout) << QStringLiteral("\u00e9\u4e2d") << utf8;
+            QTest::addRow("%s beyond the basic plane", layout) << QString::fromUtf8("a\xf0\x9f\x8e\xae\xf3\xb3\x9e\x91") << utf8;
+            QTest::addRow("%s lone surrogates", layout) << QString(QChar(0xD83C)) + QStringLiteral("x") + QChar(0xDFAE) << utf8;
         }
     }
     void writtenTextsReadBack()
