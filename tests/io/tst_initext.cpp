@@ -2,6 +2,8 @@
 // answers as Qt's own INI reader for text and lists, and files it reads back.
 #include "io/IniText.h"
 
+#include <QElapsedTimer>
+#include <QRandomGenerator>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -108,6 +110,43 @@ private slots:
         QCOMPARE(again.text(QStringLiteral("G"), QStringLiteral("v")), text);
         QCOMPARE(again.text(QString(), QStringLiteral("top")), text);
         QCOMPARE(again.text(QStringLiteral("G"), QStringLiteral("other")), QStringLiteral("1"));
+    }
+
+    // Texts mixed from the pieces that need care (separators, quotes, escapes, controls,
+    // hex digits after an escape, characters of every width and lone surrogates), many
+    // keys to a file, in both layouts: each reads back as written, by us and by Qt.
+    void mixedTextsReadBack()
+    {
+        const QStringList pieces { "a", "0", "f", "x", " ", ",", ";", "=", "\"", "\\", "@", "\n", "\t",
+            QString(QChar(1)), QString(QChar(0)), QString(QChar(0x7f)), QStringLiteral("\u00e9"),
+            QStringLiteral("\u4e2d"), QString::fromUtf8("\xf0\x9f\x8e\xae"), QString(QChar(0xD83C)),
+            QString(QChar(0xDFAE)), "[", "]", "%" };
+        QRandomGenerator random(41);
+        QElapsedTimer clock;
+        clock.start();
+        for (int round = 0; round < 40 && clock.elapsed() < 5000; ++round) {
+            const bool utf8 = round % 2 == 0;
+            IniText ini = IniText::parse(QByteArray(), utf8);
+            QStringList texts;
+            for (int k = 0; k < 50; ++k) {
+                QString text;
+                const int length = int(random.bounded(8));
+                for (int i = 0; i < length; ++i)
+                    text += pieces.at(int(random.bounded(pieces.size())));
+                texts.append(text);
+                ini.setText(QStringLiteral("G%1").arg(k % 3), QStringLiteral("k%1").arg(k), text);
+            }
+            const QByteArray file = ini.serialize();
+            const IniText again = IniText::parse(file, utf8);
+            for (int k = 0; k < texts.size(); ++k) {
+                const QString group = QStringLiteral("G%1").arg(k % 3);
+                const QString key = QStringLiteral("k%1").arg(k);
+                QCOMPARE(again.text(group, key), texts.at(k));
+                // Qt's reader makes a list of a text with a comma, as it does of ours.
+                const QStringList qt = qtItems(file, group + QLatin1Char('/') + key, utf8);
+                QCOMPARE(qt.join(QLatin1Char(',')), texts.at(k));
+            }
+        }
     }
 
     // Backslashes at a line's end: an escaped one ends the line, a lone one would join
