@@ -60,7 +60,8 @@ QPixmap PictureCache::pixmap(const QString &path)
         m_decoded.wait(lock, [&] { return !m_pending.contains(path); });
         image = m_images.take(path);
     }
-    // A picture never handed to the thread is decoded here, under the same bounds.
+    // A picture the thread did not give (never handed to it, or its decode failed) is
+    // decoded here, under the same bounds.
     if (image.isNull())
         image = PictureFile::read(path);
     const QPixmap picture = QPixmap::fromImage(std::move(image));
