@@ -40,6 +40,7 @@ struct State {
     int imageProfile = -1;
     bool otherProfile = false; // the mouse has left the image's profile
     bool awaitingReset = false; // the mouse cleared itself; its new image is not read yet
+    bool readOwed = false; // a read went unanswered and was not asked again yet
     bool clearSent = false; // our clear command, until its report (event 9) arrives
     quint64 clearBinding = 0;
 
@@ -74,6 +75,7 @@ quint64 askFullReadLocked(State &s)
     const qint64 now = Clock::nowMs();
     const ReadTicket ticket { s.nextTicket++, s.generation, now, busyNow(s, now) };
     s.reads.push_back(ticket);
+    s.readOwed = false;
     UsbServer_ReadAllFlashData();
     return ticket.id;
 }
@@ -104,6 +106,27 @@ bool deviceAnswers(const State &s)
     return UsbFinderC_GetDeviceOnLine(s.bound ? s.boundDevice.path.toUtf8().constData() : devicePath.constData());
 }
 
+// Reads unanswered past the limit are lost and owed; returns whether there were any.
+// Time the application held the library's thread does not count.
+bool dropLostReadsLocked(State &s)
+{
+    const qint64 now = Clock::nowMs();
+    const qint64 busy = busyNow(s, now);
+    bool lost = false;
+    while (!s.reads.empty()) {
+        const ReadTicket &front = s.reads.front();
+        if ((now - front.askedMs) - (busy - front.busyAtAsk) <= SettingsImage::ReadAnswerLimitMs)
+            break;
+        if (s.resetArmed && front.id == s.resetTicket)
+            disarmResetLocked(s); // the reset's read never came
+        s.reads.pop_front();
+        lost = true;
+    }
+    if (lost)
+        s.readOwed = true;
+    return lost;
+}
+
 // A change of the mouse's profile: reads asked before answer with the old one.
 void setMouseProfileLocked(State &s, int profile, bool switchedByUs)
 {
@@ -127,6 +150,7 @@ void newBindingLocked(State &s)
     ++s.generation;
     s.mouseProfile = -1;
     s.otherProfile = false;
+    s.readOwed = false;
     if (s.resetArmed)
         disarmResetLocked(s);
 }
@@ -275,20 +299,22 @@ void SettingsImage::requestFullRead(bool online)
         UsbServer_ReadAllFlashData();
 }
 
+void SettingsImage::askAgainForLostReads()
+{
+    State &s = state();
+    std::lock_guard<std::mutex> guard(s.lock);
+    dropLostReadsLocked(s);
+    // While our clear awaits its report the mouse may not have cleared itself yet: its
+    // image then would be the settings the clear removed.
+    if (s.readOwed && s.reads.empty() && s.bound && !s.clearSent && boundIsOpened(s) && deviceAnswers(s))
+        askFullReadLocked(s);
+}
+
 SettingsImage::FullImage SettingsImage::takeFullImage(const FlashDataMap &image)
 {
     State &s = state();
     std::lock_guard<std::mutex> guard(s.lock);
-    const qint64 now = Clock::nowMs();
-    const qint64 busy = busyNow(s, now);
-    while (!s.reads.empty()) {
-        const ReadTicket &front = s.reads.front();
-        if ((now - front.askedMs) - (busy - front.busyAtAsk) <= ReadAnswerLimitMs)
-            break;
-        if (s.resetArmed && front.id == s.resetTicket)
-            disarmResetLocked(s); // the reset's read never came
-        s.reads.pop_front();
-    }
+    dropLostReadsLocked(s);
 
     FullImage result;
     const bool forOpened = boundIsOpened(s);
@@ -414,4 +440,5 @@ void SettingsImage::reset()
     s.otherProfile = false;
     s.awaitingReset = false;
     s.clearSent = false;
+    s.readOwed = false;
 }

@@ -73,6 +73,13 @@ public:
     // Asks the device for the whole image (UsbServer_ReadAllFlashData). An offline
     // device gives no answer: its read is not waited for.
     static void requestFullRead(bool online = true);
+    // A read the opened mouse never answered (a lost report) is asked again, at once or
+    // once the mouse answers again: otherwise the pages would go on showing what they
+    // had (the device cache, the settings before a factory reset) while the image
+    // refuses every write, or miss a change made on the mouse. Called now and then;
+    // nothing is asked while another read is on its way, the mouse is off line or our
+    // clear awaits its report.
+    static void askAgainForLostReads();
 
     struct FullImage {
         bool accepted = false;

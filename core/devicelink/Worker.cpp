@@ -135,6 +135,7 @@ void Worker::SlotCheckOnline()
         }
     }
     ReadDeferredStatus();
+    SettingsImage::askAgainForLostReads();
     if (lastOnline && rereadWhenOnline) {
         rereadWhenOnline = false;
         workerRunRequest = true;

@@ -374,6 +374,55 @@ private slots:
         QCOMPARE(int(SettingsImage::snapshot().debounceMs), 9);
     }
 
+    void lostReadIsAskedAgain_data()
+    {
+        QTest::addColumn<bool>("online");
+        QTest::addColumn<int>("waitedMs");
+        QTest::addColumn<bool>("askedAgain");
+        QTest::newRow("lost, the mouse on line") << true << int(SettingsImage::ReadAnswerLimitMs + 1000) << true;
+        QTest::newRow("lost, the mouse off line") << false << int(SettingsImage::ReadAnswerLimitMs + 1000) << false;
+        QTest::newRow("still within the limit") << true << int(SettingsImage::ReadAnswerLimitMs - 1000) << false;
+    }
+
+    // A read the mouse never answered is asked again at the worker's next check, and
+    // the pages get what the mouse holds instead of keeping what they had.
+    void lostReadIsAskedAgain()
+    {
+        QFETCH(bool, online);
+        QFETCH(int, waitedMs);
+        QFETCH(bool, askedAgain);
+        Clock::setManual(true);
+        // Changed on the mouse itself; the read of it is lost.
+        held[0][0] = ownImage(77);
+        QVERIFY(SimulationControl::setStoredImage(pathA, held[0][0]));
+        SimulationControl::failNextRead();
+        SettingsImage::requestFullRead();
+        settle();
+        QVERIFY(pages->images.isEmpty());
+
+        if (!online)
+            QVERIFY(SimulationControl::setOnline(pathA, false));
+        Clock::advance(waitedMs);
+        SimulationControl::resetCallCounts();
+        worker->SlotCheckOnline();
+        settle();
+        QCOMPARE(SimulationControl::callCount("UsbServer_ReadAllFlashData"), askedAgain ? 1 : 0);
+        QCOMPARE(pages->images.size(), askedAgain ? 1 : 0);
+        if (askedAgain) {
+            QCOMPARE(pages->images.last(), bytesOf(held[0][0]));
+            QCOMPARE(bytesOf(SettingsImage::snapshot()), bytesOf(held[0][0]));
+        }
+        QCOMPARE(flashDifference(), QString());
+        if (online)
+            return;
+        // Back on line, the image still not the mouse's: read at the next check.
+        QVERIFY(SimulationControl::setOnline(pathA, true));
+        worker->SlotCheckOnline();
+        settle();
+        QCOMPARE(SimulationControl::callCount("UsbServer_ReadAllFlashData"), 1);
+        QCOMPARE(bytesOf(SettingsImage::snapshot()), bytesOf(held[0][0]));
+    }
+
     // Event 9 of A delivered after the user opened B belongs to A: nothing is armed
     // for B, and A's image is neither shown as B's nor cleared on B.
     void resetReportOfTheOldDevice()
