@@ -135,7 +135,9 @@ void Worker::SlotCheckOnline()
         }
     }
     ReadDeferredStatus();
-    SettingsImage::askAgainForLostReads();
+    // Nothing is read from a device in the middle of a firmware upgrade or repair.
+    if (upgradeIdle)
+        SettingsImage::askAgainForLostReads();
     if (lastOnline && rereadWhenOnline) {
         rereadWhenOnline = false;
         workerRunRequest = true;

@@ -377,11 +377,15 @@ private slots:
     void lostReadIsAskedAgain_data()
     {
         QTest::addColumn<bool>("online");
+        QTest::addColumn<bool>("upgrading");
         QTest::addColumn<int>("waitedMs");
         QTest::addColumn<bool>("askedAgain");
-        QTest::newRow("lost, the mouse on line") << true << int(SettingsImage::ReadAnswerLimitMs + 1000) << true;
-        QTest::newRow("lost, the mouse off line") << false << int(SettingsImage::ReadAnswerLimitMs + 1000) << false;
-        QTest::newRow("still within the limit") << true << int(SettingsImage::ReadAnswerLimitMs - 1000) << false;
+        const int lost = int(SettingsImage::ReadAnswerLimitMs + 1000);
+        QTest::newRow("lost, the mouse on line") << true << false << lost << true;
+        QTest::newRow("lost, the mouse off line") << false << false << lost << false;
+        QTest::newRow("lost, a firmware upgrade running") << true << true << lost << false;
+        QTest::newRow("still within the limit") << true << false << int(SettingsImage::ReadAnswerLimitMs - 1000)
+                                                << false;
     }
 
     // A read the mouse never answered is asked again at the worker's next check, and
@@ -389,6 +393,7 @@ private slots:
     void lostReadIsAskedAgain()
     {
         QFETCH(bool, online);
+        QFETCH(bool, upgrading);
         QFETCH(int, waitedMs);
         QFETCH(bool, askedAgain);
         Clock::setManual(true);
@@ -402,9 +407,11 @@ private slots:
 
         if (!online)
             QVERIFY(SimulationControl::setOnline(pathA, false));
+        upgradeIdle = !upgrading;
         Clock::advance(waitedMs);
         SimulationControl::resetCallCounts();
         worker->SlotCheckOnline();
+        upgradeIdle = true;
         settle();
         QCOMPARE(SimulationControl::callCount("UsbServer_ReadAllFlashData"), askedAgain ? 1 : 0);
         QCOMPARE(pages->images.size(), askedAgain ? 1 : 0);
@@ -413,10 +420,11 @@ private slots:
             QCOMPARE(bytesOf(SettingsImage::snapshot()), bytesOf(held[0][0]));
         }
         QCOMPARE(flashDifference(), QString());
-        if (online)
+        if (askedAgain)
             return;
-        // Back on line, the image still not the mouse's: read at the next check.
+        // Back on line or done upgrading, the read still owed: asked at the next check.
         QVERIFY(SimulationControl::setOnline(pathA, true));
+        Clock::advance(SettingsImage::ReadAnswerLimitMs);
         worker->SlotCheckOnline();
         settle();
         QCOMPARE(SimulationControl::callCount("UsbServer_ReadAllFlashData"), 1);
