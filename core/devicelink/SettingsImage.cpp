@@ -106,13 +106,12 @@ bool deviceAnswers(const State &s)
     return UsbFinderC_GetDeviceOnLine(s.bound ? s.boundDevice.path.toUtf8().constData() : devicePath.constData());
 }
 
-// Reads unanswered past the limit are lost and owed; returns whether there were any.
-// Time the application held the library's thread does not count.
-bool dropLostReadsLocked(State &s)
+// Reads unanswered past the limit are lost, and a read is owed. Time the application
+// held the library's thread does not count.
+void dropLostReadsLocked(State &s)
 {
     const qint64 now = Clock::nowMs();
     const qint64 busy = busyNow(s, now);
-    bool lost = false;
     while (!s.reads.empty()) {
         const ReadTicket &front = s.reads.front();
         if ((now - front.askedMs) - (busy - front.busyAtAsk) <= SettingsImage::ReadAnswerLimitMs)
@@ -120,11 +119,8 @@ bool dropLostReadsLocked(State &s)
         if (s.resetArmed && front.id == s.resetTicket)
             disarmResetLocked(s); // the reset's read never came
         s.reads.pop_front();
-        lost = true;
-    }
-    if (lost)
         s.readOwed = true;
-    return lost;
+    }
 }
 
 // A change of the mouse's profile: reads asked before answer with the old one.
