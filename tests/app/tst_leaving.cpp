@@ -11,6 +11,7 @@
 #include "widgets/app/Startup.h"
 #include "widgets/shell/DialogMain.h"
 
+#include "ChildRun.h"
 #include "ModalButler.h"
 
 #include <QAbstractButton>
@@ -20,7 +21,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QMenu>
-#include <QProcess>
 #include <QSemaphore>
 #include <QTest>
 #include <QTimer>
@@ -194,25 +194,21 @@ class TestLeaving : public QObject
 
     static Run runChild(const QByteArray &how)
     {
-        Run run;
-        QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QLatin1String(ChildVariable), QString::fromLatin1(how));
-        child.setProcessEnvironment(env);
-        child.start(QCoreApplication::applicationFilePath(), QStringList());
-        if (!child.waitForFinished(60000)) {
-            child.kill();
-            child.waitForFinished(5000);
+        const ChildRun child = runThisProgram(env, 60000);
+        Run run;
+        if (!child.ended) {
             run.errors = "the run did not end";
             return run;
         }
-        run.exitCode = child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -1;
-        for (const QByteArray &line : child.readAllStandardOutput().split('\n')) {
+        run.exitCode = child.exitCode;
+        for (const QByteArray &line : child.out.split('\n')) {
             const int space = line.indexOf(' ');
             if (space > 0)
                 run.values.insert(line.left(space), line.mid(space + 1));
         }
-        run.errors = child.readAllStandardError();
+        run.errors = child.errors;
         return run;
     }
 

@@ -9,6 +9,8 @@
 #include "hidusb/SimulationControl.h"
 #include "widgets/app/Startup.h"
 
+#include "ChildRun.h"
+
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractSlider>
@@ -22,7 +24,6 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
-#include <QProcess>
 #include <QRandomGenerator>
 #include <QSaveFile>
 #include <QTabBar>
@@ -111,6 +112,12 @@ namespace Child
         const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
         QMouseEvent event(type, at, w->mapToGlobal(at), button, held, Qt::NoModifier);
         QApplication::sendEvent(w, &event);
+    }
+
+    void click(const QPointer<QWidget> &w, Qt::MouseButton button, QPoint at)
+    {
+        mouse(w, QEvent::MouseButtonPress, button, at);
+        mouse(w, QEvent::MouseButtonRelease, button, at);
     }
 
     void key(const QPointer<QWidget> &w, int code, Qt::KeyboardModifiers modifiers, const QString &text)
@@ -299,20 +306,17 @@ namespace Child
         case 2:
         case 3:
             log(QStringLiteral("click ") + path);
-            mouse(w, QEvent::MouseButtonPress, Qt::LeftButton, at);
-            mouse(w, QEvent::MouseButtonRelease, Qt::LeftButton, at);
+            click(w, Qt::LeftButton, at);
             break;
         case 4:
             log(QStringLiteral("double click ") + path);
-            mouse(w, QEvent::MouseButtonPress, Qt::LeftButton, at);
-            mouse(w, QEvent::MouseButtonRelease, Qt::LeftButton, at);
+            click(w, Qt::LeftButton, at);
             mouse(w, QEvent::MouseButtonDblClick, Qt::LeftButton, at);
             mouse(w, QEvent::MouseButtonRelease, Qt::LeftButton, at);
             break;
         case 5:
             log(QStringLiteral("right click ") + path);
-            mouse(w, QEvent::MouseButtonPress, Qt::RightButton, at);
-            mouse(w, QEvent::MouseButtonRelease, Qt::RightButton, at);
+            click(w, Qt::RightButton, at);
             break;
         case 6: {
             const Qt::Key pressed = keys[random.bounded(int(std::size(keys)))];
@@ -448,31 +452,24 @@ private slots:
         QFETCH(QString, scenario);
         QVERIFY(QDir(AppDataDir()).removeRecursively());
 
-        QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QLatin1String(ChildVariable), QString::number(seed));
         if (scenario.isEmpty())
             env.remove(QStringLiteral("VARNDEL_SIM_SCENARIO"));
         else
             env.insert(QStringLiteral("VARNDEL_SIM_SCENARIO"), scenario);
-        child.setProcessEnvironment(env);
-        child.start(QCoreApplication::applicationFilePath(), QStringList());
-        const bool ended = child.waitForFinished(ChildLimitMs);
-        if (!ended) {
-            child.kill();
-            child.waitForFinished(5000);
-        }
+        const ChildRun child = runThisProgram(env, ChildLimitMs);
         const QString report = QStringLiteral("seed %1: %2\nthe last actions:\n%3%4")
                                    .arg(seed)
-                                   .arg(QString::fromLocal8Bit(child.readAllStandardError()))
+                                   .arg(QString::fromLocal8Bit(child.errors))
                                    .arg(lastLines(logPath(), 30))
                                    .arg(crashReports());
-        const bool endedWell = ended && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0;
+        const bool endedWell = child.ended && child.exitCode == 0;
         if (!endedWell)
             qWarning().noquote() << report;
-        QVERIFY2(ended, "the run did not end");
+        QVERIFY2(child.ended, "the run did not end");
         QVERIFY2(endedWell, "the run did not end well");
-        qInfo("seed %d: %s", seed, child.readAllStandardOutput().trimmed().constData());
+        qInfo("seed %d: %s", seed, child.out.trimmed().constData());
     }
 };
 

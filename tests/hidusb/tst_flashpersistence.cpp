@@ -4,10 +4,12 @@
 #include "hidusb/SettingsDumpCodec.h"
 #include "hidusb/SimulationControl.h"
 
+#include "ChildRun.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
+#include <QProcessEnvironment>
 #include <QtTest>
 
 namespace
@@ -107,14 +109,11 @@ private slots:
     void aNormalExitKeepsTheLastChangeForTheNextRun()
     {
         UsbServer_Exit();
-        QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QLatin1String(ChildVariable), QStringLiteral("66"));
-        child.setProcessEnvironment(env);
-        child.start(QCoreApplication::applicationFilePath(), QStringList());
-        QVERIFY2(child.waitForFinished(30000), "the child run did not end");
-        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(child.exitCode(), 0);
+        const ChildRun child = runThisProgram(env, 30000);
+        QVERIFY2(child.ended, "the child run did not end");
+        QCOMPARE(child.exitCode, 0);
 
         const FlashDataMap expected = markedImage(66);
         QVERIFY2(onDisk().contains(dumpOf(expected)), "the change of the ended run is not on disk");
