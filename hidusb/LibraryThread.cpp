@@ -1,10 +1,14 @@
 #include "LibraryThread.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 #include <chrono>
 
 namespace
 {
+// How long the end waits for the running task; device answers take microseconds.
+constexpr int EndWaitMs = 500;
+
 int64_t steadyMs()
 {
     using namespace std::chrono;
@@ -17,7 +21,14 @@ LibraryThread *LibraryThread::instance()
     // Never destroyed: the thread may still sit in its wait when the process ends,
     // and joining it from a static destructor could wait on a callback into a
     // half-destroyed application.
-    static LibraryThread *thread = new LibraryThread;
+    static LibraryThread *thread = [] {
+        auto *created = new LibraryThread;
+        // Called by the application object's destructor, before main returns. The
+        // application itself ends by quick_exit without it; test programs and the
+        // notice of a second start return from main.
+        qAddPostRoutine([] { instance()->end(); });
+        return created;
+    }();
     return thread;
 }
 
@@ -31,6 +42,8 @@ LibraryThread::LibraryThread()
 void LibraryThread::post(std::function<void()> task, int delayMs)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_ended)
+        return;
     Task t { steadyMs() + std::max(0, delayMs), m_nextOrder++, std::move(task) };
     auto at = std::upper_bound(m_tasks.begin(), m_tasks.end(), t, [](const Task &a, const Task &b) {
         return a.dueMs < b.dueMs || (a.dueMs == b.dueMs && a.order < b.order);
@@ -56,10 +69,23 @@ bool LibraryThread::isCurrentThread() const
     return std::this_thread::get_id() == m_threadId;
 }
 
+void LibraryThread::end()
+{
+    std::deque<Task> dropped; // let go after the lock: a task's captures may call in
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_ended = true;
+    dropped.swap(m_tasks);
+    m_wake.notify_all();
+    if (!isCurrentThread())
+        m_taskEnded.wait_for(lock, std::chrono::milliseconds(EndWaitMs), [this] { return !m_running; });
+}
+
 void LibraryThread::run()
 {
     std::unique_lock<std::mutex> lock(m_mutex);
     for (;;) {
+        if (m_ended)
+            return;
         if (m_tasks.empty()) {
             m_wake.wait(lock);
             continue;
@@ -77,5 +103,7 @@ void LibraryThread::run()
         fn();
         lock.lock();
         m_running = false;
+        if (m_ended)
+            m_taskEnded.notify_all();
     }
 }

@@ -10,6 +10,7 @@
 // The one thread of the device library. Device events, pairing status and upgrade
 // messages all run here, one task at a time, so a callback never races another one
 // and never runs on the GUI thread. Delayed tasks stand in for the device's timers.
+// The thread's work ends with the application object (see end()).
 class LibraryThread
 {
 public:
@@ -27,6 +28,11 @@ public:
 private:
     LibraryThread();
     void run();
+    // No task starts from now on, and the one running is given a moment to end: a
+    // program that returns from main destroys its statics next, and a device answer
+    // must not reach them half destroyed. A task that waits on the GUI thread cannot
+    // end then and is left waiting.
+    void end();
 
     struct Task {
         int64_t dueMs;
@@ -38,5 +44,7 @@ private:
     std::deque<Task> m_tasks; // sorted by (dueMs, order)
     uint64_t m_nextOrder = 0;
     bool m_running = false;
+    bool m_ended = false;
+    std::condition_variable m_taskEnded;
     std::thread::id m_threadId;
 };

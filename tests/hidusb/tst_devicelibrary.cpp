@@ -1,18 +1,23 @@
 // The device library against its simulated receiver and mouse: its threads, the
 // settings round trip, refused writes and partial reports.
+#include "ChildRun.h"
 #include "DeviceLibraryFixture.h"
 #include "ImageFixtures.h"
 #include "core/codecs/DpiEncoder.h"
 #include "hidusb/HIDUsb.h"
 #include "hidusb/SimulationControl.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QMetaObject>
 #include <QMutex>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <thread>
 
 using namespace LibraryEvents;
 
@@ -59,6 +64,53 @@ void blockingEvent(const uint8_t *header, int headerLength, const uint8_t *paylo
     recordEvent(header, headerLength, payload, payloadLength);
     if (headerLength > 1 && header[1] == 14)
         QMetaObject::invokeMethod(reentrant, "handle", Qt::BlockingQueuedConnection);
+}
+
+const char EndChildVariable[] = "VARNDEL_LIBRARY_END_CHILD";
+std::atomic<bool> applicationEnded { false };
+std::atomic<bool> slowAnswers { false };
+std::atomic<bool> answerRunning { false };
+std::atomic<int> answersBefore { 0 };
+std::atomic<int> answersAfter { 0 };
+
+void countAnswer(const uint8_t *, int, const uint8_t *, int)
+{
+    if (slowAnswers) {
+        answerRunning = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    }
+    ++(applicationEnded ? answersAfter : answersBefore);
+}
+
+bool waitFor(const std::atomic<bool> &condition)
+{
+    QDeadlineTimer patience(5000);
+    while (!condition && !patience.hasExpired())
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    return condition;
+}
+
+// A program whose application object ends while an answer is in its callback and
+// another is on its way, and which then goes on as a program does while its statics
+// are destroyed.
+int endChild(int argc, char *argv[])
+{
+    {
+        QCoreApplication app(argc, argv);
+        if (!UsbServerC_Start(Receiver.constData(), Receiver.constData(), countAnswer))
+            return 2;
+        slowAnswers = true;
+        UsbServer_ReadAllFlashData();
+        if (!waitFor(answerRunning))
+            return 3;
+        SimulationControl::setAnswerDelay(200);
+        UsbServer_ReadAllFlashData();
+    }
+    const int answersAtTheEnd = answersBefore;
+    applicationEnded = true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    std::printf("answers when the application had ended %d, after it %d\n", answersAtTheEnd, answersAfter.load());
+    return 0;
 }
 } // namespace
 
@@ -344,7 +396,29 @@ private slots:
         QTRY_COMPARE(eventCount(), 1);
         QCOMPARE(QByteArray(reinterpret_cast<const char *>(flags), 3), QByteArray("\x01\x01\xEE", 3));
     }
+
+    // The application object's end waits for the answer in its callback, and no answer
+    // still on its way reaches the program later: it would find the program's statics
+    // being destroyed.
+    void noAnswerAfterTheApplicationEnds()
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QLatin1String(EndChildVariable), QStringLiteral("1"));
+        const ChildRun child = runThisProgram(env, 30000);
+        QVERIFY2(child.ended, "the child run did not end");
+        QVERIFY2(child.exitCode == 0, child.errors.constData());
+        QCOMPARE(child.out.trimmed(), QByteArray("answers when the application had ended 1, after it 0"));
+    }
 };
 
-QTEST_MAIN(TestDeviceLibrary)
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsSet(EndChildVariable))
+        return endChild(argc, argv);
+    QApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    TestDeviceLibrary test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_devicelibrary.moc"

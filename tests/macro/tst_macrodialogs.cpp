@@ -290,6 +290,9 @@ private slots:
         bool installedWhileOpen = false;
         butler.setAnswer("addKey", [&](QWidget *w) {
             installedWhileOpen = dialog.hook().isInstalled();
+            // Keys reach only the window in front: the butler may answer before the
+            // window system has activated the dialog.
+            QVERIFY(QTest::qWaitForWindowActive(w));
             platformClick(w, Qt::Key_Shift, 62);
             if (button.isEmpty())
                 w->close();
