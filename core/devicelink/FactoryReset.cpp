@@ -46,7 +46,7 @@ FactoryReset::Result FactoryReset::run(
     }
     workerRunRequest = true;
     if (workerThread)
-        workerThread->start();
+        workerThread->StartPass();
     if (wait)
         wait();
     endBusy();

@@ -42,6 +42,8 @@ Worker::~Worker()
 
 void Worker::Stop()
 {
+    std::lock_guard<std::mutex> lock(passMutex);
+    passAgain = false;
     workerRunRequest = false;
 }
 
@@ -60,6 +62,25 @@ void Worker::SlotMainPageChange()
 }
 
 void Worker::run()
+{
+    {
+        std::lock_guard<std::mutex> lock(passMutex);
+        inPass = true;
+    }
+    for (;;) {
+        Pass();
+        std::lock_guard<std::mutex> lock(passMutex);
+        if (!passAgain) {
+            inPass = false;
+            return;
+        }
+        passAgain = false;
+        // The pass just ended has cleared the request of the start that came meanwhile.
+        workerRunRequest = true;
+    }
+}
+
+void Worker::Pass()
 {
     if (!workerRunRequest)
         return;
@@ -149,6 +170,18 @@ void (*Worker::afterStartForTests)() = nullptr;
 
 void Worker::StartPass()
 {
+    {
+        std::lock_guard<std::mutex> lock(passMutex);
+        // QThread's own start would do nothing while the thread runs, and the pass
+        // would then clear the request at its end.
+        if (inPass) {
+            passAgain = true;
+            return;
+        }
+    }
+    // The thread may still be on its way out of a pass that has decided to end; that
+    // takes it no further than its return, so this wait is short.
+    wait();
     start(QThread::InheritPriority);
     if (afterStartForTests)
         afterStartForTests();

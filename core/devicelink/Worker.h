@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QThread>
+#include <mutex>
 
 // Binds the device library to the opened device: one pass of run() per start, no
 // event loop. The object itself lives on the GUI thread, so its slots and the online
@@ -15,9 +16,12 @@ public:
     explicit Worker(QObject *parent = nullptr);
     ~Worker() override;
 
-    // Clears the run request; the owner then waits for a running pass to end.
+    // Clears the run request, also one waiting for the running pass to end; the owner
+    // then waits for a running pass to end.
     void Stop();
-    // Starts a pass on the worker thread. Every start goes through here.
+    // Starts a pass on the worker thread. Every start goes through here. A start while
+    // a pass runs gives one more pass right after it, which sees the device opened by
+    // then: the pass under way may have looked at the device before it was opened.
     void StartPass();
     // Tests only: called on the starting thread right after a pass was started, so a
     // test can hold that thread while the new one takes its first step.
@@ -32,6 +36,11 @@ protected:
     void run() override;
 
 private:
+    void Pass();
+
+    std::mutex passMutex;
+    bool inPass = false; // run() has not yet decided to end
+    bool passAgain = false; // a start came while a pass ran
     char pathPlaceholder = 'a'; // devicePath until a device is opened: no device has this path
     int attachedMode = 0;
     QString attachedPath;

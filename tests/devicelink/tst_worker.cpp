@@ -1,6 +1,7 @@
 #include "ImageFixtures.h"
 #include "core/devicelink/DeviceInfoFile.h"
 #include "core/devicelink/DeviceRecords.h"
+#include "core/devicelink/SettingsImage.h"
 #include "core/devicelink/Worker.h"
 #include "core/hub/Globals.h"
 #include "core/hub/PostMsg.h"
@@ -8,7 +9,9 @@
 #include "hidusb/SimulationControl.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QRandomGenerator>
 
 #include <QSignalSpy>
 #include <QTest>
@@ -84,6 +87,35 @@ class TestWorker : public QObject
         emit PostMsg::Instance()->SigSelectMouseInfo(record);
         devicePath = path;
         return path;
+    }
+
+    // A mouse that does not answer, with a cache file: its pass waits in the page
+    // slots until this thread runs events.
+    static QByteArray openOfflineMouse()
+    {
+        const QByteArray path = "offline-mouse";
+        DeviceAllInfo record;
+        record.path = QString::fromLatin1(path);
+        record.cidMid = 0x0117;
+        emit PostMsg::Instance()->SigSelectMouseInfo(record);
+        devicePath = path;
+        WriteDeviceInfoFile(deviceCacheName, fittedPatternImage(1, 13));
+        return path;
+    }
+
+    // Runs events until no pass runs and the library has delivered everything.
+    void settle()
+    {
+        QElapsedTimer waited;
+        waited.start();
+        int quietTurns = 0;
+        while (quietTurns < 2 && waited.elapsed() < 10000) {
+            QCoreApplication::processEvents();
+            quietTurns = worker->isFinished() && SimulationControl::libraryIdle() ? quietTurns + 1 : 0;
+            if (quietTurns == 0)
+                QThread::usleep(200);
+        }
+        QVERIFY2(quietTurns == 2, "the worker or the library stayed busy");
     }
 
 private slots:
@@ -357,6 +389,65 @@ private slots:
         QTRY_VERIFY(SimulationControl::libraryIdle());
         if (reread)
             QTRY_COMPARE(probe->entries().mid(2).size(), 8);
+    }
+
+    // A start while a pass runs: the pass under way looked at the device opened before,
+    // so a pass of its own must follow for the device opened meanwhile.
+    void startDuringAPassIsNotLost()
+    {
+        openOfflineMouse();
+        workerRunRequest = true;
+        worker->StartPass();
+        // Held in its first page slot: this thread runs no events.
+        QElapsedTimer held;
+        held.start();
+        while (!probe->entries().contains("emit key") && held.elapsed() < 5000)
+            QThread::usleep(200);
+        QVERIFY2(probe->entries().contains("emit key"), "the pass never reached the pages");
+
+        const QByteArray receiver = openOnlineReceiver();
+        workerRunRequest = true;
+        worker->StartPass();
+        settle();
+        QCOMPARE(SettingsImage::boundDevice().path, QString::fromLatin1(receiver));
+        QCOMPARE(SimulationControl::callCount("UsbServerC_Start"), 2);
+        QVERIFY(currentDevice.online);
+        QVERIFY(!workerRunRequest);
+        // The cache's copies, then the receiver's full read.
+        QTRY_COMPARE(probe->entries().size(), 16);
+    }
+
+    // Openings, leavings and starts in a random order, with events run or not in
+    // between: once all has settled, the library is bound to the device opened last.
+    void theDeviceOpenedLastIsBound()
+    {
+        QRandomGenerator random(7);
+        int rounds = 0;
+        QElapsedTimer time;
+        time.start();
+        for (int round = 0; round < 150 && time.elapsed() < 4000; ++round) {
+            QByteArray opened;
+            const int steps = 1 + random.bounded(4);
+            for (int step = 0; step < steps; ++step) {
+                opened = random.bounded(2) ? openOnlineReceiver() : openOfflineMouse();
+                if (random.bounded(3) == 0)
+                    emit PostMsg::Instance()->SigMainPageChange();
+                workerRunRequest = true;
+                worker->StartPass();
+                const int turns = random.bounded(3);
+                for (int turn = 0; turn < turns; ++turn)
+                    QCoreApplication::processEvents();
+            }
+            settle();
+            if (QTest::currentTestFailed())
+                return;
+            rounds = round + 1;
+            QVERIFY2(SettingsImage::boundDevice().path == QString::fromLatin1(opened),
+                qPrintable(QStringLiteral("round %1: bound to %2, opened %3")
+                               .arg(round)
+                               .arg(SettingsImage::boundDevice().path, QString::fromLatin1(opened))));
+        }
+        qInfo("%d rounds", rounds);
     }
 
     void pollOfflineDeviceStaysOffline()
