@@ -2,7 +2,15 @@
 
 #include "hidusb/FlashDataMap.h"
 
+#include <functional>
+
+// Runs an emit on a thread of its own, as the device library or the worker does, and
+// runs this thread's events until its blocking connections have returned. False (with
+// a warning) when they have not within about 10 s, counted in turns as QTRY_VERIFY
+// counts: a machine that stops the whole process for a while costs one turn, not the
+// limit.
+bool emitFromDeviceThread(const std::function<void()> &emitIt);
+
 // Hands the key page an image as a full read of the mouse does: SigUpDataLightUIButton
-// emitted from another thread over its blocking connection. False (with a warning)
-// when the page has not taken it within 5 s.
+// emitted from another thread over its blocking connection.
 bool deliverKeyPageImage(const FlashDataMap &image);

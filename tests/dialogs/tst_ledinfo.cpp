@@ -2,19 +2,18 @@
 // only for a wireless mouse of mode 1 whose model has a status LED.
 #include "widgets/dialogs/LedInfo.h"
 
+#include "DeviceRead.h"
+
 #include "core/hub/Globals.h"
 #include "core/hub/PostMsg.h"
 #include "core/platform/AppPaths.h"
 #include "core/settings/ConfigIni.h"
 
 #include <QCheckBox>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
-#include <atomic>
-#include <thread>
 
 class TestLedInfo : public QObject
 {
@@ -26,21 +25,8 @@ class TestLedInfo : public QObject
     {
         static DongleRGB record {};
         record.bytes[0] = option;
-        std::atomic<bool> done { false };
-        std::thread sender([&] {
-            emit PostMsg::Instance()->SigRGBValue(&record);
-            done = true;
-        });
-        QElapsedTimer waited;
-        waited.start();
-        while (!done && waited.elapsed() < 5000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        const bool delivered = done;
-        if (delivered)
-            sender.join();
-        else
-            sender.detach();
-        QVERIFY2(delivered, "the record was never delivered");
+        QVERIFY2(emitFromDeviceThread([] { emit PostMsg::Instance()->SigRGBValue(&record); }),
+            "the record was never delivered");
     }
 
 private slots:

@@ -1,6 +1,7 @@
 // The key page's settings on the simulated mouse, checked byte for byte: the settings
 // export and import, the profile list, and the factory key table shown while the mouse
 // has no data.
+#include "DeviceRead.h"
 #include "KeyPageActionsFixture.h"
 
 class TestKeySettingsTransfer : public KeyPageActionsFixture
@@ -181,10 +182,8 @@ private slots:
         QCOMPARE(int(stored().debounceMs), 21);
         SimulationControl::resetCallCounts();
         // The device's report of its profiles arrives from the library's thread.
-        QThread *report = QThread::create([] { emit PostMsg::Instance()->SigUpDataConfigUI(4, 1, true); });
-        report->start();
-        QTRY_VERIFY2_WITH_TIMEOUT(report->isFinished(), "the profile report was not taken within 5 s", 5000);
-        delete report;
+        QVERIFY2(emitFromDeviceThread([] { emit PostMsg::Instance()->SigUpDataConfigUI(4, 1, true); }),
+            "the profile report was not taken");
         auto *list = page->findChild<QComboBox *>("ProjectChoose");
         QCOMPARE(list->currentIndex(), 1);
         page->show();
@@ -222,10 +221,7 @@ private slots:
         QSignalSpy debounce(PostMsg::Instance(), SIGNAL(SigDebunce(QString)));
         QSignalSpy light(PostMsg::Instance(), SIGNAL(SigLightToFrom(int)));
         QSignalSpy offline(PostMsg::Instance(), SIGNAL(SigMouseOffLineo(int)));
-        QThread *worker = QThread::create([] { emit PostMsg::Instance()->SigFormReset(); });
-        worker->start();
-        QTRY_VERIFY2_WITH_TIMEOUT(worker->isFinished(), "SigFormReset was not taken within 5 s", 5000);
-        delete worker;
+        QVERIFY2(emitFromDeviceThread([] { emit PostMsg::Instance()->SigFormReset(); }), "SigFormReset was not taken");
 
         const int kinds[12] = { 1, 1, 1, 1, 1, 2, 2, 2, 7, 7, 4, 0 };
         const int params[12] = { 1, 2, 4, 8, 16, 1, 2, 3, 0, 0, 10, 0 };

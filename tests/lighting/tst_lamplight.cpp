@@ -2,6 +2,7 @@
 // the simulated receiver), the order of its flags, which models see the status-LED
 // panel and which option it shows after the whole order of a device read, and the
 // factory values of its reset.
+#include "DeviceRead.h"
 #include "LightingFixture.h"
 
 #include "core/hub/PostMsg.h"
@@ -17,7 +18,6 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTextEdit>
-#include <QThread>
 #include <QToolButton>
 #include <QWheelEvent>
 #include <memory>
@@ -69,20 +69,9 @@ class TestLampLight : public QObject
         return checked;
     }
 
-    // Emits from another thread, as the device link does; the blocking connections
-    // return once the page has run its slots.
-    template <typename Emit> void emitFromDeviceThread(Emit emitIt)
-    {
-        QThread *thread = QThread::create(emitIt);
-        thread->start();
-        QVERIFY2(
-            QTest::qWaitFor([&] { return thread->isFinished(); }, 5000), "the device thread did not return");
-        delete thread;
-    }
-
     void deviceRead(FlashDataMap image)
     {
-        emitFromDeviceThread([&] { emit PostMsg::Instance()->SigUpDataLightLight(image); });
+        QVERIFY(emitFromDeviceThread([&] { emit PostMsg::Instance()->SigUpDataLightLight(image); }));
     }
 
     static void setReceiverStatusOption(const QByteArray &path, int option)
@@ -184,7 +173,7 @@ private slots:
             m.dpiLedOn = 1;
             m.dpiLedMode = 1;
         }));
-        emitFromDeviceThread([&] { emit PostMsg::Instance()->SigUpDataDPILed(image); });
+        QVERIFY(emitFromDeviceThread([&] { emit PostMsg::Instance()->SigUpDataDPILed(image); }));
         QCOMPARE(index("Model"), effect);
         QCOMPARE(value("LightH"), level);
     }
@@ -270,10 +259,10 @@ private slots:
         QVERIFY(!child("horizontalSpeed")->isEnabled());
 
         bool refreshedAfterEmit = false;
-        emitFromDeviceThread([&] {
+        QVERIFY(emitFromDeviceThread([&] {
             emit PostMsg::Instance()->SigUpDataLightLight(startImage());
             refreshedAfterEmit = lightPageRefreshed;
-        });
+        }));
         QVERIFY(refreshedAfterEmit);
         QVERIFY(!lightPageLoading);
         QVERIFY(child("horizontalLight")->isEnabled());
@@ -314,12 +303,12 @@ private slots:
         QVERIFY(UsbFinderC_Get4KDongleRGBValue(path.constData(), &dongleRGB));
         QSignalSpy notices(PostMsg::Instance(), &PostMsg::SigMouseOffLineo);
         const FlashDataMap image = startImage();
-        emitFromDeviceThread([&] {
+        QVERIFY(emitFromDeviceThread([&] {
             if (dongleRGB.bytes[0] != 0)
                 emit PostMsg::Instance()->SigRGBValue(&dongleRGB);
             emit PostMsg::Instance()->SigUpDataLightLight(image);
             emit PostMsg::Instance()->SigForm();
-        });
+        }));
         QCOMPARE(statusLedShown(), shown);
         QCOMPARE(checkedStatusBox(), checked);
         QCOMPARE(notices.count(), 0);
@@ -384,7 +373,7 @@ private slots:
             setReceiverStatusOption(path, 0); // so the fill above left no box checked
         SimulationControl::resetCallCounts();
 
-        emitFromDeviceThread([] { emit PostMsg::Instance()->SigFormReset(); });
+        QVERIFY(emitFromDeviceThread([] { emit PostMsg::Instance()->SigFormReset(); }));
 
         QCOMPARE(index("LightMod"), 1);
         QCOMPARE(lastLightMode, 1);

@@ -1,6 +1,7 @@
 // The advanced page with its panels against the simulated mouse and receiver: which
 // panels a model shows and where, what each image shows, and what the 20K-fps switch,
 // the long-range box and the angle slider send.
+#include "DeviceRead.h"
 #include "core/hub/Globals.h"
 #include "core/hub/PostMsg.h"
 #include "core/platform/AppPaths.h"
@@ -25,10 +26,8 @@
 #include <QSlider>
 #include <QStyleOptionSlider>
 #include <QTest>
-#include <QThread>
 #include <QToolButton>
 #include <QWheelEvent>
-#include <functional>
 
 namespace
 {
@@ -37,18 +36,6 @@ namespace
 const int DriveWithLongRange = 0;
 const int DriveWithout = 1;
 const int DriveMissing = 5;
-
-// Runs an emit on a thread of its own, as the device library or the worker does, and
-// pumps the GUI thread until the blocking connections have run.
-bool emitFromDeviceThread(const std::function<void()> &emitter)
-{
-    QThread *thread = QThread::create(emitter);
-    thread->start();
-    const bool done = QTest::qWaitFor([&] { return thread->isFinished(); }, 5000);
-    if (done)
-        delete thread;
-    return done;
-}
 
 QPoint handleCentre(QSlider *slider, int value)
 {

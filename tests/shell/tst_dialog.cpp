@@ -1,3 +1,4 @@
+#include "DeviceRead.h"
 #include "HubRecorder.h"
 #include "ImageFixtures.h"
 #include "ModalButler.h"
@@ -20,7 +21,6 @@
 #include <QRegularExpression>
 #include <QStackedWidget>
 #include <QTest>
-#include <QThread>
 #include <QTimer>
 #include <QToolButton>
 
@@ -68,15 +68,6 @@ class TestDialog : public QObject
     template <typename T> T *find(const char *name) { return window->findChild<T *>(QLatin1String(name)); }
     QStackedWidget *stack() { return find<QStackedWidget>("stackedWidgetDialog"); }
     QString currentPage() { return QString::fromLatin1(stack()->currentWidget()->metaObject()->className()); }
-
-    // Emits on a thread of its own, as the device library does, and waits for it.
-    template <typename Emit> void emitFromDeviceThread(Emit emitIt)
-    {
-        QThread *thread = QThread::create(emitIt);
-        thread->start();
-        QTRY_VERIFY(thread->isFinished());
-        delete thread;
-    }
 
 private slots:
     void initTestCase()
@@ -194,12 +185,12 @@ private slots:
         bool lightAfterEmit = false;
         bool sensorAfterEmit = false;
         const FlashDataMap image = patternImage(5, 11);
-        emitFromDeviceThread([&] {
+        QVERIFY(emitFromDeviceThread([&] {
             emit PostMsg::Instance()->SigUpDataLightLight(image);
             lightAfterEmit = lightPageRefreshed;
             emit PostMsg::Instance()->SigUpDataLightSensor(image);
             sensorAfterEmit = sensorPageRefreshed;
-        });
+        }));
         QVERIFY(lightAfterEmit);
         QVERIFY(sensorAfterEmit);
     }
@@ -290,9 +281,9 @@ private slots:
             PostMsg::Instance()->metaObject()->indexOfSignal(name.constData()));
         QVERIFY2(method.isValid(), name.constData());
         if (signal.startsWith("SigUpDataLight") && signal != "SigUpDataLightUIA")
-            emitFromDeviceThread([&] {
+            QVERIFY(emitFromDeviceThread([&] {
                 method.invoke(PostMsg::Instance(), Qt::DirectConnection, Q_ARG(FlashDataMap, image));
-            });
+            }));
         else
             method.invoke(PostMsg::Instance(), Qt::DirectConnection, Q_ARG(FlashDataMap, image));
         disconnect(probe);
@@ -386,7 +377,7 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QString, chunk);
 
-        emitFromDeviceThread([=] { emit PostMsg::Instance()->SigBattery(charging, level, asText); });
+        QVERIFY(emitFromDeviceThread([=] { emit PostMsg::Instance()->SigBattery(charging, level, asText); }));
         QCOMPARE(find<QLabel>("label")->isVisible(), charging);
         QCOMPARE(find<QProgressBar>("progressBar")->value(), level);
         QCOMPARE(find<QLabel>("label_2")->text(), text);
