@@ -11,6 +11,7 @@
 
 #include <QTimer>
 #include <QtDebug>
+#include <utility>
 
 Worker::Worker(QObject * /*parent*/)
     : QThread(nullptr)
@@ -36,6 +37,10 @@ Worker::~Worker()
 {
     // The owner has waited for the pass; this only covers a worker deleted some other way.
     wait();
+    // The thread's last write was under this lock. Taking it orders that write before
+    // the object's end where ThreadSanitizer can see it (QThread::wait waits on a bare
+    // futex).
+    std::lock_guard<std::mutex> lastPass(passMutex);
     if (onlineTimer && onlineTimer->parent() == this)
         onlineTimer = nullptr;
 }
@@ -43,7 +48,7 @@ Worker::~Worker()
 void Worker::Stop()
 {
     std::lock_guard<std::mutex> lock(passMutex);
-    passAgain = false;
+    passAsked = passAgain = false;
     workerRunRequest = false;
 }
 
@@ -63,26 +68,30 @@ void Worker::SlotMainPageChange()
 
 void Worker::run()
 {
+    bool asked = false;
     {
         std::lock_guard<std::mutex> lock(passMutex);
         inPass = true;
+        asked = std::exchange(passAsked, false);
     }
     for (;;) {
-        Pass();
+        Pass(asked);
         std::lock_guard<std::mutex> lock(passMutex);
         if (!passAgain) {
             inPass = false;
             return;
         }
         passAgain = false;
-        // The pass just ended has cleared the request of the start that came meanwhile.
-        workerRunRequest = true;
+        asked = true;
     }
 }
 
-void Worker::Pass()
+// A pass started through StartPass runs also when the request has been cleared since
+// its starter set it: a full image of the device read before clears it as it arrives,
+// and that image says nothing of a device opened meanwhile.
+void Worker::Pass(bool asked)
 {
-    if (!workerRunRequest)
+    if (!workerRunRequest && !asked)
         return;
     // One copy for the whole pass: the GUI thread may open another device or point
     // devicePath elsewhere meanwhile.
@@ -178,6 +187,10 @@ void Worker::StartPass()
             passAgain = true;
             return;
         }
+        // Set here, not only in run(): a start that comes before the new thread has
+        // begun must not wait below for a pass that may wait on this thread.
+        inPass = true;
+        passAsked = true;
     }
     // The thread may still be on its way out of a pass that has decided to end; that
     // takes it no further than its return, so this wait is short.

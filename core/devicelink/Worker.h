@@ -16,8 +16,8 @@ public:
     explicit Worker(QObject *parent = nullptr);
     ~Worker() override;
 
-    // Clears the run request, also one waiting for the running pass to end; the owner
-    // then waits for a running pass to end.
+    // Clears the run request, also a start not yet taken up by a pass; the owner then
+    // waits for a running pass to end.
     void Stop();
     // Starts a pass on the worker thread. Every start goes through here. A start while
     // a pass runs gives one more pass right after it, which sees the device opened by
@@ -36,10 +36,11 @@ protected:
     void run() override;
 
 private:
-    void Pass();
+    void Pass(bool asked);
 
     std::mutex passMutex;
     bool inPass = false; // run() has not yet decided to end
+    bool passAsked = false; // the thread was started by StartPass
     bool passAgain = false; // a start came while a pass ran
     char pathPlaceholder = 'a'; // devicePath until a device is opened: no device has this path
     int attachedMode = 0;

@@ -11,10 +11,13 @@ bool emitFromDeviceThread(const std::function<void()> &emitIt)
     emitter->start();
     for (int turn = 0; turn < 2000 && !emitter->isFinished(); ++turn)
         QTest::qWait(5);
-    if (!emitter->wait(0)) {
+    // Finished includes the thread's own last steps, which no longer wait on anyone:
+    // waiting for them is short, where a wait of 0 ms could report them as a hang.
+    if (!emitter->isFinished()) {
         qWarning("the emit from the device thread did not return within 2000 turns of 5 ms");
         return false; // the thread is left running: deleting it would end the process
     }
+    emitter->wait();
     delete emitter;
     return true;
 }

@@ -417,6 +417,19 @@ private slots:
         QTRY_COMPARE(probe->entries().size(), 16);
     }
 
+    // A full image of the device read before clears the request as it arrives; it may
+    // come between a starter's request and the first step of its pass, which must run
+    // all the same for the device opened meanwhile.
+    void startedPassOutlivesAnArrivingImage()
+    {
+        const QByteArray receiver = openOnlineReceiver();
+        workerRunRequest = false; // set by the starter, then cleared by the image
+        worker->StartPass();
+        settle();
+        QCOMPARE(SettingsImage::boundDevice().path, QString::fromLatin1(receiver));
+        QCOMPARE(attachCalls(), 3);
+    }
+
     // Openings, leavings and starts in a random order, with events run or not in
     // between: once all has settled, the library is bound to the device opened last.
     void theDeviceOpenedLastIsBound()
