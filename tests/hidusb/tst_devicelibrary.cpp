@@ -103,12 +103,13 @@ int endChild(int argc, char *argv[])
         UsbServer_ReadAllFlashData();
         if (!waitFor(answerRunning))
             return 3;
-        SimulationControl::setAnswerDelay(200);
+        // Due long after the end below, even on a busy machine.
+        SimulationControl::setAnswerDelay(500);
         UsbServer_ReadAllFlashData();
     }
     const int answersAtTheEnd = answersBefore;
     applicationEnded = true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    std::this_thread::sleep_for(std::chrono::milliseconds(900));
     std::printf("answers when the application had ended %d, after it %d\n", answersAtTheEnd, answersAfter.load());
     return 0;
 }
