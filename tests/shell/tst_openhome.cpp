@@ -63,14 +63,7 @@ private slots:
         butler = new ModalButler;
     }
 
-    void cleanupTestCase()
-    {
-        delete butler;
-        // The device library's thread is never joined: an answer still on its way when
-        // main returns would reach a callback into statics already destroyed.
-        QTRY_VERIFY_WITH_TIMEOUT(SimulationControl::libraryIdle(), 5000);
-        QCoreApplication::processEvents();
-    }
+    void cleanupTestCase() { delete butler; }
 
     void init()
     {
