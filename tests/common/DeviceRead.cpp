@@ -2,6 +2,8 @@
 
 #include "core/hub/PostMsg.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QTest>
 #include <QThread>
 
@@ -20,6 +22,20 @@ bool emitFromDeviceThread(const std::function<void()> &emitIt)
     emitter->wait();
     delete emitter;
     return true;
+}
+
+bool runEventsUntilQuiet(const std::function<bool()> &quiet)
+{
+    QElapsedTimer waited;
+    waited.start();
+    int quietTurns = 0;
+    while (quietTurns < 2 && waited.elapsed() < 10000) {
+        QCoreApplication::processEvents();
+        quietTurns = quiet() ? quietTurns + 1 : 0;
+        if (quietTurns == 0)
+            QThread::usleep(200);
+    }
+    return quietTurns == 2;
 }
 
 bool deliverKeyPageImage(const FlashDataMap &image)

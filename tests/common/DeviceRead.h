@@ -11,6 +11,11 @@
 // limit.
 bool emitFromDeviceThread(const std::function<void()> &emitIt);
 
+// Runs this thread's events until quiet() has held for two turns in a row; false when
+// it has not within 10 s. Never blocks this thread for long: the library thread may be
+// waiting on it.
+bool runEventsUntilQuiet(const std::function<bool()> &quiet);
+
 // Hands the key page an image as a full read of the mouse does: SigUpDataLightUIButton
 // emitted from another thread over its blocking connection.
 bool deliverKeyPageImage(const FlashDataMap &image);

@@ -2,6 +2,7 @@
 // and profile switches, reads in flight, late answers and factory resets on two
 // simulated mice, with the library thread held in a blocking slot as the pages' slots
 // hold it. Nothing a write or the device did may end on another mouse or profile.
+#include "DeviceRead.h"
 #include "ImageFixtures.h"
 #include "core/devicelink/DeviceEventDispatcher.h"
 #include "core/devicelink/FactoryReset.h"
@@ -94,19 +95,7 @@ class TestImageOwner : public QObject
     FlashDataMap held[2][4];
 
     // Never blocks the GUI thread: the library thread may be waiting for it.
-    void settle()
-    {
-        QElapsedTimer waited;
-        waited.start();
-        int idleTurns = 0;
-        while (idleTurns < 2 && waited.elapsed() < 10000) {
-            QCoreApplication::processEvents();
-            idleTurns = SimulationControl::libraryIdle() ? idleTurns + 1 : 0;
-            if (idleTurns == 0)
-                QThread::usleep(300);
-        }
-        QVERIFY2(idleTurns == 2, "the library stayed busy");
-    }
+    void settle() { QVERIFY2(runEventsUntilQuiet(SimulationControl::libraryIdle), "the library stayed busy"); }
 
     // Everything the library delivers from now on waits until the GUI thread runs
     // events; returns once the library thread is inside the device callback. Waits

@@ -1,3 +1,4 @@
+#include "DeviceRead.h"
 #include "ImageFixtures.h"
 #include "core/devicelink/DeviceInfoFile.h"
 #include "core/devicelink/DeviceRecords.h"
@@ -106,16 +107,8 @@ class TestWorker : public QObject
     // Runs events until no pass runs and the library has delivered everything.
     void settle()
     {
-        QElapsedTimer waited;
-        waited.start();
-        int quietTurns = 0;
-        while (quietTurns < 2 && waited.elapsed() < 10000) {
-            QCoreApplication::processEvents();
-            quietTurns = worker->isFinished() && SimulationControl::libraryIdle() ? quietTurns + 1 : 0;
-            if (quietTurns == 0)
-                QThread::usleep(200);
-        }
-        QVERIFY2(quietTurns == 2, "the worker or the library stayed busy");
+        QVERIFY2(runEventsUntilQuiet([this] { return worker->isFinished() && SimulationControl::libraryIdle(); }),
+            "the worker or the library stayed busy");
     }
 
 private slots:
