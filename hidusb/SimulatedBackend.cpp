@@ -262,7 +262,8 @@ bool SimulatedBackend::setBattery(const QByteArray &path, int level, bool chargi
         m->battery = uint8_t(qBound(0, level, 100));
         m->charging = charging;
         payload = batteryPayload(*m);
-        report = path == m_boundPath && answeringMouse(path);
+        // Whichever way the application is bound to that mouse, by cable or receiver.
+        report = answeringMouse(m_boundPath) == m;
     }
     // The mouse reports a changed level by itself to the bound application.
     if (report)

@@ -315,8 +315,9 @@ private slots:
         const uint8_t light[7] = { 4, 10, 20, 30, 7, 8, 1 };
         std::memcpy(image.bytes() + 88, light, 7);
         QVERIFY(ProtocolDataUpdate(&image));
-        SimulationControl::setBatteryLevel(Wired, 55); // not the bound device: no report
-        SimulationControl::setBatteryLevel(Receiver, 42, true);
+        SimulationControl::setBatteryLevel("sim:receiver1:2", 55); // another mouse: no report
+        // The bound mouse reports its level whichever way it was changed, here by its cable.
+        SimulationControl::setBatteryLevel(Wired, 42, true);
         QTRY_COMPARE(eventCount(), 1);
         takeEvents();
 
