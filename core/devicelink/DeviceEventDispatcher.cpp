@@ -74,9 +74,7 @@ void onFullImage(const uint8_t *payload)
     OpenedDevice::setCacheNameRead(DeviceInfoFile::CacheName(device));
 
     UsbServer_ReadDPILed();
-    UsbServer_ReadBatteryLevel();
-    UsbServer_ReadVersion();
-    UsbServer_ReadConfig();
+    SettingsImage::askDeviceState();
 
     emit hub->SigIsUsb(device.wired, true);
 
@@ -224,6 +222,7 @@ void DeviceDataCallback(const uint8_t *header, int headerLength, const uint8_t *
     switch (type) {
     case DeviceEvent::Battery:
         if (payloadLength >= BatteryPayloadSize) {
+            SettingsImage::deviceStateAnswered(SettingsImage::DeviceState::Battery);
             GetDeviceBatteryStatus(payload, batteryStatusRecord);
             emit hub->SigBattery(batteryStatusRecord[1] != 0, batteryStatusRecord[0], showBatteryValue == 1);
         }
@@ -243,6 +242,7 @@ void DeviceDataCallback(const uint8_t *header, int headerLength, const uint8_t *
         break;
     case DeviceEvent::Profile:
         if (payloadLength == 1) {
+            SettingsImage::deviceStateAnswered(SettingsImage::DeviceState::Profile);
             SettingsImage::noteProfile(payload[0]);
             emit hub->SigUpDataConfigUI(4, payload[0], true);
         } else {
@@ -250,6 +250,7 @@ void DeviceDataCallback(const uint8_t *header, int headerLength, const uint8_t *
         }
         break;
     case DeviceEvent::Version:
+        SettingsImage::deviceStateAnswered(SettingsImage::DeviceState::Version);
         onVersion();
         break;
     case DeviceEvent::ReceiverRecord:

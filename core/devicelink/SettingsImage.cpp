@@ -17,6 +17,14 @@ struct ReadTicket {
     qint64 busyAtAsk; // library-thread hold time so far
 };
 
+// One question about the device state, asked and not answered yet.
+struct OwedAnswer {
+    bool owed = false;
+    qint64 askedMs = 0;
+    qint64 busyAtAsk = 0;
+};
+constexpr int DeviceStateCount = 3;
+
 struct State {
     std::mutex lock;
     quint64 generation = 0;
@@ -41,6 +49,7 @@ struct State {
     bool otherProfile = false; // the mouse has left the image's profile
     bool awaitingReset = false; // the mouse cleared itself; its new image is not read yet
     bool readOwed = false; // a read went unanswered and was not asked again yet
+    OwedAnswer stateAnswers[DeviceStateCount]; // by SettingsImage::DeviceState
     bool clearSent = false; // our clear command, until its report (event 9) arrives
     quint64 clearBinding = 0;
 
@@ -78,6 +87,29 @@ quint64 askFullReadLocked(State &s)
     s.readOwed = false;
     UsbServer_ReadAllFlashData();
     return ticket.id;
+}
+
+void askDeviceStateLocked(State &s, SettingsImage::DeviceState what)
+{
+    const qint64 now = Clock::nowMs();
+    s.stateAnswers[int(what)] = OwedAnswer { true, now, busyNow(s, now) };
+    switch (what) {
+    case SettingsImage::DeviceState::Battery:
+        UsbServer_ReadBatteryLevel();
+        break;
+    case SettingsImage::DeviceState::Version:
+        UsbServer_ReadVersion();
+        break;
+    case SettingsImage::DeviceState::Profile:
+        UsbServer_ReadConfig();
+        break;
+    }
+}
+
+void forgetDeviceStateLocked(State &s)
+{
+    for (OwedAnswer &answer : s.stateAnswers)
+        answer.owed = false;
 }
 
 void disarmResetLocked(State &s)
@@ -147,6 +179,7 @@ void newBindingLocked(State &s)
     s.mouseProfile = -1;
     s.otherProfile = false;
     s.readOwed = false;
+    forgetDeviceStateLocked(s);
     if (s.resetArmed)
         disarmResetLocked(s);
 }
@@ -182,6 +215,19 @@ bool SettingsImage::bindForPairing(const QByteArray &path, DeviceEventCallback c
     s.boundDevice = DeviceAllInfo();
     s.boundDevice.path = QString::fromUtf8(path);
     return UsbServerC_Start(path.constData(), path.constData(), callback);
+}
+
+void SettingsImage::release()
+{
+    State &s = state();
+    std::lock_guard<std::mutex> guard(s.lock);
+    UsbServer_Exit();
+    s.reads.clear();
+    s.readOwed = false;
+    forgetDeviceStateLocked(s);
+    ++s.generation;
+    if (s.resetArmed)
+        disarmResetLocked(s);
 }
 
 DeviceAllInfo SettingsImage::boundDevice()
@@ -304,6 +350,44 @@ void SettingsImage::askAgainForLostReads()
     // image then would be the settings the clear removed.
     if (s.readOwed && s.reads.empty() && s.bound && !s.clearSent && boundIsOpened(s) && deviceAnswers(s))
         askFullReadLocked(s);
+    // A full read on its way asks for the state again when it arrives.
+    if (!s.reads.empty() || !s.bound || !boundIsOpened(s) || !deviceAnswers(s))
+        return;
+    const qint64 now = Clock::nowMs();
+    const qint64 busy = busyNow(s, now);
+    for (int i = 0; i < DeviceStateCount; ++i) {
+        const OwedAnswer &answer = s.stateAnswers[i];
+        if (answer.owed && (now - answer.askedMs) - (busy - answer.busyAtAsk) > ReadAnswerLimitMs)
+            askDeviceStateLocked(s, DeviceState(i));
+    }
+}
+
+void SettingsImage::askDeviceState()
+{
+    State &s = state();
+    std::lock_guard<std::mutex> guard(s.lock);
+    askDeviceStateLocked(s, DeviceState::Battery);
+    askDeviceStateLocked(s, DeviceState::Version);
+    askDeviceStateLocked(s, DeviceState::Profile);
+}
+
+bool SettingsImage::awaitsAnswers()
+{
+    State &s = state();
+    std::lock_guard<std::mutex> guard(s.lock);
+    if (!s.reads.empty() || s.readOwed)
+        return true;
+    for (const OwedAnswer &answer : s.stateAnswers)
+        if (answer.owed)
+            return true;
+    return false;
+}
+
+void SettingsImage::deviceStateAnswered(DeviceState what)
+{
+    State &s = state();
+    std::lock_guard<std::mutex> guard(s.lock);
+    s.stateAnswers[int(what)].owed = false;
 }
 
 SettingsImage::FullImage SettingsImage::takeFullImage(const FlashDataMap &image)
@@ -437,4 +521,5 @@ void SettingsImage::reset()
     s.awaitingReset = false;
     s.clearSent = false;
     s.readOwed = false;
+    forgetDeviceStateLocked(s);
 }

@@ -36,6 +36,10 @@ public:
     // The device the library is bound to; the opened device while nothing was bound
     // through bind().
     static DeviceAllInfo boundDevice();
+    // Ends the library's binding (UsbServer_Exit) as the window leaves the device: the
+    // reads and questions on their way can no longer be answered, so none is awaited or
+    // asked again.
+    static void release();
     // Binds the library to the receiver at path for a pairing, with the pairing's own
     // callback. The receiver may talk to another mouse afterwards: from now on no image
     // is taken, written back or written to until a device is bound again (bind,
@@ -78,8 +82,18 @@ public:
     // had (the device cache, the settings before a factory reset) while the image
     // refuses every write, or miss a change made on the mouse. Called now and then;
     // nothing is asked while another read is on its way, the mouse is off line or our
-    // clear awaits its report.
+    // clear awaits its report. The same for the device state asked after an image.
     static void askAgainForLostReads();
+
+    // What the pages show beside the image, read after each full image: the battery,
+    // the firmware version and the active profile. Each is asked again, like a full
+    // read, when its answer is lost.
+    enum class DeviceState { Battery, Version, Profile };
+    static void askDeviceState();
+    // The bound device's report of one of them, asked for or not.
+    static void deviceStateAnswered(DeviceState what);
+    // A full read or a device state question is on its way, or owed after a loss.
+    static bool awaitsAnswers();
 
     struct FullImage {
         bool accepted = false;

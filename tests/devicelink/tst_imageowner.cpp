@@ -420,6 +420,47 @@ private slots:
         QCOMPARE(bytesOf(SettingsImage::snapshot()), bytesOf(held[0][0]));
     }
 
+    void lostDeviceStateIsAskedAgain_data()
+    {
+        QTest::addColumn<bool>("released");
+        QTest::newRow("the window on the mouse") << false;
+        QTest::newRow("the window gone back to the list") << true;
+    }
+
+    // After an image the battery, the version and the profile are asked. An answer lost
+    // is asked again at the worker's check, one the mouse gave by itself meanwhile is
+    // not; once the window has left the mouse, nothing is awaited or asked again.
+    void lostDeviceStateIsAskedAgain()
+    {
+        QFETCH(bool, released);
+        Clock::setManual(true);
+        QVERIFY(SimulationControl::setOnline(pathA, false));
+        SettingsImage::askDeviceState();
+        settle();
+        QVERIFY(SimulationControl::setOnline(pathA, true));
+        QVERIFY(SimulationControl::setBatteryLevel(pathA, 50));
+        settle();
+        QVERIFY(SettingsImage::awaitsAnswers());
+        if (released)
+            SettingsImage::release();
+        QCOMPARE(SettingsImage::awaitsAnswers(), !released);
+
+        Clock::advance(SettingsImage::ReadAnswerLimitMs + 1000);
+        SimulationControl::resetCallCounts();
+        QSignalSpy versions(PostMsg::Instance(), &PostMsg::SigSetver);
+        QSignalSpy profiles(PostMsg::Instance(), &PostMsg::SigUpDataConfigUI);
+        worker->SlotCheckOnline();
+        settle();
+        const int askedAgain = released ? 0 : 1;
+        QCOMPARE(SimulationControl::callCount("UsbServer_ReadBatteryLevel"), 0);
+        QCOMPARE(SimulationControl::callCount("UsbServer_ReadVersion"), askedAgain);
+        QCOMPARE(SimulationControl::callCount("UsbServer_ReadConfig"), askedAgain);
+        QCOMPARE(SimulationControl::callCount("UsbServer_ReadAllFlashData"), 0);
+        QCOMPARE(versions.count(), askedAgain);
+        QCOMPARE(profiles.count(), askedAgain);
+        QVERIFY(!SettingsImage::awaitsAnswers());
+    }
+
     // Event 9 of A delivered after the user opened B belongs to A: nothing is armed
     // for B, and A's image is neither shown as B's nor cleared on B.
     void resetReportOfTheOldDevice()

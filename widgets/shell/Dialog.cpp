@@ -243,7 +243,7 @@ void Dialog::on_UpArrow_clicked()
     SaveDeviceCache();
     ui->PreButton->setChecked(true);
     waitProcessingEvents(LeaveSettleMs);
-    UsbServer_Exit();
+    SettingsImage::release();
     emit PostMsg::Instance()->SigChangeMainDialog(0);
     emit PostMsg::Instance()->SigSetMacroPage();
 }

@@ -180,7 +180,7 @@ void DialogMain::SlotChangeMainDialog(int index)
         emit PostMsg::Instance()->SigSecondPageChange();
         mainPageActive = 0;
         emit PostMsg::Instance()->SigMainPageChange();
-        UsbServer_Exit();
+        SettingsImage::release();
         Sleep(100);
         ui->stackedWidgetMain->setCurrentWidget(selectionPage);
         StartUsbChanged(DeviceListUsbChangedCallback, 600);
@@ -219,7 +219,7 @@ void DialogMain::SlotChangeSize(int index)
         qDebug("close");
         StopUsbChanged();
         DelayMs(200);
-        UsbServer_Exit();
+        SettingsImage::release();
         close();
     }
 }
