@@ -2,14 +2,21 @@
 // clicks, drags, wheel turns, keys and typed texts on whatever a user could reach, mixed
 // with random device events (plugging, unplugging, a mouse going off line, battery
 // reports, failed and corrupted answers, slow answers, stray events). No run may crash,
-// freeze or trip a sanitizer (under ./sanitize.sh the runs are built with them). A
-// failing run prints its seed and the actions that led to it.
+// freeze or trip a sanitizer (under ./sanitize.sh the runs are built with them). When
+// the user stops with a mouse open, the window must show what the mouse holds: once the
+// application is quiet its image equals the mouse's flash, and a fresh read of the mouse
+// changes no control. A failing run prints its seed and the actions that led to it.
+#include "core/devicelink/OpenedDevice.h"
+#include "core/devicelink/SettingsImage.h"
+#include "core/hub/Globals.h"
+#include "core/hub/PostMsg.h"
 #include "core/platform/AppPaths.h"
 #include "core/platform/ProcessEnd.h"
 #include "hidusb/SimulationControl.h"
 #include "widgets/app/Startup.h"
 
 #include "ChildRun.h"
+#include "ImageFixtures.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -17,10 +24,13 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QFileDialog>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -32,6 +42,8 @@
 #include <QTimer>
 #include <atomic>
 #include <chrono>
+#include <functional>
+#include <memory>
 #include <cstdio>
 #include <thread>
 
@@ -198,6 +210,10 @@ namespace Child
         QMetaObject::invokeMethod(dialog, "accept");
     }
 
+    // A stray event may report a change the mouse never made: the image then differs
+    // from its flash until the next read.
+    bool strayEvents = false;
+
     void deviceEvent()
     {
         using namespace SimulationControl;
@@ -255,6 +271,7 @@ namespace Child
             const int length = random.bounded(70);
             for (int i = 0; i < length; ++i)
                 payload.append(char(random.bounded(256)));
+            strayEvents = true;
             log(QStringLiteral("stray event %1, %2 bytes").arg(QString::fromLatin1(header.toHex())).arg(length));
             injectEvent(header, payload);
             break;
@@ -355,13 +372,218 @@ namespace Child
         return true;
     }
 
+    // What the opened mouse's flash holds against the image the pages show from; empty
+    // when they agree. Nothing is compared while no configuration window is open on a
+    // mouse that answers.
+    bool comparable()
+    {
+        if (mainPageActive != 1)
+            return false;
+        const QByteArray path = OpenedDevice::snapshot().path.toUtf8();
+        FlashDataMap stored;
+        return !path.isEmpty() && UsbFinderC_GetDeviceOnLine(path.constData())
+            && SimulationControl::storedImage(path, &stored);
+    }
+
+    QString imageDifference()
+    {
+        FlashDataMap stored;
+        if (!SimulationControl::storedImage(OpenedDevice::snapshot().path.toUtf8(), &stored))
+            return QStringLiteral("the mouse is gone");
+        return firstDifference(SettingsImage::snapshot(), stored);
+    }
+
+    QWidget *configurationWindow()
+    {
+        for (QWidget *top : QApplication::topLevelWidgets())
+            for (QWidget *w : top->findChildren<QWidget *>())
+                if (QByteArray(w->metaObject()->className()) == "Dialog")
+                    return w;
+        return nullptr;
+    }
+
+    // What a control shows; null for a widget that is none.
+    QString valueOf(QWidget *w)
+    {
+        if (auto *b = qobject_cast<QAbstractButton *>(w))
+            return QStringLiteral("%1 %2").arg(b->isChecked()).arg(b->text());
+        if (auto *slider = qobject_cast<QAbstractSlider *>(w))
+            return QString::number(slider->value());
+        if (auto *c = qobject_cast<QComboBox *>(w))
+            return QStringLiteral("%1 %2").arg(c->currentIndex()).arg(c->currentText());
+        if (auto *l = qobject_cast<QLabel *>(w))
+            return l->text().isNull() ? QStringLiteral("") : l->text();
+        if (auto *e = qobject_cast<QLineEdit *>(w))
+            return e->text().isNull() ? QStringLiteral("") : e->text();
+        if (auto *box = qobject_cast<QAbstractSpinBox *>(w))
+            return box->text().isNull() ? QStringLiteral("") : box->text();
+        return QString();
+    }
+
+    // What every control of the configuration window shows, by its path.
+    QMap<QString, QString> shown()
+    {
+        QMap<QString, QString> values;
+        QWidget *config = configurationWindow();
+        if (!config)
+            return values;
+        for (QWidget *w : config->findChildren<QWidget *>()) {
+            // A drop-down's list is what a user chooses from, not what is set.
+            const QString value = valueOf(w);
+            if (value.isNull() || w->window() != config->window())
+                continue;
+            QString path = pathOf(w);
+            while (values.contains(path))
+                path += QLatin1Char('+');
+            values.insert(path, value);
+        }
+        return values;
+    }
+
+    void endCheck(int code, const QString &message)
+    {
+        if (code) {
+            QWidget *modal = QApplication::activeModalWidget();
+            const QString state = QStringLiteral("opened %1, bound %2, online %3, answers awaited %4, upgrade idle %5, "
+                                                 "library idle %6, modal %7, page %8")
+                                      .arg(OpenedDevice::snapshot().path, SettingsImage::boundDevice().path)
+                                      .arg(UsbFinderC_GetDeviceOnLine(OpenedDevice::snapshot().path.toUtf8().constData()))
+                                      .arg(SettingsImage::awaitsAnswers())
+                                      .arg(upgradeIdle)
+                                      .arg(SimulationControl::libraryIdle())
+                                      .arg(modal ? QString::fromLatin1(modal->metaObject()->className()) : QString())
+                                      .arg(mainPageActive.load());
+            log(state);
+            std::fprintf(stderr, "%s\n", state.toUtf8().constData());
+        }
+        log(message);
+        std::fprintf(code ? stderr : stdout, "actions %ld, %s\n", actions, message.toUtf8().constData());
+        EndProcess(code);
+    }
+
+    // Calls then once holds() is true, or with false after limitMs. It polls on timers,
+    // so it goes on inside the loop of a notice that waits for the user.
+    void when(std::function<bool()> holds, int limitMs, std::function<void(bool)> then)
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+        auto poll = std::make_shared<std::function<void()>>();
+        *poll = [=] {
+            steps.fetch_add(1);
+            if (holds())
+                then(true);
+            else if (std::chrono::steady_clock::now() > until)
+                then(false);
+            else
+                QTimer::singleShot(20, qApp, *poll);
+        };
+        QTimer::singleShot(0, qApp, *poll);
+    }
+
+    // Once the library has been idle for a moment, no answer of the mouse is awaited
+    // (a lost one is asked again 3 s later) and no upgrade runs.
+    void whenQuiet(std::function<void()> then)
+    {
+        auto idleSince = std::make_shared<std::chrono::steady_clock::time_point>();
+        when(
+            [idleSince] {
+                const auto now = std::chrono::steady_clock::now();
+                // A user who has stopped still closes a notice or dialog that waits for
+                // an answer; one without controls (a wait, an upgrade) ends by itself.
+                if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+                    dialog && upgradeIdle && !reachable(true).isEmpty()) {
+                    log(QStringLiteral("closed ") + pathOf(dialog));
+                    dialog->reject();
+                }
+                if (!SimulationControl::libraryIdle() || SettingsImage::awaitsAnswers() || !upgradeIdle)
+                    *idleSince = now;
+                return now - *idleSince > std::chrono::milliseconds(300);
+            },
+            12000, [then](bool quiet) {
+                if (!quiet)
+                    return endCheck(6, QStringLiteral("the application never became quiet"));
+                then();
+            });
+    }
+
+    // The opened mouse's settings read afresh, as at its opening; then once the library
+    // has been idle for a moment.
+    void readAfresh(std::function<void(bool)> then)
+    {
+        static bool imageShown = false;
+        static bool connected = false;
+        if (!connected)
+            QObject::connect(PostMsg::Instance(), &PostMsg::SigForm, qApp, [] { imageShown = true; });
+        connected = true;
+        imageShown = false;
+        SettingsImage::requestFullRead();
+        // A read lost to a failure made before the stop is asked again after 3 s.
+        when([] { return imageShown; }, 8000, [then](bool read) { whenQuiet([then, read] { then(read); }); });
+    }
+
+    void compareWithAFreshRead();
+
+    // The window must show what the mouse holds. Once the user has stopped, the image
+    // must come to equal the mouse's flash; then a fresh read of the mouse must leave
+    // every control as it was. A stray event may have reported a change the mouse never
+    // made, so after one the mouse is read first.
+    void checkShown()
+    {
+        if (!comparable())
+            return endCheck(0, QStringLiteral("nothing open to compare"));
+        whenQuiet([] { compareWithAFreshRead(); });
+    }
+
+    void compareWithAFreshRead()
+    {
+        if (!comparable())
+            return endCheck(0, QStringLiteral("nothing open to compare"));
+        {
+            if (!imageDifference().isEmpty())
+                return endCheck(4, QStringLiteral("the image differs from the mouse: ") + imageDifference());
+            const QMap<QString, QString> before = shown();
+            readAfresh([before](bool read) {
+                // A leaving the user asked for before the stop may end only now.
+                if (!comparable())
+                    return endCheck(0, QStringLiteral("nothing open to compare"));
+                if (!read)
+                    return endCheck(6, QStringLiteral("no image came after a read"));
+                if (!imageDifference().isEmpty())
+                    return endCheck(4, QStringLiteral("the image read differs from the mouse: ") + imageDifference());
+                const QMap<QString, QString> after = shown();
+                QStringList differences;
+                for (auto it = before.begin(); it != before.end(); ++it)
+                    if (after.value(it.key()) != it.value())
+                        differences << it.key() + QStringLiteral(": ") + it.value() + QStringLiteral(" -> ")
+                                + after.value(it.key());
+                if (before.size() != after.size())
+                    differences << QStringLiteral("%1 controls, then %2").arg(before.size()).arg(after.size());
+                if (!differences.isEmpty())
+                    return endCheck(5, QStringLiteral("shown before a read, and after it:\n") + differences.join('\n'));
+                endCheck(0, QStringLiteral("%1 controls as the mouse holds").arg(before.size()));
+            });
+        }
+    }
+
+    bool checking = false;
+
+    void stopAndCheck()
+    {
+        log(QStringLiteral("stopped; what is shown is checked"));
+        checking = true;
+        SimulationControl::setAnswerDelay(0);
+        if (strayEvents && comparable())
+            readAfresh([](bool) { checkShown(); });
+        else
+            checkShown();
+    }
+
     void step()
     {
+        if (checking)
+            return;
         steps.fetch_add(1);
-        if (std::chrono::steady_clock::now() - started > std::chrono::milliseconds(RunMs)) {
-            std::printf("actions %ld\n", actions);
-            EndProcess(0);
-        }
+        if (std::chrono::steady_clock::now() - started > std::chrono::milliseconds(RunMs))
+            return stopAndCheck();
         // The next step is set first: a modal dialog's own loop then keeps the user going.
         QTimer::singleShot(random.bounded(4), qApp, step);
         // While a notice without controls stands (an upgrade, a wait), devices still come
