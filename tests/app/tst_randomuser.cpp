@@ -42,9 +42,9 @@
 #include <QTimer>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <memory>
-#include <cstdio>
 #include <thread>
 
 namespace
@@ -372,9 +372,7 @@ namespace Child
         return true;
     }
 
-    // What the opened mouse's flash holds against the image the pages show from; empty
-    // when they agree. Nothing is compared while no configuration window is open on a
-    // mouse that answers.
+    // Nothing is compared while no configuration window is open on a mouse that answers.
     bool comparable()
     {
         if (mainPageActive != 1)
@@ -385,6 +383,8 @@ namespace Child
             && SimulationControl::storedImage(path, &stored);
     }
 
+    // What the opened mouse's flash holds against the image the pages show from; empty
+    // when they agree.
     QString imageDifference()
     {
         FlashDataMap stored;
@@ -510,58 +510,52 @@ namespace Child
     void readAfresh(std::function<void(bool)> then)
     {
         static bool imageShown = false;
-        static bool connected = false;
-        if (!connected)
-            QObject::connect(PostMsg::Instance(), &PostMsg::SigForm, qApp, [] { imageShown = true; });
-        connected = true;
+        static const QMetaObject::Connection shownToPages
+            = QObject::connect(PostMsg::Instance(), &PostMsg::SigForm, qApp, [] { imageShown = true; });
         imageShown = false;
         SettingsImage::requestFullRead();
         // A read lost to a failure made before the stop is asked again after 3 s.
         when([] { return imageShown; }, 8000, [then](bool read) { whenQuiet([then, read] { then(read); }); });
     }
 
-    void compareWithAFreshRead();
+    void compareWithAFreshRead()
+    {
+        if (!comparable())
+            return endCheck(0, QStringLiteral("nothing open to compare"));
+        if (!imageDifference().isEmpty())
+            return endCheck(4, QStringLiteral("the image differs from the mouse: ") + imageDifference());
+        const QMap<QString, QString> before = shown();
+        readAfresh([before](bool read) {
+            // A leaving the user asked for before the stop may end only now.
+            if (!comparable())
+                return endCheck(0, QStringLiteral("nothing open to compare"));
+            if (!read)
+                return endCheck(6, QStringLiteral("no image came after a read"));
+            if (!imageDifference().isEmpty())
+                return endCheck(4, QStringLiteral("the image read differs from the mouse: ") + imageDifference());
+            const QMap<QString, QString> after = shown();
+            QStringList differences;
+            for (auto it = before.begin(); it != before.end(); ++it)
+                if (after.value(it.key()) != it.value())
+                    differences << it.key() + QStringLiteral(": ") + it.value() + QStringLiteral(" -> ")
+                            + after.value(it.key());
+            if (before.size() != after.size())
+                differences << QStringLiteral("%1 controls, then %2").arg(before.size()).arg(after.size());
+            if (!differences.isEmpty())
+                return endCheck(5, QStringLiteral("shown before a read, and after it:\n") + differences.join('\n'));
+            endCheck(0, QStringLiteral("%1 controls as the mouse holds").arg(before.size()));
+        });
+    }
 
-    // The window must show what the mouse holds. Once the user has stopped, the image
-    // must come to equal the mouse's flash; then a fresh read of the mouse must leave
-    // every control as it was. A stray event may have reported a change the mouse never
-    // made, so after one the mouse is read first.
+    // The window must show what the mouse holds. Once the user has stopped and the
+    // application is quiet, the image must equal the mouse's flash, and a fresh read of
+    // the mouse must leave every control as it was. A stray event may have reported a
+    // change the mouse never made, so after one the mouse is read first.
     void checkShown()
     {
         if (!comparable())
             return endCheck(0, QStringLiteral("nothing open to compare"));
         whenQuiet([] { compareWithAFreshRead(); });
-    }
-
-    void compareWithAFreshRead()
-    {
-        if (!comparable())
-            return endCheck(0, QStringLiteral("nothing open to compare"));
-        {
-            if (!imageDifference().isEmpty())
-                return endCheck(4, QStringLiteral("the image differs from the mouse: ") + imageDifference());
-            const QMap<QString, QString> before = shown();
-            readAfresh([before](bool read) {
-                // A leaving the user asked for before the stop may end only now.
-                if (!comparable())
-                    return endCheck(0, QStringLiteral("nothing open to compare"));
-                if (!read)
-                    return endCheck(6, QStringLiteral("no image came after a read"));
-                if (!imageDifference().isEmpty())
-                    return endCheck(4, QStringLiteral("the image read differs from the mouse: ") + imageDifference());
-                const QMap<QString, QString> after = shown();
-                QStringList differences;
-                for (auto it = before.begin(); it != before.end(); ++it)
-                    if (after.value(it.key()) != it.value())
-                        differences << it.key() + QStringLiteral(": ") + it.value() + QStringLiteral(" -> ")
-                                + after.value(it.key());
-                if (before.size() != after.size())
-                    differences << QStringLiteral("%1 controls, then %2").arg(before.size()).arg(after.size());
-                if (!differences.isEmpty())
-                    return endCheck(5, QStringLiteral("shown before a read, and after it:\n") + differences.join('\n'));
-                endCheck(0, QStringLiteral("%1 controls as the mouse holds").arg(before.size()));
-            });
-        }
     }
 
     bool checking = false;
