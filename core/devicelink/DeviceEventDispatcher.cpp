@@ -129,8 +129,12 @@ void onReport(uint8_t subType, const uint8_t *payload, int payloadLength)
     case DeviceEvent::ReportRateOrImage:
         if (payloadLength == SettingsDumpSize) {
             onFullImage(payload);
-        } else if (payloadLength == 1
-            && SettingsImage::patch([&](FlashDataMap &image) { image.reportRate = payload[0]; })) {
+            break;
+        }
+        if (payloadLength != 1)
+            break;
+        SettingsImage::deviceStateAnswered(SettingsImage::DeviceState::ReportRate);
+        if (SettingsImage::patch([&](FlashDataMap &image) { image.reportRate = payload[0]; })) {
             emit hub->SigUpDataReportRate(payload[0]);
             SettingsImage::send();
         }
@@ -138,20 +142,26 @@ void onReport(uint8_t subType, const uint8_t *payload, int payloadLength)
     // A partial report changes only an image of the reporting mouse and its profile;
     // any other is being replaced by a full read.
     case DeviceEvent::CurrentStage:
-        if (payloadLength == 1
-            && SettingsImage::patch([&](FlashDataMap &image) { image.dpiStageCurrent = payload[0]; })) {
+        if (payloadLength != 1)
+            break;
+        SettingsImage::deviceStateAnswered(SettingsImage::DeviceState::CurrentStage);
+        if (SettingsImage::patch([&](FlashDataMap &image) { image.dpiStageCurrent = payload[0]; })) {
             emit hub->SigUpDataDPI(payload[0]);
             SettingsImage::send();
         }
         break;
     case DeviceEvent::DpiIndicator:
-        if (payloadLength == DpiIndicatorPayloadSize
-            && SettingsImage::patch([&](FlashDataMap &image) { BufferToDPILed(payload, &image.dpiLedMode); }))
+        if (payloadLength != DpiIndicatorPayloadSize)
+            break;
+        SettingsImage::deviceStateAnswered(SettingsImage::DeviceState::DpiIndicator);
+        if (SettingsImage::patch([&](FlashDataMap &image) { BufferToDPILed(payload, &image.dpiLedMode); }))
             emit hub->SigUpDataDPILed(SettingsImage::snapshot());
         break;
     case DeviceEvent::LightBar:
-        if (payloadLength == LightBarPayloadSize
-            && SettingsImage::patch([&](FlashDataMap &image) { BufferToLedBar(payload, &image.lightMode); }))
+        if (payloadLength != LightBarPayloadSize)
+            break;
+        SettingsImage::deviceStateAnswered(SettingsImage::DeviceState::LightBar);
+        if (SettingsImage::patch([&](FlashDataMap &image) { BufferToLedBar(payload, &image.lightMode); }))
             emit hub->SigUpDataLightLight(SettingsImage::snapshot());
         break;
     default:
@@ -267,16 +277,17 @@ void DeviceDataCallback(const uint8_t *header, int headerLength, const uint8_t *
 
 void ReadChangedStatus()
 {
+    using State = SettingsImage::DeviceState;
     if (statusChangeFlags[0])
-        UsbServer_ReadCurrentDPI();
+        SettingsImage::askDeviceState(State::CurrentStage);
     if (statusChangeFlags[1])
-        UsbServer_ReadReportRate();
+        SettingsImage::askDeviceState(State::ReportRate);
     if (statusChangeFlags[6])
-        UsbServer_ReadBatteryLevel();
+        SettingsImage::askDeviceState(State::Battery);
     if (statusChangeFlags[5])
-        UsbServer_ReadLedBar();
+        SettingsImage::askDeviceState(State::LightBar);
     if (statusChangeFlags[3])
-        UsbServer_ReadDPILed();
+        SettingsImage::askDeviceState(State::DpiIndicator);
     // The device raises a settings change for each of several writes in a row; one
     // full re-read covers them all. A change inside the window is kept for its end.
     if (statusChangeFlags[2]) {

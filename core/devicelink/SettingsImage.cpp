@@ -23,7 +23,7 @@ struct OwedAnswer {
     qint64 askedMs = 0;
     qint64 busyAtAsk = 0;
 };
-constexpr int DeviceStateCount = 3;
+constexpr int DeviceStateCount = 7;
 
 struct State {
     std::mutex lock;
@@ -102,6 +102,18 @@ void askDeviceStateLocked(State &s, SettingsImage::DeviceState what)
         break;
     case SettingsImage::DeviceState::Profile:
         UsbServer_ReadConfig();
+        break;
+    case SettingsImage::DeviceState::CurrentStage:
+        UsbServer_ReadCurrentDPI();
+        break;
+    case SettingsImage::DeviceState::ReportRate:
+        UsbServer_ReadReportRate();
+        break;
+    case SettingsImage::DeviceState::LightBar:
+        UsbServer_ReadLedBar();
+        break;
+    case SettingsImage::DeviceState::DpiIndicator:
+        UsbServer_ReadDPILed();
         break;
     }
 }
@@ -362,6 +374,13 @@ void SettingsImage::askAgainForLostReads()
     }
 }
 
+void SettingsImage::askDeviceState(DeviceState what)
+{
+    State &s = state();
+    std::lock_guard<std::mutex> guard(s.lock);
+    askDeviceStateLocked(s, what);
+}
+
 void SettingsImage::askDeviceState()
 {
     State &s = state();
@@ -430,6 +449,9 @@ SettingsImage::FullImage SettingsImage::takeFullImage(const FlashDataMap &image)
         s.resetArmed = false;
     }
     flashDataMap = image;
+    for (DeviceState part : { DeviceState::CurrentStage, DeviceState::ReportRate, DeviceState::LightBar,
+             DeviceState::DpiIndicator })
+        s.stateAnswers[int(part)].owed = false;
     s.owned = true;
     s.ownerBinding = s.binding;
     s.imageProfile = s.mouseProfile;

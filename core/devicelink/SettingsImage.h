@@ -85,10 +85,13 @@ public:
     // clear awaits its report. The same for the device state asked after an image.
     static void askAgainForLostReads();
 
-    // What the pages show beside the image, read after each full image: the battery,
-    // the firmware version and the active profile. Each is asked again, like a full
-    // read, when its answer is lost.
-    enum class DeviceState { Battery, Version, Profile };
+    // What the pages show beside the image, read after each full image (the battery,
+    // the firmware version and the active profile), and the parts of the image the
+    // mouse says it changed by itself. Each question is asked again, like a full read,
+    // when its answer is lost; a full image answers the parts of the image.
+    enum class DeviceState { Battery, Version, Profile, CurrentStage, ReportRate, LightBar, DpiIndicator };
+    static void askDeviceState(DeviceState what);
+    // The battery, the version and the profile, after a full image.
     static void askDeviceState();
     // The bound device's report of one of them, asked for or not.
     static void deviceStateAnswered(DeviceState what);

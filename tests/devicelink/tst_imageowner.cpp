@@ -461,6 +461,44 @@ private slots:
         QVERIFY(!SettingsImage::awaitsAnswers());
     }
 
+    void lostChangeReadIsAskedAgain_data()
+    {
+        using State = SettingsImage::DeviceState;
+        QTest::addColumn<int>("part");
+        QTest::addColumn<QByteArray>("call");
+        QTest::newRow("current stage") << int(State::CurrentStage) << QByteArray("UsbServer_ReadCurrentDPI");
+        QTest::newRow("report rate") << int(State::ReportRate) << QByteArray("UsbServer_ReadReportRate");
+        QTest::newRow("light bar") << int(State::LightBar) << QByteArray("UsbServer_ReadLedBar");
+        QTest::newRow("DPI indicator") << int(State::DpiIndicator) << QByteArray("UsbServer_ReadDPILed");
+        QTest::newRow("battery") << int(State::Battery) << QByteArray("UsbServer_ReadBatteryLevel");
+    }
+
+    // What the mouse says it changed by itself is read. A lost answer is asked again at
+    // the worker's check, unless a full image has come since: it holds the part, and
+    // asks for the battery anew.
+    void lostChangeReadIsAskedAgain()
+    {
+        QFETCH(int, part);
+        QFETCH(QByteArray, call);
+        Clock::setManual(true);
+        for (const bool imageSince : { false, true }) {
+            QVERIFY(SimulationControl::setOnline(pathA, false));
+            SettingsImage::askDeviceState(SettingsImage::DeviceState(part));
+            settle();
+            QVERIFY(SimulationControl::setOnline(pathA, true));
+            if (imageSince) {
+                SettingsImage::requestFullRead();
+                settle();
+            }
+            Clock::advance(SettingsImage::ReadAnswerLimitMs + 1000);
+            SimulationControl::resetCallCounts();
+            worker->SlotCheckOnline();
+            settle();
+            QCOMPARE(SimulationControl::callCount(call.constData()), imageSince ? 0 : 1);
+            QVERIFY(!SettingsImage::awaitsAnswers());
+        }
+    }
+
     // Event 9 of A delivered after the user opened B belongs to A: nothing is armed
     // for B, and A's image is neither shown as B's nor cleared on B.
     void resetReportOfTheOldDevice()
