@@ -347,10 +347,13 @@ void SettingsImage::requestFullRead(bool online)
 {
     State &s = state();
     std::lock_guard<std::mutex> guard(s.lock);
-    if (online)
+    if (online) {
         askFullReadLocked(s);
-    else
-        UsbServer_ReadAllFlashData();
+        return;
+    }
+    UsbServer_ReadAllFlashData();
+    // Owed until the mouse answers: the pages show the model's cache meanwhile.
+    s.readOwed = true;
 }
 
 void SettingsImage::askAgainForLostReads()

@@ -75,7 +75,8 @@ public:
     static bool clearDeviceSettings();
 
     // Asks the device for the whole image (UsbServer_ReadAllFlashData). An offline
-    // device gives no answer: its read is not waited for.
+    // device gives no answer: its read is not waited for, but owed, and asked again
+    // once the device answers.
     static void requestFullRead(bool online = true);
     // A read the opened mouse never answered (a lost report) is asked again, at once or
     // once the mouse answers again: otherwise the pages would go on showing what they

@@ -165,10 +165,12 @@ void Worker::SlotCheckOnline()
         }
     }
     ReadDeferredStatus();
-    // Nothing is read from a device in the middle of a firmware upgrade or repair.
-    if (upgradeIdle)
+    const bool passRereads = lastOnline && rereadWhenOnline;
+    // Nothing is read from a device in the middle of a firmware upgrade or repair; a
+    // re-read pass asks for the image itself.
+    if (upgradeIdle && !passRereads)
         SettingsImage::askAgainForLostReads();
-    if (lastOnline && rereadWhenOnline) {
+    if (passRereads) {
         rereadWhenOnline = false;
         workerRunRequest = true;
         StartPass();

@@ -378,10 +378,13 @@ private slots:
         QVERIFY(!rereadWhenOnline);
         QTRY_VERIFY(worker->isFinished());
         // The re-read pass attaches again, because the poll forgot the attached state.
-        QCOMPARE(attachCalls(), reread ? 3 : 0);
+        QCOMPARE(SimulationControl::callCount("UsbServerC_Start"), reread ? 1 : 0);
+        QCOMPARE(SimulationControl::callCount("UsbServer_SetPCDriverStatus"), reread ? 1 : 0);
         QTRY_VERIFY(SimulationControl::libraryIdle());
-        if (reread)
-            QTRY_COMPARE(probe->entries().mid(2).size(), 8);
+        // Either way the mouse is read once, the read owed since it went off line, and
+        // the pages get its own settings in place of what they showed meanwhile.
+        QTRY_COMPARE(probe->entries().mid(2).size(), 8);
+        QCOMPARE(SimulationControl::callCount("UsbServer_ReadAllFlashData"), 1);
     }
 
     // A start while a pass runs: the pass under way looked at the device opened before,

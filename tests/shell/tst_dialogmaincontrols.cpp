@@ -204,7 +204,9 @@ private slots:
             static_cast<QDialog *>(w)->reject();
         });
         emit PostMsg::Instance()->SigMouseOffLineo(kind);
-        QCOMPARE(butler.seen, QStringList({ "MouseOffLine" }));
+        // The notice comes on the next turn of events, after its raiser has returned.
+        QVERIFY(butler.seen.isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(butler.seen, QStringList({ "MouseOffLine" }), 5000);
         QCOMPARE(offlineNoticeKind, kind);
         QVERIFY(deviceOffline);
         QVERIFY(rereadWhenOnline);
@@ -242,6 +244,7 @@ private slots:
         fallback.start(3 * onlineTimer->interval() + 1000);
 
         emit PostMsg::Instance()->SigMouseOffLineo(0);
+        QTRY_VERIFY_WITH_TIMEOUT(!butler.seen.isEmpty(), 3 * onlineTimer->interval() + 2000);
         fallback.stop();
         QVERIFY2(!closedByTest, "the notice stayed open until the test closed it");
         QCOMPARE(butler.seen, QStringList({ "MouseOffLine" }));
