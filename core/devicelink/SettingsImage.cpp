@@ -150,15 +150,21 @@ bool deviceAnswers(const State &s)
     return UsbFinderC_GetDeviceOnLine(s.bound ? s.boundDevice.path.toUtf8().constData() : devicePath.constData());
 }
 
-// Reads unanswered past the limit are lost, and a read is owed. Time the application
-// held the library's thread does not count.
+// Asked longer ago than the answer limit. Time the application held the library's
+// thread does not count: the answer could not be delivered then.
+bool pastAnswerLimit(qint64 askedMs, qint64 busyAtAsk, qint64 now, qint64 busy)
+{
+    return (now - askedMs) - (busy - busyAtAsk) > SettingsImage::ReadAnswerLimitMs;
+}
+
+// Reads unanswered past the limit are lost, and a read is owed.
 void dropLostReadsLocked(State &s)
 {
     const qint64 now = Clock::nowMs();
     const qint64 busy = busyNow(s, now);
     while (!s.reads.empty()) {
         const ReadTicket &front = s.reads.front();
-        if ((now - front.askedMs) - (busy - front.busyAtAsk) <= SettingsImage::ReadAnswerLimitMs)
+        if (!pastAnswerLimit(front.askedMs, front.busyAtAsk, now, busy))
             break;
         if (s.resetArmed && front.id == s.resetTicket)
             disarmResetLocked(s); // the reset's read never came
@@ -372,7 +378,7 @@ void SettingsImage::askAgainForLostReads()
     const qint64 busy = busyNow(s, now);
     for (int i = 0; i < DeviceStateCount; ++i) {
         const OwedAnswer &answer = s.stateAnswers[i];
-        if (answer.owed && (now - answer.askedMs) - (busy - answer.busyAtAsk) > ReadAnswerLimitMs)
+        if (answer.owed && pastAnswerLimit(answer.askedMs, answer.busyAtAsk, now, busy))
             askDeviceStateLocked(s, DeviceState(i));
     }
 }
