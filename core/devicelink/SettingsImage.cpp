@@ -4,6 +4,7 @@
 #include "core/hub/Globals.h"
 #include "core/platform/Clock.h"
 
+#include <algorithm>
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -38,6 +39,7 @@ struct State {
     // library themselves keep the checks of the image alone).
     bool bound = false;
     bool pairing = false; // bound for a pairing: no mouse's image goes to or comes from it
+    bool released = false; // the library's binding ended until the next bind()
     DeviceAllInfo boundDevice;
     quint64 binding = 0; // changes with every other device bound
     int mouseProfile = -1; // as the bound mouse named it last; -1 unknown
@@ -78,11 +80,19 @@ qint64 busyNow(const State &s, qint64 now)
     return s.busyTotalMs + (s.callbackStartMs >= 0 ? now - s.callbackStartMs : 0);
 }
 
+bool readListed(const State &s, quint64 id)
+{
+    return std::any_of(s.reads.begin(), s.reads.end(), [id](const ReadTicket &t) { return t.id == id; });
+}
+
 // Callers hold the lock. The library answers later, on its own thread.
 quint64 askFullReadLocked(State &s)
 {
     const qint64 now = Clock::nowMs();
     const ReadTicket ticket { s.nextTicket++, s.generation, now, busyNow(s, now) };
+    // The reset's own read was lost: this one brings the cleared image instead.
+    if (s.resetArmed && !readListed(s, s.resetTicket))
+        s.resetTicket = ticket.id;
     s.reads.push_back(ticket);
     s.readOwed = false;
     UsbServer_ReadAllFlashData();
@@ -157,7 +167,8 @@ bool pastAnswerLimit(qint64 askedMs, qint64 busyAtAsk, qint64 now, qint64 busy)
     return (now - askedMs) - (busy - busyAtAsk) > SettingsImage::ReadAnswerLimitMs;
 }
 
-// Reads unanswered past the limit are lost, and a read is owed.
+// Reads unanswered past the limit are lost, and a read is owed. A reset stays armed
+// over a lost read: the read asked again brings its image.
 void dropLostReadsLocked(State &s)
 {
     const qint64 now = Clock::nowMs();
@@ -166,8 +177,6 @@ void dropLostReadsLocked(State &s)
         const ReadTicket &front = s.reads.front();
         if (!pastAnswerLimit(front.askedMs, front.busyAtAsk, now, busy))
             break;
-        if (s.resetArmed && front.id == s.resetTicket)
-            disarmResetLocked(s); // the reset's read never came
         s.reads.pop_front();
         s.readOwed = true;
     }
@@ -219,6 +228,7 @@ bool SettingsImage::bind(const QByteArray &path, const DeviceAllInfo &device, De
         newBindingLocked(s);
     s.bound = true;
     s.pairing = false;
+    s.released = false;
     s.boundDevice = bound;
     return UsbServerC_Start(path.constData(), path.constData(), callback);
 }
@@ -230,6 +240,7 @@ bool SettingsImage::bindForPairing(const QByteArray &path, DeviceEventCallback c
     newBindingLocked(s);
     s.bound = true;
     s.pairing = true;
+    s.released = false;
     s.boundDevice = DeviceAllInfo();
     s.boundDevice.path = QString::fromUtf8(path);
     return UsbServerC_Start(path.constData(), path.constData(), callback);
@@ -240,6 +251,7 @@ void SettingsImage::release()
     State &s = state();
     std::lock_guard<std::mutex> guard(s.lock);
     UsbServer_Exit();
+    s.released = true;
     s.reads.clear();
     s.readOwed = false;
     forgetDeviceStateLocked(s);
@@ -362,6 +374,14 @@ void SettingsImage::requestFullRead(bool online)
     s.readOwed = true;
 }
 
+void SettingsImage::oweFullRead()
+{
+    State &s = state();
+    std::lock_guard<std::mutex> guard(s.lock);
+    if (s.bound && !s.pairing && !s.released)
+        s.readOwed = true;
+}
+
 void SettingsImage::askAgainForLostReads()
 {
     State &s = state();
@@ -443,9 +463,7 @@ SettingsImage::FullImage SettingsImage::takeFullImage(const FlashDataMap &image)
                 disarmResetLocked(s);
             return result;
         }
-        const quint64 again = askFullReadLocked(s);
-        if (s.resetArmed && ticket.id == s.resetTicket)
-            s.resetTicket = again;
+        askFullReadLocked(s);
         return result;
     }
 
@@ -543,6 +561,7 @@ void SettingsImage::reset()
     s.resetArmed = false;
     s.bound = false;
     s.pairing = false;
+    s.released = false;
     s.boundDevice = DeviceAllInfo();
     ++s.binding;
     s.mouseProfile = -1;

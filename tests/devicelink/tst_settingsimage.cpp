@@ -2,6 +2,7 @@
 // profiles of one mouse: nothing a writer or the device did may be lost.
 #include "ImageFixtures.h"
 #include "core/devicelink/DeviceEventDispatcher.h"
+#include "core/devicelink/OpenedDevice.h"
 #include "core/devicelink/SettingsImage.h"
 #include "core/devicelink/SettingsWriters.h"
 #include "core/devicelink/Worker.h"
@@ -209,13 +210,12 @@ private slots:
     {
         QTest::addColumn<int>(
             "next"); // 0 the same mouse later, 1 another mouse bound, 2 another mouse chosen
-        QTest::newRow("the reset's read never came") << 0;
         QTest::newRow("another mouse's image") << 1;
         QTest::newRow("another mouse opened") << 2;
     }
 
-    // A factory reset whose read is lost clears nothing later: not the same mouse's
-    // next image, and not another mouse's.
+    // A factory reset whose read is lost clears nothing of another mouse, bound or
+    // opened after it.
     void resetFlagsBelongToTheirRead()
     {
         QFETCH(int, next);
@@ -227,27 +227,49 @@ private slots:
         settle();
         QVERIFY(resetKeyDefaultsPending);
 
-        QByteArray readFrom = firstPath;
-        if (next == 0) {
-            Clock::advance(SettingsImage::ReadAnswerLimitMs + 1000);
-        } else {
-            readFrom = secondPath;
-            if (next == 2) {
-                DeviceAllInfo record = currentDevice;
-                record.path = QString::fromLatin1(secondPath);
-                SelectDeviceAndStartWorker(record);
-                QVERIFY(!resetKeyDefaultsPending);
-            }
-            openDevice(secondPath);
-            const FlashDataMap second = storableImage(4);
-            QVERIFY(ProtocolDataUpdate(&second));
+        if (next == 2) {
+            DeviceAllInfo record = currentDevice;
+            record.path = QString::fromLatin1(secondPath);
+            SelectDeviceAndStartWorker(record);
+            QVERIFY(!resetKeyDefaultsPending);
         }
+        openDevice(secondPath);
+        const FlashDataMap second = storableImage(4);
+        QVERIFY(ProtocolDataUpdate(&second));
         SettingsImage::requestFullRead();
         settle();
 
         QVERIFY(hasMacros(SettingsImage::snapshot()));
-        QVERIFY(hasMacros(stored(readFrom)));
+        QVERIFY(hasMacros(stored(secondPath)));
         QVERIFY(!resetKeyDefaultsPending && !resetReadPending);
+    }
+
+    // The mouse cleared itself and the read of its new settings is lost: the read asked
+    // again brings them, and the reset ends on it (the receiver keeps the defaults the
+    // reset wrote, so it is not read).
+    void lostResetReadIsAskedAgain()
+    {
+        Clock::setManual(true);
+        DeviceAllInfo mouse = currentDevice;
+        OpenedDevice::select(mouse);
+        QVERIFY(SettingsImage::bind(firstPath, mouse, DeviceDataCallback));
+        startFrom(storableImage(3));
+
+        SimulationControl::failNextRead();
+        QVERIFY(SettingsImage::clearDeviceSettings());
+        settle();
+        QVERIFY(resetKeyDefaultsPending && resetReadPending);
+
+        Clock::advance(SettingsImage::ReadAnswerLimitMs + 1000);
+        SimulationControl::resetCallCounts();
+        SettingsImage::askAgainForLostReads();
+        settle();
+
+        QCOMPARE(SimulationControl::callCount("UsbServer_ReadAllFlashData"), 1);
+        QVERIFY(!resetKeyDefaultsPending && !resetReadPending);
+        QCOMPARE(SimulationControl::callCount("UsbFinderC_GetLongRangeMode"), 0);
+        QVERIFY(!hasMacros(SettingsImage::snapshot()));
+        QCOMPARE(bytesOf(SettingsImage::snapshot()), bytesOf(stored(firstPath)));
     }
 
     // Two profile switches within the re-read throttle: the second change is read at

@@ -3,6 +3,8 @@
 #include "ModalButler.h"
 
 #include "core/devicelink/DeviceInfoFile.h"
+#include "core/devicelink/OpenedDevice.h"
+#include "core/devicelink/SettingsImage.h"
 #include "core/hub/Globals.h"
 #include "core/hub/PostMsg.h"
 #include "core/platform/AppPaths.h"
@@ -423,6 +425,36 @@ private slots:
         QCOMPARE(hub->log.first(), QStringLiteral("SigSetver(4)"));
         // The reset wait leaves the page flags as they are.
         QCOMPARE(lightPageRefreshed && sensorPageRefreshed && keyPageRefreshed, refillAt >= 0);
+    }
+
+    // The online check stops during a reset, so the wait asks again for a read that
+    // was lost: the pages refill from it and no notice says the mouse is off line.
+    void resetWaitAsksALostReadAgain()
+    {
+        DeviceAllInfo receiver;
+        receiver.path = QString::fromLatin1(Receiver);
+        OpenedDevice::select(receiver);
+        devicePath = Receiver;
+        QVERIFY(SettingsImage::bind(Receiver, receiver, ignoreEvent));
+        SimulationControl::failNextRead();
+        SettingsImage::requestFullRead();
+        QTRY_VERIFY(SimulationControl::libraryIdle());
+        const auto reads = [] { return SimulationControl::callCount("UsbServer_ReadAllFlashData"); };
+        QCOMPARE(reads(), 1);
+        QTimer refill;
+        connect(&refill, &QTimer::timeout, [&] {
+            if (reads() == 2)
+                lightPageRefreshed = sensorPageRefreshed = keyPageRefreshed = true;
+        });
+        refill.start(0);
+
+        UpDataParam notice;
+        notice.resetWait = true;
+        const qint64 took = runJob(notice);
+        QCOMPARE(reads(), 2);
+        QCOMPARE(hub->only({ "SigMouseOffLineo" }), QStringList());
+        // Asked again once the answer limit has passed, then the settle time.
+        QCOMPARE(took, SettingsImage::ReadAnswerLimitMs + 500 + 500 + 2000);
     }
 
     void plainWaitWithoutDataFillsFromTheCache()

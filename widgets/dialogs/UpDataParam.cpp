@@ -70,6 +70,9 @@ bool UpDataParam::waitForPageRefresh()
     for (int test = 0; test < PageRefreshTests; ++test) {
         if (lightPageRefreshed && sensorPageRefreshed && keyPageRefreshed)
             return true;
+        // The online check, which asks again for a lost read, stops during a reset.
+        if (resetWait)
+            SettingsImage::askAgainForLostReads();
         waitProcessingEvents(PageRefreshStepMs);
     }
     return false;
