@@ -4,6 +4,7 @@
 
 #include "core/devicelink/DeviceRecords.h"
 #include "core/devicelink/OpenedDevice.h"
+#include "core/devicelink/SettingsImage.h"
 #include "core/devicelink/Worker.h"
 #include "core/firmware/FirmwareChecks.h"
 #include "core/firmware/FirmwareImage.h"
@@ -12,6 +13,7 @@
 #include "core/hub/PostMsg.h"
 
 #include <QDir>
+#include <algorithm>
 
 namespace
 {
@@ -76,6 +78,12 @@ void MainPageUsbChangedCallback()
     workerDeviceList.clear();
     const DeviceIdLists ids = ReadDeviceIdLists();
     EnumerateDevices(ids.vendorIds, ids.productIds, ids.interfaceId, ids.deviceId);
+
+    // A mouse pulled out may come back changed: it is read again once it answers.
+    const bool openedListed = std::any_of(workerDeviceList.cbegin(), workerDeviceList.cend(),
+        [](const DeviceAllInfo &entry) { return entry.path == currentDevice.path; });
+    if (!currentDevice.path.isEmpty() && !openedListed)
+        SettingsImage::oweFullRead();
 
     if (workerDeviceList.isEmpty()) {
         if (upgradeIdle) {

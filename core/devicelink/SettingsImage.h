@@ -78,6 +78,10 @@ public:
     // device gives no answer: its read is not waited for, but owed, and asked again
     // once the device answers.
     static void requestFullRead(bool online = true);
+
+    // The bound mouse may have changed out of reach (pulled out, or a firmware run):
+    // its image and state are owed, and read once it answers, as a lost read is.
+    static void oweFullRead();
     // A read the opened mouse never answered (a lost report) is asked again, at once or
     // once the mouse answers again: otherwise the pages would go on showing what they
     // had (the device cache, the settings before a factory reset) while the image

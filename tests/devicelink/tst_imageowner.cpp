@@ -6,6 +6,7 @@
 #include "ImageFixtures.h"
 #include "core/devicelink/DeviceEventDispatcher.h"
 #include "core/devicelink/FactoryReset.h"
+#include "core/devicelink/MainPageUsbChangedCallback.h"
 #include "core/devicelink/OpenedDevice.h"
 #include "core/devicelink/SettingsImage.h"
 #include "core/devicelink/SettingsWriters.h"
@@ -497,6 +498,54 @@ private slots:
             QCOMPARE(SimulationControl::callCount(call.constData()), imageSince ? 0 : 1);
             QVERIFY(!SettingsImage::awaitsAnswers());
         }
+    }
+
+    void pulledOutMouseIsReadAgain_data()
+    {
+        QTest::addColumn<bool>("pulledOut");
+        QTest::addColumn<bool>("windowLeft");
+        QTest::newRow("pulled out during a firmware run") << true << false;
+        QTest::newRow("pulled out, the window gone to the list") << true << true;
+        QTest::newRow("never pulled out") << false << false;
+    }
+
+    // A mouse pulled out and plugged in again may come back changed, its battery and
+    // settings among it: once it answers, the worker's check reads it again. Nothing is
+    // read of a mouse that stayed, or once the window has left it.
+    void pulledOutMouseIsReadAgain()
+    {
+        QFETCH(bool, pulledOut);
+        QFETCH(bool, windowLeft);
+        // A firmware run keeps the window on the mouse while it is out.
+        upgradeIdle = false;
+        if (pulledOut) {
+            QVERIFY(SimulationControl::unplug(pathA));
+            MainPageUsbChangedCallback();
+            QVERIFY(SimulationControl::setBatteryLevel(pathA, 42));
+            QVERIFY(SimulationControl::setStoredImage(pathA, held[0][1]));
+            QVERIFY(SimulationControl::plug(pathA));
+        }
+        MainPageUsbChangedCallback();
+        upgradeIdle = true;
+        if (windowLeft) {
+            SettingsImage::release();
+            // As a firmware run ending on the list does.
+            SettingsImage::oweFullRead();
+        }
+        settle();
+
+        SimulationControl::resetCallCounts();
+        QSignalSpy batteries(PostMsg::Instance(), &PostMsg::SigBattery);
+        worker->SlotCheckOnline();
+        settle();
+        const bool read = pulledOut && !windowLeft;
+        QCOMPARE(SimulationControl::callCount("UsbServer_ReadAllFlashData"), int(read));
+        QVERIFY(!SettingsImage::awaitsAnswers());
+        if (!read)
+            return;
+        QCOMPARE(bytesOf(SettingsImage::snapshot()), bytesOf(held[0][1]));
+        QVERIFY(!batteries.isEmpty());
+        QCOMPARE(batteries.last().at(1).toInt(), 42);
     }
 
     // Event 9 of A delivered after the user opened B belongs to A: nothing is armed

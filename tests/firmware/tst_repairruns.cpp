@@ -2,6 +2,9 @@
 // each stands under, refused starts and the top window's automatic start.
 #include "RepairDialogFixture.h"
 
+#include "core/devicelink/OpenedDevice.h"
+#include "core/devicelink/SettingsImage.h"
+
 class TestRepairRuns : public QObject, RepairDialogFixture
 {
     Q_OBJECT
@@ -20,11 +23,22 @@ private slots:
         QCOMPARE(message(), homeText("ReadyUpdate"));
         QCOMPARE(repairPlan, 2);
 
+        // A window on the mouse: it is read again after the run.
+        DeviceAllInfo mouse;
+        for (const QByteArray &p : SimulationControl::devicePaths())
+            if (p.startsWith("sim:wired"))
+                mouse.path = QString::fromLatin1(p);
+        QVERIFY(!mouse.path.isEmpty());
+        OpenedDevice::select(mouse);
+        QVERIFY(SettingsImage::bind(mouse.path.toUtf8(), mouse, nullptr));
+        QVERIFY(!SettingsImage::awaitsAnswers());
+
         hub.clear();
         QTest::mouseClick(button("NewHong_2"), Qt::LeftButton);
         QVERIFY(repairRunning);
         QVERIFY(!upgradeIdle);
         QTRY_VERIFY2_WITH_TIMEOUT(hub.contains("SigAutoRepair(0)"), qPrintable(hub.join(" | ")), 10000);
+        QVERIFY(SettingsImage::awaitsAnswers());
 
         // The receiver from 0 to 50, the mouse from 50 to 100, hot-plug paused all along.
         // A record stands while either image is flashed, so that a power cut in the middle

@@ -2,6 +2,9 @@
 // time: flashing, chaining, failures, the watchdog and the records.
 #include "SettingsPageFixture.h"
 
+#include "core/devicelink/OpenedDevice.h"
+#include "core/devicelink/SettingsImage.h"
+
 class TestUpgradeRunner : public QObject, SettingsPageFixture
 {
     Q_OBJECT
@@ -15,6 +18,8 @@ private slots:
     void receiverThenMouse()
     {
         openWiredMouseWithReceiver();
+        OpenedDevice::select(currentDevice);
+        QVERIFY(SettingsImage::bind(currentDevice.path.toUtf8(), currentDevice, nullptr));
         writeImages({ "M", "R4" });
         emit PostMsg::Instance()->SigSetver(0);
         QCOMPARE(text("label_5"), QString("v1.02"));
@@ -68,6 +73,8 @@ private slots:
         QCOMPARE(FirmwareRegistry::ReadMouseVersion(0), QString("v1.20"));
         QVERIFY(!mouseUpdateAvailable);
         QVERIFY(!receiverUpdateAvailable);
+        // The opened mouse is read again: what it reports after the run is shown.
+        QVERIFY(SettingsImage::awaitsAnswers());
         // The devices run the new firmware.
         int word = 0;
         QVERIFY(UsbFinderC_GetSlaveVersion(workerDeviceList.at(1).path.toUtf8().constData(), &word));

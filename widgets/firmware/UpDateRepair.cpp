@@ -1,6 +1,7 @@
 #include "widgets/firmware/UpDateRepair.h"
 #include "ui_UpDateRepair.h"
 
+#include "core/devicelink/SettingsImage.h"
 #include "core/firmware/FirmwareFlash.h"
 #include "core/firmware/FirmwareImage.h"
 #include "core/firmware/FirmwareImageSearch.h"
@@ -37,6 +38,8 @@ void finishRun()
     repairProgressSeen = false;
     upgradeIdle = true;
     flash().finish();
+    // The run may have flashed the opened mouse or its receiver.
+    SettingsImage::oweFullRead();
 }
 
 void endRunSucceeded()

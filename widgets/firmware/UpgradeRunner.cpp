@@ -1,5 +1,6 @@
 #include "widgets/firmware/UpgradeRunner.h"
 
+#include "core/devicelink/SettingsImage.h"
 #include "core/firmware/FirmwareChecks.h"
 #include "core/firmware/FirmwareImage.h"
 #include "core/firmware/FirmwareRegistry.h"
@@ -380,6 +381,8 @@ void UpgradeRunner::ShowMouseResult()
 void UpgradeRunner::ShowResult(bool receiver)
 {
     upgradeIdle = true;
+    // What the device reports after the run, its version among it, is what is shown.
+    SettingsImage::oweFullRead();
     PostMsg *hub = PostMsg::Instance();
     const int state = receiver ? receiverUpgradeState : mouseUpgradeState;
     switch (state) {
