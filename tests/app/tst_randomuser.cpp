@@ -461,17 +461,24 @@ namespace Child
         EndProcess(code);
     }
 
-    // Calls then once holds() is true, or with false after limitMs. It polls on timers,
-    // so it goes on inside the loop of a notice that waits for the user.
+    // Calls then once holds() is true, or with false after limitMs. Time while an upgrade
+    // or repair runs does not count: a run takes its own time and ends by itself. It polls
+    // on timers, so it goes on inside the loop of a notice that waits for the user.
     void when(std::function<bool()> holds, int limitMs, std::function<void(bool)> then)
     {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+        using Clock = std::chrono::steady_clock;
+        auto left = std::make_shared<Clock::duration>(std::chrono::milliseconds(limitMs));
+        auto last = std::make_shared<Clock::time_point>(Clock::now());
         auto poll = std::make_shared<std::function<void()>>();
         *poll = [=] {
             steps.fetch_add(1);
+            const Clock::time_point now = Clock::now();
+            if (upgradeIdle)
+                *left -= now - *last;
+            *last = now;
             if (holds())
                 then(true);
-            else if (std::chrono::steady_clock::now() > until)
+            else if (*left < Clock::duration::zero())
                 then(false);
             else
                 QTimer::singleShot(20, qApp, *poll);
@@ -480,7 +487,7 @@ namespace Child
     }
 
     // Once the library has been idle for a moment, no answer of the mouse is awaited
-    // (a lost one is asked again 3 s later) and no upgrade runs.
+    // (a lost one is asked again 3 s later), no upgrade runs and no notice stands.
     void whenQuiet(std::function<void()> then)
     {
         auto idleSince = std::make_shared<std::chrono::steady_clock::time_point>();
@@ -494,7 +501,9 @@ namespace Child
                     log(QStringLiteral("closed ") + pathOf(dialog));
                     dialog->reject();
                 }
-                if (!SimulationControl::libraryIdle() || SettingsImage::awaitsAnswers() || !upgradeIdle)
+                // A wait without controls (an import, a reset) still changes the pages when it ends.
+                if (!SimulationControl::libraryIdle() || SettingsImage::awaitsAnswers() || !upgradeIdle
+                    || QApplication::activeModalWidget())
                     *idleSince = now;
                 return now - *idleSince > std::chrono::milliseconds(300);
             },
