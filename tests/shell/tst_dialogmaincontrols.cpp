@@ -359,6 +359,62 @@ private slots:
             stack()->currentIndex() == 0, "unplugging did not return to the list", 5000);
     }
 
+    void pairingEndsAfterTheWindowLeft_data()
+    {
+        QTest::addColumn<bool>("bySpace");
+        QTest::newRow("Space on the configuration window") << true;
+        QTest::newRow("the settings page's pair button") << false;
+    }
+
+    // The window goes back to the list while a pairing runs, as the hot-plug does when
+    // the mouse is gone: when the pairing ends, the window stays on the list, the list
+    // keeps its own hot-plug callback and nothing is bound for the mouse.
+    void pairingEndsAfterTheWindowLeft()
+    {
+        QFETCH(bool, bySpace);
+        QCOMPARE(selectionDeviceList.size(), 1);
+        currentDevice = selectionDeviceList.first();
+        devicePath = currentDevice.path.toUtf8();
+        StartUsbChanged(MainPageUsbChangedCallback, 600);
+        mainPageActive = 1;
+        stack()->setCurrentIndex(1);
+
+        ModalButler butler;
+        bool paired = false;
+        butler.setAnswer("Match", [&paired](QWidget *w) {
+            auto *timer = new QTimer(w);
+            QObject::connect(timer, &QTimer::timeout, w, [w, &paired] {
+                auto *button = w->findChild<QAbstractButton *>("MatchButton");
+                if (!pairingActive) {
+                    if (button->isEnabled())
+                        button->click();
+                    return;
+                }
+                paired = true;
+                emit PostMsg::Instance()->SigChangeMainDialog(0);
+                static_cast<QDialog *>(w)->reject();
+            });
+            timer->start(20);
+        });
+        SimulationControl::resetCallCounts();
+        if (bySpace)
+            QTest::keyClick(window, Qt::Key_Space);
+        else
+            window->findChild<QAbstractButton *>("pushButton_2")->click();
+        QCOMPARE(butler.seen, QStringList({ "Match" }));
+        QVERIFY2(paired, "the pairing never started");
+        QCOMPARE(stack()->currentIndex(), 0);
+        QCOMPARE(mainPageActive.load(), 0);
+        QCOMPARE(calls("UsbServer_ReadAllFlashData"), 0);
+
+        // A device plugged in now is listed.
+        SimulationControl::addMouse("second", 1);
+        const QByteArray second
+            = SimulationControl::addDevice(SimulationControl::DeviceKind::Receiver, "second", 4, 1, 210, false);
+        QVERIFY(SimulationControl::plug(second));
+        QTRY_COMPARE_WITH_TIMEOUT(selectionDeviceList.size(), 2, 5000);
+    }
+
     // The listed receiver (4 kHz, its mouse recorded at v1.05, the receiver at v1.02)
     // against the images in bin.
     void spaceShortcutFirmwareTable_data()

@@ -578,6 +578,9 @@ void FormSetting::on_pushButton_2_clicked()
         placeDialogOver(&pairing, this, -70, -30);
         runModal(&pairing);
     }
+    // The window may have gone back to the list meanwhile; the list keeps its callback.
+    if (mainPageActive != 1)
+        return;
     // The pairing took the device callback and maybe the hot-plug callback: give the
     // configuration window its own back, whatever the outcome.
     StartUsbChanged(MainPageUsbChangedCallback, 600);

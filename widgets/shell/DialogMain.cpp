@@ -182,6 +182,8 @@ void DialogMain::SlotChangeMainDialog(int index)
     if (index == 0) {
         emit PostMsg::Instance()->SigSecondPageChange();
         mainPageActive = 0;
+        // A pairing that ends later leaves the window on the list.
+        pairRestoreMainPage = false;
         emit PostMsg::Instance()->SigMainPageChange();
         SettingsImage::release();
         Sleep(100);
@@ -348,17 +350,20 @@ void DialogMain::PairingShortcut()
 {
     // The settings page keeps the wired-mode text this may show.
     ConfigWindow();
-    auto runPairing = [this]() {
+    auto runPairing = [this](bool fromConfigWindow) {
         Match match(nullptr);
         match.PreparePairing();
         placeDialogOver(&match, this);
         runModal(&match);
+        // The window may have gone back to the list meanwhile: nothing to bind then.
+        if (fromConfigWindow && mainPageActive != 1)
+            return;
         SettingsImage::rebindAfterPairing(devicePath, DeviceDataCallback);
     };
 
     if (ui->stackedWidgetMain->currentIndex() == 1) {
         pairingDeviceSet = true;
-        runPairing();
+        runPairing(true);
         return;
     }
     if (selectionDeviceList.size() != 1 || selectionDeviceList.first().wired)
@@ -367,7 +372,7 @@ void DialogMain::PairingShortcut()
     const FirmwareNeed need = firmwareNeedOf(e);
     if (need.recordedMouseVersion.isEmpty() || need.mouse == need.receiver) {
         pairingDeviceSet = false;
-        runPairing();
+        runPairing(false);
     } else if (need.mouse) {
         UpDateWarning warning(nullptr);
         warning.SetWarningText(wiredModeText);
