@@ -8,6 +8,7 @@
 #include <QJsonObject>
 #include <QString>
 #include <QVector>
+#include <chrono>
 #include <memory>
 #include <mutex>
 
@@ -199,6 +200,7 @@ private:
     bool m_failNextSend = false;
     bool m_failNextRead = false;
     int m_answerDelayMs = 0;
+    std::chrono::steady_clock::time_point m_lastEventDue; // reports keep the order they were made in
     bool m_failNextReceiverWrite = false;
     int m_corruptRawReplies = 0;
     bool m_hasLastImage = false;

@@ -4,6 +4,8 @@
 #include "SettingsDumpCodec.h"
 #include "io/GuiThreadJob.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 
 // What reaches the application by itself: hot-plug calls on the GUI thread, and the
@@ -52,6 +54,14 @@ void SimulatedBackend::notifyUsbChanged()
 
 void SimulatedBackend::queueEvent(const QByteArray &header, const QByteArray &payload, int delayMs)
 {
+    // A mouse sends its reports in the order it made them: what it reports after a
+    // late answer arrives after that answer.
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const auto now = std::chrono::steady_clock::now();
+        m_lastEventDue = std::max(now + std::chrono::milliseconds(std::max(0, delayMs)), m_lastEventDue);
+        delayMs = int(std::chrono::ceil<std::chrono::milliseconds>(m_lastEventDue - now).count());
+    }
     LibraryThread::instance()->post(
         [this, header, payload] {
             DeviceEventCallback callback = nullptr;

@@ -120,6 +120,20 @@ class TestDeviceLibrary : public DeviceLibraryFixture
     Q_OBJECT
 
 private slots:
+    // A mouse reports in the order it made its reports: a level it reports after a
+    // late answer arrives after that answer.
+    void aLateAnswerKeepsItsPlace()
+    {
+        SimulationControl::setAnswerDelay(200);
+        UsbServer_ReadBatteryLevel();
+        SimulationControl::setAnswerDelay(0);
+        QVERIFY(SimulationControl::setBatteryLevel(Receiver, 37));
+        QTRY_COMPARE(eventCount(), 2);
+        const QList<Event> events = takeEvents();
+        QVERIFY(uint8_t(events.at(0).payload.at(0)) != 37);
+        QCOMPARE(int(uint8_t(events.at(1).payload.at(0))), 37);
+    }
+
     void eventsArriveOffTheGuiThread()
     {
         UsbServer_ReadAllFlashData();
