@@ -490,7 +490,9 @@ namespace Child
     // (a lost one is asked again 3 s later), no upgrade runs and no notice stands.
     void whenQuiet(std::function<void()> then)
     {
-        auto idleSince = std::make_shared<std::chrono::steady_clock::time_point>();
+        // Quiet for a moment from now: a device opened just before the stop is bound and
+        // read by the worker's pass only after a short wait.
+        auto idleSince = std::make_shared<std::chrono::steady_clock::time_point>(std::chrono::steady_clock::now());
         when(
             [idleSince] {
                 const auto now = std::chrono::steady_clock::now();
