@@ -82,6 +82,7 @@ public:
     // The bound mouse may have changed out of reach (pulled out, or a firmware run):
     // its image and state are owed, and read once it answers, as a lost read is.
     static void oweFullRead();
+
     // A read the opened mouse never answered (a lost report) is asked again, at once or
     // once the mouse answers again: otherwise the pages would go on showing what they
     // had (the device cache, the settings before a factory reset) while the image
