@@ -133,7 +133,8 @@ void onReport(uint8_t subType, const uint8_t *payload, int payloadLength)
         }
         if (payloadLength != 1)
             break;
-        SettingsImage::deviceStateAnswered(SettingsImage::DeviceState::ReportRate);
+        if (!SettingsImage::deviceStateAnswered(SettingsImage::DeviceState::ReportRate))
+            break;
         if (SettingsImage::patch([&](FlashDataMap &image) { image.reportRate = payload[0]; })) {
             emit hub->SigUpDataReportRate(payload[0]);
             SettingsImage::send();
@@ -144,7 +145,8 @@ void onReport(uint8_t subType, const uint8_t *payload, int payloadLength)
     case DeviceEvent::CurrentStage:
         if (payloadLength != 1)
             break;
-        SettingsImage::deviceStateAnswered(SettingsImage::DeviceState::CurrentStage);
+        if (!SettingsImage::deviceStateAnswered(SettingsImage::DeviceState::CurrentStage))
+            break;
         if (SettingsImage::patch([&](FlashDataMap &image) { image.dpiStageCurrent = payload[0]; })) {
             emit hub->SigUpDataDPI(payload[0]);
             SettingsImage::send();
@@ -153,14 +155,16 @@ void onReport(uint8_t subType, const uint8_t *payload, int payloadLength)
     case DeviceEvent::DpiIndicator:
         if (payloadLength != DpiIndicatorPayloadSize)
             break;
-        SettingsImage::deviceStateAnswered(SettingsImage::DeviceState::DpiIndicator);
+        if (!SettingsImage::deviceStateAnswered(SettingsImage::DeviceState::DpiIndicator))
+            break;
         if (SettingsImage::patch([&](FlashDataMap &image) { BufferToDPILed(payload, &image.dpiLedMode); }))
             emit hub->SigUpDataDPILed(SettingsImage::snapshot());
         break;
     case DeviceEvent::LightBar:
         if (payloadLength != LightBarPayloadSize)
             break;
-        SettingsImage::deviceStateAnswered(SettingsImage::DeviceState::LightBar);
+        if (!SettingsImage::deviceStateAnswered(SettingsImage::DeviceState::LightBar))
+            break;
         if (SettingsImage::patch([&](FlashDataMap &image) { BufferToLedBar(payload, &image.lightMode); }))
             emit hub->SigUpDataLightLight(SettingsImage::snapshot());
         break;

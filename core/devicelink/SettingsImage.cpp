@@ -23,12 +23,14 @@ struct OwedAnswer {
     bool owed = false;
     qint64 askedMs = 0;
     qint64 busyAtAsk = 0;
+    quint64 writesAtAsk = 0;
 };
 constexpr int DeviceStateCount = 7;
 
 struct State {
     std::mutex lock;
     quint64 generation = 0;
+    quint64 writes = 0; // what the application sent the device: images, profile switches, clears
     quint64 nextTicket = 1;
     std::deque<ReadTicket> reads; // in the order asked; the device answers in that order
     bool resetArmed = false;
@@ -102,7 +104,7 @@ quint64 askFullReadLocked(State &s)
 void askDeviceStateLocked(State &s, SettingsImage::DeviceState what)
 {
     const qint64 now = Clock::nowMs();
-    s.stateAnswers[int(what)] = OwedAnswer { true, now, busyNow(s, now) };
+    s.stateAnswers[int(what)] = OwedAnswer { true, now, busyNow(s, now), s.writes };
     switch (what) {
     case SettingsImage::DeviceState::Battery:
         UsbServer_ReadBatteryLevel();
@@ -313,6 +315,7 @@ SettingsImage::SendResult SettingsImage::patchAndSend(const std::function<void(F
         return SendResult::Failed;
     }
     ++s.generation;
+    ++s.writes;
     return SendResult::Sent;
 }
 
@@ -333,6 +336,7 @@ SettingsImage::SendResult SettingsImage::replaceAndSend(const FlashDataMap &imag
         return SendResult::Failed;
     flashDataMap = image;
     ++s.generation;
+    ++s.writes;
     return SendResult::Sent;
 }
 
@@ -342,6 +346,7 @@ bool SettingsImage::switchProfile(int profile)
     std::lock_guard<std::mutex> guard(s.lock);
     if (!boundIsOpened(s) || !UsbServer_SetCurrentConfig(uint8_t(profile & 0xFF)))
         return false;
+    ++s.writes;
     setMouseProfileLocked(s, profile & 0xFF, true);
     return true;
 }
@@ -354,6 +359,7 @@ bool SettingsImage::clearDeviceSettings()
         return false;
     // A write from now on would put the cleared settings back.
     ++s.generation;
+    ++s.writes;
     s.awaitingReset = true;
     s.clearSent = true;
     s.clearBinding = s.binding;
@@ -431,11 +437,20 @@ bool SettingsImage::awaitsAnswers()
     return false;
 }
 
-void SettingsImage::deviceStateAnswered(DeviceState what)
+bool SettingsImage::deviceStateAnswered(DeviceState what)
 {
     State &s = state();
     std::lock_guard<std::mutex> guard(s.lock);
-    s.stateAnswers[int(what)].owed = false;
+    OwedAnswer &answer = s.stateAnswers[int(what)];
+    // Only the parts of the image are what a write changes.
+    const bool imagePart
+        = what != DeviceState::Battery && what != DeviceState::Version && what != DeviceState::Profile;
+    const bool stale = imagePart && answer.owed && answer.writesAtAsk != s.writes;
+    if (stale)
+        askDeviceStateLocked(s, what);
+    else
+        answer.owed = false;
+    return !stale;
 }
 
 SettingsImage::FullImage SettingsImage::takeFullImage(const FlashDataMap &image)

@@ -99,8 +99,10 @@ public:
     static void askDeviceState(DeviceState what);
     // The battery, the version and the profile, after a full image.
     static void askDeviceState();
-    // The bound device's report of one of them, asked for or not.
-    static void deviceStateAnswered(DeviceState what);
+    // The bound device's report of one of them, asked for or not. False for the answer
+    // about a part of the image asked before a later write of ours: the mouse answered
+    // with what it had before the write, so the answer is not taken and is asked again.
+    static bool deviceStateAnswered(DeviceState what);
     // A full read or a device state question is on its way, or owed after a loss.
     static bool awaitsAnswers();
 

@@ -492,7 +492,8 @@ namespace Child
     {
         // Quiet for a moment from now: a device opened just before the stop is bound and
         // read by the worker's pass only after a short wait.
-        auto idleSince = std::make_shared<std::chrono::steady_clock::time_point>(std::chrono::steady_clock::now());
+        auto idleSince
+            = std::make_shared<std::chrono::steady_clock::time_point>(std::chrono::steady_clock::now());
         when(
             [idleSince] {
                 const auto now = std::chrono::steady_clock::now();

@@ -500,6 +500,37 @@ private slots:
         }
     }
 
+    void answerAskedBeforeAWrite_data()
+    {
+        QTest::addColumn<int>("part");
+        QTest::addColumn<int>("offset");
+        using State = SettingsImage::DeviceState;
+        QTest::newRow("current stage")
+            << int(State::CurrentStage) << int(offsetof(FlashDataMap, dpiStageCurrent));
+        QTest::newRow("report rate") << int(State::ReportRate) << int(offsetof(FlashDataMap, reportRate));
+    }
+
+    // The mouse answers a question with what it had then; a write of the user's that
+    // reached it before the answer arrived is not undone by that answer: the answer is
+    // dropped and the question asked again.
+    void answerAskedBeforeAWrite()
+    {
+        QFETCH(int, part);
+        QFETCH(int, offset);
+        SimulationControl::setAnswerDelay(200);
+        SettingsImage::askDeviceState(SettingsImage::DeviceState(part));
+        SimulationControl::setAnswerDelay(0);
+        const bool stage = part == int(SettingsImage::DeviceState::CurrentStage);
+        const int value = stage ? (held[0][0].dpiStageCurrent + 1) % held[0][0].dpiStageCount
+                                : (held[0][0].reportRate == 1 ? 2 : 1);
+        QVERIFY(stage ? SetFlashCurrentDPI(value) : SetFlashReportRate(value));
+        settle();
+        QTRY_VERIFY_WITH_TIMEOUT(SimulationControl::libraryIdle() && !SettingsImage::awaitsAnswers(), 5000);
+        settle();
+        QCOMPARE(int(stored("m1", 0).bytes()[offset]), value);
+        QCOMPARE(int(SettingsImage::snapshot().bytes()[offset]), value);
+    }
+
     void pulledOutMouseIsReadAgain_data()
     {
         QTest::addColumn<bool>("pulledOut");
@@ -566,8 +597,8 @@ private slots:
             QCOMPARE(shown, bytesOf(held[1][0]));
     }
 
-    // Writes with distinct values mixed with full reads, profile switches, device
-    // switches, unplugging, pairings and factory resets, some while a page's slot holds the
+    // Writes with distinct values mixed with full reads, late answers, profile switches,
+    // device switches, unplugging, pairings and factory resets, some while a page's slot holds the
     // library thread and some from inside that slot: every acknowledged write ends on
     // the mouse and profile it was made for, and no profile holds another's image.
     void nothingLostUnderLoad()
@@ -603,7 +634,7 @@ private slots:
             const bool hold = random.bounded(3) == 0;
             if (hold)
                 holdLibrary();
-            switch (random.bounded(11)) {
+            switch (random.bounded(12)) {
             case 0:
             case 1:
             case 2:
@@ -656,6 +687,23 @@ private slots:
                 QVERIFY(SettingsImage::rebindAfterPairing(paths[opened], DeviceDataCallback));
                 write();
                 break;
+            case 10: {
+                // A question about the current stage answered late, and the stage
+                // written before the answer comes.
+                SimulationControl::setAnswerDelay(int(random.bounded(60)));
+                SettingsImage::askDeviceState(SettingsImage::DeviceState::CurrentStage);
+                SimulationControl::setAnswerDelay(0);
+                FlashDataMap &image = held[opened][active[opened]];
+                const int stage = int(random.bounded(int(image.dpiStageCount)));
+                if (SetFlashCurrentDPI(stage))
+                    image.dpiStageCurrent = uint8_t(stage);
+                write();
+                // The answer is due by then: a later hold must not wait behind it.
+                QTest::qWait(70);
+                settle();
+                QCOMPARE(flashDifference(), QString());
+                break;
+            }
             default:
                 if (SettingsImage::holdsOtherProfile())
                     SettingsImage::requestFullRead();

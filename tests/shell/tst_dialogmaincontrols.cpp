@@ -409,8 +409,8 @@ private slots:
 
         // A device plugged in now is listed.
         SimulationControl::addMouse("second", 1);
-        const QByteArray second
-            = SimulationControl::addDevice(SimulationControl::DeviceKind::Receiver, "second", 4, 1, 210, false);
+        using Kind = SimulationControl::DeviceKind;
+        const QByteArray second = SimulationControl::addDevice(Kind::Receiver, "second", 4, 1, 210, false);
         QVERIFY(SimulationControl::plug(second));
         QTRY_COMPARE_WITH_TIMEOUT(selectionDeviceList.size(), 2, 5000);
     }
