@@ -130,6 +130,14 @@ void askDeviceStateLocked(State &s, SettingsImage::DeviceState what)
     }
 }
 
+// A part of the image: a full image answers it, and a write of ours changes it.
+bool imagePart(SettingsImage::DeviceState what)
+{
+    using Part = SettingsImage::DeviceState;
+    return what == Part::CurrentStage || what == Part::ReportRate || what == Part::LightBar
+        || what == Part::DpiIndicator;
+}
+
 void forgetDeviceStateLocked(State &s)
 {
     for (OwedAnswer &answer : s.stateAnswers)
@@ -442,10 +450,7 @@ bool SettingsImage::deviceStateAnswered(DeviceState what)
     State &s = state();
     std::lock_guard<std::mutex> guard(s.lock);
     OwedAnswer &answer = s.stateAnswers[int(what)];
-    // Only the parts of the image are what a write changes.
-    const bool imagePart
-        = what != DeviceState::Battery && what != DeviceState::Version && what != DeviceState::Profile;
-    const bool stale = imagePart && answer.owed && answer.writesAtAsk != s.writes;
+    const bool stale = imagePart(what) && answer.owed && answer.writesAtAsk != s.writes;
     if (stale)
         askDeviceStateLocked(s, what);
     else
@@ -491,9 +496,9 @@ SettingsImage::FullImage SettingsImage::takeFullImage(const FlashDataMap &image)
         s.resetArmed = false;
     }
     flashDataMap = image;
-    for (DeviceState part : { DeviceState::CurrentStage, DeviceState::ReportRate, DeviceState::LightBar,
-             DeviceState::DpiIndicator })
-        s.stateAnswers[int(part)].owed = false;
+    for (int i = 0; i < DeviceStateCount; ++i)
+        if (imagePart(DeviceState(i)))
+            s.stateAnswers[i].owed = false;
     s.owned = true;
     s.ownerBinding = s.binding;
     s.imageProfile = s.mouseProfile;
