@@ -328,6 +328,27 @@ private slots:
         QCOMPARE(checkedStatusBox(), 1);
     }
 
+    // The receiver's option from the device link is shown as the receiver holds it and
+    // not sent back: a refusal waiting for the next write turns nothing over.
+    void statusLedFromTheDeviceLinkIsNotSentBack()
+    {
+        deviceRead(startImage());
+        QCOMPARE(checkedStatusBox(), 0);
+        setReceiverStatusOption(path, 3);
+        QVERIFY(UsbFinderC_Get4KDongleRGBValue(path.constData(), &dongleRGB));
+        SimulationControl::resetCallCounts();
+        SimulationControl::failNextReceiverWrite();
+        QSignalSpy notices(PostMsg::Instance(), &PostMsg::SigMouseOffLineo);
+
+        QVERIFY(emitFromDeviceThread([] { emit PostMsg::Instance()->SigRGBValue(&dongleRGB); }));
+
+        QCOMPARE(checkedStatusBox(), 2);
+        QCOMPARE(notices.count(), 0);
+        QCOMPARE(SimulationControl::callCount("UsbFinderC_Set4KDongleRGB"), 0);
+        // The refusal still waits for a write of the user's.
+        QVERIFY(!UsbFinderC_Set4KDongleRGB(path.constData(), &dongleRGB));
+    }
+
     void offlineFillRaisesNoNotice()
     {
         openModel(Drive1, 4);

@@ -126,17 +126,15 @@ private slots:
         QCOMPARE(SimulationControl::callCount("UsbFinderC_Set4KDongleRGB"), 1);
     }
 
-    void setOptionActsAsAClick()
+    // An index outside the three boxes changes nothing.
+    void optionOutsideTheBoxes()
     {
-        panel->SetOption(1);
-        QCOMPARE(SimulationControl::callCount("UsbFinderC_Set4KDongleRGB"), 0);
-        panel->SetOption(0);
-        QCOMPARE(checkedBox(), 0);
-        QCOMPARE(int(receiverRecord().bytes[0]), 1);
-        panel->SetOption(3);
+        panel->SetOptionSilent(0);
+        panel->SetOptionSilent(3);
         panel->SetOptionSilent(-1);
         QCOMPARE(checkedBox(), 0);
-        QCOMPARE(SimulationControl::callCount("UsbFinderC_Set4KDongleRGB"), 1);
+        QCOMPARE(panel->confirmedOption(), 0);
+        QCOMPARE(SimulationControl::callCount("UsbFinderC_Set4KDongleRGB"), 0);
     }
 
     void inputOffSendsNothing()

@@ -1,5 +1,6 @@
 // The DPI indicator panel against the simulated mouse: what the user's choices write
 // into the mouse's image, and how the controls come back when the mouse refuses.
+#include "GroovePress.h"
 #include "LightingFixture.h"
 
 #include "core/hub/PostMsg.h"
@@ -216,6 +217,31 @@ private slots:
         dragTo(light, 7);
         COMPARE_STORED(patched([](FlashDataMap &m) { m.dpiLedBrightness = 180; }));
         QCOMPARE(number("LightSpinBox")->value(), 7);
+    }
+
+    // A press on the groove whose write is refused and whose release never comes (it
+    // went to the notice): once the page enables the slider again, nothing pages it on.
+    void groovePressHeldOverARefusal_data() { refusedRelease_data(); }
+    void groovePressHeldOverARefusal()
+    {
+        QFETCH(int, refusal);
+        panel->SetMode(1);
+        panel->SetLight(5);
+        refuseNextWrite(refusal);
+        QSlider *light = slider("LightH");
+
+        pressGrooveAndHold(light);
+        QVERIFY(!light->isEnabled());
+        QCOMPARE(light->value(), 5);
+
+        SimulationControl::setOnline(MouseId, true);
+        panel->SetSlidersEnabled(true);
+        panel->ReleaseSliders();
+        waitPastTheRepeatDelay();
+        QCOMPARE(light->value(), 5);
+        QCOMPARE(number("LightSpinBox")->value(), 5);
+        QCOMPARE(SimulationControl::takeImagesTaken().size(), 0);
+        COMPARE_STORED(startImage());
     }
 
     // Offline, the first movement of a drag raises the notice once and springs the

@@ -12,6 +12,7 @@
 #include "widgets/sensor/RotatableWidget.h"
 #include "widgets/shell/DialogChange.h"
 
+#include "GroovePress.h"
 #include "HubRecorder.h"
 #include "ImageFixtures.h"
 #include "PanelMouse.h"
@@ -358,6 +359,27 @@ private slots:
         QCOMPARE(PanelMouse::sends(), 0);
     }
 
+    // A press on the groove off line whose release never comes (it went to the notice):
+    // once a read unlocks the slider, nothing pages it on.
+    void angleGroovePressHeldOffline()
+    {
+        deviceRead(image(10, 6, 0));
+        mouse.setOnline(false);
+        QSlider *s = slider();
+
+        pressGrooveAndHold(s);
+        QCOMPARE(s->value(), 10);
+        QVERIFY(!s->isEnabled());
+
+        mouse.setOnline(true);
+        deviceRead(image(10, 6, 0));
+        QVERIFY(s->isEnabled());
+        waitPastTheRepeatDelay();
+        QCOMPARE(s->value(), 10);
+        QCOMPARE(angleLabel()->text(), QStringLiteral("10°"));
+        QCOMPARE(PanelMouse::sends(), 0);
+    }
+
     void angleWithoutInput_data()
     {
         QTest::addColumn<bool>("inputEnabled");
@@ -463,37 +485,42 @@ private slots:
         QCOMPARE(SimulationControl::callCount("UsbFinderC_SetLongRangeMode"), 0);
     }
 
-    // The device link's long-range state is sent on to the receiver when it is new, and
-    // not when the box shows it already. A refused call puts the box back without a
-    // second toggle and raises the offline notice.
+    void longRangeFromTheDeviceLink_data()
+    {
+        QTest::addColumn<QString>("pending");
+        QTest::newRow("nothing") << "nothing";
+        QTest::newRow("a refused receiver write") << "refused";
+        QTest::newRow("the mouse asleep") << "asleep";
+    }
+
+    // The device link's long-range state is shown as the receiver holds it, and nothing
+    // is sent back: neither a refusal waiting for the next write nor a mouse asleep
+    // behind its receiver turns the box over or raises a notice.
     void longRangeFromTheDeviceLink()
     {
+        QFETCH(QString, pending);
         const QByteArray receiver = mouse.receiverPath;
-        QSignalSpy toggles(longRangeBox(), &QCheckBox::toggled);
-        QVERIFY(emitFromDeviceThread([] { emit PostMsg::Instance()->SigLongRangeMode(true); }));
-        QVERIFY(!panel("FrameLongMode")->isHidden());
-        QVERIFY(longRangeBox()->isChecked());
-        QCOMPARE(receiverLongRange(receiver), 1);
-        QCOMPARE(SimulationControl::callCount("UsbFinderC_SetLongRangeMode"), 1);
+        if (pending == "refused")
+            SimulationControl::failNextReceiverWrite();
+        else if (pending == "asleep")
+            mouse.setOnline(false);
+        for (const bool state : { true, false, true }) {
+            QVERIFY(emitFromDeviceThread([state] { emit PostMsg::Instance()->SigLongRangeMode(state); }));
+            QVERIFY(!panel("FrameLongMode")->isHidden());
+            QCOMPARE(longRangeBox()->isChecked(), state);
+        }
+        QCOMPARE(SimulationControl::callCount("UsbFinderC_SetLongRangeMode"), 0);
+        QCOMPARE(receiverLongRange(receiver), 0);
+        QCOMPARE(hub->only({ "SigMouseOffLineo" }), QStringList());
+        // The refusal still waits for a write of the user's.
+        if (pending == "refused")
+            QVERIFY(!UsbFinderC_SetLongRangeMode(receiver.constData(), true));
 
-        QVERIFY(emitFromDeviceThread([] { emit PostMsg::Instance()->SigLongRangeMode(true); }));
-        QCOMPARE(SimulationControl::callCount("UsbFinderC_SetLongRangeMode"), 1);
-
-        SimulationControl::failNextReceiverWrite();
-        toggles.clear();
-        QVERIFY(emitFromDeviceThread([] { emit PostMsg::Instance()->SigLongRangeMode(false); }));
-        QVERIFY(longRangeBox()->isChecked());
-        QCOMPARE(toggles.count(), 1);
-        QCOMPARE(SimulationControl::callCount("UsbFinderC_SetLongRangeMode"), 2);
-        QCOMPARE(receiverLongRange(receiver), 1);
-        QCOMPARE(hub->only({ "SigMouseOffLineo" }), QStringList { "SigMouseOffLineo(0)" });
-
-        // A model without the mode neither shows the panel nor sends.
+        // A model without the mode does not show the panel.
         openDevice(7, DriveWithout, false);
         QVERIFY(emitFromDeviceThread([] { emit PostMsg::Instance()->SigForm(); }));
         QVERIFY(emitFromDeviceThread([] { emit PostMsg::Instance()->SigLongRangeMode(false); }));
         QVERIFY(panel("FrameLongMode")->isHidden());
-        QCOMPARE(SimulationControl::callCount("UsbFinderC_SetLongRangeMode"), 2);
     }
 
     void longRangeClick_data()

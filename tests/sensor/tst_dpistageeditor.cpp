@@ -12,6 +12,7 @@
 #include "widgets/sensor/SensorDPI.h"
 
 #include "ComboChoice.h"
+#include "GroovePress.h"
 #include "HubRecorder.h"
 #include "ImageFixtures.h"
 #include "PanelMouse.h"
@@ -22,6 +23,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QSpinBox>
@@ -321,6 +323,94 @@ private slots:
         QCOMPARE(stage(2)->text(), QStringLiteral("1600"));
         QCOMPARE(storedDpi(mouse.stored(), 2), 1600);
         QCOMPARE(hub->only({ "SigAddSensor", "SigMouseOffLineo" }), QStringList { "SigMouseOffLineo(0)" });
+    }
+
+    // A press on the groove that is never let go (its release went to the notice it
+    // raised): off line it leaves the slider on the DPI the mouse holds; on line it
+    // jumps to the point. Either way nothing pages the slider on afterwards, not even
+    // once the mouse answers again and the page is filled.
+    void groovePressHeld_data()
+    {
+        QTest::addColumn<bool>("offline");
+        QTest::addColumn<int>("dpi");
+        QTest::addColumn<int>("writes");
+        QTest::newRow("off line") << true << 1600 << 0;
+        // A page step towards the point, then the point.
+        QTest::newRow("on line") << false << 25800 << 2;
+    }
+    void groovePressHeld()
+    {
+        QFETCH(bool, offline);
+        QFETCH(int, dpi);
+        QFETCH(int, writes);
+        fill(8, 2);
+        mouse.setOnline(!offline);
+
+        pressGrooveAndHold(slider());
+        QCOMPARE(slider()->value(), dpi);
+        QCOMPARE(hub->only({ "SigMouseOffLineo" }).size(), offline ? 1 : 0);
+
+        mouse.setOnline(true);
+        if (offline)
+            page->SlotUpDataSenSorUIB(filled);
+        waitPastTheRepeatDelay();
+        QCOMPARE(this->writes(), writes);
+        QCOMPARE(slider()->value(), dpi);
+        QCOMPARE(stage(2)->text(), QString::number(dpi));
+        QCOMPARE(storedDpi(mouse.stored(), 2), dpi);
+    }
+
+    // Presses held and let go on the groove, the mouse going off line and back, refused
+    // sends, stage choices and reads, mixed: once the mouse answers and has been read,
+    // nothing runs on, and the slider and the stage show what the mouse holds.
+    void mixedPressesLeaveNothingRunning()
+    {
+        fill(8, 2);
+        QRandomGenerator random(4242);
+        bool online = true;
+        for (int step = 0; step < 60; ++step) {
+            const QPoint at(random.bounded(slider()->width()), slider()->height() / 2);
+            switch (random.bounded(7)) {
+            case 0:
+                QTest::mousePress(slider(), Qt::LeftButton, Qt::NoModifier, at);
+                break;
+            case 1:
+                QTest::mouseClick(slider(), Qt::LeftButton, Qt::NoModifier, at);
+                break;
+            case 2:
+                online = random.bounded(2) == 0;
+                mouse.setOnline(online);
+                break;
+            case 3:
+                SimulationControl::failNextSend();
+                break;
+            case 4:
+                if (online)
+                    page->SlotUpDataSenSorUISensor(mouse.stored());
+                break;
+            case 5:
+                QTest::mouseClick(editor->findChild<QToolButton *>("AddLevelA"), Qt::LeftButton);
+                break;
+            default:
+                QTest::mouseClick(stage(random.bounded(8)), Qt::LeftButton);
+                break;
+            }
+            QCoreApplication::processEvents();
+        }
+        mouse.setOnline(true);
+        // A refusal still armed goes to this write, not to the next test.
+        QTest::mouseClick(editor->findChild<QToolButton *>("AddLevelA"), Qt::LeftButton);
+        page->SlotUpDataSenSorUISensor(mouse.stored());
+        const int before = writes();
+        waitPastTheRepeatDelay();
+
+        QCOMPARE(writes(), before);
+        const FlashDataMap stored = mouse.stored();
+        const int current = stored.dpiStageCurrent;
+        QVERIFY(stage(current)->isChecked());
+        QCOMPARE(stage(current)->text(), QString::number(storedDpi(stored, current)));
+        QCOMPARE(slider()->value(), storedDpi(stored, current));
+        QVERIFY(slider()->isEnabled());
     }
 
     // A list that gives no ranges leaves snapping and the buttons without effect.

@@ -278,6 +278,42 @@ private slots:
         QCOMPARE(PanelMouse::sends(), 1);
     }
 
+    void modeShownAgainIsNotWritten_data()
+    {
+        QTest::addColumn<bool>("fromTheMouse");
+        QTest::newRow("the mouse reports a slow rate") << true;
+        QTest::newRow("the user chooses a slow rate") << false;
+    }
+
+    // Leaving a fast rate shows the mode the mouse holds again, and does not send it
+    // back: a refused send waiting for the next write turns nothing over.
+    void modeShownAgainIsNotWritten()
+    {
+        QFETCH(bool, fromTheMouse);
+        currentDevice.mode = 1;
+        fill([](FlashDataMap &img) {
+            img.reportRate = 0x10;
+            img.sensorMode = 0;
+        });
+        QCOMPARE(mode()->currentIndex(), 2);
+        SimulationControl::failNextSend();
+
+        if (fromTheMouse)
+            page->SlotUpDataReportRate(0x01);
+        else
+            emit PostMsg::Instance()->SigHideModel(0);
+
+        QCOMPARE(mode()->currentIndex(), 0);
+        QVERIFY(mode()->isEnabled());
+        QCOMPARE(PanelMouse::sends(), 0);
+        QCOMPARE(hub->only({ "SigMouseOffLineo" }), QStringList());
+        QCOMPARE(mouse.stored().sensorMode, uint8_t(0));
+        // The refusal still waits for a write of the user's.
+        QVERIFY(chooseComboItem(mode(), 1));
+        QCOMPARE(mode()->currentIndex(), 0);
+        QCOMPARE(mouse.stored().sensorMode, uint8_t(0));
+    }
+
     void performanceMode()
     {
         fill([](FlashDataMap &) {});

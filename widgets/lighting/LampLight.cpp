@@ -254,7 +254,7 @@ void LampLight::SlotRGBValue(DongleRGB *Rgb)
     ui->FrameOneLed->show();
     const int option = Rgb->bytes[0];
     if (option >= 1 && option <= 3)
-        ui->FrameOneLed->SetOption(option - 1);
+        ui->FrameOneLed->SetOptionSilent(option - 1);
 }
 
 void LampLight::SlotForm()

@@ -95,12 +95,6 @@ void OneLed::SetOptionSilent(int index)
     ShowConfirmed();
 }
 
-void OneLed::SetOption(int index)
-{
-    if (QCheckBox *b = box(index))
-        b->setChecked(true);
-}
-
 // Only the box being checked acts; the one the group unchecks in turn does nothing.
 void OneLed::OptionToggled(int index, bool checked)
 {

@@ -24,8 +24,6 @@ public:
     // Index 0..2 checks that box with every box silent, and counts as confirmed; any
     // other index changes nothing.
     void SetOptionSilent(int index);
-    // Index 0..2 checks that box as a click does (a box already checked sends nothing).
-    void SetOption(int index);
     // The option the receiver last took or the page last set, -1 before any.
     int confirmedOption() const { return confirmed; }
 

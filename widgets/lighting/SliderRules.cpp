@@ -1,6 +1,7 @@
 #include "widgets/lighting/SliderRules.h"
 
 #include "core/devicelink/SettingsWriters.h"
+#include "widgets/common/SliderLock.h"
 
 #include <QSignalBlocker>
 #include <QSlider>
@@ -13,7 +14,7 @@ void SliderRules::Dragged(QSlider *slider, QSpinBox *number, int position)
     // Disabling a slider ends its drag inside the toolkit, which would put the handle
     // back under the user's mouse: only an offline device disables it.
     if (!CheckDeviceOnLine()) {
-        slider->setEnabled(false);
+        lockSlider(slider);
         slider->setValue(number->value());
         return;
     }
@@ -31,6 +32,6 @@ bool SliderRules::PutBackIfDisabled(QSlider *slider, QSpinBox *number)
 void SliderRules::Refused(QSlider *slider, QSpinBox *number)
 {
     const QSignalBlocker block(slider);
-    slider->setEnabled(false);
+    lockSlider(slider);
     slider->setValue(number->value());
 }

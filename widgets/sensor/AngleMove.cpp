@@ -7,6 +7,7 @@
 #include "core/settings/ConfigIni.h"
 #include "core/settings/LanguageTables.h"
 #include "widgets/common/InfoIcon.h"
+#include "widgets/common/SliderLock.h"
 #include "widgets/sensor/AdvancedSkin.h"
 
 #include <QSignalBlocker>
@@ -108,7 +109,7 @@ void AngleMove::on_AngleSet_valueChanged(int value)
         return;
     }
     const QSignalBlocker blocker(ui->AngleSet);
-    ui->AngleSet->setEnabled(false);
+    lockSlider(ui->AngleSet);
     ui->widget_2->setAngle(lastAngleTune);
     ui->Keydown_6->setText(angleText(lastAngleTune));
     ui->AngleSet->setValue(lastAngleTune);

@@ -30,6 +30,8 @@ LongMode::~LongMode()
 
 void LongMode::SetLongModeChecked(bool on)
 {
+    // What the receiver holds: showing it writes nothing back.
+    const QSignalBlocker blocker(ui->checkBox);
     ui->checkBox->setChecked(on);
 }
 

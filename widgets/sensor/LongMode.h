@@ -17,7 +17,7 @@ public:
     explicit LongMode(QWidget *parent = nullptr);
     ~LongMode() override;
 
-    // Sets the box with its signals active: a new state is sent like a click.
+    // Shows the receiver's state: the box changes silently and nothing is sent back.
     void SetLongModeChecked(bool on);
 
 private slots:

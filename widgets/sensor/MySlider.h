@@ -3,8 +3,8 @@
 #include <QSlider>
 
 // The DPI slider of the stage editor: a press jumps straight to the pressed point
-// instead of a page step towards it, then tells the parent with an event of type
-// ClickEventType.
+// instead of a page step towards it, and does not repeat while held, then tells the
+// parent with an event of type ClickEventType.
 class MySlider : public QSlider
 {
 public:

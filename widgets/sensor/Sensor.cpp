@@ -23,6 +23,7 @@
 #include <QIcon>
 #include <QListView>
 #include <QSaveFile>
+#include <QSignalBlocker>
 
 namespace
 {
@@ -173,6 +174,7 @@ void Sensor::ForceSensorMode()
 {
     if (modeListView)
         modeListView->setRowHidden(ForcedModeIndex, false);
+    const QSignalBlocker blocker(ui->ModelChoose);
     ui->ModelChoose->setCurrentIndex(ForcedModeIndex);
     modeIndex = ForcedModeIndex;
     ui->ModelChoose->setEnabled(false);
@@ -181,7 +183,9 @@ void Sensor::ForceSensorMode()
 void Sensor::ReleaseSensorMode()
 {
     ui->ModelChoose->setEnabled(true);
+    // The mode the mouse holds: showing it writes nothing back.
     const int mode = SettingsImage::snapshot().sensorMode;
+    const QSignalBlocker blocker(ui->ModelChoose);
     ui->ModelChoose->setCurrentIndex(mode);
     modeIndex = mode;
     if (modeListView)
