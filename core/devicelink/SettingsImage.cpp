@@ -87,9 +87,13 @@ bool readListed(const State &s, quint64 id)
     return std::any_of(s.reads.begin(), s.reads.end(), [id](const ReadTicket &t) { return t.id == id; });
 }
 
-// Callers hold the lock. The library answers later, on its own thread.
+// Callers hold the lock. The library answers later, on its own thread. A library
+// that has let the device go answers nothing: an answer it was already handing over
+// as it let go must not ask again, or the read would be owed for ever.
 quint64 askFullReadLocked(State &s)
 {
+    if (s.released)
+        return 0;
     const qint64 now = Clock::nowMs();
     const ReadTicket ticket { s.nextTicket++, s.generation, now, busyNow(s, now) };
     // The reset's own read was lost: this one brings the cleared image instead.
@@ -103,6 +107,8 @@ quint64 askFullReadLocked(State &s)
 
 void askDeviceStateLocked(State &s, SettingsImage::DeviceState what)
 {
+    if (s.released)
+        return;
     const qint64 now = Clock::nowMs();
     s.stateAnswers[int(what)] = OwedAnswer { true, now, busyNow(s, now), s.writes };
     switch (what) {

@@ -1,5 +1,6 @@
 // The settings image between the GUI thread, the library thread, two mice and the
 // profiles of one mouse: nothing a writer or the device did may be lost.
+#include "DeviceRead.h"
 #include "ImageFixtures.h"
 #include "core/devicelink/DeviceEventDispatcher.h"
 #include "core/devicelink/OpenedDevice.h"
@@ -10,6 +11,7 @@
 #include "core/hub/PostMsg.h"
 #include "core/platform/Clock.h"
 #include "hidusb/HIDUsb.h"
+#include "hidusb/SettingsDumpCodec.h"
 #include "hidusb/SimulationControl.h"
 
 #include <QTemporaryDir>
@@ -270,6 +272,46 @@ private slots:
         QCOMPARE(SimulationControl::callCount("UsbFinderC_GetLongRangeMode"), 0);
         QVERIFY(!hasMacros(SettingsImage::snapshot()));
         QCOMPARE(bytesOf(SettingsImage::snapshot()), bytesOf(stored(firstPath)));
+    }
+
+    // The window went back to the list just after a pairing, while its read was on its
+    // way: the image the library was already handing over when it let go, and a
+    // question about the mouse's state, ask nothing, and nothing is owed, not even once
+    // the answer limit has passed.
+    void nothingIsAskedAfterTheRelease()
+    {
+        Clock::setManual(true);
+        DeviceAllInfo mouse = currentDevice;
+        OpenedDevice::select(mouse);
+        QVERIFY(SettingsImage::bind(firstPath, mouse, DeviceDataCallback));
+        startFrom(storableImage(4));
+        QByteArray dump;
+        QVERIFY(SettingsDumpCodec::encode(stored(firstPath), &dump));
+
+        // The pairing's end takes the image as not the mouse's until a read brings it.
+        holdLibrary();
+        QVERIFY(SettingsImage::rebindAfterPairing(firstPath, DeviceDataCallback));
+        SettingsImage::askDeviceState(SettingsImage::DeviceState::Battery);
+        SettingsImage::release();
+        settle();
+        SimulationControl::resetCallCounts();
+        const QByteArray header = SimulationControl::eventHeader(8, 0);
+        QVERIFY(emitFromDeviceThread([&] {
+            DeviceDataCallback(reinterpret_cast<const uint8_t *>(header.constData()), header.size(),
+                reinterpret_cast<const uint8_t *>(dump.constData()), dump.size());
+        }));
+        // As a report of a changed state would ask.
+        SettingsImage::askDeviceState(SettingsImage::DeviceState::LightBar);
+        settle();
+        QVERIFY(!SettingsImage::awaitsAnswers());
+
+        Clock::advance(SettingsImage::ReadAnswerLimitMs + 1000);
+        SettingsImage::askAgainForLostReads();
+        settle();
+        QCOMPARE(SimulationControl::callCount("UsbServer_ReadAllFlashData"), 0);
+        QCOMPARE(SimulationControl::callCount("UsbServer_ReadBatteryLevel"), 0);
+        QCOMPARE(SimulationControl::callCount("UsbServer_ReadLedBar"), 0);
+        QVERIFY(!SettingsImage::awaitsAnswers());
     }
 
     // Two profile switches within the re-read throttle: the second change is read at
