@@ -457,8 +457,15 @@ private slots:
         QCOMPARE(took, SettingsImage::ReadAnswerLimitMs + 500 + 500 + 2000);
     }
 
+    // The pages show the cache, so the mouse is read once it answers: the online check
+    // asks for it.
     void plainWaitWithoutDataFillsFromTheCache()
     {
+        DeviceAllInfo receiver;
+        receiver.path = QString::fromLatin1(Receiver);
+        OpenedDevice::select(receiver);
+        devicePath = Receiver;
+        QVERIFY(SettingsImage::bind(Receiver, receiver, ignoreEvent));
         const FlashDataMap cached = stagedImage(21);
         WriteDeviceInfoFile(deviceCacheName, cached);
         const QByteArray imageBefore = bytesOf(flashDataMap);
@@ -470,6 +477,11 @@ private slots:
                 "SigUpDataButtonUIC(image)", "SigFormB()", "SigMouseOffLineo(0)" }));
         QCOMPARE(hub->images, (QList<QByteArray> { bytesOf(cached), bytesOf(cached), bytesOf(cached) }));
         QCOMPARE(bytesOf(flashDataMap), imageBefore); // the cache only fills the pages
+
+        QVERIFY(SettingsImage::awaitsAnswers());
+        SettingsImage::askAgainForLostReads();
+        QTRY_VERIFY(SimulationControl::libraryIdle());
+        QCOMPARE(SimulationControl::callCount("UsbServer_ReadAllFlashData"), 1);
     }
 
     void plainWaitWithoutDataOrCache()

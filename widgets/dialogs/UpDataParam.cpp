@@ -126,8 +126,11 @@ void UpDataParam::runPlainWait()
 {
     if (!deviceDataReady) {
         FlashDataMap cached;
-        if (ReadDeviceInfoFile(deviceCacheName, &cached))
+        if (ReadDeviceInfoFile(deviceCacheName, &cached)) {
             publishImage(cached);
+            // The pages show the model's cache now: the mouse is read once it answers.
+            SettingsImage::oweFullRead();
+        }
         emit PostMsg::Instance()->SigMouseOffLineo(0);
         close();
         return;
