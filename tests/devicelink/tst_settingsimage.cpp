@@ -108,6 +108,15 @@ class TestSettingsImage : public QObject
         QCOMPARE(bytesOf(SettingsImage::snapshot()), bytesOf(image));
     }
 
+    // As the worker binds the opened mouse, whose image the application has then read.
+    void bindOpenedAndStartFrom(const FlashDataMap &image)
+    {
+        const DeviceAllInfo mouse = currentDevice;
+        OpenedDevice::select(mouse);
+        QVERIFY(SettingsImage::bind(firstPath, mouse, DeviceDataCallback));
+        startFrom(image);
+    }
+
     FlashDataMap stored(const QByteArray &path)
     {
         FlashDataMap image;
@@ -252,10 +261,7 @@ private slots:
     void lostResetReadIsAskedAgain()
     {
         Clock::setManual(true);
-        DeviceAllInfo mouse = currentDevice;
-        OpenedDevice::select(mouse);
-        QVERIFY(SettingsImage::bind(firstPath, mouse, DeviceDataCallback));
-        startFrom(storableImage(3));
+        bindOpenedAndStartFrom(storableImage(3));
 
         SimulationControl::failNextRead();
         QVERIFY(SettingsImage::clearDeviceSettings());
@@ -281,10 +287,7 @@ private slots:
     void nothingIsAskedAfterTheRelease()
     {
         Clock::setManual(true);
-        DeviceAllInfo mouse = currentDevice;
-        OpenedDevice::select(mouse);
-        QVERIFY(SettingsImage::bind(firstPath, mouse, DeviceDataCallback));
-        startFrom(storableImage(4));
+        bindOpenedAndStartFrom(storableImage(4));
         QByteArray dump;
         QVERIFY(SettingsDumpCodec::encode(stored(firstPath), &dump));
 
