@@ -112,6 +112,16 @@ class TestUpDataParam : public QObject
         return Clock::nowMs() - start;
     }
 
+    // The receiver opened and bound, as the worker binds it.
+    void bindOpenedReceiver()
+    {
+        DeviceAllInfo receiver;
+        receiver.path = QString::fromLatin1(Receiver);
+        OpenedDevice::select(receiver);
+        devicePath = Receiver;
+        QVERIFY(SettingsImage::bind(Receiver, receiver, ignoreEvent));
+    }
+
 private slots:
     void initTestCase()
     {
@@ -431,11 +441,7 @@ private slots:
     // was lost: the pages refill from it and no notice says the mouse is off line.
     void resetWaitAsksALostReadAgain()
     {
-        DeviceAllInfo receiver;
-        receiver.path = QString::fromLatin1(Receiver);
-        OpenedDevice::select(receiver);
-        devicePath = Receiver;
-        QVERIFY(SettingsImage::bind(Receiver, receiver, ignoreEvent));
+        bindOpenedReceiver();
         SimulationControl::failNextRead();
         SettingsImage::requestFullRead();
         QTRY_VERIFY(SimulationControl::libraryIdle());
@@ -461,11 +467,7 @@ private slots:
     // asks for it.
     void plainWaitWithoutDataFillsFromTheCache()
     {
-        DeviceAllInfo receiver;
-        receiver.path = QString::fromLatin1(Receiver);
-        OpenedDevice::select(receiver);
-        devicePath = Receiver;
-        QVERIFY(SettingsImage::bind(Receiver, receiver, ignoreEvent));
+        bindOpenedReceiver();
         const FlashDataMap cached = stagedImage(21);
         WriteDeviceInfoFile(deviceCacheName, cached);
         const QByteArray imageBefore = bytesOf(flashDataMap);
