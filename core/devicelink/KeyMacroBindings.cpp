@@ -18,6 +18,27 @@
 
 using namespace KeyKinds;
 
+namespace
+{
+// The names FollowRenames keeps current; saves may nest, one in another's wait.
+QList<QString *> &followed()
+{
+    static QList<QString *> names;
+    return names;
+}
+} // namespace
+
+KeyMacroBindings::FollowRenames::FollowRenames(QString &name)
+    : m_name(name)
+{
+    followed().append(&m_name);
+}
+
+KeyMacroBindings::FollowRenames::~FollowRenames()
+{
+    followed().removeOne(&m_name);
+}
+
 MacroRecord KeyMacroBindings::LoadMacroRecord(const QString &name, bool &ok)
 {
     ok = false;
@@ -148,6 +169,9 @@ QList<int> KeyMacroBindings::rename(const QString &name, const QString &newName)
     // All keys in one write; a refusal leaves every key, and its row, on the old name.
     if (!SetFlashKeyRecords(changed, holding))
         return {};
+    for (QString *waiting : followed())
+        if (*waiting == name)
+            *waiting = newName;
     return keysBoundTo(changed, newName);
 }
 
@@ -156,9 +180,18 @@ void KeyMacroBindings::macroChanged(const QString &name, int index)
     const QList<int> keys = keysBoundTo(SettingsImage::snapshot(), name);
     if (index == 0) {
         // The editor finishes writing its file first; the keys were fixed before the wait.
-        waitProcessingEvents(1500);
+        // The wait runs the event loop, so the user may rename the macro or give a key
+        // another function meanwhile: the steps follow the macro's name, and go only to
+        // the keys that still hold it.
+        QString current = name;
+        {
+            const FollowRenames follow(current);
+            waitProcessingEvents(1500);
+        }
+        const QList<int> holding = keysBoundTo(SettingsImage::snapshot(), current);
         for (int key : keys)
-            emit PostMsg::Instance()->SigMacroDownLoadData(name, key);
+            if (holding.contains(key))
+                emit PostMsg::Instance()->SigMacroDownLoadData(current, key);
     } else if (index == 1) {
         const int repeat = repeatCount(name);
         for (int key : keys) {

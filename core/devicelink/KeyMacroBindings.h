@@ -38,6 +38,20 @@ public:
     // the file is written, index 1 its repeat count.
     static void macroChanged(const QString &name, int index);
 
+    // Keeps a macro's name current while the event loop runs, as it does in a save's
+    // wait: a rename of the keys' records renames it too.
+    class FollowRenames
+    {
+    public:
+        explicit FollowRenames(QString &name);
+        ~FollowRenames();
+        FollowRenames(const FollowRenames &) = delete;
+        FollowRenames &operator=(const FollowRenames &) = delete;
+
+    private:
+        QString &m_name;
+    };
+
     // What a key whose macro was deleted takes: its model's key-event default when the
     // default fits a form, else its factory function (rapid fire with the page's last
     // values), with its events cleared.

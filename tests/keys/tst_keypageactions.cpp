@@ -3,6 +3,9 @@
 // macro file to the checked key; a rename, a new repeat value, a save or a deletion in
 // the macro editor follows to every key showing that macro).
 #include "KeyPageActionsFixture.h"
+#include "core/devicelink/MacroTransfer.h"
+
+#include <QTimer>
 
 class TestKeyPageActions : public KeyPageActionsFixture
 {
@@ -397,6 +400,41 @@ private slots:
         QCOMPARE(int(after.keyFunction[0].p2), 5);
         QVERIFY(std::memcmp(&after.macro[3], &before.macro[3], sizeof(MacroRecord)) == 0);
         QCOMPARE(page->keyParam2(3), 3); // the mirrors follow with the next read
+    }
+
+    // The mouse changes profile while a saved macro waits to go to its keys: the keys
+    // of the profile it was saved for are not those of the profile the mouse has now.
+    void savedMacroStaysWithItsProfile()
+    {
+        bind(4, QStringLiteral("Jump"));
+        FlashDataMap other = stored();
+        const MacroRecord run = MacroFile::recordFromSteps(QStringLiteral("Run"),
+            MacroFile::load(QStringLiteral("Run"), MacroFolder::path())->steps);
+        other.keyFunction[4] = { 6, 4, 5 };
+        other.macro[4] = run;
+        QVERIFY(UsbServer_SetCurrentConfig(1));
+        QVERIFY(ProtocolDataUpdate(&other));
+        QVERIFY(UsbServer_SetCurrentConfig(0));
+
+        // What the macro page does with each key it is asked for.
+        QMetaObject::Connection sendSaved = connect(PostMsg::Instance(), &PostMsg::SigMacroDownLoadData, this,
+            [](const QString &name, int key) { MacroTransfer::SendSavedMacro(name, key); });
+        writeMacro(QStringLiteral("Jump"), QByteArray("3\r\n0x07 1 0\r\n10ms\r\n0x07 1 1\r\n"));
+        QTimer::singleShot(0, [other] {
+            // The mouse's profile button, and the read of the new profile.
+            QVERIFY(SettingsImage::switchProfile(1));
+            SettingsImage::requestFullRead();
+            QVERIFY(SettingsImage::takeFullImage(other).accepted);
+            emit PostMsg::Instance()->SigUpDataButtonUIC(other);
+        });
+        emit PostMsg::Instance()->SigUpDataMacro(QStringLiteral("Jump"), 0);
+        disconnect(sendSaved);
+
+        FlashDataMap second;
+        QVERIFY(SimulationControl::storedProfileImage(MouseId.toLatin1(), 1, &second));
+        QCOMPARE(int(second.keyFunction[4].kind), 6);
+        QVERIFY2(std::memcmp(&second.macro[4], &run, sizeof(MacroRecord)) == 0,
+            qPrintable(MacroFolder::nameFromField(second.macro[4].name, MacroRecord::MaxNameBytes)));
     }
 };
 

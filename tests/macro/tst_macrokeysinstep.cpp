@@ -13,6 +13,7 @@
 #include "core/macro/MacroFile.h"
 #include "core/platform/AppPaths.h"
 #include "core/platform/Clock.h"
+#include "core/platform/KeyboardHook.h"
 #include "core/platform/Screen.h"
 #include "core/settings/LanguageLoader.h"
 #include "core/settings/LanguageTables.h"
@@ -24,7 +25,11 @@
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QSignalSpy>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QRandomGenerator>
 #include <QSpinBox>
+#include <QTimer>
 #include <QToolButton>
 #include <cstring>
 
@@ -94,6 +99,48 @@ class TestMacroKeysInStep : public QObject
         }
     }
 
+
+    // Jump made (a left click) and bound to key 2 from the key page's list, which the
+    // window rebuilds on showing it.
+    void makeJumpOnKey2(const QStringList &files)
+    {
+        answerName("Jump");
+        QTest::mouseClick(child(macros, "NewHong"), Qt::LeftButton);
+        QVERIFY(chooseComboItem(child<QComboBox>(macros, "ChooseEvent"), 4));
+        save();
+        bindKey2("Jump");
+        checkInStep(files);
+    }
+
+    void bindKey2(const QString &name)
+    {
+        emit PostMsg::Instance()->SigAddMacroButton();
+        row(2)->setChecked(true);
+        QAbstractButton *entry = keyPageEntry(name);
+        QVERIFY2(entry, qPrintable(name));
+        entry->click();
+    }
+
+    // What a user may do while the key page waits before sending a saved macro's steps:
+    // the wait runs the event loop. `name` is the macro on show; renames give it `newName`.
+    void duringTheWait(const QString &action, const QString &name, const QString &newName)
+    {
+        QTimer::singleShot(0, macros, [=] {
+            if (action == "rename") {
+                answerName(newName);
+                macros->RenameMacro();
+            } else if (action == "rebind") {
+                bindKey2("Run");
+            } else if (action == "delete") {
+                clickMacro(*macros, name);
+                QTest::mouseClick(child(macros, "DeleteHong"), Qt::LeftButton);
+            } else if (action == "save again") {
+                QVERIFY(chooseComboItem(child<QComboBox>(macros, "ChooseEvent"), 6));
+                save();
+            }
+        });
+    }
+
 private slots:
     void initTestCase()
     {
@@ -133,6 +180,7 @@ private slots:
 
     void cleanup()
     {
+        KeyboardHook::setForegroundTest({});
         delete butler;
         delete macros;
         delete keys;
@@ -204,6 +252,95 @@ private slots:
         QCOMPARE(bytesOf(image.macro[2]), QByteArray(sizeof(MacroRecord), '\0'));
         QCOMPARE((QList<int> { image.keyFunction[2].kind, image.keyFunction[2].p1 }), QList<int>({ 1, 4 }));
         QCOMPARE(offline.count(), 2);
+    }
+
+    // The saved steps reach the keys that hold the macro when the wait ends, under the
+    // name it has then, and no other key.
+    void changeDuringTheSaveWait_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<QString>("onKey2");
+        QTest::newRow("nothing") << QString() << QStringList { "Jump.ini", "Run.ini" } << "Jump";
+        QTest::newRow("rename") << "rename" << QStringList { "Leap.ini", "Run.ini" } << "Leap";
+        QTest::newRow("rebind") << "rebind" << QStringList { "Jump.ini", "Run.ini" } << "Run";
+        QTest::newRow("delete") << "delete" << QStringList { "Run.ini" } << QString();
+        QTest::newRow("save again") << "save again" << QStringList { "Jump.ini", "Run.ini" } << "Jump";
+    }
+
+    void changeDuringTheSaveWait()
+    {
+        QFETCH(QString, action);
+        QFETCH(QStringList, files);
+        QFETCH(QString, onKey2);
+        writeMacro("Run", "5\r\n0x05 1 0\r\n");
+        macros->listWidgetHong->addItem("Run");
+        makeJumpOnKey2({ "Jump.ini", "Run.ini" });
+        clickMacro(*macros, "Jump");
+        QVERIFY(chooseComboItem(child<QComboBox>(macros, "ChooseEvent"), 5));
+        duringTheWait(action, "Jump", "Leap");
+        save();
+        checkInStep(files);
+        QCOMPARE(MacroFolder::nameFromField(mouse.stored().macro[2].name, MacroRecord::MaxNameBytes), onKey2);
+        if (!onKey2.isEmpty() && onKey2 != "Run")
+            QVERIFY(mouse.stored().macro[2].eventCount > 2);
+    }
+
+    // Saves with every one of those changes in their wait, in a random order, the macro
+    // made and bound again whenever a change took it away: after each save the folder,
+    // the key rows and the mouse agree.
+    void mixedChangesDuringSaveWaits()
+    {
+        const quint32 seed = QRandomGenerator::global()->generate();
+        QRandomGenerator random(seed);
+        qInfo("seed %u", seed);
+        writeMacro("Run", "5\r\n0x05 1 0\r\n");
+        macros->listWidgetHong->addItem("Run");
+        const QStringList actions { QString(), "rename", "rebind", "delete", "save again" };
+        QString name = "Jump";
+        QElapsedTimer elapsed;
+        elapsed.start();
+        for (int round = 0; round < 16 && !QTest::currentTestFailed(); ++round) {
+            if (!QFileInfo::exists(MacroFolder::filePath(name))) {
+                answerName(name);
+                QTest::mouseClick(child(macros, "NewHong"), Qt::LeftButton);
+                QVERIFY(chooseComboItem(child<QComboBox>(macros, "ChooseEvent"), 4));
+                save();
+            }
+            if (MacroFolder::nameFromField(mouse.stored().macro[2].name, MacroRecord::MaxNameBytes) != name)
+                bindKey2(name);
+            clickMacro(*macros, name);
+            QVERIFY(chooseComboItem(child<QComboBox>(macros, "ChooseEvent"), 4 + int(random.bounded(3))));
+            macros->NumberEdit->setValue(1 + int(random.bounded(9)));
+            const QString action = actions.at(int(random.bounded(actions.size())));
+            const QString newName = name == "Jump" ? "Leap" : "Jump";
+            qInfo("round %d: %s during the wait", round, qPrintable(action.isEmpty() ? "nothing" : action));
+            duringTheWait(action, name, newName);
+            save();
+            if (action == "rename")
+                name = newName;
+            checkInStep(folderEntries());
+        }
+        QVERIFY2(elapsed.elapsed() < 30000, "sixteen saves took over 30 s");
+    }
+
+    // A read of the mouse (a wake-up, a profile change on the mouse) re-announces the
+    // macro a key holds while the user records that macro: the recorded steps stay.
+    void readDuringRecordingKeepsTheSteps()
+    {
+        makeJumpOnKey2({ "Jump.ini" });
+        clickMacro(*macros, "Jump");
+        KeyboardHook::setForegroundTest([] { return true; });
+        QTest::mouseClick(child(macros, "StartRecord"), Qt::LeftButton);
+        QTest::keyPress(macros->windowHandle(), Qt::Key_B);
+        Clock::advance(100);
+        QTest::keyRelease(macros->windowHandle(), Qt::Key_B);
+        const QStringList recorded { "B", "100ms", "B^" };
+        QCOMPARE(itemTexts(macros->listWidgetKey), recorded);
+        QVERIFY(deliverKeyPageImage(mouse.stored()));
+        QCOMPARE(itemTexts(macros->listWidgetKey), recorded);
+        QTest::mouseClick(child(macros, "StopRecord"), Qt::LeftButton);
+        QCOMPARE(itemTexts(macros->listWidgetKey), recorded);
     }
 };
 

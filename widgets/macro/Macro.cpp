@@ -2,6 +2,7 @@
 #include "ui_Macro.h"
 
 #include "core/codecs/MacroKeyNames.h"
+#include "core/devicelink/KeyMacroBindings.h"
 #include "core/devicelink/MacroTransfer.h"
 #include "core/devicelink/SettingsImage.h"
 #include "core/hub/Globals.h"
@@ -454,7 +455,7 @@ void Macro::on_Save_clicked()
     SetSaveActive(false);
     if (!listWidgetHong->currentItem())
         return;
-    const QString name = currentMacroName();
+    QString name = currentMacroName();
     const MacroSteps steps = StepsFromList();
     if (!SaveMacroFile(QString::number(CurrentRepeatMode()), steps)) {
         // The old file stays; the edits stay marked for the next save.
@@ -471,6 +472,9 @@ void Macro::on_Save_clicked()
         placePageDialog(&notice, NoticeDx, NoticeDy);
         runModal(&notice);
     }
+    // The keys wait before taking the steps, and the user may rename the macro meanwhile:
+    // its repeat count follows the new name.
+    const KeyMacroBindings::FollowRenames follow(name);
     if (stepsChanged) {
         stepsChanged = false;
         emit PostMsg::Instance()->SigUpDataMacro(name, 0);
@@ -642,14 +646,16 @@ void Macro::SlotButtonToMacro(FlashDataMap DataMap, int KeyNumer)
     if (KeyNumer < 0 || KeyNumer >= FlashDataMap::KeyCount)
         return;
     // The key page has given a macro without a file its file; this page lists it, and
-    // shows it again when it is on screen without unsaved edits.
+    // shows it again when it is on screen without unsaved edits. A recording, running or
+    // stopped at its step limit, is such an edit while Save stays off.
     const QString name = MacroTransfer::FileNameOfRecord(DataMap.macro[KeyNumer]);
     if (!name.isEmpty()) {
         if (listWidgetHong->findItems(name, Qt::MatchExactly).isEmpty()) {
             const int current = listWidgetHong->currentRow();
             listWidgetHong->insertItem(current < 0 ? listWidgetHong->count() : current + 1, name);
         }
-        if (currentMacroName() == name && !ui->Save->isEnabled()) {
+        const bool recordingShown = !ui->StopRecord->isHidden();
+        if (currentMacroName() == name && !ui->Save->isEnabled() && !recordingShown) {
             const QSignalBlocker blockGroup(repeatGroup);
             const QSignalBlocker blockCount(NumberEdit);
             LoadMacroFile();
