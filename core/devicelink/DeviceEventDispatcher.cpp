@@ -73,7 +73,9 @@ void onFullImage(const uint8_t *payload)
     PostMsg *hub = PostMsg::Instance();
     OpenedDevice::setCacheNameRead(DeviceInfoFile::CacheName(device));
 
-    UsbServer_ReadDPILed();
+    // Asked through the image's owner like every other part of it, so that an answer
+    // sent before a write of the indicator is not taken over the write.
+    SettingsImage::askDeviceState(SettingsImage::DeviceState::DpiIndicator);
     SettingsImage::askDeviceState();
 
     emit hub->SigIsUsb(device.wired, true);

@@ -353,6 +353,35 @@ private slots:
         QVERIFY(SetFlashDebounce(11));
         QCOMPARE(int(stored(firstPath).debounceMs), 11);
     }
+
+    // The indicator's state asked after a full image answers after a write of the
+    // indicator: the answer holds what the mouse had before the write, and neither the
+    // image nor the mouse may go back to it.
+    void indicatorAnswerAfterAFullImageKeepsTheWrite()
+    {
+        FlashDataMap image = storableImage(6);
+        image.dpiLedOn = 1;
+        image.dpiLedMode = 1;
+        image.dpiLedBrightness = 16;
+        startFrom(image);
+
+        SimulationControl::setAnswerDelay(800);
+        deviceDataReady = false;
+        SettingsImage::requestFullRead();
+        QTRY_VERIFY_WITH_TIMEOUT(deviceDataReady, 5000);
+        QVERIFY(SetFlashDPILedMode(2));
+        QVERIFY(SetFlashDPILedBright(255));
+        // Every answer asked so far is due within two delays.
+        QTest::qWait(2000);
+        SimulationControl::setAnswerDelay(0);
+        settle();
+
+        // The next write of anything else sends the image whole.
+        QVERIFY(SetFlashDebounce(3));
+        QCOMPARE(int(stored(firstPath).dpiLedMode), 2);
+        QCOMPARE(int(stored(firstPath).dpiLedBrightness), 255);
+        QCOMPARE(bytesOf(SettingsImage::snapshot()), bytesOf(stored(firstPath)));
+    }
 };
 
 QTEST_MAIN(TestSettingsImage)
