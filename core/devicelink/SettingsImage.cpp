@@ -562,6 +562,13 @@ bool SettingsImage::holdsOtherProfile()
     return state().otherProfile;
 }
 
+bool SettingsImage::holdsOpenedDevice()
+{
+    State &s = state();
+    std::lock_guard<std::mutex> guard(s.lock);
+    return boundIsOpened(s) && (!s.bound || (s.owned && s.ownerBinding == s.binding));
+}
+
 SettingsImage::CallbackScope::CallbackScope()
 {
     State &s = state();

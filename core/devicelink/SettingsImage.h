@@ -134,6 +134,9 @@ public:
     // one the image was read from makes the image stale until the next full read.
     static void noteProfile(int profile);
     static bool holdsOtherProfile();
+    // The image is the opened device's, read since it was bound (of any profile): what
+    // an export may write as that device's settings.
+    static bool holdsOpenedDevice();
 
     // A read unanswered this long is lost. Time the application held the library's
     // thread in a callback does not count: the answer could not be delivered then.

@@ -97,6 +97,13 @@ bool KeySettingsTransfer::ExportConfigFile(const QString &fileName, const FlashD
 
 void KeySettingsTransfer::exportSettings()
 {
+    // Until the opened mouse has been read the image is another device's: the pages show
+    // its cache or factory values, and the user hears that the mouse is away, as for an
+    // import.
+    if (!SettingsImage::holdsOpenedDevice()) {
+        emit PostMsg::Instance()->SigMouseOffLineo(0);
+        return;
+    }
     QString fileName = chooseSaveFileName(
         page, QStringLiteral("FileSave"), QDir::homePath(), QStringLiteral("File(*.bin)"));
     if (fileName.isEmpty())
