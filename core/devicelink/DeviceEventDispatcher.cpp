@@ -26,6 +26,15 @@ const int LongRangePayloadSize = 10;
 const uint8_t LongRangeUnanswered = 0x73;
 const qint64 RereadThrottleMs = 3000;
 
+// Shows the receiver's long-range mode as it answers it; nothing without an answer.
+void showLongRange(const QByteArray &path)
+{
+    uint8_t probe = LongRangeUnanswered;
+    UsbFinderC_GetLongRangeMode(path.constData(), &probe);
+    if (probe != LongRangeUnanswered)
+        emit PostMsg::Instance()->SigLongRangeMode(probe != 0);
+}
+
 uint8_t headerByte(const uint8_t *header, int headerLength, int index)
 {
     return header && index < headerLength ? header[index] : 0;
@@ -92,11 +101,8 @@ void onFullImage(const uint8_t *payload)
             if (optionSet)
                 emit hub->SigRGBValue(&dongleRGB);
         }
-        uint8_t probe = LongRangeUnanswered;
-        UsbFinderC_GetLongRangeMode(path.constData(), &probe);
         // Both states: the box must not keep what the previously opened device had.
-        if (probe != LongRangeUnanswered)
-            emit hub->SigLongRangeMode(probe != 0);
+        showLongRange(path);
     }
     resetReadPending = false;
 
@@ -193,8 +199,11 @@ void onSettingsCleared()
 
     if (statusLedDefault > 0 && !device.wired && reset.opened) {
         const bool optionSet = ReceiverRecord::exchange([&](DongleRGB &record) {
+            // A refused write leaves the record as the receiver still holds it.
+            const uint8_t held = record.bytes[0];
             record.bytes[0] = uint8_t(statusLedDefault);
-            UsbFinderC_Set4KDongleRGB(path.constData(), &record);
+            if (!UsbFinderC_Set4KDongleRGB(path.constData(), &record))
+                record.bytes[0] = held;
             return record.bytes[0] != 0;
         });
         if (optionSet)
@@ -208,9 +217,14 @@ void onSettingsCleared()
         }
     }
     if (longRangeDefault == 0 || longRangeDefault == 1) {
-        UsbFinderC_SetLongRangeMode(path.constData(), longRangeDefault == 1);
-        if (reset.opened)
-            emit hub->SigLongRangeMode(longRangeDefault == 1);
+        const bool taken = UsbFinderC_SetLongRangeMode(path.constData(), longRangeDefault == 1);
+        if (reset.opened) {
+            // A refusal shows what the receiver still holds.
+            if (taken)
+                emit hub->SigLongRangeMode(longRangeDefault == 1);
+            else
+                showLongRange(path);
+        }
     }
 }
 

@@ -1,3 +1,5 @@
+#include "core/devicelink/ReceiverRecord.h"
+#include "core/devicelink/SettingsImage.h"
 #include "core/devicelink/Worker.h"
 #include "core/firmware/FirmwareImageSearch.h"
 #include "core/hub/Globals.h"
@@ -8,20 +10,25 @@
 #include "core/settings/MacroIni.h"
 #include "hidusb/HIDUsb.h"
 #include "hidusb/SimulationControl.h"
+#include "widgets/platform/DialogSeam.h"
 #include "widgets/shell/DialogChange.h"
 #include "widgets/shell/DialogMain.h"
 #include "widgets/shell/mytoolButtonEnter.h"
 
+#include "DeviceTableCopy.h"
 #include "FirmwareFiles.h"
 #include "ModalButler.h"
 #include "OneTile.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cstring>
 
 namespace
 {
@@ -268,6 +275,95 @@ private slots:
         QCOMPARE(int(stored.kfps20), firstOn ? 0 : 1);
         QCOMPARE(kfps()->isChecked(), !firstOn);
         QCOMPARE(butler->seen, QStringList { "UpDataParam" });
+    }
+
+    // Another model's mouse, away from its receiver, opened after the first one was
+    // read: its pages show what it last held, and its export must not write the first
+    // mouse's settings under its own sensor.
+    void exportOfAMouseNotReadYet()
+    {
+        openFirstTile();
+        if (QTest::currentTestFailed())
+            return;
+        FlashDataMap first;
+        QVERIFY(SimulationControl::storedImage(Receiver, &first));
+        QTRY_VERIFY(std::memcmp(SettingsImage::snapshot().bytes(), first.bytes(), FlashDataMapSize) == 0);
+
+        const QByteArray other("sim:receiver2:3");
+        QTest::mouseClick(top->findChild<QAbstractButton *>("UpArrow"), Qt::LeftButton);
+        QVERIFY(SimulationControl::setOnline(other, false));
+        QVERIFY(SimulationControl::unplug(Receiver));
+        QVERIFY(SimulationControl::plug(other));
+        QTRY_VERIFY(tileButtons.size() == 1 && selectionDeviceList.value(0).path == QString::fromLatin1(other));
+        butler->clear();
+        QTest::mouseClick(tileButtons[0], Qt::LeftButton);
+        QTRY_COMPARE(mainPageActive, 1);
+        QTRY_VERIFY(workerThread->isFinished());
+        QTRY_VERIFY(!QApplication::activeModalWidget());
+        QCOMPARE(currentDevice.path, QString::fromLatin1(other));
+
+        butler->clear();
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("settings.bin"));
+        answerNextFileDialog(path);
+        top->findChild<QAbstractButton *>("OutputData")->click();
+        QTRY_COMPARE(butler->seen, QStringList({ "MouseOffLine" }));
+        QVERIFY(!QFileInfo::exists(path));
+        // The file dialog was not asked either.
+        QCOMPARE(chooseSaveFileName(nullptr, {}, {}, {}), path);
+    }
+
+    // A factory reset whose first receiver write the receiver refuses: the status LED
+    // option when the model has one, else the long-range default. The page and the
+    // receiver record go on showing what the receiver holds.
+    void resetWithARefusedReceiverWrite_data()
+    {
+        QTest::addColumn<bool>("statusLed");
+        QTest::newRow("status LED refused") << true;
+        QTest::newRow("long range refused, no status LED") << false;
+    }
+
+    void resetWithARefusedReceiverWrite()
+    {
+        QFETCH(bool, statusLed);
+        QString table = DeviceTableCopy::shippedText();
+        QVERIFY(table.contains(QStringLiteral("Adveanced=1, 2")));
+        if (!statusLed)
+            table.replace(QStringLiteral("Adveanced=1, 2"), QStringLiteral("Adveanced=1, -1"));
+        DeviceTableCopy copy(table);
+        QVERIFY(copy.installed());
+        QVERIFY(UsbFinderC_SetLongRangeMode(Receiver.constData(), false));
+        DongleRGB record {};
+        QVERIFY(UsbFinderC_Get4KDongleRGBValue(Receiver.constData(), &record));
+        record.bytes[0] = 3; // not the model's default
+        QVERIFY(UsbFinderC_Set4KDongleRGB(Receiver.constData(), &record));
+        openFirstTile();
+        if (QTest::currentTestFailed())
+            return;
+        auto *box = top->findChild<QWidget *>("FrameLongMode")->findChild<QAbstractButton *>("checkBox");
+        QTRY_VERIFY(!box->isChecked());
+        QTRY_COMPARE(int(ReceiverRecord::snapshot().bytes[0]), 3);
+
+        butler->clear();
+        butler->answerWaitNoticeOncePagesFilled();
+        butler->setAnswer("ContainReset",
+            [](QWidget *w) { QTest::mouseClick(w->findChild<QAbstractButton *>("OK"), Qt::LeftButton); });
+        QTest::mouseClick(top->findChild<QAbstractButton *>("FormSetting"), Qt::LeftButton);
+        SimulationControl::failNextReceiverWrite();
+        QTest::mouseClick(
+            top->findChild<QWidget *>("FrameSetting")->findChild<QAbstractButton *>("Reset"), Qt::LeftButton);
+        QTRY_VERIFY(!QApplication::activeModalWidget());
+        QTRY_VERIFY(SimulationControl::libraryIdle());
+        QCoreApplication::processEvents();
+
+        uint8_t longRange = 0xFF;
+        QVERIFY(UsbFinderC_GetLongRangeMode(Receiver.constData(), &longRange));
+        QVERIFY(UsbFinderC_Get4KDongleRGBValue(Receiver.constData(), &record));
+        QCOMPARE(int(record.bytes[0]), 3);
+        QCOMPARE(int(ReceiverRecord::snapshot().bytes[0]), int(record.bytes[0]));
+        QCOMPARE(box->isChecked(), longRange != 0);
+        if (!statusLed)
+            QCOMPARE(int(longRange), 0);
     }
 };
 
