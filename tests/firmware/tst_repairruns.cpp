@@ -174,19 +174,29 @@ private slots:
     }
 
     // The top window's automatic start flashes the receiver under a receiver record; its
-    // success leaves the record it found: none, or a failed mouse's, which is not its own.
+    // success clears only the record it writes itself ("211,4,23,4" here) and leaves any
+    // other it found.
     void automaticStartLeavesTheRecordItFound_data()
     {
         QTest::addColumn<QString>("record");
-        QTest::newRow("no record") << "";
-        QTest::newRow("a failed mouse's record") << "210,4,23,4";
+        QTest::addColumn<bool>("cleared");
+        QTest::newRow("no record") << "" << true;
+        QTest::newRow("a failed mouse's record") << "210,4,23,4" << false;
+        // A class-2 receiver of the same model broke earlier and still waits in boot mode.
+        QTest::newRow("another receiver's record") << "211,2,23,4" << false;
+        QTest::newRow("another model's receiver record") << "211,4,23,7" << false;
+        QTest::newRow("its own record") << "211,4,23,4" << true;
+        QTest::newRow("its own record, the CID as \"023\"") << "211,4,023,4" << true;
     }
     void automaticStartLeavesTheRecordItFound()
     {
         QFETCH(QString, record);
+        QFETCH(bool, cleared);
         openFirmwareRecord(record);
         SimulationControl::addMouse("m", 1, false);
         SimulationControl::addDevice(Kind::Receiver, "m", 4, 1);
+        if (record.startsWith("211,2"))
+            SimulationControl::addDevice(Kind::Boot, QString(), 2, 1, 211);
         repairImageList = { makeFirmwareImage(211, 23, 4, drive1("D4M").toLatin1(), 0x0110) };
         DeviceAllInfo receiver = listed("R4/4");
         receiver.mode = 1; // class 4
@@ -198,7 +208,7 @@ private slots:
         QCOMPARE(records.size(), 11);
         records.removeDuplicates();
         QCOMPARE(records, QStringList { "211,4,23,4" });
-        QCOMPARE(FirmwareRegistry::ReadUpdateFailInfo(), record);
+        QCOMPARE(FirmwareRegistry::ReadUpdateFailInfo(), cleared ? QString() : record);
     }
 
     // A run that flashes nothing new never reports success, keeps the record and the

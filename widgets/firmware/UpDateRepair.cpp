@@ -533,9 +533,18 @@ void UpDateRepair::StartUpgrade(const DeviceAllInfo &device)
     repairMid = ConfigTable::mid(device.driveIndex);
     repairPlan = 1;
     repairStage = 0;
-    // Only a receiver record is this run's to clear; a failed mouse keeps its repair.
-    const QString record = FirmwareRegistry::ReadUpdateFailInfo();
-    repairLastStage = record.isEmpty() || record.startsWith(QLatin1String("211,")) ? 0 : -1;
+    // Only the record this run writes is its own to clear; a failed mouse or a receiver of
+    // another class waiting in boot mode keeps its repair.
+    const QStringList record
+        = FirmwareRegistry::ReadUpdateFailInfo().split(QLatin1Char(','), Qt::KeepEmptyParts);
+    const QList<int> own { FirmwareImage::ReceiverType, repairReceiverClass, repairCid, repairMid };
+    bool ownRecord = record.size() == 1 && record.first().isEmpty();
+    if (record.size() == own.size()) {
+        ownRecord = true;
+        for (int i = 0; i < own.size(); ++i)
+            ownRecord = ownRecord && record.at(i).toInt() == own.at(i);
+    }
+    repairLastStage = ownRecord ? 0 : -1;
     imageReady = true;
     StartRepairRun();
 }
