@@ -211,6 +211,40 @@ private slots:
         QCOMPARE(FirmwareRegistry::ReadUpdateFailInfo(), cleared ? QString() : record);
     }
 
+    // The top window's automatic start upgrades the one listed receiver; a receiver of the
+    // same model waiting in boot mode must not take its image while the run reports success.
+    void automaticStartFlashesTheListedReceiver()
+    {
+        openFirmwareRecord("211,4,23,4");
+        SimulationControl::addMouse("m", 1, false);
+        const QByteArray listedPath = SimulationControl::addDevice(Kind::Receiver, "m", 4, 1);
+        const QByteArray bootPath = SimulationControl::addDevice(Kind::Boot, QString(), 4, 1, 211);
+        repairImageList = { makeFirmwareImage(211, 23, 4, drive1("D4M").toLatin1(), 0x0110) };
+        DeviceAllInfo receiver = listed("R4/4@" + QString::fromLatin1(listedPath));
+        receiver.mode = 1; // class 4
+        SimulationControl::resetCallCounts();
+        dialog->StartUpgrade(receiver);
+        QTRY_VERIFY2_WITH_TIMEOUT(!repairRunning, qPrintable(hub.join(" | ")), 10000);
+        const bool bootReceiverFlashed = !SimulationControl::devicePaths().contains(bootPath);
+        const bool reportedSuccess = hub.contains("SigAutoRepair(0)");
+        QVERIFY2(!(bootReceiverFlashed && reportedSuccess),
+            "the boot-mode receiver took the listed receiver's image and the run reported success");
+        // Nothing is flashed: the dialog says a second device is there, as the repair check
+        // does, and everything stays as it was.
+        QCOMPARE(SimulationControl::callCount("UsbUpgrade_Start"), 0);
+        QVERIFY(!bootReceiverFlashed);
+        QVERIFY(hub.filter("SigAutoRepair").isEmpty());
+        QCOMPARE(message(), homeText("SameDevice"));
+        QVERIFY(upgradeIdle);
+        QCOMPARE(FirmwareRegistry::ReadUpdateFailInfo(), QString("211,4,23,4"));
+        // The top window shows the dialog after the start; its OK closes it.
+        dialog->show();
+        QVERIFY(button("NewHong_2")->isVisible() && button("NewHong_2")->isEnabled());
+        QCOMPARE(button("NewHong_2")->text(), languageText(LanguageTables::common, QStringLiteral("OK")));
+        QTest::mouseClick(button("NewHong_2"), Qt::LeftButton);
+        QVERIFY(!dialog->isVisible());
+    }
+
     // A run that flashes nothing new never reports success, keeps the record and the
     // repair button, and lets hot-plug run again.
     void runsThatEndWithoutSuccess_data()

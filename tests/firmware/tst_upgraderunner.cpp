@@ -338,30 +338,42 @@ private slots:
         QCOMPARE(records.last(), QString("100 210,4,23,4"));
     }
 
-    // Only one device may take a run's image: two found, nothing is flashed.
+    // Only one device may take a run's image: two found, nothing is flashed. A device of
+    // the image's model waiting in boot mode counts too, even beside the one device listed:
+    // the library would flash it first.
     void twoDevicesDoNotFlash_data()
     {
         QTest::addColumn<bool>("mouse");
         QTest::addColumn<QStringList>("listedDevices");
-        QTest::addColumn<int>("bootReceivers");
-        QTest::newRow("mouse run, two mice on the cable") << true << QStringList { "W4", "W4" } << 0;
-        QTest::newRow("receiver run, two in boot mode") << false << QStringList { "W4" } << 2;
+        QTest::addColumn<int>("runClass");
+        QTest::addColumn<int>("bootDevices");
+        QTest::addColumn<int>("bootClass");
+        QTest::newRow("mouse run, two mice on the cable")
+            << true << QStringList { "W4", "W4" } << 4 << 0 << 0;
+        QTest::newRow("mouse run, one on the cable, one in boot mode")
+            << true << QStringList { "W4" } << 4 << 1 << 0;
+        QTest::newRow("receiver run, two in boot mode") << false << QStringList { "W4" } << 4 << 2 << 4;
         QTest::newRow("receiver run, one in boot mode, one listed")
-            << false << QStringList { "W4", "R4/1" } << 1;
+            << false << QStringList { "W4", "R4/1" } << 4 << 1 << 4;
+        // A receiver without a class of its own takes the class-1 image.
+        QTest::newRow("receiver run without a class, one listed, one in boot mode")
+            << false << QStringList { "R4/1" } << 0 << 1 << 1;
     }
     void twoDevicesDoNotFlash()
     {
         QFETCH(bool, mouse);
         QFETCH(QStringList, listedDevices);
-        QFETCH(int, bootReceivers);
-        writeImages({ "M", "R4" });
-        for (int i = 0; i < bootReceivers; ++i)
-            SimulationControl::addDevice(Kind::Boot, QString(), 4, 1, 211);
+        QFETCH(int, runClass);
+        QFETCH(int, bootDevices);
+        QFETCH(int, bootClass);
+        writeImages({ "M", "R4", "R1" });
+        for (int i = 0; i < bootDevices; ++i)
+            SimulationControl::addDevice(Kind::Boot, QString(), bootClass, 1, mouse ? 210 : 211);
         for (const QString &d : listedDevices)
             workerDeviceList << listed(d);
         currentDevice = workerDeviceList.first();
         currentDevice.driveIndex = 0;
-        ::receiverClass = 4;
+        ::receiverClass = runClass;
         setLabels("v1.00", "v1.00");
         SimulationControl::resetCallCounts();
         if (mouse) {

@@ -72,6 +72,22 @@ bool startFirstImage()
         repairReceiverClass, repairCid, repairMid, RepairUpgradeCallback);
 }
 
+// The boot-mode devices that would take the image: the library flashes one of them before
+// any device in normal mode.
+int bootDevicesFor(const QByteArray &image)
+{
+    int count = 5;
+    UsbUpgradeC_FindBootDevices(reinterpret_cast<const uint8_t *>(image.constData()), image.size(), &count);
+    return count;
+}
+
+// The automatic start flashes the receiver image its caller's search kept, nothing else.
+bool receiverImageKept()
+{
+    return !repairImageList.isEmpty()
+        && FirmwareImage::FromBytes(repairImageList.first()).deviceType() == FirmwareImage::ReceiverType;
+}
+
 } // namespace
 
 void RepairUpgradeCallback(const uint8_t *message)
@@ -510,10 +526,7 @@ bool UpDateRepair::CheckFailedUpgrade()
     if (!imageReady || repairImageList.isEmpty())
         return Refuse(errorFileText);
 
-    const QByteArray &image = repairImageList.first();
-    int count = 5;
-    UsbUpgradeC_FindBootDevices(reinterpret_cast<const uint8_t *>(image.constData()), image.size(), &count);
-    const int total = count + receivers;
+    const int total = bootDevicesFor(repairImageList.first()) + receivers;
     if (total == 1)
         return true;
     SetMessage(total == 0 ? notDeviceText : sameDeviceText);
@@ -553,6 +566,13 @@ void UpDateRepair::StartRepairRun()
 {
     if (!imageReady)
         return;
+    // The automatic start upgrades the listed receiver in normal mode; with a device of its
+    // model waiting in boot mode the library would flash that one instead, so nothing starts.
+    if (automaticStart && receiverImageKept() && bootDevicesFor(repairImageList.first()) > 0) {
+        SetMessage(sameDeviceText);
+        ShowIdleState();
+        return;
+    }
     repairRunning = true;
     ShowRunningState();
     upgradeIdle = false;
@@ -560,9 +580,7 @@ void UpDateRepair::StartRepairRun()
 
     if (automaticStart) {
         // The caller's own search kept the image of the receiver's model and version.
-        const bool receiverImage = !repairImageList.isEmpty()
-            && FirmwareImage::FromBytes(repairImageList.first()).deviceType() == FirmwareImage::ReceiverType;
-        if (!receiverImage) {
+        if (!receiverImageKept()) {
             endRunFailed();
             return;
         }

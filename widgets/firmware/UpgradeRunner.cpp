@@ -248,28 +248,32 @@ void UpgradeRunner::RunUpgradeStep(int step, int type, const QString &runningVer
                 devices += info.wired ? 1 : 0;
             devices += s.mouseRepair;
         }
-        if (devices != 1) {
+        // Not one device for the image: nothing starts, the mark or the notice says why.
+        auto refuse = [&](int candidates) {
             state = UpgradeNotStarted;
             ShowResult(receiver);
             if (!s.showWarningDialog) {
                 view.setWarningMarkShown(receiver, true);
-                (receiver ? s.receiverWarningCode : s.mouseWarningCode) = devices == 0 ? 1 : 2;
+                (receiver ? s.receiverWarningCode : s.mouseWarningCode) = candidates == 0 ? 1 : 2;
             } else {
                 view.showWarningNotice(
-                    devices == 0 ? (receiver ? s.noDeviceText : wiredModeText) : s.sameDeviceText);
+                    candidates == 0 ? (receiver ? s.noDeviceText : wiredModeText) : s.sameDeviceText);
                 s.showWarningDialog = false;
             }
             s.upgradeStep = 4;
+        };
+        if (devices != 1) {
+            refuse(devices);
             return;
         }
         bool found = false;
+        int bootClass = 0;
         if (!receiver) {
             found = findUpgradeImage(FirmwareImage::MouseType, runningVersion,
                 ConfigTable::mouseModel(driveIndex), configCid, mid);
         } else {
             const QList<QPair<int *, int>> boots { { &s.bootCountDM, 1 }, { &s.bootCountD2M, 2 },
                 { &s.bootCountD4M, 4 }, { &s.bootCountD8M, 8 } };
-            int bootClass = 0;
             for (const auto &b : boots) {
                 if (*b.first == 1) {
                     bootClass = b.second;
@@ -302,6 +306,19 @@ void UpgradeRunner::RunUpgradeStep(int step, int type, const QString &runningVer
             noImage = true;
             s.upgradeStep = 4;
             return;
+        }
+        // A device of the image's model waiting in boot mode takes the image before the
+        // chosen one in normal mode, and the run would end as a success for the wrong device.
+        const bool bootTarget = receiver ? bootClass != 0 : s.mouseRepair == 1;
+        if (!bootTarget && !upgradeImageList.isEmpty()) {
+            const QByteArray image = upgradeImageList.first();
+            int boot = 0;
+            UsbUpgradeC_FindBootDevices(
+                reinterpret_cast<const uint8_t *>(image.constData()), image.size(), &boot);
+            if (boot > 0) {
+                refuse(devices + boot);
+                return;
+            }
         }
         if (!StartFlash(type)) {
             // Nothing was flashed: the run fails, the record stays as it was.
