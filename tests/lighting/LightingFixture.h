@@ -4,6 +4,7 @@
 // patterned image, image comparison that names the first differing byte, and choosing
 // a box entry the way a user does.
 #include "ImageFixtures.h"
+#include "core/devicelink/SettingsImage.h"
 #include "core/hub/Globals.h"
 #include "core/settings/LanguageLoader.h"
 #include "hidusb/HIDUsb.h"
@@ -14,6 +15,8 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSlider>
+#include <QSpinBox>
 #include <QtTest>
 #include <cstring>
 #include <functional>
@@ -76,6 +79,45 @@ inline void startRun(const QByteArray &path)
     SimulationControl::takeImagesTaken();
     SimulationControl::resetCallCounts();
     uiInputEnabled = true;
+}
+
+// The ways a level slider's drag ends without the mouse taking the level, as rows of a
+// test table: the device leaves during the drag or before the release, the send fails,
+// the image is of a profile the mouse has left (refused, without a notice, until the
+// next read), or input is off (nothing is written).
+inline void addUnwrittenDragRows(const QStringList &sliders)
+{
+    QTest::addColumn<QString>("sliderName");
+    QTest::addColumn<QString>("why");
+    for (const QString &slider : sliders)
+        for (const char *why :
+            { "offline mid-drag", "offline at release", "failed send", "other profile", "input off" })
+            QTest::newRow(qPrintable(slider + QStringLiteral(", ") + QLatin1String(why)))
+                << slider << QString(why);
+}
+
+// A drag of the slider from its level two steps on, the first step online, with the
+// row's refusal at its moment; the number follows the first step.
+inline void dragTwoStepsUnwritten(QSlider *slider, QSpinBox *number, const QString &why)
+{
+    const int from = slider->value();
+    slider->setSliderDown(true);
+    slider->setSliderPosition(from + 1);
+    QCOMPARE(number->value(), from + 1);
+    if (why == QLatin1String("offline mid-drag"))
+        SimulationControl::setOnline(MouseId, false);
+    slider->setSliderPosition(from + 2);
+    if (why == QLatin1String("offline at release"))
+        SimulationControl::setOnline(MouseId, false);
+    else if (why == QLatin1String("failed send"))
+        SimulationControl::failNextSend();
+    else if (why == QLatin1String("input off"))
+        uiInputEnabled = false;
+    else if (why == QLatin1String("other profile")) {
+        SettingsImage::noteProfile(0);
+        SettingsImage::noteProfile(1);
+    }
+    slider->setSliderDown(false);
 }
 
 inline FlashDataMap storedImage()

@@ -495,6 +495,31 @@ private slots:
         }
     }
 
+    // A drag that ends without the mouse taking its level: the number, which followed
+    // the handle, goes back to the level the mouse kept, and so does the slider, unless
+    // input is off. A level taken before is the one kept.
+    void unwrittenDrag_data() { addUnwrittenDragRows({ "horizontalLight", "horizontalSpeed" }); }
+    void unwrittenDrag()
+    {
+        QFETCH(QString, sliderName);
+        QFETCH(QString, why);
+        fill(1, { 1, 2, 3 }, false, 2, 2);
+        QSlider *moved = child<QSlider>(sliderName);
+        QSpinBox *shown
+            = child<QSpinBox>(sliderName == "horizontalLight" ? "LightSpinBox_2" : "SpeedSpinBox_2");
+        dragTo(moved, 4);
+        const FlashDataMap taken = storedImage();
+        QCOMPARE(shown->value(), 4);
+
+        dragTwoStepsUnwritten(moved, shown, why);
+
+        COMPARE_STORED(taken);
+        QCOMPARE(shown->value(), 4);
+        const bool inputOff = why == "input off";
+        QCOMPARE(moved->value(), inputOff ? 6 : 4);
+        QCOMPARE(moved->isEnabled(), inputOff);
+    }
+
     void movingOffSwitch_data()
     {
         QTest::addColumn<bool>("online");

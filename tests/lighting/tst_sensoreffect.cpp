@@ -219,6 +219,31 @@ private slots:
         QCOMPARE(number("LightSpinBox")->value(), 7);
     }
 
+    // A drag that ends without the mouse taking its level: the number, which followed
+    // the handle, goes back to the level the mouse kept, and so does the slider, unless
+    // input is off (then nothing is refused and the slider is left where it was put).
+    void unwrittenDrag_data() { addUnwrittenDragRows({ "LightH", "SpeedH" }); }
+    void unwrittenDrag()
+    {
+        QFETCH(QString, sliderName);
+        QFETCH(QString, why);
+        const bool light = sliderName == "LightH";
+        panel->SetMode(light ? 1 : 2);
+        panel->SetLight(5);
+        panel->SetSpeed(2);
+        const int kept = light ? 5 : 2;
+        QSlider *moved = slider(qPrintable(sliderName));
+        QSpinBox *shown = number(light ? "LightSpinBox" : "SpeedSpinBox");
+
+        dragTwoStepsUnwritten(moved, shown, why);
+
+        COMPARE_STORED(startImage());
+        QCOMPARE(shown->value(), kept);
+        const bool inputOff = why == "input off";
+        QCOMPARE(moved->value(), inputOff ? kept + 2 : kept);
+        QCOMPARE(moved->isEnabled(), inputOff);
+    }
+
     // A press on the groove whose write is refused and whose release never comes (it
     // went to the notice): once the page enables the slider again, nothing pages it on.
     void groovePressHeldOverARefusal_data() { refusedRelease_data(); }

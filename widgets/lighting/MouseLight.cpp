@@ -42,6 +42,8 @@ MouseLight::MouseLight(QWidget *parent)
     ui->line_2->hide();
     // The layout of the box's first mode only: building the panel writes nothing.
     controls->ShowControls(ui->LightMod->currentIndex());
+    acceptedBrightness = ui->LightSpinBox_2->value();
+    acceptedSpeed = ui->SpeedSpinBox_2->value();
     ApplySkin();
     PostMsg::Connect(SIGNAL(SigAllLanguage(int)), this, SLOT(SlotAllLanguage(int)));
     SlotAllLanguage(languageIndex);
@@ -115,6 +117,7 @@ void MouseLight::SetBrightnessSlider(int value)
 void MouseLight::SetBrightnessSpin(int value)
 {
     ui->LightSpinBox_2->setValue(value);
+    acceptedBrightness = value;
 }
 
 void MouseLight::SetSpeedSlider(int value)
@@ -125,6 +128,7 @@ void MouseLight::SetSpeedSlider(int value)
 void MouseLight::SetSpeedSpin(int value)
 {
     ui->SpeedSpinBox_2->setValue(value);
+    acceptedSpeed = value;
 }
 
 void MouseLight::SetRGB(int r, int g, int b)
@@ -180,34 +184,45 @@ void MouseLight::on_LightMod_currentIndexChanged(int index)
 
 void MouseLight::on_horizontalLight_sliderMoved(int position)
 {
-    SliderRules::Dragged(ui->horizontalLight, ui->LightSpinBox_2, position);
+    SliderRules::Dragged(ui->horizontalLight, ui->LightSpinBox_2, acceptedBrightness, position);
 }
 
 void MouseLight::on_horizontalSpeed_sliderMoved(int position)
 {
-    SliderRules::Dragged(ui->horizontalSpeed, ui->SpeedSpinBox_2, position);
+    SliderRules::Dragged(ui->horizontalSpeed, ui->SpeedSpinBox_2, acceptedSpeed, position);
 }
 
 void MouseLight::on_horizontalLight_valueChanged(int value)
 {
-    if (SliderRules::PutBackIfDisabled(ui->horizontalLight, ui->LightSpinBox_2) || !modeWritesAllowed())
+    if (SliderRules::PutBackIfDisabled(ui->horizontalLight, ui->LightSpinBox_2, acceptedBrightness))
         return;
+    // Unwritten, the number keeps what the mouse holds, also after a drag moved it.
+    if (!modeWritesAllowed()) {
+        ui->LightSpinBox_2->setValue(acceptedBrightness);
+        return;
+    }
     if (!SetFlashLightBright(value - 1)) {
-        SliderRules::Refused(ui->horizontalLight, ui->LightSpinBox_2);
+        SliderRules::Refused(ui->horizontalLight, ui->LightSpinBox_2, acceptedBrightness);
         return;
     }
     ui->LightSpinBox_2->setValue(value);
+    acceptedBrightness = value;
 }
 
 void MouseLight::on_horizontalSpeed_valueChanged(int value)
 {
-    if (SliderRules::PutBackIfDisabled(ui->horizontalSpeed, ui->SpeedSpinBox_2) || !modeWritesAllowed())
+    if (SliderRules::PutBackIfDisabled(ui->horizontalSpeed, ui->SpeedSpinBox_2, acceptedSpeed))
         return;
+    if (!modeWritesAllowed()) {
+        ui->SpeedSpinBox_2->setValue(acceptedSpeed);
+        return;
+    }
     if (!SetFlashLightSpeed(value - 1)) {
-        SliderRules::Refused(ui->horizontalSpeed, ui->SpeedSpinBox_2);
+        SliderRules::Refused(ui->horizontalSpeed, ui->SpeedSpinBox_2, acceptedSpeed);
         return;
     }
     ui->SpeedSpinBox_2->setValue(value);
+    acceptedSpeed = value;
 }
 
 void MouseLight::on_RippeControl_clicked(bool checked)

@@ -56,4 +56,7 @@ private:
     Ui::MouseLight *ui;
     QString picturePath;
     ColourControls *controls;
+    // The levels the mouse took: a drag moves the number boxes before any write.
+    int acceptedBrightness = 0;
+    int acceptedSpeed = 0;
 };

@@ -30,6 +30,8 @@ SensorEffect::SensorEffect(QWidget *parent)
     ApplySkin();
     // The box starts on entry 0, and so does the remembered effect.
     ShowRows(ui->Model->currentIndex());
+    acceptedSpeed = ui->SpeedSpinBox->value();
+    acceptedLight = ui->LightSpinBox->value();
 }
 
 SensorEffect::~SensorEffect()
@@ -104,6 +106,7 @@ void SensorEffect::SetSpeed(int value)
     const QSignalBlocker block(ui->SpeedH);
     ui->SpeedH->setValue(value);
     ui->SpeedSpinBox->setValue(value);
+    acceptedSpeed = value;
 }
 
 void SensorEffect::SetLight(int level)
@@ -111,6 +114,7 @@ void SensorEffect::SetLight(int level)
     const QSignalBlocker block(ui->LightH);
     ui->LightH->setValue(level);
     ui->LightSpinBox->setValue(level);
+    acceptedLight = level;
 }
 
 void SensorEffect::SetSlidersEnabled(bool on)
@@ -165,35 +169,44 @@ void SensorEffect::on_Model_currentIndexChanged(int index)
 
 void SensorEffect::on_SpeedH_sliderMoved(int position)
 {
-    SliderRules::Dragged(ui->SpeedH, ui->SpeedSpinBox, position);
+    SliderRules::Dragged(ui->SpeedH, ui->SpeedSpinBox, acceptedSpeed, position);
 }
 
 void SensorEffect::on_LightH_sliderMoved(int position)
 {
-    SliderRules::Dragged(ui->LightH, ui->LightSpinBox, position);
+    SliderRules::Dragged(ui->LightH, ui->LightSpinBox, acceptedLight, position);
 }
 
 void SensorEffect::on_SpeedH_valueChanged(int value)
 {
-    if (SliderRules::PutBackIfDisabled(ui->SpeedH, ui->SpeedSpinBox))
+    if (SliderRules::PutBackIfDisabled(ui->SpeedH, ui->SpeedSpinBox, acceptedSpeed))
         return;
-    if (!writesAllowed())
+    // Unwritten, the number keeps what the mouse holds, also after a drag moved it.
+    if (!writesAllowed()) {
+        ui->SpeedSpinBox->setValue(acceptedSpeed);
         return;
-    if (SetFlashDPILedSpeed(value))
+    }
+    if (SetFlashDPILedSpeed(value)) {
         ui->SpeedSpinBox->setValue(value);
-    else
-        SliderRules::Refused(ui->SpeedH, ui->SpeedSpinBox);
+        acceptedSpeed = value;
+    } else {
+        SliderRules::Refused(ui->SpeedH, ui->SpeedSpinBox, acceptedSpeed);
+    }
 }
 
 void SensorEffect::on_LightH_valueChanged(int level)
 {
-    if (SliderRules::PutBackIfDisabled(ui->LightH, ui->LightSpinBox))
+    if (SliderRules::PutBackIfDisabled(ui->LightH, ui->LightSpinBox, acceptedLight))
         return;
     const int byte = BrightnessByte(level);
-    if (!writesAllowed())
+    if (!writesAllowed()) {
+        ui->LightSpinBox->setValue(acceptedLight);
         return;
-    if (SetFlashDPILedBright(byte))
+    }
+    if (SetFlashDPILedBright(byte)) {
         ui->LightSpinBox->setValue(level);
-    else
-        SliderRules::Refused(ui->LightH, ui->LightSpinBox);
+        acceptedLight = level;
+    } else {
+        SliderRules::Refused(ui->LightH, ui->LightSpinBox, acceptedLight);
+    }
 }

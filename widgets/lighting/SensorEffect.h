@@ -48,4 +48,7 @@ private:
     void ShowRows(int effect);
     Ui::SensorEffect *ui;
     QString picturePath;
+    // The levels the mouse took: a drag moves the number boxes before any write.
+    int acceptedSpeed = 0;
+    int acceptedLight = 0;
 };

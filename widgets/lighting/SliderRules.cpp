@@ -7,7 +7,18 @@
 #include <QSlider>
 #include <QSpinBox>
 
-void SliderRules::Dragged(QSlider *slider, QSpinBox *number, int position)
+namespace
+{
+// The number may hold the position a drag reached, which the device never took.
+void showAccepted(QSlider *slider, QSpinBox *number, int accepted)
+{
+    const QSignalBlocker block(slider);
+    slider->setValue(accepted);
+    number->setValue(accepted);
+}
+} // namespace
+
+void SliderRules::Dragged(QSlider *slider, QSpinBox *number, int accepted, int position)
 {
     if (!slider->isEnabled())
         return;
@@ -15,23 +26,22 @@ void SliderRules::Dragged(QSlider *slider, QSpinBox *number, int position)
     // back under the user's mouse: only an offline device disables it.
     if (!CheckDeviceOnLine()) {
         lockSlider(slider);
-        slider->setValue(number->value());
+        showAccepted(slider, number, accepted);
         return;
     }
     number->setValue(position);
 }
 
-bool SliderRules::PutBackIfDisabled(QSlider *slider, QSpinBox *number)
+bool SliderRules::PutBackIfDisabled(QSlider *slider, QSpinBox *number, int accepted)
 {
     if (slider->isEnabled())
         return false;
-    slider->setValue(number->value());
+    showAccepted(slider, number, accepted);
     return true;
 }
 
-void SliderRules::Refused(QSlider *slider, QSpinBox *number)
+void SliderRules::Refused(QSlider *slider, QSpinBox *number, int accepted)
 {
-    const QSignalBlocker block(slider);
     lockSlider(slider);
-    slider->setValue(number->value());
+    showAccepted(slider, number, accepted);
 }
