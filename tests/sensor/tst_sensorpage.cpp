@@ -14,11 +14,13 @@
 #include "ComboChoice.h"
 #include "DeviceTableCopy.h"
 #include "HubRecorder.h"
+#include "ImageFixtures.h"
 #include "PanelMouse.h"
 #include "TextFit.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QColorDialog>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -49,6 +51,13 @@ void setStageDpi(FlashDataMap &image, int i, int dpi)
     SetStageCode(&image.dpiStage[i], code.code, code.stepBits, true);
 }
 } // namespace
+
+// The image the simulated mouse stores equals the expected one, byte for byte.
+#define COMPARE_STORED(expected)                                                                             \
+    do {                                                                                                     \
+        const QString difference = firstDifference(mouse.stored(), expected);                                \
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));                                              \
+    } while (false)
 
 class TestSensorPage : public QObject
 {
@@ -256,6 +265,66 @@ private slots:
         QCOMPARE(find<QSlider>("horizontalSliderC")->maximum(), 26000);
         QCOMPARE(find<QSlider>("horizontalSliderC")->minimum(), 50);
         QVERIFY(stage(0)->isChecked() && stage(0)->isVisible() && !stage(1)->isVisible());
+    }
+
+    // The colour dialog is opened from stage 4's swatch and waits for the user, who may
+    // do other things meanwhile: a colour chosen then goes to stage 4, or where stage 4
+    // moved to; a new image, a reset or another device closes the dialog unanswered.
+    void colourDialogKeepsItsStage_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<int>("writtenStage"); // -1: closed, nothing written
+        QTest::newRow("the mouse reports stage 6") << "report" << 4;
+        QTest::newRow("the user checks stage 6") << "click" << 4;
+        QTest::newRow("the count cut to 3 moves stage 4 to 2") << "count" << 2;
+        QTest::newRow("a new image") << "image" << -1;
+        QTest::newRow("a reset") << "reset" << -1;
+        QTest::newRow("another mouse opened") << "other mouse" << -1;
+        QTest::newRow("the list of mice shown") << "list" << -1;
+    }
+    void colourDialogKeepsItsStage()
+    {
+        QFETCH(QString, meanwhile);
+        QFETCH(int, writtenStage);
+        fill([](FlashDataMap &img) { img.dpiStageCurrent = 4; });
+        uiInputEnabled = true;
+        QTest::mouseClick(find<QToolButton>("GreenButtonA"), Qt::LeftButton);
+        auto *dialog = page->findChild<QColorDialog *>();
+        QVERIFY(dialog && dialog->isVisible());
+        QCOMPARE(PanelMouse::sends(), 0);
+
+        if (meanwhile == "report")
+            page->SlotUpDataDPI(6);
+        else if (meanwhile == "click")
+            QTest::mouseClick(stage(6), Qt::LeftButton);
+        else if (meanwhile == "count")
+            QVERIFY(chooseComboItem(find<QComboBox>("ChooseEvent"), 2));
+        else if (meanwhile == "image")
+            page->SlotUpDataSenSorUIB(mouse.stored());
+        else if (meanwhile == "reset")
+            page->SlotFormReset();
+        else if (meanwhile == "other mouse")
+            emit PostMsg::Instance()->SigSelectMouseInfo(DeviceAllInfo());
+        else
+            emit PostMsg::Instance()->SigMainPageChange();
+        const FlashDataMap beforeChoice = mouse.stored();
+
+        if (writtenStage < 0) {
+            QVERIFY(!dialog->isVisible());
+            // Even a late answer of the dialog writes nothing.
+            emit dialog->colorSelected(QColor(1, 2, 3));
+            COMPARE_STORED(beforeChoice);
+            return;
+        }
+        QVERIFY(dialog->isVisible());
+        dialog->setCurrentColor(QColor(1, 2, 3));
+        dialog->accept();
+        FlashDataMap expected = beforeChoice;
+        expected.dpiStage[writtenStage].red = 1;
+        expected.dpiStage[writtenStage].green = 2;
+        expected.dpiStage[writtenStage].blue = 3;
+        COMPARE_STORED(expected);
+        QCOMPARE(page->findChild<SensorDPI *>("frameDpi")->StageColor(writtenStage), QStringLiteral("1,2,3"));
     }
 
     void sensorMode()

@@ -125,6 +125,8 @@ Sensor::Sensor(QWidget *parent)
     PostMsg::Connect(SIGNAL(SigUpDataDPI(int)), this, SLOT(SlotUpDataDPI(int)), Qt::BlockingQueuedConnection);
     PostMsg::Connect(SIGNAL(SigUpDataSensorUIB(FlashDataMap)), this, SLOT(SlotUpDataSenSorUIB(FlashDataMap)));
     PostMsg::Connect(SIGNAL(SigAllLanguage(int)), this, SLOT(SlotAllLanguage(int)));
+    PostMsg::Connect(SIGNAL(SigSelectMouseInfo(DeviceAllInfo)), this, SLOT(SlotDeviceLeft()));
+    PostMsg::Connect(SIGNAL(SigMainPageChange()), this, SLOT(SlotDeviceLeft()));
     SlotAllLanguage(languageIndex);
 }
 
@@ -195,6 +197,8 @@ void Sensor::ReleaseSensorMode()
 void Sensor::fillFromImage(const FlashDataMap &img, PageFillSource source)
 {
     SensorDPI *dpi = ui->frameDpi;
+    // A colour chosen after this would land on what the new image holds at that stage.
+    dpi->DiscardColorDialog();
     dpi->ReleaseSlider();
     dpi->ClearCount();
     dpi->BlockSliderSignals(true);
@@ -330,6 +334,7 @@ void Sensor::SlotFormReset()
 {
     sensorPageLoading = true;
     SensorDPI *dpi = ui->frameDpi;
+    dpi->DiscardColorDialog();
     switch (currentModelId) {
     case 4:
     case 6:
@@ -425,6 +430,11 @@ void Sensor::SlotUpDataDPI(int index)
     ui->frameDpi->SetCurrentStage(stage);
     ui->frameDpi->SetCurrentIndex(stage);
     uiInputEnabled = inputWasEnabled;
+}
+
+void Sensor::SlotDeviceLeft()
+{
+    ui->frameDpi->DiscardColorDialog();
 }
 
 void Sensor::SlotHideModel(int index)

@@ -48,6 +48,9 @@ public slots:
     void on_PerformanceOpen_currentIndexChanged(int index);
     void SlotAllLanguage(int index);
     void SlotHideModel(int index);
+    // Another mouse is opened, or the list of mice shows: a stage colour still being
+    // chosen belongs to the mouse left behind.
+    void SlotDeviceLeft();
 
 protected:
     void changeEvent(QEvent *event) override;

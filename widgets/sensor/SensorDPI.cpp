@@ -270,21 +270,32 @@ void SensorDPI::ShowColorDialog()
         // Scaled to the screen as the rest of the window was at start.
         ScaleWidgetFonts(colorDialog, ProcessFrame::fontScaleFactor(Screen::logicalDpiX()));
     }
-    // Opens on the colour the stage has, not on the last one picked for any stage.
+    // The dialog waits for the user without blocking, while the mouse's DPI button or
+    // a click may check another stage: the choice belongs to the stage it opened for.
+    colorStage = -1;
     for (int stage = 0; stage < StageCount; ++stage)
         if (Swatch(stage)->isChecked())
-            colorDialog->setCurrentColor(StageSwatch::colourFromTriple(stageColor[stage]));
+            colorStage = stage;
+    // Opens on the colour the stage has, not on the last one picked for any stage.
+    if (validStage(colorStage))
+        colorDialog->setCurrentColor(StageSwatch::colourFromTriple(stageColor[colorStage]));
     showColorDialog(colorDialog);
+}
+
+void SensorDPI::DiscardColorDialog()
+{
+    colorStage = -1;
+    if (colorDialog && colorDialog->isVisible())
+        colorDialog->reject();
 }
 
 void SensorDPI::SetColor(QColor color)
 {
-    if (!CheckDeviceOnLine())
+    const int stage = colorStage;
+    colorStage = -1;
+    if (!validStage(stage))
         return;
-    int stage = 0;
-    while (stage < StageCount && !Swatch(stage)->isChecked())
-        ++stage;
-    if (stage == StageCount)
+    if (!CheckDeviceOnLine())
         return;
 
     const QString previous = stageColor[stage];
@@ -685,6 +696,11 @@ void SensorDPI::on_ChooseEvent_currentIndexChanged(int index)
         stageColor[index] = fromColor;
         StageButton(from)->setText(toText);
         StageButton(index)->setText(fromText);
+        // An open colour dialog follows its stage to its new place.
+        if (colorStage == from)
+            colorStage = index;
+        else if (colorStage == index)
+            colorStage = from;
         currentStage = savedStage = index;
         ShowSelectedStage(index);
         RefreshSwatch(from);

@@ -52,8 +52,12 @@ public:
     // "#rrggbb"; a pair that is not hexadecimal reads as 0.
     void SetStageColor(int stage, QString color);
     void RefreshSwatch(int stage);
-    // Opens the colour dialog for the checked swatch; its choice reaches SetColor.
+    // Opens the colour dialog for the checked swatch; its choice reaches SetColor and is
+    // written to that stage, whichever stage is checked by then.
     void ShowColorDialog();
+    // Closes the colour dialog without a choice: the stage it was opened for is no longer
+    // on screen (a new image, a reset, another device).
+    void DiscardColorDialog();
 
     // The row drawn for `stage`: its button and swatch checked and enlarged, the others
     // plain, the marker under it and its DPI on the slider.
@@ -166,6 +170,8 @@ private:
     QButtonGroup *stageGroup = nullptr;
     QButtonGroup *colorGroup = nullptr;
     QColorDialog *colorDialog = nullptr;
+    // The stage the colour dialog was opened for; -1 when none.
+    int colorStage = -1;
     QString buttonColor;
     QRect stageRect[StageCount];
     QRect colorRect[StageCount];
