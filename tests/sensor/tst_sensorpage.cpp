@@ -267,6 +267,51 @@ private slots:
         QVERIFY(stage(0)->isChecked() && stage(0)->isVisible() && !stage(1)->isVisible());
     }
 
+    // A mouse holding more stages than its model's DPIMaxGrade (Drive2: 6; its own
+    // bytes or the model cache): the editor shows the count and every stage the mouse
+    // holds, follows its stage reports and writes a slider move to the stage reported.
+    void stageCountBeyondTheModel_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("current");
+        QTest::newRow("8 stages, the last current") << 8 << 7;
+        QTest::newRow("7 stages, the first current") << 7 << 0;
+        QTest::newRow("6 stages: the model's count") << 6 << 5;
+        QTest::newRow("3 stages: the list keeps the model's 6") << 3 << 1;
+    }
+    void stageCountBeyondTheModel()
+    {
+        QFETCH(int, count);
+        QFETCH(int, current);
+        currentDevice.driveIndex = 1;
+        const FlashDataMap image = fill([&](FlashDataMap &img) {
+            img.dpiStageCount = uint8_t(count);
+            img.dpiStageCurrent = uint8_t(current);
+        });
+        const QString sensor = QStringLiteral("3311");
+        QComboBox *countList = find<QComboBox>("ChooseEvent");
+        QCOMPARE(countList->count(), qMax(6, count));
+        QCOMPARE(countList->currentIndex(), count - 1);
+        QCOMPARE(page->findChild<SensorDPI *>("frameDpi")->TakenCount(), count);
+        for (int i = 0; i < 8; ++i) {
+            QCOMPARE(stage(i)->isVisible(), i < count);
+            // The selected stage shows the slider's DPI, which the slider's range bounds.
+            if (i < count && i != current)
+                QCOMPARE(stage(i)->text().toInt(), Sensor::StageDpi(image.dpiStage[i], sensor));
+        }
+        QVERIFY(stage(current)->isChecked());
+
+        const int reported = count - 2 >= 0 && count - 2 != current ? count - 2 : count - 1;
+        page->SlotUpDataDPI(reported);
+        QVERIFY(stage(reported)->isChecked());
+        uiInputEnabled = true;
+        find<QSlider>("horizontalSliderC")->setValue(2000);
+        FlashDataMap expected = image;
+        expected.dpiStage[reported] = mouse.stored().dpiStage[reported];
+        QCOMPARE(Sensor::StageDpi(expected.dpiStage[reported], sensor), 2000);
+        COMPARE_STORED(expected);
+    }
+
     // The colour dialog is opened from stage 4's swatch and waits for the user, who may
     // do other things meanwhile: a colour chosen then goes to stage 4, or where stage 4
     // moved to; a new image, a reset or another device closes the dialog unanswered.

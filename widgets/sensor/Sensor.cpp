@@ -260,7 +260,10 @@ void Sensor::fillFromImage(const FlashDataMap &img, PageFillSource source)
     ui->frame_4->SetChecked(img.angleSnapping != 0);
     ui->frame_3->SetChecked(img.motionSync != 0);
 
-    const int count = qBound(0, ConfigTable::dpiMaxGrade(drive), int(FlashDataMap::StageCount));
+    // The list offers the model's stage count, and at least the count the mouse holds
+    // (its own bytes or a cache may hold more): otherwise it could not show that count.
+    const int count
+        = qBound(0, qMax(ConfigTable::dpiMaxGrade(drive), stageCount), int(FlashDataMap::StageCount));
     const bool countBlocked = dpi->BlockCountSignals(true);
     for (int j = 0; j < count; ++j) {
         const DpiStage &stage = img.dpiStage[j];
