@@ -6,6 +6,7 @@
 #include "core/hub/Globals.h"
 #include "core/settings/ConfigIni.h"
 #include "core/settings/ReceiverModes.h"
+#include "hidusb/HIDUsb.h"
 
 QList<QByteArray> upgradeImageList;
 QList<QByteArray> repairImageList;
@@ -55,6 +56,13 @@ bool hasOtherImageForCurrentDevice(int kind, const QString &version, int rateCod
     const QString model
         = mouse ? ConfigTable::mouseModel(driveIndex) : ConfigTable::receiverModel(driveIndex, rateCode);
     return hasOtherImage(uchar(kind), version, model, configCid, uchar(ConfigTable::mid(driveIndex)));
+}
+
+int bootDevicesFor(const QByteArray &image, int unread)
+{
+    int count = unread;
+    UsbUpgradeC_FindBootDevices(reinterpret_cast<const uint8_t *>(image.constData()), image.size(), &count);
+    return count;
 }
 
 FirmwareNeed firmwareNeedOf(const DeviceAllInfo &entry)

@@ -23,6 +23,10 @@ bool findRepairImage(uchar kind, const QString &version, const QString &model, i
 // Refreshes configCid.
 bool hasOtherImageForCurrentDevice(int kind, const QString &version, int rateCode);
 
+// The boot-mode devices that would take the image: the library flashes one of them before
+// any device in normal mode. `unread` when the library cannot read the image.
+int bootDevicesFor(const QByteArray &image, int unread = 0);
+
 // Which part of a device entry needs new firmware, as the device list and the top
 // window decide before they pair or open it.
 struct FirmwareNeed {

@@ -2,6 +2,7 @@
 #include "ui_UpDateRepair.h"
 
 #include "core/devicelink/SettingsImage.h"
+#include "core/firmware/FirmwareChecks.h"
 #include "core/firmware/FirmwareFlash.h"
 #include "core/firmware/FirmwareImage.h"
 #include "core/firmware/FirmwareImageSearch.h"
@@ -70,15 +71,6 @@ bool startFirstImage()
     repairProgressSeen = false;
     return flash().start(repairStage == 0 ? FirmwareImage::ReceiverType : FirmwareImage::MouseType,
         repairReceiverClass, repairCid, repairMid, RepairUpgradeCallback);
-}
-
-// The boot-mode devices that would take the image: the library flashes one of them before
-// any device in normal mode.
-int bootDevicesFor(const QByteArray &image)
-{
-    int count = 5;
-    UsbUpgradeC_FindBootDevices(reinterpret_cast<const uint8_t *>(image.constData()), image.size(), &count);
-    return count;
 }
 
 // The automatic start flashes the receiver image its caller's search kept, nothing else.
@@ -526,7 +518,7 @@ bool UpDateRepair::CheckFailedUpgrade()
     if (!imageReady || repairImageList.isEmpty())
         return Refuse(errorFileText);
 
-    const int total = bootDevicesFor(repairImageList.first()) + receivers;
+    const int total = bootDevicesFor(repairImageList.first(), 5) + receivers;
     if (total == 1)
         return true;
     SetMessage(total == 0 ? notDeviceText : sameDeviceText);

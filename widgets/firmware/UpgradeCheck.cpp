@@ -139,9 +139,7 @@ bool UpgradeCheck::Run(const QString &receiverVersion, const QString &mouseVersi
     // Without the failed image there is nothing to ask the boot-mode devices about.
     if (upgradeImageList.isEmpty())
         return Refuse(s.errorText);
-    const QByteArray image = upgradeImageList.first();
-    int count = 5;
-    UsbUpgradeC_FindBootDevices(reinterpret_cast<const uint8_t *>(image.constData()), image.size(), &count);
+    const int count = bootDevicesFor(upgradeImageList.first(), 5);
     if (count == 0)
         return Refuse(s.noDeviceText);
     if (count != 1)

@@ -214,11 +214,8 @@ void UpgradeRunner::RunUpgradeStep(int step, int type, const QString &runningVer
                     : receiverClass == 2        ? &s.bootCountD2M
                     : receiverClass == 4        ? &s.bootCountD4M
                                                 : &s.bootCountD8M;
-                if (found && !upgradeImageList.isEmpty()) {
-                    const QByteArray image = upgradeImageList.first();
-                    UsbUpgradeC_FindBootDevices(
-                        reinterpret_cast<const uint8_t *>(image.constData()), image.size(), count);
-                }
+                if (found && !upgradeImageList.isEmpty())
+                    *count = bootDevicesFor(upgradeImageList.first(), *count);
             }
             for (const DeviceAllInfo &info : workerDeviceList) {
                 if (info.wired)
@@ -311,10 +308,7 @@ void UpgradeRunner::RunUpgradeStep(int step, int type, const QString &runningVer
         // chosen one in normal mode, and the run would end as a success for the wrong device.
         const bool bootTarget = receiver ? bootClass != 0 : s.mouseRepair == 1;
         if (!bootTarget && !upgradeImageList.isEmpty()) {
-            const QByteArray image = upgradeImageList.first();
-            int boot = 0;
-            UsbUpgradeC_FindBootDevices(
-                reinterpret_cast<const uint8_t *>(image.constData()), image.size(), &boot);
+            const int boot = bootDevicesFor(upgradeImageList.first());
             if (boot > 0) {
                 refuse(devices + boot);
                 return;
