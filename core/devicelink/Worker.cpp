@@ -64,6 +64,7 @@ void Worker::SlotSelectMouseInfo(DeviceAllInfo SelectInfo)
 void Worker::SlotMainPageChange()
 {
     attachedOnline = false;
+    attachAgain = true;
 }
 
 void Worker::run()
@@ -104,8 +105,9 @@ void Worker::Pass(bool asked)
     // next pass must bind again.
     const bool unchanged = device.path == attachedPath && path == attachedLibraryPath
         && device.mode == attachedMode
-        && attachedOnline == lastOnline && !deviceStatusChanged;
+        && attachedOnline == lastOnline && !deviceStatusChanged && !attachAgain;
     if (!unchanged && mainPageActive == 1) {
+        attachAgain = false;
         PostMsg *hub = PostMsg::Instance();
         // A second answer: lastOnline keeps the first one, which attachedOnline records below.
         const bool online = UsbFinderC_GetDeviceOnLine(path.constData());

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QThread>
+#include <atomic>
 #include <mutex>
 
 // Binds the device library to the opened device: one pass of run() per start, no
@@ -46,6 +47,9 @@ private:
     int attachedMode = 0;
     QString attachedPath;
     QByteArray attachedLibraryPath;
+    // Set by a return to the device list: the library's binding ended there, so the next
+    // opening attaches again, also to the same device while it is still away.
+    std::atomic<bool> attachAgain { false };
 };
 
 // Takes the record as the opened device when it answers, then starts the worker.

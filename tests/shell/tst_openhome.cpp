@@ -1,3 +1,4 @@
+#include "core/devicelink/DeviceInfoFile.h"
 #include "core/devicelink/ReceiverRecord.h"
 #include "core/devicelink/SettingsImage.h"
 #include "core/devicelink/Worker.h"
@@ -26,6 +27,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cstring>
@@ -75,6 +77,9 @@ private slots:
     void init()
     {
         QDir(SimulationControl::flashFolder()).removeRecursively();
+        // No image or model cache of an earlier test fills the pages of a mouse away.
+        ResetGlobals();
+        QDir(QFileInfo(DeviceInfoFile::CachePath(QStringLiteral("x.bin"))).path()).removeRecursively();
         SimulationControl::reset();
         SimulationControl::loadDefaultScenario();
         bin = new QTemporaryDir;
@@ -364,6 +369,83 @@ private slots:
         QCOMPARE(box->isChecked(), longRange != 0);
         if (!statusLed)
             QCOMPARE(int(longRange), 0);
+    }
+
+    // A mouse asleep when its receiver is opened is read once it wakes, also when the
+    // window went back to the list and opened it again while it still slept.
+    void sleepingMouseIsReadWhenItWakes_data()
+    {
+        QTest::addColumn<int>("openings");
+        QTest::newRow("opened once") << 1;
+        QTest::newRow("opened, back, opened again") << 2;
+    }
+
+    void sleepingMouseIsReadWhenItWakes()
+    {
+        QFETCH(int, openings);
+        FlashDataMap image;
+        QVERIFY(SimulationControl::storedImage(Receiver, &image));
+        image.reportRate = 0x10; // 2000 Hz, not the factory 1000 Hz
+        QVERIFY(SimulationControl::setStoredImage(Receiver, image));
+        QVERIFY(SimulationControl::setOnline("mouse1", false));
+        startWithOneTile(&top);
+        if (QTest::currentTestFailed())
+            return;
+        for (int i = 0; i < openings; ++i) {
+            if (i > 0) {
+                QTest::mouseClick(top->findChild<QAbstractButton *>("UpArrow"), Qt::LeftButton);
+                QTRY_COMPARE(mainPageActive, 0);
+                QTRY_COMPARE(tileButtons.size(), 1);
+            }
+            QTest::mouseClick(tileButtons[0], Qt::LeftButton);
+            QTRY_COMPARE(mainPageActive, 1);
+            QTRY_VERIFY(workerThread->isFinished());
+            QTRY_VERIFY(!QApplication::activeModalWidget());
+        }
+        QVERIFY(text("ReportValue") != QStringLiteral("2000Hz"));
+
+        QVERIFY(SimulationControl::setOnline("mouse1", true));
+        // The online poll runs every 1300 ms.
+        QTRY_COMPARE_WITH_TIMEOUT(text("ReportValue"), QStringLiteral("2000Hz"), 10000);
+    }
+
+    // A tile clicked as its receiver is pulled out, before the hot-plug call arrives,
+    // while the device link still names the receiver opened before: the opening finds
+    // the device gone and the list stays, with no wait or notice over it.
+    void tileOfAGoneDeviceOpensNothing()
+    {
+        const QByteArray other("sim:receiver1:2");
+        QVERIFY(SimulationControl::plug(other));
+        top = new DialogMain(nullptr);
+        top->show();
+        QVERIFY(QTest::qWaitForWindowExposed(top));
+        QTRY_COMPARE(tileButtons.size(), 2);
+        auto tileOf = [](const QByteArray &path) {
+            for (int k = 0; k < selectionDeviceList.size(); ++k)
+                if (selectionDeviceList.at(k).path == QString::fromLatin1(path))
+                    return tileButtons.value(k);
+            return static_cast<mytoolButtonEnter *>(nullptr);
+        };
+        QTest::mouseClick(tileOf(other), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(butler->seen.contains("UpDataParam"), 20000);
+        QTRY_VERIFY(!QApplication::activeModalWidget());
+        QTRY_VERIFY(workerThread->isFinished());
+        QTest::mouseClick(top->findChild<QAbstractButton *>("UpArrow"), Qt::LeftButton);
+        QTRY_COMPARE(mainPageActive, 0);
+        QTRY_COMPARE(tileButtons.size(), 2);
+        butler->seen.clear();
+
+        QAbstractButton *gone = tileOf(Receiver);
+        QVERIFY(gone);
+        QVERIFY(SimulationControl::unplug(Receiver));
+        QTest::mouseClick(gone, Qt::LeftButton);
+        // Long enough for two rounds of the wait notice and its time-out.
+        QTest::qWait(4000);
+        QTRY_VERIFY(workerThread->isFinished());
+        auto *stack = top->findChild<QStackedWidget *>("stackedWidgetMain");
+        QCOMPARE(stack->currentIndex(), 0);
+        QCOMPARE(int(mainPageActive), 0);
+        QCOMPARE(butler->seen, QStringList());
     }
 };
 

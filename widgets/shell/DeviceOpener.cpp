@@ -71,11 +71,19 @@ void DeviceOpener::OpenDevice(const DeviceAllInfo &entry)
             flag = QStringLiteral("true");
     }
     emit hub->SigLabelTextB(receiverVersion, flag);
+    // The callback below finds the device gone when it was pulled out just before the
+    // click, and sends the window back to the list: then nothing is opened.
+    bool sentBack = false;
+    const QMetaObject::Connection back
+        = QObject::connect(hub, &PostMsg::SigMainPageChange, m_page, [&sentBack] { sentBack = true; });
     emit hub->SigChangeMainDialog(1);
     // The page switch registered the open device's hot-plug callback, which names the
     // device's path for the worker. The library queues it to this thread, so it must run
     // before the blocking wait, or the worker can start first and attach to no device.
     QCoreApplication::sendPostedEvents(QCoreApplication::instance(), QEvent::MetaCall);
+    QObject::disconnect(back);
+    if (sentBack)
+        return;
     Sleep(150);
     // The worker attaches only when it reads 1 here.
     mainPageActive = 1;
