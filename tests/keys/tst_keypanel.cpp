@@ -269,6 +269,41 @@ private slots:
 
     // A hotspot marks its row (row 5 is key 3) without opening the panel; offline it
     // also raises the notice.
+    // A hotspot marks its row while the panel is open on another key: the panel closes,
+    // so an entry cannot reach the marked row past the left-click guard.
+    void hotspotClosesThePanel()
+    {
+        FlashDataMap image = baseImage();
+        image.keyFunction[1] = { 1, 2, 0 };
+        start(image);
+        click(QStringLiteral("RightKey"));
+        QCOMPARE(shownPage("stackedWidget")->objectName(), QStringLiteral("page_2"));
+        click(QStringLiteral("Number1"));
+        QCOMPARE(checkedRows(), QStringList { QStringLiteral("FireKey") });
+        QCOMPARE(shownPage("stackedWidget")->objectName(), QStringLiteral("page"));
+        QVERIFY(!child(QStringLiteral("MidKey"))->isVisible());
+    }
+
+    // An 8-key model showed a left click on key 6; then a 6-key mouse whose only left
+    // click is key 0 fills the same page. The hidden row's old label does not count.
+    void hiddenRowOfAMouseOpenedBefore()
+    {
+        FlashDataMap eight = baseImage();
+        eight.keyFunction[6] = { 1, 1, 0 };
+        start(eight, 8);
+        QCOMPARE(text(QStringLiteral("Button7")), text(QStringLiteral("LeftKey_3")));
+
+        FlashDataMap six = baseImage();
+        six.keyFunction[1] = { 1, 2, 0 };
+        six.keyFunction[6] = { 0, 0, 0 };
+        useDeviceTable(6);
+        flashDataMap = six;
+        QVERIFY(ProtocolDataUpdate(&flashDataMap));
+        page->SlotUpDataButtonUIB(six);
+        click(QStringLiteral("FireKey"));
+        QCOMPARE(butler->seen, QStringList { QStringLiteral("LeftButtonOnly") });
+    }
+
     void hotspotMarksRow()
     {
         start(baseImage());
@@ -302,6 +337,22 @@ private slots:
         QVERIFY(!combo->isEnabled());
         QVERIFY(combo->itemText(0).endsWith(QLatin1Char('1')));
         QCOMPARE(activated.count(), 0);
+    }
+
+    // The mouse switched itself to profile 3 after the user's last press on the list; a
+    // choice by the keyboard is refused (mouse away): the list goes back to profile 3.
+    void refusedChoiceGoesBackToTheMouseProfile()
+    {
+        start(baseImage());
+        auto *list = child<QComboBox>(QStringLiteral("ProjectChoose"));
+        page->SlotUpDataConfigUI(4, 0, true);
+        QTest::mouseClick(list, Qt::LeftButton);
+        list->hidePopup();
+        page->SlotUpDataConfigUI(4, 2, true);
+        SimulationControl::setOnline(MouseId.toLatin1(), false);
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_Down);
+        QCOMPARE(list->currentIndex(), 2);
     }
 
     // A left press on the background closes an open sub-page and clears the key;

@@ -556,6 +556,9 @@ void Buttoninterface::markRowOfHotspot(int row)
 {
     // Raises the offline notice itself; the row is marked either way.
     CheckDeviceOnLine();
+    // The panel showed the function of the row checked before, and its entries write to
+    // the checked row: a click on the row opens it again, past the left-click guard.
+    panel->close();
     rows->markRowOfHotspot(row);
 }
 

@@ -57,9 +57,13 @@ int KeyRows::selectedKey() const
 
 int KeyRows::rowsReading(const QString &text) const
 {
+    // Rows past the opened mouse's keys keep the labels of a mouse opened before.
+    const int keys = mirrored() > 0 ? qMin(mirrored(), int(KeyKinds::RowCount)) : int(KeyKinds::RowCount);
     int count = 0;
-    for (QAbstractButton *button : keyListGroup->buttons())
-        count += button->text() == text ? 1 : 0;
+    for (int key = 0; key < keys; ++key) {
+        const QToolButton *button = row(key);
+        count += button && button->text() == text ? 1 : 0;
+    }
     return count;
 }
 

@@ -30,7 +30,7 @@ public:
     QToolButton *row(int key) const;
     // Key of the first checked row, top to bottom; -1 with none checked.
     int selectedKey() const;
-    // How many rows read `text`.
+    // How many rows of the mirrored keys (all twelve before any) read `text`.
     int rowsReading(const QString &text) const;
     void uncheck();
     void uncheckHotspots();

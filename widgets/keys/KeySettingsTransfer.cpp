@@ -42,6 +42,9 @@ void KeySettingsTransfer::showProfiles(int total, int selected, bool enabled)
     profiles->setEnabled(enabled);
     if (total > 0)
         profiles->setCurrentIndex(selected);
+    // What a refused choice goes back to: a choice by the keyboard or the wheel, or one
+    // made while the list was open, never passed the press that notes it.
+    profiles->previousIndex = profiles->currentIndex();
     emit PostMsg::Instance()->SigAddConfig(profiles->currentText());
 }
 
@@ -61,6 +64,7 @@ void KeySettingsTransfer::chooseProfile(int index)
     const bool online = UsbFinderC_GetDeviceOnLine(devicePath.constData());
     // While the page fills, the device's own choice is passed on even when it is away.
     if ((online || keyPageLoading) && SettingsImage::switchProfile(index)) {
+        profiles->previousIndex = index;
         emit PostMsg::Instance()->SigAddConfig(profiles->currentText());
         return;
     }
