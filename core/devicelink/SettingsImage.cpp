@@ -24,6 +24,7 @@ struct OwedAnswer {
     qint64 askedMs = 0;
     qint64 busyAtAsk = 0;
     quint64 writesAtAsk = 0;
+    quint64 readsAtAsk = 0; // the next read ticket when asked
 };
 constexpr int DeviceStateCount = 7;
 
@@ -110,7 +111,7 @@ void askDeviceStateLocked(State &s, SettingsImage::DeviceState what)
     if (s.released)
         return;
     const qint64 now = Clock::nowMs();
-    s.stateAnswers[int(what)] = OwedAnswer { true, now, busyNow(s, now), s.writes };
+    s.stateAnswers[int(what)] = OwedAnswer { true, now, busyNow(s, now), s.writes, s.nextTicket };
     switch (what) {
     case SettingsImage::DeviceState::Battery:
         UsbServer_ReadBatteryLevel();
@@ -503,7 +504,7 @@ SettingsImage::FullImage SettingsImage::takeFullImage(const FlashDataMap &image)
     }
     flashDataMap = image;
     for (int i = 0; i < DeviceStateCount; ++i)
-        if (imagePart(DeviceState(i)))
+        if (imagePart(DeviceState(i)) && s.stateAnswers[i].readsAtAsk <= ticket.id)
             s.stateAnswers[i].owed = false;
     s.owned = true;
     s.ownerBinding = s.binding;
@@ -554,6 +555,9 @@ void SettingsImage::noteProfile(int profile)
     State &s = state();
     std::lock_guard<std::mutex> guard(s.lock);
     setMouseProfileLocked(s, profile, false);
+    // The image is of another profile: its own is owed, and read at the next check.
+    if (s.otherProfile && s.reads.empty() && s.bound && !s.pairing && !s.released)
+        s.readOwed = true;
 }
 
 bool SettingsImage::holdsOtherProfile()

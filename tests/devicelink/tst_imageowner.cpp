@@ -531,6 +531,77 @@ private slots:
         QCOMPARE(int(SettingsImage::snapshot().bytes()[offset]), value);
     }
 
+    void answerAskedAfterAReadThenAWrite_data()
+    {
+        QTest::addColumn<int>("part");
+        QTest::addColumn<int>("offset");
+        using State = SettingsImage::DeviceState;
+        QTest::newRow("current stage")
+            << int(State::CurrentStage) << int(offsetof(FlashDataMap, dpiStageCurrent));
+        QTest::newRow("report rate") << int(State::ReportRate) << int(offsetof(FlashDataMap, reportRate));
+    }
+
+    // A full read on its way, then the mouse is asked about a part (it said the part
+    // changed); the image arrives and the user writes the part while the pages fill.
+    // The answer to the question, made before the write, must not undo it.
+    void answerAskedAfterAReadThenAWrite()
+    {
+        QFETCH(int, part);
+        QFETCH(int, offset);
+        const bool stage = part == int(SettingsImage::DeviceState::CurrentStage);
+        const int value = stage ? (held[0][0].dpiStageCurrent + 1) % held[0][0].dpiStageCount
+                                : (held[0][0].reportRate == 1 ? 2 : 1);
+        holdLibrary();
+        SettingsImage::requestFullRead();
+        SettingsImage::askDeviceState(SettingsImage::DeviceState(part));
+        bool written = false;
+        pages->onImage = [&] {
+            if (!written)
+                written = stage ? SetFlashCurrentDPI(value) : SetFlashReportRate(value);
+        };
+        settle();
+        pages->onImage = nullptr;
+        QVERIFY(written);
+        QTRY_VERIFY_WITH_TIMEOUT(SimulationControl::libraryIdle() && !SettingsImage::awaitsAnswers(), 5000);
+        settle();
+        QCOMPARE(int(stored("m1", 0).bytes()[offset]), value);
+        QCOMPARE(int(SettingsImage::snapshot().bytes()[offset]), value);
+    }
+
+    // The profile asked before a factory reset is answered after the clear went out:
+    // the mouse is on profile 0 after the reset, and its reset image is its own.
+    void profileAnswerInFlightOverAReset()
+    {
+        QVERIFY(SettingsImage::switchProfile(2));
+        settle();
+        SettingsImage::requestFullRead();
+        settle();
+        QCOMPARE(bytesOf(SettingsImage::snapshot()), bytesOf(held[0][2]));
+        // The switch's settings-change re-read is long done (the read above).
+        rereadDeferred = false;
+        rereadWhenOnline = false;
+        deviceStatusChanged = false;
+        FlashDataMap factory;
+        QVERIFY(SimulationControl::storedImage("fresh", &factory));
+        holdLibrary();
+        SettingsImage::askDeviceState(SettingsImage::DeviceState::Profile);
+        QCOMPARE(FactoryReset::run([] { return true; }, nullptr), FactoryReset::Result::Done);
+        settle();
+        QTRY_VERIFY_WITH_TIMEOUT(SimulationControl::libraryIdle() && !SettingsImage::awaitsAnswers(), 5000);
+        settle();
+        QCOMPARE(bytesOf(SettingsImage::snapshot()), bytesOf(factory));
+        Clock::setManual(true);
+        for (int check = 0; check < 5; ++check) {
+            Clock::advance(SettingsImage::ReadAnswerLimitMs + 1000);
+            worker->SlotCheckOnline();
+            settle();
+        }
+        QVERIFY(!SettingsImage::holdsOtherProfile());
+        QVERIFY(SetFlashDebounce(9));
+        settle();
+        QCOMPARE(int(stored("m1", 0).debounceMs), 9);
+    }
+
     void pulledOutMouseIsReadAgain_data()
     {
         QTest::addColumn<bool>("pulledOut");
