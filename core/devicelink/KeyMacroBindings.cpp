@@ -56,8 +56,10 @@ MacroRecord KeyMacroBindings::LoadMacroRecord(const QString &name, bool &ok)
 
 int KeyMacroBindings::repeatCount(const QString &name)
 {
+    // A file with no first line yet (a new macro, not saved) repeats once, as its page
+    // shows it: 0 is no repeat mode, and an image holding it is refused by every reader.
     const std::optional<int> mode = MacroFile::loadRepeatMode(name, MacroFolder::path());
-    return mode ? *mode & 0xFF : 0;
+    return (mode ? *mode : MacroFile::normaliseRepeatMode(0)) & 0xFF;
 }
 
 QList<int> KeyMacroBindings::keysBoundTo(const FlashDataMap &image, const QString &name)

@@ -15,7 +15,8 @@ public:
     // The record of the macro's file; ok is false, with an empty record, while input is
     // off or when the file cannot be read.
     static MacroRecord LoadMacroRecord(const QString &name, bool &ok);
-    // The repeat mode of the macro's file as the one byte of p2 holds it; 0 without one.
+    // The repeat mode of the macro's file as the one byte of p2 holds it; once (1) for a
+    // file without one.
     static int repeatCount(const QString &name);
     // The keys bound to the macro (kind 6 with its record) in the image, in the page's
     // order 0, 1, 2, 4, 3, 5, 6 ... 11: what a key holds, not what its row reads.

@@ -128,6 +128,23 @@ private slots:
     }
 
     // Offline, a missing file, or no key row checked: nothing is written and the row stays.
+    // A macro made with New and not saved yet has no repeat mode in its file: bound, it
+    // repeats once, so the mouse's image stays one the cache and the import read back.
+    void unsavedMacroBindsToRepeatOnce()
+    {
+        FlashDataMap fitting = stored();
+        fitToRanges(fitting);
+        flashDataMap = fitting;
+        QVERIFY(ProtocolDataUpdate(&flashDataMap));
+        QVERIFY(MacroFile::create(QStringLiteral("Fresh"), MacroFolder::path()));
+        emit PostMsg::Instance()->SigAddMacroButton();
+        bind(7, QStringLiteral("Fresh"));
+        const FlashDataMap image = stored();
+        QCOMPARE((QList<int> { image.keyFunction[7].kind, image.keyFunction[7].p1, image.keyFunction[7].p2 }),
+            QList<int>({ 6, 7, 1 }));
+        QCOMPARE(ImageRanges::misfit(image), QString());
+    }
+
     void bindRefused_data()
     {
         QTest::addColumn<bool>("online");
