@@ -7,6 +7,7 @@
 #include <QDataStream>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QtEndian>
 #include <cstring>
@@ -72,7 +73,8 @@ bool ReadDeviceInfoFile(const QString &name, FlashDataMap *destination)
 void WriteDeviceInfoFile(const QString &name, const FlashDataMap &image)
 {
     const QString path = DeviceInfoFile::CachePath(name);
-    if (path.isEmpty())
+    // A save through a link would change the file it points to, maybe outside the folder.
+    if (path.isEmpty() || QFileInfo(path).isSymLink())
         return;
     QDir().mkpath(cacheFolder());
     QSaveFile file(path);

@@ -5,6 +5,7 @@
 #include <QDataStream>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
 #include <cstring>
 
@@ -121,6 +122,24 @@ private slots:
         writeRaw("escape.bin", block(QByteArray(sizeof(FlashDataMap), '\x01')));
         FlashDataMap read;
         QVERIFY(!ReadDeviceInfoFile(name, &read));
+    }
+
+    // A cache file that is a link (to a file outside the folder) is left alone: a save
+    // through it would replace the file it points to.
+    void linkIsNotWrittenThrough()
+    {
+        const QString outside = AppDataDir() + QStringLiteral("/outside.txt");
+        QFile file(outside);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("the user's own file\n");
+        file.close();
+        QDir().mkpath(folder());
+        const QString name = QStringLiteral("Device_CID01_MID01.bin");
+        QVERIFY(QFile::link(outside, DeviceInfoFile::CachePath(name)));
+        WriteDeviceInfoFile(name, patternImage());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("the user's own file\n"));
+        QVERIFY(QFileInfo(DeviceInfoFile::CachePath(name)).isSymLink());
     }
 
     void missingFile()
