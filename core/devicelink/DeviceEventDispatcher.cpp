@@ -195,9 +195,11 @@ void onSettingsCleared()
     const DeviceAllInfo &device = reset.device;
     const int longRangeDefault = ConfigTable::longRangeDefault(device.driveIndex);
     const int statusLedDefault = ConfigTable::statusLedDefault(device.driveIndex);
+    // The options the status LED has; any other number in the table is no default.
+    const bool statusLed = statusLedDefault >= 1 && statusLedDefault <= 3;
     const QByteArray path = device.path.toLatin1();
 
-    if (statusLedDefault > 0 && !device.wired && reset.opened) {
+    if (statusLed && !device.wired && reset.opened) {
         const bool optionSet = ReceiverRecord::exchange([&](DongleRGB &record) {
             // A refused write leaves the record as the receiver still holds it.
             const uint8_t held = record.bytes[0];
@@ -208,7 +210,7 @@ void onSettingsCleared()
         });
         if (optionSet)
             emit hub->SigRGBValue(&dongleRGB);
-    } else if (statusLedDefault > 0 && !device.wired) {
+    } else if (statusLed && !device.wired) {
         // The opened device's receiver record stays as it is.
         DongleRGB own {};
         if (UsbFinderC_Get4KDongleRGBValue(path.constData(), &own)) {

@@ -320,21 +320,24 @@ private slots:
 
     // A factory reset whose first receiver write the receiver refuses: the status LED
     // option when the model has one, else the long-range default. The page and the
-    // receiver record go on showing what the receiver holds.
+    // receiver record go on showing what the receiver holds. A status LED default the
+    // LED has no option for is not written at all.
     void resetWithARefusedReceiverWrite_data()
     {
-        QTest::addColumn<bool>("statusLed");
-        QTest::newRow("status LED refused") << true;
-        QTest::newRow("long range refused, no status LED") << false;
+        QTest::addColumn<QString>("advanced"); // the model's long-range and status LED defaults
+        QTest::addColumn<bool>("longRangeRefused");
+        QTest::newRow("status LED refused") << "1, 2" << false;
+        QTest::newRow("long range refused, no status LED") << "1, -1" << true;
+        QTest::newRow("long range refused, status LED default out of range") << "1, 4" << true;
     }
 
     void resetWithARefusedReceiverWrite()
     {
-        QFETCH(bool, statusLed);
+        QFETCH(QString, advanced);
+        QFETCH(bool, longRangeRefused);
         QString table = DeviceTableCopy::shippedText();
         QVERIFY(table.contains(QStringLiteral("Adveanced=1, 2")));
-        if (!statusLed)
-            table.replace(QStringLiteral("Adveanced=1, 2"), QStringLiteral("Adveanced=1, -1"));
+        table.replace(QStringLiteral("Adveanced=1, 2"), QStringLiteral("Adveanced=") + advanced);
         DeviceTableCopy copy(table);
         QVERIFY(copy.installed());
         QVERIFY(UsbFinderC_SetLongRangeMode(Receiver.constData(), false));
@@ -367,7 +370,7 @@ private slots:
         QCOMPARE(int(record.bytes[0]), 3);
         QCOMPARE(int(ReceiverRecord::snapshot().bytes[0]), int(record.bytes[0]));
         QCOMPARE(box->isChecked(), longRange != 0);
-        if (!statusLed)
+        if (longRangeRefused)
             QCOMPARE(int(longRange), 0);
     }
 
