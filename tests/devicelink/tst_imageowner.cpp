@@ -504,64 +504,50 @@ private slots:
     {
         QTest::addColumn<int>("part");
         QTest::addColumn<int>("offset");
+        QTest::addColumn<bool>("afterARead");
         using State = SettingsImage::DeviceState;
-        QTest::newRow("current stage")
-            << int(State::CurrentStage) << int(offsetof(FlashDataMap, dpiStageCurrent));
-        QTest::newRow("report rate") << int(State::ReportRate) << int(offsetof(FlashDataMap, reportRate));
+        for (bool afterARead : { false, true }) {
+            const char *when = afterARead ? ", asked after a read" : "";
+            QTest::addRow("current stage%s", when)
+                << int(State::CurrentStage) << int(offsetof(FlashDataMap, dpiStageCurrent)) << afterARead;
+            QTest::addRow("report rate%s", when)
+                << int(State::ReportRate) << int(offsetof(FlashDataMap, reportRate)) << afterARead;
+        }
     }
 
     // The mouse answers a question with what it had then; a write of the user's that
     // reached it before the answer arrived is not undone by that answer: the answer is
-    // dropped and the question asked again.
+    // dropped and the question asked again. Also when a full read was on its way before
+    // the question (the mouse said the part changed) and the write is made while the
+    // pages fill from that read's image.
     void answerAskedBeforeAWrite()
     {
         QFETCH(int, part);
         QFETCH(int, offset);
-        SimulationControl::setAnswerDelay(200);
-        SettingsImage::askDeviceState(SettingsImage::DeviceState(part));
-        SimulationControl::setAnswerDelay(0);
+        QFETCH(bool, afterARead);
         const bool stage = part == int(SettingsImage::DeviceState::CurrentStage);
         const int value = stage ? (held[0][0].dpiStageCurrent + 1) % held[0][0].dpiStageCount
                                 : (held[0][0].reportRate == 1 ? 2 : 1);
-        QVERIFY(stage ? SetFlashCurrentDPI(value) : SetFlashReportRate(value));
-        settle();
-        QTRY_VERIFY_WITH_TIMEOUT(SimulationControl::libraryIdle() && !SettingsImage::awaitsAnswers(), 5000);
-        settle();
-        QCOMPARE(int(stored("m1", 0).bytes()[offset]), value);
-        QCOMPARE(int(SettingsImage::snapshot().bytes()[offset]), value);
-    }
-
-    void answerAskedAfterAReadThenAWrite_data()
-    {
-        QTest::addColumn<int>("part");
-        QTest::addColumn<int>("offset");
-        using State = SettingsImage::DeviceState;
-        QTest::newRow("current stage")
-            << int(State::CurrentStage) << int(offsetof(FlashDataMap, dpiStageCurrent));
-        QTest::newRow("report rate") << int(State::ReportRate) << int(offsetof(FlashDataMap, reportRate));
-    }
-
-    // A full read on its way, then the mouse is asked about a part (it said the part
-    // changed); the image arrives and the user writes the part while the pages fill.
-    // The answer to the question, made before the write, must not undo it.
-    void answerAskedAfterAReadThenAWrite()
-    {
-        QFETCH(int, part);
-        QFETCH(int, offset);
-        const bool stage = part == int(SettingsImage::DeviceState::CurrentStage);
-        const int value = stage ? (held[0][0].dpiStageCurrent + 1) % held[0][0].dpiStageCount
-                                : (held[0][0].reportRate == 1 ? 2 : 1);
-        holdLibrary();
-        SettingsImage::requestFullRead();
-        SettingsImage::askDeviceState(SettingsImage::DeviceState(part));
-        bool written = false;
-        pages->onImage = [&] {
-            if (!written)
-                written = stage ? SetFlashCurrentDPI(value) : SetFlashReportRate(value);
-        };
-        settle();
-        pages->onImage = nullptr;
-        QVERIFY(written);
+        auto write = [&] { return stage ? SetFlashCurrentDPI(value) : SetFlashReportRate(value); };
+        if (afterARead) {
+            holdLibrary();
+            SettingsImage::requestFullRead();
+            SettingsImage::askDeviceState(SettingsImage::DeviceState(part));
+            bool written = false;
+            pages->onImage = [&] {
+                if (!written)
+                    written = write();
+            };
+            settle();
+            pages->onImage = nullptr;
+            QVERIFY(written);
+        } else {
+            SimulationControl::setAnswerDelay(200);
+            SettingsImage::askDeviceState(SettingsImage::DeviceState(part));
+            SimulationControl::setAnswerDelay(0);
+            QVERIFY(write());
+            settle();
+        }
         QTRY_VERIFY_WITH_TIMEOUT(SimulationControl::libraryIdle() && !SettingsImage::awaitsAnswers(), 5000);
         settle();
         QCOMPARE(int(stored("m1", 0).bytes()[offset]), value);
