@@ -297,8 +297,9 @@ bool SettingsImage::rebindAfterPairing(const QByteArray &path, DeviceEventCallba
         ++s.generation;
     }
     const bool started = bind(path, OpenedDevice::snapshot(), callback);
-    if (UsbFinderC_GetDeviceOnLine(path.constData()))
-        requestFullRead();
+    // A mouse away (asleep, or not paired after all) owes the read: the pairing's binding
+    // dropped the one owed before it.
+    requestFullRead(UsbFinderC_GetDeviceOnLine(path.constData()));
     return started;
 }
 

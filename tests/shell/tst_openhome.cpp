@@ -1,6 +1,7 @@
 #include "core/devicelink/DeviceInfoFile.h"
 #include "core/devicelink/ReceiverRecord.h"
 #include "core/devicelink/SettingsImage.h"
+#include "core/devicelink/SettingsWriters.h"
 #include "core/devicelink/Worker.h"
 #include "core/firmware/FirmwareImageSearch.h"
 #include "core/hub/Globals.h"
@@ -30,6 +31,7 @@
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <cstring>
 
 namespace
@@ -410,6 +412,50 @@ private slots:
         QVERIFY(SimulationControl::setOnline("mouse1", true));
         // The online poll runs every 1300 ms.
         QTRY_COMPARE_WITH_TIMEOUT(text("ReportValue"), QStringLiteral("2000Hz"), 10000);
+    }
+
+    // The receiver opened while its mouse sleeps; the user pairs with Space, the
+    // pairing fails (or is given up) and the dialog is closed. Then the mouse wakes:
+    // its image must be read as when no pairing came between.
+    void sleepingMouseIsReadAfterAFailedPairing()
+    {
+        FlashDataMap image;
+        QVERIFY(SimulationControl::storedImage(Receiver, &image));
+        image.reportRate = 0x10; // 2000 Hz, not the factory 1000 Hz
+        QVERIFY(SimulationControl::setStoredImage(Receiver, image));
+        QVERIFY(SimulationControl::setOnline("mouse1", false));
+        SimulationControl::setTimings(200, 5);
+        SimulationControl::setPairingSucceeds(false);
+        startWithOneTile(&top);
+        if (QTest::currentTestFailed())
+            return;
+        QTest::mouseClick(tileButtons[0], Qt::LeftButton);
+        QTRY_COMPARE(mainPageActive, 1);
+        QTRY_VERIFY(workerThread->isFinished());
+        QTRY_VERIFY(!QApplication::activeModalWidget());
+        QVERIFY(text("ReportValue") != QStringLiteral("2000Hz"));
+
+        int ticks = 0;
+        butler->setAnswer("Match", [&ticks](QWidget *w) {
+            auto *timer = new QTimer(w);
+            QObject::connect(timer, &QTimer::timeout, w, [w, &ticks] {
+                auto *button = w->findChild<QAbstractButton *>("MatchButton");
+                if (pairState == 0 && button->isEnabled())
+                    button->click();
+                else if (pairState == 3 || ++ticks > 250)
+                    w->findChild<QAbstractButton *>("CloseButton")->click();
+            });
+            timer->start(20);
+        });
+        QTest::keyClick(top, Qt::Key_Space);
+        QVERIFY(butler->seen.contains("Match"));
+        QCOMPARE(pairState, 3);
+        QCOMPARE(int(mainPageActive), 1);
+
+        QVERIFY(SimulationControl::setOnline("mouse1", true));
+        // The online poll runs every 1300 ms.
+        QTRY_COMPARE_WITH_TIMEOUT(text("ReportValue"), QStringLiteral("2000Hz"), 10000);
+        QVERIFY2(SetFlashDebounce(9), "a write after the mouse woke was refused");
     }
 
     // A tile clicked as its receiver is pulled out, before the hot-plug call arrives,
