@@ -26,6 +26,30 @@ QList<QString *> &followed()
     static QList<QString *> names;
     return names;
 }
+
+// A saved macro's steps waiting to go to its keys.
+struct WaitingSave {
+    QString name; // followed through renames
+    QList<int> keys; // fixed when the macro was saved
+    quint64 binding; // of the device they were fixed on
+    bool sent = false;
+};
+
+QList<WaitingSave *> &waitingSaves()
+{
+    static QList<WaitingSave *> saves;
+    return saves;
+}
+
+// To the keys fixed at the save that still hold the macro.
+void sendSteps(WaitingSave &save)
+{
+    save.sent = true;
+    const QList<int> holding = KeyMacroBindings::keysBoundTo(SettingsImage::snapshot(), save.name);
+    for (int key : save.keys)
+        if (holding.contains(key))
+            emit PostMsg::Instance()->SigMacroDownLoadData(save.name, key);
+}
 } // namespace
 
 KeyMacroBindings::FollowRenames::FollowRenames(QString &name)
@@ -177,6 +201,13 @@ QList<int> KeyMacroBindings::rename(const QString &name, const QString &newName)
     return keysBoundTo(changed, newName);
 }
 
+void KeyMacroBindings::sendWaitingSaves()
+{
+    for (WaitingSave *save : waitingSaves())
+        if (!save->sent)
+            sendSteps(*save);
+}
+
 void KeyMacroBindings::macroChanged(const QString &name, int index)
 {
     const QList<int> keys = keysBoundTo(SettingsImage::snapshot(), name);
@@ -185,15 +216,17 @@ void KeyMacroBindings::macroChanged(const QString &name, int index)
         // The wait runs the event loop, so the user may rename the macro or give a key
         // another function meanwhile: the steps follow the macro's name, and go only to
         // the keys that still hold it.
-        QString current = name;
+        // The window may also leave the mouse during the wait: the steps go then, before
+        // the mouse is let go, and never to a device opened after it.
+        WaitingSave save { name, keys, SettingsImage::bindingId() };
+        waitingSaves().append(&save);
         {
-            const FollowRenames follow(current);
+            const FollowRenames follow(save.name);
             waitProcessingEvents(1500);
         }
-        const QList<int> holding = keysBoundTo(SettingsImage::snapshot(), current);
-        for (int key : keys)
-            if (holding.contains(key))
-                emit PostMsg::Instance()->SigMacroDownLoadData(current, key);
+        waitingSaves().removeOne(&save);
+        if (!save.sent && SettingsImage::bindingId() == save.binding)
+            sendSteps(save);
     } else if (index == 1) {
         const int repeat = repeatCount(name);
         for (int key : keys) {

@@ -277,6 +277,13 @@ void SettingsImage::release()
         disarmResetLocked(s);
 }
 
+quint64 SettingsImage::bindingId()
+{
+    State &s = state();
+    std::lock_guard<std::mutex> guard(s.lock);
+    return s.binding;
+}
+
 DeviceAllInfo SettingsImage::boundDevice()
 {
     State &s = state();

@@ -36,6 +36,9 @@ public:
     // The device the library is bound to; the opened device while nothing was bound
     // through bind().
     static DeviceAllInfo boundDevice();
+    // Changes whenever another device is bound: what was fixed under one binding is not
+    // for the device of the next.
+    static quint64 bindingId();
     // Ends the library's binding (UsbServer_Exit) as the window leaves the device: the
     // reads and questions on their way can no longer be answered, so none is awaited or
     // asked again.

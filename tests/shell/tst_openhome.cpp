@@ -6,6 +6,7 @@
 #include "core/firmware/FirmwareImageSearch.h"
 #include "core/hub/Globals.h"
 #include "core/hub/PostMsg.h"
+#include "core/macro/MacroFile.h"
 #include "core/platform/AppPaths.h"
 #include "core/platform/Clock.h"
 #include "core/settings/ConfigIni.h"
@@ -16,7 +17,10 @@
 #include "widgets/shell/DialogChange.h"
 #include "widgets/shell/DialogMain.h"
 #include "widgets/shell/mytoolButtonEnter.h"
+#include "widgets/shell/DeviceTiles.h"
 
+#include "../macro/MacroPageFixture.h"
+#include "ComboChoice.h"
 #include "DeviceTableCopy.h"
 #include "FirmwareFiles.h"
 #include "ModalButler.h"
@@ -33,6 +37,8 @@
 #include <QTest>
 #include <QTimer>
 #include <cstring>
+
+using namespace MacroPageFixture;
 
 namespace
 {
@@ -495,6 +501,125 @@ private slots:
         QCOMPARE(stack->currentIndex(), 0);
         QCOMPARE(int(mainPageActive), 0);
         QCOMPARE(butler->seen, QStringList());
+    }
+
+    // Key 2 of each receiver's mouse plays Jump, which its file holds too.
+    void putJumpOnKey2(const QList<QByteArray> &receivers)
+    {
+        emptyMacroFolder();
+        writeMacro("Jump", "1\r\n0x01 4 0\r\n10ms\r\n0x01 4 1\r\n");
+        const std::optional<MacroFile::Contents> jump = MacroFile::load("Jump", MacroFolder::path());
+        QVERIFY(jump);
+        for (const QByteArray &path : receivers) {
+            FlashDataMap image;
+            QVERIFY(SimulationControl::storedImage(path, &image));
+            image.keyFunction[2] = { 6, 2, 1 };
+            image.macro[2] = MacroFile::recordFromSteps("Jump", jump->steps);
+            QVERIFY(SimulationControl::setStoredImage(path, image));
+        }
+    }
+
+    // Jump on the macro page with a step added, unsaved.
+    Macro *editJump()
+    {
+        QTest::mouseClick(top->findChild<QAbstractButton *>("MacroButton"), Qt::LeftButton);
+        Macro *macros = top->findChild<Macro *>();
+        if (!macros)
+            return nullptr;
+        clickMacro(*macros, "Jump");
+        if (!chooseComboItem(child<QComboBox>(macros, "ChooseEvent"), 5))
+            return nullptr;
+        return macros;
+    }
+
+    QByteArray heldJumpOn(const QByteArray &receiver)
+    {
+        FlashDataMap held;
+        if (!SimulationControl::storedImage(receiver, &held))
+            return {};
+        return QByteArray(reinterpret_cast<const char *>(&held.macro[2]), sizeof(MacroRecord));
+    }
+
+    QByteArray savedJump()
+    {
+        const MacroRecord record
+            = MacroFile::recordFromSteps("Jump", MacroFile::load("Jump", MacroFolder::path())->steps);
+        return QByteArray(reinterpret_cast<const char *>(&record), sizeof record);
+    }
+
+    // The window leaves the mouse while the key page waits to send a saved macro's steps:
+    // they reach the mouse before it is let go, with no notice.
+    void leavingDuringTheSaveWait_data()
+    {
+        QTest::addColumn<QString>("leave");
+        QTest::newRow("stays") << QString();
+        QTest::newRow("back arrow") << "UpArrow";
+        QTest::newRow("close") << "CloseButton";
+    }
+
+    void leavingDuringTheSaveWait()
+    {
+        QFETCH(QString, leave);
+        putJumpOnKey2({ Receiver });
+        openFirstTile();
+        if (QTest::currentTestFailed())
+            return;
+        QTRY_COMPARE(int(SettingsImage::snapshot().keyFunction[2].kind), 6);
+        Macro *macros = editJump();
+        QVERIFY(macros);
+        const QByteArray before = heldJumpOn(Receiver);
+        butler->clear();
+        if (!leave.isEmpty()) {
+            QAbstractButton *button = top->findChild<QAbstractButton *>(leave);
+            QTimer::singleShot(0, top, [button] { QTest::mouseClick(button, Qt::LeftButton); });
+        }
+        QTest::mouseClick(child(macros, "Save"), Qt::LeftButton);
+        QCoreApplication::processEvents();
+        QVERIFY(heldJumpOn(Receiver) != before);
+        QCOMPARE(heldJumpOn(Receiver).toHex(' '), savedJump().toHex(' '));
+        QCOMPARE(butler->seen, QStringList());
+    }
+
+    // Back to the list during the wait, and another mouse opened before it ends: the
+    // steps went to the mouse they were saved on, and the other mouse keeps its own.
+    void anotherMouseOpenedDuringTheSaveWait()
+    {
+        const QByteArray other("sim:receiver2:3");
+        QVERIFY(SimulationControl::plug(other));
+        putJumpOnKey2({ Receiver, other });
+        const QByteArray otherBefore = heldJumpOn(other);
+        top = new DialogMain(nullptr);
+        top->show();
+        QVERIFY(QTest::qWaitForWindowExposed(top));
+        QTRY_COMPARE(tileButtons.size(), 2);
+        auto tileOf = [](const QByteArray &path) -> QAbstractButton * {
+            for (int i = 0; i < selectionDeviceList.size(); ++i)
+                if (selectionDeviceList.at(i).path == QString::fromLatin1(path))
+                    return tileButtons.value(i);
+            return nullptr;
+        };
+        QTest::mouseClick(tileOf(Receiver), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(butler->seen.contains("UpDataParam"), 20000);
+        QTRY_VERIFY(!QApplication::activeModalWidget());
+        QTRY_COMPARE(int(SettingsImage::snapshot().keyFunction[2].kind), 6);
+        Macro *macros = editJump();
+        QVERIFY(macros);
+        butler->clear();
+        bool opened = false;
+        QTimer::singleShot(0, top, [&] {
+            QTest::mouseClick(top->findChild<QAbstractButton *>("UpArrow"), Qt::LeftButton);
+            QTRY_COMPARE(tileButtons.size(), 2);
+            QTest::mouseClick(tileOf(other), Qt::LeftButton);
+            QTRY_VERIFY_WITH_TIMEOUT(butler->seen.contains("UpDataParam"), 20000);
+            QTRY_VERIFY(!QApplication::activeModalWidget());
+            QTRY_VERIFY(SettingsImage::holdsOpenedDevice() && currentDevice.path == QString::fromLatin1(other));
+            opened = true;
+        });
+        QTest::mouseClick(child(macros, "Save"), Qt::LeftButton);
+        QCoreApplication::processEvents();
+        QVERIFY(opened);
+        QCOMPARE(heldJumpOn(Receiver).toHex(' '), savedJump().toHex(' '));
+        QCOMPARE(heldJumpOn(other).toHex(' '), otherBefore.toHex(' '));
     }
 };
 

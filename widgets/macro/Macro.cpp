@@ -2,7 +2,6 @@
 #include "ui_Macro.h"
 
 #include "core/codecs/MacroKeyNames.h"
-#include "core/devicelink/KeyMacroBindings.h"
 #include "core/devicelink/MacroTransfer.h"
 #include "core/devicelink/SettingsImage.h"
 #include "core/hub/Globals.h"
@@ -455,7 +454,7 @@ void Macro::on_Save_clicked()
     SetSaveActive(false);
     if (!listWidgetHong->currentItem())
         return;
-    QString name = currentMacroName();
+    const QString name = currentMacroName();
     const MacroSteps steps = StepsFromList();
     if (!SaveMacroFile(QString::number(CurrentRepeatMode()), steps)) {
         // The old file stays; the edits stay marked for the next save.
@@ -472,16 +471,15 @@ void Macro::on_Save_clicked()
         placePageDialog(&notice, NoticeDx, NoticeDy);
         runModal(&notice);
     }
-    // The keys wait before taking the steps, and the user may rename the macro meanwhile:
-    // its repeat count follows the new name.
-    const KeyMacroBindings::FollowRenames follow(name);
-    if (stepsChanged) {
-        stepsChanged = false;
-        emit PostMsg::Instance()->SigUpDataMacro(name, 0);
-    }
+    // The repeat count goes first: the steps wait for the file before they go, and the
+    // user may rename the macro or leave the mouse meanwhile.
     if (modeChanged) {
         modeChanged = false;
         emit PostMsg::Instance()->SigUpDataMacro(name, 1);
+    }
+    if (stepsChanged) {
+        stepsChanged = false;
+        emit PostMsg::Instance()->SigUpDataMacro(name, 0);
     }
 }
 

@@ -2,6 +2,7 @@
 #include "ui_Dialog.h"
 
 #include "core/devicelink/DeviceInfoFile.h"
+#include "core/devicelink/KeyMacroBindings.h"
 #include "core/devicelink/OpenedDevice.h"
 #include "core/devicelink/SettingsImage.h"
 #include "core/devicelink/Worker.h"
@@ -239,6 +240,7 @@ void Dialog::on_Advanced_clicked()
 
 void Dialog::on_UpArrow_clicked()
 {
+    KeyMacroBindings::sendWaitingSaves();
     UsbServer_SetPCDriverStatus(false);
     SaveDeviceCache();
     ui->PreButton->setChecked(true);
@@ -250,6 +252,8 @@ void Dialog::on_UpArrow_clicked()
 
 void Dialog::on_CloseButton_clicked()
 {
+    // A macro saved just before sends its steps first, so that the cache holds them.
+    KeyMacroBindings::sendWaitingSaves();
     SaveDeviceCache();
     emit PostMsg::Instance()->SigChangeSize(1);
 }

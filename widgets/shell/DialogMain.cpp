@@ -2,6 +2,7 @@
 #include "ui_DialogMain.h"
 
 #include "core/devicelink/DeviceEventDispatcher.h"
+#include "core/devicelink/KeyMacroBindings.h"
 #include "core/devicelink/MainPageUsbChangedCallback.h"
 #include "core/devicelink/SettingsImage.h"
 #include "core/firmware/FirmwareChecks.h"
@@ -222,6 +223,8 @@ void DialogMain::SlotChangeSize(int index)
         }
     } else if (index == 1 || index == 3) {
         qDebug("close");
+        // A macro saved just before still has its steps to send while the mouse is bound.
+        KeyMacroBindings::sendWaitingSaves();
         StopUsbChanged();
         DelayMs(200);
         SettingsImage::release();
