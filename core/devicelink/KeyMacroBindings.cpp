@@ -203,9 +203,13 @@ QList<int> KeyMacroBindings::rename(const QString &name, const QString &newName)
 
 void KeyMacroBindings::sendWaitingSaves()
 {
-    for (WaitingSave *save : waitingSaves())
-        if (!save->sent)
-            sendSteps(*save);
+    for (WaitingSave *save : waitingSaves()) {
+        if (save->sent)
+            continue;
+        sendSteps(*save);
+        // The editor sends the count after the wait, when the mouse is gone.
+        macroChanged(save->name, 1);
+    }
 }
 
 void KeyMacroBindings::macroChanged(const QString &name, int index)

@@ -38,7 +38,8 @@ public:
     // The macro editor saved the macro: index 0 sends its steps to each bound key once
     // the file is written, index 1 its repeat count.
     static void macroChanged(const QString &name, int index);
-    // Sends the steps of every save still waiting, now: the window leaves the mouse.
+    // Sends the steps and the repeat count of every save still waiting, now: the window
+    // leaves the mouse.
     static void sendWaitingSaves();
 
     // Keeps a macro's name current while the event loop runs, as it does in a save's

@@ -284,6 +284,13 @@ quint64 SettingsImage::bindingId()
     return s.binding;
 }
 
+bool SettingsImage::released()
+{
+    State &s = state();
+    std::lock_guard<std::mutex> guard(s.lock);
+    return s.released;
+}
+
 DeviceAllInfo SettingsImage::boundDevice()
 {
     State &s = state();

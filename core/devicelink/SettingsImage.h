@@ -39,6 +39,8 @@ public:
     // Changes whenever another device is bound: what was fixed under one binding is not
     // for the device of the next.
     static quint64 bindingId();
+    // The window has let the bound device go (release()) and bound none since.
+    static bool released();
     // Ends the library's binding (UsbServer_Exit) as the window leaves the device: the
     // reads and questions on their way can no longer be answered, so none is awaited or
     // asked again.

@@ -32,6 +32,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QSpinBox>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -519,7 +520,7 @@ private slots:
         }
     }
 
-    // Jump on the macro page with a step added, unsaved.
+    // Jump on the macro page with a step added and three cycles, unsaved.
     Macro *editJump()
     {
         QTest::mouseClick(top->findChild<QAbstractButton *>("MacroButton"), Qt::LeftButton);
@@ -529,7 +530,14 @@ private slots:
         clickMacro(*macros, "Jump");
         if (!chooseComboItem(child<QComboBox>(macros, "ChooseEvent"), 5))
             return nullptr;
+        macros->NumberEdit->setValue(3);
         return macros;
+    }
+
+    int heldRepeatOn(const QByteArray &receiver)
+    {
+        FlashDataMap held;
+        return SimulationControl::storedImage(receiver, &held) ? held.keyFunction[2].p2 : -1;
     }
 
     QByteArray heldJumpOn(const QByteArray &receiver)
@@ -577,6 +585,7 @@ private slots:
         QCoreApplication::processEvents();
         QVERIFY(heldJumpOn(Receiver) != before);
         QCOMPARE(heldJumpOn(Receiver).toHex(' '), savedJump().toHex(' '));
+        QCOMPARE(heldRepeatOn(Receiver), 3);
         QCOMPARE(butler->seen, QStringList());
     }
 
@@ -619,7 +628,9 @@ private slots:
         QCoreApplication::processEvents();
         QVERIFY(opened);
         QCOMPARE(heldJumpOn(Receiver).toHex(' '), savedJump().toHex(' '));
+        QCOMPARE(heldRepeatOn(Receiver), 3);
         QCOMPARE(heldJumpOn(other).toHex(' '), otherBefore.toHex(' '));
+        QCOMPARE(heldRepeatOn(other), 1);
     }
 };
 

@@ -2,6 +2,7 @@
 #include "ui_Macro.h"
 
 #include "core/codecs/MacroKeyNames.h"
+#include "core/devicelink/KeyMacroBindings.h"
 #include "core/devicelink/MacroTransfer.h"
 #include "core/devicelink/SettingsImage.h"
 #include "core/hub/Globals.h"
@@ -454,7 +455,7 @@ void Macro::on_Save_clicked()
     SetSaveActive(false);
     if (!listWidgetHong->currentItem())
         return;
-    const QString name = currentMacroName();
+    QString name = currentMacroName();
     const MacroSteps steps = StepsFromList();
     if (!SaveMacroFile(QString::number(CurrentRepeatMode()), steps)) {
         // The old file stays; the edits stay marked for the next save.
@@ -471,15 +472,19 @@ void Macro::on_Save_clicked()
         placePageDialog(&notice, NoticeDx, NoticeDy);
         runModal(&notice);
     }
-    // The repeat count goes first: the steps wait for the file before they go, and the
-    // user may rename the macro or leave the mouse meanwhile.
-    if (modeChanged) {
-        modeChanged = false;
-        emit PostMsg::Instance()->SigUpDataMacro(name, 1);
-    }
+    // The keys wait before taking the steps, and the user may rename the macro meanwhile:
+    // its repeat count follows the new name. A window that left the mouse meanwhile sent
+    // the steps and the count as it left.
+    const KeyMacroBindings::FollowRenames follow(name);
+    const quint64 binding = SettingsImage::bindingId();
     if (stepsChanged) {
         stepsChanged = false;
         emit PostMsg::Instance()->SigUpDataMacro(name, 0);
+    }
+    if (modeChanged) {
+        modeChanged = false;
+        if (SettingsImage::bindingId() == binding && !SettingsImage::released())
+            emit PostMsg::Instance()->SigUpDataMacro(name, 1);
     }
 }
 
