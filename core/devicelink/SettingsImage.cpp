@@ -164,12 +164,16 @@ bool boundIsOpened(const State &s)
     return !s.bound || (!s.pairing && sameDevice(s.boundDevice, OpenedDevice::snapshot()));
 }
 
+// The image was read from the bound device since it was bound.
+bool imageOfBinding(const State &s)
+{
+    return !s.bound || (s.owned && s.ownerBinding == s.binding);
+}
+
 // The image is the bound mouse's, of the profile it has now, and nothing cleared it since.
 bool imageCurrent(const State &s)
 {
-    if (s.otherProfile || s.awaitingReset)
-        return false;
-    return !s.bound || (s.owned && s.ownerBinding == s.binding);
+    return !s.otherProfile && !s.awaitingReset && imageOfBinding(s);
 }
 
 bool deviceAnswers(const State &s)
@@ -585,7 +589,7 @@ bool SettingsImage::holdsOpenedDevice()
 {
     State &s = state();
     std::lock_guard<std::mutex> guard(s.lock);
-    return boundIsOpened(s) && (!s.bound || (s.owned && s.ownerBinding == s.binding));
+    return boundIsOpened(s) && imageOfBinding(s);
 }
 
 SettingsImage::CallbackScope::CallbackScope()
