@@ -3,6 +3,8 @@
 #include "core/platform/Registry.h"
 #include "core/settings/ConfigIni.h"
 
+#include <QStringList>
+
 namespace
 {
 const QString UpdateFailInfoName = QStringLiteral("UpdateFailInfo");
@@ -37,6 +39,18 @@ void FirmwareRegistry::WriteUpdateFailInfo(int imageType, int receiverClass, int
 QString FirmwareRegistry::ReadUpdateFailInfo()
 {
     return openFirmwareRegistry()->value(UpdateFailInfoName);
+}
+
+bool FirmwareRegistry::UpdateFailInfoIs(int imageType, int receiverClass, int cid, int mid)
+{
+    const QStringList fields = ReadUpdateFailInfo().split(QLatin1Char(','), Qt::KeepEmptyParts);
+    const int own[] = { imageType, receiverClass, cid, mid };
+    if (fields.size() != 4)
+        return false;
+    for (int i = 0; i < 4; ++i)
+        if (fields.at(i).toInt() != own[i])
+            return false;
+    return true;
 }
 
 void FirmwareRegistry::RemoveUpdateFailInfo()

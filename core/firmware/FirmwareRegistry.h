@@ -20,6 +20,9 @@ public:
     // "type,class,cid,mid" of the image that failed.
     static void WriteUpdateFailInfo(int imageType, int receiverClass, int cid, int mid);
     static QString ReadUpdateFailInfo();
+    // The record is the one WriteUpdateFailInfo writes for these values, field by field
+    // as numbers (an older record may write the CID "023").
+    static bool UpdateFailInfoIs(int imageType, int receiverClass, int cid, int mid);
     static void RemoveUpdateFailInfo();
     // Writes the record of the image about to be flashed, so that a run killed in the
     // middle (power cut, crash) still leaves it. Returns the record it replaced, empty

@@ -540,15 +540,9 @@ void UpDateRepair::StartUpgrade(const DeviceAllInfo &device)
     repairStage = 0;
     // Only the record this run writes is its own to clear; a failed mouse or a receiver of
     // another class waiting in boot mode keeps its repair.
-    const QStringList record
-        = FirmwareRegistry::ReadUpdateFailInfo().split(QLatin1Char(','), Qt::KeepEmptyParts);
-    const QList<int> own { FirmwareImage::ReceiverType, repairReceiverClass, repairCid, repairMid };
-    bool ownRecord = record.size() == 1 && record.first().isEmpty();
-    if (record.size() == own.size()) {
-        ownRecord = true;
-        for (int i = 0; i < own.size(); ++i)
-            ownRecord = ownRecord && record.at(i).toInt() == own.at(i);
-    }
+    const bool ownRecord = FirmwareRegistry::ReadUpdateFailInfo().isEmpty()
+        || FirmwareRegistry::UpdateFailInfoIs(
+            FirmwareImage::ReceiverType, repairReceiverClass, repairCid, repairMid);
     repairLastStage = ownRecord ? 0 : -1;
     imageReady = true;
     StartRepairRun();
