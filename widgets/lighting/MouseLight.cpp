@@ -194,35 +194,14 @@ void MouseLight::on_horizontalSpeed_sliderMoved(int position)
 
 void MouseLight::on_horizontalLight_valueChanged(int value)
 {
-    if (SliderRules::PutBackIfDisabled(ui->horizontalLight, ui->LightSpinBox_2, acceptedBrightness))
-        return;
-    // Unwritten, the number keeps what the mouse holds, also after a drag moved it.
-    if (!modeWritesAllowed()) {
-        ui->LightSpinBox_2->setValue(acceptedBrightness);
-        return;
-    }
-    if (!SetFlashLightBright(value - 1)) {
-        SliderRules::Refused(ui->horizontalLight, ui->LightSpinBox_2, acceptedBrightness);
-        return;
-    }
-    ui->LightSpinBox_2->setValue(value);
-    acceptedBrightness = value;
+    SliderRules::Changed(ui->horizontalLight, ui->LightSpinBox_2, acceptedBrightness, value, modeWritesAllowed,
+        [value] { return SetFlashLightBright(value - 1); });
 }
 
 void MouseLight::on_horizontalSpeed_valueChanged(int value)
 {
-    if (SliderRules::PutBackIfDisabled(ui->horizontalSpeed, ui->SpeedSpinBox_2, acceptedSpeed))
-        return;
-    if (!modeWritesAllowed()) {
-        ui->SpeedSpinBox_2->setValue(acceptedSpeed);
-        return;
-    }
-    if (!SetFlashLightSpeed(value - 1)) {
-        SliderRules::Refused(ui->horizontalSpeed, ui->SpeedSpinBox_2, acceptedSpeed);
-        return;
-    }
-    ui->SpeedSpinBox_2->setValue(value);
-    acceptedSpeed = value;
+    SliderRules::Changed(ui->horizontalSpeed, ui->SpeedSpinBox_2, acceptedSpeed, value, modeWritesAllowed,
+        [value] { return SetFlashLightSpeed(value - 1); });
 }
 
 void MouseLight::on_RippeControl_clicked(bool checked)

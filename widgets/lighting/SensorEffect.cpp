@@ -179,34 +179,12 @@ void SensorEffect::on_LightH_sliderMoved(int position)
 
 void SensorEffect::on_SpeedH_valueChanged(int value)
 {
-    if (SliderRules::PutBackIfDisabled(ui->SpeedH, ui->SpeedSpinBox, acceptedSpeed))
-        return;
-    // Unwritten, the number keeps what the mouse holds, also after a drag moved it.
-    if (!writesAllowed()) {
-        ui->SpeedSpinBox->setValue(acceptedSpeed);
-        return;
-    }
-    if (SetFlashDPILedSpeed(value)) {
-        ui->SpeedSpinBox->setValue(value);
-        acceptedSpeed = value;
-    } else {
-        SliderRules::Refused(ui->SpeedH, ui->SpeedSpinBox, acceptedSpeed);
-    }
+    SliderRules::Changed(ui->SpeedH, ui->SpeedSpinBox, acceptedSpeed, value, writesAllowed,
+        [value] { return SetFlashDPILedSpeed(value); });
 }
 
 void SensorEffect::on_LightH_valueChanged(int level)
 {
-    if (SliderRules::PutBackIfDisabled(ui->LightH, ui->LightSpinBox, acceptedLight))
-        return;
-    const int byte = BrightnessByte(level);
-    if (!writesAllowed()) {
-        ui->LightSpinBox->setValue(acceptedLight);
-        return;
-    }
-    if (SetFlashDPILedBright(byte)) {
-        ui->LightSpinBox->setValue(level);
-        acceptedLight = level;
-    } else {
-        SliderRules::Refused(ui->LightH, ui->LightSpinBox, acceptedLight);
-    }
+    SliderRules::Changed(ui->LightH, ui->LightSpinBox, acceptedLight, level, writesAllowed,
+        [level] { return SetFlashDPILedBright(BrightnessByte(level)); });
 }

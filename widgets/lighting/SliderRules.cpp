@@ -45,3 +45,21 @@ void SliderRules::Refused(QSlider *slider, QSpinBox *number, int accepted)
     lockSlider(slider);
     showAccepted(slider, number, accepted);
 }
+
+void SliderRules::Changed(QSlider *slider, QSpinBox *number, int &accepted, int value,
+    const std::function<bool()> &writesAllowed, const std::function<bool()> &write)
+{
+    if (PutBackIfDisabled(slider, number, accepted))
+        return;
+    // Unwritten, the number keeps what the mouse holds, also after a drag moved it.
+    if (!writesAllowed()) {
+        number->setValue(accepted);
+        return;
+    }
+    if (!write()) {
+        Refused(slider, number, accepted);
+        return;
+    }
+    number->setValue(value);
+    accepted = value;
+}

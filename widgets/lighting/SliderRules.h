@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 class QSlider;
 class QSpinBox;
 
@@ -21,4 +23,9 @@ bool PutBackIfDisabled(QSlider *slider, QSpinBox *number, int accepted);
 // The write of the slider's value was refused: back to the accepted level, disabled,
 // silently.
 void Refused(QSlider *slider, QSpinBox *number, int accepted);
+// The slider's value changed (its release): put back on a disabled slider; unwritten
+// while writes are not allowed, the number back on the accepted level; else written,
+// and the number and the accepted level take the value the device took, or Refused.
+void Changed(QSlider *slider, QSpinBox *number, int &accepted, int value,
+    const std::function<bool()> &writesAllowed, const std::function<bool()> &write);
 } // namespace SliderRules
