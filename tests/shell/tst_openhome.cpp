@@ -64,6 +64,15 @@ class TestOpenHome : public QObject
     }
     bool markShown(const char *label) { return !top->findChild<QLabel *>(QLatin1String(label))->isHidden(); }
 
+    // The tile of the listed device at that library path; null when none is listed.
+    static QAbstractButton *tileOf(const QByteArray &path)
+    {
+        for (int i = 0; i < selectionDeviceList.size(); ++i)
+            if (selectionDeviceList.at(i).path == QString::fromLatin1(path))
+                return tileButtons.value(i);
+        return nullptr;
+    }
+
     // Start-up as the program makes it, then a click on the one tile.
     void openFirstTile()
     {
@@ -476,12 +485,6 @@ private slots:
         top->show();
         QVERIFY(QTest::qWaitForWindowExposed(top));
         QTRY_COMPARE(tileButtons.size(), 2);
-        auto tileOf = [](const QByteArray &path) {
-            for (int k = 0; k < selectionDeviceList.size(); ++k)
-                if (selectionDeviceList.at(k).path == QString::fromLatin1(path))
-                    return tileButtons.value(k);
-            return static_cast<mytoolButtonEnter *>(nullptr);
-        };
         QTest::mouseClick(tileOf(other), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(butler->seen.contains("UpDataParam"), 20000);
         QTRY_VERIFY(!QApplication::activeModalWidget());
@@ -601,12 +604,6 @@ private slots:
         top->show();
         QVERIFY(QTest::qWaitForWindowExposed(top));
         QTRY_COMPARE(tileButtons.size(), 2);
-        auto tileOf = [](const QByteArray &path) -> QAbstractButton * {
-            for (int i = 0; i < selectionDeviceList.size(); ++i)
-                if (selectionDeviceList.at(i).path == QString::fromLatin1(path))
-                    return tileButtons.value(i);
-            return nullptr;
-        };
         QTest::mouseClick(tileOf(Receiver), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(butler->seen.contains("UpDataParam"), 20000);
         QTRY_VERIFY(!QApplication::activeModalWidget());
