@@ -132,6 +132,7 @@ void onFullImage(const uint8_t *payload)
 
 void onReport(uint8_t subType, const uint8_t *payload, int payloadLength)
 {
+    using State = SettingsImage::DeviceState;
     PostMsg *hub = PostMsg::Instance();
     switch (subType) {
     case DeviceEvent::ReportRateOrImage:
@@ -141,9 +142,8 @@ void onReport(uint8_t subType, const uint8_t *payload, int payloadLength)
         }
         if (payloadLength != 1)
             break;
-        if (!SettingsImage::deviceStateAnswered(SettingsImage::DeviceState::ReportRate))
-            break;
-        if (SettingsImage::patch([&](FlashDataMap &image) { image.reportRate = payload[0]; })) {
+        if (SettingsImage::patchAnswer(State::ReportRate,
+                [&](FlashDataMap &image) { image.reportRate = payload[0]; })) {
             emit hub->SigUpDataReportRate(payload[0]);
             SettingsImage::send();
         }
@@ -153,9 +153,8 @@ void onReport(uint8_t subType, const uint8_t *payload, int payloadLength)
     case DeviceEvent::CurrentStage:
         if (payloadLength != 1)
             break;
-        if (!SettingsImage::deviceStateAnswered(SettingsImage::DeviceState::CurrentStage))
-            break;
-        if (SettingsImage::patch([&](FlashDataMap &image) { image.dpiStageCurrent = payload[0]; })) {
+        if (SettingsImage::patchAnswer(State::CurrentStage,
+                [&](FlashDataMap &image) { image.dpiStageCurrent = payload[0]; })) {
             emit hub->SigUpDataDPI(payload[0]);
             SettingsImage::send();
         }
@@ -163,17 +162,15 @@ void onReport(uint8_t subType, const uint8_t *payload, int payloadLength)
     case DeviceEvent::DpiIndicator:
         if (payloadLength != DpiIndicatorPayloadSize)
             break;
-        if (!SettingsImage::deviceStateAnswered(SettingsImage::DeviceState::DpiIndicator))
-            break;
-        if (SettingsImage::patch([&](FlashDataMap &image) { BufferToDPILed(payload, &image.dpiLedMode); }))
+        if (SettingsImage::patchAnswer(State::DpiIndicator,
+                [&](FlashDataMap &image) { BufferToDPILed(payload, &image.dpiLedMode); }))
             emit hub->SigUpDataDPILed(SettingsImage::snapshot());
         break;
     case DeviceEvent::LightBar:
         if (payloadLength != LightBarPayloadSize)
             break;
-        if (!SettingsImage::deviceStateAnswered(SettingsImage::DeviceState::LightBar))
-            break;
-        if (SettingsImage::patch([&](FlashDataMap &image) { BufferToLedBar(payload, &image.lightMode); }))
+        if (SettingsImage::patchAnswer(State::LightBar,
+                [&](FlashDataMap &image) { BufferToLedBar(payload, &image.lightMode); }))
             emit hub->SigUpDataLightLight(SettingsImage::snapshot());
         break;
     default:

@@ -203,6 +203,28 @@ void dropLostReadsLocked(State &s)
     }
 }
 
+// Takes the answer to a question about the device state; false for one about a part of
+// the image asked before a later write of ours, which is asked again instead.
+bool answeredLocked(State &s, SettingsImage::DeviceState what)
+{
+    OwedAnswer &answer = s.stateAnswers[int(what)];
+    const bool stale = imagePart(what) && answer.owed && answer.writesAtAsk != s.writes;
+    if (stale)
+        askDeviceStateLocked(s, what);
+    else
+        answer.owed = false;
+    return !stale;
+}
+
+bool patchLocked(State &s, const std::function<void(FlashDataMap &)> &change)
+{
+    if (!imageCurrent(s))
+        return false;
+    change(flashDataMap);
+    ++s.generation;
+    return true;
+}
+
 // A change of the mouse's profile: reads asked before answer with the old one.
 void setMouseProfileLocked(State &s, int profile, bool switchedByUs)
 {
@@ -325,11 +347,14 @@ bool SettingsImage::patch(const std::function<void(FlashDataMap &)> &change)
 {
     State &s = state();
     std::lock_guard<std::mutex> guard(s.lock);
-    if (!imageCurrent(s))
-        return false;
-    change(flashDataMap);
-    ++s.generation;
-    return true;
+    return patchLocked(s, change);
+}
+
+bool SettingsImage::patchAnswer(DeviceState what, const std::function<void(FlashDataMap &)> &change)
+{
+    State &s = state();
+    std::lock_guard<std::mutex> guard(s.lock);
+    return answeredLocked(s, what) && patchLocked(s, change);
 }
 
 SettingsImage::SendResult SettingsImage::patchAndSend(const std::function<void(FlashDataMap &)> &change)
@@ -475,13 +500,7 @@ bool SettingsImage::deviceStateAnswered(DeviceState what)
 {
     State &s = state();
     std::lock_guard<std::mutex> guard(s.lock);
-    OwedAnswer &answer = s.stateAnswers[int(what)];
-    const bool stale = imagePart(what) && answer.owed && answer.writesAtAsk != s.writes;
-    if (stale)
-        askDeviceStateLocked(s, what);
-    else
-        answer.owed = false;
-    return !stale;
+    return answeredLocked(s, what);
 }
 
 SettingsImage::FullImage SettingsImage::takeFullImage(const FlashDataMap &image)

@@ -108,6 +108,9 @@ public:
     // about a part of the image asked before a later write of ours: the mouse answered
     // with what it had before the write, so the answer is not taken and is asked again.
     static bool deviceStateAnswered(DeviceState what);
+    // deviceStateAnswered, then patch for an answer taken, under one hold of the image:
+    // a write between the two would be undone by the older answer.
+    static bool patchAnswer(DeviceState what, const std::function<void(FlashDataMap &)> &change);
     // A full read or a device state question is on its way, or owed after a loss.
     static bool awaitsAnswers();
 
