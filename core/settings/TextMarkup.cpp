@@ -34,6 +34,9 @@ QString TextMarkup::limit(const QString &text)
         return text;
     QString out;
     out.reserve(text.size());
+    // The next ">" at or after i, found once: looked for again from every "<", a text of
+    // unclosed tags would be searched to its end once per tag.
+    int close = -2;
     int i = 0;
     while (i < text.size()) {
         const QChar c = text.at(i);
@@ -42,7 +45,8 @@ QString TextMarkup::limit(const QString &text)
             ++i;
             continue;
         }
-        const int close = text.indexOf(QLatin1Char('>'), i);
+        if (close != -1 && close < i)
+            close = text.indexOf(QLatin1Char('>'), i);
         const QChar next = i + 1 < text.size() ? text.at(i + 1) : QChar();
         const bool looksLikeTag = next.isLetter() || next == QLatin1Char('/') || next == QLatin1Char('!')
             || next == QLatin1Char('?');

@@ -1,8 +1,10 @@
 // Texts of the language files and Net.xml keep only the markup a text may need.
 #include "core/settings/LabelsFile.h"
 #include "core/settings/LanguageLoader.h"
+#include "core/settings/LanguageTables.h"
 #include "core/settings/TextMarkup.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QTemporaryDir>
@@ -66,6 +68,36 @@ private slots:
 
         QLabel label(texts.value("common").value("tip"));
         QVERIFY(label.sizeHint().isValid());
+    }
+
+    // A text as long as the files the loaders take, every tag of it left open: the
+    // start-up waits for these loads, so they must not take longer than any other file.
+    void unclosedTagsLoadAtOnce()
+    {
+        QTemporaryDir dir;
+        const int tags = int(LabelsFile::MaxFileBytes / 2) - 100;
+        const QByteArray open = QByteArray("<a").repeated(tags);
+        QFile json(dir.filePath("en.json"));
+        QVERIFY(json.open(QIODevice::WriteOnly));
+        json.write("{\"mouse\":{\"common\":{\"tip\":\"" + open + "\"}}}");
+        json.close();
+        QFile xml(dir.filePath("Net.xml"));
+        QVERIFY(xml.open(QIODevice::WriteOnly));
+        const int escapedTags = int(LabelsFile::MaxFileBytes / 5) - 100;
+        xml.write("<Profile><English><CompanyName>" + QByteArray("&lt;a").repeated(escapedTags)
+            + "</CompanyName><CompanyWeben>w</CompanyWeben></English></Profile>");
+        xml.close();
+        QVERIFY(json.size() <= LanguageLoader::MaxLanguageFileBytes);
+        QVERIFY(xml.size() > LabelsFile::MaxFileBytes / 2 && xml.size() <= LabelsFile::MaxFileBytes);
+
+        CompanyInfo.clear();
+        QElapsedTimer clock;
+        clock.start();
+        LanguageLoader().LoadLanguageTexts(dir.path());
+        const qint64 took = clock.elapsed();
+        QCOMPARE(languageText(LanguageTables::common, "tip", 0), QString("a").repeated(tags));
+        QCOMPARE(CompanyInfo.value(0).value(0), QString("a").repeated(escapedTags));
+        QVERIFY2(took < 10000, qPrintable(QString("loading took %1 ms").arg(took)));
     }
 };
 
