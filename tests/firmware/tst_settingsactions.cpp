@@ -25,6 +25,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
@@ -139,6 +140,31 @@ private slots:
         QTest::mouseClick(box, Qt::LeftButton);
         QCOMPARE(macroValue("AutoStart", "Enable"), QString("0"));
         QVERIFY(!QFile::exists(entry));
+    }
+
+    // An entry that cannot be written or removed (here a folder stands in its place)
+    // leaves the box and the stored choice as they were: they say what the next login does.
+    void startWithTheDesktopRefused_data()
+    {
+        QTest::addColumn<bool>("wasOn");
+        QTest::newRow("checking") << false;
+        QTest::newRow("unchecking") << true;
+    }
+    void startWithTheDesktopRefused()
+    {
+        QFETCH(bool, wasOn);
+        auto *box = child<QCheckBox>("checkBox");
+        const QString entry = AutoStart::entryPath(QCoreApplication::applicationName());
+        QVERIFY(QDir().mkpath(entry + "/in the way"));
+        const QString stored = wasOn ? "1" : "0";
+        MacroIni::Instance()->WriteValue("AutoStart", "Enable", stored);
+        box->setChecked(wasOn);
+        QTest::mouseClick(box, Qt::LeftButton);
+        const bool shown = box->isChecked();
+        const QString kept = macroValue("AutoStart", "Enable");
+        QVERIFY(QDir(entry).removeRecursively());
+        QCOMPARE(shown, wasOn);
+        QCOMPARE(kept, stored);
     }
 
     // A failed pairing, then the dialog closed: the device events and the window's

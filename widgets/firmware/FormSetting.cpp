@@ -551,12 +551,17 @@ void FormSetting::on_comboBox_activated(int index)
 void FormSetting::on_checkBox_clicked(bool checked)
 {
     const QString name = QCoreApplication::applicationName();
+    const bool done = checked ? AutoStart::enable(name, QCoreApplication::applicationFilePath())
+                              : AutoStart::disable(name);
+    // The box and the stored choice say what the desktop will do at the next login: an
+    // entry that could not be written, or not removed, leaves both as they were.
+    if (!done) {
+        const QSignalBlocker blocker(ui->checkBox);
+        ui->checkBox->setChecked(!checked);
+        return;
+    }
     MacroIni::Instance()->WriteValue(QStringLiteral("AutoStart"), QStringLiteral("Enable"),
         checked ? QStringLiteral("1") : QStringLiteral("0"));
-    if (checked)
-        AutoStart::enable(name, QCoreApplication::applicationFilePath());
-    else
-        AutoStart::disable(name);
 }
 
 void FormSetting::on_checkBox_2_toggled(bool checked)
