@@ -1,5 +1,7 @@
 #include "io/IniText.h"
 
+#include <QSet>
+
 namespace
 {
 QString decodeText(const QByteArray &bytes, bool utf8)
@@ -284,22 +286,27 @@ IniText IniText::parse(const QByteArray &bytes, bool utf8)
         if (!key.isEmpty())
             section->entries.append(Entry { key, text.mid(equals + 1) });
     }
+    ini.reindex();
     return ini;
+}
+
+void IniText::reindex()
+{
+    m_index.clear();
+    // In file order, so that the last definition of a key is the one kept.
+    for (int s = 0; s < m_sections.size(); ++s) {
+        const Section &section = m_sections.at(s);
+        for (int e = 0; e < section.entries.size(); ++e)
+            m_index.insert(fullKey(section.name, section.entries.at(e).key), qMakePair(s, e));
+    }
 }
 
 const IniText::Entry *IniText::find(const QString &group, const QString &key) const
 {
-    const QString wanted = fullKey(group, key);
-    // The last definition counts.
-    for (int s = m_sections.size() - 1; s >= 0; --s) {
-        const Section &section = m_sections.at(s);
-        for (int e = section.entries.size() - 1; e >= 0; --e) {
-            const Entry &entry = section.entries.at(e);
-            if (fullKey(section.name, entry.key) == wanted)
-                return &entry;
-        }
-    }
-    return nullptr;
+    const auto found = m_index.constFind(fullKey(group, key));
+    if (found == m_index.constEnd())
+        return nullptr;
+    return &m_sections.at(found->first).entries.at(found->second);
 }
 
 std::optional<QStringList> IniText::items(const QString &group, const QString &key) const
@@ -332,12 +339,18 @@ bool IniText::contains(const QString &group, const QString &key) const
 QStringList IniText::groups() const
 {
     QStringList names;
+    QSet<QString> listed;
     for (const Section &section : m_sections) {
         for (const Entry &entry : section.entries) {
             const QString path = fullKey(section.name, entry.key);
             const int slash = path.indexOf(QLatin1Char('/'));
-            if (slash > 0 && !names.contains(path.left(slash)))
-                names.append(path.left(slash));
+            if (slash <= 0)
+                continue;
+            const QString name = path.left(slash);
+            if (!listed.contains(name)) {
+                listed.insert(name);
+                names.append(name);
+            }
         }
     }
     return names;
@@ -348,13 +361,17 @@ void IniText::setText(const QString &group, const QString &key, const QString &t
     // Any other spelling of the same key would hide the new value.
     remove(group, key);
     const Entry entry { key, escapedText(text, m_utf8) };
+    bool added = false;
     for (Section &section : m_sections) {
         if (section.name == group) {
             section.entries.append(entry);
-            return;
+            added = true;
+            break;
         }
     }
-    m_sections.append(Section { group, { entry } });
+    if (!added)
+        m_sections.append(Section { group, { entry } });
+    reindex();
 }
 
 void IniText::remove(const QString &group, const QString &key)
@@ -366,11 +383,13 @@ void IniText::remove(const QString &group, const QString &key)
                 section.entries.remove(e);
         }
     }
+    reindex();
 }
 
 void IniText::clear()
 {
     m_sections.clear();
+    m_index.clear();
 }
 
 QByteArray IniText::serialize() const

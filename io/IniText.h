@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QMap>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -43,7 +45,11 @@ private:
         QVector<Entry> entries;
     };
     const Entry *find(const QString &group, const QString &key) const;
+    // Rebuilt after every change: a table of many keys is looked up as often as a small one.
+    void reindex();
 
     bool m_utf8 = true;
     QVector<Section> m_sections;
+    // "group/key" -> (section, entry) of the definition that counts, the last one.
+    QHash<QString, QPair<int, int>> m_index;
 };

@@ -5,6 +5,8 @@
 #include "hidusb/HIDUsb.h"
 #include "hidusb/SimulationControl.h"
 
+#include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <QtTest>
@@ -264,6 +266,36 @@ private slots:
         EnumerateDevices(vids, pids, 1, 5);
         QCOMPARE(workerDeviceList.size(), 1);
         ConfigIni::ReplaceInstance(nullptr);
+    }
+
+    // A device table as large as its reader takes, of many models, the device's model
+    // the last one: every hot-plug and every pointer over a tile identifies the devices
+    // through it, so a lookup must not grow with the table.
+    void largeTableIdentifiesAtOnce()
+    {
+        QByteArray table = "[Option]\nCID=MjM=\nDeviceTotal=";
+        QByteArray drives;
+        int models = 0;
+        while (drives.size() < IniFile::DefaultLimit - 1024)
+            drives += "[Drive" + QByteArray::number(++models) + "]\nMID=9\n";
+        drives += "[Drive" + QByteArray::number(++models) + "]\nMID=4\n";
+        table += QByteArray::number(models) + "\n" + drives;
+        QTemporaryDir dir;
+        QFile file(dir.filePath("Config.ini"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(table);
+        file.close();
+        ConfigIni store(file.fileName());
+        ConfigIni::ReplaceInstance(&store);
+
+        QElapsedTimer clock;
+        clock.start();
+        EnumerateSelectionDevices({ "7A11" }, { "F514" }, 1, 5);
+        const qint64 took = clock.elapsed();
+        ConfigIni::ReplaceInstance(nullptr);
+        QCOMPARE(selectionDeviceList.size(), 1);
+        QCOMPARE(selectionDeviceList[0].driveIndex, models - 1);
+        QVERIFY2(took < 5000, qPrintable(QString("identification took %1 ms").arg(took)));
     }
 };
 
