@@ -4,9 +4,11 @@
 #include "ModalButler.h"
 #include "core/hub/Globals.h"
 #include "core/hub/PostMsg.h"
+#include "core/macro/MacroExportFile.h"
 #include "core/platform/AppPaths.h"
 #include "core/platform/Screen.h"
 #include "core/settings/LanguageLoader.h"
+#include "widgets/platform/DialogSeam.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -299,6 +301,63 @@ private slots:
         QCOMPARE(menuAt(onItem), QStringList({ "Export", "Rename", "Delete" }));
         QCOMPARE(list->currentRow(), 0);
         QCOMPARE(menuAt(QPoint(20, list->viewport()->height() - 10)), QStringList({ "New macro", "Import" }));
+    }
+
+    void otherMacroMadeCurrent_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("arrow key") << "down";
+        QTest::newRow("last item key") << "end";
+        QTest::newRow("typed name") << "type";
+        QTest::newRow("right click") << "right";
+        QTest::newRow("press, drag, release off it") << "drag";
+    }
+    // However another macro becomes the current one, the step list and repeat options
+    // show its file: Save and Export then write that macro's own steps, and the macro
+    // shown before keeps its file.
+    void otherMacroMadeCurrent()
+    {
+        QFETCH(QString, way);
+        writeMacro("Alpha", "3\r\n0x04 1 0\r\n");
+        writeMacro("Beta", "254\r\n0x05 1 0\r\n10ms\r\n0x05 1 1\r\n");
+        openPage();
+        clickMacro(*page, "Alpha");
+        // An unsaved edit of Alpha: its one step deleted.
+        QTest::mouseClick(button("DeleteKey"), Qt::LeftButton);
+        QCOMPARE(page->listWidgetKey->count(), 0);
+
+        QListWidget *list = page->listWidgetHong;
+        const QPoint alpha = list->visualItemRect(list->item(0)).center();
+        const QPoint beta = list->visualItemRect(list->item(1)).center();
+        if (way == "down" || way == "end" || way == "type") {
+            const Qt::Key key = way == "down" ? Qt::Key_Down : way == "end" ? Qt::Key_End : Qt::Key_B;
+            QTest::keyClick(list, key, {}, -1);
+        } else if (way == "right") {
+            menuAt(beta);
+        } else {
+            QTest::mousePress(list->viewport(), Qt::LeftButton, {}, alpha);
+            QMouseEvent move(QEvent::MouseMove, beta, list->viewport()->mapToGlobal(beta), Qt::NoButton,
+                Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(list->viewport(), &move);
+            const QPoint below(beta.x(), list->viewport()->height() - 5);
+            QMouseEvent drag(QEvent::MouseMove, below, list->viewport()->mapToGlobal(below), Qt::NoButton,
+                Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(list->viewport(), &drag);
+            QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, below);
+        }
+        QCOMPARE(list->currentItem()->text(), QString("Beta"));
+        QCOMPARE(itemTexts(page->listWidgetKey), QStringList({ "B", "10ms", "B^" }));
+        QVERIFY(page->ReUntilLoose->isChecked());
+
+        const QString target = QDir::homePath() + "/Beta-export.ini";
+        answerNextFileDialog(target);
+        page->ExPortMacro();
+        QCOMPARE(readFile(target),
+            MacroExportFile::encode("Beta", "254", { press("B"), delay("10ms"), release("B") }));
+        if (button("Save")->isEnabled())
+            QTest::mouseClick(button("Save"), Qt::LeftButton);
+        QCOMPARE(readMacro("Beta"), QByteArray("254\r\n0x05 1 0\r\n10ms\r\n0x05 1 1\r\n"));
+        QCOMPARE(readMacro("Alpha"), QByteArray("3\r\n0x04 1 0\r\n"));
     }
 
     void screenshot_data()

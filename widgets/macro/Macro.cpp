@@ -84,6 +84,13 @@ Macro::Macro(QWidget *parent)
     ui->StopRecord->hide();
     ui->AutoInsertDelay->setChecked(true);
 
+    // Whatever makes another macro current (a click, a press dragged off it, a right
+    // click, the keyboard) shows that macro's file: Save and Export act on the current
+    // macro and write the steps on show.
+    connect(listWidgetHong, &QListWidget::currentItemChanged, this, [this](QListWidgetItem *current) {
+        if (current)
+            ShowCurrentMacro();
+    });
     connect(repeatGroup, &QButtonGroup::idToggled, this, [this](int, bool) {
         modeChanged = true;
         SetSaveActive(true);
@@ -514,6 +521,11 @@ void Macro::mousePressEvent(QMouseEvent *event)
 
 void Macro::on_listWidgetHong_clicked(QModelIndex /*index*/)
 {
+    ShowCurrentMacro();
+}
+
+void Macro::ShowCurrentMacro()
+{
     SetSaveActive(false);
     listWidgetKey->clear();
     repeatGroup->blockSignals(true);
@@ -537,8 +549,12 @@ void Macro::on_NewHong_clicked()
         ShowMacroNotice(languageText(LanguageTables::macro, QStringLiteral("DialogMacroFileFailed")));
         return;
     }
-    listWidgetHong->addItem(name);
-    listWidgetHong->setCurrentRow(listWidgetHong->count() - 1);
+    {
+        // The new macro's empty step list and options follow.
+        const QSignalBlocker block(listWidgetHong);
+        listWidgetHong->addItem(name);
+        listWidgetHong->setCurrentRow(listWidgetHong->count() - 1);
+    }
     listWidgetKey->clear();
     ReNumber->setChecked(true);
     NumberEdit->setValue(1);
@@ -568,9 +584,13 @@ void Macro::on_DeleteHong_clicked()
         ShowMacroNotice(languageText(LanguageTables::macro, QStringLiteral("DialogMacroDeleteFailed")));
         return;
     }
-    delete listWidgetHong->takeItem(listWidgetHong->row(item));
+    {
+        // No macro is current afterwards; the neighbour the list moves to is not shown.
+        const QSignalBlocker block(listWidgetHong);
+        delete listWidgetHong->takeItem(listWidgetHong->row(item));
+        listWidgetHong->setCurrentRow(-1);
+    }
     listWidgetKey->clear();
-    listWidgetHong->setCurrentRow(-1);
 }
 
 void Macro::RenameMacro()
@@ -708,8 +728,12 @@ void Macro::InPortMacro()
         return;
     }
     // The repeat options stay: they show the imported mode when the macro is next selected.
-    listWidgetHong->addItem(result.name);
-    listWidgetHong->setCurrentRow(listWidgetHong->count() - 1);
+    {
+        // The imported steps are shown as read; the options stay.
+        const QSignalBlocker block(listWidgetHong);
+        listWidgetHong->addItem(result.name);
+        listWidgetHong->setCurrentRow(listWidgetHong->count() - 1);
+    }
     listWidgetKey->clear();
     for (const MacroStep &step : result.steps)
         listWidgetKey->addItem(MakeStepItem(step));

@@ -113,6 +113,8 @@ private:
     bool RefuseWhileRecording();
     void placePageDialog(QDialog *dialog, int dx, int dy);
     QString currentMacroName() const;
+    // Selecting a macro: its file in the step list and the repeat options, Save off.
+    void ShowCurrentMacro();
     void SetSaveActive(bool active);
     void SetRecordingLook(bool recording);
 
