@@ -184,7 +184,8 @@ private slots:
         QVERIFY(!page->recordHook().isInstalled());
         QVERIFY(page->listWidgetHong->isEnabled());
         QVERIFY(!button("StopRecord")->isVisible());
-        QVERIFY(!button("Save")->isEnabled());
+        // The recorded step is not saved yet.
+        QVERIFY(button("Save")->isEnabled());
         QCOMPARE(navigation.count(), 1);
         // Also when no recording runs.
         emit PostMsg::Instance()->SigSetMacroPage();

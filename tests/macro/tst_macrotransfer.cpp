@@ -253,6 +253,54 @@ private slots:
         QCOMPARE(readMacro("y"), QByteArray("2\r\n"));
     }
 
+    void leavingKeepsUnsavedSteps_data()
+    {
+        QTest::addColumn<bool>("recording");
+        QTest::newRow("steps edited") << false;
+        QTest::newRow("recording ended by leaving") << true;
+    }
+    // Steps not saved yet stay saveable when the window leaves the mouse: Save stays on,
+    // and the next mouse's read of a key holding the macro does not take them back.
+    void leavingKeepsUnsavedSteps()
+    {
+        QFETCH(bool, recording);
+        writeMacro("Jump", "1\r\n0x04 1 0\r\n");
+        page = new Macro;
+        page->show();
+        QVERIFY(QTest::qWaitForWindowExposed(page));
+        clickMacro(*page, "Jump");
+        QAbstractButton *save = page->findChild<QAbstractButton *>("Save");
+        if (recording) {
+            KeyboardHook::setForegroundTest([] { return true; });
+            QTest::mouseClick(page->findChild<QAbstractButton *>("StartRecord"), Qt::LeftButton);
+            QTest::keyPress(page->windowHandle(), Qt::Key_B);
+        } else {
+            QVERIFY(chooseComboItem(page->findChild<QComboBox *>("ChooseEvent"), 5));
+        }
+        const QStringList steps = itemTexts(page->listWidgetKey);
+        QCOMPARE(steps,
+            recording ? QStringList({ "B" })
+                      : QStringList({ "A", "10ms", "Right button", "10ms", "Right button^" }));
+
+        emit PostMsg::Instance()->SigSetMacroPage();
+        QVERIFY(!macroRecording);
+        QVERIFY(save->isEnabled());
+        FlashDataMap image = flashDataMap;
+        std::memset(&image.macro[1], 0, sizeof(MacroRecord));
+        image.macro[1].nameLength = 4;
+        std::memcpy(image.macro[1].name, "Jump", 4);
+        image.keyFunction[1] = { 6, 1, 1 };
+        image.macro[1].eventCount = 1;
+        image.macro[1].events[0] = KeyEvent { 0, 1, 4, 0 };
+        emit PostMsg::Instance()->SigButtonToMacro(image, 1);
+        QCOMPARE(itemTexts(page->listWidgetKey), steps);
+
+        QTest::mouseClick(save, Qt::LeftButton);
+        QCOMPARE(readMacro("Jump"),
+            recording ? QByteArray("1\r\n0x05 1 0\r\n")
+                      : QByteArray("1\r\n0x04 1 0\r\n10ms\r\n0x02 4 0\r\n10ms\r\n0x02 4 1\r\n"));
+    }
+
     // Save writes the file whole and reports an edit once: a second Save with no edit
     // asks nothing of the keys. A macro file since made a link is never written
     // through: the link's target stays, the edit stays marked, and the user is told.

@@ -194,12 +194,16 @@ void Macro::SetRecordingLook(bool recording)
 
 void Macro::SlotSetMacroPage()
 {
+    // Steps not saved yet, edited or recorded up to now, stay saveable: with Save off
+    // they would pass for saved, and the next read of a key holding the macro would
+    // show its file again in their place.
+    const bool unsaved = ui->Save->isEnabled() || !ui->StopRecord->isHidden();
     emit PostMsg::Instance()->SigStartRecord(1);
     recorder.stop();
     SetRecordingLook(false);
     macroRecording = false;
     lastRecordedKey = -1;
-    SetSaveActive(false);
+    SetSaveActive(unsaved);
 }
 
 QString Macro::currentMacroName() const
