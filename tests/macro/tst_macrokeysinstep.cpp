@@ -21,13 +21,13 @@
 
 #include <QComboBox>
 #include <QDialog>
-#include <QLabel>
-#include <QLineEdit>
-#include <QScrollArea>
-#include <QSignalSpy>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
 #include <QRandomGenerator>
+#include <QScrollArea>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QTimer>
 #include <QToolButton>
@@ -98,7 +98,6 @@ class TestMacroKeysInStep : public QObject
             QCOMPARE(row(key)->text(), prefix + name);
         }
     }
-
 
     // Jump made (a left click) and bound to key 2 from the key page's list, which the
     // window rebuilds on showing it.
@@ -284,6 +283,33 @@ private slots:
         QCOMPARE(MacroFolder::nameFromField(mouse.stored().macro[2].name, MacroRecord::MaxNameBytes), onKey2);
         if (!onKey2.isEmpty() && onKey2 != "Run")
             QVERIFY(mouse.stored().macro[2].eventCount > 2);
+    }
+
+    // Another macro's repeat count changed while a saved macro's steps wait is that
+    // macro's edit: its own save sends the count to its keys.
+    void otherMacrosCountChangedDuringTheWait()
+    {
+        writeMacro("Run", "5\r\n0x05 1 0\r\n");
+        macros->listWidgetHong->addItem("Run");
+        makeJumpOnKey2({ "Jump.ini", "Run.ini" });
+        emit PostMsg::Instance()->SigAddMacroButton();
+        row(3)->setChecked(true);
+        keyPageEntry("Run")->click();
+        QCOMPARE(int(mouse.stored().keyFunction[3].p2), 5);
+
+        clickMacro(*macros, "Jump");
+        QVERIFY(chooseComboItem(child<QComboBox>(macros, "ChooseEvent"), 5));
+        QTimer::singleShot(0, macros, [this] {
+            clickMacro(*macros, "Run");
+            macros->NumberEdit->setValue(7);
+        });
+        save();
+        QCOMPARE(macros->listWidgetHong->currentItem()->text(), QString("Run"));
+        QVERIFY(child(macros, "Save")->isEnabled());
+        save();
+        QCOMPARE(readMacro("Run"), QByteArray("7\r\n0x05 1 0\r\n"));
+        checkInStep({ "Jump.ini", "Run.ini" });
+        QCOMPARE(int(mouse.stored().keyFunction[3].p2), 7);
     }
 
     // Saves with every one of those changes in their wait, in a random order, the macro

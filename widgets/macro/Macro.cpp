@@ -31,6 +31,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
+#include <utility>
 
 namespace
 {
@@ -488,15 +489,14 @@ void Macro::on_Save_clicked()
     // the steps and the count as it left.
     const KeyMacroBindings::FollowRenames follow(name);
     const quint64 binding = SettingsImage::bindingId();
-    if (stepsChanged) {
-        stepsChanged = false;
+    // Both marks are this save's before the wait: an edit made during it (of another
+    // macro, selected meanwhile) is that macro's, for its own save to report.
+    const bool stepsEdited = std::exchange(stepsChanged, false);
+    const bool modeEdited = std::exchange(modeChanged, false);
+    if (stepsEdited)
         emit PostMsg::Instance()->SigUpDataMacro(name, 0);
-    }
-    if (modeChanged) {
-        modeChanged = false;
-        if (SettingsImage::bindingId() == binding && !SettingsImage::released())
-            emit PostMsg::Instance()->SigUpDataMacro(name, 1);
-    }
+    if (modeEdited && SettingsImage::bindingId() == binding && !SettingsImage::released())
+        emit PostMsg::Instance()->SigUpDataMacro(name, 1);
 }
 
 void Macro::keyPressEvent(QKeyEvent *event)
