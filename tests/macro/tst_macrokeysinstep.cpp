@@ -285,6 +285,42 @@ private slots:
             QVERIFY(mouse.stored().macro[2].eventCount > 2);
     }
 
+    void saveRefusedByTheMouse_data()
+    {
+        QTest::addColumn<bool>("steps");
+        QTest::addColumn<bool>("count");
+        QTest::newRow("steps") << true << false;
+        QTest::newRow("repeat count") << false << true;
+        QTest::newRow("both") << true << true;
+    }
+    // A save the mouse refused (away when the keys were sent) is still to send: Save
+    // stays on, a read when the mouse is back leaves the steps on show, and the next
+    // save brings the mouse in step.
+    void saveRefusedByTheMouse()
+    {
+        QFETCH(bool, steps);
+        QFETCH(bool, count);
+        makeJumpOnKey2({ "Jump.ini" });
+        clickMacro(*macros, "Jump");
+        if (steps)
+            QVERIFY(chooseComboItem(child<QComboBox>(macros, "ChooseEvent"), 5));
+        if (count)
+            macros->NumberEdit->setValue(3);
+        const QStringList shown = itemTexts(macros->listWidgetKey);
+        const QByteArray held = bytesOf(mouse.stored());
+        mouse.setOnline(false);
+        save();
+        QCOMPARE(bytesOf(mouse.stored()), held);
+        QVERIFY(child(macros, "Save")->isEnabled());
+
+        mouse.setOnline(true);
+        QVERIFY(deliverKeyPageImage(mouse.stored()));
+        QCOMPARE(itemTexts(macros->listWidgetKey), shown);
+        save();
+        checkInStep({ "Jump.ini" });
+        QVERIFY(!child(macros, "Save")->isEnabled());
+    }
+
     // Another macro's repeat count changed while a saved macro's steps wait is that
     // macro's edit: its own save sends the count to its keys.
     void otherMacrosCountChangedDuringTheWait()

@@ -31,6 +31,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
+#include <cstring>
 #include <utility>
 
 namespace
@@ -497,6 +498,31 @@ void Macro::on_Save_clicked()
         emit PostMsg::Instance()->SigUpDataMacro(name, 0);
     if (modeEdited && SettingsImage::bindingId() == binding && !SettingsImage::released())
         emit PostMsg::Instance()->SigUpDataMacro(name, 1);
+    if ((stepsEdited || modeEdited) && SettingsImage::bindingId() == binding && !SettingsImage::released()
+        && KeepRefusedEdits(name, stepsEdited, modeEdited))
+        SetSaveActive(true);
+}
+
+bool Macro::KeepRefusedEdits(const QString &name, bool stepsSent, bool countSent)
+{
+    // A key that holds the macro and not what its file gives refused the save (the
+    // mouse away): the edit is still the mouse's to take, at the next save.
+    const FlashDataMap image = SettingsImage::snapshot();
+    const std::optional<MacroFile::Contents> file = MacroFile::load(name, MacroFolder::path());
+    const MacroRecord record = MacroFile::recordFromSteps(name, file ? file->steps : MacroSteps());
+    const int repeat = KeyMacroBindings::repeatCount(name);
+    bool kept = false;
+    for (int key : KeyMacroBindings::keysBoundTo(image, name)) {
+        if (stepsSent && file && std::memcmp(&image.macro[key], &record, sizeof record) != 0) {
+            stepsChanged = true;
+            kept = true;
+        }
+        if (countSent && image.keyFunction[key].p2 != repeat) {
+            modeChanged = true;
+            kept = true;
+        }
+    }
+    return kept;
 }
 
 void Macro::keyPressEvent(QKeyEvent *event)

@@ -113,6 +113,9 @@ private:
     bool RefuseWhileRecording();
     void placePageDialog(QDialog *dialog, int dx, int dy);
     QString currentMacroName() const;
+    // After a save: marks again the steps or count a key bound to the macro refused;
+    // true when one did.
+    bool KeepRefusedEdits(const QString &name, bool stepsSent, bool countSent);
     // Selecting a macro: its file in the step list and the repeat options, Save off.
     void ShowCurrentMacro();
     void SetSaveActive(bool active);
