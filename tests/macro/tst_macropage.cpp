@@ -1,10 +1,12 @@
 // The macro page itself: its state after construction, its texts in each language,
 // and the macro list's commands (new, delete, rename, the context menu) on disk.
+#include "ComboChoice.h"
 #include "MacroPageFixture.h"
 #include "ModalButler.h"
 #include "core/hub/Globals.h"
 #include "core/hub/PostMsg.h"
 #include "core/macro/MacroExportFile.h"
+#include "core/macro/MacroFile.h"
 #include "core/platform/AppPaths.h"
 #include "core/platform/Screen.h"
 #include "core/settings/LanguageLoader.h"
@@ -14,9 +16,12 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QMenu>
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTimer>
@@ -358,6 +363,64 @@ private slots:
             QTest::mouseClick(button("Save"), Qt::LeftButton);
         QCOMPARE(readMacro("Beta"), QByteArray("254\r\n0x05 1 0\r\n10ms\r\n0x05 1 1\r\n"));
         QCOMPARE(readMacro("Alpha"), QByteArray("3\r\n0x04 1 0\r\n"));
+    }
+
+    // Macros made current every way there is, mixed with step and count edits and saves
+    // in a random order: a macro made current shows its file, and a save writes the
+    // steps and count on show to the current macro's file and to no other.
+    void currentMacroMixedWithEdits()
+    {
+        const quint32 seed = QRandomGenerator::global()->generate();
+        QRandomGenerator random(seed);
+        qInfo("seed %u", seed);
+        const QStringList names { "M0", "M1", "M2", "M3" };
+        const char *const codes[] = { "0x04", "0x05", "0x06", "0x07" };
+        QMap<QString, QByteArray> files;
+        for (int i = 0; i < names.size(); ++i) {
+            writeMacro(names[i], QByteArray::number(i + 2) + "\r\n" + codes[i] + " 1 0\r\n");
+            files[names[i]] = readMacro(names[i]);
+        }
+        openPage();
+        QListWidget *list = page->listWidgetHong;
+        QComboBox *events = child<QComboBox>(page, "ChooseEvent");
+        QElapsedTimer elapsed;
+        elapsed.start();
+        for (int round = 0; round < 60 && !QTest::currentTestFailed(); ++round) {
+            const QListWidgetItem *before = list->currentItem();
+            const int way = int(random.bounded(5));
+            const QPoint at = list->visualItemRect(list->item(int(random.bounded(names.size())))).center();
+            if (way == 0)
+                QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+            else if (way == 1)
+                menuAt(at);
+            else
+                QTest::keyClick(list, way == 2 ? Qt::Key_Down : way == 3 ? Qt::Key_Up : Qt::Key_End);
+            if (!list->currentItem())
+                continue;
+            const QString current = list->currentItem()->text();
+            if (way == 0 || list->currentItem() != before) {
+                const std::optional<MacroFile::Contents> file = MacroFile::load(current, MacroFolder::path());
+                QVERIFY(file);
+                QVERIFY2(page->StepsFromList() == file->steps, qPrintable(current));
+                QCOMPARE(page->CurrentRepeatMode(), file->repeatMode.value_or(0));
+            }
+            const int edit = int(random.bounded(4));
+            if (edit == 0)
+                QTest::mouseClick(button("DeleteKey"), Qt::LeftButton);
+            else if (edit == 1)
+                QVERIFY(chooseComboItem(events, 4 + int(random.bounded(5))));
+            else if (edit == 2)
+                page->NumberEdit->setValue(1 + int(random.bounded(250)));
+            if (random.bounded(2) && button("Save")->isEnabled()) {
+                QTest::mouseClick(button("Save"), Qt::LeftButton);
+                files[current]
+                    = MacroFile::fileBytes(QString::number(page->CurrentRepeatMode()), page->StepsFromList());
+            }
+            for (const QString &name : names)
+                QVERIFY2(readMacro(name) == files[name],
+                    qPrintable(QStringLiteral("round %1: %2").arg(round).arg(name)));
+        }
+        QVERIFY2(elapsed.elapsed() < 30000, "sixty rounds took over 30 s");
     }
 
     void screenshot_data()
