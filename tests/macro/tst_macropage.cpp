@@ -365,6 +365,28 @@ private slots:
         QCOMPARE(readMacro("Alpha"), QByteArray("3\r\n0x04 1 0\r\n"));
     }
 
+    // An imported macro is shown as selecting it shows it, repeat options included: a
+    // save right after keeps the imported count, and the macro shown before keeps its file.
+    void importShowsTheImportedMacro()
+    {
+        writeMacro("Jump", "254\r\n0x04 1 0\r\n");
+        const QString source = QDir::homePath() + "/in.ini";
+        QVERIFY(MacroExportFile::write(source, "Run", 3, { press("B"), delay("20ms"), release("B") }));
+        openPage();
+        clickMacro(*page, "Jump");
+        QTest::mouseClick(button("DeleteKey"), Qt::LeftButton);
+        answerNextFileDialog(source);
+        page->InPortMacro();
+        QCOMPARE(page->listWidgetHong->currentItem()->text(), QString("Run"));
+        QCOMPARE(itemTexts(page->listWidgetKey), QStringList({ "B", "20ms", "B^" }));
+        QVERIFY(page->ReNumber->isChecked());
+        QCOMPARE(page->NumberEdit->value(), 3);
+        if (button("Save")->isEnabled())
+            QTest::mouseClick(button("Save"), Qt::LeftButton);
+        QCOMPARE(readMacro("Run"), QByteArray("3\r\n0x05 1 0\r\n20ms\r\n0x05 1 1\r\n"));
+        QCOMPARE(readMacro("Jump"), QByteArray("254\r\n0x04 1 0\r\n"));
+    }
+
     // Macros made current every way there is, mixed with step and count edits and saves
     // in a random order: a macro made current shows its file, and a save writes the
     // steps and count on show to the current macro's file and to no other.

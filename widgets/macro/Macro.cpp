@@ -757,14 +757,12 @@ void Macro::InPortMacro()
     case MacroExportFile::ImportStatus::NotMacroFile:
         return;
     }
-    // The repeat options stay: they show the imported mode when the macro is next selected.
     {
-        // The imported steps are shown as read; the options stay.
         const QSignalBlocker block(listWidgetHong);
         listWidgetHong->addItem(result.name);
         listWidgetHong->setCurrentRow(listWidgetHong->count() - 1);
     }
-    listWidgetKey->clear();
-    for (const MacroStep &step : result.steps)
-        listWidgetKey->addItem(MakeStepItem(step));
+    // Shown as selecting it shows it, repeat options too: options left from the macro
+    // shown before would replace the imported count at the next save.
+    ShowCurrentMacro();
 }
