@@ -242,6 +242,45 @@ private slots:
         QCOMPARE(editor->CurrentStage(), 1);
     }
 
+    // A stage whose bytes stand for a DPI the slider cannot reach (a code the sensor's
+    // table lacks reads as 0; the top code with the largest step is past the model's
+    // maximum): the stage and the home page show what the mouse holds, current or
+    // selected again, and showing it writes nothing.
+    void stageBeyondTheSlider_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<int>("stepBits");
+        QTest::newRow("code the table lacks") << 1023 << 0x00;
+        QTest::newRow("past the maximum") << 519 << 0x33;
+    }
+    void stageBeyondTheSlider()
+    {
+        QFETCH(int, code);
+        QFETCH(int, stepBits);
+        fill(8, 2, [&](FlashDataMap &img) { SetStageCode(&img.dpiStage[2], code, uint8_t(stepBits), true); });
+        const int held = storedDpi(filled, 2);
+        QVERIFY(held < slider()->minimum() || held > slider()->maximum());
+        const QString heldText = QString::number(held);
+        QCOMPARE(stage(2)->text(), heldText);
+
+        page->SlotUpDataSenSorUIB(filled);
+        QCOMPARE(stage(2)->text(), heldText);
+        QCOMPARE(hub->only({ "SigAddSensor" }).last(), QStringLiteral("SigAddSensor(%1)").arg(held));
+
+        hub->clear();
+        QTest::mouseClick(stage(4), Qt::LeftButton);
+        QTest::mouseClick(stage(2), Qt::LeftButton);
+        QCOMPARE(mouse.stored().dpiStageCurrent, uint8_t(2));
+        QCOMPARE(stage(2)->text(), heldText);
+        QCOMPARE(hub->only({ "SigAddSensor" }).last(), QStringLiteral("SigAddSensor(%1)").arg(held));
+        page->SlotUpDataDPI(4);
+        page->SlotUpDataDPI(2);
+        QCOMPARE(stage(2)->text(), heldText);
+        QCOMPARE(QByteArray(reinterpret_cast<const char *>(mouse.stored().dpiStage), 48),
+            QByteArray(reinterpret_cast<const char *>(filled.dpiStage), 48));
+        QCOMPARE(writes(), 2);
+    }
+
     // Selecting a stage whose DPI the slider already shows must not swallow the next
     // change of the slider.
     void sameDpiStage()

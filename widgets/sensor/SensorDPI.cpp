@@ -317,10 +317,13 @@ void SensorDPI::ShowSelectedStage(int stage)
 
     if (validStage(stage)) {
         // Silently: the value slot would take the value for whichever stage is checked now.
-        ShowSliderValue(StageButton(stage)->text().toInt());
+        bool hasDpi = false;
+        ShowSliderValue(StageButton(stage)->text().toInt(&hasDpi));
         StageButton(stage)->setChecked(true);
         Swatch(stage)->setChecked(true);
-        StageButton(stage)->setText(QString::number(ui->horizontalSliderC->value()));
+        // A DPI the slider cannot reach stays on the stage: it is what the mouse holds.
+        if (!hasDpi)
+            StageButton(stage)->setText(QString::number(ui->horizontalSliderC->value()));
         for (int i = 0; i < StageCount; ++i) {
             ShowStageLook(i, i == stage);
             ShowSwatchLook(i, i == stage);
