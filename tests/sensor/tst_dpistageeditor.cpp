@@ -27,6 +27,8 @@
 #include <QSignalSpy>
 #include <QSlider>
 #include <QSpinBox>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTest>
 #include <QToolButton>
 #include <QWheelEvent>
@@ -107,6 +109,32 @@ class TestDpiStageEditor : public QObject, SensorPanelFixture
         const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
         QMouseEvent event(type, at, editor->mapToGlobal(at), button, held, Qt::NoModifier);
         QApplication::sendEvent(editor, &event);
+    }
+
+    // The slider's handle where it stands now, in the slider's coordinates.
+    QPoint handleCentre() const
+    {
+        QStyleOptionSlider option;
+        option.initFrom(slider());
+        option.orientation = slider()->orientation();
+        option.state |= QStyle::State_Horizontal;
+        option.singleStep = slider()->singleStep();
+        option.pageStep = slider()->pageStep();
+        option.minimum = slider()->minimum();
+        option.maximum = slider()->maximum();
+        option.sliderPosition = slider()->sliderPosition();
+        option.sliderValue = slider()->value();
+        option.subControls = QStyle::SC_All;
+        return slider()
+            ->style()
+            ->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider())
+            .center();
+    }
+    void sendToSlider(QEvent::Type type, const QPoint &at, Qt::MouseButtons held)
+    {
+        const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+        QMouseEvent event(type, at, slider()->mapToGlobal(at), button, held, Qt::NoModifier);
+        QApplication::sendEvent(slider(), &event);
     }
 
     // Grabs the marker 10 pixels into it and lets it go with the pointer at x.
@@ -579,6 +607,60 @@ private slots:
         QTest::mouseClick(editor->findChild<QToolButton *>("AddLevelA"), Qt::LeftButton);
         QCOMPARE(storedDpi(mouse.stored(), 2), 3050);
         QCOMPARE(spin()->value(), 3050);
+    }
+
+    // A handle drag under way when the mouse changes its stage or another image is shown
+    // (a profile switched on the mouse): the drag was meant for the stage shown before,
+    // so nothing of it is written to the stage shown now, neither while it goes on nor
+    // when it is let go. The next drag writes as ever.
+    void dragAcrossAChange_data()
+    {
+        QTest::addColumn<bool>("newImage");
+        QTest::newRow("the mouse's own stage") << false;
+        QTest::newRow("another image") << true;
+    }
+    void dragAcrossAChange()
+    {
+        QFETCH(bool, newImage);
+        fill(8, 2);
+        const QPoint grab = handleCentre();
+        sendToSlider(QEvent::MouseButtonPress, grab, Qt::LeftButton);
+        sendToSlider(QEvent::MouseMove, grab + QPoint(60, 0), Qt::LeftButton);
+        QVERIFY(slider()->isSliderDown());
+
+        FlashDataMap other = filled;
+        other.dpiStageCurrent = 4;
+        if (newImage) {
+            setStageDpi(other, 4, 7000);
+            QVERIFY(mouse.prepare([&](FlashDataMap &img) { img = other; }));
+            page->SlotUpDataSenSorUIB(other);
+        } else {
+            page->SlotUpDataDPI(4);
+        }
+        const FlashDataMap held = mouse.stored();
+        const int base = writes();
+        const int shown = storedDpi(held, 4);
+        QVERIFY(stage(4)->isChecked());
+        QCOMPARE(spin()->value(), shown);
+
+        sendToSlider(QEvent::MouseMove, grab + QPoint(120, 0), Qt::LeftButton);
+        sendToSlider(QEvent::MouseButtonRelease, grab + QPoint(120, 0), Qt::NoButton);
+        QCOMPARE(writes(), base);
+        QCOMPARE(QByteArray(reinterpret_cast<const char *>(mouse.stored().dpiStage), 48),
+            QByteArray(reinterpret_cast<const char *>(held.dpiStage), 48));
+        QCOMPARE(stage(4)->text(), QString::number(shown));
+        QCOMPARE(slider()->value(), shown);
+        QCOMPARE(spin()->value(), shown);
+        QVERIFY(!slider()->isSliderDown());
+
+        const QPoint again = handleCentre();
+        sendToSlider(QEvent::MouseButtonPress, again, Qt::LeftButton);
+        sendToSlider(QEvent::MouseMove, again + QPoint(40, 0), Qt::LeftButton);
+        sendToSlider(QEvent::MouseButtonRelease, again + QPoint(40, 0), Qt::NoButton);
+        QVERIFY(writes() > base);
+        QVERIFY(storedDpi(mouse.stored(), 4) > shown);
+        QCOMPARE(stage(4)->text(), QString::number(storedDpi(mouse.stored(), 4)));
+        QCOMPARE(spin()->value(), storedDpi(mouse.stored(), 4));
     }
 
     // A wheel notch over the slider moves one step of the range the DPI is in, both

@@ -21,6 +21,7 @@
 
 #include <QButtonGroup>
 #include <QColorDialog>
+#include <QCoreApplication>
 #include <QMouseEvent>
 #include <QWheelEvent>
 
@@ -316,6 +317,7 @@ void SensorDPI::ShowSelectedStage(int stage)
         button->blockSignals(true);
 
     if (validStage(stage)) {
+        EndSliderDrag();
         // Silently: the value slot would take the value for whichever stage is checked now.
         bool hasDpi = false;
         ShowSliderValue(StageButton(stage)->text().toInt(&hasDpi));
@@ -402,6 +404,19 @@ bool SensorDPI::BlockSliderSignals(bool block)
 void SensorDPI::SetSliderEnabled(bool enabled)
 {
     ui->horizontalSliderC->setEnabled(enabled);
+}
+
+void SensorDPI::EndSliderDrag()
+{
+    QSlider *slider = ui->horizontalSliderC;
+    if (!slider->isSliderDown())
+        return;
+    // A drag ends on its release; the user's own, still to come, then finds none and
+    // neither moves nor writes anything.
+    const bool blocked = slider->blockSignals(true);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(slider, &release);
+    slider->blockSignals(blocked);
 }
 
 void SensorDPI::ReleaseSlider()
