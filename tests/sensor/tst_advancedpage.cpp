@@ -327,6 +327,36 @@ private slots:
         QCOMPARE(PanelMouse::sends(), 3);
     }
 
+    // A drag under way when another image arrives (a profile switched on the mouse):
+    // the drag was meant for the angle shown before, so neither going on nor letting
+    // go writes it over the angle now shown. The next drag writes as ever.
+    void angleDragAcrossARead()
+    {
+        deviceRead(image(0, 6, 0));
+        QSlider *s = slider();
+        QTest::mousePress(s, Qt::LeftButton, Qt::NoModifier, handleCentre(s, 0));
+        dragTo(s, handleCentre(s, -5));
+        QVERIFY(s->isSliderDown());
+
+        QVERIFY(mouse.prepare([](FlashDataMap &img) { img.angleTune = 10; }));
+        deviceRead(image(10, 6, 0));
+        dragTo(s, handleCentre(s, -8));
+        QTest::mouseRelease(s, Qt::LeftButton, Qt::NoModifier, handleCentre(s, -8));
+
+        QCOMPARE(PanelMouse::sends(), 0);
+        QCOMPARE(byteAt(mouse.stored(), 15), 10);
+        QCOMPARE(s->value(), 10);
+        QCOMPARE(angleLabel()->text(), QStringLiteral("10°"));
+        QCOMPARE(preview()->angle(), 10);
+        QVERIFY(!s->isSliderDown());
+
+        QTest::mousePress(s, Qt::LeftButton, Qt::NoModifier, handleCentre(s, 10));
+        dragTo(s, handleCentre(s, 4));
+        QTest::mouseRelease(s, Qt::LeftButton, Qt::NoModifier, handleCentre(s, 4));
+        QCOMPARE(PanelMouse::sends(), 1);
+        QCOMPARE(byteAt(mouse.stored(), 15), 4);
+    }
+
     // Offline the slider returns to the last angle the mouse holds and stays locked,
     // snapping back from any change, until the next full read.
     void angleRefusedLocksUntilTheNextRead()

@@ -1,7 +1,9 @@
 #include "widgets/common/SliderLock.h"
 
 #include <QAbstractSlider>
+#include <QCoreApplication>
 #include <QMetaObject>
+#include <QMouseEvent>
 
 void lockSlider(QAbstractSlider *slider)
 {
@@ -16,4 +18,16 @@ void lockSlider(QAbstractSlider *slider)
             slider->setEnabled(enabled);
         },
         Qt::QueuedConnection);
+}
+
+void endSliderDrag(QAbstractSlider *slider)
+{
+    if (!slider->isSliderDown())
+        return;
+    // A drag ends on its release, which moves the value to the handle: silently, for
+    // the caller shows the value it means.
+    const bool blocked = slider->blockSignals(true);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(slider, &release);
+    slider->blockSignals(blocked);
 }

@@ -9,3 +9,8 @@ class QAbstractSlider;
 // the release never reaches a disabled slider. Left running, the repeat would page the
 // slider on and write each step once the page enables it.
 void lockSlider(QAbstractSlider *slider);
+
+// Ends a drag of the slider's handle without a value change: the drag was meant for
+// the value shown when it began, and the page now shows another stage or image. The
+// user's own release, still to come, then finds no drag and changes nothing.
+void endSliderDrag(QAbstractSlider *slider);

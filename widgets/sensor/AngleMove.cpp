@@ -59,6 +59,8 @@ QString AngleMove::angleText(int angle)
 
 void AngleMove::SetAngleSilent(int angle)
 {
+    // A drag under way was meant for the angle shown before.
+    endSliderDrag(ui->AngleSet);
     const QSignalBlocker blocker(ui->AngleSet);
     ui->AngleSet->setValue(angle);
 }

@@ -13,6 +13,7 @@
 #include "widgets/common/ComboBoxSkin.h"
 #include "widgets/common/PictureCache.h"
 #include "widgets/common/ProcessFrame.h"
+#include "widgets/common/SliderLock.h"
 #include "widgets/platform/DialogSeam.h"
 #include "widgets/sensor/DpiEditorSkin.h"
 #include "widgets/sensor/Sensor.h"
@@ -21,7 +22,6 @@
 
 #include <QButtonGroup>
 #include <QColorDialog>
-#include <QCoreApplication>
 #include <QMouseEvent>
 #include <QWheelEvent>
 
@@ -317,7 +317,8 @@ void SensorDPI::ShowSelectedStage(int stage)
         button->blockSignals(true);
 
     if (validStage(stage)) {
-        EndSliderDrag();
+        // A drag under way was meant for the stage shown before.
+        endSliderDrag(ui->horizontalSliderC);
         // Silently: the value slot would take the value for whichever stage is checked now.
         bool hasDpi = false;
         ShowSliderValue(StageButton(stage)->text().toInt(&hasDpi));
@@ -404,19 +405,6 @@ bool SensorDPI::BlockSliderSignals(bool block)
 void SensorDPI::SetSliderEnabled(bool enabled)
 {
     ui->horizontalSliderC->setEnabled(enabled);
-}
-
-void SensorDPI::EndSliderDrag()
-{
-    QSlider *slider = ui->horizontalSliderC;
-    if (!slider->isSliderDown())
-        return;
-    // A drag ends on its release; the user's own, still to come, then finds none and
-    // neither moves nor writes anything.
-    const bool blocked = slider->blockSignals(true);
-    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(slider, &release);
-    slider->blockSignals(blocked);
 }
 
 void SensorDPI::ReleaseSlider()

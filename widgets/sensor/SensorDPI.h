@@ -162,9 +162,6 @@ private:
     void PaintSwatch(int stage, bool selected);
     void ShowStageLook(int stage, bool selected);
     void ShowSwatchLook(int stage, bool selected);
-    // Ends a drag of the slider's handle without a write: it was meant for the stage
-    // shown when it began, and another stage or image is shown now.
-    void EndSliderDrag();
     // The slider moved without its value slot running, with the value box following.
     void ShowSliderValue(int value);
 
