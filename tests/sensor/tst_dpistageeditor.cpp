@@ -33,6 +33,8 @@
 #include <QToolButton>
 #include <QWheelEvent>
 
+#include <cstring>
+
 namespace
 {
 const char *const StageNames[8] = { "BlueButton", "BrightRedButton", "RedButton", "YellowButton",
@@ -661,6 +663,60 @@ private slots:
         QVERIFY(storedDpi(mouse.stored(), 4) > shown);
         QCOMPARE(stage(4)->text(), QString::number(storedDpi(mouse.stored(), 4)));
         QCOMPARE(spin()->value(), storedDpi(mouse.stored(), 4));
+    }
+
+    // Handle drags mixed with the mouse's own stage choices: a press writes the point to
+    // the stage checked then, a release writes only to the stage its drag began on and
+    // only when no stage was shown meanwhile; nothing else changes any stage.
+    void mixedDragsWriteOnlyTheirOwnStage()
+    {
+        fill(8, 2);
+        QRandomGenerator random(77);
+        int dragStage = -1; // the stage a drag under way began on
+        bool stageShown = false;
+        for (int step = 0; step < 120; ++step) {
+            const FlashDataMap before = mouse.stored();
+            int writable = -1;
+            const QPoint somewhere(random.bounded(slider()->width()), slider()->height() / 2);
+            switch (random.bounded(4)) {
+            case 0:
+                if (dragStage < 0) {
+                    dragStage = writable = before.dpiStageCurrent;
+                    stageShown = false;
+                    sendToSlider(QEvent::MouseButtonPress, handleCentre(), Qt::LeftButton);
+                }
+                break;
+            case 1:
+                sendToSlider(QEvent::MouseMove, somewhere, Qt::LeftButton);
+                break;
+            case 2:
+                if (dragStage >= 0 && !stageShown)
+                    writable = dragStage;
+                sendToSlider(QEvent::MouseButtonRelease, somewhere, Qt::NoButton);
+                dragStage = -1;
+                break;
+            default: {
+                const int chosen = random.bounded(8);
+                QVERIFY(mouse.prepare([&](FlashDataMap &img) { img.dpiStageCurrent = uint8_t(chosen); }));
+                page->SlotUpDataDPI(chosen);
+                stageShown = true;
+                break;
+            }
+            }
+            QCoreApplication::processEvents();
+            const FlashDataMap after = mouse.stored();
+            for (int i = 0; i < 8; ++i) {
+                if (i != writable)
+                    QVERIFY2(std::memcmp(&after.dpiStage[i], &before.dpiStage[i], sizeof(DpiStage)) == 0,
+                        qPrintable(QStringLiteral("step %1 changed stage %2").arg(step).arg(i)));
+            }
+        }
+        sendToSlider(QEvent::MouseButtonRelease, QPoint(1, 1), Qt::NoButton);
+        const FlashDataMap stored = mouse.stored();
+        const int current = stored.dpiStageCurrent;
+        QVERIFY(stage(current)->isChecked());
+        QCOMPARE(stage(current)->text(), QString::number(storedDpi(stored, current)));
+        QCOMPARE(slider()->value(), storedDpi(stored, current));
     }
 
     // A wheel notch over the slider moves one step of the range the DPI is in, both
