@@ -84,6 +84,34 @@ private slots:
         QCOMPARE(panel->confirmedOption(), 2);
     }
 
+    // The shared record still holds what the receiver of the device opened before
+    // reported until this device's full read refills it: a choice made meanwhile goes to
+    // this receiver with this receiver's own other bytes, and the other receiver keeps
+    // its record.
+    void choiceKeepsTheReceiversOwnBytes()
+    {
+        SimulationControl::addMouse(QStringLiteral("m2"), 1, true);
+        const QByteArray before = SimulationControl::addDevice(
+            SimulationControl::DeviceKind::Receiver, QStringLiteral("m2"), 4, 1);
+        const auto unplug = qScopeGuard([&] { SimulationControl::unplug(before); });
+        DongleRGB othersRecord {};
+        for (int i = 0; i < 10; ++i)
+            othersRecord.bytes[i] = uint8_t(0x90 + i);
+        othersRecord.bytes[0] = 1;
+        QVERIFY(UsbFinderC_Set4KDongleRGB(before.constData(), &othersRecord));
+        QVERIFY(UsbFinderC_Get4KDongleRGBValue(before.constData(), &dongleRGB));
+
+        click(2);
+
+        DongleRGB expected = startRecord;
+        expected.bytes[0] = 3;
+        QCOMPARE(bytesOf(receiverRecord()), bytesOf(expected));
+        QCOMPARE(bytesOf(dongleRGB), bytesOf(expected));
+        DongleRGB others {};
+        QVERIFY(UsbFinderC_Get4KDongleRGBValue(before.constData(), &others));
+        QCOMPARE(bytesOf(others), bytesOf(othersRecord));
+    }
+
     void clickOnCheckedBoxSendsNothing()
     {
         click(1);

@@ -106,13 +106,18 @@ void OneLed::OptionToggled(int index, bool checked)
         return;
     }
     // The device thread refills the record after each full read: the change and its send
-    // happen under the record's lock, so the receiver gets the option chosen here.
+    // happen under the record's lock, so the receiver gets the option chosen here. Until
+    // this device's full read the record may hold what another receiver reported, so the
+    // bytes sent besides the option are read from this receiver first.
     const bool taken = ReceiverRecord::exchange([&](DongleRGB &record) {
-        const uint8_t before = record.bytes[0];
+        DongleRGB own {};
+        if (!UsbFinderC_Get4KDongleRGBValue(devicePath.constData(), &own))
+            return false;
+        record = own;
         record.bytes[0] = uint8_t(index + 1);
         if (UsbFinderC_Set4KDongleRGB(devicePath.constData(), &record))
             return true;
-        record.bytes[0] = box(confirmed) ? uint8_t(confirmed + 1) : before;
+        record = own;
         return false;
     });
     if (!taken) {
