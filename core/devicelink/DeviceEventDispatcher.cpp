@@ -198,11 +198,16 @@ void onSettingsCleared()
 
     if (statusLed && !device.wired && reset.opened) {
         const bool optionSet = ReceiverRecord::exchange([&](DongleRGB &record) {
-            // A refused write leaves the record as the receiver still holds it.
-            const uint8_t held = record.bytes[0];
+            // Until the opened device's full read the record may hold what another
+            // receiver reported: the bytes sent besides the option are this receiver's.
+            DongleRGB own {};
+            if (!UsbFinderC_Get4KDongleRGBValue(path.constData(), &own))
+                return false;
+            record = own;
             record.bytes[0] = uint8_t(statusLedDefault);
+            // A refused write leaves the record as the receiver still holds it.
             if (!UsbFinderC_Set4KDongleRGB(path.constData(), &record))
-                record.bytes[0] = held;
+                record = own;
             return record.bytes[0] != 0;
         });
         if (optionSet)

@@ -410,7 +410,10 @@ private slots:
         QCOMPARE(pages->calls,
             resetSignals + QStringList { "SigIsUsb(false,true)" } + fullImageSignals() + followUpSignals());
         QCOMPARE(SimulationControl::callCount("UsbServer_SetBatteryOptimizeEnable"), 1);
-        QCOMPARE(SimulationControl::callCount("UsbFinderC_Get4KDongleRGBValue"), 0);
+        // The full read skips the receiver; only a default option reads the record it
+        // goes into.
+        const bool optionDefault = resetSignals.contains(QStringLiteral("SigRGBValue(%1)").arg(statusLed));
+        QCOMPARE(SimulationControl::callCount("UsbFinderC_Get4KDongleRGBValue"), optionDefault ? 1 : 0);
         QCOMPARE(SimulationControl::callCount("UsbFinderC_GetLongRangeMode"), 0);
         DongleRGB receiver {};
         QVERIFY(UsbFinderC_Get4KDongleRGBValue(receiverPath.constData(), &receiver));
@@ -448,6 +451,43 @@ private slots:
         QCOMPARE(bytesOf(flashDataMap), bytesOf(onDevice));
         QCOMPARE(pages->calls.first(), QStringLiteral("SigIsUsb(false,true)"));
         QCOMPARE(pages->calls.contains(QStringLiteral("SigLongRangeMode(true)")), longRange == 1);
+    }
+
+    // The shared receiver record still holds what the receiver of the device opened
+    // before reported, until the opened device's full read refills it: the reset's
+    // default status-LED option goes to the opened receiver with that receiver's own
+    // other bytes, and the other receiver keeps its record.
+    void resetKeepsTheReceiversOwnBytes()
+    {
+        SimulationControl::addMouse(QStringLiteral("m2"), 1, true);
+        const QByteArray before = SimulationControl::addDevice(
+            SimulationControl::DeviceKind::Receiver, QStringLiteral("m2"), 4, 1);
+        DongleRGB othersRecord {};
+        DongleRGB ownRecord {};
+        for (int i = 0; i < 10; ++i) {
+            othersRecord.bytes[i] = uint8_t(0x90 + i);
+            ownRecord.bytes[i] = uint8_t(0x40 + i);
+        }
+        othersRecord.bytes[0] = 3;
+        ownRecord.bytes[0] = 1;
+        QVERIFY(UsbFinderC_Set4KDongleRGB(before.constData(), &othersRecord));
+        QVERIFY(UsbFinderC_Set4KDongleRGB(receiverPath.constData(), &ownRecord));
+        QVERIFY(UsbFinderC_Get4KDongleRGBValue(before.constData(), &dongleRGB));
+
+        SimulationControl::injectEvent(SimulationControl::eventHeader(9), QByteArray(1, '\0'));
+        settle();
+
+        // Drive1's default option is 2.
+        DongleRGB expected = ownRecord;
+        expected.bytes[0] = 2;
+        DongleRGB own {};
+        QVERIFY(UsbFinderC_Get4KDongleRGBValue(receiverPath.constData(), &own));
+        QCOMPARE(bytesOf(own), bytesOf(expected));
+        QCOMPARE(bytesOf(dongleRGB), bytesOf(expected));
+        QCOMPARE(pages->calls.first(), QStringLiteral("SigRGBValue(2)"));
+        DongleRGB others {};
+        QVERIFY(UsbFinderC_Get4KDongleRGBValue(before.constData(), &others));
+        QCOMPARE(bytesOf(others), bytesOf(othersRecord));
     }
 
     void rereadThrottle_data()
