@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     DeviceDataCallback(versionHeader, 5, payload, int(sizeof payload));
 
     ClockSync::FixLocalTime(QDateTime(QDate(2024, 2, 29), QTime(23, 59, 58)));
-    const QByteArray packet = ClockSync::BuildPacket(ClockSync::LocalNow(), ClockSync::LocalToday());
+    const QByteArray packet = ClockSync::BuildPacket(ClockSync::LocalNow());
     const QByteArray reply = ClockSync::SendPacket(packet);
     // Only a reply that passes the check comes back, echoing the request's start.
     if (!reply.isEmpty() && (!ClockSync::IsReplyValid(reply) || reply.left(7) != packet.left(7)))

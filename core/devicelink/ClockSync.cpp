@@ -9,11 +9,20 @@ namespace
 {
 QList<QByteArray> foundPaths;
 QDateTime fixedMoment;
+int fixedStepMs = 0;
+
+// A reading of the fixed clock, which then moves on by its step.
+QDateTime fixedReading()
+{
+    const QDateTime reading = fixedMoment;
+    fixedMoment = fixedMoment.addMSecs(fixedStepMs);
+    return reading;
+}
 } // namespace
 
 namespace ClockSync
 {
-QByteArray BuildPacket(const QDateTime &now, const QDate &today)
+QByteArray BuildPacket(const QDateTime &now)
 {
     // Bytes 11..38 carry no field; zeros keep the checksum predictable.
     QByteArray packet(PacketLength, '\0');
@@ -29,7 +38,7 @@ QByteArray BuildPacket(const QDateTime &now, const QDate &today)
     packet[7] = char(time.hour());
     packet[8] = char(time.minute());
     packet[9] = char(time.second());
-    packet[10] = char(today.dayOfWeek());
+    packet[10] = char(date.dayOfWeek());
     packet[ChecksumOffset] = char(PacketChecksum(packet));
     return packet;
 }
@@ -68,17 +77,13 @@ QByteArray SendPacket(QByteArray packet)
 
 QDateTime LocalNow()
 {
-    return fixedMoment.isValid() ? fixedMoment : QDateTime::currentDateTime();
+    return fixedMoment.isValid() ? fixedReading() : QDateTime::currentDateTime();
 }
 
-QDate LocalToday()
-{
-    return fixedMoment.isValid() ? fixedMoment.date() : QDate::currentDate();
-}
-
-void FixLocalTime(const QDateTime &moment)
+void FixLocalTime(const QDateTime &moment, int msPerReading)
 {
     fixedMoment = moment;
+    fixedStepMs = msPerReading;
 }
 
 QList<QByteArray> pictureDevicePaths()

@@ -14,9 +14,10 @@ constexpr int ChecksumOffset = PacketLength - 1;
 constexpr int MaxAttempts = 5;
 
 // The packet for a moment: 0x0A 0x00 0x10, year (high, low), month, day, hour, minute,
-// second, day of the week (1 Monday .. 7 Sunday, from `today`), zeros up to byte 38,
-// the checksum in byte 39.
-QByteArray BuildPacket(const QDateTime &now, const QDate &today);
+// second, day of the week (1 Monday .. 7 Sunday), zeros up to byte 38, the checksum in
+// byte 39. All from the one moment: a second reading of the clock may fall on the next
+// day, or the next year.
+QByteArray BuildPacket(const QDateTime &now);
 // 0x55 minus the sum of bytes 0..38, modulo 256; 0 for a packet of another length.
 uint8_t PacketChecksum(const QByteArray &packet);
 // A reply of the packet's length whose byte 39 is its checksum.
@@ -25,11 +26,11 @@ bool IsReplyValid(const QByteArray &reply);
 // until a valid reply echoes bytes 0..6; returns that reply, or an empty array.
 QByteArray SendPacket(QByteArray packet);
 
-// The local date and time the packets carry. Tests fix them; an invalid moment goes
-// back to the system clock.
+// The local date and time the packets carry. Tests fix them, and may have each reading
+// move the fixed moment on as a running clock does; an invalid moment goes back to the
+// system clock.
 QDateTime LocalNow();
-QDate LocalToday();
-void FixLocalTime(const QDateTime &moment);
+void FixLocalTime(const QDateTime &moment, int msPerReading = 0);
 
 // The picture devices found by the last scan, in scan order (GUI thread).
 QList<QByteArray> pictureDevicePaths();

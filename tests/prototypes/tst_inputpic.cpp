@@ -77,7 +77,7 @@ private slots:
         QFETCH(QDateTime, moment);
         QFETCH(QByteArray, head);
         QFETCH(int, checksum);
-        const QByteArray packet = ClockSync::BuildPacket(moment, moment.date());
+        const QByteArray packet = ClockSync::BuildPacket(moment);
         QCOMPARE(packet.size(), 40);
         QCOMPARE(packet.left(11).toHex(), head.left(11).toHex());
         QCOMPARE(packet.mid(11, 28), QByteArray(28, '\0'));
@@ -110,7 +110,7 @@ private slots:
         InputPicA dialog;
         QVERIFY(UsbFinderC_OpenDevice(receiver.constData()));
         SimulationControl::corruptNextRawReplies(corrupted);
-        QByteArray packet = ClockSync::BuildPacket(ClockSync::LocalNow(), ClockSync::LocalToday());
+        QByteArray packet = ClockSync::BuildPacket(ClockSync::LocalNow());
         packet[39] = 0;
         const QByteArray reply = dialog.SendPacket(packet);
         QCOMPARE(exchanges(), tries);
@@ -152,6 +152,37 @@ private slots:
             dialog.onEraseChipTimeTimer();
         QCOMPARE(exchanges(), 2);
         QVERIFY(ClockSync::pictureDevicePaths().isEmpty());
+    }
+
+    void sentMomentIsOneReading_data()
+    {
+        QTest::addColumn<QDateTime>("moment");
+        QTest::addColumn<QByteArray>("head");
+        QTest::addColumn<int>("checksum");
+        // The next millisecond is Monday 1 January 2029.
+        QTest::newRow("last moment of Sunday 2028-12-31")
+            << QDateTime(QDate(2028, 12, 31), QTime(23, 59, 59, 999)) << hex("0a001007ec0c1f173b3b07") << 0x89;
+        QTest::newRow("last moment of Saturday 2025-01-04")
+            << QDateTime(QDate(2025, 1, 4), QTime(23, 59, 59, 999)) << hex("0a001007e90104173b3b06") << 0xb3;
+    }
+
+    // The clock runs on while a tick builds its packet: date, time and day of the week
+    // are one moment's, also when the day (and the year) turns between two readings.
+    void sentMomentIsOneReading()
+    {
+        QFETCH(QDateTime, moment);
+        QFETCH(QByteArray, head);
+        QFETCH(int, checksum);
+        ClockSync::FixLocalTime(moment, 1);
+        InputPicA dialog;
+        dialog.StartClockSync(true);
+        for (int tick = 1; tick <= InputPicA::TicksPerSend; ++tick)
+            dialog.onEraseChipTimeTimer();
+        QCOMPARE(exchanges(), 1);
+        const QByteArray sent = SimulationControl::lastRawRequest();
+        QCOMPARE(sent.left(11).toHex(), head.toHex());
+        QCOMPARE(sent.mid(11, 28), QByteArray(28, '\0'));
+        QCOMPARE(int(uint8_t(sent.at(39))), checksum);
     }
 
     // The close button tells the hub once and hides the dialog, which shows again as

@@ -71,7 +71,7 @@ void InputPicA::onEraseChipTimeTimer()
         return;
     if (!UsbFinderC_OpenDevice(paths.first().constData()))
         return;
-    SendPacket(ClockSync::BuildPacket(ClockSync::LocalNow(), ClockSync::LocalToday()).left(packetLength));
+    SendPacket(ClockSync::BuildPacket(ClockSync::LocalNow()).left(packetLength));
 }
 
 QByteArray InputPicA::SendPacket(const QByteArray &packet)
