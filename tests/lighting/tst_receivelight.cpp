@@ -76,8 +76,10 @@ class TestReceiveLight : public QObject
         panel->SetSpeedSpin(dongleLightBar.speed + 1);
         panel->SetRGB(dongleLightBar.red, dongleLightBar.green, dongleLightBar.blue);
         panel->BlockValueSignals(false);
-        panel->SetLightMode(dongleLightBar.mode);
-        lastBarMode = dongleLightBar.mode;
+        // A light switched off shows entry 0, as the lighting page shows it.
+        const int mode = dongleLightBar.on != 0 ? dongleLightBar.mode : 0;
+        panel->SetLightMode(mode);
+        lastBarMode = mode;
     }
 
     static void dragTo(QSlider *s, int level)
@@ -217,6 +219,36 @@ private slots:
         QCOMPARE(receiverBar(path), expected);
         QCOMPARE(SimulationControl::takeImagesTaken().size(), 1);
         QCOMPARE(notices.count(), 0);
+    }
+
+    void refusalKeepsBytesNotShown_data()
+    {
+        QTest::addColumn<Bar>("held");
+        QTest::addColumn<int>("shownMode");
+        // Off (byte 6 is 0), so the panel shows entry 0; the mode byte stays the receiver's.
+        QTest::newRow("light off, mode 3") << Bar { 3, 10, 20, 30, 4, 6, 0 } << 0;
+        QTest::newRow("on flag 5") << Bar { 2, 10, 20, 30, 4, 6, 5 } << 2;
+    }
+
+    // Bytes the panel cannot show go back to the receiver as it holds them after a
+    // refusal: an accepted write of another value afterwards changes its own byte only.
+    void refusalKeepsBytesNotShown()
+    {
+        QFETCH(Bar, held);
+        QFETCH(int, shownMode);
+        uint8_t bytes[DongleLightBarSize];
+        for (int i = 0; i < DongleLightBarSize; ++i)
+            bytes[i] = uint8_t(held[i]);
+        QVERIFY(UsbFinderC_SetDongleRGBBarMode(path.constData(), bytes));
+        fillFromReceiver();
+        QCOMPARE(child<QComboBox>("LightMod_2")->currentIndex(), shownMode);
+
+        SimulationControl::failNextReceiverWrite();
+        QVERIFY(act("speed 9"));
+        QCOMPARE(receiverBar(path), held);
+        QVERIFY(act("light 3"));
+        QCOMPARE(receiverBar(path), with(held, 5, 2));
+        QCOMPARE(recordBar(), with(held, 5, 2));
     }
 
     // The refused colour stays in the boxes, and the record follows them.

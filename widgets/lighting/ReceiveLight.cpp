@@ -124,18 +124,18 @@ void ReceiveLight::SetSlidersEnabled(bool enable)
 
 // ---- the record ----
 
-bool ReceiveLight::WriteBar()
+bool ReceiveLight::WriteBar(const std::function<void(DongleLightBar &)> &change)
 {
-    if (UsbFinderC_SetDongleRGBBarMode(devicePath.constData(), dongleLightBar.bytes())) {
+    DongleLightBar tried = dongleLightBar;
+    change(tried);
+    if (UsbFinderC_SetDongleRGBBarMode(devicePath.constData(), tried.bytes())) {
+        dongleLightBar = tried;
         SendFlashData();
         return true;
     }
-    // The receiver kept its record: so does ours, or the next accepted write would
-    // carry the refused bytes along. The colour follows the boxes, which keep it.
-    dongleLightBar.mode = uint8_t(lastBarMode);
-    dongleLightBar.on = lastBarMode != 0 ? 1 : 0;
-    dongleLightBar.speed = uint8_t(lastBarSpeed - 1);
-    dongleLightBar.brightness = uint8_t(lastBarBrightness - 1);
+    // The receiver kept its record: so does ours, bytes the panel does not show
+    // included, or the next accepted write would carry the refused bytes along. The
+    // colour follows the boxes, which keep it.
     dongleLightBar.red = uint8_t(ui->RSpinBox_2->value());
     dongleLightBar.green = uint8_t(ui->GSpinBox_2->value());
     dongleLightBar.blue = uint8_t(ui->BSpinBox_2->value());
@@ -147,9 +147,11 @@ bool ReceiveLight::WriteBar()
 void ReceiveLight::on_LightMod_2_currentIndexChanged(int index)
 {
     if (levelWritesAllowed()) {
-        dongleLightBar.mode = uint8_t(index);
-        dongleLightBar.on = index != 0 ? 1 : 0;
-        if (!WriteBar()) {
+        const bool taken = WriteBar([index](DongleLightBar &bar) {
+            bar.mode = uint8_t(index);
+            bar.on = index != 0 ? 1 : 0;
+        });
+        if (!taken) {
             const QSignalBlocker block(ui->LightMod_2);
             ui->LightMod_2->setCurrentIndex(lastBarMode);
             return;
@@ -174,8 +176,7 @@ void ReceiveLight::on_horizontalLight_2_valueChanged(int value)
     ui->LightSpinBox_3->setValue(value);
     if (!levelWritesAllowed())
         return;
-    dongleLightBar.brightness = uint8_t(value - 1);
-    if (!WriteBar()) {
+    if (!WriteBar([value](DongleLightBar &bar) { bar.brightness = uint8_t(value - 1); })) {
         const QSignalBlocker block(ui->horizontalLight_2);
         ui->horizontalLight_2->setValue(lastBarBrightness);
         ui->LightSpinBox_3->setValue(lastBarBrightness);
@@ -189,8 +190,7 @@ void ReceiveLight::on_horizontalSpeed_2_valueChanged(int value)
     ui->SpeedSpinBox_3->setValue(value);
     if (!levelWritesAllowed())
         return;
-    dongleLightBar.speed = uint8_t(value - 1);
-    if (!WriteBar()) {
+    if (!WriteBar([value](DongleLightBar &bar) { bar.speed = uint8_t(value - 1); })) {
         const QSignalBlocker block(ui->horizontalSpeed_2);
         ui->horizontalSpeed_2->setValue(lastBarSpeed);
         ui->SpeedSpinBox_3->setValue(lastBarSpeed);
@@ -207,10 +207,11 @@ void ReceiveLight::ChannelChanged(int r, int g, int b)
 {
     if (!uiInputEnabled)
         return;
-    dongleLightBar.red = uint8_t(r);
-    dongleLightBar.green = uint8_t(g);
-    dongleLightBar.blue = uint8_t(b);
-    WriteBar();
+    WriteBar([r, g, b](DongleLightBar &bar) {
+        bar.red = uint8_t(r);
+        bar.green = uint8_t(g);
+        bar.blue = uint8_t(b);
+    });
 }
 
 void ReceiveLight::mousePressEvent(QMouseEvent *event)

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "hidusb/FlashDataMap.h"
+
 #include <QFrame>
 #include <QString>
+#include <functional>
 
 class ColourControls;
 
@@ -51,8 +54,8 @@ private slots:
 private:
     void ApplySkin();
     void ChannelChanged(int r, int g, int b);
-    // Sends the record; on refusal puts its bytes back to what the receiver last took.
-    bool WriteBar();
+    // Sends the record with the change; only a record the receiver took replaces ours.
+    bool WriteBar(const std::function<void(DongleLightBar &)> &change);
     Ui::ReceiveLight *ui;
     QString picturePath;
     ColourControls *controls;
