@@ -112,6 +112,51 @@ private slots:
         QCOMPARE(bytesOf(others), bytesOf(othersRecord));
     }
 
+    // The opened device goes back and forth between two receivers, the shared record
+    // left as the device link leaves it (the other receiver's, until a full read), with
+    // choices taken and refused in between: each receiver only ever gets its own bytes
+    // besides the option, and its option only from a choice it took.
+    void receiversKeepTheirOwnRecordsThroughSwitches()
+    {
+        SimulationControl::addMouse(QStringLiteral("m2"), 1, true);
+        const QByteArray second = SimulationControl::addDevice(
+            SimulationControl::DeviceKind::Receiver, QStringLiteral("m2"), 4, 1);
+        const auto unplug = qScopeGuard([&] {
+            SimulationControl::unplug(second);
+            devicePath = path;
+        });
+        DongleRGB secondRecord {};
+        for (int i = 0; i < 10; ++i)
+            secondRecord.bytes[i] = uint8_t(0x90 + i);
+        secondRecord.bytes[0] = 1;
+        QVERIFY(UsbFinderC_Set4KDongleRGB(second.constData(), &secondRecord));
+        const QByteArray receivers[2] = { path, second };
+        DongleRGB expected[2] = { startRecord, secondRecord };
+
+        for (int round = 0; round < 24; ++round) {
+            const int opened = round % 2;
+            devicePath = receivers[opened];
+            // A full read of the device opened now refills the record every third round.
+            QVERIFY(UsbFinderC_Get4KDongleRGBValue(receivers[round % 3 == 0 ? opened : 1 - opened].constData(),
+                &dongleRGB));
+            const int choice = (round / 2) % 3;
+            panel->SetOptionSilent((choice + 1) % 3);
+            const bool refused = round % 5 == 4;
+            if (refused)
+                SimulationControl::failNextReceiverWrite();
+            click(choice);
+            if (!refused)
+                expected[opened].bytes[0] = uint8_t(choice + 1);
+            for (int r = 0; r < 2; ++r) {
+                DongleRGB held {};
+                QVERIFY(UsbFinderC_Get4KDongleRGBValue(receivers[r].constData(), &held));
+                QVERIFY2(bytesOf(held) == bytesOf(expected[r]),
+                    qPrintable(QStringLiteral("round %1, receiver %2").arg(round).arg(r)));
+            }
+            QCOMPARE(checkedBox(), refused ? (choice + 1) % 3 : choice);
+        }
+    }
+
     void clickOnCheckedBoxSendsNothing()
     {
         click(1);
