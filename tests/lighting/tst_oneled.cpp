@@ -137,8 +137,8 @@ private slots:
             const int opened = round % 2;
             devicePath = receivers[opened];
             // A full read of the device opened now refills the record every third round.
-            QVERIFY(UsbFinderC_Get4KDongleRGBValue(receivers[round % 3 == 0 ? opened : 1 - opened].constData(),
-                &dongleRGB));
+            QVERIFY(UsbFinderC_Get4KDongleRGBValue(
+                receivers[round % 3 == 0 ? opened : 1 - opened].constData(), &dongleRGB));
             const int choice = (round / 2) % 3;
             panel->SetOptionSilent((choice + 1) % 3);
             const bool refused = round % 5 == 4;

@@ -161,7 +161,8 @@ private slots:
         QTest::addColumn<int>("checksum");
         // The next millisecond is Monday 1 January 2029.
         QTest::newRow("last moment of Sunday 2028-12-31")
-            << QDateTime(QDate(2028, 12, 31), QTime(23, 59, 59, 999)) << hex("0a001007ec0c1f173b3b07") << 0x89;
+            << QDateTime(QDate(2028, 12, 31), QTime(23, 59, 59, 999)) << hex("0a001007ec0c1f173b3b07")
+            << 0x89;
         QTest::newRow("last moment of Saturday 2025-01-04")
             << QDateTime(QDate(2025, 1, 4), QTime(23, 59, 59, 999)) << hex("0a001007e90104173b3b06") << 0xb3;
     }
