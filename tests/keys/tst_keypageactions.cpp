@@ -94,6 +94,56 @@ private slots:
         QCOMPARE(page->keyKind(2), 7);
     }
 
+    // The combination and rapid-fire dialogs wait for the user while the mouse goes on:
+    // its profile button switches profile and the page fills from the new profile's read.
+    // The dialog then closes unanswered; what it would set was meant for the key of the
+    // profile it opened on, and lands on neither profile.
+    void keyDialogClosedByAFill_data()
+    {
+        QTest::addColumn<QString>("dialog");
+        QTest::newRow("combination") << QStringLiteral("GroupKey");
+        QTest::newRow("rapid fire") << QStringLiteral("FireKey");
+    }
+    void keyDialogClosedByAFill()
+    {
+        QFETCH(QString, dialog);
+        const FlashDataMap first = stored();
+        FlashDataMap second = first;
+        second.keyFunction[2] = { 1, 4, 0 };
+        QVERIFY(UsbServer_SetCurrentConfig(1));
+        QVERIFY(ProtocolDataUpdate(&second));
+        QVERIFY(UsbServer_SetCurrentConfig(0));
+        FlashDataMap secondBefore;
+        QVERIFY(SimulationControl::storedProfileImage(MouseId.toLatin1(), 1, &secondBefore));
+
+        ModalButler butler;
+        bool closedUnanswered = false;
+        butler.setAnswer(dialog, [&](QWidget *shown) {
+            QVERIFY(SettingsImage::switchProfile(1));
+            SettingsImage::requestFullRead();
+            QVERIFY(SettingsImage::takeFullImage(second).accepted);
+            QVERIFY(deliverKeyPageImage(second));
+            closedUnanswered = !shown->isVisible();
+            if (!shown->isVisible())
+                return;
+            if (auto *ctrl = shown->findChild<QAbstractButton *>(QStringLiteral("Ctrl")))
+                ctrl->setChecked(true);
+            shown->findChild<QAbstractButton *>(QStringLiteral("NewHong"))->click();
+        });
+        QTest::mouseClick(row(2), Qt::LeftButton);
+        page->findChild<QAbstractButton *>(dialog == QLatin1String("GroupKey") ? "DPI_8" : "DPI_6")->click();
+
+        QCOMPARE(butler.seen, QStringList { dialog });
+        FlashDataMap now;
+        QVERIFY(SimulationControl::storedProfileImage(MouseId.toLatin1(), 1, &now));
+        QCOMPARE(firstDifference(now, secondBefore), QString());
+        QVERIFY(SimulationControl::storedProfileImage(MouseId.toLatin1(), 0, &now));
+        QCOMPARE(firstDifference(now, first), QString());
+        QVERIFY(closedUnanswered);
+        QCOMPARE(page->keyKind(2), 1);
+        QCOMPARE(row(2)->text(), page->findChild<QAbstractButton *>(QStringLiteral("MidKey"))->text());
+    }
+
     // Jump (repeat 3; press, 10 ms, release) on the row of key 7.
     void bindWritesFunctionAndRecord()
     {

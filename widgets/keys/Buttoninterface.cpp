@@ -192,6 +192,9 @@ int Buttoninterface::mirroredKeys() const
 void Buttoninterface::fillFromImage(const FlashDataMap &image, PageFillSource source)
 {
     const PageFill fill(keyPageLoading, keyPageRefreshed, source);
+    // A dialog's answer would land on what the new image holds at its key: on another
+    // profile or mouse.
+    discardKeyDialog();
     emit PostMsg::Instance()->SigLightToFrom(image.sleepTime * 10);
     sensorId = ConfigTable::sensor(currentDevice.driveIndex);
     showKeysOf(image);
@@ -391,8 +394,7 @@ void Buttoninterface::on_DPI_6_clicked()
     // The mirrors read a key they do not hold as 0; the dialog's bounds take care of it.
     dialog.SetInterval(fireKeyAlready ? rows->param1(key) : 10);
     dialog.SetCount(fireKeyAlready ? rows->param2(key) : 3);
-    placeDialogOver(&dialog, this, -50, -70);
-    runModal(&dialog);
+    runKeyDialog(&dialog);
     if (!dialog.confirmed)
         return;
     fireInterval = dialog.interval;
@@ -404,10 +406,24 @@ void Buttoninterface::on_DPI_8_clicked()
 {
     const int key = rows->selectedKey();
     GroupKey dialog(nullptr);
-    placeDialogOver(&dialog, this, -50, -70);
-    runModal(&dialog);
+    runKeyDialog(&dialog);
     if (dialog.confirmed)
         BindKeyCombination(key, dialog.keyText);
+}
+
+void Buttoninterface::runKeyDialog(QDialog *dialog)
+{
+    keyDialog = dialog;
+    placeDialogOver(dialog, this, -50, -70);
+    runModal(dialog);
+    keyDialog = nullptr;
+}
+
+void Buttoninterface::discardKeyDialog()
+{
+    // Rejected, the dialog ends unconfirmed.
+    if (keyDialog)
+        keyDialog->reject();
 }
 
 void Buttoninterface::BindKeyCombination(int key, const QString &text)

@@ -6,6 +6,7 @@
 #include "widgets/common/PageFill.h"
 
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QVector>
 #include <QWidget>
@@ -17,6 +18,7 @@ class KeyPressGeometry;
 class KeyRows;
 class KeySettingsTransfer;
 class QButtonGroup;
+class QDialog;
 class QMouseEvent;
 class QToolButton;
 class Worker;
@@ -137,6 +139,10 @@ private:
     // to it and assign before the dialog. A key whose macro is deleted takes the same
     // values through its fallback, not through this.
     void on_DPI_6_clicked(bool checked);
+    // Runs the rapid-fire or combination dialog over the page. A fill closes it
+    // unanswered: its answer would land on what the new image holds at its key.
+    void runKeyDialog(QDialog *dialog);
+    void discardKeyDialog();
     void markRowOfHotspot(int row);
     void clearKeySelection();
     void selectKey(int key, bool wideScrollBar);
@@ -165,4 +171,6 @@ private:
     std::unique_ptr<KeyPressGeometry> pressGeometry;
     std::unique_ptr<KeyRows> rows;
     std::unique_ptr<KeyAssignments> assignments;
+    // The rapid-fire or combination dialog while it waits for the user.
+    QPointer<QDialog> keyDialog;
 };
