@@ -235,9 +235,10 @@ private slots:
                                           << "ForWardKey" << QString();
         QTest::newRow("back on key 3") << 3 << 1 << 8 << none << "TopMusic"
                                        << "BackKey_2" << QString();
+        // A function no entry assigns reads as the mouse holds it, never as the row read before.
         QTest::newRow("button 3: no such") << 2 << 1 << 3 << none << "BackKey"
                                            << ""
-                                           << "before";
+                                           << "01 03 00";
         QTest::newRow("DPI loop") << 5 << 2 << 1 << none << "BackMusic"
                                   << "VolumeUp_8" << QString();
         QTest::newRow("DPI -") << 0 << 2 << 3 << none << "FireKey"
@@ -257,7 +258,11 @@ private slots:
         QTest::newRow("consumer 0x0034: no such")
             << 2 << 5 << 0 << record({ keyEvent(0, 2, 0x0034) }, 2) << "BackKey"
             << ""
-            << "before";
+            << "0x0034";
+        QTest::newRow("consumer 0x01CD: no such")
+            << 2 << 5 << 0 << record({ keyEvent(0, 2, 0x01CD) }, 2) << "BackKey"
+            << ""
+            << "0x01CD";
         QTest::newRow("Ctrl+Shift+A") << 4 << 5 << 0
                                       << record({ keyEvent(0, 0, 1), keyEvent(0, 0, 2), keyEvent(0, 1, 4),
                                                     keyEvent(1, 1, 4), keyEvent(1, 0, 2), keyEvent(1, 0, 1) },
@@ -284,7 +289,7 @@ private slots:
                                           << "VolumeUp_6" << QString();
         QTest::newRow("light 2: no such") << 0 << 8 << 2 << none << "FireKey"
                                           << ""
-                                          << "before";
+                                          << "08 02 00";
         QTest::newRow("profile switch") << 3 << 9 << 0 << none << "TopMusic"
                                         << "DPI_3" << QString();
         QTest::newRow("DPI lock 800") << 5 << 10 << 15 << none << "BackMusic"
@@ -294,7 +299,10 @@ private slots:
                                    << "VolumeUp_14" << QString();
         QTest::newRow("kind 12: no such") << 1 << 12 << 1 << none << "RightKey"
                                           << ""
-                                          << "before";
+                                          << "0C 01 00";
+        QTest::newRow("kind 255: no such") << 1 << 255 << 255 << none << "RightKey"
+                                           << ""
+                                           << "FF FF 00";
     }
 
     // A device image labels each row with the caption of the entry that assigns its function.
@@ -357,8 +365,10 @@ private slots:
             QCOMPARE(page->keyParam1(k), k < mirrored ? k + 1 : 0);
             QCOMPARE(page->keyParam2(k), k < mirrored ? k + 100 : 0);
         }
-        // Key 11 holds mask 12, no mouse button: its row keeps its text.
-        QCOMPARE(text(QStringLiteral("Button12")), QStringLiteral("before"));
+        // Key 11 holds mask 12, no mouse button: its row reads what it holds, when it is
+        // one of the model's keys.
+        QCOMPARE(text(QStringLiteral("Button12")),
+            mirrored == 12 ? QStringLiteral("01 0C 6F") : QStringLiteral("before"));
         QCOMPARE(text(QStringLiteral("FireKey")),
             mirrored ? text(QStringLiteral("LeftKey_3"))
                      : languageTexts(LanguageTables::KeyOptions, "0x0100", 0).value(3));

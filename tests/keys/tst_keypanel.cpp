@@ -215,6 +215,23 @@ private slots:
         }
     }
 
+    // A read whose key 0 holds a function no entry assigns: its row no longer reads left
+    // click, so key 1 is the last left-click key and keeps it.
+    void unknownFunctionLeavesNoOldLabel()
+    {
+        start(baseImage());
+        const QString leftClick = text(QStringLiteral("LeftKey_3"));
+        QCOMPARE(text(QStringLiteral("FireKey")), leftClick);
+        FlashDataMap read = baseImage();
+        read.keyFunction[0] = { 12, 0, 0 };
+        page->SlotUpDataButtonUIButton(read);
+        QVERIFY(text(QStringLiteral("FireKey")) != leftClick);
+
+        click(QStringLiteral("RightKey"));
+        QCOMPARE(butler->seen, QStringList { QStringLiteral("LeftButtonOnly") });
+        QCOMPARE(checkedRows(), QStringList());
+    }
+
     void subPageSwitches_data()
     {
         QTest::addColumn<QString>("entry");

@@ -222,7 +222,7 @@ void Buttoninterface::ShowKeyFunction(int key, int kind, int p1, int p2, const F
         KeyMacroBindings::keepMacroFile(image, key, p2);
         return;
     }
-    if (const std::optional<QString> label = panel->labelOf(kind, p1, image.keyEvents[key], sensorId))
+    if (const std::optional<QString> label = panel->labelOf(kind, p1, p2, image.keyEvents[key], sensorId))
         row->setText(*label);
 }
 

@@ -23,6 +23,17 @@ const int MacroListPlaces = 7;
 // Entries of the panel's lists are 15 pixels apart.
 const int ListStep = 15;
 const QString wideScrollBar = QStringLiteral("QScrollBar {width:10px;}");
+
+QString hex(int value, int digits)
+{
+    return QStringLiteral("%1").arg(value, digits, 16, QLatin1Char('0')).toUpper();
+}
+
+// A function no entry assigns: its three bytes.
+QString heldFunction(int kind, int p1, int p2)
+{
+    return hex(kind, 2) + QLatin1Char(' ') + hex(p1, 2) + QLatin1Char(' ') + hex(p2, 2);
+}
 } // namespace
 
 const std::pair<int, const char *> KeyFunctionPanel::dpiLocks[12]
@@ -210,14 +221,14 @@ QString KeyFunctionPanel::dpiLockLabel(int code, const QString &sensorId) const
 }
 
 std::optional<QString> KeyFunctionPanel::labelOf(
-    int kind, int p1, const KeyEventsRecord &events, const QString &sensorId) const
+    int kind, int p1, int p2, const KeyEventsRecord &events, const QString &sensorId) const
 {
     auto byParam = [&](std::initializer_list<std::pair<int, const char *>> choices) -> std::optional<QString> {
         for (const auto &choice : choices) {
             if (choice.first == p1)
                 return caption(choice.second);
         }
-        return std::nullopt;
+        return heldFunction(kind, p1, p2);
     };
     switch (kind) {
     case Disabled:
@@ -235,7 +246,8 @@ std::optional<QString> KeyFunctionPanel::labelOf(
         if (KeyCodec::IsConsumerRecord(events)) {
             if (const ConsumerKey *media = KeyCodec::ConsumerKeyOf(events))
                 return caption(media->button);
-            return std::nullopt;
+            // A consumer usage no entry plays.
+            return QStringLiteral("0x") + hex(events.events[0].code, 4);
         }
         return KeyCodec::CombinationText(events);
     case ReportRateSwitch:
@@ -248,8 +260,10 @@ std::optional<QString> KeyFunctionPanel::labelOf(
         return dpiLockLabel(p1, sensorId);
     case VerticalScroll:
         return byParam({ { 1, "VolumeUp_14" }, { 2, "VolumeDown_14" } });
-    default:
+    case MacroKind:
         return std::nullopt;
+    default:
+        return heldFunction(kind, p1, p2);
     }
 }
 

@@ -56,9 +56,11 @@ public:
     // Opens the panel on a key's function: its category, sub-page and entry checked and
     // scrolled into view. `rowLabel` is the key row's text (a macro's entry is found by it).
     void openOn(int key, int kind, int p1, const QString &rowLabel, const QString &macroLabelPrefix);
-    // The caption a key row takes for a function; none when no entry matches, and for a
-    // macro, whose row the page labels itself.
-    std::optional<QString> labelOf(int kind, int p1, const KeyEventsRecord &events, const QString &sensorId) const;
+    // The caption a key row takes for a function; none for a macro, whose row the page
+    // labels itself. A function no entry assigns reads as the mouse holds it, so a row
+    // never keeps the label of what the key held before.
+    std::optional<QString> labelOf(
+        int kind, int p1, int p2, const KeyEventsRecord &events, const QString &sensorId) const;
     // "DPI lock-<dpi>" for a stored lock code, as the sensor's table reads it.
     QString dpiLockLabel(int code, const QString &sensorId) const;
     // The text of a panel entry by object name; empty when there is none.
