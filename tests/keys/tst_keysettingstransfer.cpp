@@ -211,13 +211,16 @@ private slots:
     }
 
     // With no data from the mouse, the page holds the factory key table: twelve entries
-    // in each mirror, debounce 8 ms announced, sleep 60; nothing goes to the mouse.
+    // in each mirror, each row labelled with its factory function, not with what the
+    // image shown before held; debounce 8 ms announced, sleep 60; nothing goes to the mouse.
     void factoryKeyTable()
     {
         bind(10, QStringLiteral("Jump"));
+        row(0)->setChecked(true);
+        page->findChild<QAbstractButton *>(QStringLiteral("RightKey_3"))->click();
+        QCOMPARE(int(stored().keyFunction[0].p1), 2);
         SimulationControl::setOnline(MouseId.toLatin1(), false);
         SimulationControl::resetCallCounts();
-        const QString rowText = row(10)->text();
         QSignalSpy debounce(PostMsg::Instance(), SIGNAL(SigDebunce(QString)));
         QSignalSpy light(PostMsg::Instance(), SIGNAL(SigLightToFrom(int)));
         QSignalSpy offline(PostMsg::Instance(), SIGNAL(SigMouseOffLineo(int)));
@@ -237,7 +240,11 @@ private slots:
         QCOMPARE(light.at(0).at(0).toInt(), 60);
         QVERIFY(!keyPageLoading);
         QCOMPARE(offline.count(), 0);
-        QCOMPARE(row(10)->text(), rowText);
+        const char *const captions[12] = { "LeftKey_3", "RightKey_3", "MidKey", "BackKey_2", "ForWardKey",
+            "VolumeUp_8", "VolumeUp_9", "VolumeUp_10", "DPI_2", "DPI_2", "DPI_6", "DPI_5" };
+        for (int key = 0; key < 12; ++key)
+            QCOMPARE(
+                row(key)->text(), page->findChild<QAbstractButton *>(QLatin1String(captions[key]))->text());
         QCOMPARE(SimulationControl::callCount("ProtocolDataUpdate"), 0);
         QCOMPARE(int(stored().keyFunction[10].kind), 6);
     }

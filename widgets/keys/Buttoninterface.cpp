@@ -292,10 +292,17 @@ void Buttoninterface::changeEvent(QEvent *event)
 void Buttoninterface::SlotFormResetButton()
 {
     // The factory key table, shown while the mouse is away and no cache exists; the
-    // device and the image stay as they are.
+    // device and the image stay as they are. The rows read it too, never what a mouse
+    // shown before held.
     const PageFill fill(keyPageLoading, keyPageRefreshed, PageFillSource::OtherCopy);
     panel->showClosed();
     rows->mirrorFactory();
+    const KeyEventsRecord noEvents {};
+    for (int key = 0; key < rows->mirrored(); ++key) {
+        if (const std::optional<QString> label
+            = panel->labelOf(rows->kind(key), rows->param1(key), rows->param2(key), noEvents, sensorId))
+            rows->row(key)->setText(*label);
+    }
     ui->DebunceButton->SetDebounce(8);
     emit PostMsg::Instance()->SigLightToFrom(60);
 }
