@@ -611,6 +611,30 @@ private slots:
         QCOMPARE(switched.count(), 0);
     }
 
+    // A mouse read while online whose cache the reader refuses (it holds a function no
+    // mouse is known to store, past the model's keys): a language switch still labels
+    // the rows with what the mouse holds, not with the rows' defaults.
+    void languageSwitchWithoutReadableCache()
+    {
+        FlashDataMap live = plainImage();
+        live.keyFunction[0] = { 9, 0, 0 }; // profile switch
+        live.keyFunction[15] = { 12, 0, 0 };
+        deviceCacheName = QStringLiteral("LanguageMouse");
+        WriteDeviceInfoFile(deviceCacheName, live);
+        FlashDataMap cached;
+        QVERIFY(!ReadDeviceInfoFile(deviceCacheName, &cached));
+        flashDataMap = live;
+        lastOnline = true;
+        deliverDeviceImage(live);
+        QCOMPARE(text(QStringLiteral("FireKey")), text(QStringLiteral("DPI_3")));
+
+        emit PostMsg::Instance()->SigAllLanguage(1);
+        const QString profileSwitch = languageTexts(LanguageTables::KeyOptions, "9", 1).value(0);
+        QVERIFY(!profileSwitch.isEmpty());
+        QCOMPARE(text(QStringLiteral("FireKey")), profileSwitch);
+        QCOMPARE(page->keyKind(0), 9);
+    }
+
     // The macro list: the macro files by name ignoring case, hidden fillers up to seven.
     void macroList_data()
     {

@@ -3,6 +3,7 @@
 // has no data.
 #include "DeviceRead.h"
 #include "KeyPageActionsFixture.h"
+#include "core/devicelink/OpenedDevice.h"
 
 class TestKeySettingsTransfer : public KeyPageActionsFixture
 {
@@ -208,6 +209,22 @@ private slots:
         }
         SimulationControl::setOnline(MouseId.toLatin1(), true);
         QCOMPARE(int(stored().debounceMs), active ? 20 + active : 4);
+    }
+
+    // A mouse opened and not read yet, with no cache: a language switch leaves the rows
+    // on their defaults, never labelled from the image of the mouse shown before.
+    void languageSwitchBeforeTheFirstRead()
+    {
+        QCOMPARE(row(0)->text(), page->findChild<QAbstractButton *>(QStringLiteral("DPI_2"))->text());
+        DeviceAllInfo opened;
+        opened.path = QString::fromLatin1(receiverPath);
+        OpenedDevice::select(opened);
+        QVERIFY(SettingsImage::bind(receiverPath, opened, nullptr));
+        QVERIFY(!SettingsImage::holdsOpenedDevice());
+        deviceCacheName = QStringLiteral("NoCacheOfThisMouse");
+        lastOnline = true;
+        emit PostMsg::Instance()->SigAllLanguage(0);
+        QCOMPARE(row(0)->text(), page->findChild<QAbstractButton *>(QStringLiteral("LeftKey_3"))->text());
     }
 
     // With no data from the mouse, the page holds the factory key table: twelve entries

@@ -251,8 +251,11 @@ void Buttoninterface::SlotAllLanguage(int index)
     languageApplied = 1;
     setLanguageTexts(index);
 
+    // The texts above put the rows' defaults back. A mouse online is labelled from its
+    // image also when its cache cannot be read (never written, or refused).
     FlashDataMap cached;
-    if (ReadDeviceInfoFile(deviceCacheName, &cached)) {
+    const bool hasCache = ReadDeviceInfoFile(deviceCacheName, &cached);
+    if (hasCache || (lastOnline && SettingsImage::holdsOpenedDevice())) {
         sensorId = ConfigTable::sensor(currentDevice.driveIndex);
         showKeysOf(lastOnline ? SettingsImage::snapshot() : cached);
         transfer->relabelProfiles();
