@@ -232,6 +232,30 @@ private slots:
         QCOMPARE(checkedRows(), QStringList());
     }
 
+    // The panel open on key 1's multimedia function, then key 0, whose function no entry
+    // assigns, is selected: the panel stays where it was with no entry checked, never
+    // showing key 1's function as key 0's.
+    void panelShowsNoFunctionOfAnotherKey()
+    {
+        FlashDataMap image = baseImage();
+        image.keyFunction[0] = { 12, 0, 0 };
+        image.keyFunction[1] = { 5, 0, 0 };
+        image.keyEvents[1] = KeyCodec::BuildConsumerKey(0x00CD);
+        image.keyFunction[2] = { 1, 1, 0 }; // the left click the guard keeps
+        start(image);
+        click(QStringLiteral("RightKey"));
+        QVERIFY(child(QStringLiteral("StartPause_2"))->isChecked());
+
+        click(QStringLiteral("FireKey"));
+        QCOMPARE(checkedRows(), QStringList { "FireKey" });
+        QStringList checked;
+        for (QAbstractButton *b : page->findChildren<QAbstractButton *>())
+            if (b->isChecked() && !checkedRows().contains(b->objectName()))
+                checked << b->objectName();
+        QCOMPARE(checked, QStringList());
+        QCOMPARE(shownPage("stackedWidget_2")->objectName(), QStringLiteral("page_3"));
+    }
+
     void subPageSwitches_data()
     {
         QTest::addColumn<QString>("entry");

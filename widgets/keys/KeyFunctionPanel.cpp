@@ -279,6 +279,13 @@ void KeyFunctionPanel::openOn(int key, int kind, int c, const QString &rowLabel,
             if (choice.first == c)
                 entry = choice.second;
     };
+    // Only the key's own function ends checked: what an opening on another key checked
+    // would show that key's function.
+    clearChoice();
+    categoryGroup->setExclusive(false);
+    for (QAbstractButton *b : categoryGroup->buttons())
+        b->setChecked(false);
+    categoryGroup->setExclusive(true);
     switch (kind) {
     case Disabled:
         subPage = ui->page_9;
