@@ -5,6 +5,7 @@
 #include "KeyPageActionsFixture.h"
 #include "core/devicelink/MacroTransfer.h"
 
+#include <QElapsedTimer>
 #include <QTimer>
 
 class TestKeyPageActions : public KeyPageActionsFixture
@@ -142,6 +143,57 @@ private slots:
         QVERIFY(closedUnanswered);
         QCOMPARE(page->keyKind(2), 1);
         QCOMPARE(row(2)->text(), page->findChild<QAbstractButton *>(QStringLiteral("MidKey"))->text());
+    }
+
+    // Both dialogs, answered or overtaken by a switch to the other profile, in turn: each
+    // answer reaches the profile the dialog opened on, and no other.
+    void keyDialogsAmongProfileSwitches()
+    {
+        FlashDataMap profiles[2] = { stored(), stored() };
+        QVERIFY(UsbServer_SetCurrentConfig(1));
+        QVERIFY(ProtocolDataUpdate(&profiles[1]));
+        QVERIFY(UsbServer_SetCurrentConfig(0));
+        int current = 0;
+        ModalButler butler;
+        QElapsedTimer limit;
+        limit.start();
+        for (int round = 0; round < 8 && limit.elapsed() < 30000; ++round) {
+            const bool overtaken = round % 3 == 1;
+            const bool combination = round % 2 == 0;
+            const QString name = combination ? QStringLiteral("GroupKey") : QStringLiteral("FireKey");
+            butler.clear();
+            butler.setAnswer(name, [&](QWidget *shown) {
+                if (overtaken) {
+                    QVERIFY(SettingsImage::switchProfile(1 - current));
+                    SettingsImage::requestFullRead();
+                    QVERIFY(SettingsImage::takeFullImage(profiles[1 - current]).accepted);
+                    QVERIFY(deliverKeyPageImage(profiles[1 - current]));
+                }
+                if (!shown->isVisible())
+                    return;
+                if (auto *ctrl = shown->findChild<QAbstractButton *>(QStringLiteral("Ctrl")))
+                    ctrl->setChecked(true);
+                shown->findChild<QAbstractButton *>(QStringLiteral("NewHong"))->click();
+            });
+            QTest::mouseClick(row(2), Qt::LeftButton);
+            page->findChild<QAbstractButton *>(combination ? "DPI_8" : "DPI_6")->click();
+            QCOMPARE(butler.seen, QStringList { name });
+            if (overtaken) {
+                current = 1 - current;
+            } else if (combination) {
+                profiles[current].keyFunction[2] = { 5, 0, 0 };
+                profiles[current].keyEvents[2] = KeyCodec::BuildKeyCombination(2, QStringLiteral("Ctrl"));
+            } else {
+                profiles[current].keyFunction[2] = { 4, 10, 3 };
+            }
+            for (int profile = 0; profile < 2; ++profile) {
+                FlashDataMap now;
+                QVERIFY(SimulationControl::storedProfileImage(MouseId.toLatin1(), profile, &now));
+                QCOMPARE(firstDifference(now, profiles[profile]), QString());
+            }
+            QCOMPARE(page->keyKind(2), int(profiles[current].keyFunction[2].kind));
+        }
+        QVERIFY2(limit.elapsed() < 30000, "the rounds did not end within 30 s");
     }
 
     // Jump (repeat 3; press, 10 ms, release) on the row of key 7.
