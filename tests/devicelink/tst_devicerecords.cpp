@@ -22,6 +22,15 @@ class TestDeviceRecords : public QObject
 {
     Q_OBJECT
 
+    // The device table file in dir; empty when it could not be written.
+    static QString tableFile(const QTemporaryDir &dir, const QByteArray &table)
+    {
+        QFile file(dir.filePath("Config.ini"));
+        if (!file.open(QIODevice::WriteOnly) || file.write(table) != table.size())
+            return QString();
+        return file.fileName();
+    }
+
 private slots:
     void init()
     {
@@ -246,11 +255,9 @@ private slots:
         QFETCH(int, selectionCount);
         QFETCH(int, driveIndex);
         QTemporaryDir dir;
-        QFile file(dir.filePath("Config.ini"));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(table);
-        file.close();
-        ConfigIni store(file.fileName());
+        const QString path = tableFile(dir, table);
+        QVERIFY(!path.isEmpty());
+        ConfigIni store(path);
         ConfigIni::ReplaceInstance(&store);
 
         const QStringList vids = { "7A11" };
@@ -281,11 +288,9 @@ private slots:
         drives += "[Drive" + QByteArray::number(++models) + "]\nMID=4\n";
         table += QByteArray::number(models) + "\n" + drives;
         QTemporaryDir dir;
-        QFile file(dir.filePath("Config.ini"));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(table);
-        file.close();
-        ConfigIni store(file.fileName());
+        const QString path = tableFile(dir, table);
+        QVERIFY(!path.isEmpty());
+        ConfigIni store(path);
         ConfigIni::ReplaceInstance(&store);
 
         QElapsedTimer clock;

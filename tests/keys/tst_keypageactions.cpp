@@ -12,6 +12,25 @@ class TestKeyPageActions : public KeyPageActionsFixture
 {
     Q_OBJECT
 
+    // The mouse's profile button: the mouse goes to profile and the page fills from its read.
+    static bool switchedByTheMouse(int profile, const FlashDataMap &image)
+    {
+        if (!SettingsImage::switchProfile(profile))
+            return false;
+        SettingsImage::requestFullRead();
+        return SettingsImage::takeFullImage(image).accepted && deliverKeyPageImage(image);
+    }
+
+    // Answers the combination (Ctrl) or rapid-fire dialog with OK, unless it has closed.
+    static void answerIfOpen(QWidget *shown)
+    {
+        if (!shown->isVisible())
+            return;
+        if (auto *ctrl = shown->findChild<QAbstractButton *>(QStringLiteral("Ctrl")))
+            ctrl->setChecked(true);
+        shown->findChild<QAbstractButton *>(QStringLiteral("NewHong"))->click();
+    }
+
 private slots:
     void initTestCase() { setUpCase(); }
     void init() { setUp(); }
@@ -120,16 +139,9 @@ private slots:
         ModalButler butler;
         bool closedUnanswered = false;
         butler.setAnswer(dialog, [&](QWidget *shown) {
-            QVERIFY(SettingsImage::switchProfile(1));
-            SettingsImage::requestFullRead();
-            QVERIFY(SettingsImage::takeFullImage(second).accepted);
-            QVERIFY(deliverKeyPageImage(second));
+            QVERIFY(switchedByTheMouse(1, second));
             closedUnanswered = !shown->isVisible();
-            if (!shown->isVisible())
-                return;
-            if (auto *ctrl = shown->findChild<QAbstractButton *>(QStringLiteral("Ctrl")))
-                ctrl->setChecked(true);
-            shown->findChild<QAbstractButton *>(QStringLiteral("NewHong"))->click();
+            answerIfOpen(shown);
         });
         QTest::mouseClick(row(2), Qt::LeftButton);
         page->findChild<QAbstractButton *>(dialog == QLatin1String("GroupKey") ? "DPI_8" : "DPI_6")->click();
@@ -163,17 +175,9 @@ private slots:
             const QString name = combination ? QStringLiteral("GroupKey") : QStringLiteral("FireKey");
             butler.clear();
             butler.setAnswer(name, [&](QWidget *shown) {
-                if (overtaken) {
-                    QVERIFY(SettingsImage::switchProfile(1 - current));
-                    SettingsImage::requestFullRead();
-                    QVERIFY(SettingsImage::takeFullImage(profiles[1 - current]).accepted);
-                    QVERIFY(deliverKeyPageImage(profiles[1 - current]));
-                }
-                if (!shown->isVisible())
-                    return;
-                if (auto *ctrl = shown->findChild<QAbstractButton *>(QStringLiteral("Ctrl")))
-                    ctrl->setChecked(true);
-                shown->findChild<QAbstractButton *>(QStringLiteral("NewHong"))->click();
+                if (overtaken)
+                    QVERIFY(switchedByTheMouse(1 - current, profiles[1 - current]));
+                answerIfOpen(shown);
             });
             QTest::mouseClick(row(2), Qt::LeftButton);
             page->findChild<QAbstractButton *>(combination ? "DPI_8" : "DPI_6")->click();
