@@ -267,7 +267,10 @@ bool SettingsImage::bind(const QByteArray &path, const DeviceAllInfo &device, De
     std::lock_guard<std::mutex> guard(s.lock);
     DeviceAllInfo bound = device;
     bound.path = QString::fromUtf8(path);
-    if (!s.bound || s.pairing || !sameDevice(s.boundDevice, bound))
+    // After a release the device may have changed out of our sight (its own buttons,
+    // another computer, another mouse paired to the receiver): the image held from
+    // before is not its own until it is read again.
+    if (!s.bound || s.pairing || s.released || !sameDevice(s.boundDevice, bound))
         newBindingLocked(s);
     s.bound = true;
     s.pairing = false;

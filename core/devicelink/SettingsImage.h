@@ -31,7 +31,7 @@ public:
     static FlashDataMap snapshot();
 
     // Binds the library to device at path (UsbServerC_Start). Reads and the image of
-    // another device no longer count once it is bound.
+    // another device, or of this one before a release, no longer count once it is bound.
     static bool bind(const QByteArray &path, const DeviceAllInfo &device, DeviceEventCallback callback);
     // The device the library is bound to; the opened device while nothing was bound
     // through bind().

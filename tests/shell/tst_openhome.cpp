@@ -629,6 +629,52 @@ private slots:
         QCOMPARE(heldJumpOn(other).toHex(' '), otherBefore.toHex(' '));
         QCOMPARE(heldRepeatOn(other), 1);
     }
+
+    // The mouse may change while the window is on the list (its own buttons, another
+    // computer): once it is opened again, the image held from before is not written back
+    // with a change, even when the first read after the opening is lost.
+    void reopenedMouseIsNotWrittenFromTheImageBefore()
+    {
+        openFirstTile();
+        if (QTest::currentTestFailed())
+            return;
+        FlashDataMap held;
+        QVERIFY(SimulationControl::storedImage(Receiver, &held));
+        QTRY_VERIFY(std::memcmp(SettingsImage::snapshot().bytes(), held.bytes(), FlashDataMapSize) == 0);
+        QTest::mouseClick(top->findChild<QAbstractButton *>("UpArrow"), Qt::LeftButton);
+        QTRY_COMPARE(mainPageActive, 0);
+        QTRY_COMPARE(tileButtons.size(), 1);
+
+        held.reportRate = 0x10; // 2000 Hz, set away from the window
+        held.performance = 0;
+        QVERIFY(SimulationControl::setStoredImage(Receiver, held));
+        // The poll would ask again for the lost read; the user's change comes first.
+        onlineTimer->stop();
+        SimulationControl::failNextRead();
+        butler->clear();
+        butler->answerWaitNoticeOncePagesFilled();
+        butler->setAnswer("MouseOffLine",
+            [](QWidget *notice) { notice->findChild<QAbstractButton *>("CloseButton")->click(); });
+        clickTheOneTile(top, butler);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(currentDevice.path, QString::fromLatin1(Receiver));
+
+        QTest::mouseClick(top->findChild<QAbstractButton *>("SensorButton"), Qt::LeftButton);
+        auto *performance = top->findChild<QAbstractButton *>("Performance");
+        QTest::mouseClick(performance, Qt::LeftButton);
+        FlashDataMap stored;
+        QVERIFY(SimulationControl::storedImage(Receiver, &stored));
+        QCOMPARE(int(stored.reportRate), 0x10);
+        QCOMPARE(int(stored.performance), 0);
+        QVERIFY(!performance->isChecked());
+
+        // Once the mouse is read, its image is what the pages show and write.
+        onlineTimer->start();
+        QTRY_VERIFY_WITH_TIMEOUT(
+            std::memcmp(SettingsImage::snapshot().bytes(), stored.bytes(), FlashDataMapSize) == 0, 10000);
+        QTRY_COMPARE(text("ReportValue"), QStringLiteral("2000Hz"));
+    }
 };
 
 QTEST_MAIN(TestOpenHome)
