@@ -77,7 +77,9 @@ int identify(DeviceAllInfo &info, const QByteArray &path, Side side)
     UsbFinderC_GetDeviceOnLineWithUsbAddress(path.constData(), record, OnlineAddressRecordSize);
     info.online = record[6] == 1;
     info.receiverAddress = { record[7], record[8], record[9] };
-    if (info.path == currentDevice.path) {
+    // The opened receiver may reach a mouse of another model now: that mouse is not the
+    // opened device, whose window, ranges and cache belong to the model it was opened as.
+    if (info.path == currentDevice.path && info.driveIndex == currentDevice.driveIndex) {
         DeviceAllInfo copy = info;
         // An unchanged path keeps its string: a hot-plug run that changes nothing leaves
         // the opened device's buffers alone.

@@ -186,6 +186,28 @@ private slots:
         QTRY_VERIFY(worker->isFinished());
     }
 
+    // The opened receiver now reaches a mouse of another model (paired to it meanwhile):
+    // the window of the first model is not kept for it. The device list opens it anew,
+    // with the pages, ranges and cache of its own model.
+    void receiverPairedToAnotherModel()
+    {
+        const DeviceAllInfo opened = currentDevice;
+        GuiThreadSpy setver(PostMsg::Instance(), &PostMsg::SigSetver);
+        QSignalSpy page(PostMsg::Instance(), &PostMsg::SigChangeMainDialog);
+        StartUsbChanged(MainPageUsbChangedCallback, 600);
+        QTRY_COMPARE(setver.count(), 1);
+        QCOMPARE(page.count(), 0);
+
+        SimulationControl::addMouse("modelTwo", 2);
+        QVERIFY(SimulationControl::setPairedMouse(receiver, "modelTwo"));
+        hotPlug([this] { SimulationControl::plug(sameModel); }, setver);
+        QCOMPARE(page.count(), 1);
+        QCOMPARE(page.first().first().toInt(), 0);
+        QCOMPARE(currentDevice.driveIndex, opened.driveIndex);
+        QCOMPARE(currentDevice.cidMid, opened.cidMid);
+        QCOMPARE(SimulationControl::callCount("UsbServerC_Start"), 0);
+    }
+
     void wiredMouseUpdateMarks_data()
     {
         QTest::addColumn<QString>("modelKey");
