@@ -147,14 +147,14 @@ void EnumerateDevices(const QStringList &vendorIds, const QStringList &productId
             return;
         }
         const int result = IdentifyDevice(record, path.constData());
-        if (result != 1) {
-            workerDeviceList.append(record);
-        } else if (record.driveIndex == currentDevice.driveIndex) {
-            workerDeviceList.append(record);
-            // Re-pointed only on a real change, like the opened device's path above.
-            if (record.path == currentDevice.path && devicePath != path)
-                OpenedDevice::setLibraryPath(path);
-        }
+        if (result == 1 && record.driveIndex != currentDevice.driveIndex)
+            return;
+        workerDeviceList.append(record);
+        // The library follows the opened device also while it answers its identity blank
+        // (still starting up): it would stay bound to the device opened before. Re-pointed
+        // only on a real change, like the opened device's path above.
+        if (record.path == currentDevice.path && devicePath != path)
+            OpenedDevice::setLibraryPath(path);
     });
 }
 

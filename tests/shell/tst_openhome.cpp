@@ -675,6 +675,41 @@ private slots:
             std::memcmp(SettingsImage::snapshot().bytes(), stored.bytes(), FlashDataMapSize) == 0, 10000);
         QTRY_COMPARE(text("ReportValue"), QStringLiteral("2000Hz"));
     }
+
+    // A device that answers its identity request blank for a while (still starting up)
+    // when its tile is clicked is still the one the library is bound to and read from,
+    // not the device opened before it.
+    void deviceStartingUpIsTheOneRead()
+    {
+        const QByteArray other("sim:receiver2:3");
+        startWithOneTile(&top);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(SimulationControl::plug(other));
+        QTRY_COMPARE(tileButtons.size(), 2);
+        QTest::mouseClick(tileOf(Receiver), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(butler->seen.contains("UpDataParam"), 20000);
+        QTRY_VERIFY(!QApplication::activeModalWidget());
+        QTRY_VERIFY(SettingsImage::holdsOpenedDevice());
+        QTest::mouseClick(top->findChild<QAbstractButton *>("UpArrow"), Qt::LeftButton);
+        QTRY_COMPARE(mainPageActive, 0);
+        QTRY_COMPARE(tileButtons.size(), 2);
+
+        QVERIFY(SimulationControl::setIdentityBlankAnswers(other, 10));
+        butler->clear();
+        butler->answerWaitNoticeOncePagesFilled();
+        butler->setAnswer("MouseOffLine",
+            [](QWidget *notice) { notice->findChild<QAbstractButton *>("CloseButton")->click(); });
+        QTest::mouseClick(tileOf(other), Qt::LeftButton);
+        QTRY_COMPARE(mainPageActive, 1);
+        QCOMPARE(currentDevice.path, QString::fromLatin1(other));
+        QCOMPARE(devicePath, other);
+        FlashDataMap held;
+        QVERIFY(SimulationControl::storedImage(other, &held));
+        QTRY_VERIFY_WITH_TIMEOUT(SettingsImage::holdsOpenedDevice()
+                && std::memcmp(SettingsImage::snapshot().bytes(), held.bytes(), FlashDataMapSize) == 0,
+            10000);
+    }
 };
 
 QTEST_MAIN(TestOpenHome)
