@@ -4,6 +4,7 @@
 #include "DeviceRead.h"
 #include "ImageFixtures.h"
 #include "core/devicelink/DeviceInfoFile.h"
+#include "core/devicelink/SettingsImage.h"
 #include "core/hub/Globals.h"
 #include "core/hub/PostMsg.h"
 #include "core/macro/MacroFolder.h"
@@ -633,6 +634,29 @@ private slots:
         QVERIFY(!profileSwitch.isEmpty());
         QCOMPARE(text(QStringLiteral("FireKey")), profileSwitch);
         QCOMPARE(page->keyKind(0), 9);
+    }
+
+    // The image held may be another device's (the one opened before, the opened mouse's
+    // own read not in yet): a language switch then labels the rows from the opened
+    // mouse's cache, never from that image.
+    void languageSwitchWithAnotherDevicesImage()
+    {
+        FlashDataMap cachedImage = plainImage();
+        cachedImage.keyFunction[0] = { 9, 0, 0 }; // profile switch
+        deviceCacheName = QStringLiteral("CachedMouse");
+        WriteDeviceInfoFile(deviceCacheName, cachedImage);
+        FlashDataMap check;
+        QVERIFY(ReadDeviceInfoFile(deviceCacheName, &check));
+        deliverDeviceImage(cachedImage);
+        flashDataMap = plainImage();
+        lastOnline = true;
+        // Bound anew: the image is not read from the bound device.
+        SettingsImage::bind(QByteArrayLiteral("sim:opened"), currentDevice, nullptr);
+        QVERIFY(!SettingsImage::holdsOpenedDevice());
+
+        emit PostMsg::Instance()->SigAllLanguage(1);
+        QCOMPARE(page->keyKind(0), 9);
+        QCOMPARE(text(QStringLiteral("FireKey")), languageTexts(LanguageTables::KeyOptions, "9", 1).value(0));
     }
 
     // The macro list: the macro files by name ignoring case, hidden fillers up to seven.

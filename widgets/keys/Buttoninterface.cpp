@@ -252,12 +252,13 @@ void Buttoninterface::SlotAllLanguage(int index)
     setLanguageTexts(index);
 
     // The texts above put the rows' defaults back. A mouse online is labelled from its
-    // image also when its cache cannot be read (never written, or refused).
+    // image also when its cache cannot be read (never written, or refused); an image
+    // not read from the opened mouse is another device's, and its cache counts then.
     FlashDataMap cached;
-    const bool hasCache = ReadDeviceInfoFile(deviceCacheName, &cached);
-    if (hasCache || (lastOnline && SettingsImage::holdsOpenedDevice())) {
+    const bool fromImage = lastOnline && SettingsImage::holdsOpenedDevice();
+    if (fromImage || ReadDeviceInfoFile(deviceCacheName, &cached)) {
         sensorId = ConfigTable::sensor(currentDevice.driveIndex);
-        showKeysOf(lastOnline ? SettingsImage::snapshot() : cached);
+        showKeysOf(fromImage ? SettingsImage::snapshot() : cached);
         transfer->relabelProfiles();
     }
     emit PostMsg::Instance()->SigAddConfig(ui->ProjectChoose->currentText());
