@@ -308,8 +308,11 @@ private slots:
         emit PostMsg::Instance()->SigSetver(6);
         QCOMPARE(text("label_5"), QString());
         QCOMPARE(text("label_7"), QString());
-        QCOMPARE(hub, (QStringList { "SigAddVer(1,)", "SigAddVer(0,)" }));
+        QCOMPARE(hub,
+            (QStringList { "SigAddVer(1,)", "SigAddVer(0,)", "SigAddUpdate(0,false)", "SigAddUpdate(1,false)" }));
         QCOMPARE(child<QLabel>("MouseValue", &home)->text(), QString());
+        QVERIFY(!child<QWidget>("MouseUp", &home)->isVisibleTo(&home));
+        QVERIFY(!child<QWidget>("DongleUp", &home)->isVisibleTo(&home));
     }
 
     void labelTextSlots()

@@ -360,6 +360,11 @@ void FormSetting::SetVer(int index)
         ui->label_7->clear();
         emit hub->SigAddVer(1, QString());
         emit hub->SigAddVer(0, QString());
+        // The marks go with the versions they were for: a mouse that never reports its
+        // version (asleep) would show the update of the device opened before.
+        mouseUpdateAvailable = receiverUpdateAvailable = false;
+        emit hub->SigAddUpdate(0, false);
+        emit hub->SigAddUpdate(1, false);
         return;
     default:
         return;
