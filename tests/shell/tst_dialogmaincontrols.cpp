@@ -495,6 +495,50 @@ private slots:
         openFirmwareRegistry()->remove("MouseVer234");
     }
 
+    // The update offer is answered after its receiver has been pulled out and another
+    // receiver of the same model plugged in: the offer was about the receiver that left,
+    // so nothing is flashed, neither the new one nor anything else.
+    void updateOfferAnsweredAfterItsReceiverLeft()
+    {
+        QTemporaryDir bin;
+        FirmwareImageSearch::SetBinFolder(bin.path());
+        ConfigIni *config = ConfigIni::Instance();
+        writeFirmwareFile(bin.path(), "r.bin",
+            makeFirmwareImage(211, 23, 4, config->ReadValue("Drive1", "D4M").toLatin1(), 0x0103));
+        FirmwareRegistry::WriteMouseVersion(0, "v1.05");
+        QCOMPARE(selectionDeviceList.size(), 1);
+        const QByteArray offered = selectionDeviceList.first().path.toUtf8();
+        SimulationControl::addMouse("other", 1);
+        using Kind = SimulationControl::DeviceKind;
+        const QByteArray other = SimulationControl::addDevice(Kind::Receiver, "other", 4, 1, 210, false);
+
+        ModalButler butler;
+        butler.setAnswer("ContainReset", [&](QWidget *w) {
+            QVERIFY(SimulationControl::unplug(offered));
+            QVERIFY(SimulationControl::plug(other));
+            QTRY_VERIFY2_WITH_TIMEOUT(selectionDeviceList.size() == 1
+                    && selectionDeviceList.first().path.toUtf8() == other,
+                "the list never showed the other receiver", 5000);
+            w->findChild<QAbstractButton *>("OK")->click();
+        });
+        butler.setAnswer("UpDateRepair", [](QWidget *w) {
+            auto *ok = w->findChild<QAbstractButton *>("NewHong_2");
+            QTRY_VERIFY_WITH_TIMEOUT(ok->isVisible(), 10000);
+            ok->click();
+        });
+        SimulationControl::setTimings(0, 5);
+        QTest::keyClick(window, Qt::Key_Space);
+        QCOMPARE(butler.seen.first(), QString("ContainReset"));
+        QTRY_VERIFY2_WITH_TIMEOUT(SimulationControl::libraryIdle(), "the library stayed busy", 10000);
+        int version = 0;
+        QVERIFY(UsbFinderC_GetSlaveVersion(other.constData(), &version));
+        QCOMPARE(version, 0x0102);
+        QCOMPARE(calls("UsbUpgrade_Start"), 0);
+        QVERIFY(upgradeIdle);
+        FirmwareImageSearch::SetBinFolder(QString());
+        openFirmwareRegistry()->remove("MouseVer234");
+    }
+
     void dragMovesOnlyWithTheLeftButton_data()
     {
         QTest::addColumn<int>("buttons");

@@ -40,6 +40,7 @@
 #include <QMouseEvent>
 #include <QTimer>
 #include <QtDebug>
+#include <algorithm>
 
 DialogMain::DialogMain(QWidget *parent)
     : QDialog(parent)
@@ -386,7 +387,12 @@ void DialogMain::PairingShortcut()
         offer.SetText(newVersionTipsText);
         placeDialogOver(&offer, this, -20, 0);
         runModal(&offer);
-        if (offer.confirmed) {
+        // The receiver may have been pulled out while the offer was open: the image is
+        // for the receiver it was about, and the library would flash whichever one of
+        // the model it finds.
+        const bool stillListed = std::any_of(selectionDeviceList.cbegin(), selectionDeviceList.cend(),
+            [&e](const DeviceAllInfo &entry) { return entry.path == e.path && !entry.wired; });
+        if (offer.confirmed && stillListed) {
             UpDateRepair repair(nullptr);
             placeDialogOver(&repair, this);
             // Flashes the receiver image firmwareNeedOf left in repairImageList.
