@@ -100,18 +100,24 @@ private slots:
         QTest::addColumn<QString>("via");
         QTest::addColumn<QStringList>("emitted");
         QTest::addColumn<bool>("closes");
+        QTest::addColumn<bool>("languageSwitch");
         QTest::newRow("close after a failure")
-            << 1 << false << "CloseButton" << QStringList { "SigChangeMainDialog(0)" } << true;
+            << 1 << false << "CloseButton" << QStringList { "SigChangeMainDialog(0)" } << true << false;
+        // Another language chosen after the result: the result still decides.
+        QTest::newRow("OK after a failure, then a language switch")
+            << 1 << false << "NewHong" << QStringList { "SigChangeMainDialog(0)" } << true << true;
+        QTest::newRow("OK after a success, then a language switch")
+            << 2 << false << "NewHong" << QStringList { "SigContinue(0)" } << true << true;
         QTest::newRow("close after a success")
-            << 2 << false << "CloseButton" << QStringList { "SigContinue(0)" } << true;
+            << 2 << false << "CloseButton" << QStringList { "SigContinue(0)" } << true << false;
         QTest::newRow("OK after a success")
-            << 2 << false << "NewHong" << QStringList { "SigContinue(0)" } << true;
-        QTest::newRow("close while a run is on") << 0 << true << "CloseButton" << QStringList() << false;
+            << 2 << false << "NewHong" << QStringList { "SigContinue(0)" } << true << false;
+        QTest::newRow("close while a run is on") << 0 << true << "CloseButton" << QStringList() << false << false;
         QTest::newRow("the hub's close while a run is on")
-            << 0 << true << "SigCloseProgress" << QStringList() << false;
-        QTest::newRow("the hub's close") << 0 << false << "SigCloseProgress" << QStringList() << true;
+            << 0 << true << "SigCloseProgress" << QStringList() << false << false;
+        QTest::newRow("the hub's close") << 0 << false << "SigCloseProgress" << QStringList() << true << false;
         QTest::newRow("OK works while a run is on")
-            << 1 << true << "NewHong" << QStringList { "SigChangeMainDialog(0)" } << true;
+            << 1 << true << "NewHong" << QStringList { "SigChangeMainDialog(0)" } << true << false;
     }
     void closing()
     {
@@ -120,7 +126,15 @@ private slots:
         QFETCH(QString, via);
         QFETCH(QStringList, emitted);
         QFETCH(bool, closes);
+        QFETCH(bool, languageSwitch);
         dialog->SlotProgress(40, phase);
+        if (languageSwitch) {
+            const int other = (languageIndex + 1) % 3;
+            QVERIFY(languageText(LanguageTables::update, "DialogUpgradeFail", other)
+                != languageText(LanguageTables::update, "DialogUpgradeFail"));
+            languageIndex = other;
+            emit PostMsg::Instance()->SigAllLanguage(other);
+        }
         settingsUpgradeRunning = running;
         if (via == "SigCloseProgress")
             emit PostMsg::Instance()->SigCloseProgress();

@@ -50,6 +50,9 @@ void Progress::SlotAllLanguage(int index)
 void Progress::SlotProgress(int schedue, int Discrib)
 {
     ui->progressBar_2->setValue(schedue);
+    // Every phase that writes the label says whether it now shows a failure.
+    if (Discrib == 0 || Discrib == 1 || Discrib == 2 || Discrib == 4)
+        failed = Discrib == 1;
     switch (Discrib) {
     case 0:
         ui->label->setText(PercentLine(schedue));
@@ -83,13 +86,14 @@ void Progress::SlotCloseProgress()
     if (settingsUpgradeRunning)
         return;
     close();
+    failed = false;
     ui->label->setText(PercentLine(0));
     ui->progressBar_2->setValue(0);
 }
 
 void Progress::CloseAfterResult()
 {
-    if (ui->label->text() == failText) {
+    if (failed) {
         emit PostMsg::Instance()->SigChangeMainDialog(0);
         close();
         return;

@@ -36,4 +36,7 @@ private:
     QString upgradingText;
     QString failText;
     QString successText;
+    // The run ended in a failure: kept apart from the label, whose text is another
+    // language's after a language switch.
+    bool failed = false;
 };
