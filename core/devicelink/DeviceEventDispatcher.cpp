@@ -265,6 +265,10 @@ void DeviceDataCallback(const uint8_t *header, int headerLength, const uint8_t *
         if (status == 0)
             onReport(subType, payload, payloadLength);
         break;
+    case DeviceEvent::PairResult:
+        if (payloadLength >= 1 && payload[0] == DeviceEvent::MousePaired)
+            SettingsImage::receiverPairedMouse();
+        break;
     case DeviceEvent::SettingsCleared:
         onSettingsCleared();
         break;

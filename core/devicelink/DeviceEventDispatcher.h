@@ -20,6 +20,7 @@ namespace DeviceEvent
 {
 enum Type : uint8_t {
     Battery = 4,
+    PairResult = 6,
     Report = 8,
     SettingsCleared = 9,
     StatusChanged = 10,
@@ -28,6 +29,8 @@ enum Type : uint8_t {
     ReceiverRecord = 21,
     LongRange = 23,
 };
+// Payload byte 0 of a PairResult event when a mouse was paired.
+constexpr uint8_t MousePaired = 3;
 enum ReportSubType : uint8_t {
     ReportRateOrImage = 0x00,
     CurrentStage = 0x04,

@@ -591,6 +591,17 @@ void SettingsImage::forgetDevice()
         disarmResetLocked(s);
 }
 
+void SettingsImage::receiverPairedMouse()
+{
+    State &s = state();
+    std::lock_guard<std::mutex> guard(s.lock);
+    if (!s.bound || s.pairing || s.released)
+        return;
+    newBindingLocked(s);
+    // Unanswered, the read is lost and owed like any other.
+    askFullReadLocked(s);
+}
+
 void SettingsImage::noteProfile(int profile)
 {
     State &s = state();

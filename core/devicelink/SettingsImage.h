@@ -137,6 +137,11 @@ public:
     static ResetMouse armFactoryReset();
     // Another device was opened: its reads and a reset of the old one no longer apply.
     static void forgetDevice();
+    // The bound receiver reports a mouse paired to it (event 6) outside a pairing of
+    // ours: one the pairing dialog left running when it closed. The mouse behind it may
+    // be another now, so the image, its reads and what was asked of the old mouse are
+    // dropped as for a new binding, and the image is read again.
+    static void receiverPairedMouse();
 
     // The bound mouse names its active profile (event 14). A profile other than the
     // one the image was read from makes the image stale until the next full read.

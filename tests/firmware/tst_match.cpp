@@ -17,6 +17,7 @@
 #include "ImageFixtures.h"
 #include "ListedReceiver.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -187,6 +188,50 @@ private slots:
         expected.debounceMs = 9;
         QCOMPARE(firstDifference(stored(receiver), expected), QString());
         QCOMPARE(firstDifference(stored(fromList ? "m2" : "m"), fromList ? theirs : mine), QString());
+    }
+
+    // Closed by Escape while the receiver still pairs, the window has its receiver bound
+    // again and the old mouse's image read; then the receiver pairs another mouse. The
+    // window's image is the old mouse's: a write must not carry it to the new one, and
+    // the window comes to show what the new mouse holds.
+    void pairingThatEndsAfterTheDialogClosed()
+    {
+        SimulationControl::setTimings(1500, 5);
+        FlashDataMap mine = storablePatternImage();
+        FlashDataMap theirs = storablePatternImage();
+        theirs.debounceMs = uint8_t(mine.debounceMs + 3);
+        theirs.dpiStage[0].red = uint8_t(mine.dpiStage[0].red + 1);
+        QVERIFY(SimulationControl::setStoredImage("m", mine));
+        SimulationControl::addMouse("m2", 1, true);
+        QVERIFY(SimulationControl::setStoredImage("m2", theirs));
+        readOpenedMouse();
+
+        openDialog();
+        QElapsedTimer pairing;
+        pairing.start();
+        startPairing();
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        QVERIFY(!pairingActive);
+        QCOMPARE(mainPageActive.load(), 1);
+        // As the callers do once the dialog is closed.
+        QVERIFY(SettingsImage::rebindAfterPairing(receiver, DeviceDataCallback));
+        QTRY_VERIFY2_WITH_TIMEOUT(bytesOf(SettingsImage::snapshot()) == bytesOf(mine) && SetFlashDebounce(mine.debounceMs),
+            "the opened mouse's image was never read again", 5000);
+        QTRY_VERIFY2_WITH_TIMEOUT(SimulationControl::libraryIdle(), "the library stayed busy", 5000);
+        QCOMPARE(firstDifference(stored("m"), mine), QString());
+
+        // The receiver's pairing ends now, with the other mouse.
+        QVERIFY2(pairing.elapsed() < 1200, "too slow to pair before the receiver's answer");
+        QVERIFY(SimulationControl::setPairedMouse(receiver, "m2"));
+        QTest::qWait(int(1700 - pairing.elapsed()));
+        QTRY_VERIFY2_WITH_TIMEOUT(SimulationControl::libraryIdle(), "the pairing never ended", 5000);
+        SetFlashDebounce(9);
+        QTRY_VERIFY2_WITH_TIMEOUT(SimulationControl::libraryIdle(), "the library stayed busy", 5000);
+        FlashDataMap got = stored("m2");
+        got.debounceMs = theirs.debounceMs;
+        QCOMPARE(firstDifference(got, theirs), QString());
+        QTRY_VERIFY2_WITH_TIMEOUT(SettingsImage::snapshot().dpiStage[0].red == theirs.dpiStage[0].red,
+            "the window never showed the paired mouse", 5000);
     }
 
     // Only a pairing event with its result byte ends the pairing.
