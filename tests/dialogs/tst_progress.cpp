@@ -112,10 +112,12 @@ private slots:
             << 2 << false << "CloseButton" << QStringList { "SigContinue(0)" } << true << false;
         QTest::newRow("OK after a success")
             << 2 << false << "NewHong" << QStringList { "SigContinue(0)" } << true << false;
-        QTest::newRow("close while a run is on") << 0 << true << "CloseButton" << QStringList() << false << false;
+        QTest::newRow("close while a run is on")
+            << 0 << true << "CloseButton" << QStringList() << false << false;
         QTest::newRow("the hub's close while a run is on")
             << 0 << true << "SigCloseProgress" << QStringList() << false << false;
-        QTest::newRow("the hub's close") << 0 << false << "SigCloseProgress" << QStringList() << true << false;
+        QTest::newRow("the hub's close")
+            << 0 << false << "SigCloseProgress" << QStringList() << true << false;
         QTest::newRow("OK works while a run is on")
             << 1 << true << "NewHong" << QStringList { "SigChangeMainDialog(0)" } << true << false;
     }

@@ -215,7 +215,9 @@ private slots:
         QCOMPARE(mainPageActive.load(), 1);
         // As the callers do once the dialog is closed.
         QVERIFY(SettingsImage::rebindAfterPairing(receiver, DeviceDataCallback));
-        QTRY_VERIFY2_WITH_TIMEOUT(bytesOf(SettingsImage::snapshot()) == bytesOf(mine) && SetFlashDebounce(mine.debounceMs),
+        // Read again and taken: a write of what the mouse holds goes through.
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            bytesOf(SettingsImage::snapshot()) == bytesOf(mine) && SetFlashDebounce(mine.debounceMs),
             "the opened mouse's image was never read again", 5000);
         QTRY_VERIFY2_WITH_TIMEOUT(SimulationControl::libraryIdle(), "the library stayed busy", 5000);
         QCOMPARE(firstDifference(stored("m"), mine), QString());

@@ -516,8 +516,8 @@ private slots:
         butler.setAnswer("ContainReset", [&](QWidget *w) {
             QVERIFY(SimulationControl::unplug(offered));
             QVERIFY(SimulationControl::plug(other));
-            QTRY_VERIFY2_WITH_TIMEOUT(selectionDeviceList.size() == 1
-                    && selectionDeviceList.first().path.toUtf8() == other,
+            QTRY_VERIFY2_WITH_TIMEOUT(
+                selectionDeviceList.size() == 1 && selectionDeviceList.first().path.toUtf8() == other,
                 "the list never showed the other receiver", 5000);
             w->findChild<QAbstractButton *>("OK")->click();
         });
