@@ -134,6 +134,15 @@ private slots:
         QCOMPARE(pairState, succeeds ? 2 : 1);
     }
 
+    // A second mouse's settings, unlike the opened mouse's in bytes a write or a read shows.
+    static FlashDataMap otherMouseImage(const FlashDataMap &mine)
+    {
+        FlashDataMap theirs = mine;
+        theirs.debounceMs = uint8_t(mine.debounceMs + 3);
+        theirs.dpiStage[0].red = uint8_t(mine.dpiStage[0].red + 1);
+        return theirs;
+    }
+
     void writesAroundAPairing_data()
     {
         QTest::addColumn<bool>("fromList");
@@ -148,10 +157,8 @@ private slots:
     void writesAroundAPairing()
     {
         QFETCH(bool, fromList);
-        FlashDataMap mine = storablePatternImage();
-        FlashDataMap theirs = storablePatternImage();
-        theirs.debounceMs = uint8_t(mine.debounceMs + 3);
-        theirs.dpiStage[0].red = uint8_t(mine.dpiStage[0].red + 1);
+        const FlashDataMap mine = storablePatternImage();
+        const FlashDataMap theirs = otherMouseImage(mine);
         QVERIFY(SimulationControl::setStoredImage("m", mine));
         SimulationControl::addMouse("m2", 1, true);
         QVERIFY(SimulationControl::setStoredImage("m2", theirs));
@@ -197,10 +204,8 @@ private slots:
     void pairingThatEndsAfterTheDialogClosed()
     {
         SimulationControl::setTimings(1500, 5);
-        FlashDataMap mine = storablePatternImage();
-        FlashDataMap theirs = storablePatternImage();
-        theirs.debounceMs = uint8_t(mine.debounceMs + 3);
-        theirs.dpiStage[0].red = uint8_t(mine.dpiStage[0].red + 1);
+        const FlashDataMap mine = storablePatternImage();
+        const FlashDataMap theirs = otherMouseImage(mine);
         QVERIFY(SimulationControl::setStoredImage("m", mine));
         SimulationControl::addMouse("m2", 1, true);
         QVERIFY(SimulationControl::setStoredImage("m2", theirs));
