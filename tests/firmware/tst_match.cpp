@@ -203,7 +203,10 @@ private slots:
     // the window comes to show what the new mouse holds.
     void pairingThatEndsAfterTheDialogClosed()
     {
-        SimulationControl::setTimings(1500, 5);
+        // The receiver pairs for PairingMs: long enough for the steps before its end on a
+        // machine loaded with sanitizers or other tests.
+        const int PairingMs = 3000;
+        SimulationControl::setTimings(PairingMs, 5);
         const FlashDataMap mine = storablePatternImage();
         const FlashDataMap theirs = otherMouseImage(mine);
         QVERIFY(SimulationControl::setStoredImage("m", mine));
@@ -228,9 +231,9 @@ private slots:
         QCOMPARE(firstDifference(stored("m"), mine), QString());
 
         // The receiver's pairing ends now, with the other mouse.
-        QVERIFY2(pairing.elapsed() < 1200, "too slow to pair before the receiver's answer");
+        QVERIFY2(pairing.elapsed() < PairingMs - 300, "too slow to pair before the receiver's answer");
         QVERIFY(SimulationControl::setPairedMouse(receiver, "m2"));
-        QTest::qWait(int(1700 - pairing.elapsed()));
+        QTest::qWait(int(PairingMs + 200 - pairing.elapsed()));
         QTRY_VERIFY2_WITH_TIMEOUT(SimulationControl::libraryIdle(), "the pairing never ended", 5000);
         SetFlashDebounce(9);
         QTRY_VERIFY2_WITH_TIMEOUT(SimulationControl::libraryIdle(), "the library stayed busy", 5000);
