@@ -134,13 +134,21 @@ private slots:
         QCOMPARE(pairState, succeeds ? 2 : 1);
     }
 
-    // A second mouse's settings, unlike the opened mouse's in bytes a write or a read shows.
-    static FlashDataMap otherMouseImage(const FlashDataMap &mine)
+    // The opened mouse "m" holding mine and read, and a second mouse "m2" holding theirs,
+    // unlike mine in bytes a write or a read shows; false when a step failed.
+    bool openedMouseAndAnother(FlashDataMap *mine, FlashDataMap *theirs)
     {
-        FlashDataMap theirs = mine;
-        theirs.debounceMs = uint8_t(mine.debounceMs + 3);
-        theirs.dpiStage[0].red = uint8_t(mine.dpiStage[0].red + 1);
-        return theirs;
+        *mine = storablePatternImage();
+        *theirs = *mine;
+        theirs->debounceMs = uint8_t(mine->debounceMs + 3);
+        theirs->dpiStage[0].red = uint8_t(mine->dpiStage[0].red + 1);
+        if (!SimulationControl::setStoredImage("m", *mine))
+            return false;
+        SimulationControl::addMouse("m2", 1, true);
+        if (!SimulationControl::setStoredImage("m2", *theirs))
+            return false;
+        readOpenedMouse();
+        return !QTest::currentTestFailed();
     }
 
     void writesAroundAPairing_data()
@@ -157,12 +165,9 @@ private slots:
     void writesAroundAPairing()
     {
         QFETCH(bool, fromList);
-        const FlashDataMap mine = storablePatternImage();
-        const FlashDataMap theirs = otherMouseImage(mine);
-        QVERIFY(SimulationControl::setStoredImage("m", mine));
-        SimulationControl::addMouse("m2", 1, true);
-        QVERIFY(SimulationControl::setStoredImage("m2", theirs));
-        readOpenedMouse();
+        FlashDataMap mine;
+        FlashDataMap theirs;
+        QVERIFY(openedMouseAndAnother(&mine, &theirs));
 
         const QByteArray paired = fromList ? SimulationControl::addDevice(Kind::Receiver, "m2", 4, 1) : receiver;
         if (fromList) {
@@ -207,12 +212,9 @@ private slots:
         // machine loaded with sanitizers or other tests.
         const int PairingMs = 3000;
         SimulationControl::setTimings(PairingMs, 5);
-        const FlashDataMap mine = storablePatternImage();
-        const FlashDataMap theirs = otherMouseImage(mine);
-        QVERIFY(SimulationControl::setStoredImage("m", mine));
-        SimulationControl::addMouse("m2", 1, true);
-        QVERIFY(SimulationControl::setStoredImage("m2", theirs));
-        readOpenedMouse();
+        FlashDataMap mine;
+        FlashDataMap theirs;
+        QVERIFY(openedMouseAndAnother(&mine, &theirs));
 
         openDialog();
         QElapsedTimer pairing;
