@@ -359,22 +359,29 @@ QStringList IniText::groups() const
 void IniText::setText(const QString &group, const QString &key, const QString &text)
 {
     // Any other spelling of the same key would hide the new value.
-    remove(group, key);
-    const Entry entry { key, escapedText(text, m_utf8) };
-    bool added = false;
-    for (Section &section : m_sections) {
-        if (section.name == group) {
-            section.entries.append(entry);
-            added = true;
-            break;
-        }
-    }
-    if (!added)
-        m_sections.append(Section { group, { entry } });
+    removeEntries(group, key);
+    append(group, Entry { key, escapedText(text, m_utf8) });
     reindex();
 }
 
 void IniText::remove(const QString &group, const QString &key)
+{
+    removeEntries(group, key);
+    reindex();
+}
+
+void IniText::append(const QString &group, const Entry &entry)
+{
+    for (Section &section : m_sections) {
+        if (section.name == group) {
+            section.entries.append(entry);
+            return;
+        }
+    }
+    m_sections.append(Section { group, { entry } });
+}
+
+void IniText::removeEntries(const QString &group, const QString &key)
 {
     const QString wanted = fullKey(group, key);
     for (Section &section : m_sections) {
@@ -383,7 +390,6 @@ void IniText::remove(const QString &group, const QString &key)
                 section.entries.remove(e);
         }
     }
-    reindex();
 }
 
 void IniText::clear()

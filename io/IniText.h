@@ -47,6 +47,9 @@ private:
     const Entry *find(const QString &group, const QString &key) const;
     // Rebuilt after every change: a table of many keys is looked up as often as a small one.
     void reindex();
+    // The changes without the index's rebuild, which their callers do once.
+    void append(const QString &group, const Entry &entry);
+    void removeEntries(const QString &group, const QString &key);
 
     bool m_utf8 = true;
     QVector<Section> m_sections;

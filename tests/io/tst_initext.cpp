@@ -170,6 +170,21 @@ private slots:
         QCOMPARE(again.text(QStringLiteral("G"), QStringLiteral("x")), x);
     }
 
+    // A change moves the entries after it: every key still reads its own text at once,
+    // on the same object, as a change and a lookup in one update do.
+    void changedTextsReadBackAtOnce()
+    {
+        IniText ini = IniText::parse("[G]\na=1\nb=2\nc=3\n", true);
+        ini.setText(QStringLiteral("G"), QStringLiteral("a"), QStringLiteral("x"));
+        QCOMPARE(ini.text(QStringLiteral("G"), QStringLiteral("a")), QStringLiteral("x"));
+        QCOMPARE(ini.text(QStringLiteral("G"), QStringLiteral("b")), QStringLiteral("2"));
+        QCOMPARE(ini.text(QStringLiteral("G"), QStringLiteral("c")), QStringLiteral("3"));
+        ini.remove(QStringLiteral("G"), QStringLiteral("b"));
+        QVERIFY(!ini.contains(QStringLiteral("G"), QStringLiteral("b")));
+        QCOMPARE(ini.text(QStringLiteral("G"), QStringLiteral("a")), QStringLiteral("x"));
+        QCOMPARE(ini.text(QStringLiteral("G"), QStringLiteral("c")), QStringLiteral("3"));
+    }
+
     void groupsAndRemoval()
     {
         IniText ini = IniText::parse("[General]\ntop=1\n[Option]\na=1\n[Drive1]\nb=2\n[Empty]\n", true);
