@@ -197,28 +197,18 @@ void onSettingsCleared()
     const QByteArray path = device.path.toLatin1();
 
     if (statusLed && !device.wired && reset.opened) {
+        // A refused write leaves the record as the receiver still holds it.
         const bool optionSet = ReceiverRecord::exchange([&](DongleRGB &record) {
-            // Until the opened device's full read the record may hold what another
-            // receiver reported: the bytes sent besides the option are this receiver's.
-            DongleRGB own {};
-            if (!UsbFinderC_Get4KDongleRGBValue(path.constData(), &own))
-                return false;
-            record = own;
-            record.bytes[0] = uint8_t(statusLedDefault);
-            // A refused write leaves the record as the receiver still holds it.
-            if (!UsbFinderC_Set4KDongleRGB(path.constData(), &record))
-                record = own;
-            return record.bytes[0] != 0;
+            return ReceiverRecord::writeOption(path, uint8_t(statusLedDefault), record)
+                != ReceiverRecord::OptionWrite::Unread
+                && record.bytes[0] != 0;
         });
         if (optionSet)
             emit hub->SigRGBValue(&dongleRGB);
     } else if (statusLed && !device.wired) {
         // The opened device's receiver record stays as it is.
         DongleRGB own {};
-        if (UsbFinderC_Get4KDongleRGBValue(path.constData(), &own)) {
-            own.bytes[0] = uint8_t(statusLedDefault);
-            UsbFinderC_Set4KDongleRGB(path.constData(), &own);
-        }
+        ReceiverRecord::writeOption(path, uint8_t(statusLedDefault), own);
     }
     if (longRangeDefault == 0 || longRangeDefault == 1) {
         const bool taken = UsbFinderC_SetLongRangeMode(path.constData(), longRangeDefault == 1);

@@ -2,6 +2,8 @@
 
 #include "hidusb/FlashDataMap.h"
 
+#include <QByteArray>
+
 #include <functional>
 
 // The one lock of the receiver record dongleRGB. The device-event dispatcher (library
@@ -15,4 +17,11 @@ public:
     // Runs exchange on dongleRGB under the lock and returns its answer.
     static bool exchange(const std::function<bool(DongleRGB &)> &exchange);
     static DongleRGB snapshot();
+
+    enum class OptionWrite { Unread, Refused, Taken };
+    // Sends the status-LED option in byte 0 of the record of the receiver at path, the
+    // other bytes as that receiver holds them: a record kept from before may still be
+    // another receiver's. record becomes what the receiver holds afterwards; it stays
+    // as it was when the receiver could not be read.
+    static OptionWrite writeOption(const QByteArray &path, uint8_t option, DongleRGB &record);
 };

@@ -110,15 +110,8 @@ void OneLed::OptionToggled(int index, bool checked)
     // this device's full read the record may hold what another receiver reported, so the
     // bytes sent besides the option are read from this receiver first.
     const bool taken = ReceiverRecord::exchange([&](DongleRGB &record) {
-        DongleRGB own {};
-        if (!UsbFinderC_Get4KDongleRGBValue(devicePath.constData(), &own))
-            return false;
-        record = own;
-        record.bytes[0] = uint8_t(index + 1);
-        if (UsbFinderC_Set4KDongleRGB(devicePath.constData(), &record))
-            return true;
-        record = own;
-        return false;
+        return ReceiverRecord::writeOption(devicePath, uint8_t(index + 1), record)
+            == ReceiverRecord::OptionWrite::Taken;
     });
     if (!taken) {
         emit PostMsg::Instance()->SigMouseOffLineo(0);
