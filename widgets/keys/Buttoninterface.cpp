@@ -301,12 +301,10 @@ void Buttoninterface::SlotFormResetButton()
     const PageFill fill(keyPageLoading, keyPageRefreshed, PageFillSource::OtherCopy);
     panel->showClosed();
     rows->mirrorFactory();
-    const KeyEventsRecord noEvents {};
-    for (int key = 0; key < rows->mirrored(); ++key) {
-        if (const std::optional<QString> label
-            = panel->labelOf(rows->kind(key), rows->param1(key), rows->param2(key), noEvents, sensorId))
-            rows->row(key)->setText(*label);
-    }
+    // The table holds no macro and no key events.
+    const FlashDataMap noImage {};
+    for (int key = 0; key < rows->mirrored(); ++key)
+        ShowKeyFunction(key, rows->kind(key), rows->param1(key), rows->param2(key), noImage);
     ui->DebunceButton->SetDebounce(8);
     emit PostMsg::Instance()->SigLightToFrom(60);
 }

@@ -8,6 +8,7 @@
 #include "core/macro/MacroFolder.h"
 #include "core/settings/ConfigIni.h"
 #include "core/settings/LanguageTables.h"
+#include "widgets/common/ButtonGroups.h"
 
 #include <QButtonGroup>
 #include <QScrollBar>
@@ -200,12 +201,9 @@ void KeyFunctionPanel::buildMacroButtons(const QFont &font)
 
 void KeyFunctionPanel::clearChoice()
 {
-    functionGroup->setExclusive(false);
-    for (QAbstractButton *b : functionGroup->buttons())
-        b->setChecked(false);
+    uncheckAll(functionGroup);
     for (QToolButton *b : qAsConst(macroButtons))
         b->setChecked(false);
-    functionGroup->setExclusive(true);
 }
 
 QString KeyFunctionPanel::caption(const char *button) const
@@ -282,10 +280,7 @@ void KeyFunctionPanel::openOn(int key, int kind, int c, const QString &rowLabel,
     // Only the key's own function ends checked: what an opening on another key checked
     // would show that key's function.
     clearChoice();
-    categoryGroup->setExclusive(false);
-    for (QAbstractButton *b : categoryGroup->buttons())
-        b->setChecked(false);
-    categoryGroup->setExclusive(true);
+    uncheckAll(categoryGroup);
     switch (kind) {
     case Disabled:
         subPage = ui->page_9;

@@ -1,6 +1,8 @@
 #include "widgets/keys/KeyRows.h"
 #include "ui_Buttoninterface.h"
 
+#include "widgets/common/ButtonGroups.h"
+
 #include <QButtonGroup>
 #include <QScrollBar>
 #include <QToolButton>
@@ -69,18 +71,12 @@ int KeyRows::rowsReading(const QString &text) const
 
 void KeyRows::uncheck()
 {
-    keyListGroup->setExclusive(false);
-    for (QAbstractButton *button : keyListGroup->buttons())
-        button->setChecked(false);
-    keyListGroup->setExclusive(true);
+    uncheckAll(keyListGroup);
 }
 
 void KeyRows::uncheckHotspots()
 {
-    hotspotGroup->setExclusive(false);
-    for (QAbstractButton *hotspot : hotspotGroup->buttons())
-        hotspot->setChecked(false);
-    hotspotGroup->setExclusive(true);
+    uncheckAll(hotspotGroup);
 }
 
 void KeyRows::markRowOfHotspot(int number)
