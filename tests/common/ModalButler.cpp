@@ -2,6 +2,7 @@
 
 #include "core/hub/Globals.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
@@ -32,6 +33,21 @@ void ModalButler::answerWaitNoticeOncePagesFilled()
             job->start(0);
         });
         poll->start(5);
+    });
+}
+
+void ModalButler::answerPairingUntil(int endState)
+{
+    setAnswer("Match", [endState](QWidget *dialog) {
+        auto *timer = new QTimer(dialog);
+        QObject::connect(timer, &QTimer::timeout, dialog, [dialog, endState, ticks = 0]() mutable {
+            auto *button = dialog->findChild<QAbstractButton *>("MatchButton");
+            if (pairState == 0 && button->isEnabled())
+                button->click();
+            else if (pairState == endState || ++ticks > 250)
+                dialog->findChild<QAbstractButton *>("CloseButton")->click();
+        });
+        timer->start(20);
     });
 }
 

@@ -24,6 +24,9 @@ public:
     // filled itself from the read, or after a second without that, when it raises its
     // time-out notice.
     void answerWaitNoticeOncePagesFilled();
+    // The pairing dialog: Start pairing pressed once the dialog allows it, the dialog
+    // closed once the pairing ends in endState (2 paired, 3 failed), or after 5 s.
+    void answerPairingUntil(int endState);
     void clear();
 
     QStringList seen;

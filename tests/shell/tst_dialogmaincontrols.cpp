@@ -332,18 +332,7 @@ private slots:
         SimulationControl::setPairingSucceeds(true);
 
         ModalButler butler;
-        int ticks = 0;
-        butler.setAnswer("Match", [&ticks](QWidget *w) {
-            auto *timer = new QTimer(w);
-            QObject::connect(timer, &QTimer::timeout, w, [w, &ticks] {
-                auto *button = w->findChild<QAbstractButton *>("MatchButton");
-                if (pairState == 0 && button->isEnabled())
-                    button->click();
-                else if (pairState == 2 || ++ticks > 250)
-                    w->findChild<QAbstractButton *>("CloseButton")->click();
-            });
-            timer->start(20);
-        });
+        butler.answerPairingUntil(2);
         QTest::keyClick(window, Qt::Key_Space);
         QCOMPARE(butler.seen, QStringList({ "Match" }));
         QCOMPARE(pairState, 2);

@@ -451,18 +451,7 @@ private slots:
         QTRY_VERIFY(!QApplication::activeModalWidget());
         QVERIFY(text("ReportValue") != QStringLiteral("2000Hz"));
 
-        int ticks = 0;
-        butler->setAnswer("Match", [&ticks](QWidget *w) {
-            auto *timer = new QTimer(w);
-            QObject::connect(timer, &QTimer::timeout, w, [w, &ticks] {
-                auto *button = w->findChild<QAbstractButton *>("MatchButton");
-                if (pairState == 0 && button->isEnabled())
-                    button->click();
-                else if (pairState == 3 || ++ticks > 250)
-                    w->findChild<QAbstractButton *>("CloseButton")->click();
-            });
-            timer->start(20);
-        });
+        butler->answerPairingUntil(3);
         QTest::keyClick(top, Qt::Key_Space);
         QVERIFY(butler->seen.contains("Match"));
         QCOMPARE(pairState, 3);
