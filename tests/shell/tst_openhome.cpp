@@ -83,6 +83,17 @@ class TestOpenHome : public QObject
         clickTheOneTile(top, butler);
     }
 
+    // The first tile opened and its mouse read: held is what the mouse holds, and the
+    // image the pages show from.
+    void openFirstTileAndRead(FlashDataMap *held)
+    {
+        openFirstTile();
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(SimulationControl::storedImage(Receiver, held));
+        QTRY_VERIFY(std::memcmp(SettingsImage::snapshot().bytes(), held->bytes(), FlashDataMapSize) == 0);
+    }
+
 private slots:
     void initTestCase()
     {
@@ -305,12 +316,10 @@ private slots:
     // mouse's settings under its own sensor.
     void exportOfAMouseNotReadYet()
     {
-        openFirstTile();
+        FlashDataMap first;
+        openFirstTileAndRead(&first);
         if (QTest::currentTestFailed())
             return;
-        FlashDataMap first;
-        QVERIFY(SimulationControl::storedImage(Receiver, &first));
-        QTRY_VERIFY(std::memcmp(SettingsImage::snapshot().bytes(), first.bytes(), FlashDataMapSize) == 0);
 
         const QByteArray other("sim:receiver2:3");
         QTest::mouseClick(top->findChild<QAbstractButton *>("UpArrow"), Qt::LeftButton);
@@ -624,12 +633,10 @@ private slots:
     // with a change, even when the first read after the opening is lost.
     void reopenedMouseIsNotWrittenFromTheImageBefore()
     {
-        openFirstTile();
+        FlashDataMap held;
+        openFirstTileAndRead(&held);
         if (QTest::currentTestFailed())
             return;
-        FlashDataMap held;
-        QVERIFY(SimulationControl::storedImage(Receiver, &held));
-        QTRY_VERIFY(std::memcmp(SettingsImage::snapshot().bytes(), held.bytes(), FlashDataMapSize) == 0);
         QTest::mouseClick(top->findChild<QAbstractButton *>("UpArrow"), Qt::LeftButton);
         QTRY_COMPARE(mainPageActive, 0);
         QTRY_COMPARE(tileButtons.size(), 1);
