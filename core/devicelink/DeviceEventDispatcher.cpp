@@ -231,7 +231,31 @@ void onVersion()
     emit PostMsg::Instance()->SigSetver(0);
     FirmwareRegistry::WriteMouseVersion(device.driveIndex, version);
 }
+
+// The window's record, ranges and cache belong to the model it was opened as: a mouse of
+// another model behind the opened receiver is left, as the hot-plug run leaves it.
+bool leaveForAnotherModel(const QByteArray &receiverPath)
+{
+    return ReachesAnotherModel(receiverPath, OpenedDevice::snapshot().driveIndex);
+}
+
+// A mouse paired outside a pairing of ours; nothing of one of another model is read.
+void onMousePaired()
+{
+    const bool otherModel = leaveForAnotherModel(SettingsImage::boundDevice().path.toUtf8());
+    if (SettingsImage::receiverPairedMouse(!otherModel) && otherModel)
+        emit PostMsg::Instance()->SigChangeMainDialog(0);
+}
 } // namespace
+
+bool RebindAfterPairing(const QByteArray &receiverPath)
+{
+    if (leaveForAnotherModel(receiverPath)) {
+        emit PostMsg::Instance()->SigChangeMainDialog(0);
+        return false;
+    }
+    return SettingsImage::rebindAfterPairing(receiverPath, DeviceDataCallback);
+}
 
 void DeviceDataCallback(const uint8_t *header, int headerLength, const uint8_t *payload, int payloadLength)
 {
@@ -257,7 +281,7 @@ void DeviceDataCallback(const uint8_t *header, int headerLength, const uint8_t *
         break;
     case DeviceEvent::PairResult:
         if (payloadLength >= 1 && payload[0] == DeviceEvent::MousePaired)
-            SettingsImage::receiverPairedMouse();
+            onMousePaired();
         break;
     case DeviceEvent::SettingsCleared:
         onSettingsCleared();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <cstdint>
 
 // Receives every device event on a thread of the device library; registered with
@@ -7,6 +8,11 @@
 // sub-type; a byte beyond the header's length counts as 0. Updates the settings image,
 // the opened device and the receiver record, then tells the pages through the hub.
 void DeviceDataCallback(const uint8_t *header, int headerLength, const uint8_t *payload, int payloadLength);
+
+// Binds the opened receiver again once a pairing dialog has closed, and reads its mouse.
+// False when the receiver now reaches a mouse of another model: the window goes back to
+// the list then, and nothing of that mouse is read under the opened model's record.
+bool RebindAfterPairing(const QByteArray &receiverPath);
 
 // Asks the device for whatever statusChangeFlags marks as changed. A settings change
 // only requests a full re-read when the last accepted one is more than 3 s old; a

@@ -27,6 +27,17 @@ int deviceTotal()
     return ConfigTable::deviceTotal();
 }
 
+// The listed model an identity answer names, counted from 1; 0 for none.
+int listedDrive(const DeviceIdentity &answer)
+{
+    const int configCid = ConfigTable::cid();
+    for (int n : ConfigTable::listedDrives()) {
+        if (answer.cid == configCid && answer.mid == ConfigTable::mid(n - 1))
+            return n;
+    }
+    return 0;
+}
+
 enum class Side { Worker, Selection };
 
 // The shared steps of both identification routines; returns IdentifyDevice's code.
@@ -50,18 +61,11 @@ int identify(DeviceAllInfo &info, const QByteArray &path, Side side)
     if (total <= 0)
         return -1;
 
-    const int configCid = ConfigTable::cid();
-    int match = 0;
-    for (int n : ConfigTable::listedDrives()) {
-        if (answer.cid == configCid && answer.mid == ConfigTable::mid(n - 1)) {
-            match = n;
-            break;
-        }
-    }
+    const int match = listedDrive(answer);
     if (!match) {
         info.wired = isWiredMode(answer.mode);
         info.driveIndex = total;
-        return answer.cid == configCid ? 2 : 3;
+        return answer.cid == ConfigTable::cid() ? 2 : 3;
     }
 
     info.cidMid = uint16_t(answer.cid | (answer.mid << 8));
@@ -177,6 +181,14 @@ int IdentifyDevice(DeviceAllInfo &info, const char *path)
 bool IdentifySelectionDevice(DeviceAllInfo &info)
 {
     return identify(info, info.path.toLatin1(), Side::Selection) >= 0;
+}
+
+bool ReachesAnotherModel(const QByteArray &path, int driveIndex)
+{
+    const DeviceIdentity answer = UsbFinderC_GetDeviceInfo(path.constData(), 0);
+    if (answer.cid == 0 && answer.mid == 0)
+        return false;
+    return listedDrive(answer) - 1 != driveIndex;
 }
 
 QString DeviceVersionText(uint16_t word)

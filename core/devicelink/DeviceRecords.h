@@ -2,6 +2,7 @@
 
 #include "core/hub/DeviceAllInfo.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -29,6 +30,11 @@ void EnumerateSelectionDevices(
 int IdentifyDevice(DeviceAllInfo &info, const char *path);
 // False only when a usable answer came and the device table is empty.
 bool IdentifySelectionDevice(DeviceAllInfo &info);
+
+// True when the device at path answers for a model other than driveIndex, listed or
+// not: a receiver may have paired a mouse of another model. A blank answer proves
+// nothing and gives false.
+bool ReachesAnotherModel(const QByteArray &path, int driveIndex);
 
 // "v" + major in decimal + "." + minor as two upper-case hex digits: 0x021A gives v2.1A.
 QString DeviceVersionText(uint16_t word);

@@ -591,15 +591,17 @@ void SettingsImage::forgetDevice()
         disarmResetLocked(s);
 }
 
-void SettingsImage::receiverPairedMouse()
+bool SettingsImage::receiverPairedMouse(bool readIt)
 {
     State &s = state();
     std::lock_guard<std::mutex> guard(s.lock);
     if (!s.bound || s.pairing || s.released)
-        return;
+        return false;
     newBindingLocked(s);
     // Unanswered, the read is lost and owed like any other.
-    askFullReadLocked(s);
+    if (readIt)
+        askFullReadLocked(s);
+    return true;
 }
 
 void SettingsImage::noteProfile(int profile)

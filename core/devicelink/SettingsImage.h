@@ -140,8 +140,10 @@ public:
     // The bound receiver reports a mouse paired to it (event 6) outside a pairing of
     // ours: one the pairing dialog left running when it closed. The mouse behind it may
     // be another now, so the image, its reads and what was asked of the old mouse are
-    // dropped as for a new binding, and the image is read again.
-    static void receiverPairedMouse();
+    // dropped as for a new binding, and the image is read again unless readIt is false
+    // (a mouse of another model, which the window leaves). False when no mouse of ours
+    // is bound.
+    static bool receiverPairedMouse(bool readIt);
 
     // The bound mouse names its active profile (event 14). A profile other than the
     // one the image was read from makes the image stale until the next full read.

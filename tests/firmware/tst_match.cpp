@@ -246,6 +246,50 @@ private slots:
             "the window never showed the paired mouse", 5000);
     }
 
+    void pairedToAnotherModel_data()
+    {
+        QTest::addColumn<bool>("dialogOpen");
+        QTest::newRow("the pairing ends with the dialog open") << true;
+        QTest::newRow("a pairing left running ends later") << false;
+    }
+
+    // The receiver pairs a mouse of another model. The window's record, pages and cache
+    // are the opened model's: it goes back to the list, and nothing of the new mouse is
+    // read under them, nor is anything written to either mouse.
+    void pairedToAnotherModel()
+    {
+        QFETCH(bool, dialogOpen);
+        const FlashDataMap mine = storablePatternImage();
+        QVERIFY(SimulationControl::setStoredImage("m", mine));
+        SimulationControl::addMouse("other", 2);
+        const FlashDataMap theirs = stored("other");
+        readOpenedMouse();
+        QSignalSpy page(PostMsg::Instance(), &PostMsg::SigChangeMainDialog);
+        const int readsBefore = calls("UsbServer_ReadAllFlashData");
+
+        if (dialogOpen) {
+            openDialog();
+            startPairing();
+            QVERIFY(SimulationControl::setPairedMouse(receiver, "other"));
+            QTRY_VERIFY2_WITH_TIMEOUT(pairState == 2, "no pairing result arrived", 5000);
+            delete dialog;
+            dialog = nullptr;
+            QCOMPARE(mainPageActive.load(), 1);
+            QVERIFY(!RebindAfterPairing(receiver));
+        } else {
+            QVERIFY(SimulationControl::setPairedMouse(receiver, "other"));
+            SimulationControl::injectEvent(SimulationControl::eventHeader(6), QByteArray(1, 3));
+        }
+        QTRY_VERIFY2_WITH_TIMEOUT(page.count() == 1, "the window stayed on the other model's mouse", 5000);
+        QCOMPARE(page.first().first().toInt(), 0);
+        QVERIFY(!SetFlashDebounce(9));
+        QTRY_VERIFY2_WITH_TIMEOUT(SimulationControl::libraryIdle(), "the library stayed busy", 5000);
+        QCOMPARE(calls("UsbServer_ReadAllFlashData"), readsBefore);
+        QCOMPARE(firstDifference(SettingsImage::snapshot(), mine), QString());
+        QCOMPARE(firstDifference(stored("other"), theirs), QString());
+        QCOMPARE(firstDifference(stored("m"), mine), QString());
+    }
+
     // Only a pairing event with its result byte ends the pairing.
     void eventsWithoutAResultChangeNothing()
     {

@@ -1,4 +1,5 @@
 #include "core/devicelink/DeviceInfoFile.h"
+#include "core/devicelink/OpenedDevice.h"
 #include "core/devicelink/ReceiverRecord.h"
 #include "core/devicelink/SettingsImage.h"
 #include "core/devicelink/SettingsWriters.h"
@@ -470,6 +471,42 @@ private slots:
         // The online poll runs every 1300 ms.
         QTRY_COMPARE_WITH_TIMEOUT(text("ReportValue"), QStringLiteral("2000Hz"), 10000);
         QVERIFY2(SetFlashDebounce(9), "a write after the mouse woke was refused");
+    }
+
+    // The opened receiver pairs a mouse of another model with Space. The window, its
+    // pages and its cache are the first model's: it goes back to the list, and the
+    // first model's cache never takes the new mouse's image.
+    void pairedToAnotherModelLeavesTheWindow()
+    {
+        FlashDataMap held;
+        openFirstTileAndRead(&held);
+        if (QTest::currentTestFailed())
+            return;
+        QTRY_VERIFY(workerThread->isFinished());
+        QTRY_VERIFY(!QApplication::activeModalWidget());
+        const QString cacheName = OpenedDevice::cacheNameRead();
+        QVERIFY(!cacheName.isEmpty());
+        SimulationControl::addMouse("other", 2);
+        FlashDataMap theirs;
+        QVERIFY(SimulationControl::storedImage("other", &theirs));
+        theirs.debounceMs = uint8_t(held.debounceMs + 5);
+        QVERIFY(SimulationControl::setStoredImage("other", theirs));
+        QVERIFY(SimulationControl::setPairedMouse(Receiver, "other"));
+        SimulationControl::setTimings(100, 5);
+        SimulationControl::setPairingSucceeds(true);
+
+        butler->answerPairingUntil(2);
+        QTest::keyClick(top, Qt::Key_Space);
+        QVERIFY(butler->seen.contains("Match"));
+        auto *stack = top->findChild<QStackedWidget *>("stackedWidgetMain");
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            stack->currentIndex() == 0, "the window stayed open on the other model's mouse", 5000);
+        QCOMPARE(int(mainPageActive), 0);
+        // Leaving it by hand would have saved the cache: nothing must be left to save.
+        FlashDataMap cached;
+        if (ReadDeviceInfoFile(cacheName, &cached))
+            QVERIFY(std::memcmp(cached.bytes(), theirs.bytes(), FlashDataMapSize) != 0);
+        QVERIFY(std::memcmp(SettingsImage::snapshot().bytes(), theirs.bytes(), FlashDataMapSize) != 0);
     }
 
     // A tile clicked as its receiver is pulled out, before the hot-plug call arrives,

@@ -5,7 +5,6 @@
 #include "core/devicelink/FactoryReset.h"
 #include "core/devicelink/MainPageUsbChangedCallback.h"
 #include "core/devicelink/OpenedDevice.h"
-#include "core/devicelink/SettingsImage.h"
 #include "core/firmware/FirmwareImage.h"
 #include "core/firmware/FirmwareImageSearch.h"
 #include "core/firmware/FirmwareRegistry.h"
@@ -594,7 +593,7 @@ void FormSetting::on_pushButton_2_clicked()
     // The pairing took the device callback and maybe the hot-plug callback: give the
     // configuration window its own back, whatever the outcome.
     StartUsbChanged(MainPageUsbChangedCallback, 600);
-    SettingsImage::rebindAfterPairing(devicePath, DeviceDataCallback);
+    RebindAfterPairing(devicePath);
 }
 
 void FormSetting::on_pushButton_3_clicked()

@@ -359,10 +359,12 @@ void DialogMain::PairingShortcut()
         match.PreparePairing();
         placeDialogOver(&match, this);
         runModal(&match);
-        // The window may have gone back to the list meanwhile: nothing to bind then.
-        if (fromConfigWindow && mainPageActive != 1)
-            return;
-        SettingsImage::rebindAfterPairing(devicePath, DeviceDataCallback);
+        // The configuration window may have gone back to the list meanwhile: nothing to
+        // bind then.
+        if (!fromConfigWindow)
+            SettingsImage::rebindAfterPairing(devicePath, DeviceDataCallback);
+        else if (mainPageActive == 1)
+            RebindAfterPairing(devicePath);
     };
 
     if (ui->stackedWidgetMain->currentIndex() == 1) {
