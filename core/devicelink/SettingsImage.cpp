@@ -216,6 +216,18 @@ bool answeredLocked(State &s, SettingsImage::DeviceState what)
     return !stale;
 }
 
+// The mouse was out of reach, or its read was lost, and may have changed meanwhile (its
+// own buttons, another computer): the image held is not written back over it. Its read
+// is asked at once, so the user's next try finds the mouse's own image.
+bool refusedForOwedReadLocked(State &s)
+{
+    if (!s.readOwed)
+        return false;
+    if (s.reads.empty() && !s.clearSent)
+        askFullReadLocked(s);
+    return true;
+}
+
 bool patchLocked(State &s, const std::function<void(FlashDataMap &)> &change)
 {
     if (!imageCurrent(s))
@@ -368,7 +380,7 @@ SettingsImage::SendResult SettingsImage::patchAndSend(const std::function<void(F
         return SendResult::Refused;
     if (!deviceAnswers(s))
         return SendResult::Offline;
-    if (!imageCurrent(s))
+    if (!imageCurrent(s) || refusedForOwedReadLocked(s))
         return SendResult::Refused;
     const FlashDataMap before = flashDataMap;
     change(flashDataMap);
@@ -392,7 +404,7 @@ SettingsImage::SendResult SettingsImage::replaceAndSend(const FlashDataMap &imag
 {
     State &s = state();
     std::lock_guard<std::mutex> guard(s.lock);
-    if (!boundIsOpened(s) || !imageCurrent(s))
+    if (!boundIsOpened(s) || !imageCurrent(s) || refusedForOwedReadLocked(s))
         return SendResult::Refused;
     if (!ProtocolDataUpdate(&image))
         return SendResult::Failed;

@@ -636,6 +636,58 @@ private slots:
         QCOMPARE(batteries.last().at(1).toInt(), 42);
     }
 
+    void writeWhileTheReadIsOwed_data()
+    {
+        QTest::addColumn<bool>("pulledOut"); // else asleep while its read was lost
+        QTest::newRow("pulled out and plugged in again") << true;
+        QTest::newRow("asleep while its read was lost") << false;
+    }
+
+    // The mouse was out of reach and came back changed (another computer, its own
+    // buttons). Until its owed read arrives, the image held from before is not its own:
+    // a write is refused and asks for the read at once, instead of putting the old
+    // image back over the change. Once read, a write keeps the change.
+    void writeWhileTheReadIsOwed()
+    {
+        QFETCH(bool, pulledOut);
+        upgradeIdle = false; // the window stays on the mouse while it is out
+        FlashDataMap changed = held[0][0];
+        changed.dpiStage[0].red = uint8_t(changed.dpiStage[0].red + 1);
+        if (pulledOut) {
+            QVERIFY(SimulationControl::unplug(pathA));
+            MainPageUsbChangedCallback();
+            QVERIFY(SimulationControl::setStoredImage(pathA, changed));
+            QVERIFY(SimulationControl::plug(pathA));
+            MainPageUsbChangedCallback();
+        } else {
+            Clock::setManual(true);
+            QVERIFY(SimulationControl::setOnline("m1", false));
+            SettingsImage::requestFullRead();
+            settle();
+            Clock::advance(SettingsImage::ReadAnswerLimitMs + 1000);
+            SettingsImage::askAgainForLostReads();
+            QVERIFY(SimulationControl::setStoredImage(pathA, changed));
+            QVERIFY(SimulationControl::setOnline("m1", true));
+        }
+        settle();
+        QVERIFY(SettingsImage::awaitsAnswers());
+        SimulationControl::resetCallCounts();
+        SimulationControl::takeImagesTaken();
+
+        QVERIFY(!SetFlashDebounce(9));
+        settle();
+        QCOMPARE(SimulationControl::callCount("UsbServer_ReadAllFlashData"), 1);
+        QCOMPARE(bytesOf(SettingsImage::snapshot()), bytesOf(changed));
+        // Only the read image goes back, as after every read.
+        for (const FlashDataMap &taken : SimulationControl::takeImagesTaken())
+            QCOMPARE(firstDifference(taken, changed), QString());
+        QVERIFY(SetFlashDebounce(9));
+        settle();
+        held[0][0] = changed;
+        held[0][0].debounceMs = 9;
+        QCOMPARE(flashDifference(), QString());
+    }
+
     // Event 9 of A delivered after the user opened B belongs to A: nothing is armed
     // for B, and A's image is neither shown as B's nor cleared on B.
     void resetReportOfTheOldDevice()
