@@ -639,6 +639,13 @@ bool SettingsImage::holdsOpenedDevice()
     return boundIsOpened(s) && imageOfBinding(s);
 }
 
+bool SettingsImage::holdsReadOfOpenedDevice()
+{
+    State &s = state();
+    std::lock_guard<std::mutex> guard(s.lock);
+    return s.bound && boundIsOpened(s) && imageOfBinding(s);
+}
+
 SettingsImage::CallbackScope::CallbackScope()
 {
     State &s = state();

@@ -152,6 +152,9 @@ public:
     // The image is the opened device's, read since it was bound (of any profile): what
     // an export may write as that device's settings.
     static bool holdsOpenedDevice();
+    // The same, once a device is bound and its image read: false while nothing is bound,
+    // when holdsOpenedDevice() says yes to any image.
+    static bool holdsReadOfOpenedDevice();
 
     // A read unanswered this long is lost. Time the application held the library's
     // thread in a callback does not count: the answer could not be delivered then.

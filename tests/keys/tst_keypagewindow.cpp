@@ -199,6 +199,51 @@ private slots:
             QVERIFY(emitted.at(1).toInt() == 1 || emitted.at(1).toInt() == 3);
     }
 
+    // A key changed on the mouse, then the mouse away (asleep): a language switch labels
+    // the rows with what the mouse holds, not with the cache of the opening nor with the
+    // rows' defaults, and the left-click guard goes by those labels.
+    void languageSwitchWhileMouseAway()
+    {
+        openKeyPage(10, 0, [](FlashDataMap &image) {
+            image.keyFunction[0] = { 1, 1, 0 }; // left
+            image.keyFunction[1] = { 1, 2, 0 }; // right
+        });
+        if (QTest::currentTestFailed())
+            return;
+        QWidget *keyPage = top->findChild<QWidget *>(QStringLiteral("Buttoninterface"));
+        QVERIFY(keyPage);
+        auto button = [&](const char *name) {
+            auto *found = keyPage->findChild<QAbstractButton *>(QLatin1String(name));
+            if (!found)
+                qFatal("no button %s", name);
+            return found;
+        };
+        // Key 1 clicks left too; key 0 keeps its left click.
+        QTest::mouseClick(button("RightKey"), Qt::LeftButton);
+        QTest::mouseClick(button("LeftKey_3"), Qt::LeftButton);
+        FlashDataMap stored;
+        QVERIFY(SimulationControl::storedImage(Receiver, &stored));
+        QCOMPARE(int(stored.keyFunction[1].p1), 1);
+        QCOMPARE(button("RightKey")->text(), button("LeftKey_3")->text());
+
+        // The mouse falls asleep; a change then is refused with the notice, and the poll
+        // finds the mouse away.
+        QVERIFY(SimulationControl::setOnline(Receiver, false));
+        butler->clear();
+        QTest::mouseClick(button("FireKey"), Qt::LeftButton);
+        QTest::mouseClick(button("MidKey"), Qt::LeftButton);
+        QTRY_COMPARE(butler->seen, QStringList { "MouseOffLine" });
+        QTRY_VERIFY_WITH_TIMEOUT(!lastOnline, 5000);
+
+        emit PostMsg::Instance()->SigAllLanguage(1);
+        QCOMPARE(button("RightKey")->text(), button("LeftKey_3")->text());
+        QCOMPARE(button("FireKey")->text(), button("LeftKey_3")->text());
+        // Two keys click left: either may take another function.
+        butler->clear();
+        QTest::mouseClick(button("FireKey"), Qt::LeftButton);
+        QCOMPARE(butler->seen, QStringList());
+    }
+
     void screenshot_data()
     {
         QTest::addColumn<int>("language");

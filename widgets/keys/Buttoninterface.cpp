@@ -251,11 +251,15 @@ void Buttoninterface::SlotAllLanguage(int index)
     languageApplied = 1;
     setLanguageTexts(index);
 
-    // The texts above put the rows' defaults back. A mouse online is labelled from its
-    // image also when its cache cannot be read (never written, or refused); an image
-    // not read from the opened mouse is another device's, and its cache counts then.
+    // The texts above put the rows' defaults back. The image read from the opened mouse
+    // is what it holds, with every change taken since, also while it is away (asleep):
+    // its cache is only written as the window leaves it, or when it has none. A mouse
+    // online is labelled from its image also when its cache cannot be read (never
+    // written, or refused); an image not read from the opened mouse is another
+    // device's, and its cache counts then.
     FlashDataMap cached;
-    const bool fromImage = lastOnline && SettingsImage::holdsOpenedDevice();
+    const bool fromImage = SettingsImage::holdsReadOfOpenedDevice()
+        || (lastOnline && SettingsImage::holdsOpenedDevice());
     if (fromImage || ReadDeviceInfoFile(deviceCacheName, &cached)) {
         sensorId = ConfigTable::sensor(currentDevice.driveIndex);
         showKeysOf(fromImage ? SettingsImage::snapshot() : cached);
