@@ -1,6 +1,7 @@
 // The key page's assignments against the simulated mouse: the bytes each entry of the
 // function panel, the rapid-fire dialog and the two bind operations leave in the
 // mouse's settings image.
+#include "DeviceRead.h"
 #include "KeyAssignFixture.h"
 
 class TestKeyAssign : public KeyAssignFixture
@@ -175,6 +176,49 @@ private slots:
         click(QStringLiteral("BackKey"));
         click(QStringLiteral("StartPause"));
         QVERIFY(child(QStringLiteral("DPI_3"))->isChecked());
+    }
+
+    // A read of the mouse while the panel is open on a key: the panel showed what the key
+    // held before, so the next entry would land on a function the user never saw, or take
+    // the last left click away. The read closes the panel and clears the selection.
+    void readWhilePanelOpen_data()
+    {
+        QTest::addColumn<QString>("subPage"); // empty for the main panel
+        QTest::addColumn<QString>("button");
+        QTest::newRow("main panel") << "" << "RightKey_3";
+        QTest::newRow("sub-page") << "DPI_7" << "VolumeUp_9";
+    }
+    void readWhilePanelOpen()
+    {
+        QFETCH(QString, subPage);
+        QFETCH(QString, button);
+        const FlashDataMap base = baseImage(); // keys 0 and 1 click left
+        start(base);
+        click(QStringLiteral("RightKey")); // two keys click left: key 1 may be selected
+        if (!subPage.isEmpty())
+            click(subPage);
+        QCOMPARE(shownPage("stackedWidget")->objectName(), QStringLiteral("page_2"));
+
+        // The mouse was changed meanwhile: key 0 is the middle button, key 1 its last left click.
+        FlashDataMap read = base;
+        read.keyFunction[0] = { 1, 4, 0 };
+        QVERIFY(SimulationControl::setStoredImage(MouseId.toLatin1(), read));
+        flashDataMap = read;
+        QVERIFY(deliverKeyPageImage(read));
+        QCOMPARE(text(QStringLiteral("FireKey")), text(QStringLiteral("MidKey")));
+
+        // An entry clicked now (as the open panel offered it) writes nothing.
+        child(button)->click();
+        compareStored(read);
+        QCOMPARE(text(QStringLiteral("RightKey")), text(QStringLiteral("LeftKey_3")));
+        QCOMPARE(shownPage("stackedWidget")->objectName(), QStringLiteral("page"));
+        QCOMPARE(shownPage("stackedWidget_2")->objectName(), QStringLiteral("page_9"));
+        QCOMPARE(checkedRows(), QStringList());
+        // The key is the last left click now: the guard holds it.
+        butler->clear();
+        click(QStringLiteral("RightKey"));
+        QCOMPARE(butler->seen, QStringList { "LeftButtonOnly" });
+        QCOMPARE(checkedRows(), QStringList());
     }
 
     void bindKeyCombination()

@@ -195,6 +195,9 @@ void Buttoninterface::fillFromImage(const FlashDataMap &image, PageFillSource so
     // A dialog's answer would land on what the new image holds at its key: on another
     // profile or mouse.
     discardKeyDialog();
+    // So would the open panel's next entry: the panel showed what the key held before,
+    // and the key may be the last left click now. The user selects the key again.
+    clearKeySelection();
     emit PostMsg::Instance()->SigLightToFrom(image.sleepTime * 10);
     sensorId = ConfigTable::sensor(currentDevice.driveIndex);
     showKeysOf(image);
