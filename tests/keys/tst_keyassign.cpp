@@ -4,6 +4,8 @@
 #include "DeviceRead.h"
 #include "KeyAssignFixture.h"
 
+#include <QRandomGenerator>
+
 class TestKeyAssign : public KeyAssignFixture
 {
     Q_OBJECT
@@ -219,6 +221,56 @@ private slots:
         click(QStringLiteral("RightKey"));
         QCOMPARE(butler->seen, QStringList { "LeftButtonOnly" });
         QCOMPARE(checkedRows(), QStringList());
+    }
+
+    // Reads and assignments mixed: an entry left on screen by a panel a read closed
+    // writes nothing, an assignment writes its key alone, and the mouse never loses its
+    // last left click.
+    void readsAndAssignmentsMixed()
+    {
+        struct Entry {
+            const char *button;
+            KeyFunction function;
+        };
+        const Entry entries[] = { { "LeftKey_3", { 1, 1, 0 } }, { "RightKey_3", { 1, 2, 0 } },
+            { "MidKey", { 1, 4, 0 } }, { "DPI_2", { 7, 0, 0 } }, { "DPI_5", { 0, 0, 0 } } };
+        const int entryCount = int(sizeof entries / sizeof entries[0]);
+        const char *const rowOfKey[] = { "FireKey", "RightKey", "BackKey", "TopMusic", "StartPause", "BackMusic" };
+        const FlashDataMap base = baseImage();
+        start(base);
+        QRandomGenerator random(3105);
+        for (int round = 0; round < 40; ++round) {
+            FlashDataMap read = base;
+            for (int k = 0; k < 6; ++k)
+                read.keyFunction[k] = entries[random.bounded(entryCount)].function;
+            read.keyFunction[random.bounded(6)] = { 1, 1, 0 };
+            QVERIFY(SimulationControl::setStoredImage(MouseId.toLatin1(), read));
+            flashDataMap = read;
+            QVERIFY(deliverKeyPageImage(read));
+            child(entries[random.bounded(entryCount)].button)->click();
+            compareStored(read);
+            if (QTest::currentTestFailed())
+                return;
+
+            const int key = random.bounded(6);
+            const Entry &entry = entries[random.bounded(entryCount)];
+            butler->clear();
+            click(QLatin1String(rowOfKey[key]));
+            FlashDataMap expected = read;
+            if (checkedRows().isEmpty()) {
+                QCOMPARE(butler->seen, QStringList { "LeftButtonOnly" });
+            } else {
+                click(QLatin1String(entry.button));
+                expected.keyFunction[key] = entry.function;
+            }
+            compareStored(expected);
+            if (QTest::currentTestFailed())
+                return;
+            int leftClicks = 0;
+            for (int k = 0; k < 6; ++k)
+                leftClicks += expected.keyFunction[k].kind == 1 && expected.keyFunction[k].p1 == 1 ? 1 : 0;
+            QVERIFY2(leftClicks > 0, qPrintable(QStringLiteral("round %1").arg(round)));
+        }
     }
 
     void bindKeyCombination()
