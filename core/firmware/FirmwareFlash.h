@@ -27,6 +27,9 @@ public:
     // still leaves its repair, arms the watchdog and hands the image to the library. A
     // refused start disarms and puts the record back as it was.
     bool start(int imageType, int receiverClass, int cid, int mid, Callback callback);
+    // The image is in: the record of the device it went to goes, and a record of another
+    // device that stood before the start is put back, so that device keeps its repair.
+    void succeeded();
     // A message of the flash: the silence counts from now.
     void heard();
     void disarm();
@@ -39,4 +42,6 @@ private:
     UpgradeWatchdog *m_watchdog;
     QByteArray m_image;
     QString m_recordBefore;
+    // The record the start wrote: type, receiver class, CID, MID.
+    int m_own[4] = {};
 };

@@ -43,7 +43,12 @@ QString FirmwareRegistry::ReadUpdateFailInfo()
 
 bool FirmwareRegistry::UpdateFailInfoIs(int imageType, int receiverClass, int cid, int mid)
 {
-    const QStringList fields = ReadUpdateFailInfo().split(QLatin1Char(','), Qt::KeepEmptyParts);
+    return RecordIs(ReadUpdateFailInfo(), imageType, receiverClass, cid, mid);
+}
+
+bool FirmwareRegistry::RecordIs(const QString &record, int imageType, int receiverClass, int cid, int mid)
+{
+    const QStringList fields = record.split(QLatin1Char(','), Qt::KeepEmptyParts);
     const int own[] = { imageType, receiverClass, cid, mid };
     if (fields.size() != 4)
         return false;

@@ -23,6 +23,8 @@ public:
     // The record is the one WriteUpdateFailInfo writes for these values, field by field
     // as numbers (an older record may write the CID "023").
     static bool UpdateFailInfoIs(int imageType, int receiverClass, int cid, int mid);
+    // The same test on a record read before.
+    static bool RecordIs(const QString &record, int imageType, int receiverClass, int cid, int mid);
     static void RemoveUpdateFailInfo();
     // Writes the record of the image about to be flashed, so that a run killed in the
     // middle (power cut, crash) still leaves it. Returns the record it replaced, empty

@@ -64,6 +64,7 @@ void UpgradeWatchdog::check()
 namespace
 {
 UpgradeProtocol::SettingsMessageFilter settingsMessageFilter = nullptr;
+UpgradeProtocol::SuccessRecordKeeper settingsRecordKeeper = nullptr;
 
 void deliverSettingsMessage(const UpgradeMessage &message)
 {
@@ -76,6 +77,11 @@ void deliverSettingsMessage(const UpgradeMessage &message)
 void UpgradeProtocol::SetSettingsMessageFilter(SettingsMessageFilter filter)
 {
     settingsMessageFilter = filter;
+}
+
+void UpgradeProtocol::SetSettingsRecordKeeper(SuccessRecordKeeper keeper)
+{
+    settingsRecordKeeper = keeper;
 }
 
 void ReceiverUpgradeCallback(const uint8_t *message)
@@ -136,7 +142,10 @@ void UpgradeProtocol::HandleSettingsMessage(const UpgradeMessage &m)
             emit hub->SigProgress(0, 2);
             emit hub->SigLabelText(1, text);
         }
-        FirmwareRegistry::RemoveUpdateFailInfo();
+        if (settingsRecordKeeper)
+            settingsRecordKeeper();
+        else
+            FirmwareRegistry::RemoveUpdateFailInfo();
         return;
     }
     if (m.isDone()) {

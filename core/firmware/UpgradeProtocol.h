@@ -70,6 +70,10 @@ namespace UpgradeProtocol
 // that answers false drops the message; without one every message is handled.
 using SettingsMessageFilter = bool (*)(const UpgradeMessage &message);
 void SetSettingsMessageFilter(SettingsMessageFilter filter);
+// What an image's success does to the failure record: the run knows whose record stood
+// before its start. Without a keeper the record is removed.
+using SuccessRecordKeeper = void (*)();
+void SetSettingsRecordKeeper(SuccessRecordKeeper keeper);
 
 // One message of the settings page's run (GUI thread): progress over the run's plan,
 // the results, the version texts and the records.

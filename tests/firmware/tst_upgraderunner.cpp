@@ -498,6 +498,53 @@ private slots:
         QCOMPARE(FirmwareRegistry::ReadUpdateFailInfo(), QString());
     }
 
+    // A success clears the record of the device its image went to, and no other: a
+    // receiver of another class or a device of another model, left broken in boot mode,
+    // keeps its repair, from the image's success on.
+    void recordOfAnotherDeviceStays_data()
+    {
+        QTest::addColumn<QString>("record");
+        QTest::addColumn<QStringList>("images");
+        QTest::addColumn<QString>("recordAfter");
+        QTest::newRow("receiver of another class, both images")
+            << "211,8,23,4" << QStringList { "M", "R4" } << "211,8,23,4";
+        QTest::newRow("receiver of another model, receiver image")
+            << "211,4,23,7" << QStringList { "R4" } << "211,4,23,7";
+        QTest::newRow("mouse of another model, mouse image")
+            << "210,4,23,7" << QStringList { "M" } << "210,4,23,7";
+        QTest::newRow("the receiver's own record") << "211,4,23,4" << QStringList { "R4" } << QString();
+        QTest::newRow("the mouse's own record") << "210,0,23,4" << QStringList { "M" } << QString();
+    }
+    void recordOfAnotherDeviceStays()
+    {
+        QFETCH(QString, record);
+        QFETCH(QStringList, images);
+        QFETCH(QString, recordAfter);
+        openWiredMouseWithReceiver();
+        writeImages(images);
+        const QStringList f = record.split(',');
+        FirmwareRegistry::WriteUpdateFailInfo(f.at(0).toInt(), f.at(1).toInt(), f.at(2).toInt(), f.at(3).toInt());
+        emit PostMsg::Instance()->SigSetver(0);
+        QCOMPARE(dialogMessage(), homeText("ReadyUpdate"));
+        emit PostMsg::Instance()->SigUpdateStart();
+        if (images.contains("R4")) {
+            tickThroughFlash(page->dongleCheckTimer, &receiverUpgradeState);
+            QCOMPARE(receiverUpgradeState, int(UpgradeDone));
+            QCOMPARE(FirmwareRegistry::ReadUpdateFailInfo(), recordAfter);
+        } else {
+            tick(page->dongleCheckTimer); // no receiver image
+        }
+        tick(page->dongleCheckTimer); // step 4 chains the mouse
+        if (images.contains("M")) {
+            tickThroughFlash(page->mouseCheckTimer, &mouseUpgradeState);
+            QCOMPARE(mouseUpgradeState, int(UpgradeDone));
+            QCOMPARE(FirmwareRegistry::ReadUpdateFailInfo(), recordAfter);
+            tick(page->mouseCheckTimer);
+        }
+        QVERIFY(!settingsUpgradeRunning);
+        QCOMPARE(FirmwareRegistry::ReadUpdateFailInfo(), recordAfter);
+    }
+
     // No device for a run started by the user: the warning mark and its code.
     void noDeviceShowsTheWarningMark()
     {

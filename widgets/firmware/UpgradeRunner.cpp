@@ -35,6 +35,7 @@ UpgradeRunner::UpgradeRunner(UpgradeRunState &state, UpgradeRunView &runView, QO
     s.dongleCheckTimer->setInterval(CheckIntervalMs);
     s.mouseCheckTimer->setInterval(CheckIntervalMs);
     UpgradeProtocol::SetSettingsMessageFilter(&UpgradeRunner::AcceptMessage);
+    UpgradeProtocol::SetSettingsRecordKeeper(&UpgradeRunner::KeepRecordOfSuccess);
 }
 
 UpgradeRunner::~UpgradeRunner()
@@ -42,6 +43,7 @@ UpgradeRunner::~UpgradeRunner()
     if (runningRunner == this)
         runningRunner = nullptr;
     UpgradeProtocol::SetSettingsMessageFilter(nullptr);
+    UpgradeProtocol::SetSettingsRecordKeeper(nullptr);
 }
 
 bool UpgradeRunner::AcceptMessage(const UpgradeMessage &message)
@@ -58,6 +60,14 @@ bool UpgradeRunner::AcceptMessage(const UpgradeMessage &message)
         runner->flash.heard();
     }
     return true;
+}
+
+void UpgradeRunner::KeepRecordOfSuccess()
+{
+    if (runningRunner)
+        runningRunner->flash.succeeded();
+    else
+        FirmwareRegistry::RemoveUpdateFailInfo();
 }
 
 void UpgradeRunner::StartRun(int type)
@@ -404,7 +414,7 @@ void UpgradeRunner::ShowResult(bool receiver)
         if (receiver)
             s.receiverWarningCode = 0;
         if (state == UpgradeDone)
-            FirmwareRegistry::RemoveUpdateFailInfo();
+            flash.succeeded();
         else if (!receiver)
             view.showNoNewFirmware();
         view.showUpToDate();

@@ -54,6 +54,8 @@ private:
     void ShowResult(bool receiver);
     // Called for each upgrade message before the protocol handles it.
     static bool AcceptMessage(const UpgradeMessage &message);
+    // An image's success: the failure record of its device goes, another device's stays.
+    static void KeepRecordOfSuccess();
 
     UpgradeRunState &s;
     UpgradeRunView &view;
