@@ -225,7 +225,12 @@ void onSettingsCleared()
 void onVersion()
 {
     const DeviceAllInfo device = SettingsImage::boundDevice();
-    const QString version = DeviceVersionText(UsbFinderC_GetVersion(device.path.toUtf8().constData()));
+    const uint16_t word = UsbFinderC_GetVersion(device.path.toUtf8().constData());
+    // No answer (the mouse fell asleep or went after its report) is no version: "v0.00"
+    // shown and recorded would ask for a mouse upgrade at every opening of the model.
+    if (word == 0)
+        return;
+    const QString version = DeviceVersionText(word);
     // Reaches currentDevice on the GUI thread before the queued SigSetver does.
     OpenedDevice::setMouseVersion(device.path, version);
     emit PostMsg::Instance()->SigSetver(0);

@@ -1,6 +1,9 @@
 // The settings page: its form per language, the version display and the upgrade check.
 #include "SettingsPageFixture.h"
 
+#include "core/devicelink/DeviceEventDispatcher.h"
+#include "core/devicelink/OpenedDevice.h"
+#include "core/devicelink/SettingsImage.h"
 #include "widgets/shell/PreVier.h"
 
 class TestFormSetting : public QObject, SettingsPageFixture
@@ -337,6 +340,51 @@ private slots:
     }
 
     // Up to date: the button says so, and clicks do nothing until the versions are shown again.
+    // A version report whose version the mouse no longer answers (it fell asleep, or the
+    // receiver went) names no version: the page, the opened device and the model's record
+    // keep the one the mouse reported, so the device list does not ask for a mouse upgrade
+    // that is not there.
+    void unansweredVersionKeepsTheKnownOne_data()
+    {
+        QTest::addColumn<bool>("receiverPulled");
+        QTest::newRow("the mouse asleep") << false;
+        QTest::newRow("the receiver pulled out") << true;
+    }
+    void unansweredVersionKeepsTheKnownOne()
+    {
+        QFETCH(bool, receiverPulled);
+        SimulationControl::addMouse("m", 1, true);
+        const QByteArray path = SimulationControl::addDevice(Kind::Receiver, "m", 4, 1);
+        currentDevice = listed("R4/1@" + QString::fromLatin1(path));
+        currentDevice.driveIndex = 0;
+        currentDevice.mouseVersion.clear();
+        workerDeviceList = { currentDevice };
+        OpenedDevice::select(currentDevice);
+        QVERIFY(SettingsImage::bind(path, currentDevice, DeviceDataCallback));
+        // The image of the version the mouse runs: nothing to upgrade.
+        writeFirmwareFile(
+            bin->path(), "M.bin", makeFirmwareImage(210, Cid, Mid, drive1("MM").toLatin1(), 0x0105));
+        const QByteArray report = SimulationControl::eventHeader(18);
+        SimulationControl::injectEvent(report, QByteArray("\x05\x01", 2));
+        QTRY_COMPARE_WITH_TIMEOUT(text("label_7"), QString("v1.05"), 5000);
+        QCOMPARE(FirmwareRegistry::ReadMouseVersion(0), QString("v1.05"));
+
+        if (receiverPulled)
+            SimulationControl::unplug(path);
+        else
+            SimulationControl::setOnline("m", false);
+        hub.clear();
+        SimulationControl::injectEvent(report, QByteArray("\x05\x01", 2));
+        QTRY_VERIFY_WITH_TIMEOUT(SimulationControl::libraryIdle(), 5000);
+        settle();
+        QCOMPARE(text("label_7"), QString("v1.05"));
+        QCOMPARE(currentDevice.mouseVersion, QString("v1.05"));
+        QCOMPARE(FirmwareRegistry::ReadMouseVersion(0), QString("v1.05"));
+        QVERIFY2(!hub.contains("SigAddUpdate(0,true)"), qPrintable(hub.join(' ')));
+        QVERIFY(!firmwareNeedOf(currentDevice).mouse);
+        SettingsImage::release();
+    }
+
     void upToDateButtonDoesNothing()
     {
         openWiredMouseWithReceiver();
