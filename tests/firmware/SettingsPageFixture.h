@@ -138,9 +138,12 @@ protected:
         const QByteArray wired = SimulationControl::addDevice(Kind::Wired, "m", 0, 1);
         const QByteArray receiver
             = SimulationControl::addDevice(Kind::Receiver, "m", 4, 1, 210, receiverPlugged);
+        const DeviceAllInfo receiverEntry = listed("R4/1@" + QString::fromLatin1(receiver));
         currentDevice = listed("W4@" + QString::fromLatin1(wired));
         currentDevice.driveIndex = 0;
-        workerDeviceList = { currentDevice, listed("R4/1@" + QString::fromLatin1(receiver)) };
+        // The mouse on the cable names the receiver it is paired with.
+        currentDevice.receiverAddress = receiverEntry.receiverAddress;
+        workerDeviceList = { currentDevice, receiverEntry };
     }
 
     static void settle()

@@ -2,6 +2,7 @@
 // time: flashing, chaining, failures, the watchdog and the records.
 #include "SettingsPageFixture.h"
 
+#include "core/devicelink/DeviceRecords.h"
 #include "core/devicelink/OpenedDevice.h"
 #include "core/devicelink/SettingsImage.h"
 
@@ -523,7 +524,8 @@ private slots:
         openWiredMouseWithReceiver();
         writeImages(images);
         const QStringList f = record.split(',');
-        FirmwareRegistry::WriteUpdateFailInfo(f.at(0).toInt(), f.at(1).toInt(), f.at(2).toInt(), f.at(3).toInt());
+        FirmwareRegistry::WriteUpdateFailInfo(
+            f.at(0).toInt(), f.at(1).toInt(), f.at(2).toInt(), f.at(3).toInt());
         emit PostMsg::Instance()->SigSetver(0);
         QCOMPARE(dialogMessage(), homeText("ReadyUpdate"));
         emit PostMsg::Instance()->SigUpdateStart();
@@ -543,6 +545,54 @@ private slots:
         }
         QVERIFY(!settingsUpgradeRunning);
         QCOMPARE(FirmwareRegistry::ReadUpdateFailInfo(), recordAfter);
+    }
+
+    // The library gives a mouse image to the first device that takes it: a receiver that
+    // reaches another mouse of the model counts as a second mouse, and nothing is
+    // flashed. The cabled mouse reached through its own receiver is the same mouse.
+    void otherMouseBehindTheReceiverIsNotFlashed_data()
+    {
+        QTest::addColumn<bool>("sameMouse");
+        QTest::newRow("another mouse of the model behind the receiver") << false;
+        QTest::newRow("the cabled mouse behind its own receiver") << true;
+    }
+    void otherMouseBehindTheReceiverIsNotFlashed()
+    {
+        QFETCH(bool, sameMouse);
+        SimulationControl::addMouse("a", 1, true);
+        SimulationControl::addMouse("b", 1, true);
+        // The receiver was plugged first; the cabled mouse's own receiver may be elsewhere.
+        const QByteArray receiver = SimulationControl::addDevice(Kind::Receiver, sameMouse ? "a" : "b", 4, 1);
+        if (!sameMouse)
+            SimulationControl::addDevice(Kind::Receiver, "a", 4, 1, 210, false);
+        const QByteArray wired = SimulationControl::addDevice(Kind::Wired, "a", 0, 1);
+        currentDevice = listed("W4@" + QString::fromLatin1(wired));
+        currentDevice.driveIndex = 0;
+        OpenedDevice::select(currentDevice);
+        const DeviceIdLists ids = ReadDeviceIdLists();
+        workerDeviceList.clear();
+        EnumerateDevices(ids.vendorIds, ids.productIds, ids.interfaceId, ids.deviceId);
+        QCOMPARE(workerDeviceList.size(), 2);
+        writeImages({ "M" });
+        emit PostMsg::Instance()->SigSetver(0);
+        QCOMPARE(dialogMessage(), homeText("ReadyUpdate"));
+
+        SimulationControl::resetCallCounts();
+        emit PostMsg::Instance()->SigUpdateStart();
+        tick(page->dongleCheckTimer); // no receiver image
+        tick(page->dongleCheckTimer); // step 4 chains the mouse
+        tick(page->mouseCheckTimer);
+        tick(page->mouseCheckTimer);
+        QTRY_VERIFY2_WITH_TIMEOUT(mouseUpgradeState != UpgradeFlashing, "the flash never ended", 10000);
+        QCOMPARE(mouseUpgradeState, int(sameMouse ? UpgradeDone : UpgradeNotStarted));
+        QCOMPARE(SimulationControl::callCount("UsbUpgrade_Start"), sameMouse ? 1 : 0);
+        QCOMPARE(UsbFinderC_GetVersion(wired.constData()), uint16_t(sameMouse ? 0x0120 : 0x0105));
+        QCOMPARE(UsbFinderC_GetVersion(receiver.constData()), uint16_t(sameMouse ? 0x0120 : 0x0105));
+        if (!sameMouse) {
+            QVERIFY(page->warningDialog->isVisible());
+            QCOMPARE(text("label_7"), QString("v1.05"));
+            page->warningDialog->hide();
+        }
     }
 
     // No device for a run started by the user: the warning mark and its code.

@@ -22,6 +22,28 @@ const int CheckIntervalMs = 1000;
 
 // The runner whose run the upgrade messages belong to.
 UpgradeRunner *runningRunner = nullptr;
+
+// Listed receivers that reach a mouse of the model other than the one on the cable: the
+// library may give the mouse image to any of them. The cabled mouse names the receiver it
+// is paired with, so its own receiver is no other device.
+int otherMiceBehindReceivers(int mid)
+{
+    QList<uint8_t> pairedWith;
+    for (const DeviceAllInfo &info : workerDeviceList) {
+        if (info.wired) {
+            pairedWith = info.receiverAddress.mid(0, 3);
+            break;
+        }
+    }
+    int count = 0;
+    for (const DeviceAllInfo &info : workerDeviceList) {
+        if (info.wired || !info.online || info.mid() != mid)
+            continue;
+        if (pairedWith.size() < 3 || info.receiverAddress.mid(0, 3) != pairedWith)
+            ++count;
+    }
+    return count;
+}
 } // namespace
 
 UpgradeRunner::UpgradeRunner(UpgradeRunState &state, UpgradeRunView &runView, QObject *timerParent)
@@ -254,6 +276,10 @@ void UpgradeRunner::RunUpgradeStep(int step, int type, const QString &runningVer
             for (const DeviceAllInfo &info : workerDeviceList)
                 devices += info.wired ? 1 : 0;
             devices += s.mouseRepair;
+            // A mouse in boot mode takes the image first; without one, any mouse the
+            // library reaches may, beside the one on the cable.
+            if (s.mouseRepair != 1 && devices > 0)
+                devices += otherMiceBehindReceivers(mid);
         }
         // Not one device for the image: nothing starts, the mark or the notice says why.
         auto refuse = [&](int candidates) {
