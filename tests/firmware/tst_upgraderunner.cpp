@@ -595,6 +595,53 @@ private slots:
         }
     }
 
+    // The device a run flashed or broke comes back through hot-plug after the run, and
+    // the configuration window asks for the check again: the run's result stays on the
+    // dialog until it is opened again, and its OK still does what that result asks.
+    void resultStaysThroughTheNextHotPlug_data()
+    {
+        QTest::addColumn<bool>("fails");
+        QTest::newRow("success") << false;
+        QTest::newRow("failure") << true;
+    }
+    void resultStaysThroughTheNextHotPlug()
+    {
+        QFETCH(bool, fails);
+        openWiredMouseWithReceiver();
+        writeImages({ "R4" });
+        emit PostMsg::Instance()->SigSetver(0);
+        // Before a run, each hot-plug checks again.
+        const QList<DeviceAllInfo> both = workerDeviceList;
+        workerDeviceList = { currentDevice };
+        emit PostMsg::Instance()->SigCheckUpdate();
+        QCOMPARE(dialogMessage(), homeText("NoRecieve"));
+        workerDeviceList = both;
+        emit PostMsg::Instance()->SigCheckUpdate();
+        QCOMPARE(dialogMessage(), homeText("ReadyUpdate"));
+        if (fails)
+            SimulationControl::setUpgradeFailsAt(30);
+        emit PostMsg::Instance()->SigUpdateStart();
+        tickThroughFlash(page->dongleCheckTimer, &receiverUpgradeState);
+        tick(page->dongleCheckTimer);
+        QVERIFY(!settingsUpgradeRunning);
+        const QString result
+            = languageText(LanguageTables::update, fails ? "DialogUpgradeFail" : "DialogUpgradeSuccess");
+        QCOMPARE(dialogMessage(), result);
+
+        // A failed receiver waits in boot mode, the mouse is listed alone.
+        if (fails)
+            workerDeviceList = { currentDevice };
+        emit PostMsg::Instance()->SigCheckUpdate();
+        QCOMPARE(dialogMessage(), result);
+        QVERIFY(child<QProgressBar>("progressBar_2", repairDialog)->isVisibleTo(repairDialog));
+        QSignalSpy newVersions(PostMsg::Instance(), &PostMsg::SigSetNewVer);
+        QSignalSpy backToList(PostMsg::Instance(), &PostMsg::SigChangeMainDialog);
+        QTest::mouseClick(child<QToolButton>("NewHong_2", repairDialog), Qt::LeftButton);
+        QVERIFY(!repairDialog->isVisible());
+        QCOMPARE(newVersions.count(), fails ? 0 : 1);
+        QCOMPARE(backToList.count(), fails ? 1 : 0);
+    }
+
     // No device for a run started by the user: the warning mark and its code.
     void noDeviceShowsTheWarningMark()
     {

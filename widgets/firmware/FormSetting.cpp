@@ -413,6 +413,10 @@ bool FormSetting::ChechIsUpDate()
 
 void FormSetting::SlotCheckUpdate()
 {
+    // The device that a run just flashed or broke comes back through hot-plug; the result
+    // stays on screen until the dialog is opened again.
+    if (!repairDialog || repairDialog->ShowsResult())
+        return;
     if (ChechIsUpDate())
         repairDialog->ShowReadyState();
 }

@@ -35,6 +35,8 @@ public:
     void ShowRunningState();
     void SetMessage(QString text);
     void HideCancelAndProgress();
+    // The message names a run's result, until the next ResetUi.
+    bool ShowsResult() const { return showingResult; }
 
     // Pairing by the receiver's address over the device list's mirror, with the failed
     // model's receiver class; nothing in the application calls it.
