@@ -103,6 +103,11 @@ void UpgradeProtocol::TouchUpgradeLog()
 {
     const QString path = UpgradeLogPath();
     QDir().mkpath(QFileInfo(path).absolutePath());
+    // Only a file of our own is the marker: opening a link would empty what it points to,
+    // and opening a FIFO would wait for a reader. Either goes, what a link names stays.
+    const QFileInfo existing(path);
+    if (existing.isSymLink() || (existing.exists() && !existing.isFile()))
+        QFile::remove(path);
     QFile file(path);
     if (file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
         file.close();

@@ -13,8 +13,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QtTest>
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 namespace
 {
@@ -163,6 +168,62 @@ private slots:
         deliverFromLibraryThread(ReceiverUpgradeCallback, { msg(7, 2, 0) });
         QCoreApplication::sendPostedEvents();
         QCOMPARE(QFileInfo(UpgradeProtocol::UpgradeLogPath()).size(), qint64(0));
+    }
+
+    // The marker is a file of our own: a link put in its place keeps what it points to,
+    // and a FIFO there does not hold the program up until something reads it.
+    void markerIsNeverWrittenThrough_data()
+    {
+        QTest::addColumn<bool>("fifo");
+        QTest::newRow("a link to a file kept elsewhere") << false;
+        QTest::newRow("a FIFO") << true;
+    }
+    void markerIsNeverWrittenThrough()
+    {
+        QFETCH(bool, fifo);
+        const QString path = UpgradeProtocol::UpgradeLogPath();
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        const QString kept = AppDataDir() + "/kept.txt";
+        QFile keptFile(kept);
+        QVERIFY(keptFile.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        keptFile.write("keep me");
+        keptFile.close();
+
+        std::atomic<bool> handled { false };
+        std::atomic<bool> rescued { false };
+        std::thread rescue;
+        if (fifo) {
+            QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+            // Opens the FIFO for reading if the failure still waits after 3 s, so that a
+            // blocked open ends and the test can fail.
+            rescue = std::thread([&] {
+                for (int i = 0; i < 30 && !handled; ++i)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                if (handled)
+                    return;
+                rescued = true;
+                const int reader = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK);
+                std::this_thread::sleep_for(std::chrono::milliseconds(500));
+                if (reader >= 0)
+                    ::close(reader);
+            });
+        } else {
+            QVERIFY(QFile::link(kept, path));
+        }
+        receiverUpgradeState = 1;
+        deliverFromLibraryThread(ReceiverUpgradeCallback, { msg(7, 2, 0) });
+        QCoreApplication::sendPostedEvents();
+        handled = true;
+        if (rescue.joinable())
+            rescue.join();
+
+        QVERIFY2(!rescued, "the failure waited for a reader of the FIFO");
+        QCOMPARE(emitted, QStringList { "SigProgress(0,1)" });
+        const QFileInfo marker(path);
+        QVERIFY(marker.isFile() && !marker.isSymLink());
+        QCOMPARE(marker.size(), qint64(0));
+        QVERIFY(keptFile.open(QIODevice::ReadOnly));
+        QCOMPARE(keptFile.readAll(), QByteArray("keep me"));
     }
 };
 
