@@ -633,6 +633,11 @@ private slots:
             workerDeviceList = { currentDevice };
         emit PostMsg::Instance()->SigCheckUpdate();
         QCOMPARE(dialogMessage(), result);
+        // The mouse read again after the run reports its version: the version display
+        // neither closes nor reopens the dialog over the result.
+        emit PostMsg::Instance()->SigSetver(0);
+        QVERIFY(repairDialog->isVisible());
+        QCOMPARE(dialogMessage(), result);
         QVERIFY(child<QProgressBar>("progressBar_2", repairDialog)->isVisibleTo(repairDialog));
         QSignalSpy newVersions(PostMsg::Instance(), &PostMsg::SigSetNewVer);
         QSignalSpy backToList(PostMsg::Instance(), &PostMsg::SigChangeMainDialog);
@@ -640,6 +645,13 @@ private slots:
         QVERIFY(!repairDialog->isVisible());
         QCOMPARE(newVersions.count(), fails ? 0 : 1);
         QCOMPARE(backToList.count(), fails ? 1 : 0);
+        if (!fails) {
+            // Closed, the dialog opens again for an update the version display finds.
+            emit PostMsg::Instance()->SigSetver(4);
+            emit PostMsg::Instance()->SigSetver(0);
+            QVERIFY(repairDialog->isVisible());
+            QCOMPARE(dialogMessage(), homeText("ReadyUpdate"));
+        }
     }
 
     // No device for a run started by the user: the warning mark and its code.

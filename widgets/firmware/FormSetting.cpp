@@ -415,7 +415,7 @@ void FormSetting::SlotCheckUpdate()
 {
     // The device that a run just flashed or broke comes back through hot-plug; the result
     // stays on screen until the dialog is opened again.
-    if (!repairDialog || repairDialog->ShowsResult())
+    if (!repairDialog || (repairDialog->isVisible() && repairDialog->ShowsResult()))
         return;
     if (ChechIsUpDate())
         repairDialog->ShowReadyState();
@@ -423,6 +423,9 @@ void FormSetting::SlotCheckUpdate()
 
 void FormSetting::SlotUpdateFrame(bool IsVis)
 {
+    // A run's result on screen stays until the user closes it or opens the dialog again.
+    if (repairDialog && repairDialog->isVisible() && repairDialog->ShowsResult())
+        return;
     if (!IsVis) {
         // The dialog shows the run until it ends.
         if (repairDialog && !settingsUpgradeRunning)
