@@ -16,6 +16,7 @@
 #include "hidusb/SimulationControl.h"
 #include "widgets/platform/DialogSeam.h"
 #include "widgets/shell/DialogChange.h"
+#include "widgets/shell/Dialog.h"
 #include "widgets/shell/DialogMain.h"
 #include "widgets/shell/mytoolButtonEnter.h"
 #include "widgets/shell/DeviceTiles.h"
@@ -707,6 +708,104 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(
             std::memcmp(SettingsImage::snapshot().bytes(), stored.bytes(), FlashDataMapSize) == 0, 10000);
         QTRY_COMPARE(text("ReportValue"), QStringLiteral("2000Hz"));
+    }
+
+    // Opens the listed device at path and waits until its opening is over: read when its
+    // mouse answers, shown from its cache or the factory values when it sleeps.
+    void openTileOf(const QByteArray &path)
+    {
+        QAbstractButton *tile = tileOf(path);
+        QVERIFY2(tile, "the device is not listed");
+        butler->clear();
+        butler->answerWaitNoticeOncePagesFilled();
+        QTest::mouseClick(tile, Qt::LeftButton);
+        QTRY_COMPARE(mainPageActive, 1);
+        QTRY_VERIFY(workerThread->isFinished());
+        QTRY_VERIFY(!QApplication::activeModalWidget());
+        QCOMPARE(currentDevice.path, QString::fromLatin1(path));
+    }
+
+    void backToTheList(int tiles)
+    {
+        QTest::mouseClick(top->findChild<QAbstractButton *>("UpArrow"), Qt::LeftButton);
+        QTRY_COMPARE(mainPageActive, 0);
+        QTRY_COMPARE(tileButtons.size(), tiles);
+    }
+
+    // The battery gauge of the configuration window's top bar.
+    QLabel *gaugeLabel(const char *name) { return top->findChild<Dialog *>()->findChild<QLabel *>(QLatin1String(name)); }
+    QString batteryText() { return gaugeLabel("label_2")->text(); }
+    bool chargingShown() { return !gaugeLabel("label")->isHidden(); }
+
+    // A mouse asleep when its receiver is opened: the window shows nothing of the mouse
+    // opened before it, neither its battery nor its profile nor its settings.
+    void sleepingMouseShowsNothingOfTheOneBefore_data()
+    {
+        QTest::addColumn<bool>("cached");
+        QTest::newRow("never read before") << false;
+        QTest::newRow("read once before") << true;
+    }
+
+    void sleepingMouseShowsNothingOfTheOneBefore()
+    {
+        QFETCH(bool, cached);
+        const QByteArray other("sim:receiver2:3");
+        QVERIFY(SimulationControl::plug(other));
+        FlashDataMap image;
+        QVERIFY(SimulationControl::storedImage(Receiver, &image));
+        image.reportRate = 0x10; // 2000 Hz
+        image.debounceMs = 12;
+        QVERIFY(SimulationControl::setStoredImage(Receiver, image));
+        QVERIFY(SimulationControl::setBatteryLevel(Receiver, 80, true));
+        QVERIFY(SimulationControl::setBatteryLevel(other, 35, false));
+        MacroIni::Instance()->WriteValue("Language", "Language", "0");
+        top = new DialogMain(nullptr);
+        top->show();
+        QVERIFY(QTest::qWaitForWindowExposed(top));
+        QTRY_COMPARE(tileButtons.size(), 2);
+
+        // Built with the configuration window, after the first paint.
+        auto profiles = [this] { return top->findChild<QComboBox *>("ProjectChoose"); };
+        QStringList ownValues;
+        if (cached) {
+            openTileOf(other);
+            QTRY_COMPARE(batteryText(), QStringLiteral("35%"));
+            QTRY_VERIFY(profiles()->isEnabled() && profiles()->count() == 4);
+            QCOMPARE(text("ConfigValue"), QStringLiteral("Profile 1"));
+            ownValues = homeValues();
+            backToTheList(2);
+        }
+
+        openTileOf(Receiver);
+        QTRY_COMPARE(batteryText(), QStringLiteral("80%"));
+        QVERIFY(chargingShown());
+        // The mouse has named its profile: the list is its own.
+        QTRY_VERIFY(profiles()->isEnabled() && profiles()->count() == 4);
+        QTest::mouseClick(top->findChild<QAbstractButton *>("ButtonMain"), Qt::LeftButton);
+        QVERIFY(chooseComboItem(profiles(), 2));
+        QTRY_COMPARE(text("ConfigValue"), QStringLiteral("Profile 3"));
+        QTRY_COMPARE(text("ReportValue"), QStringLiteral("2000Hz"));
+        backToTheList(2);
+
+        QVERIFY(SimulationControl::setOnline("mouse3", false));
+        openTileOf(other);
+        // Its own values where it has any (its cache), else the factory ones; no level and
+        // no profile until it says them.
+        const QStringList expected
+            = cached ? ownValues : QStringList { "2400", "1000Hz", "1mm", "8ms", "Profile 1" };
+        QCOMPARE(homeValues(), expected);
+        QCOMPARE(batteryText(), QString());
+        QVERIFY(!chargingShown());
+        QCOMPARE(profiles()->count(), 1);
+        QVERIFY(!profiles()->isEnabled());
+
+        // Once it wakes, it is read and shows its own.
+        QVERIFY(SimulationControl::setOnline("mouse3", true));
+        QTRY_COMPARE_WITH_TIMEOUT(batteryText(), QStringLiteral("35%"), 10000);
+        QTRY_COMPARE(profiles()->count(), 4);
+        QVERIFY(profiles()->isEnabled());
+        QCOMPARE(text("ConfigValue"), QStringLiteral("Profile 1"));
+        QVERIFY(!chargingShown());
     }
 
     // A device that answers its identity request blank for a while (still starting up)

@@ -97,6 +97,7 @@ Buttoninterface::Buttoninterface(QWidget *parent)
         SLOT(SlotUpDataButtonUIButton(FlashDataMap)), Qt::BlockingQueuedConnection);
     PostMsg::Connect(SIGNAL(SigUpDataConfigUI(int, int, bool)), this,
         SLOT(SlotUpDataConfigUI(int, int, bool)), Qt::BlockingQueuedConnection);
+    PostMsg::Connect(SIGNAL(SigSelectMouseInfo(DeviceAllInfo)), this, SLOT(SlotDeviceOpened()));
     PostMsg::Connect(SIGNAL(SigUpDataButtonUIC(FlashDataMap)), this, SLOT(SlotUpDataButtonUIB(FlashDataMap)));
     PostMsg::Connect(SIGNAL(SigAddMacroButton()), this, SLOT(SlotAddMacroButton()));
     PostMsg::Connect(SIGNAL(SigDeleteMacroButton(QString)), this, SLOT(SlotDeleteMacroButton(QString)));
@@ -242,6 +243,13 @@ void Buttoninterface::SlotUpDataButtonUIB(FlashDataMap DataMap)
 void Buttoninterface::SlotUpDataConfigUI(int ToTalItem, int SelectIndex, bool ItemEnable)
 {
     transfer->showProfiles(ToTalItem, SelectIndex, ItemEnable);
+}
+
+void Buttoninterface::SlotDeviceOpened()
+{
+    // Until the opened mouse names its profile (it may be asleep), the list shows none
+    // rather than the profile of the device opened before.
+    transfer->showProfiles(0, 0, false);
 }
 
 void Buttoninterface::SlotAllLanguage(int index)

@@ -61,6 +61,7 @@ public slots:
     void SlotUpDataButtonUIButton(FlashDataMap DataMap);
     void SlotUpDataButtonUIB(FlashDataMap DataMap);
     void SlotUpDataConfigUI(int ToTalItem, int SelectIndex, bool ItemEnable);
+    void SlotDeviceOpened();
     void SlotFormResetButton();
     void SlotAllLanguage(int index);
     void SlotMouseIndex(int index);

@@ -116,6 +116,7 @@ Dialog::Dialog(QWidget *parent)
     // Emitted on the device library's thread, which waits until the gauge is drawn.
     PostMsg::Connect(SIGNAL(SigBattery(bool, int, bool)), this, SLOT(SlotBattery(bool, int, bool)),
         Qt::BlockingQueuedConnection);
+    PostMsg::Connect(SIGNAL(SigSelectMouseInfo(DeviceAllInfo)), this, SLOT(SlotDeviceOpened()));
 
     ui->label_3->hide();
 }
@@ -302,6 +303,15 @@ void Dialog::SlotBattery(bool IsCharg, int Number, bool IsText)
     ui->progressBar->setValue(Number);
     ui->label_2->setText(IsText ? QString::number(Number) + QLatin1Char('%') : QString::number(Number));
     ui->progressBar->setStyleSheet(batterySheet(Number));
+}
+
+void Dialog::SlotDeviceOpened()
+{
+    // The gauge showed the device opened before: a mouse that does not answer (asleep)
+    // would go on showing that one's level and charging until it wakes.
+    ui->label->setVisible(false);
+    ui->progressBar->setValue(ui->progressBar->minimum());
+    ui->label_2->clear();
 }
 
 void Dialog::SlotMouseIndex(int /*index*/)

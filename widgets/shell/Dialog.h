@@ -51,6 +51,7 @@ private slots:
     void SlotUpDataParam(int index);
     void SlotStartRecord(int index);
     void SlotBattery(bool IsCharg, int Number, bool IsText);
+    void SlotDeviceOpened();
     void SlotMouseIndex(int index);
     void on_CloseButton_clicked();
     void on_FormSetting_clicked();
