@@ -359,14 +359,23 @@ private slots:
         QTest::addColumn<bool>("asText");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("chunk");
+        QTest::addColumn<int>("bar");
         QTest::newRow("15 with sign") << false << 15 << true << "15%"
-                                      << "rgb(152, 43, 34)";
+                                      << "rgb(152, 43, 34)" << 15;
         QTest::newRow("16 charging, bare") << true << 16 << false << "16"
-                                           << "rgb(0, 255, 153)";
+                                           << "rgb(0, 255, 153)" << 16;
         QTest::newRow("empty") << false << 0 << true << "0%"
-                               << "rgb(152, 43, 34)";
+                               << "rgb(152, 43, 34)" << 0;
+        // The level byte may say more than full: the text says it as sent, the bar is
+        // full rather than still at the level before.
+        QTest::newRow("above full") << false << 150 << true << "150%"
+                                    << "rgb(0, 255, 153)" << 100;
+        QTest::newRow("byte's top") << true << 255 << false << "255"
+                                    << "rgb(0, 255, 153)" << 100;
+        QTest::newRow("15 after above full") << false << 15 << true << "15%"
+                                             << "rgb(152, 43, 34)" << 15;
         QTest::newRow("full charging") << true << 100 << true << "100%"
-                                       << "rgb(0, 255, 153)";
+                                       << "rgb(0, 255, 153)" << 100;
     }
 
     void batteryGauge()
@@ -376,10 +385,11 @@ private slots:
         QFETCH(bool, asText);
         QFETCH(QString, text);
         QFETCH(QString, chunk);
+        QFETCH(int, bar);
 
         QVERIFY(emitFromDeviceThread([=] { emit PostMsg::Instance()->SigBattery(charging, level, asText); }));
         QCOMPARE(find<QLabel>("label")->isVisible(), charging);
-        QCOMPARE(find<QProgressBar>("progressBar")->value(), level);
+        QCOMPARE(find<QProgressBar>("progressBar")->value(), bar);
         QCOMPARE(find<QLabel>("label_2")->text(), text);
         QVERIFY(find<QProgressBar>("progressBar")
                     ->styleSheet()

@@ -300,7 +300,9 @@ void Dialog::SlotStartRecord(int index)
 void Dialog::SlotBattery(bool IsCharg, int Number, bool IsText)
 {
     ui->label->setVisible(IsCharg);
-    ui->progressBar->setValue(Number);
+    // The bar ignores a value outside its range and would go on showing the level before;
+    // the text says the level as sent.
+    ui->progressBar->setValue(qBound(ui->progressBar->minimum(), Number, ui->progressBar->maximum()));
     ui->label_2->setText(IsText ? QString::number(Number) + QLatin1Char('%') : QString::number(Number));
     ui->progressBar->setStyleSheet(batterySheet(Number));
 }
