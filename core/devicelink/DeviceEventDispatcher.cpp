@@ -1,5 +1,7 @@
 #include "core/devicelink/DeviceEventDispatcher.h"
 
+#include "core/codecs/DpiEncoder.h"
+#include "core/codecs/SettingCodes.h"
 #include "core/devicelink/DeviceInfoFile.h"
 #include "core/devicelink/DeviceRecords.h"
 #include "core/devicelink/OpenedDevice.h"
@@ -130,6 +132,17 @@ void onFullImage(const uint8_t *payload)
     workerRunRequest = false;
 }
 
+// A report of a value no mouse holds (a stage past the stage count, a rate code of no
+// rate) answers the question but is not taken: the pages could not show it, the image
+// would go back to the mouse with it, and the model's cache and an export holding it
+// would be refused when read again.
+bool takesPartialValue(SettingsImage::DeviceState what, bool valueHeld)
+{
+    if (!valueHeld)
+        SettingsImage::deviceStateAnswered(what);
+    return valueHeld;
+}
+
 void onReport(uint8_t subType, const uint8_t *payload, int payloadLength)
 {
     using State = SettingsImage::DeviceState;
@@ -142,6 +155,8 @@ void onReport(uint8_t subType, const uint8_t *payload, int payloadLength)
         }
         if (payloadLength != 1)
             break;
+        if (!takesPartialValue(State::ReportRate, SettingCodes::reportRateIndex(payload[0]) >= 0))
+            break;
         if (SettingsImage::patchAnswer(State::ReportRate,
                 [&](FlashDataMap &image) { image.reportRate = payload[0]; })) {
             emit hub->SigUpDataReportRate(payload[0]);
@@ -152,6 +167,9 @@ void onReport(uint8_t subType, const uint8_t *payload, int payloadLength)
     // any other is being replaced by a full read.
     case DeviceEvent::CurrentStage:
         if (payloadLength != 1)
+            break;
+        if (!takesPartialValue(State::CurrentStage,
+                payload[0] < FitStageCount(SettingsImage::snapshot().dpiStageCount)))
             break;
         if (SettingsImage::patchAnswer(State::CurrentStage,
                 [&](FlashDataMap &image) { image.dpiStageCurrent = payload[0]; })) {

@@ -3,6 +3,7 @@
 // GUI-thread recorder connected the way the pages connect.
 #include "ImageFixtures.h"
 #include "core/devicelink/DeviceEventDispatcher.h"
+#include "core/devicelink/ImageRanges.h"
 #include "core/devicelink/SettingsImage.h"
 #include "core/hub/Globals.h"
 #include "core/hub/PostMsg.h"
@@ -314,6 +315,57 @@ private slots:
             QVERIFY(SimulationControl::lastImageSent(&sent));
             QCOMPARE(bytesOf(sent), bytesOf(flashDataMap));
         }
+    }
+
+    // A report of a stage the mouse has not, or of a rate no button shows, is not taken:
+    // the pages could not show it, the image would go back to the mouse with it, and the
+    // model's cache and an export of it would be refused when read again.
+    void reportsOfValuesNoMouseHolds_data()
+    {
+        QTest::addColumn<QByteArray>("header");
+        QTest::addColumn<int>("value"); // -1: the image's own stage count
+
+        const QByteArray stage = SimulationControl::eventHeader(8, 4);
+        const QByteArray rate = SimulationControl::eventHeader(8, 0);
+        QTest::newRow("stage at the count") << stage << -1;
+        QTest::newRow("stage 8 of at most 8") << stage << 8;
+        QTest::newRow("stage 255") << stage << 255;
+        QTest::newRow("rate code between two rates") << rate << 3;
+        QTest::newRow("rate code 0") << rate << 0;
+        QTest::newRow("rate code 255") << rate << 255;
+    }
+
+    void reportsOfValuesNoMouseHolds()
+    {
+        QFETCH(QByteArray, header);
+        QFETCH(int, value);
+
+        const FlashDataMap before = fittedPatternImage();
+        QVERIFY(ImageRanges::fits(before));
+        flashDataMap = before;
+        const int byte = value < 0 ? before.dpiStageCount : value;
+        const bool stage = header == SimulationControl::eventHeader(8, 4);
+        // Asked, and the mouse's own answer lost: the odd report answers the question.
+        SimulationControl::failNextRead();
+        SettingsImage::askDeviceState(
+            stage ? SettingsImage::DeviceState::CurrentStage : SettingsImage::DeviceState::ReportRate);
+        QVERIFY(SettingsImage::awaitsAnswers());
+
+        SimulationControl::injectEvent(header, QByteArray(1, char(byte)));
+        settle();
+
+        QVERIFY(!SettingsImage::awaitsAnswers());
+        QCOMPARE(pages->calls, QStringList());
+        QCOMPARE(differences(before, flashDataMap), ByteChanges());
+        QCOMPARE(SimulationControl::callCount("ProtocolDataUpdate"), 0);
+
+        // A report of a value the mouse can hold is still taken.
+        const int held = stage ? before.dpiStageCount - 1 : 0x20;
+        SimulationControl::injectEvent(header, QByteArray(1, char(held)));
+        settle();
+        QCOMPARE(pages->calls.size(), 1);
+        QCOMPARE(SimulationControl::callCount("ProtocolDataUpdate"), 1);
+        QVERIFY(ImageRanges::fits(flashDataMap));
     }
 
     void fullImage_data()
