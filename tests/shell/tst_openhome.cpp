@@ -14,6 +14,7 @@
 #include "core/settings/MacroIni.h"
 #include "hidusb/HIDUsb.h"
 #include "hidusb/SimulationControl.h"
+#include "widgets/firmware/FormSetting.h"
 #include "widgets/platform/DialogSeam.h"
 #include "widgets/shell/DialogChange.h"
 #include "widgets/shell/Dialog.h"
@@ -806,6 +807,25 @@ private slots:
         QVERIFY(profiles()->isEnabled());
         QCOMPARE(text("ConfigValue"), QStringLiteral("Profile 1"));
         QVERIFY(!chargingShown());
+    }
+
+    // A language chosen while the opened mouse sleeps and nothing of it is cached: the
+    // profile the list and the home page show is in the new language too.
+    void languageWhileTheMouseSleeps()
+    {
+        MacroIni::Instance()->WriteValue("Language", "Language", "0");
+        QVERIFY(SimulationControl::setOnline("mouse1", false));
+        startWithOneTile(&top);
+        if (QTest::currentTestFailed())
+            return;
+        openTileOf(Receiver);
+        QCOMPARE(text("ConfigValue"), QStringLiteral("Profile 1"));
+
+        QTest::mouseClick(top->findChild<QAbstractButton *>("FormSetting"), Qt::LeftButton);
+        QVERIFY(chooseComboItem(top->findChild<FormSetting *>()->findChild<QComboBox *>("comboBox"), 1));
+        QCOMPARE(languageIndex, 1);
+        QCOMPARE(text("ConfigValue"), QStringLiteral("配置1"));
+        QCOMPARE(top->findChild<QComboBox *>("ProjectChoose")->itemText(0), QStringLiteral("配置1"));
     }
 
     // A device that answers its identity request blank for a while (still starting up)

@@ -261,6 +261,8 @@ void Buttoninterface::SlotAllLanguage(int index)
         entry->setFont(categoryFont);
     languageApplied = 1;
     setLanguageTexts(index);
+    // Whatever the rows are labelled from: a mouse asleep with nothing cached has a list too.
+    transfer->relabelProfiles();
 
     // The texts above put the rows' defaults back. The image read from the opened mouse
     // is what it holds, with every change taken since, also while it is away (asleep):
@@ -274,7 +276,6 @@ void Buttoninterface::SlotAllLanguage(int index)
     if (fromImage || ReadDeviceInfoFile(deviceCacheName, &cached)) {
         sensorId = ConfigTable::sensor(currentDevice.driveIndex);
         showKeysOf(fromImage ? SettingsImage::snapshot() : cached);
-        transfer->relabelProfiles();
     }
     emit PostMsg::Instance()->SigAddConfig(ui->ProjectChoose->currentText());
 }
