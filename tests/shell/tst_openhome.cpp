@@ -33,8 +33,10 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLabel>
+#include <QRandomGenerator>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTemporaryDir>
@@ -807,6 +809,51 @@ private slots:
         QVERIFY(profiles()->isEnabled());
         QCOMPARE(text("ConfigValue"), QStringLiteral("Profile 1"));
         QVERIFY(!chargingShown());
+    }
+
+    // Openings of two receivers in a row, their mice awake or asleep in turn, their
+    // levels changing in between: every opening shows the opened mouse's own level,
+    // charging mark and profile, or none while it sleeps, never the other one's.
+    void switchesShowOnlyTheOpenedMouse()
+    {
+        const QByteArray other("sim:receiver2:3");
+        QVERIFY(SimulationControl::plug(other));
+        MacroIni::Instance()->WriteValue("Language", "Language", "0");
+        top = new DialogMain(nullptr);
+        top->show();
+        QVERIFY(QTest::qWaitForWindowExposed(top));
+        QTRY_COMPARE(tileButtons.size(), 2);
+        auto profiles = [this] { return top->findChild<QComboBox *>("ProjectChoose"); };
+
+        struct Mouse {
+            QByteArray path;
+            const char *id;
+        };
+        const Mouse mice[2] = { { Receiver, "mouse1" }, { other, "mouse3" } };
+        QRandomGenerator random(20261214);
+        QElapsedTimer spent;
+        spent.start();
+        for (int round = 0; round < 8 && spent.elapsed() < 60000; ++round) {
+            const Mouse &mouse = mice[round % 2];
+            const bool awake = random.bounded(3) != 0;
+            const int level = 5 + random.bounded(90);
+            const bool charging = random.bounded(2) != 0;
+            QVERIFY(SimulationControl::setBatteryLevel(mouse.path, level, charging));
+            QVERIFY(SimulationControl::setOnline(mouse.id, awake));
+            const QString log = QStringLiteral("round %1, %2 %3").arg(round).arg(mouse.id).arg(
+                awake ? "awake" : "asleep");
+            openTileOf(mouse.path);
+            if (awake) {
+                QTRY_VERIFY2(batteryText() == QStringLiteral("%1%").arg(level), qPrintable(log));
+                QTRY_VERIFY2(profiles()->isEnabled() && profiles()->count() == 4, qPrintable(log));
+                QVERIFY2(chargingShown() == charging, qPrintable(log));
+                QCOMPARE(text("ConfigValue"), QStringLiteral("Profile 1"));
+            } else {
+                QVERIFY2(batteryText().isEmpty() && !chargingShown(), qPrintable(log));
+                QVERIFY2(!profiles()->isEnabled() && profiles()->count() == 1, qPrintable(log));
+            }
+            backToTheList(2);
+        }
     }
 
     // A language chosen while the opened mouse sleeps and nothing of it is cached: the
