@@ -856,6 +856,50 @@ private slots:
         }
     }
 
+    // A mouse whose own settings hold a value the home page has no text for: the page
+    // shows none for it rather than the value of the mouse opened before.
+    void oddValueOfTheOpenedMouseShowsNothingOfTheOneBefore_data()
+    {
+        QTest::addColumn<int>("field"); // offset in the image
+        QTest::addColumn<int>("value");
+        QTest::addColumn<int>("shown"); // index in homeValues()
+        QTest::newRow("rate code of no rate") << int(offsetof(FlashDataMap, reportRate)) << 3 << 1;
+        QTest::newRow("lift-off of no height") << int(offsetof(FlashDataMap, liftOffDistance)) << 9 << 2;
+        QTest::newRow("debounce past the list") << int(offsetof(FlashDataMap, debounceMs)) << 200 << 3;
+    }
+
+    void oddValueOfTheOpenedMouseShowsNothingOfTheOneBefore()
+    {
+        QFETCH(int, field);
+        QFETCH(int, value);
+        QFETCH(int, shown);
+        const QByteArray other("sim:receiver2:3");
+        QVERIFY(SimulationControl::plug(other));
+        FlashDataMap image;
+        QVERIFY(SimulationControl::storedImage(Receiver, &image));
+        image.reportRate = 0x10; // 2000 Hz
+        image.liftOffDistance = 2;
+        image.debounceMs = 12;
+        QVERIFY(SimulationControl::setStoredImage(Receiver, image));
+        QVERIFY(SimulationControl::storedImage(other, &image));
+        image.bytes()[field] = uint8_t(value);
+        QVERIFY(SimulationControl::setStoredImage(other, image));
+        MacroIni::Instance()->WriteValue("Language", "Language", "0");
+        top = new DialogMain(nullptr);
+        top->show();
+        QVERIFY(QTest::qWaitForWindowExposed(top));
+        QTRY_COMPARE(tileButtons.size(), 2);
+
+        openTileOf(Receiver);
+        QTRY_COMPARE(homeValues().mid(1, 3), (QStringList { "2000Hz", "2mm", "12ms" }));
+        backToTheList(2);
+        openTileOf(other);
+        QTRY_VERIFY(SettingsImage::holdsOpenedDevice());
+        QStringList expected { "800", "1000Hz", "1mm", "4ms", "Profile 1" };
+        expected[shown] = QString();
+        QTRY_COMPARE(homeValues(), expected);
+    }
+
     // A language chosen while the opened mouse sleeps and nothing of it is cached: the
     // profile the list and the home page show is in the new language too.
     void languageWhileTheMouseSleeps()

@@ -41,6 +41,7 @@ PreVier::PreVier(QWidget *parent)
     PostMsg::Connect(SIGNAL(SigAddConfig(QString)), this, SLOT(SlotAddConfig(QString)));
     PostMsg::Connect(SIGNAL(SigAddVer(int, QString)), this, SLOT(SlotAddVer(int, QString)));
     PostMsg::Connect(SIGNAL(SigAddUpdate(int, bool)), this, SLOT(SlotAddUpdate(int, bool)));
+    PostMsg::Connect(SIGNAL(SigSelectMouseInfo(DeviceAllInfo)), this, SLOT(SlotDeviceOpened()));
 
     SlotAllLanguage(languageIndex);
 }
@@ -125,4 +126,12 @@ void PreVier::SlotMouseIndex(int index)
                        "background-repeat:no-repeat;background-image: url(%1mouse%2.png);}")
             .arg(pictureDir)
             .arg(index));
+}
+
+void PreVier::SlotDeviceOpened()
+{
+    // The pages announce the opened device's values as they fill; one they have no text
+    // for (a byte no list holds) must not leave the value of the device opened before.
+    for (QLabel *value : { ui->DpiValue, ui->ReportValue, ui->LodValue, ui->DebunceValue, ui->ConfigValue })
+        value->clear();
 }

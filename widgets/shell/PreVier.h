@@ -31,6 +31,7 @@ private slots:
     void SlotAddVer(int type, QString Ver);
     void SlotAddUpdate(int type, bool Ver);
     void SlotMouseIndex(int index);
+    void SlotDeviceOpened();
 
 private:
     Ui::PreVier *ui;
