@@ -223,6 +223,26 @@ private slots:
         QCOMPARE(checkedRows(), QStringList());
     }
 
+    // A read that brings the functions shown (a re-read after a change elsewhere on the
+    // mouse) leaves the open panel and its key alone: its entry still assigns that key.
+    void readOfTheShownFunctionsKeepsThePanel()
+    {
+        const FlashDataMap base = baseImage();
+        start(base);
+        click(QStringLiteral("RightKey"));
+        FlashDataMap read = base;
+        read.debounceMs = uint8_t(base.debounceMs + 2);
+        QVERIFY(SimulationControl::setStoredImage(MouseId.toLatin1(), read));
+        flashDataMap = read;
+        QVERIFY(deliverKeyPageImage(read));
+        QCOMPARE(shownPage("stackedWidget")->objectName(), QStringLiteral("page_2"));
+        QCOMPARE(checkedRows(), QStringList { "RightKey" });
+
+        child(QStringLiteral("RightKey_3"))->click();
+        read.keyFunction[1] = { 1, 2, 0 };
+        compareStored(read);
+    }
+
     // Reads and assignments mixed: an entry left on screen by a panel a read closed
     // writes nothing, an assignment writes its key alone, and the mouse never loses its
     // last left click.

@@ -196,20 +196,28 @@ void Buttoninterface::fillFromImage(const FlashDataMap &image, PageFillSource so
     // A dialog's answer would land on what the new image holds at its key: on another
     // profile or mouse.
     discardKeyDialog();
-    // So would the open panel's next entry: the panel showed what the key held before,
-    // and the key may be the last left click now. The user selects the key again.
-    clearKeySelection();
+    // So would the open panel's next entry when the image brings other functions: the
+    // panel showed what the key held before, and the key may be the last left click
+    // now. The user selects the key again. A read of the functions shown leaves the
+    // panel open.
+    if (!rows->mirrors(image, keyRowCount()))
+        clearKeySelection();
     emit PostMsg::Instance()->SigLightToFrom(image.sleepTime * 10);
     sensorId = ConfigTable::sensor(currentDevice.driveIndex);
     showKeysOf(image);
     ui->DebunceButton->SetDebounce(image.debounceMs);
 }
 
-void Buttoninterface::showKeysOf(const FlashDataMap &image)
+int Buttoninterface::keyRowCount() const
 {
     // The page has twelve rows; the image holds sixteen keys. A model claiming more
     // keys than rows gets its first twelve.
-    const int keys = qBound(0, ConfigTable::keyNumber(currentDevice.driveIndex), RowCount);
+    return qBound(0, ConfigTable::keyNumber(currentDevice.driveIndex), RowCount);
+}
+
+void Buttoninterface::showKeysOf(const FlashDataMap &image)
+{
+    const int keys = keyRowCount();
     rows->mirror(image, keys);
     for (int k = 0; k < keys; ++k)
         ShowKeyFunction(k, rows->kind(k), rows->param1(k), rows->param2(k), image);

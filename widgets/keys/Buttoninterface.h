@@ -150,6 +150,8 @@ private:
     void showFunctionOf(int key);
     void fillFromImage(const FlashDataMap &image, PageFillSource source);
     // Refills the mirrors with the model's keys from the image and relabels their rows.
+    // The rows the opened model's keys fill.
+    int keyRowCount() const;
     void showKeysOf(const FlashDataMap &image);
     void ShowKeyFunction(int key, int kind, int p1, int p2, const FlashDataMap &image);
     void InitButtonGroups();

@@ -107,6 +107,18 @@ void KeyRows::mirror(const FlashDataMap &image, int keys)
     }
 }
 
+bool KeyRows::mirrors(const FlashDataMap &image, int keys) const
+{
+    if (kinds.size() != keys || params1.size() != keys || params2.size() != keys)
+        return false;
+    for (int k = 0; k < keys; ++k) {
+        const KeyFunction &function = image.keyFunction[k];
+        if (kinds.at(k) != function.kind || params1.at(k) != function.p1 || params2.at(k) != function.p2)
+            return false;
+    }
+    return true;
+}
+
 void KeyRows::mirrorFactory()
 {
     kinds.clear();

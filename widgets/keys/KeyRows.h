@@ -48,6 +48,8 @@ public:
     void mirror(const FlashDataMap &image, int keys);
     // The factory functions of all twelve keys.
     void mirrorFactory();
+    // The mirrors hold the functions of the first `keys` keys of the image, no more.
+    bool mirrors(const FlashDataMap &image, int keys) const;
 
 private:
     static int mirrorAt(const QVector<int> &mirror, int key)
