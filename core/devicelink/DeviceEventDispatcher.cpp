@@ -28,15 +28,6 @@ const int LongRangePayloadSize = 10;
 const uint8_t LongRangeUnanswered = 0x73;
 const qint64 RereadThrottleMs = 3000;
 
-// Shows the receiver's long-range mode as it answers it; nothing without an answer.
-void showLongRange(const QByteArray &path)
-{
-    uint8_t probe = LongRangeUnanswered;
-    UsbFinderC_GetLongRangeMode(path.constData(), &probe);
-    if (probe != LongRangeUnanswered)
-        emit PostMsg::Instance()->SigLongRangeMode(probe != 0);
-}
-
 uint8_t headerByte(const uint8_t *header, int headerLength, int index)
 {
     return header && index < headerLength ? header[index] : 0;
@@ -104,7 +95,7 @@ void onFullImage(const uint8_t *payload)
                 emit hub->SigRGBValue(&dongleRGB);
         }
         // Both states: the box must not keep what the previously opened device had.
-        showLongRange(path);
+        ShowReceiverLongRange(path);
     }
     resetReadPending = false;
 
@@ -235,7 +226,7 @@ void onSettingsCleared()
             if (taken)
                 emit hub->SigLongRangeMode(longRangeDefault == 1);
             else
-                showLongRange(path);
+                ShowReceiverLongRange(path);
         }
     }
 }
@@ -278,6 +269,14 @@ bool RebindAfterPairing(const QByteArray &receiverPath)
         return false;
     }
     return SettingsImage::rebindAfterPairing(receiverPath, DeviceDataCallback);
+}
+
+void ShowReceiverLongRange(const QByteArray &path)
+{
+    uint8_t probe = LongRangeUnanswered;
+    UsbFinderC_GetLongRangeMode(path.constData(), &probe);
+    if (probe != LongRangeUnanswered)
+        emit PostMsg::Instance()->SigLongRangeMode(probe != 0);
 }
 
 void DeviceDataCallback(const uint8_t *header, int headerLength, const uint8_t *payload, int payloadLength)

@@ -20,6 +20,9 @@ bool RebindAfterPairing(const QByteArray &receiverPath);
 void ReadChangedStatus();
 // Run by the online poll: requests the deferred re-read once its 3 s window is over.
 void ReadDeferredStatus();
+// Shows the long-range mode the receiver at path answers (SigLongRangeMode); nothing
+// when it does not answer. Emitted from the caller's thread, never the GUI thread's.
+void ShowReceiverLongRange(const QByteArray &path);
 
 // Device event types and report sub-types.
 namespace DeviceEvent

@@ -132,6 +132,9 @@ void Worker::Pass(bool asked)
             } else {
                 emit hub->SigFormReset();
             }
+            // The receiver keeps the long-range mode and answers while its mouse is
+            // away: the box must not keep what the device opened before had.
+            ShowReceiverLongRange(device.path.toLatin1());
         }
 
         attachedPath = device.path;

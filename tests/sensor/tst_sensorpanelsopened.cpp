@@ -1,0 +1,155 @@
+// The sensor and advanced pages' panels as the window opens one device after another
+// through the device list: what each panel shows must be what the device just opened
+// holds, never what the device opened before it held.
+#include "core/devicelink/DeviceInfoFile.h"
+#include "core/devicelink/Worker.h"
+#include "core/firmware/FirmwareImageSearch.h"
+#include "core/hub/Globals.h"
+#include "core/hub/PostMsg.h"
+#include "hidusb/HIDUsb.h"
+#include "hidusb/SimulationControl.h"
+#include "widgets/shell/DeviceTiles.h"
+#include "widgets/shell/DialogChange.h"
+#include "widgets/shell/DialogMain.h"
+#include "widgets/shell/mytoolButtonEnter.h"
+
+#include "ModalButler.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace
+{
+// The default scenario's receiver, its mouse of Drive1 online.
+const QByteArray Receiver("sim:receiver4:0");
+} // namespace
+
+class TestSensorPanelsOpened : public QObject
+{
+    Q_OBJECT
+
+    DialogMain *top = nullptr;
+    ModalButler *butler = nullptr;
+    // No firmware on offer: an opening never stops at the update question.
+    QTemporaryDir *bin = nullptr;
+
+    static QAbstractButton *tileOf(const QByteArray &path)
+    {
+        for (int i = 0; i < selectionDeviceList.size(); ++i)
+            if (selectionDeviceList.at(i).path == QString::fromLatin1(path))
+                return tileButtons.value(i);
+        return nullptr;
+    }
+
+    QAbstractButton *longRangeBox()
+    {
+        return top->findChild<QWidget *>("FrameLongMode")->findChild<QAbstractButton *>("checkBox");
+    }
+
+    // A click on the device's tile; returns once the opening's pass has ended and no
+    // dialog is left.
+    void open(const QByteArray &path)
+    {
+        QAbstractButton *tile = tileOf(path);
+        QVERIFY2(tile, "the device has no tile");
+        QTest::mouseClick(tile, Qt::LeftButton);
+        QTRY_VERIFY2(mainPageActive == 1, qPrintable(butler->seen.join(',')));
+        QTRY_COMPARE(currentDevice.path, QString::fromLatin1(path));
+        QTRY_VERIFY_WITH_TIMEOUT(workerThread->isFinished(), 20000);
+        QTRY_VERIFY(!QApplication::activeModalWidget());
+    }
+
+    void backToTheList(int tiles)
+    {
+        QTest::mouseClick(top->findChild<QAbstractButton *>("UpArrow"), Qt::LeftButton);
+        QTRY_COMPARE(mainPageActive, 0);
+        QTRY_COMPARE(tileButtons.size(), tiles);
+    }
+
+private slots:
+    void initTestCase() { butler = new ModalButler; }
+    void cleanupTestCase() { delete butler; }
+
+    void init()
+    {
+        QDir(SimulationControl::flashFolder()).removeRecursively();
+        ResetGlobals();
+        QDir(QFileInfo(DeviceInfoFile::CachePath(QStringLiteral("x.bin"))).path()).removeRecursively();
+        SimulationControl::reset();
+        SimulationControl::loadDefaultScenario();
+        bin = new QTemporaryDir;
+        FirmwareImageSearch::SetBinFolder(bin->path());
+        butler->clear();
+        butler->answerWaitNoticeOncePagesFilled();
+        butler->setAnswer("MouseOffLine",
+            [](QWidget *notice) { notice->findChild<QAbstractButton *>("CloseButton")->click(); });
+    }
+
+    void cleanup()
+    {
+        if (top) {
+            QTRY_VERIFY(workerThread->isFinished());
+            delete top;
+            top = nullptr;
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        FirmwareImageSearch::SetBinFolder(QString());
+        delete bin;
+        bin = nullptr;
+    }
+
+    void longRangeOfAReceiverWhoseMouseIsAway_data()
+    {
+        QTest::addColumn<QByteArray>("first");
+        // A mouse of Drive3 opened first: the pages fill from the model's cache it left.
+        QTest::newRow("same model, from its cache") << QByteArray("sim:receiver2:3");
+        // A mouse of Drive1 opened first: no cache of Drive3, the pages show the factory
+        // values.
+        QTest::newRow("other model, factory values") << Receiver;
+    }
+
+    // A receiver of a Drive3 mouse is opened while its mouse is away, after a receiver
+    // whose long range was on: the long-range box shows what this receiver holds.
+    void longRangeOfAReceiverWhoseMouseIsAway()
+    {
+        QFETCH(QByteArray, first);
+        SimulationControl::addMouse(QStringLiteral("away"), 3, false);
+        const QByteArray other
+            = SimulationControl::addDevice(SimulationControl::DeviceKind::Receiver, QStringLiteral("away"), 4, 3);
+        QVERIFY(SimulationControl::unplug(Receiver));
+        QVERIFY(SimulationControl::plug(first));
+        QVERIFY(UsbFinderC_SetLongRangeMode(first.constData(), true));
+        QVERIFY(UsbFinderC_SetLongRangeMode(other.constData(), false));
+
+        top = new DialogMain(nullptr);
+        top->show();
+        QVERIFY(QTest::qWaitForWindowExposed(top));
+        QTRY_COMPARE(tileButtons.size(), 2);
+        open(first);
+        if (QTest::currentTestFailed())
+            return;
+        QTRY_VERIFY(longRangeBox()->isChecked());
+
+        // The first receiver pulled out: with two of a model listed, a click on the one
+        // whose mouse is away would ask about pairing it instead.
+        backToTheList(2);
+        QVERIFY(SimulationControl::unplug(first));
+        QTRY_COMPARE(tileButtons.size(), 1);
+        open(other);
+        if (QTest::currentTestFailed())
+            return;
+        QTest::mouseClick(top->findChild<QAbstractButton *>("Advanced"), Qt::LeftButton);
+        QVERIFY(longRangeBox()->isVisible());
+        QCOMPARE(longRangeBox()->isChecked(), false);
+        uint8_t held = 0xEE;
+        QVERIFY(UsbFinderC_GetLongRangeMode(other.constData(), &held));
+        QCOMPARE(int(held), 0);
+    }
+};
+
+QTEST_MAIN(TestSensorPanelsOpened)
+#include "tst_sensorpanelsopened.moc"
