@@ -149,6 +149,43 @@ private slots:
         QVERIFY(UsbFinderC_GetLongRangeMode(other.constData(), &held));
         QCOMPARE(int(held), 0);
     }
+
+    // A mouse of a model without sensor options (Drive2: XIn1 2, a sensor with no
+    // ripple control or angle snapping), away and never cached, opened after a mouse of
+    // a model with them: its factory values show only the controls its model has.
+    void factoryValuesShowTheModelsControls()
+    {
+        const QByteArray other("sim:receiver1:2");
+        QVERIFY(SimulationControl::plug(other));
+        QVERIFY(SimulationControl::setOnline("mouse2", false));
+
+        top = new DialogMain(nullptr);
+        top->show();
+        QVERIFY(QTest::qWaitForWindowExposed(top));
+        QTRY_COMPARE(tileButtons.size(), 2);
+        open(Receiver);
+        if (QTest::currentTestFailed())
+            return;
+        QTest::mouseClick(top->findChild<QAbstractButton *>("SensorButton"), Qt::LeftButton);
+        const QStringList options { "ModelChoose", "frameLOD", "Performance", "PerformanceOpen", "frame",
+            "frame_4" };
+        auto shown = [this](const QString &name) {
+            QWidget *w = top->findChild<QWidget *>("Sensor")->findChild<QWidget *>(name);
+            return w && w->isVisible();
+        };
+        for (const QString &name : options)
+            QVERIFY2(shown(name), qPrintable(name + " hidden for a model that has it"));
+
+        backToTheList(2);
+        open(other);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(currentDevice.driveIndex, 1);
+        QTest::mouseClick(top->findChild<QAbstractButton *>("SensorButton"), Qt::LeftButton);
+        for (const QString &name : options)
+            QVERIFY2(!shown(name), qPrintable(name + " shown for a model without it"));
+        QVERIFY(shown("frame_3"));
+    }
 };
 
 QTEST_MAIN(TestSensorPanelsOpened)

@@ -277,15 +277,6 @@ void Sensor::fillFromImage(const FlashDataMap &img, PageFillSource source)
     dpi->BlockCountSignals(countBlocked);
     dpi->UpdateStageStyle(current);
 
-    const bool simple = ConfigTable::xIn1(drive) == 2;
-    for (QWidget *widget : { static_cast<QWidget *>(ui->TitleButton_4), static_cast<QWidget *>(ui->label_5),
-             static_cast<QWidget *>(ui->label_11), static_cast<QWidget *>(ui->ModelChoose),
-             static_cast<QWidget *>(ui->frameLOD), static_cast<QWidget *>(ui->Performance),
-             static_cast<QWidget *>(ui->PerformanceOpen), static_cast<QWidget *>(ui->frame),
-             static_cast<QWidget *>(ui->frame_4) })
-        widget->setVisible(!simple);
-    ui->frame_3->setVisible(true);
-
     // A list the slider cannot step through leaves the slider bounds as they were.
     dpiRanges = DpiRanges::fromList(ConfigTable::dpiRange(drive));
     if (dpiRanges.count() > 0) {
@@ -314,13 +305,26 @@ void Sensor::fillFromImage(const FlashDataMap &img, PageFillSource source)
     if (capability >= 0)
         ui->frameRate->SetRateCapability(capability);
 
+    ShowModelControls();
+
+    dpi->BlockSliderSignals(false);
+    emit PostMsg::Instance()->SigtVis(0);
+}
+
+void Sensor::ShowModelControls()
+{
+    const bool simple = ConfigTable::xIn1(currentDevice.driveIndex) == 2;
+    for (QWidget *widget : { static_cast<QWidget *>(ui->TitleButton_4), static_cast<QWidget *>(ui->label_5),
+             static_cast<QWidget *>(ui->label_11), static_cast<QWidget *>(ui->ModelChoose),
+             static_cast<QWidget *>(ui->frameLOD), static_cast<QWidget *>(ui->Performance),
+             static_cast<QWidget *>(ui->PerformanceOpen), static_cast<QWidget *>(ui->frame),
+             static_cast<QWidget *>(ui->frame_4) })
+        widget->setVisible(!simple);
+    // The sensor's features decide over the simple layout.
     ui->frameLOD->SetEnabled(sensorDescription.supports(SensorTable::LodCal, sensorId));
     ui->frame->setVisible(sensorDescription.supports(SensorTable::Ripple, sensorId));
     ui->frame_4->setVisible(sensorDescription.supports(SensorTable::FixLine, sensorId));
     ui->frame_3->setVisible(true);
-
-    dpi->BlockSliderSignals(false);
-    emit PostMsg::Instance()->SigtVis(0);
 }
 
 void Sensor::SlotUpDataSenSorUISensor(FlashDataMap DataMap)
@@ -390,6 +394,8 @@ void Sensor::SlotFormReset()
         ui->frameLOD->AddLOD07();
     else
         ui->frameLOD->RemoveLOD07();
+    // The controls of the model opened, not those of the one shown before.
+    ShowModelControls();
 
     const bool timeBlocked = ui->PerformanceOpen->blockSignals(true);
     ui->PerformanceOpen->setCurrentIndex(2);

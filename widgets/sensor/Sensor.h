@@ -61,6 +61,9 @@ private:
     // without a rate, which changes nothing.
     bool ShowReportRate(int code);
     bool SensorModeSelectable() const;
+    // Shows the controls the opened model has: its XIn1 layout, then its sensor's
+    // features.
+    void ShowModelControls();
     // Row 2 ("Corded") of the mode list, selected and locked while the mode is forced.
     void ForceSensorMode();
     // The mode the image holds, with row 2 hidden from the list.
