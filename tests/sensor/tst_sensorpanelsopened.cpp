@@ -2,6 +2,7 @@
 // through the device list: what each panel shows must be what the device just opened
 // holds, never what the device opened before it held.
 #include "core/devicelink/DeviceInfoFile.h"
+#include "core/devicelink/SettingsImage.h"
 #include "core/devicelink/Worker.h"
 #include "core/firmware/FirmwareImageSearch.h"
 #include "core/hub/Globals.h"
@@ -18,9 +19,11 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <tuple>
 
 namespace
 {
@@ -185,6 +188,65 @@ private slots:
         for (const QString &name : options)
             QVERIFY2(!shown(name), qPrintable(name + " shown for a model without it"));
         QVERIFY(shown("frame_3"));
+    }
+
+    // Openings in turn of three receivers of three models, each mouse online or away
+    // and each receiver's long range set anew before: after every opening the
+    // long-range box shows what that receiver holds, and the sensor page the switches
+    // its model has. Ends within a minute.
+    void openingsInTurnShowTheOpenedDevice()
+    {
+        struct Device {
+            QByteArray path;
+            QString mouse;
+            bool longRange; // the model offers the box
+            bool switches; // the sensor has ripple control and angle snapping
+        };
+        SimulationControl::addMouse(QStringLiteral("third"), 3, true);
+        const QList<Device> devices {
+            { Receiver, QStringLiteral("mouse1"), true, true },
+            { QByteArray("sim:receiver1:2"), QStringLiteral("mouse2"), false, false },
+            { SimulationControl::addDevice(SimulationControl::DeviceKind::Receiver, QStringLiteral("third"), 4, 3),
+                QStringLiteral("third"), true, true },
+        };
+        QVERIFY(SimulationControl::plug(devices[1].path));
+        QElapsedTimer clock;
+        clock.start();
+
+        top = new DialogMain(nullptr);
+        top->show();
+        QVERIFY(QTest::qWaitForWindowExposed(top));
+        QTRY_COMPARE(tileButtons.size(), 3);
+        // Turn by turn: which device, its mouse online, its receiver's long range.
+        const QList<std::tuple<int, bool, bool>> turns { { 0, true, true }, { 2, false, false },
+            { 1, false, true }, { 0, false, false }, { 2, true, true }, { 0, true, true }, { 2, false, false },
+            { 1, true, false }, { 2, false, true } };
+        for (const auto &turn : turns) {
+            const Device &device = devices[std::get<0>(turn)];
+            const bool online = std::get<1>(turn);
+            const bool longRange = std::get<2>(turn);
+            const QByteArray name = device.path + (online ? " online" : " away");
+            QVERIFY(SimulationControl::setOnline(device.mouse.toLatin1(), online));
+            QVERIFY(UsbFinderC_SetLongRangeMode(device.path.constData(), longRange));
+            butler->clear();
+            open(device.path);
+            if (QTest::currentTestFailed())
+                return;
+            // Online, the pages fill once the read arrives, which may be after the
+            // opening's wait notice has gone.
+            if (online)
+                QTRY_VERIFY2_WITH_TIMEOUT(SettingsImage::holdsOpenedDevice(), name.constData(), 20000);
+            QTest::mouseClick(top->findChild<QAbstractButton *>("Advanced"), Qt::LeftButton);
+            QTRY_VERIFY2(longRangeBox()->isVisible() == device.longRange, name.constData());
+            if (device.longRange)
+                QTRY_VERIFY2(longRangeBox()->isChecked() == longRange, name.constData());
+            QTest::mouseClick(top->findChild<QAbstractButton *>("SensorButton"), Qt::LeftButton);
+            QWidget *sensor = top->findChild<QWidget *>("Sensor");
+            QTRY_VERIFY2(sensor->findChild<QWidget *>("frame")->isVisible() == device.switches, name.constData());
+            QTRY_VERIFY2(sensor->findChild<QWidget *>("frame_4")->isVisible() == device.switches, name.constData());
+            backToTheList(3);
+        }
+        QVERIFY2(clock.elapsed() < 60000, "the openings took more than a minute");
     }
 };
 
