@@ -18,6 +18,7 @@
 #include "PanelMouse.h"
 #include "TextFit.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -281,6 +282,47 @@ private slots:
         QCOMPARE(kfps()->isChecked(), kfpsOn);
         QCOMPARE(PanelMouse::sends(), 0);
         QCOMPARE(hub->only({ "SigMouseOffLineo" }), QStringList());
+    }
+
+    // The sleep list opened on one image and answered after the next read (a profile
+    // switched on the mouse): the read closes the list, so the answer meant for the
+    // time shown before is not written over the new one.
+    void sleepListOpenAcrossARead_data()
+    {
+        QTest::addColumn<bool>("reset"); // the factory values come instead of a read
+        QTest::addColumn<int>("shown");
+        QTest::addColumn<int>("stored");
+        QTest::newRow("read") << false << 5 << 30;
+        QTest::newRow("factory values") << true << 2 << 6;
+    }
+
+    void sleepListOpenAcrossARead()
+    {
+        QFETCH(bool, reset);
+        QFETCH(int, shown);
+        QFETCH(int, stored);
+        deviceRead(image(0, 6, 0));
+        QComboBox *list = sleepList();
+        list->showPopup();
+        QAbstractItemView *view = list->view();
+        QTRY_VERIFY(view->isVisible());
+
+        if (reset) {
+            QVERIFY(emitFromDeviceThread([] { emit PostMsg::Instance()->SigFormReset(); }));
+        } else {
+            QVERIFY(mouse.prepare([](FlashDataMap &img) { img.sleepTime = 30; }));
+            deviceRead(mouse.stored());
+        }
+        if (view->isVisible()) {
+            const QPoint at = view->visualRect(view->model()->index(0, 0)).center();
+            QTest::mouseMove(view->viewport(), at);
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+        }
+
+        QTRY_VERIFY(!view->isVisible());
+        QCOMPARE(list->currentIndex(), shown);
+        QCOMPARE(PanelMouse::sends(), 0);
+        QCOMPARE(byteAt(mouse.stored(), 8), stored);
     }
 
     // Before any image the value label shows the form's "+30°" with the slider at 0.

@@ -215,6 +215,33 @@ private slots:
         QCOMPARE(butler->seen, QStringList());
     }
 
+    // The list opened on one image and answered after the key page showed the next (a
+    // profile switched on the mouse): that fill closes the list, so the answer meant for
+    // the time shown before is not written over the new one.
+    void listOpenAcrossAFill()
+    {
+        fillWith(StoredDebounce);
+        list->showPopup();
+        QAbstractItemView *view = list->view();
+        QTRY_VERIFY(view->isVisible());
+
+        flashDataMap.debounceMs = 9;
+        QVERIFY(SimulationControl::setStoredImage(MouseId, flashDataMap));
+        fillWith(9);
+        if (view->isVisible()) {
+            view->scrollTo(view->model()->index(3, 0));
+            const QPoint at = view->visualRect(view->model()->index(3, 0)).center();
+            QTest::mouseMove(view->viewport(), at);
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+        }
+
+        QTRY_VERIFY(!view->isVisible());
+        QCOMPARE(list->currentIndex(), 9);
+        QCOMPARE(storedDebounce(), 9);
+        QTest::qWait(50); // the butler polls every 10 ms
+        QCOMPARE(butler->seen, QStringList());
+    }
+
     void valueWithoutItem_data()
     {
         QTest::addColumn<int>("value");

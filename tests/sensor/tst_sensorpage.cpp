@@ -19,6 +19,7 @@
 #include "TextFit.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
@@ -474,6 +475,59 @@ private slots:
         QCOMPARE(mouse.stored().performanceTime, uint8_t(30));
         QVERIFY(chooseComboItem(time(), 0));
         QCOMPARE(mouse.stored().performanceTime, uint8_t(1));
+    }
+
+    void listOpenAcrossAFill_data()
+    {
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<int>("clicked"); // the item clicked once the new image shows
+        QTest::addColumn<bool>("reset"); // the factory values come instead of an image
+        QTest::addColumn<int>("shown"); // the item the new image or the factory values have
+        QTest::newRow("sensor mode") << "ModelChoose" << 0 << false << 1;
+        QTest::newRow("performance time") << "PerformanceOpen" << 5 << false << 3;
+        QTest::newRow("lift-off") << "LOD" << 0 << false << 1;
+        QTest::newRow("sensor mode, reset") << "ModelChoose" << 1 << true << 0;
+        QTest::newRow("performance time, reset") << "PerformanceOpen" << 5 << true << 2;
+        QTest::newRow("lift-off, reset") << "LOD" << 1 << true << 0;
+    }
+
+    // A list opened on one image and answered after the next one came (a profile
+    // switched on the mouse, another mouse read): the answer was meant for what was
+    // shown before, so the new image closes the list and nothing is written over it.
+    void listOpenAcrossAFill()
+    {
+        QFETCH(QString, list);
+        QFETCH(int, clicked);
+        QFETCH(bool, reset);
+        QFETCH(int, shown);
+        const FlashDataMap before = fill([](FlashDataMap &img) { img.performance = 1; });
+        QComboBox *box = find<QComboBox>(qPrintable(list));
+        box->showPopup();
+        QAbstractItemView *view = box->view();
+        QTRY_VERIFY(view->isVisible());
+
+        FlashDataMap now = before;
+        if (reset) {
+            page->SlotFormReset();
+        } else {
+            now = fill([](FlashDataMap &img) {
+                img.performance = 1;
+                img.sensorMode = 1;
+                img.performanceTime = 12;
+                img.liftOffDistance = 2;
+            });
+        }
+        if (view->isVisible()) {
+            view->scrollTo(view->model()->index(clicked, 0));
+            const QPoint at = view->visualRect(view->model()->index(clicked, 0)).center();
+            QTest::mouseMove(view->viewport(), at);
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+        }
+
+        QTRY_VERIFY(!view->isVisible());
+        QCOMPARE(box->currentIndex(), shown);
+        QCOMPARE(PanelMouse::sends(), 0);
+        COMPARE_STORED(now);
     }
 
     // The device's own stage change is shown, not written back, and leaves input as it was.

@@ -34,6 +34,8 @@ DebounceTime::~DebounceTime()
 
 void DebounceTime::SetDebounce(int ms)
 {
+    // A time still open in the list was meant for the image shown before.
+    ui->Debunce->hidePopup();
     // A byte outside the list would select nothing, and the slot would then write -1.
     if (ms < 0 || ms >= ItemCount)
         return;

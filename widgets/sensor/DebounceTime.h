@@ -18,8 +18,8 @@ public:
     explicit DebounceTime(QWidget *parent = nullptr);
     ~DebounceTime() override;
 
-    // Shows the time the device reports and announces its text to the home page. A
-    // value the list has no item for is ignored.
+    // Shows the time the device reports and announces its text to the home page; an
+    // open list closes unanswered. A value the list has no item for is ignored.
     void SetDebounce(int ms);
     // Item index reads index followed by unit.
     void SetItemText(int index, QString unit);

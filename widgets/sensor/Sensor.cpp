@@ -17,6 +17,7 @@
 #include "widgets/common/InfoIcon.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QDir>
 #include <QEvent>
 #include <QFile>
@@ -199,6 +200,7 @@ void Sensor::fillFromImage(const FlashDataMap &img, PageFillSource source)
     SensorDPI *dpi = ui->frameDpi;
     // A colour chosen after this would land on what the new image holds at that stage.
     dpi->DiscardColorDialog();
+    closeLists();
     dpi->ReleaseSlider();
     dpi->ClearCount();
     dpi->BlockSliderSignals(true);
@@ -311,6 +313,14 @@ void Sensor::fillFromImage(const FlashDataMap &img, PageFillSource source)
     emit PostMsg::Instance()->SigtVis(0);
 }
 
+void Sensor::closeLists()
+{
+    // A choice still open in a list was meant for what the page showed before: another
+    // profile or mouse now.
+    for (QComboBox *list : findChildren<QComboBox *>())
+        list->hidePopup();
+}
+
 void Sensor::ShowModelControls()
 {
     const bool simple = ConfigTable::xIn1(currentDevice.driveIndex) == 2;
@@ -342,6 +352,7 @@ void Sensor::SlotFormReset()
     sensorPageLoading = true;
     SensorDPI *dpi = ui->frameDpi;
     dpi->DiscardColorDialog();
+    closeLists();
     switch (currentModelId) {
     case 4:
     case 6:
