@@ -325,6 +325,21 @@ private slots:
         QCOMPARE(byteAt(mouse.stored(), 8), stored);
     }
 
+    // The 20K-fps switch pressed on one read and let go after the next: the read ends the
+    // press, so the switch does not turn over what the mouse now holds.
+    void kfpsPressHeldAcrossARead()
+    {
+        deviceRead(image(0, 6, 0));
+        QTest::mousePress(kfps(), Qt::LeftButton);
+        QVERIFY(mouse.prepare([](FlashDataMap &img) { img.kfps20 = 1; }));
+        deviceRead(mouse.stored());
+        QTest::mouseRelease(kfps(), Qt::LeftButton);
+
+        QVERIFY(kfps()->isChecked());
+        QCOMPARE(PanelMouse::sends(), 0);
+        QCOMPARE(byteAt(mouse.stored(), 4), 1);
+    }
+
     // Before any image the value label shows the form's "+30°" with the slider at 0.
     void beforeTheFirstImage()
     {

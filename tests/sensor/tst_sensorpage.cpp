@@ -530,6 +530,41 @@ private slots:
         COMPARE_STORED(now);
     }
 
+    void pressHeldAcrossAFill_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("offset"); // the byte the button writes
+        QTest::addColumn<int>("before");
+        QTest::addColumn<int>("after"); // the new image's byte
+        QTest::newRow("ripple control") << "RippeControl_2" << 10 << 0 << 1;
+        QTest::newRow("angle snapping") << "StraightLine_2" << 9 << 1 << 0;
+        QTest::newRow("motion sync") << "MotionSync_2" << 7 << 0 << 1;
+        QTest::newRow("performance") << "Performance" << 12 << 0 << 1;
+        QTest::newRow("report rate") << "Button125HZ" << 0 << 1 << 2;
+    }
+
+    // A switch pressed on one image and let go after the next one came: the click was
+    // meant for the state shown before (a switch would turn over what the new image
+    // holds), so the new image ends the press and nothing is written.
+    void pressHeldAcrossAFill()
+    {
+        QFETCH(QString, button);
+        QFETCH(int, offset);
+        QFETCH(int, before);
+        QFETCH(int, after);
+        fill([&](FlashDataMap &img) { img.bytes()[offset] = uint8_t(before); });
+        auto *pressed = find<QAbstractButton>(qPrintable(button));
+        const QPoint at = button == QLatin1String("Performance") ? QPoint(8, pressed->height() / 2)
+                                                                  : pressed->rect().center();
+        QTest::mousePress(pressed, Qt::LeftButton, {}, at);
+
+        const FlashDataMap now = fill([&](FlashDataMap &img) { img.bytes()[offset] = uint8_t(after); });
+        QTest::mouseRelease(pressed, Qt::LeftButton, {}, at);
+
+        QCOMPARE(PanelMouse::sends(), 0);
+        COMPARE_STORED(now);
+    }
+
     // The device's own stage change is shown, not written back, and leaves input as it was.
     void deviceStage()
     {

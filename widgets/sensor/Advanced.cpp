@@ -7,6 +7,7 @@
 #include "core/settings/LanguageTables.h"
 #include "widgets/common/HiddenTabBar.h"
 #include "widgets/common/InfoIcon.h"
+#include "widgets/common/InputUnderWay.h"
 #include "widgets/sensor/AdvancedSkin.h"
 #include "widgets/sensor/StopCloseTime.h"
 
@@ -114,8 +115,7 @@ void Advanced::fillFromImage(const FlashDataMap &image, PageFillSource source)
     // The sensor page, which fills after this one, marks the refresh the wait notice
     // watches; marking it here would announce the sensor page filled too early.
     const PageFill fill(sensorPageLoading, sensorPageRefreshed, PageFillSource::OtherCopy);
-    // A sleep time still open in its list was meant for the image shown before.
-    ui->frameClose->CloseList();
+    endInputUnderWay(this);
 
     // A refused angle write locks the slider until the device's angle arrives again.
     ui->FrameAngle->SetAngleEnabled(true);
@@ -186,7 +186,7 @@ void Advanced::ShowLongRangeForModel()
 
 void Advanced::SlotFormReset()
 {
-    ui->frameClose->CloseList();
+    endInputUnderWay(this);
     ui->frameClose->SetIndex(2);
     ShowLongRangeForModel();
     ui->FrameLongMode->hide();

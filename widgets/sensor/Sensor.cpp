@@ -15,9 +15,9 @@
 #include "core/settings/PictureFile.h"
 #include "widgets/common/ComboBoxSkin.h"
 #include "widgets/common/InfoIcon.h"
+#include "widgets/common/InputUnderWay.h"
 
 #include <QAbstractButton>
-#include <QComboBox>
 #include <QDir>
 #include <QEvent>
 #include <QFile>
@@ -200,7 +200,7 @@ void Sensor::fillFromImage(const FlashDataMap &img, PageFillSource source)
     SensorDPI *dpi = ui->frameDpi;
     // A colour chosen after this would land on what the new image holds at that stage.
     dpi->DiscardColorDialog();
-    closeLists();
+    endInputUnderWay(this);
     dpi->ReleaseSlider();
     dpi->ClearCount();
     dpi->BlockSliderSignals(true);
@@ -313,14 +313,6 @@ void Sensor::fillFromImage(const FlashDataMap &img, PageFillSource source)
     emit PostMsg::Instance()->SigtVis(0);
 }
 
-void Sensor::closeLists()
-{
-    // A choice still open in a list was meant for what the page showed before: another
-    // profile or mouse now.
-    for (QComboBox *list : findChildren<QComboBox *>())
-        list->hidePopup();
-}
-
 void Sensor::ShowModelControls()
 {
     const bool simple = ConfigTable::xIn1(currentDevice.driveIndex) == 2;
@@ -352,7 +344,7 @@ void Sensor::SlotFormReset()
     sensorPageLoading = true;
     SensorDPI *dpi = ui->frameDpi;
     dpi->DiscardColorDialog();
-    closeLists();
+    endInputUnderWay(this);
     switch (currentModelId) {
     case 4:
     case 6:

@@ -64,8 +64,6 @@ private:
     // Shows the controls the opened model has: its XIn1 layout, then its sensor's
     // features.
     void ShowModelControls();
-    // Closes every open list of the page, unanswered.
-    void closeLists();
     // Row 2 ("Corded") of the mode list, selected and locked while the mode is forced.
     void ForceSensorMode();
     // The mode the image holds, with row 2 hidden from the list.

@@ -45,11 +45,6 @@ void StopCloseTime::SetIndex(int index)
     sleepIndex = index;
 }
 
-void StopCloseTime::CloseList()
-{
-    ui->StopClose->hidePopup();
-}
-
 void StopCloseTime::SetItemText(int index, QString text)
 {
     ui->StopClose->setItemText(index, text);

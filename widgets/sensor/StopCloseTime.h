@@ -23,8 +23,6 @@ public:
     // list change nothing.
     void SetIndex(int index);
     void SetItemText(int index, QString text);
-    // Closes the list if it is open, unanswered.
-    void CloseList();
 
     // The item of a sleep-time code, -1 for a code the list does not offer.
     static int itemOfCode(int code);
