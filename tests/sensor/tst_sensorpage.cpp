@@ -555,7 +555,7 @@ private slots:
         fill([&](FlashDataMap &img) { img.bytes()[offset] = uint8_t(before); });
         auto *pressed = find<QAbstractButton>(qPrintable(button));
         const QPoint at = button == QLatin1String("Performance") ? QPoint(8, pressed->height() / 2)
-                                                                  : pressed->rect().center();
+                                                                 : pressed->rect().center();
         QTest::mousePress(pressed, Qt::LeftButton, {}, at);
 
         const FlashDataMap now = fill([&](FlashDataMap &img) { img.bytes()[offset] = uint8_t(after); });

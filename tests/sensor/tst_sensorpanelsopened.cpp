@@ -121,8 +121,8 @@ private slots:
     {
         QFETCH(QByteArray, first);
         SimulationControl::addMouse(QStringLiteral("away"), 3, false);
-        const QByteArray other
-            = SimulationControl::addDevice(SimulationControl::DeviceKind::Receiver, QStringLiteral("away"), 4, 3);
+        const QByteArray other = SimulationControl::addDevice(
+            SimulationControl::DeviceKind::Receiver, QStringLiteral("away"), 4, 3);
         QVERIFY(SimulationControl::unplug(Receiver));
         QVERIFY(SimulationControl::plug(first));
         QVERIFY(UsbFinderC_SetLongRangeMode(first.constData(), true));
@@ -206,7 +206,8 @@ private slots:
         const QList<Device> devices {
             { Receiver, QStringLiteral("mouse1"), true, true },
             { QByteArray("sim:receiver1:2"), QStringLiteral("mouse2"), false, false },
-            { SimulationControl::addDevice(SimulationControl::DeviceKind::Receiver, QStringLiteral("third"), 4, 3),
+            { SimulationControl::addDevice(
+                  SimulationControl::DeviceKind::Receiver, QStringLiteral("third"), 4, 3),
                 QStringLiteral("third"), true, true },
         };
         QVERIFY(SimulationControl::plug(devices[1].path));
@@ -219,8 +220,8 @@ private slots:
         QTRY_COMPARE(tileButtons.size(), 3);
         // Turn by turn: which device, its mouse online, its receiver's long range.
         const QList<std::tuple<int, bool, bool>> turns { { 0, true, true }, { 2, false, false },
-            { 1, false, true }, { 0, false, false }, { 2, true, true }, { 0, true, true }, { 2, false, false },
-            { 1, true, false }, { 2, false, true } };
+            { 1, false, true }, { 0, false, false }, { 2, true, true }, { 0, true, true },
+            { 2, false, false }, { 1, true, false }, { 2, false, true } };
         for (const auto &turn : turns) {
             const Device &device = devices[std::get<0>(turn)];
             const bool online = std::get<1>(turn);
@@ -242,8 +243,10 @@ private slots:
                 QTRY_VERIFY2(longRangeBox()->isChecked() == longRange, name.constData());
             QTest::mouseClick(top->findChild<QAbstractButton *>("SensorButton"), Qt::LeftButton);
             QWidget *sensor = top->findChild<QWidget *>("Sensor");
-            QTRY_VERIFY2(sensor->findChild<QWidget *>("frame")->isVisible() == device.switches, name.constData());
-            QTRY_VERIFY2(sensor->findChild<QWidget *>("frame_4")->isVisible() == device.switches, name.constData());
+            QTRY_VERIFY2(
+                sensor->findChild<QWidget *>("frame")->isVisible() == device.switches, name.constData());
+            QTRY_VERIFY2(
+                sensor->findChild<QWidget *>("frame_4")->isVisible() == device.switches, name.constData());
             backToTheList(3);
         }
         QVERIFY2(clock.elapsed() < 60000, "the openings took more than a minute");
