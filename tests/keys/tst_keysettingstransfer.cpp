@@ -89,6 +89,48 @@ private slots:
             QVERIFY(!QFile::exists(dir.filePath(given)));
     }
 
+    // The file dialog asked about the name as given: a file already there under the name
+    // with the ending added is replaced only when the user says so.
+    void exportEndingOverAnExistingFile_data()
+    {
+        QTest::addColumn<QString>("answer"); // the button of the question
+        QTest::addColumn<bool>("replaced");
+        QTest::newRow("replace") << "OK" << true;
+        QTest::newRow("keep") << "Cancel" << false;
+        QTest::newRow("closed") << "CloseButton" << false;
+    }
+    void exportEndingOverAnExistingFile()
+    {
+        QFETCH(QString, answer);
+        QFETCH(bool, replaced);
+        QTemporaryDir dir;
+        const QString kept = dir.filePath(QStringLiteral("settings.bin"));
+        {
+            QFile old(kept);
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write("the user's earlier file");
+        }
+        ModalButler butler;
+        QString asked;
+        butler.setAnswer(QStringLiteral("ContainReset"), [&](QWidget *question) {
+            asked = question->findChild<QLabel *>(QStringLiteral("label"))->text();
+            question->findChild<QAbstractButton *>(answer)->click();
+        });
+        answerNextFileDialog(dir.filePath(QStringLiteral("settings")));
+        page->findChild<QAbstractButton *>("OutputData")->click();
+        QCOMPARE(butler.seen, QStringList({ "ContainReset" }));
+        QCOMPARE(asked, languageText(LanguageTables::key, QStringLiteral("DialogExportReplace")));
+        QVERIFY(!asked.isEmpty());
+        QFile file(kept);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        if (replaced)
+            QCOMPARE(bytes.mid(36), bytesOf(flashDataMap));
+        else
+            QCOMPARE(bytes, QByteArray("the user's earlier file"));
+        QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("settings"))));
+    }
+
     // An import while the mouse is away, or a cancelled file dialog, starts nothing.
     void importNotStarted()
     {

@@ -9,6 +9,7 @@
 #include "hidusb/HIDUsb.h"
 #include "widgets/common/DialogPlacement.h"
 #include "widgets/common/MyConmboBox.h"
+#include "widgets/dialogs/ContainReset.h"
 #include "widgets/dialogs/SameMacro.h"
 #include "widgets/dialogs/UpDataParam.h"
 #include "widgets/platform/DialogSeam.h"
@@ -84,6 +85,15 @@ void KeySettingsTransfer::showNotice(const QString &text)
     runModal(&notice);
 }
 
+bool KeySettingsTransfer::confirmReplace()
+{
+    ContainReset question(nullptr);
+    question.SetText(languageText(LanguageTables::key, QStringLiteral("DialogExportReplace")));
+    placeDialogOver(&question, page);
+    runModal(&question);
+    return question.confirmed;
+}
+
 bool KeySettingsTransfer::ExportConfigFile(const QString &fileName, const FlashDataMap &image)
 {
     const QString sensor = ConfigTable::sensor(currentDevice.driveIndex);
@@ -112,9 +122,14 @@ void KeySettingsTransfer::exportSettings()
         page, QStringLiteral("FileSave"), QDir::homePath(), QStringLiteral("File(*.bin)"));
     if (fileName.isEmpty())
         return;
-    // The import lists only "*.bin": a name given without an ending gets that one.
-    if (QFileInfo(fileName).suffix().isEmpty())
+    // The import lists only "*.bin": a name given without an ending gets that one. The
+    // file dialog asked about the name as given, so a file already there under the
+    // longer name is replaced only once the user says so.
+    if (QFileInfo(fileName).suffix().isEmpty()) {
         fileName += QStringLiteral(".bin");
+        if (QFileInfo::exists(fileName) && !confirmReplace())
+            return;
+    }
     // The image of the last full read; the mouse need not be there.
     ExportConfigFile(fileName, SettingsImage::snapshot());
 }

@@ -34,6 +34,8 @@ private:
     // or could not be written.
     bool ExportConfigFile(const QString &fileName, const FlashDataMap &image);
     void showNotice(const QString &text);
+    // Asks whether an existing file may be replaced.
+    bool confirmReplace();
 
     QWidget *page;
     MyConmboBox *profiles;
