@@ -253,6 +253,14 @@ void setMouseProfileLocked(State &s, int profile, bool switchedByUs)
         s.otherProfile = true;
 }
 
+// The image is of another profile than the mouse's: its own is owed, and read at the
+// next check. The mouse's report of a switch is not waited for; it may be lost.
+void oweProfileReadLocked(State &s)
+{
+    if (s.otherProfile && s.reads.empty() && s.bound && !s.pairing && !s.released)
+        s.readOwed = true;
+}
+
 // Reads in flight and the image belong to the device bound before.
 void newBindingLocked(State &s)
 {
@@ -422,6 +430,7 @@ bool SettingsImage::switchProfile(int profile)
         return false;
     ++s.writes;
     setMouseProfileLocked(s, profile & 0xFF, true);
+    oweProfileReadLocked(s);
     return true;
 }
 
@@ -621,9 +630,7 @@ void SettingsImage::noteProfile(int profile)
     State &s = state();
     std::lock_guard<std::mutex> guard(s.lock);
     setMouseProfileLocked(s, profile, false);
-    // The image is of another profile: its own is owed, and read at the next check.
-    if (s.otherProfile && s.reads.empty() && s.bound && !s.pairing && !s.released)
-        s.readOwed = true;
+    oweProfileReadLocked(s);
 }
 
 bool SettingsImage::holdsOtherProfile()

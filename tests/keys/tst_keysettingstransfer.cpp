@@ -3,7 +3,21 @@
 // has no data.
 #include "DeviceRead.h"
 #include "KeyPageActionsFixture.h"
+#include "core/devicelink/DeviceEventDispatcher.h"
 #include "core/devicelink/OpenedDevice.h"
+
+namespace
+{
+// The mouse's reports of a profile and of a settings change never arrive; everything
+// else does.
+void profileReportsLost(const uint8_t *header, int headerLength, const uint8_t *payload, int payloadLength)
+{
+    const uint8_t type = headerLength > 1 ? header[1] : 0;
+    if (type == DeviceEvent::Profile || type == DeviceEvent::StatusChanged)
+        return;
+    DeviceDataCallback(header, headerLength, payload, payloadLength);
+}
+} // namespace
 
 class TestKeySettingsTransfer : public KeyPageActionsFixture
 {
@@ -251,6 +265,45 @@ private slots:
         }
         SimulationControl::setOnline(MouseId.toLatin1(), true);
         QCOMPARE(int(stored().debounceMs), active ? 20 + active : 4);
+    }
+
+    // The mouse took the profile chosen in the list, but its report of it is lost: the
+    // window still reads that profile, shows it, and a change lands on it alone.
+    void profileChoiceWithItsReportLost()
+    {
+        for (int profile = 3; profile >= 0; --profile) {
+            QVERIFY(UsbServer_SetCurrentConfig(uint8_t(profile)));
+            FlashDataMap image = stored();
+            image.debounceMs = uint8_t(profile + 1);
+            QVERIFY(SimulationControl::setStoredImage(MouseId.toLatin1(), image));
+        }
+        DeviceAllInfo opened;
+        opened.path = QString::fromLatin1(receiverPath);
+        OpenedDevice::select(opened);
+        QVERIFY(SettingsImage::bind(receiverPath, opened, profileReportsLost));
+        SettingsImage::requestFullRead();
+        auto *debounce = page->findChild<QComboBox *>("Debunce");
+        QTRY_COMPARE(int(SettingsImage::snapshot().debounceMs), 1);
+        QTRY_COMPARE(debounce->currentIndex(), 1);
+        QVERIFY(emitFromDeviceThread([] { emit PostMsg::Instance()->SigUpDataConfigUI(4, 0, true); }));
+
+        auto *list = page->findChild<QComboBox *>("ProjectChoose");
+        list->setCurrentIndex(2);
+        emit list->activated(2);
+        QCOMPARE(int(stored().debounceMs), 3);
+        // What the online poll asks now and then.
+        QTRY_VERIFY_WITH_TIMEOUT((SettingsImage::askAgainForLostReads(), SettingsImage::snapshot().debounceMs == 3), 5000);
+        QTRY_COMPARE(debounce->currentIndex(), 3);
+        QCOMPARE(list->currentIndex(), 2);
+
+        // A change on the page lands on profile 2 alone (9 ms: no warning for a short time).
+        debounce->setCurrentIndex(9);
+        QTRY_COMPARE(int(stored().debounceMs), 9);
+        for (int profile : { 0, 1, 3 }) {
+            FlashDataMap other;
+            QVERIFY(SimulationControl::storedProfileImage(MouseId.toLatin1(), profile, &other));
+            QCOMPARE(int(other.debounceMs), profile + 1);
+        }
     }
 
     // A mouse opened and not read yet, with no cache: a language switch leaves the rows
