@@ -129,7 +129,7 @@ void SimulatedBackend::read(char what)
         Mouse *m = answeringMouse(m_boundPath);
         if (!m)
             return; // nobody answers
-        if (m_failNextRead) {
+        if (m_failNextRead && what == 'A') {
             m_failNextRead = false;
             return;
         }

@@ -61,6 +61,8 @@ SIMULATION_API void injectEvent(const QByteArray &header, const QByteArray &payl
 // Header of an event as the library sends it: byte 1 type, byte 3 status, byte 4 sub-type.
 SIMULATION_API QByteArray eventHeader(int type, int subType = 0, int status = 0);
 SIMULATION_API void failNextSend();
+// The mouse never answers the next full read (UsbServer_ReadAllFlashData); it answers
+// every other question.
 SIMULATION_API void failNextRead();
 // The mouse answers reads this many milliseconds late from now on (0: at once), as a
 // slow device would; other events keep their order among themselves.

@@ -104,8 +104,9 @@ void onFullImage(const uint8_t *payload)
         resetKeyDefaultsPending = false;
     }
 
-    // The image just read goes back to the device after every full read.
-    SettingsImage::send();
+    // The image just read goes back to the device after every full read, once the
+    // mouse has named its profile again (asked above).
+    SettingsImage::sendOnceProfileNamed();
 
     keyDefaultList.clear();
     lightPageRefreshed = false;
@@ -320,6 +321,7 @@ void DeviceDataCallback(const uint8_t *header, int headerLength, const uint8_t *
             SettingsImage::noteProfile(payload[0]);
             emit hub->SigUpDataConfigUI(4, payload[0], true);
         } else {
+            SettingsImage::noteProfile(-1);
             emit hub->SigUpDataConfigUI(0, 0, false);
         }
         break;

@@ -56,6 +56,7 @@ struct State {
     bool readOwed = false; // a read went unanswered and was not asked again yet
     OwedAnswer stateAnswers[DeviceStateCount]; // by SettingsImage::DeviceState
     bool clearSent = false; // our clear command, until its report (event 9) arrives
+    bool sendBackOwed = false; // a full image to go back once the mouse names its profile
     quint64 clearBinding = 0;
 
     // Time the library thread spent in the device-event callback.
@@ -88,6 +89,8 @@ bool readListed(const State &s, quint64 id)
     return std::any_of(s.reads.begin(), s.reads.end(), [id](const ReadTicket &t) { return t.id == id; });
 }
 
+void askDeviceStateLocked(State &s, SettingsImage::DeviceState what);
+
 // Callers hold the lock. The library answers later, on its own thread. A library
 // that has let the device go answers nothing: an answer it was already handing over
 // as it let go must not ask again, or the read would be owed for ever.
@@ -95,6 +98,12 @@ quint64 askFullReadLocked(State &s)
 {
     if (s.released)
         return 0;
+    // A mouse whose profile is not known yet is asked for it first. Its answer comes
+    // ahead of the image, so the image is known as that profile's; a press of the
+    // profile button after the mouse answered the read is reported after the image,
+    // and then counts as a switch, not as the image's own profile.
+    if (s.mouseProfile < 0)
+        askDeviceStateLocked(s, SettingsImage::DeviceState::Profile);
     const qint64 now = Clock::nowMs();
     const ReadTicket ticket { s.nextTicket++, s.generation, now, busyNow(s, now) };
     // The reset's own read was lost: this one brings the cleared image instead.
@@ -269,6 +278,7 @@ void newBindingLocked(State &s)
     s.mouseProfile = -1;
     s.otherProfile = false;
     s.readOwed = false;
+    s.sendBackOwed = false;
     forgetDeviceStateLocked(s);
     if (s.resetArmed)
         disarmResetLocked(s);
@@ -320,6 +330,7 @@ void SettingsImage::release()
     s.released = true;
     s.reads.clear();
     s.readOwed = false;
+    s.sendBackOwed = false;
     forgetDeviceStateLocked(s);
     ++s.generation;
     if (s.resetArmed)
@@ -406,6 +417,13 @@ bool SettingsImage::send()
     State &s = state();
     std::lock_guard<std::mutex> guard(s.lock);
     return imageCurrent(s) && ProtocolDataUpdate(&flashDataMap);
+}
+
+void SettingsImage::sendOnceProfileNamed()
+{
+    State &s = state();
+    std::lock_guard<std::mutex> guard(s.lock);
+    s.sendBackOwed = true;
 }
 
 SettingsImage::SendResult SettingsImage::replaceAndSend(const FlashDataMap &image)
@@ -629,8 +647,16 @@ void SettingsImage::noteProfile(int profile)
 {
     State &s = state();
     std::lock_guard<std::mutex> guard(s.lock);
-    setMouseProfileLocked(s, profile, false);
-    oweProfileReadLocked(s);
+    if (profile >= 0) {
+        setMouseProfileLocked(s, profile, false);
+        oweProfileReadLocked(s);
+    }
+    if (!s.sendBackOwed)
+        return;
+    s.sendBackOwed = false;
+    // A switch reported first has made the image another profile's.
+    if (imageCurrent(s))
+        ProtocolDataUpdate(&flashDataMap);
 }
 
 bool SettingsImage::holdsOtherProfile()
@@ -688,5 +714,6 @@ void SettingsImage::reset()
     s.awaitingReset = false;
     s.clearSent = false;
     s.readOwed = false;
+    s.sendBackOwed = false;
     forgetDeviceStateLocked(s);
 }

@@ -66,6 +66,10 @@ public:
     static SendResult patchAndSend(const std::function<void(FlashDataMap &)> &change);
     // Sends the image as it stands to its own device; false when refused.
     static bool send();
+    // Sends a full image just taken back to the mouse once it has named its profile
+    // since (noteProfile): a press of its profile button while the image was on its
+    // way is reported after the image, and the image must not go to the new profile.
+    static void sendOnceProfileNamed();
     // Sends image whole to the opened device and, once the device took it, makes it
     // the image.
     static SendResult replaceAndSend(const FlashDataMap &image);
@@ -145,8 +149,9 @@ public:
     // is bound.
     static bool receiverPairedMouse(bool readIt);
 
-    // The bound mouse names its active profile (event 14). A profile other than the
-    // one the image was read from makes the image stale until the next full read.
+    // The bound mouse names its active profile (event 14; -1: it keeps no profiles). A
+    // profile other than the one the image was read from makes the image stale until
+    // the next full read; the same one lets a full image owed back go.
     static void noteProfile(int profile);
     static bool holdsOtherProfile();
     // The image is the opened device's, read since it was bound (of any profile): what

@@ -50,6 +50,17 @@ bool recordCleared(const void *record, size_t size)
     const auto *b = static_cast<const uint8_t *>(record);
     return std::all_of(b, b + size, [](uint8_t v) { return v == 0; });
 }
+
+// A mouse that keeps no profiles: it answers the profile question without one.
+void withoutProfiles(const uint8_t *header, int headerLength, const uint8_t *payload, int payloadLength)
+{
+    if (headerLength > 1 && header[1] == DeviceEvent::Profile) {
+        const uint8_t none[2] = { 0, 0 };
+        DeviceDataCallback(header, headerLength, none, 2);
+        return;
+    }
+    DeviceDataCallback(header, headerLength, payload, payloadLength);
+}
 } // namespace
 
 // Stands in for the pages: one slot per dispatcher signal, connected blocking where
@@ -190,6 +201,8 @@ class TestDeviceEvents : public QObject
     {
         return { "SigUpDataLightUIButton", "SigUpDataLightLight", "SigUpDataLightSensor", "SigForm" };
     }
+    // The profile of a mouse not named yet, asked ahead of its first full read.
+    static QStringList profileFirst() { return { "SigUpDataConfigUI(4,0,true)" }; }
     // The answers to the reads a full image asks for: DPI LED, battery, version, profile.
     static QStringList followUpSignals()
     {
@@ -401,7 +414,7 @@ private slots:
         const FlashDataMap onDevice = storablePatternImage();
         fullRead(onDevice);
 
-        QCOMPARE(pages->calls, receiverSignals + fullImageSignals() + followUpSignals());
+        QCOMPARE(pages->calls, profileFirst() + receiverSignals + fullImageSignals() + followUpSignals());
         QVERIFY(pages->allOnGuiThread);
         QCOMPARE(bytesOf(flashDataMap), bytesOf(onDevice));
         for (int i = 0; i < 3; ++i)
@@ -411,14 +424,28 @@ private slots:
         FlashDataMap sent;
         QVERIFY(SimulationControl::lastImageSent(&sent));
         QCOMPARE(bytesOf(sent), bytesOf(onDevice));
-        for (const char *read : { "UsbServer_ReadDPILed", "UsbServer_ReadBatteryLevel",
-                 "UsbServer_ReadVersion", "UsbServer_ReadConfig" })
+        for (const char *read : { "UsbServer_ReadDPILed", "UsbServer_ReadBatteryLevel", "UsbServer_ReadVersion" })
             QVERIFY2(SimulationControl::callCount(read) == 1, read);
+        QCOMPARE(SimulationControl::callCount("UsbServer_ReadConfig"), 2); // before the image and after
         QCOMPARE(SimulationControl::callCount("UsbFinderC_Get4KDongleRGBValue"), wired ? 0 : 1);
         QCOMPARE(deviceCacheNameRead, QStringLiteral("Device_CID17_MID01.bin"));
         QVERIFY(deviceDataReady);
         QVERIFY(!workerRunRequest);
         QVERIFY(!lightPageRefreshed && !sensorPageRefreshed && !keyPageRefreshed);
+    }
+
+    // The image read goes back once the mouse has named its profile; a mouse without
+    // profiles gets it back on its answer all the same.
+    void fullImageOfAMouseWithoutProfiles()
+    {
+        QVERIFY(UsbServerC_Start(receiverPath.constData(), receiverPath.constData(), withoutProfiles));
+        const FlashDataMap onDevice = storablePatternImage();
+        fullRead(onDevice);
+        QCOMPARE(pages->calls.count(QStringLiteral("SigUpDataConfigUI(0,0,false)")), 2);
+        QCOMPARE(SimulationControl::callCount("ProtocolDataUpdate"), 2);
+        FlashDataMap sent;
+        QVERIFY(SimulationControl::lastImageSent(&sent));
+        QCOMPARE(bytesOf(sent), bytesOf(onDevice));
     }
 
     void factoryReset_data()
@@ -460,7 +487,8 @@ private slots:
         settle();
 
         QCOMPARE(pages->calls,
-            resetSignals + QStringList { "SigIsUsb(false,true)" } + fullImageSignals() + followUpSignals());
+            resetSignals + profileFirst() + QStringList { "SigIsUsb(false,true)" } + fullImageSignals()
+                + followUpSignals());
         QCOMPARE(SimulationControl::callCount("UsbServer_SetBatteryOptimizeEnable"), 1);
         // The full read skips the receiver; only a default option reads the record it
         // goes into.

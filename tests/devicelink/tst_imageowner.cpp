@@ -25,6 +25,7 @@
 #include <atomic>
 #include <cstring>
 #include <functional>
+#include <utility>
 
 namespace
 {
@@ -227,6 +228,45 @@ private slots:
         QCOMPARE(flashDifference(), QString());
 
         SettingsImage::requestFullRead();
+        settle();
+        QCOMPARE(bytesOf(SettingsImage::snapshot()), bytesOf(held[0][1]));
+        QVERIFY(SetFlashDebounce(9));
+        settle();
+        held[0][1].debounceMs = 9;
+        QCOMPARE(flashDifference(), QString());
+    }
+
+    void profileButtonWhileAReadIsOnItsWay_data()
+    {
+        QTest::addColumn<bool>("firstRead");
+        QTest::newRow("first read of a binding") << true;
+        QTest::newRow("read again") << false;
+    }
+
+    // The mouse's own profile button pressed once the mouse has answered a full read: the
+    // image that arrives is of the profile before the press, and the report of the press
+    // comes after it. Neither the image's write-back nor a write carries it to the new
+    // profile; once the new profile's image arrived, a write lands on it alone.
+    void profileButtonWhileAReadIsOnItsWay()
+    {
+        QFETCH(bool, firstRead);
+        if (firstRead)
+            openAndRead(pathB);
+        holdLibrary();
+        if (firstRead) {
+            SelectDeviceAndStartWorker(recordOf(pathA));
+            runPass();
+        } else {
+            SettingsImage::requestFullRead();
+        }
+        QVERIFY(UsbServer_SetCurrentConfig(1)); // the button, as the mouse reports it
+        settle();
+        QCOMPARE(flashDifference(), QString());
+        QVERIFY(!SetFlashDebounce(9));
+        settle();
+        QCOMPARE(flashDifference(), QString());
+
+        SettingsImage::askAgainForLostReads(); // what the online poll does
         settle();
         QCOMPARE(bytesOf(SettingsImage::snapshot()), bytesOf(held[0][1]));
         QVERIFY(SetFlashDebounce(9));
@@ -706,9 +746,10 @@ private slots:
             QCOMPARE(shown, bytesOf(held[1][0]));
     }
 
-    // Writes with distinct values mixed with full reads, late answers, profile switches,
-    // device switches, unplugging, pairings and factory resets, some while a page's slot holds the
-    // library thread and some from inside that slot: every acknowledged write ends on
+    // Writes with distinct values mixed with full reads, late answers, profile switches
+    // (from the list and the mouse's button), device switches, unplugging, pairings and
+    // factory resets, some while a page's slot holds the library thread and some from
+    // inside that slot: every acknowledged write ends on
     // the mouse and profile it was made for, and no profile holds another's image.
     void nothingLostUnderLoad()
     {
@@ -756,8 +797,24 @@ private slots:
                 break;
             case 4: {
                 const int profile = int(random.bounded(4));
-                if (SettingsImage::switchProfile(profile))
+                if (random.bounded(2) == 0) {
+                    // The mouse's own button, at times with a read on its way. A write
+                    // before its report arrives would race the press itself: none then,
+                    // not even from a page's slot. The press comes while the library
+                    // thread is held, so it never falls between an answer and our
+                    // reply to it, as no test could time it.
+                    if (!hold)
+                        holdLibrary();
+                    if (random.bounded(2) == 0)
+                        SettingsImage::requestFullRead();
+                    const auto writeOnImage = std::exchange(pages->onImage, nullptr);
+                    if (UsbServer_SetCurrentConfig(uint8_t(profile)))
+                        active[opened] = profile;
+                    settle();
+                    pages->onImage = writeOnImage;
+                } else if (SettingsImage::switchProfile(profile)) {
                     active[opened] = profile;
+                }
                 write();
                 if (random.bounded(2) == 0)
                     SettingsImage::requestFullRead();
