@@ -135,6 +135,15 @@ bool takesPartialValue(SettingsImage::DeviceState what, bool valueHeld)
     return valueHeld;
 }
 
+// A part the mouse reported goes back in the whole image once the mouse has named its
+// profile since: a press of its profile button after the report is reported before
+// that answer, and the image must not go to the new profile.
+void sendBackOnceProfileNamed()
+{
+    SettingsImage::askDeviceState(SettingsImage::DeviceState::Profile);
+    SettingsImage::sendOnceProfileNamed();
+}
+
 void onReport(uint8_t subType, const uint8_t *payload, int payloadLength)
 {
     using State = SettingsImage::DeviceState;
@@ -152,7 +161,7 @@ void onReport(uint8_t subType, const uint8_t *payload, int payloadLength)
         if (SettingsImage::patchAnswer(State::ReportRate,
                 [&](FlashDataMap &image) { image.reportRate = payload[0]; })) {
             emit hub->SigUpDataReportRate(payload[0]);
-            SettingsImage::send();
+            sendBackOnceProfileNamed();
         }
         break;
     // A partial report changes only an image of the reporting mouse and its profile;
@@ -166,7 +175,7 @@ void onReport(uint8_t subType, const uint8_t *payload, int payloadLength)
         if (SettingsImage::patchAnswer(State::CurrentStage,
                 [&](FlashDataMap &image) { image.dpiStageCurrent = payload[0]; })) {
             emit hub->SigUpDataDPI(payload[0]);
-            SettingsImage::send();
+            sendBackOnceProfileNamed();
         }
         break;
     case DeviceEvent::DpiIndicator:

@@ -254,23 +254,25 @@ private slots:
         };
         const ByteChanges none;
         const QStringList nothing;
+        // The mouse names its profile, asked before a report's image goes back.
+        const QString named = QStringLiteral("SigUpDataConfigUI(4,0,true)");
 
         QTest::newRow("battery") << header(4) << bytes({ 55, 1, 0, 0 }) << none
                                  << QStringList { "SigBattery(true,55,true)" } << false;
         QTest::newRow("battery, short payload") << header(4) << bytes({ 55, 1 }) << none << nothing << false;
         QTest::newRow("report rate echo") << header(8, 0) << bytes({ 0x10 }) << ByteChanges { { 0, 0x10 } }
-                                          << QStringList { "SigUpDataReportRate(16)" } << true;
+                                          << QStringList { "SigUpDataReportRate(16)", named } << true;
         QTest::newRow("report rate, status 1")
             << header(8, 0, 1) << bytes({ 0x10 }) << none << nothing << false;
         QTest::newRow("report rate, 2 bytes")
             << header(8, 0) << bytes({ 0x10, 0 }) << none << nothing << false;
         QTest::newRow("four-byte header is sub-type 0")
             << header(8, 0).left(4) << bytes({ 0x20 }) << ByteChanges { { 0, 0x20 } }
-            << QStringList { "SigUpDataReportRate(32)" } << true;
+            << QStringList { "SigUpDataReportRate(32)", named } << true;
         QTest::newRow("one-byte header is type 0")
             << bytes({ 8 }) << bytes({ 0x10 }) << none << nothing << false;
         QTest::newRow("current stage") << header(8, 4) << bytes({ 3 }) << ByteChanges { { 2, 3 } }
-                                       << QStringList { "SigUpDataDPI(3)" } << true;
+                                       << QStringList { "SigUpDataDPI(3)", named } << true;
         QTest::newRow("DPI indicator") << header(8, 0x4C) << bytes({ 2, 60, 3, 1, 0, 0, 0, 0 })
                                        << ByteChanges { { 84, 2 }, { 85, 60 }, { 86, 3 }, { 87, 1 } }
                                        << QStringList { "SigUpDataDPILed" } << false;
@@ -301,7 +303,8 @@ private slots:
     }
 
     // Each event changes exactly the bytes it names and reaches the pages with exactly
-    // its signals; only the report-rate and stage reports send the image back.
+    // its signals; only the report-rate and stage reports send the image back, once the
+    // mouse has named its profile again.
     void partialEvents()
     {
         QFETCH(QByteArray, header);
@@ -611,10 +614,12 @@ private slots:
         QVERIFY(ProtocolDataUpdate(&flashDataMap));
         SimulationControl::injectEvent(SimulationControl::eventHeader(10), bytes({ 1, 1, 0, 1, 0, 1, 1 }));
         settle();
-        // Answers in the order asked: stage, report rate, battery, light bar, DPI LED.
+        // Answers in the order asked: stage, report rate, battery, light bar, DPI LED, then
+        // the profile asked after each of the first two.
         QCOMPARE(pages->calls,
             (QStringList { "SigUpDataDPI(1)", "SigUpDataReportRate(1)", "SigBattery(false,77,true)",
-                "SigUpDataLightLight", "SigUpDataDPILed" }));
+                "SigUpDataLightLight", "SigUpDataDPILed", "SigUpDataConfigUI(4,0,true)",
+                "SigUpDataConfigUI(4,0,true)" }));
         QVERIFY(!deviceStatusChanged);
     }
 

@@ -275,6 +275,29 @@ private slots:
         QCOMPARE(flashDifference(), QString());
     }
 
+    void profileButtonAfterAPartReport_data()
+    {
+        QTest::addColumn<int>("subType");
+        QTest::newRow("current stage") << int(DeviceEvent::CurrentStage);
+        QTest::newRow("report rate") << int(DeviceEvent::ReportRateOrImage);
+    }
+
+    // The mouse reports a part of its image (its DPI button, its report-rate key), then
+    // its profile button is pressed while a page's slot holds the library thread: the
+    // image with that part goes back to the profile it came from or nowhere, never onto
+    // the profile the press chose.
+    void profileButtonAfterAPartReport()
+    {
+        QFETCH(int, subType);
+        holdLibrary();
+        const char value = subType == DeviceEvent::CurrentStage ? '\x02' : '\x20';
+        SimulationControl::injectEvent(
+            SimulationControl::eventHeader(DeviceEvent::Report, subType), QByteArray(1, value));
+        QVERIFY(UsbServer_SetCurrentConfig(1));
+        settle();
+        QCOMPARE(firstDifference(stored("m1", 1), held[0][1]), QString());
+    }
+
     // A full read asked on profile 0 and answered after the switch to profile 1 is
     // dropped: no write at all, and profile 1 is not overwritten by profile 0.
     void readInFlightAcrossAProfileSwitch()
