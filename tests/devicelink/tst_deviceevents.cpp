@@ -361,10 +361,13 @@ private slots:
         flashDataMap = before;
         const int byte = value < 0 ? before.dpiStageCount : value;
         const bool stage = header == SimulationControl::eventHeader(8, 4);
-        // Asked, and the mouse's own answer lost: the odd report answers the question.
-        SimulationControl::failNextRead();
+        // Asked while the mouse was away, so its own answer never comes: the odd report
+        // answers the question.
+        QVERIFY(SimulationControl::setOnline("m1", false));
         SettingsImage::askDeviceState(
             stage ? SettingsImage::DeviceState::CurrentStage : SettingsImage::DeviceState::ReportRate);
+        settle();
+        QVERIFY(SimulationControl::setOnline("m1", true));
         QVERIFY(SettingsImage::awaitsAnswers());
 
         SimulationControl::injectEvent(header, QByteArray(1, char(byte)));
@@ -379,7 +382,9 @@ private slots:
         const int held = stage ? before.dpiStageCount - 1 : 0x20;
         SimulationControl::injectEvent(header, QByteArray(1, char(held)));
         settle();
-        QCOMPARE(pages->calls.size(), 1);
+        // Its signal, then the profile named before the image goes back.
+        QCOMPARE(pages->calls.size(), 2);
+        QCOMPARE(pages->calls.last(), profileFirst().first());
         QCOMPARE(SimulationControl::callCount("ProtocolDataUpdate"), 1);
         QVERIFY(ImageRanges::fits(flashDataMap));
     }
