@@ -56,18 +56,23 @@ void SimulatedBackend::queueEvent(const QByteArray &header, const QByteArray &pa
 {
     // A mouse sends its reports in the order it made them: what it reports after a
     // late answer arrives after that answer.
+    QByteArray origin;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
+        origin = m_boundPath;
         const auto now = std::chrono::steady_clock::now();
         m_lastEventDue = std::max(now + std::chrono::milliseconds(std::max(0, delayMs)), m_lastEventDue);
         delayMs = int(std::chrono::ceil<std::chrono::milliseconds>(m_lastEventDue - now).count());
     }
     LibraryThread::instance()->post(
-        [this, header, payload] {
+        [this, header, payload, origin] {
             DeviceEventCallback callback = nullptr;
             {
                 std::lock_guard<std::mutex> lock(m_mutex);
-                callback = m_eventCallback;
+                // A report of a device the library has let go of since (its handle
+                // closed, another device bound) never arrives.
+                if (origin.isEmpty() || origin == m_boundPath)
+                    callback = m_eventCallback;
             }
             if (!callback)
                 return;

@@ -134,6 +134,32 @@ private slots:
         QCOMPARE(int(uint8_t(events.at(1).payload.at(0))), 37);
     }
 
+    // A device answers through the handle the library holds for it: an answer on its way
+    // when the library lets the device go and binds another never arrives; bound again
+    // itself, the device's answer does.
+    void anAnswerOfADeviceLetGoNeverArrives_data()
+    {
+        QTest::addColumn<bool>("sameDevice");
+        QTest::newRow("another device bound") << false;
+        QTest::newRow("the same device bound again") << true;
+    }
+    void anAnswerOfADeviceLetGoNeverArrives()
+    {
+        QFETCH(bool, sameDevice);
+        SimulationControl::setAnswerDelay(200);
+        UsbServer_ReadBatteryLevel();
+        SimulationControl::setAnswerDelay(0);
+        UsbServer_Exit();
+        const QByteArray next = sameDevice ? Receiver : Wired;
+        QVERIFY(SimulationControl::plug(next));
+        QVERIFY(UsbServerC_Start(next.constData(), next.constData(), recordEvent));
+        // Its answer comes after the one on its way: once it is in, that one had its turn.
+        UsbServer_ReadBatteryLevel();
+        QTRY_VERIFY2_WITH_TIMEOUT(eventCount() > 0, "the bound device never answered", 5000);
+        QTRY_VERIFY2_WITH_TIMEOUT(SimulationControl::libraryIdle(), "the library stayed busy", 5000);
+        QCOMPARE(eventCount(), sameDevice ? 2 : 1);
+    }
+
     void eventsArriveOffTheGuiThread()
     {
         UsbServer_ReadAllFlashData();
