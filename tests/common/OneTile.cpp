@@ -2,12 +2,20 @@
 
 #include "ModalButler.h"
 
+#include "core/devicelink/DeviceInfoFile.h"
+#include "core/devicelink/Worker.h"
+#include "core/firmware/FirmwareImageSearch.h"
+#include "core/hub/Globals.h"
 #include "core/hub/PostMsg.h"
+#include "hidusb/SimulationControl.h"
 #include "widgets/shell/DialogChange.h"
 #include "widgets/shell/DialogMain.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTest>
 
 void startWithOneTile(DialogMain **top)
@@ -28,4 +36,42 @@ void clickTheOneTile(DialogMain *top, const ModalButler *butler)
     QTRY_VERIFY2_WITH_TIMEOUT(
         butler->seen.contains("UpDataParam"), "the tile click never opened the device", 20000);
     QTRY_VERIFY(!QApplication::activeModalWidget());
+}
+
+void backToTheList(DialogMain *top, int tiles)
+{
+    QTest::mouseClick(top->findChild<QAbstractButton *>("UpArrow"), Qt::LeftButton);
+    QTRY_COMPARE(mainPageActive, 0);
+    QTRY_COMPARE(tileButtons.size(), tiles);
+    QTRY_VERIFY2_WITH_TIMEOUT(SimulationControl::libraryIdle(), "the library stayed busy", 5000);
+    QCoreApplication::processEvents();
+}
+
+void startWindowTest(ModalButler *butler, QTemporaryDir **bin)
+{
+    QDir(SimulationControl::flashFolder()).removeRecursively();
+    // No image or model cache of an earlier test fills the pages of a mouse away.
+    ResetGlobals();
+    QDir(QFileInfo(DeviceInfoFile::CachePath(QStringLiteral("x.bin"))).path()).removeRecursively();
+    SimulationControl::reset();
+    SimulationControl::loadDefaultScenario();
+    *bin = new QTemporaryDir;
+    FirmwareImageSearch::SetBinFolder((*bin)->path());
+    butler->clear();
+    butler->answerWaitNoticeOncePagesFilled();
+    butler->setAnswer("MouseOffLine",
+        [](QWidget *notice) { notice->findChild<QAbstractButton *>("CloseButton")->click(); });
+}
+
+void endWindowTest(DialogMain **top, QTemporaryDir **bin)
+{
+    if (*top) {
+        QTRY_VERIFY(workerThread->isFinished());
+        delete *top;
+        *top = nullptr;
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    FirmwareImageSearch::SetBinFolder(QString());
+    delete *bin;
+    *bin = nullptr;
 }

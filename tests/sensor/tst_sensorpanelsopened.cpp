@@ -15,6 +15,7 @@
 #include "widgets/shell/mytoolButtonEnter.h"
 
 #include "ModalButler.h"
+#include "OneTile.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -66,44 +67,13 @@ class TestSensorPanelsOpened : public QObject
         QTRY_VERIFY(!QApplication::activeModalWidget());
     }
 
-    void backToTheList(int tiles)
-    {
-        QTest::mouseClick(top->findChild<QAbstractButton *>("UpArrow"), Qt::LeftButton);
-        QTRY_COMPARE(mainPageActive, 0);
-        QTRY_COMPARE(tileButtons.size(), tiles);
-    }
-
 private slots:
     void initTestCase() { butler = new ModalButler; }
     void cleanupTestCase() { delete butler; }
 
-    void init()
-    {
-        QDir(SimulationControl::flashFolder()).removeRecursively();
-        ResetGlobals();
-        QDir(QFileInfo(DeviceInfoFile::CachePath(QStringLiteral("x.bin"))).path()).removeRecursively();
-        SimulationControl::reset();
-        SimulationControl::loadDefaultScenario();
-        bin = new QTemporaryDir;
-        FirmwareImageSearch::SetBinFolder(bin->path());
-        butler->clear();
-        butler->answerWaitNoticeOncePagesFilled();
-        butler->setAnswer("MouseOffLine",
-            [](QWidget *notice) { notice->findChild<QAbstractButton *>("CloseButton")->click(); });
-    }
+    void init() { startWindowTest(butler, &bin); }
 
-    void cleanup()
-    {
-        if (top) {
-            QTRY_VERIFY(workerThread->isFinished());
-            delete top;
-            top = nullptr;
-        }
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        FirmwareImageSearch::SetBinFolder(QString());
-        delete bin;
-        bin = nullptr;
-    }
+    void cleanup() { endWindowTest(&top, &bin); }
 
     void longRangeOfAReceiverWhoseMouseIsAway_data()
     {
@@ -139,7 +109,7 @@ private slots:
 
         // The first receiver pulled out: with two of a model listed, a click on the one
         // whose mouse is away would ask about pairing it instead.
-        backToTheList(2);
+        backToTheList(top, 2);
         QVERIFY(SimulationControl::unplug(first));
         QTRY_COMPARE(tileButtons.size(), 1);
         open(other);
@@ -179,7 +149,7 @@ private slots:
         for (const QString &name : options)
             QVERIFY2(shown(name), qPrintable(name + " hidden for a model that has it"));
 
-        backToTheList(2);
+        backToTheList(top, 2);
         open(other);
         if (QTest::currentTestFailed())
             return;
@@ -247,7 +217,7 @@ private slots:
                 sensor->findChild<QWidget *>("frame")->isVisible() == device.switches, name.constData());
             QTRY_VERIFY2(
                 sensor->findChild<QWidget *>("frame_4")->isVisible() == device.switches, name.constData());
-            backToTheList(3);
+            backToTheList(top, 3);
         }
         QVERIFY2(clock.elapsed() < 60000, "the openings took more than a minute");
     }

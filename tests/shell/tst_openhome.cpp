@@ -108,34 +108,9 @@ private slots:
 
     void cleanupTestCase() { delete butler; }
 
-    void init()
-    {
-        QDir(SimulationControl::flashFolder()).removeRecursively();
-        // No image or model cache of an earlier test fills the pages of a mouse away.
-        ResetGlobals();
-        QDir(QFileInfo(DeviceInfoFile::CachePath(QStringLiteral("x.bin"))).path()).removeRecursively();
-        SimulationControl::reset();
-        SimulationControl::loadDefaultScenario();
-        bin = new QTemporaryDir;
-        FirmwareImageSearch::SetBinFolder(bin->path());
-        butler->clear();
-        butler->answerWaitNoticeOncePagesFilled();
-        butler->setAnswer("MouseOffLine",
-            [](QWidget *notice) { notice->findChild<QAbstractButton *>("CloseButton")->click(); });
-    }
+    void init() { startWindowTest(butler, &bin); }
 
-    void cleanup()
-    {
-        if (top) {
-            QTRY_VERIFY(workerThread->isFinished());
-            delete top;
-            top = nullptr;
-        }
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        FirmwareImageSearch::SetBinFolder(QString());
-        delete bin;
-        bin = nullptr;
-    }
+    void cleanup() { endWindowTest(&top, &bin); }
 
     void homePageShowsTheImage_data()
     {
@@ -728,13 +703,6 @@ private slots:
         QCOMPARE(currentDevice.path, QString::fromLatin1(path));
     }
 
-    void backToTheList(int tiles)
-    {
-        QTest::mouseClick(top->findChild<QAbstractButton *>("UpArrow"), Qt::LeftButton);
-        QTRY_COMPARE(mainPageActive, 0);
-        QTRY_COMPARE(tileButtons.size(), tiles);
-    }
-
     // The battery gauge of the configuration window's top bar.
     QLabel *gaugeLabel(const char *name) { return top->findChild<Dialog *>()->findChild<QLabel *>(QLatin1String(name)); }
     QString batteryText() { return gaugeLabel("label_2")->text(); }
@@ -776,7 +744,7 @@ private slots:
             QTRY_VERIFY(profiles()->isEnabled() && profiles()->count() == 4);
             QCOMPARE(text("ConfigValue"), QStringLiteral("Profile 1"));
             ownValues = homeValues();
-            backToTheList(2);
+            backToTheList(top, 2);
         }
 
         openTileOf(Receiver);
@@ -788,7 +756,7 @@ private slots:
         QVERIFY(chooseComboItem(profiles(), 2));
         QTRY_COMPARE(text("ConfigValue"), QStringLiteral("Profile 3"));
         QTRY_COMPARE(text("ReportValue"), QStringLiteral("2000Hz"));
-        backToTheList(2);
+        backToTheList(top, 2);
 
         QVERIFY(SimulationControl::setOnline("mouse3", false));
         openTileOf(other);
@@ -852,7 +820,7 @@ private slots:
                 QVERIFY2(batteryText().isEmpty() && !chargingShown(), qPrintable(log));
                 QVERIFY2(!profiles()->isEnabled() && profiles()->count() == 1, qPrintable(log));
             }
-            backToTheList(2);
+            backToTheList(top, 2);
         }
     }
 
@@ -892,7 +860,7 @@ private slots:
 
         openTileOf(Receiver);
         QTRY_COMPARE(homeValues().mid(1, 3), (QStringList { "2000Hz", "2mm", "12ms" }));
-        backToTheList(2);
+        backToTheList(top, 2);
         openTileOf(other);
         QTRY_VERIFY(SettingsImage::holdsOpenedDevice());
         QStringList expected { "800", "1000Hz", "1mm", "4ms", "Profile 1" };
