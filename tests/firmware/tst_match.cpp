@@ -14,6 +14,7 @@
 #include "hidusb/HIDUsb.h"
 #include "hidusb/SimulationControl.h"
 
+#include "GuiThreadSpy.h"
 #include "ImageFixtures.h"
 #include "ListedReceiver.h"
 
@@ -264,7 +265,8 @@ private slots:
         SimulationControl::addMouse("other", 2);
         const FlashDataMap theirs = stored("other");
         readOpenedMouse();
-        QSignalSpy page(PostMsg::Instance(), &PostMsg::SigChangeMainDialog);
+        // Emitted on the library thread for a pairing that ends later.
+        GuiThreadSpy page(PostMsg::Instance(), &PostMsg::SigChangeMainDialog);
         const int readsBefore = calls("UsbServer_ReadAllFlashData");
 
         if (dialogOpen) {
