@@ -153,6 +153,16 @@ class TestImageOwner : public QObject
         return QString();
     }
 
+    // Profile 1's image shown: a write lands on profile 1 alone.
+    void writeLandsOnProfileOne()
+    {
+        QCOMPARE(bytesOf(SettingsImage::snapshot()), bytesOf(held[0][1]));
+        QVERIFY(SetFlashDebounce(9));
+        settle();
+        held[0][1].debounceMs = 9;
+        QCOMPARE(flashDifference(), QString());
+    }
+
 private slots:
     void initTestCase()
     {
@@ -229,11 +239,7 @@ private slots:
 
         SettingsImage::requestFullRead();
         settle();
-        QCOMPARE(bytesOf(SettingsImage::snapshot()), bytesOf(held[0][1]));
-        QVERIFY(SetFlashDebounce(9));
-        settle();
-        held[0][1].debounceMs = 9;
-        QCOMPARE(flashDifference(), QString());
+        writeLandsOnProfileOne();
     }
 
     void profileButtonWhileAReadIsOnItsWay_data()
@@ -268,11 +274,7 @@ private slots:
 
         SettingsImage::askAgainForLostReads(); // what the online poll does
         settle();
-        QCOMPARE(bytesOf(SettingsImage::snapshot()), bytesOf(held[0][1]));
-        QVERIFY(SetFlashDebounce(9));
-        settle();
-        held[0][1].debounceMs = 9;
-        QCOMPARE(flashDifference(), QString());
+        writeLandsOnProfileOne();
     }
 
     void profileButtonAfterAPartReport_data()
