@@ -237,6 +237,12 @@ bool refusedForOwedReadLocked(State &s)
     return true;
 }
 
+// The image as it stands to its own device, when it is that mouse's for its profile.
+bool sendLocked(State &s)
+{
+    return imageCurrent(s) && ProtocolDataUpdate(&flashDataMap);
+}
+
 bool patchLocked(State &s, const std::function<void(FlashDataMap &)> &change)
 {
     if (!imageCurrent(s))
@@ -416,7 +422,9 @@ bool SettingsImage::send()
 {
     State &s = state();
     std::lock_guard<std::mutex> guard(s.lock);
-    return imageCurrent(s) && ProtocolDataUpdate(&flashDataMap);
+    // Not asked here: the factory reset sends just before its clear, and a read asked
+    // then could bring the settings the clear removes. The online check asks it.
+    return !s.readOwed && sendLocked(s);
 }
 
 void SettingsImage::sendOnceProfileNamed()
@@ -655,8 +663,7 @@ void SettingsImage::noteProfile(int profile)
         return;
     s.sendBackOwed = false;
     // A switch reported first has made the image another profile's.
-    if (imageCurrent(s))
-        ProtocolDataUpdate(&flashDataMap);
+    sendLocked(s);
 }
 
 bool SettingsImage::holdsOtherProfile()

@@ -64,7 +64,8 @@ public:
     // A user's write to the opened device: changes the image and sends it whole. A
     // refused or failed send puts every byte back.
     static SendResult patchAndSend(const std::function<void(FlashDataMap &)> &change);
-    // Sends the image as it stands to its own device; false when refused.
+    // Sends the image as it stands to its own device; false when refused, also while
+    // the mouse's read is owed (it may have changed out of our sight).
     static bool send();
     // Sends a full image just taken back to the mouse once it has named its profile
     // since (noteProfile): a press of its profile button while the image was on its

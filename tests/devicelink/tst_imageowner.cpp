@@ -710,8 +710,9 @@ private slots:
 
     // The mouse was out of reach and came back changed (another computer, its own
     // buttons). Until its owed read arrives, the image held from before is not its own:
-    // a write is refused and asks for the read at once, instead of putting the old
-    // image back over the change. Once read, a write keeps the change.
+    // it is not sent as it stands, and a write is refused and asks for the read at once,
+    // instead of putting the old image back over the change. Once read, a write keeps
+    // the change.
     void writeWhileTheReadIsOwed()
     {
         QFETCH(bool, pulledOut);
@@ -739,6 +740,8 @@ private slots:
         SimulationControl::resetCallCounts();
         SimulationControl::takeImagesTaken();
 
+        // The image as it stands, as a receiver light change sends it, stays here too.
+        SendFlashData();
         QVERIFY(!SetFlashDebounce(9));
         settle();
         QCOMPARE(SimulationControl::callCount("UsbServer_ReadAllFlashData"), 1);
