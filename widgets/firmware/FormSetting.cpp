@@ -411,11 +411,15 @@ bool FormSetting::ChechIsUpDate()
     return check.Run(ui->label_5->text(), ui->label_7->text());
 }
 
+bool FormSetting::RunResultShown() const
+{
+    return repairDialog && repairDialog->isVisible() && repairDialog->ShowsResult();
+}
+
 void FormSetting::SlotCheckUpdate()
 {
-    // The device that a run just flashed or broke comes back through hot-plug; the result
-    // stays on screen until the dialog is opened again.
-    if (!repairDialog || (repairDialog->isVisible() && repairDialog->ShowsResult()))
+    // The device that a run just flashed or broke comes back through hot-plug.
+    if (!repairDialog || RunResultShown())
         return;
     if (ChechIsUpDate())
         repairDialog->ShowReadyState();
@@ -423,8 +427,8 @@ void FormSetting::SlotCheckUpdate()
 
 void FormSetting::SlotUpdateFrame(bool IsVis)
 {
-    // A run's result on screen stays until the user closes it or opens the dialog again.
-    if (repairDialog && repairDialog->isVisible() && repairDialog->ShowsResult())
+    // The version report of the read after a run.
+    if (RunResultShown())
         return;
     if (!IsVis) {
         // The dialog shows the run until it ends.

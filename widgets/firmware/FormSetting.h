@@ -115,6 +115,9 @@ public slots:
     void SlotUpdateFrame(bool IsVis);
     void on_Receive_2_clicked();
     bool ChechIsUpDate();
+    // The repair dialog is on screen with a run's result, which stays until the user
+    // closes it or opens the dialog again.
+    bool RunResultShown() const;
     void SlotCheckUpdate();
 
     void on_comboBox_activated(int index);
