@@ -4,6 +4,7 @@
 #include "core/codecs/SettingCodes.h"
 #include "core/devicelink/DeviceInfoFile.h"
 #include "core/devicelink/DeviceRecords.h"
+#include "core/devicelink/ImageRanges.h"
 #include "core/devicelink/OpenedDevice.h"
 #include "core/devicelink/ReceiverRecord.h"
 #include "core/devicelink/SettingsImage.h"
@@ -13,6 +14,7 @@
 #include "core/settings/ConfigIni.h"
 #include "hidusb/HIDUsb.h"
 
+#include <cstddef>
 #include <cstring>
 
 namespace
@@ -24,6 +26,10 @@ const int StatusChangePayloadSize = 7;
 const int DpiIndicatorPayloadSize = 8;
 const int LightBarPayloadSize = 9;
 const int LongRangePayloadSize = 10;
+// Image bytes the library decodes from them: indicator effect, brightness, speed and on;
+// light mode, colour, speed, brightness and on.
+const std::size_t DpiIndicatorBytes = 4;
+const std::size_t LightBarBytes = 7;
 // Written into the long-range probe before asking; a reply leaves something else.
 const uint8_t LongRangeUnanswered = 0x73;
 const qint64 RereadThrottleMs = 3000;
@@ -135,6 +141,17 @@ bool takesPartialValue(SettingsImage::DeviceState what, bool valueHeld)
     return valueHeld;
 }
 
+// The bytes a report of the DPI indicator or the mouse light puts into the image hold
+// only values a mouse stores.
+bool partHeld(const uint8_t *payload, void (*decode)(const uint8_t *, uint8_t *), std::size_t offset,
+    std::size_t size)
+{
+    FlashDataMap reported;
+    std::memset(&reported, 0, sizeof(reported));
+    decode(payload, reported.bytes() + offset);
+    return ImageRanges::misfitWithin(reported, offset, size).isEmpty();
+}
+
 // A part the mouse reported goes back in the whole image once the mouse has named its
 // profile since: a press of its profile button after the report is reported before
 // that answer, and the image must not go to the new profile.
@@ -181,12 +198,18 @@ void onReport(uint8_t subType, const uint8_t *payload, int payloadLength)
     case DeviceEvent::DpiIndicator:
         if (payloadLength != DpiIndicatorPayloadSize)
             break;
+        if (!takesPartialValue(State::DpiIndicator,
+                partHeld(payload, BufferToDPILed, offsetof(FlashDataMap, dpiLedMode), DpiIndicatorBytes)))
+            break;
         if (SettingsImage::patchAnswer(State::DpiIndicator,
                 [&](FlashDataMap &image) { BufferToDPILed(payload, &image.dpiLedMode); }))
             emit hub->SigUpDataDPILed(SettingsImage::snapshot());
         break;
     case DeviceEvent::LightBar:
         if (payloadLength != LightBarPayloadSize)
+            break;
+        if (!takesPartialValue(
+                State::LightBar, partHeld(payload, BufferToLedBar, offsetof(FlashDataMap, lightMode), LightBarBytes)))
             break;
         if (SettingsImage::patchAnswer(State::LightBar,
                 [&](FlashDataMap &image) { BufferToLedBar(payload, &image.lightMode); }))

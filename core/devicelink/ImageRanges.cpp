@@ -114,6 +114,15 @@ bool stageRangeFits(const DpiStage &stage)
 }
 } // namespace
 
+QString ImageRanges::misfitWithin(const FlashDataMap &image, std::size_t first, std::size_t count)
+{
+    for (const HeaderField &field : headerFields()) {
+        if (field.offset >= first && field.offset < first + count && !holds(field, image))
+            return QString::fromLatin1(field.name);
+    }
+    return QString();
+}
+
 QString ImageRanges::misfit(const FlashDataMap &image)
 {
     for (const HeaderField &field : headerFields()) {

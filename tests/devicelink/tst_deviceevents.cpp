@@ -51,6 +51,21 @@ bool recordCleared(const void *record, size_t size)
     return std::all_of(b, b + size, [](uint8_t v) { return v == 0; });
 }
 
+// The storable pattern with a DPI indicator and a mouse light a mouse holds: the mouse's
+// reports of those parts are taken only then.
+FlashDataMap storableImageWithHeldLights()
+{
+    FlashDataMap image = storablePatternImage();
+    image.dpiLedMode = 2;
+    image.dpiLedSpeed = 4;
+    image.dpiLedOn = 1;
+    image.lightMode = 5;
+    image.lightSpeed = 3;
+    image.lightBrightness = 8;
+    image.lightOn = 1;
+    return image;
+}
+
 // A mouse that keeps no profiles: it answers the profile question without one.
 void withoutProfiles(const uint8_t *header, int headerLength, const uint8_t *payload, int payloadLength)
 {
@@ -333,44 +348,89 @@ private slots:
         }
     }
 
-    // A report of a stage the mouse has not, or of a rate no button shows, is not taken:
-    // the pages could not show it, the image would go back to the mouse with it, and the
-    // model's cache and an export of it would be refused when read again.
+    // A report of a value no mouse holds (a stage the mouse has not, a rate no button
+    // shows, an indicator effect, speed or on flag, or a light mode or level off the
+    // panels' ranges) is not taken: the pages could not show it, the image would go back
+    // to the mouse with it, and the model's cache and an export of it would be refused
+    // when read again.
     void reportsOfValuesNoMouseHolds_data()
     {
         QTest::addColumn<QByteArray>("header");
-        QTest::addColumn<int>("value"); // -1: the image's own stage count
+        QTest::addColumn<int>("state"); // the SettingsImage::DeviceState it answers
+        QTest::addColumn<QByteArray>("odd");
+        QTest::addColumn<QByteArray>("held");
+        QTest::addColumn<QString>("heldSignal");
+        QTest::addColumn<bool>("echoed"); // the image patched with a held value goes back
 
+        using State = SettingsImage::DeviceState;
         const QByteArray stage = SimulationControl::eventHeader(8, 4);
         const QByteArray rate = SimulationControl::eventHeader(8, 0);
-        QTest::newRow("stage at the count") << stage << -1;
-        QTest::newRow("stage 8 of at most 8") << stage << 8;
-        QTest::newRow("stage 255") << stage << 255;
-        QTest::newRow("rate code between two rates") << rate << 3;
-        QTest::newRow("rate code 0") << rate << 0;
-        QTest::newRow("rate code 255") << rate << 255;
+        const QByteArray indicator = SimulationControl::eventHeader(8, 0x4C);
+        const QByteArray bar = SimulationControl::eventHeader(8, 0xA0);
+        const FlashDataMap fitted = fittedPatternImage();
+        const int count = fitted.dpiStageCount;
+        const int otherStage = (fitted.dpiStageCurrent + 1) % count;
+        const QString stageSignal = QStringLiteral("SigUpDataDPI(%1)").arg(otherStage);
+        auto stageRow = [&](const char *name, int value) {
+            QTest::newRow(name) << stage << int(State::CurrentStage) << QByteArray(1, char(value))
+                                << QByteArray(1, char(otherStage)) << stageSignal << true;
+        };
+        stageRow("stage at the count", count);
+        stageRow("stage 8 of at most 8", 8);
+        stageRow("stage 255", 255);
+        auto rateRow = [&](const char *name, int value) {
+            QTest::newRow(name) << rate << int(State::ReportRate) << QByteArray(1, char(value))
+                                << QByteArray(1, '\x20') << QStringLiteral("SigUpDataReportRate(32)") << true;
+        };
+        rateRow("rate code between two rates", 3);
+        rateRow("rate code 0", 0);
+        rateRow("rate code 255", 255);
+        // Effect, brightness byte, speed, on flag, and four bytes the image does not keep.
+        const QByteArray heldIndicator = bytes({ 2, 180, 4, 1, 0, 0, 0, 0 });
+        auto indicatorRow = [&](const char *name, std::initializer_list<int> values) {
+            QTest::newRow(name) << indicator << int(State::DpiIndicator) << bytes(values) << heldIndicator
+                                << QStringLiteral("SigUpDataDPILed") << false;
+        };
+        indicatorRow("indicator effect 0", { 0, 180, 4, 1, 0, 0, 0, 0 });
+        indicatorRow("indicator effect 3", { 3, 180, 4, 1, 0, 0, 0, 0 });
+        indicatorRow("indicator speed 0", { 2, 180, 0, 1, 0, 0, 0, 0 });
+        indicatorRow("indicator speed 6", { 2, 180, 6, 1, 0, 0, 0, 0 });
+        indicatorRow("indicator on flag 2", { 2, 180, 4, 2, 0, 0, 0, 0 });
+        // Mode, red, green, blue, speed and brightness levels less one, on flag, and two
+        // bytes the image does not keep.
+        const QByteArray heldBar = bytes({ 6, 10, 20, 30, 9, 9, 1, 0, 0 });
+        auto barRow = [&](const char *name, std::initializer_list<int> values) {
+            QTest::newRow(name) << bar << int(State::LightBar) << bytes(values) << heldBar
+                                << QStringLiteral("SigUpDataLightLight") << false;
+        };
+        barRow("light mode 0", { 0, 10, 20, 30, 9, 9, 1, 0, 0 });
+        barRow("light mode 7", { 7, 10, 20, 30, 9, 9, 1, 0, 0 });
+        barRow("light speed 11", { 6, 10, 20, 30, 10, 9, 1, 0, 0 });
+        barRow("light brightness 11", { 6, 10, 20, 30, 9, 10, 1, 0, 0 });
+        barRow("light on flag 2", { 6, 10, 20, 30, 9, 9, 2, 0, 0 });
     }
 
     void reportsOfValuesNoMouseHolds()
     {
         QFETCH(QByteArray, header);
-        QFETCH(int, value);
+        QFETCH(int, state);
+        QFETCH(QByteArray, odd);
+        QFETCH(QByteArray, held);
+        QFETCH(QString, heldSignal);
+        QFETCH(bool, echoed);
 
         const FlashDataMap before = fittedPatternImage();
         QVERIFY(ImageRanges::fits(before));
         flashDataMap = before;
-        const int byte = value < 0 ? before.dpiStageCount : value;
-        const bool stage = header == SimulationControl::eventHeader(8, 4);
         // Asked while the mouse was away, so its own answer never comes: the odd report
         // answers the question.
         QVERIFY(SimulationControl::setOnline("m1", false));
-        SettingsImage::askDeviceState(
-            stage ? SettingsImage::DeviceState::CurrentStage : SettingsImage::DeviceState::ReportRate);
+        SettingsImage::askDeviceState(SettingsImage::DeviceState(state));
         settle();
         QVERIFY(SimulationControl::setOnline("m1", true));
         QVERIFY(SettingsImage::awaitsAnswers());
 
-        SimulationControl::injectEvent(header, QByteArray(1, char(byte)));
+        SimulationControl::injectEvent(header, odd);
         settle();
 
         QVERIFY(!SettingsImage::awaitsAnswers());
@@ -378,15 +438,17 @@ private slots:
         QCOMPARE(differences(before, flashDataMap), ByteChanges());
         QCOMPARE(SimulationControl::callCount("ProtocolDataUpdate"), 0);
 
-        // A report of a value the mouse can hold is still taken.
-        const int held = stage ? before.dpiStageCount - 1 : 0x20;
-        SimulationControl::injectEvent(header, QByteArray(1, char(held)));
+        // A report of values the mouse can hold is still taken: its signal, then, where
+        // the image goes back, the profile named before it does.
+        SimulationControl::injectEvent(header, held);
         settle();
-        // Its signal, then the profile named before the image goes back.
-        QCOMPARE(pages->calls.size(), 2);
-        QCOMPARE(pages->calls.last(), profileFirst().first());
-        QCOMPARE(SimulationControl::callCount("ProtocolDataUpdate"), 1);
+        QVERIFY(differences(before, flashDataMap) != ByteChanges());
         QVERIFY(ImageRanges::fits(flashDataMap));
+        QCOMPARE(pages->calls.value(0), heldSignal);
+        QCOMPARE(pages->calls.size(), echoed ? 2 : 1);
+        if (echoed)
+            QCOMPARE(pages->calls.last(), profileFirst().first());
+        QCOMPARE(SimulationControl::callCount("ProtocolDataUpdate"), echoed ? 1 : 0);
     }
 
     void fullImage_data()
@@ -419,7 +481,7 @@ private slots:
         if (longRange)
             QVERIFY(UsbFinderC_SetLongRangeMode(receiverPath.constData(), true));
         lightPageRefreshed = sensorPageRefreshed = keyPageRefreshed = true;
-        const FlashDataMap onDevice = storablePatternImage();
+        const FlashDataMap onDevice = storableImageWithHeldLights();
         fullRead(onDevice);
 
         QCOMPARE(pages->calls, profileFirst() + receiverSignals + fullImageSignals() + followUpSignals());
@@ -487,7 +549,7 @@ private slots:
         QFETCH(int, longRange);
 
         openDevice(receiverPath, false, driveIndex);
-        const FlashDataMap onDevice = storablePatternImage();
+        const FlashDataMap onDevice = storableImageWithHeldLights();
         QVERIFY(ProtocolDataUpdate(&onDevice));
         SimulationControl::resetCallCounts();
 
@@ -615,7 +677,7 @@ private slots:
     // The other flags ask the device for the changed values, in a fixed order.
     void statusChangeReads()
     {
-        flashDataMap = storablePatternImage();
+        flashDataMap = storableImageWithHeldLights();
         QVERIFY(ProtocolDataUpdate(&flashDataMap));
         SimulationControl::injectEvent(SimulationControl::eventHeader(10), bytes({ 1, 1, 0, 1, 0, 1, 1 }));
         settle();
