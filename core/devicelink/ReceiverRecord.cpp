@@ -26,6 +26,12 @@ DongleRGB ReceiverRecord::snapshot()
     return dongleRGB;
 }
 
+void ReceiverRecord::forget()
+{
+    std::lock_guard<std::mutex> guard(lock());
+    dongleRGB = {};
+}
+
 ReceiverRecord::OptionWrite ReceiverRecord::writeOption(
     const QByteArray &path, uint8_t option, DongleRGB &record)
 {

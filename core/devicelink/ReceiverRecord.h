@@ -17,6 +17,10 @@ public:
     // Runs exchange on dongleRGB under the lock and returns its answer.
     static bool exchange(const std::function<bool(DongleRGB &)> &exchange);
     static DongleRGB snapshot();
+    // Another device was opened: the record, kept from the receiver read before, is no
+    // receiver's until the opened one is read (a re-announcement would show another
+    // receiver's option as its own).
+    static void forget();
 
     enum class OptionWrite { Unread, Refused, Taken };
     // Sends the status-LED option in byte 0 of the record of the receiver at path, the

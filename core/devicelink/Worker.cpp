@@ -3,6 +3,7 @@
 #include "core/devicelink/DeviceEventDispatcher.h"
 #include "core/devicelink/DeviceInfoFile.h"
 #include "core/devicelink/OpenedDevice.h"
+#include "core/devicelink/ReceiverRecord.h"
 #include "core/devicelink/SettingsImage.h"
 #include "core/hub/Globals.h"
 #include "core/hub/PostMsg.h"
@@ -12,6 +13,17 @@
 #include <QTimer>
 #include <QtDebug>
 #include <utility>
+
+namespace
+{
+// Reads and a factory reset of the device opened before belong to it alone, and so does
+// the receiver record read from it.
+void forgetDeviceOpenedBefore()
+{
+    SettingsImage::forgetDevice();
+    ReceiverRecord::forget();
+}
+} // namespace
 
 Worker::Worker(QObject * /*parent*/)
     : QThread(nullptr)
@@ -54,9 +66,8 @@ void Worker::Stop()
 
 void Worker::SlotSelectMouseInfo(DeviceAllInfo SelectInfo)
 {
-    // Reads and a factory reset of the device opened before belong to it alone.
     if (SelectInfo.path != currentDevice.path)
-        SettingsImage::forgetDevice();
+        forgetDeviceOpenedBefore();
     OpenedDevice::select(SelectInfo);
     OpenedDevice::setCacheName(DeviceInfoFile::CacheName(SelectInfo));
 }
@@ -211,9 +222,8 @@ void SelectDeviceAndStartWorker(DeviceAllInfo record)
 {
     const QByteArray path = record.path.toUtf8();
     if (UsbFinderC_GetDeviceOnLine(path.constData())) {
-        // Reads and a factory reset of the device opened before belong to it alone.
         if (record.path != currentDevice.path)
-            SettingsImage::forgetDevice();
+            forgetDeviceOpenedBefore();
         OpenedDevice::select(record);
         OpenedDevice::setLibraryPath(path);
     }

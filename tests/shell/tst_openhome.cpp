@@ -779,6 +779,65 @@ private slots:
         QVERIFY(!chargingShown());
     }
 
+    // The status-LED option a receiver reports (event 21) while its mouse sleeps: the panel
+    // shows the option this receiver holds, never the one of the receiver opened before,
+    // which the shared record still holds until this mouse's first read.
+    void statusLedReportOfAReceiverWhoseMouseSleeps_data()
+    {
+        QTest::addColumn<bool>("cached"); // the model's cache fills the pages, else the factory values
+        QTest::newRow("from the cache") << true;
+    }
+
+    void statusLedReportOfAReceiverWhoseMouseSleeps()
+    {
+        QFETCH(bool, cached);
+        // Two models with a status LED; the receivers hold options that are not their
+        // models' defaults (2 and 1).
+        const QByteArray other("sim:receiver2:3");
+        QVERIFY(SimulationControl::plug(other));
+        for (const auto &receiver : { qMakePair(Receiver, 3), qMakePair(other, 2) }) {
+            DongleRGB record {};
+            QVERIFY(UsbFinderC_Get4KDongleRGBValue(receiver.first.constData(), &record));
+            record.bytes[0] = uint8_t(receiver.second);
+            QVERIFY(UsbFinderC_Set4KDongleRGB(receiver.first.constData(), &record));
+        }
+        top = new DialogMain(nullptr);
+        top->show();
+        QVERIFY(QTest::qWaitForWindowExposed(top));
+        QTRY_COMPARE(tileButtons.size(), 2);
+        // Built with the configuration window, after the first paint.
+        auto checkedOption = [this] {
+            const QWidget *panel = top->findChild<QWidget *>("FrameOneLed");
+            const char *names[3] = { "ReUntil", "ReUntil_2", "ReUntil_3" };
+            for (int i = 0; i < 3; ++i)
+                if (panel->findChild<QAbstractButton *>(QLatin1String(names[i]))->isChecked())
+                    return i + 1;
+            return 0;
+        };
+
+        if (cached) {
+            openTileOf(other);
+            QTRY_COMPARE(checkedOption(), 2);
+            backToTheList(top, 2);
+        }
+        openTileOf(Receiver);
+        QTRY_COMPARE(int(ReceiverRecord::snapshot().bytes[0]), 3);
+        QTRY_COMPARE(checkedOption(), 3);
+        backToTheList(top, 2);
+
+        QVERIFY(SimulationControl::setOnline("mouse3", false));
+        openTileOf(other);
+        QCOMPARE(checkedOption(), 2);
+
+        SimulationControl::injectEvent(SimulationControl::eventHeader(21), QByteArray());
+        QTRY_VERIFY(SimulationControl::libraryIdle());
+        QCoreApplication::processEvents();
+        QCOMPARE(checkedOption(), 2);
+        DongleRGB held {};
+        QVERIFY(UsbFinderC_Get4KDongleRGBValue(other.constData(), &held));
+        QCOMPARE(int(held.bytes[0]), 2);
+    }
+
     // Openings of two receivers in a row, their mice awake or asleep in turn, their
     // levels changing in between: every opening shows the opened mouse's own level,
     // charging mark and profile, or none while it sleeps, never the other one's.
