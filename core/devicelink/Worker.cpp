@@ -134,7 +134,11 @@ void Worker::Pass(bool asked)
         } else {
             deviceOffline = true;
             FlashDataMap cached;
-            if (ReadDeviceInfoFile(OpenedDevice::cacheName(), &cached)) {
+            if (SettingsImage::holdsReadOfOpenedDevice() && !SettingsImage::released()) {
+                // A re-read that finds the mouse gone again: the pages keep what was read
+                // from it, newer than the model's cache or the factory values. The read is
+                // owed below and asked once the mouse answers.
+            } else if (ReadDeviceInfoFile(OpenedDevice::cacheName(), &cached)) {
                 // Blocking connections: each page has filled itself before the next copy goes out.
                 emit hub->SigUpDataLightUIButton(cached);
                 emit hub->SigUpDataLightLight(cached);

@@ -387,6 +387,57 @@ private slots:
         QCOMPARE(SimulationControl::callCount("UsbServer_ReadAllFlashData"), 1);
     }
 
+    // A re-read pass (the mouse reported a change of its settings, or answered the poll
+    // after the offline notice) that finds the mouse gone again: the pages keep the
+    // settings read from it, in place of the model's older cache or the factory values,
+    // and the mouse is read once it answers.
+    void rereadPassOfAMouseGoneAgain_data()
+    {
+        QTest::addColumn<bool>("cached");
+        QTest::addColumn<bool>("changeReported");
+        QTest::newRow("cache, change reported") << true << true;
+        QTest::newRow("cache, notice") << true << false;
+        QTest::newRow("no cache, change reported") << false << true;
+        QTest::newRow("no cache, notice") << false << false;
+    }
+
+    void rereadPassOfAMouseGoneAgain()
+    {
+        QFETCH(bool, cached);
+        QFETCH(bool, changeReported);
+        const QByteArray path = openOnlineReceiver();
+        if (cached)
+            WriteDeviceInfoFile(deviceCacheName, fittedPatternImage(1, 13));
+        runPass();
+        settle();
+        FlashDataMap stored;
+        QVERIFY(SimulationControl::storedImage(path, &stored));
+        QCOMPARE(bytesOf(SettingsImage::snapshot()), bytesOf(stored));
+        QCOMPARE(probe->entries().size(), 8);
+        probe->log.clear();
+        probe->images.clear();
+
+        // Asked for the re-read, then gone before its pass looks.
+        if (changeReported)
+            deviceStatusChanged = true;
+        else
+            attachedOnline = false; // as the poll leaves it when the mouse answered the notice
+        rereadWhenOnline = true;
+        QVERIFY(SimulationControl::setOnline(path, false));
+        worker->SlotCheckOnline();
+        settle();
+        QCOMPARE(probe->entries(), QStringList());
+        QVERIFY(deviceOffline);
+        QCOMPARE(bytesOf(SettingsImage::snapshot()), bytesOf(stored));
+
+        // Back, it is read and its own settings reach the pages.
+        QVERIFY(SimulationControl::setOnline(path, true));
+        worker->SlotCheckOnline();
+        settle();
+        QTRY_VERIFY(probe->entries().contains("slot light"));
+        QCOMPARE(probe->images.last(), bytesOf(stored));
+    }
+
     // A start while a pass runs: the pass under way looked at the device opened before,
     // so a pass of its own must follow for the device opened meanwhile.
     void startDuringAPassIsNotLost()
