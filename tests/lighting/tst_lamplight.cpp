@@ -371,11 +371,16 @@ private slots:
         QTest::addColumn<int>("drive");
         QTest::addColumn<int>("model");
         QTest::addColumn<bool>("shown");
+        QTest::addColumn<int>("receiverOption"); // what the receiver holds; 0: none
         QTest::addColumn<int>("checked");
-        QTest::newRow("model 4, default 2") << int(Drive1) << 4 << true << 1;
-        QTest::newRow("model 5, default 1") << int(Drive3) << 5 << true << 0;
-        QTest::newRow("model 5, no default") << int(Drive2) << 5 << true << 1;
-        QTest::newRow("model 6") << int(Drive1) << 6 << false << -1;
+        // The receiver answers while its mouse is away: its option is shown, else the
+        // model's default (option 2 where it has none).
+        QTest::newRow("model 4, default 2") << int(Drive1) << 4 << true << 0 << 1;
+        QTest::newRow("model 4, receiver 3") << int(Drive1) << 4 << true << 3 << 2;
+        QTest::newRow("model 5, default 1") << int(Drive3) << 5 << true << 0 << 0;
+        QTest::newRow("model 5, receiver 2") << int(Drive3) << 5 << true << 2 << 1;
+        QTest::newRow("model 5, no default") << int(Drive2) << 5 << true << 0 << 1;
+        QTest::newRow("model 6") << int(Drive1) << 6 << false << 0 << -1;
     }
 
     void reset()
@@ -383,6 +388,7 @@ private slots:
         QFETCH(int, drive);
         QFETCH(int, model);
         QFETCH(bool, shown);
+        QFETCH(int, receiverOption);
         QFETCH(int, checked);
         deviceRead(startImage());
         const QByteArray barBefore = bytesOf(dongleLightBar);
@@ -390,8 +396,8 @@ private slots:
         const int red = value("RSpinBox");
         const int barRed = value("RSpinBox_2");
         openModel(Drive(drive), model);
-        if (!shown)
-            setReceiverStatusOption(path, 0); // so the fill above left no box checked
+        // For model 6, also so the fill above left no box checked.
+        setReceiverStatusOption(path, receiverOption);
         SimulationControl::resetCallCounts();
 
         QVERIFY(emitFromDeviceThread([] { emit PostMsg::Instance()->SigFormReset(); }));

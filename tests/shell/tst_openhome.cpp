@@ -779,13 +779,15 @@ private slots:
         QVERIFY(!chargingShown());
     }
 
-    // The status-LED option a receiver reports (event 21) while its mouse sleeps: the panel
-    // shows the option this receiver holds, never the one of the receiver opened before,
-    // which the shared record still holds until this mouse's first read.
+    // A receiver whose mouse sleeps, and its status-LED report (event 21): the panel shows
+    // the option this receiver holds, whether the pages are filled from the model's cache
+    // or with the factory values, and never the one of the receiver opened before, which
+    // the shared record still holds until this mouse's first read.
     void statusLedReportOfAReceiverWhoseMouseSleeps_data()
     {
         QTest::addColumn<bool>("cached"); // the model's cache fills the pages, else the factory values
         QTest::newRow("from the cache") << true;
+        QTest::newRow("factory values") << false;
     }
 
     void statusLedReportOfAReceiverWhoseMouseSleeps()

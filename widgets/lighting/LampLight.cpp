@@ -183,16 +183,21 @@ void LampLight::fillFromImage(const FlashDataMap &image, PageFillSource source)
     lastLightMode = lightMode;
     mouse->SetMovingOffLight(image.movingOffLight != 0);
 
-    // The status LED shows what this receiver holds, read now (the shared record may
-    // still be another device's); a receiver that does not say shows the model's default.
     showStatusLedByModel();
+    showReceiverStatusLed(defaultStatusLedIndex());
+}
+
+// The status LED shows what the opened receiver holds, read now (the shared record may
+// still be another device's); a receiver that does not say shows the fallback.
+void LampLight::showReceiverStatusLed(int fallbackIndex)
+{
     DongleRGB receiver {};
-    const bool answered = UsbFinderC_Get4KDongleRGBValue(path, &receiver);
+    const bool answered = UsbFinderC_Get4KDongleRGBValue(devicePath.constData(), &receiver);
     const int option = receiver.bytes[0];
     if (answered && option >= 1 && option <= 3)
         ui->FrameOneLed->SetOptionSilent(option - 1);
     else
-        ui->FrameOneLed->SetOptionSilent(defaultStatusLedIndex());
+        ui->FrameOneLed->SetOptionSilent(fallbackIndex);
 }
 
 void LampLight::SlotUpDataLightUILight(FlashDataMap DataMap)
@@ -233,9 +238,10 @@ void LampLight::SlotFormResetLight()
     mouse->SetSpeedSpin(8);
     mouse->SetMovingOffLight(false);
     showStatusLedByModel();
+    // The receiver answers while its mouse is away: its option is no factory value.
     if (modelHasStatusLed()) {
         const int index = defaultStatusLedIndex();
-        ui->FrameOneLed->SetOptionSilent(index >= 0 ? index : 1);
+        showReceiverStatusLed(index >= 0 ? index : 1);
     }
     ui->frameEffect->SetMode(0);
     ui->frameEffect->SetSpeed(3);

@@ -54,6 +54,7 @@ private:
     // Shows the status-LED panel for models 4 and 5 and hides it for the others.
     void showStatusLedByModel();
     void hideStatusLedWhereNone();
+    void showReceiverStatusLed(int fallbackIndex);
     Ui::LampLight *ui;
     QString picturePath;
     QButtonGroup *buttonGroup;
