@@ -12,6 +12,8 @@
 #include "hidusb/HIDUsb.h"
 #include "hidusb/SimulationControl.h"
 
+#include <QElapsedTimer>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
@@ -449,6 +451,60 @@ private slots:
         if (echoed)
             QCOMPARE(pages->calls.last(), profileFirst().first());
         QCOMPARE(SimulationControl::callCount("ProtocolDataUpdate"), echoed ? 1 : 0);
+    }
+
+    // The mouse's reports of its parts in a random mix, of values it may hold or not, each
+    // sent back where it goes back: the image and every image the mouse took hold only
+    // values a mouse stores in those parts, and held values are still taken.
+    void mixedReportsKeepThePartsStorable()
+    {
+        FlashDataMap start = storableImageWithHeldLights();
+        QVERIFY(ProtocolDataUpdate(&start));
+        flashDataMap = start;
+        SimulationControl::takeImagesTaken();
+        auto partsHeld = [](const FlashDataMap &image) {
+            return ImageRanges::misfitWithin(image, 0, 2).isEmpty() && image.dpiStageCurrent < image.dpiStageCount
+                && ImageRanges::misfitWithin(image, offsetof(FlashDataMap, dpiLedMode), 11).isEmpty();
+        };
+        QVERIFY(partsHeld(start));
+
+        QRandomGenerator random(20261214);
+        // A byte that is at times one of the values the field may hold, at times any.
+        auto byteNear = [&](int low, int high) {
+            return random.bounded(2) ? low + random.bounded(high - low + 1) : random.bounded(256);
+        };
+        const int rates[] = { 1, 2, 4, 8, 16, 32, 64 };
+        int taken = 0;
+        QElapsedTimer spent;
+        spent.start();
+        for (int round = 0; round < 120 && spent.elapsed() < 20000; ++round) {
+            pages->clear();
+            switch (random.bounded(4)) {
+            case 0:
+                SimulationControl::injectEvent(SimulationControl::eventHeader(8, 4), bytes({ byteNear(0, 4) }));
+                break;
+            case 1:
+                SimulationControl::injectEvent(SimulationControl::eventHeader(8, 0),
+                    bytes({ random.bounded(2) ? rates[random.bounded(7)] : random.bounded(256) }));
+                break;
+            case 2:
+                SimulationControl::injectEvent(SimulationControl::eventHeader(8, 0x4C),
+                    bytes({ byteNear(1, 2), random.bounded(256), byteNear(1, 5), byteNear(0, 1), 0, 0, 0, 0 }));
+                break;
+            default:
+                SimulationControl::injectEvent(SimulationControl::eventHeader(8, 0xA0),
+                    bytes({ byteNear(1, 6), random.bounded(256), random.bounded(256), random.bounded(256),
+                        byteNear(0, 9), byteNear(0, 9), byteNear(0, 1), 0, 0 }));
+                break;
+            }
+            settle();
+            if (!pages->calls.isEmpty())
+                ++taken;
+            QVERIFY2(partsHeld(flashDataMap), qPrintable(QStringLiteral("round %1").arg(round)));
+        }
+        QVERIFY(taken > 0);
+        for (const FlashDataMap &sent : SimulationControl::takeImagesTaken())
+            QVERIFY(partsHeld(sent));
     }
 
     void fullImage_data()
