@@ -534,6 +534,41 @@ private slots:
         if (cacheWritten)
             QCOMPARE(bytesOf(written), bytesOf(flashDataMap));
     }
+
+    void jobEndsWhenTheWindowLetsTheDeviceGo_data()
+    {
+        QTest::addColumn<bool>("reset");
+        QTest::newRow("reset wait") << true;
+        QTest::newRow("wait after an opening") << false;
+    }
+
+    // The window goes back to the list while the job waits for the pages: the job is
+    // for a device no longer held. It ends there, with no notice over the list and no
+    // cache written for it.
+    void jobEndsWhenTheWindowLetsTheDeviceGo()
+    {
+        QFETCH(bool, reset);
+        deviceDataReady = true;
+        lastOnline = true;
+        QFile::remove(DeviceInfoFile::CachePath(deviceCacheNameRead));
+        const qint64 leaveAt = Clock::nowMs() + 1;
+        QTimer leave;
+        connect(&leave, &QTimer::timeout, [&] {
+            if (Clock::nowMs() < leaveAt)
+                return;
+            leave.stop();
+            emit PostMsg::Instance()->SigMainPageChange();
+        });
+        leave.start(0);
+
+        UpDataParam notice;
+        notice.resetWait = reset;
+        QCOMPARE(runJob(notice), qint64(500));
+        QCOMPARE(hub->only({ "SigMouseOffLineo" }), QStringList());
+        FlashDataMap cached;
+        QVERIFY(!ReadDeviceInfoFile(deviceCacheNameRead, &cached));
+        QVERIFY(!notice.isVisible());
+    }
 };
 
 QTEST_MAIN(TestUpDataParam)

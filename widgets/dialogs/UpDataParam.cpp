@@ -47,6 +47,7 @@ UpDataParam::UpDataParam(QWidget *parent)
     connect(timer, &QTimer::timeout, this, &UpDataParam::onTimeupDestroy);
     SlotAllLanguage(languageIndex);
     scaleFontsToScreen();
+    closeWhenTheDeviceIsLetGo();
 }
 
 UpDataParam::~UpDataParam()
@@ -56,6 +57,7 @@ UpDataParam::~UpDataParam()
 
 void UpDataParam::StartTimer()
 {
+    clearDeviceLetGo();
     timer->setSingleShot(true);
     timer->start(WaitTimeoutMs);
 }
@@ -65,9 +67,14 @@ void UpDataParam::SlotAllLanguage(int index)
     ui->label->setText(languageText(LanguageTables::infoTips, QStringLiteral("DialogUpdating"), index));
 }
 
+void UpDataParam::onDeviceLetGo()
+{
+    timer->stop();
+}
+
 bool UpDataParam::waitForPageRefresh()
 {
-    for (int test = 0; test < PageRefreshTests; ++test) {
+    for (int test = 0; test < PageRefreshTests && !deviceLetGo(); ++test) {
         if (lightPageRefreshed && sensorPageRefreshed && keyPageRefreshed)
             return true;
         // The online check, which asks again for a lost read, stops during a reset.
@@ -84,6 +91,8 @@ void UpDataParam::onTimeupDestroy()
 
     if (resetWait) {
         const bool refreshed = waitForPageRefresh();
+        if (deviceLetGo())
+            return;
         // The device is still settling after its reset; keep the notice up a little longer.
         Sleep(ResetSettleMs);
         close();
@@ -137,6 +146,8 @@ void UpDataParam::runPlainWait()
     }
 
     const bool refreshed = waitForPageRefresh();
+    if (deviceLetGo())
+        return;
     if (refreshed) {
         lightPageRefreshed = false;
         sensorPageRefreshed = false;
