@@ -1,7 +1,9 @@
+#include "DeviceRead.h"
 #include "HubRecorder.h"
 #include "ImageFixtures.h"
 #include "ModalButler.h"
 
+#include "core/devicelink/DeviceEventDispatcher.h"
 #include "core/devicelink/DeviceInfoFile.h"
 #include "core/devicelink/OpenedDevice.h"
 #include "core/devicelink/SettingsImage.h"
@@ -568,6 +570,57 @@ private slots:
         FlashDataMap cached;
         QVERIFY(!ReadDeviceInfoFile(deviceCacheNameRead, &cached));
         QVERIFY(!notice.isVisible());
+    }
+
+    // The mouse's own profile button is pressed while the import waits, and the new
+    // profile's image has come before the file is read: the file was chosen for the
+    // profile shown before and lands on neither.
+    void importChosenBeforeTheMouseSwitchedProfile()
+    {
+        DeviceAllInfo receiver;
+        receiver.path = QString::fromLatin1(Receiver);
+        OpenedDevice::select(receiver);
+        devicePath = Receiver;
+        QVERIFY(SettingsImage::bind(Receiver, receiver, DeviceDataCallback));
+        SettingsImage::requestFullRead();
+        const auto readAndCurrent = [] {
+            return SimulationControl::libraryIdle() && SettingsImage::holdsReadOfOpenedDevice()
+                && !SettingsImage::holdsOtherProfile() && !SettingsImage::awaitsAnswers();
+        };
+        QVERIFY(runEventsUntilQuiet(readAndCurrent));
+        FlashDataMap before[2];
+        for (int profile = 0; profile < 2; ++profile)
+            QVERIFY(SimulationControl::storedProfileImage(Receiver, profile, &before[profile]));
+        FlashDataMap imported = before[0];
+        imported.debounceMs = uint8_t(before[0].debounceMs + 3);
+        imported.dpiStage[2].red = 0x5A;
+
+        UpDataParam notice;
+        notice.StartTimer();
+        notice.importPath
+            = writeFile("good.bin", exportFile(textField("Reriv"), textField("3395"), bytesOf(imported)));
+        notice.importRequested = true;
+        QVERIFY(UsbServer_SetCurrentConfig(1)); // the button, as the mouse reports it
+        QVERIFY(runEventsUntilQuiet([&] {
+            SettingsImage::askAgainForLostReads(); // what the online poll does
+            return readAndCurrent();
+        }));
+        QCOMPARE(bytesOf(SettingsImage::snapshot()), bytesOf(before[1]));
+
+        notice.findChild<QTimer *>()->start(0);
+        const ModalDeadline deadline(&notice);
+        notice.exec();
+        QVERIFY2(!deadline.expired(), "the notice's job did not close it");
+        QVERIFY(runEventsUntilQuiet(SimulationControl::libraryIdle));
+        QCOMPARE(hub->only({ "SigMouseOffLineo" }), QStringList { "SigMouseOffLineo(0)" });
+        for (int profile = 0; profile < 2; ++profile) {
+            FlashDataMap after;
+            QVERIFY(SimulationControl::storedProfileImage(Receiver, profile, &after));
+            const QString difference = firstDifference(after, before[profile]);
+            QVERIFY2(difference.isEmpty(),
+                qPrintable(QStringLiteral("profile %1: %2").arg(profile).arg(difference)));
+        }
+        QCOMPARE(bytesOf(SettingsImage::snapshot()), bytesOf(before[1]));
     }
 };
 

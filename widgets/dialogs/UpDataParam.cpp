@@ -58,6 +58,7 @@ UpDataParam::~UpDataParam()
 void UpDataParam::StartTimer()
 {
     clearDeviceLetGo();
+    importTarget = SettingsImage::writeTarget();
     timer->setSingleShot(true);
     timer->start(WaitTimeoutMs);
 }
@@ -115,9 +116,11 @@ void UpDataParam::runImport()
         InportFail notice(nullptr);
         placeDialogOver(&notice, this);
         runModal(&notice);
-    } else if (!SetFlashImage(buffer)) {
+    } else if (SettingsImage::writeTarget() != importTarget || !SetFlashImage(buffer)) {
         // The pages must not show settings the device never got: the image stays as
-        // it was and the user is told the mouse did not answer.
+        // it was and the user is told the mouse did not answer. A file chosen for the
+        // profile shown before (the mouse's own button switched it during the wait)
+        // goes to no other.
         sendFailed = true;
     } else {
         publishImage(SettingsImage::snapshot());

@@ -27,7 +27,8 @@ public:
     explicit UpDataParam(QWidget *parent = nullptr);
     ~UpDataParam() override;
 
-    // Starts the single-shot timer with 2500 ms.
+    // Starts the single-shot timer with 2500 ms. An import asked now is for the mouse and
+    // profile the window shows now.
     void StartTimer();
 
     // Reads a settings export file: 0 accepted (image then holds the file's settings
@@ -55,4 +56,5 @@ private:
 
     Ui::UpDataParam *ui;
     QTimer *timer;
+    quint64 importTarget = 0;
 };
