@@ -1,3 +1,4 @@
+#include "core/devicelink/SettingsImage.h"
 #include "core/devicelink/Worker.h"
 #include "core/hub/Globals.h"
 #include "core/hub/PostMsg.h"
@@ -7,6 +8,7 @@
 #include "widgets/shell/DialogMain.h"
 #include "widgets/shell/mytoolButtonEnter.h"
 
+#include "ImageFixtures.h"
 #include "ModalButler.h"
 #include "OneTile.h"
 
@@ -163,6 +165,48 @@ private slots:
         QTRY_VERIFY(!QApplication::activeModalWidget());
         QVERIFY2(!stood, "the wait notice stayed over the list");
         QCOMPARE(butler->seen, QStringList { "UpDataParam" });
+    }
+
+    // A pairing the dialog left running ends while the reset question stands: the
+    // receiver now reaches another mouse of the model, which the window reads. The
+    // question was asked about the mouse before: its OK resets neither.
+    void resetQuestionAcrossAnotherMouse()
+    {
+        SimulationControl::addMouse("other", 1);
+        startWithOneTile(&top);
+        if (QTest::currentTestFailed())
+            return;
+        clickTheOneTile(top, butler);
+        if (QTest::currentTestFailed())
+            return;
+        QTRY_VERIFY(workerThread->isFinished());
+        FlashDataMap mine;
+        FlashDataMap theirs;
+        QVERIFY(SimulationControl::storedImage("mouse1", &mine));
+        QVERIFY(SimulationControl::storedImage("other", &theirs));
+        mine.debounceMs = uint8_t(mine.debounceMs + 2);
+        theirs.debounceMs = uint8_t(theirs.debounceMs + 4);
+        QVERIFY(SimulationControl::setStoredImage("mouse1", mine));
+        QVERIFY(SimulationControl::setStoredImage("other", theirs));
+        bool answered = false;
+        butler->setAnswer("ContainReset", [&](QWidget *w) {
+            answered = true;
+            QVERIFY(SimulationControl::setPairedMouse(Receiver, "other"));
+            SimulationControl::injectEvent(SimulationControl::eventHeader(6), QByteArray(1, 3));
+            QTRY_VERIFY_WITH_TIMEOUT(SimulationControl::libraryIdle()
+                    && firstDifference(SettingsImage::snapshot(), theirs).isEmpty(),
+                5000);
+            w->findChild<QAbstractButton *>("OK")->click();
+        });
+        top->findChild<QAbstractButton *>("Reset")->click();
+        QTRY_VERIFY(answered);
+        QTRY_VERIFY(!QApplication::activeModalWidget());
+        QTRY_VERIFY_WITH_TIMEOUT(SimulationControl::libraryIdle(), 5000);
+        FlashDataMap after;
+        QVERIFY(SimulationControl::storedImage("other", &after));
+        QCOMPARE(firstDifference(after, theirs), QString());
+        QVERIFY(SimulationControl::storedImage("mouse1", &after));
+        QCOMPARE(firstDifference(after, mine), QString());
     }
 };
 
