@@ -20,8 +20,10 @@
 #include <QCoreApplication>
 #include <QDataStream>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -122,6 +124,40 @@ class TestUpDataParam : public QObject
         OpenedDevice::select(receiver);
         devicePath = Receiver;
         QVERIFY(SettingsImage::bind(Receiver, receiver, ignoreEvent));
+    }
+
+    // The receiver opened and bound with the device callback, and its mouse's image read.
+    void bindAndReadOpenedReceiver()
+    {
+        DeviceAllInfo receiver;
+        receiver.path = QString::fromLatin1(Receiver);
+        OpenedDevice::select(receiver);
+        devicePath = Receiver;
+        QVERIFY(SettingsImage::bind(Receiver, receiver, DeviceDataCallback));
+        SettingsImage::requestFullRead();
+        settleOnTheMousesImage();
+    }
+
+    // Until the image held is the bound mouse's own for its profile, asking again as
+    // the online poll does.
+    void settleOnTheMousesImage()
+    {
+        QVERIFY2(runEventsUntilQuiet([] {
+            SettingsImage::askAgainForLostReads();
+            return SimulationControl::libraryIdle() && SettingsImage::holdsReadOfOpenedDevice()
+                && !SettingsImage::holdsOtherProfile() && !SettingsImage::awaitsAnswers();
+        }),
+            "the mouse's image never came");
+    }
+
+    // Runs the job of a notice whose timer was started already.
+    void runStartedJob(UpDataParam &notice)
+    {
+        notice.findChild<QTimer *>()->start(0);
+        const ModalDeadline deadline(&notice);
+        notice.exec();
+        QVERIFY2(!deadline.expired(), "the notice's job did not close it");
+        QVERIFY(runEventsUntilQuiet(SimulationControl::libraryIdle));
     }
 
 private slots:
@@ -577,17 +613,9 @@ private slots:
     // profile shown before and lands on neither.
     void importChosenBeforeTheMouseSwitchedProfile()
     {
-        DeviceAllInfo receiver;
-        receiver.path = QString::fromLatin1(Receiver);
-        OpenedDevice::select(receiver);
-        devicePath = Receiver;
-        QVERIFY(SettingsImage::bind(Receiver, receiver, DeviceDataCallback));
-        SettingsImage::requestFullRead();
-        const auto readAndCurrent = [] {
-            return SimulationControl::libraryIdle() && SettingsImage::holdsReadOfOpenedDevice()
-                && !SettingsImage::holdsOtherProfile() && !SettingsImage::awaitsAnswers();
-        };
-        QVERIFY(runEventsUntilQuiet(readAndCurrent));
+        bindAndReadOpenedReceiver();
+        if (QTest::currentTestFailed())
+            return;
         FlashDataMap before[2];
         for (int profile = 0; profile < 2; ++profile)
             QVERIFY(SimulationControl::storedProfileImage(Receiver, profile, &before[profile]));
@@ -601,17 +629,10 @@ private slots:
             = writeFile("good.bin", exportFile(textField("Reriv"), textField("3395"), bytesOf(imported)));
         notice.importRequested = true;
         QVERIFY(UsbServer_SetCurrentConfig(1)); // the button, as the mouse reports it
-        QVERIFY(runEventsUntilQuiet([&] {
-            SettingsImage::askAgainForLostReads(); // what the online poll does
-            return readAndCurrent();
-        }));
+        settleOnTheMousesImage();
         QCOMPARE(bytesOf(SettingsImage::snapshot()), bytesOf(before[1]));
 
-        notice.findChild<QTimer *>()->start(0);
-        const ModalDeadline deadline(&notice);
-        notice.exec();
-        QVERIFY2(!deadline.expired(), "the notice's job did not close it");
-        QVERIFY(runEventsUntilQuiet(SimulationControl::libraryIdle));
+        runStartedJob(notice);
         QCOMPARE(hub->only({ "SigMouseOffLineo" }), QStringList { "SigMouseOffLineo(0)" });
         for (int profile = 0; profile < 2; ++profile) {
             FlashDataMap after;
@@ -621,6 +642,70 @@ private slots:
                 qPrintable(QStringLiteral("profile %1: %2").arg(profile).arg(difference)));
         }
         QCOMPARE(bytesOf(SettingsImage::snapshot()), bytesOf(before[1]));
+    }
+
+    // Imports mixed with what the mouse and the receiver do while the wait stands: the
+    // mouse's profile button, another mouse of the model paired by a pairing left
+    // running, or nothing. Each file lands on the mouse and profile shown when it was
+    // chosen, or nowhere, and nothing else changes on either mouse.
+    void importsMixedWithSwitches()
+    {
+        SimulationControl::addMouse("other", 1);
+        bindAndReadOpenedReceiver();
+        if (QTest::currentTestFailed())
+            return;
+        const QByteArray mice[2] = { "mouse1", "other" };
+        int mouse = 0;
+        int active[2] = { 0, 0 }; // each mouse's profile
+        QRandomGenerator random(2718);
+        QElapsedTimer limit;
+        limit.start();
+        for (int round = 0; round < 24; ++round) {
+            QVERIFY2(limit.elapsed() < 60000, "the rounds took over a minute");
+            FlashDataMap held[2][4];
+            for (int m = 0; m < 2; ++m)
+                for (int p = 0; p < 4; ++p)
+                    QVERIFY(SimulationControl::storedProfileImage(mice[m], p, &held[m][p]));
+            int &profile = active[mouse];
+            FlashDataMap imported = held[mouse][profile];
+            imported.debounceMs = uint8_t(round % 16);
+            imported.dpiStage[1].green = uint8_t(round + 1);
+
+            UpDataParam notice;
+            notice.StartTimer();
+            notice.importPath = writeFile(
+                "mixed.bin", exportFile(textField("Reriv"), textField("3395"), bytesOf(imported)));
+            notice.importRequested = true;
+            const int action = random.bounded(3);
+            if (action == 1) {
+                profile = (profile + 1 + random.bounded(3)) % 4;
+                QVERIFY(UsbServer_SetCurrentConfig(uint8_t(profile)));
+            } else if (action == 2) {
+                mouse = 1 - mouse;
+                QVERIFY(SimulationControl::setPairedMouse(Receiver, QString::fromLatin1(mice[mouse])));
+                SimulationControl::injectEvent(SimulationControl::eventHeader(6), QByteArray(1, 3));
+            }
+            settleOnTheMousesImage();
+            runStartedJob(notice);
+            if (QTest::currentTestFailed())
+                return;
+            if (action == 0)
+                held[mouse][active[mouse]] = imported;
+            for (int m = 0; m < 2; ++m) {
+                for (int p = 0; p < 4; ++p) {
+                    FlashDataMap after;
+                    QVERIFY(SimulationControl::storedProfileImage(mice[m], p, &after));
+                    const QString difference = firstDifference(after, held[m][p]);
+                    QVERIFY2(difference.isEmpty(),
+                        qPrintable(QStringLiteral("round %1, action %2, %3 profile %4: %5")
+                                       .arg(round)
+                                       .arg(action)
+                                       .arg(QString::fromLatin1(mice[m]))
+                                       .arg(p)
+                                       .arg(difference)));
+                }
+            }
+        }
     }
 };
 
