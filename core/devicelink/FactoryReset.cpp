@@ -26,7 +26,10 @@ FactoryReset::Result FactoryReset::run(
         emit PostMsg::Instance()->SigMouseOffLineo(0);
         return Result::Offline;
     }
-    if (confirm && !confirm())
+    // The answer is for the mouse the question was asked about: a pairing left running
+    // may have put another one behind the receiver while it stood.
+    const quint64 askedOf = SettingsImage::bindingId();
+    if (confirm && (!confirm() || SettingsImage::bindingId() != askedOf))
         return Result::Cancelled;
 
     settingsBusy = true;

@@ -46,6 +46,7 @@ struct State {
     DeviceAllInfo boundDevice;
     quint64 binding = 0; // changes with every other device bound
     int mouseProfile = -1; // as the bound mouse named it last; -1 unknown
+    quint64 targetChanges = 0; // another mouse bound, or another profile named
 
     // Whose image flashDataMap is.
     bool owned = false;
@@ -256,8 +257,10 @@ bool patchLocked(State &s, const std::function<void(FlashDataMap &)> &change)
 void setMouseProfileLocked(State &s, int profile, bool switchedByUs)
 {
     const bool changed = s.mouseProfile >= 0 ? profile != s.mouseProfile : switchedByUs;
-    if (changed)
+    if (changed) {
         ++s.generation;
+        ++s.targetChanges;
+    }
     s.mouseProfile = profile;
     if (s.imageProfile < 0 && !changed) {
         // The image was read before the mouse first named its profile.
@@ -280,6 +283,7 @@ void oweProfileReadLocked(State &s)
 void newBindingLocked(State &s)
 {
     ++s.binding;
+    ++s.targetChanges;
     ++s.generation;
     s.mouseProfile = -1;
     s.otherProfile = false;
@@ -348,6 +352,13 @@ quint64 SettingsImage::bindingId()
     State &s = state();
     std::lock_guard<std::mutex> guard(s.lock);
     return s.binding;
+}
+
+quint64 SettingsImage::writeTarget()
+{
+    State &s = state();
+    std::lock_guard<std::mutex> guard(s.lock);
+    return s.targetChanges;
 }
 
 bool SettingsImage::released()

@@ -1,7 +1,9 @@
+#include "DeviceRead.h"
 #include "HubRecorder.h"
 #include "ImageFixtures.h"
 #include "ModalButler.h"
 
+#include "core/devicelink/DeviceEventDispatcher.h"
 #include "core/devicelink/DeviceInfoFile.h"
 #include "core/devicelink/OpenedDevice.h"
 #include "core/devicelink/SettingsImage.h"
@@ -18,8 +20,10 @@
 #include <QCoreApplication>
 #include <QDataStream>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -120,6 +124,40 @@ class TestUpDataParam : public QObject
         OpenedDevice::select(receiver);
         devicePath = Receiver;
         QVERIFY(SettingsImage::bind(Receiver, receiver, ignoreEvent));
+    }
+
+    // The receiver opened and bound with the device callback, and its mouse's image read.
+    void bindAndReadOpenedReceiver()
+    {
+        DeviceAllInfo receiver;
+        receiver.path = QString::fromLatin1(Receiver);
+        OpenedDevice::select(receiver);
+        devicePath = Receiver;
+        QVERIFY(SettingsImage::bind(Receiver, receiver, DeviceDataCallback));
+        SettingsImage::requestFullRead();
+        settleOnTheMousesImage();
+    }
+
+    // Until the image held is the bound mouse's own for its profile, asking again as
+    // the online poll does.
+    void settleOnTheMousesImage()
+    {
+        QVERIFY2(runEventsUntilQuiet([] {
+            SettingsImage::askAgainForLostReads();
+            return SimulationControl::libraryIdle() && SettingsImage::holdsReadOfOpenedDevice()
+                && !SettingsImage::holdsOtherProfile() && !SettingsImage::awaitsAnswers();
+        }),
+            "the mouse's image never came");
+    }
+
+    // Runs the job of a notice whose timer was started already.
+    void runStartedJob(UpDataParam &notice)
+    {
+        notice.findChild<QTimer *>()->start(0);
+        const ModalDeadline deadline(&notice);
+        notice.exec();
+        QVERIFY2(!deadline.expired(), "the notice's job did not close it");
+        QVERIFY(runEventsUntilQuiet(SimulationControl::libraryIdle));
     }
 
 private slots:
@@ -533,6 +571,141 @@ private slots:
         QCOMPARE(ReadDeviceInfoFile(deviceCacheNameRead, &written), cacheWritten);
         if (cacheWritten)
             QCOMPARE(bytesOf(written), bytesOf(flashDataMap));
+    }
+
+    void jobEndsWhenTheWindowLetsTheDeviceGo_data()
+    {
+        QTest::addColumn<bool>("reset");
+        QTest::newRow("reset wait") << true;
+        QTest::newRow("wait after an opening") << false;
+    }
+
+    // The window goes back to the list while the job waits for the pages: the job is
+    // for a device no longer held. It ends there, with no notice over the list and no
+    // cache written for it.
+    void jobEndsWhenTheWindowLetsTheDeviceGo()
+    {
+        QFETCH(bool, reset);
+        deviceDataReady = true;
+        lastOnline = true;
+        QFile::remove(DeviceInfoFile::CachePath(deviceCacheNameRead));
+        const qint64 leaveAt = Clock::nowMs() + 1;
+        QTimer leave;
+        connect(&leave, &QTimer::timeout, [&] {
+            if (Clock::nowMs() < leaveAt)
+                return;
+            leave.stop();
+            emit PostMsg::Instance()->SigMainPageChange();
+        });
+        leave.start(0);
+
+        UpDataParam notice;
+        notice.resetWait = reset;
+        QCOMPARE(runJob(notice), qint64(500));
+        QCOMPARE(hub->only({ "SigMouseOffLineo" }), QStringList());
+        FlashDataMap cached;
+        QVERIFY(!ReadDeviceInfoFile(deviceCacheNameRead, &cached));
+        QVERIFY(!notice.isVisible());
+    }
+
+    // The mouse's own profile button is pressed while the import waits, and the new
+    // profile's image has come before the file is read: the file was chosen for the
+    // profile shown before and lands on neither.
+    void importChosenBeforeTheMouseSwitchedProfile()
+    {
+        bindAndReadOpenedReceiver();
+        if (QTest::currentTestFailed())
+            return;
+        FlashDataMap before[2];
+        for (int profile = 0; profile < 2; ++profile)
+            QVERIFY(SimulationControl::storedProfileImage(Receiver, profile, &before[profile]));
+        FlashDataMap imported = before[0];
+        imported.debounceMs = uint8_t(before[0].debounceMs + 3);
+        imported.dpiStage[2].red = 0x5A;
+
+        UpDataParam notice;
+        notice.StartTimer();
+        notice.importPath
+            = writeFile("good.bin", exportFile(textField("Reriv"), textField("3395"), bytesOf(imported)));
+        notice.importRequested = true;
+        QVERIFY(UsbServer_SetCurrentConfig(1)); // the button, as the mouse reports it
+        settleOnTheMousesImage();
+        QCOMPARE(bytesOf(SettingsImage::snapshot()), bytesOf(before[1]));
+
+        runStartedJob(notice);
+        QCOMPARE(hub->only({ "SigMouseOffLineo" }), QStringList { "SigMouseOffLineo(0)" });
+        for (int profile = 0; profile < 2; ++profile) {
+            FlashDataMap after;
+            QVERIFY(SimulationControl::storedProfileImage(Receiver, profile, &after));
+            const QString difference = firstDifference(after, before[profile]);
+            QVERIFY2(difference.isEmpty(),
+                qPrintable(QStringLiteral("profile %1: %2").arg(profile).arg(difference)));
+        }
+        QCOMPARE(bytesOf(SettingsImage::snapshot()), bytesOf(before[1]));
+    }
+
+    // Imports mixed with what the mouse and the receiver do while the wait stands: the
+    // mouse's profile button, another mouse of the model paired by a pairing left
+    // running, or nothing. Each file lands on the mouse and profile shown when it was
+    // chosen, or nowhere, and nothing else changes on either mouse.
+    void importsMixedWithSwitches()
+    {
+        SimulationControl::addMouse("other", 1);
+        bindAndReadOpenedReceiver();
+        if (QTest::currentTestFailed())
+            return;
+        const QByteArray mice[2] = { "mouse1", "other" };
+        int mouse = 0;
+        int active[2] = { 0, 0 }; // each mouse's profile
+        QRandomGenerator random(2718);
+        QElapsedTimer limit;
+        limit.start();
+        for (int round = 0; round < 24; ++round) {
+            QVERIFY2(limit.elapsed() < 60000, "the rounds took over a minute");
+            FlashDataMap held[2][4];
+            for (int m = 0; m < 2; ++m)
+                for (int p = 0; p < 4; ++p)
+                    QVERIFY(SimulationControl::storedProfileImage(mice[m], p, &held[m][p]));
+            int &profile = active[mouse];
+            FlashDataMap imported = held[mouse][profile];
+            imported.debounceMs = uint8_t(round % 16);
+            imported.dpiStage[1].green = uint8_t(round + 1);
+
+            UpDataParam notice;
+            notice.StartTimer();
+            notice.importPath = writeFile(
+                "mixed.bin", exportFile(textField("Reriv"), textField("3395"), bytesOf(imported)));
+            notice.importRequested = true;
+            const int action = random.bounded(3);
+            if (action == 1) {
+                profile = (profile + 1 + random.bounded(3)) % 4;
+                QVERIFY(UsbServer_SetCurrentConfig(uint8_t(profile)));
+            } else if (action == 2) {
+                mouse = 1 - mouse;
+                QVERIFY(SimulationControl::setPairedMouse(Receiver, QString::fromLatin1(mice[mouse])));
+                SimulationControl::injectEvent(SimulationControl::eventHeader(6), QByteArray(1, 3));
+            }
+            settleOnTheMousesImage();
+            runStartedJob(notice);
+            if (QTest::currentTestFailed())
+                return;
+            if (action == 0)
+                held[mouse][active[mouse]] = imported;
+            for (int m = 0; m < 2; ++m) {
+                for (int p = 0; p < 4; ++p) {
+                    FlashDataMap after;
+                    QVERIFY(SimulationControl::storedProfileImage(mice[m], p, &after));
+                    const QString difference = firstDifference(after, held[m][p]);
+                    QVERIFY2(difference.isEmpty(),
+                        qPrintable(QStringLiteral("round %1, action %2, %3 profile %4: %5")
+                                       .arg(round)
+                                       .arg(action)
+                                       .arg(QString::fromLatin1(mice[m]))
+                                       .arg(p)
+                                       .arg(difference)));
+                }
+            }
+        }
     }
 };
 

@@ -195,6 +195,8 @@ private slots:
     void offlineNotice()
     {
         QFETCH(int, kind);
+        // The notice is about the opened mouse: the configuration window shows.
+        stack()->setCurrentIndex(1);
         deviceOffline = false;
         rereadWhenOnline = false;
         ModalButler butler;
@@ -221,6 +223,7 @@ private slots:
     {
         const QByteArray receiver = "sim:receiver4:0";
         QVERIFY(workerThread && onlineTimer && onlineTimer->isActive());
+        stack()->setCurrentIndex(1);
         devicePath = receiver;
         mainPageActive = 1;
         upgradeIdle = true;

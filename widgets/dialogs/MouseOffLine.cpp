@@ -14,6 +14,8 @@ MouseOffLine::MouseOffLine(QWidget *parent)
     ui->setupUi(this);
     // The online poll closes the notice by itself once the device answers again.
     PostMsg::Connect(SIGNAL(SigCloseOffOnline()), this, SLOT(on_CloseButton_clicked()));
+    // Back on the list nothing polls the mouse: the notice would stay after it is back.
+    closeWhenTheDeviceIsLetGo();
     applySkin(ui->MouseOffLineA, ui->label, ui->CloseButton, { ui->NewHong });
     PostMsg::Connect(SIGNAL(SigAllLanguage(int)), this, SLOT(SlotAllLanguage(int)));
     SlotAllLanguage(languageIndex);

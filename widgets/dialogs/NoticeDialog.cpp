@@ -1,5 +1,6 @@
 #include "widgets/dialogs/NoticeDialog.h"
 
+#include "core/hub/PostMsg.h"
 #include "core/platform/Screen.h"
 #include "core/settings/ConfigIni.h"
 #include "core/settings/PictureFile.h"
@@ -53,4 +54,20 @@ void NoticeDialog::applySkin(
 void NoticeDialog::scaleFontsToScreen()
 {
     ScaleWidgetFonts(this, ProcessFrame::fontScaleFactor(Screen::logicalDpiX()));
+}
+
+void NoticeDialog::closeWhenTheDeviceIsLetGo()
+{
+    if (m_closesWithTheDevice)
+        return;
+    m_closesWithTheDevice = true;
+    PostMsg::ConnectTyped(
+        &PostMsg::SigMainPageChange, this,
+        [this] {
+            m_deviceLetGo = true;
+            onDeviceLetGo();
+            confirmed = false;
+            close();
+        },
+        Qt::AutoConnection, "closeWhenTheDeviceIsLetGo");
 }

@@ -18,6 +18,13 @@ public:
     // For the questions: true only after OK; Cancel, the close button and Escape leave it false.
     bool confirmed = false;
 
+    // For a notice or question about the opened device: the window going back to the
+    // list closes it unanswered. Nothing there polls or answers for that device any
+    // more, and an answer would act on a device the window has let go.
+    void closeWhenTheDeviceIsLetGo();
+    // The window let the device go while this stood.
+    bool deviceLetGo() const { return m_deviceLetGo; }
+
 protected:
     explicit NoticeDialog(QWidget *parent);
 
@@ -34,5 +41,14 @@ protected:
         close();
     }
 
+    // Called as the window lets the device go, before the notice closes.
+    virtual void onDeviceLetGo() { }
+    // A notice kept for the next device (the wait notice of the configuration window).
+    void clearDeviceLetGo() { m_deviceLetGo = false; }
+
     QString pictureDir;
+
+private:
+    bool m_deviceLetGo = false;
+    bool m_closesWithTheDevice = false;
 };

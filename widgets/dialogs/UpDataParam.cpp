@@ -47,6 +47,7 @@ UpDataParam::UpDataParam(QWidget *parent)
     connect(timer, &QTimer::timeout, this, &UpDataParam::onTimeupDestroy);
     SlotAllLanguage(languageIndex);
     scaleFontsToScreen();
+    closeWhenTheDeviceIsLetGo();
 }
 
 UpDataParam::~UpDataParam()
@@ -56,6 +57,8 @@ UpDataParam::~UpDataParam()
 
 void UpDataParam::StartTimer()
 {
+    clearDeviceLetGo();
+    importTarget = SettingsImage::writeTarget();
     timer->setSingleShot(true);
     timer->start(WaitTimeoutMs);
 }
@@ -65,9 +68,14 @@ void UpDataParam::SlotAllLanguage(int index)
     ui->label->setText(languageText(LanguageTables::infoTips, QStringLiteral("DialogUpdating"), index));
 }
 
+void UpDataParam::onDeviceLetGo()
+{
+    timer->stop();
+}
+
 bool UpDataParam::waitForPageRefresh()
 {
-    for (int test = 0; test < PageRefreshTests; ++test) {
+    for (int test = 0; test < PageRefreshTests && !deviceLetGo(); ++test) {
         if (lightPageRefreshed && sensorPageRefreshed && keyPageRefreshed)
             return true;
         // The online check, which asks again for a lost read, stops during a reset.
@@ -84,6 +92,8 @@ void UpDataParam::onTimeupDestroy()
 
     if (resetWait) {
         const bool refreshed = waitForPageRefresh();
+        if (deviceLetGo())
+            return;
         // The device is still settling after its reset; keep the notice up a little longer.
         Sleep(ResetSettleMs);
         close();
@@ -106,9 +116,11 @@ void UpDataParam::runImport()
         InportFail notice(nullptr);
         placeDialogOver(&notice, this);
         runModal(&notice);
-    } else if (!SetFlashImage(buffer)) {
+    } else if (SettingsImage::writeTarget() != importTarget || !SetFlashImage(buffer)) {
         // The pages must not show settings the device never got: the image stays as
-        // it was and the user is told the mouse did not answer.
+        // it was and the user is told the mouse did not answer. A file chosen for the
+        // profile shown before (the mouse's own button switched it during the wait)
+        // goes to no other.
         sendFailed = true;
     } else {
         publishImage(SettingsImage::snapshot());
@@ -137,6 +149,8 @@ void UpDataParam::runPlainWait()
     }
 
     const bool refreshed = waitForPageRefresh();
+    if (deviceLetGo())
+        return;
     if (refreshed) {
         lightPageRefreshed = false;
         sensorPageRefreshed = false;

@@ -13,7 +13,8 @@ class UpDataParam;
 
 // The wait notice that stands over the configuration window while the device's
 // settings are rewritten or read back. It has no buttons: 2500 ms after StartTimer()
-// one of three jobs runs and closes it.
+// one of three jobs runs and closes it. The window going back to the list closes it
+// and ends its job: nothing is imported, waited for or reported after that.
 //  - resetWait: wait until the key, sensor and lighting pages were filled again after
 //    a factory reset;
 //  - importRequested: import the settings file importPath into the device;
@@ -26,7 +27,8 @@ public:
     explicit UpDataParam(QWidget *parent = nullptr);
     ~UpDataParam() override;
 
-    // Starts the single-shot timer with 2500 ms.
+    // Starts the single-shot timer with 2500 ms. An import asked now is for the mouse and
+    // profile the window shows now.
     void StartTimer();
 
     // Reads a settings export file: 0 accepted (image then holds the file's settings
@@ -45,6 +47,8 @@ public slots:
     void SlotAllLanguage(int index);
 
 private:
+    // The window went back to the list: the job is for a device it no longer holds.
+    void onDeviceLetGo() override;
     // Tests the three page flags at most 12 times, 500 ms apart, processing events.
     bool waitForPageRefresh();
     void runImport();
@@ -52,4 +56,5 @@ private:
 
     Ui::UpDataParam *ui;
     QTimer *timer;
+    quint64 importTarget = 0;
 };

@@ -625,6 +625,8 @@ void FormSetting::on_pushButton_clicked()
 void FormSetting::on_Reset_clicked()
 {
     ContainReset question(nullptr);
+    // Answered after the window went back to the list, it would reset nothing it asked about.
+    question.closeWhenTheDeviceIsLetGo();
     FactoryReset::run(
         [&] {
             placeDialogOver(&question, this, -75, -65);

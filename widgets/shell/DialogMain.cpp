@@ -312,6 +312,10 @@ void DialogMain::SlotAllLanguage(int index)
 
 void DialogMain::SlotMouseOffLine(int index)
 {
+    // Raised just before the window went back to the list: no mouse is open there, and
+    // nothing would close the notice once the mouse is back.
+    if (!configWindow || ui->stackedWidgetMain->currentWidget() != configWindow)
+        return;
     offlineNoticeKind = index;
     MouseOffLine notice(nullptr);
     placeDialogOver(&notice, this, 0, -20);
