@@ -67,6 +67,10 @@ Macro::Macro(QWidget *parent)
     PostMsg::Connect(
         SIGNAL(SigMacroDownLoadData(QString, int)), this, SLOT(SlotMacroDownLoadData(QString, int)));
     PostMsg::Connect(SIGNAL(SigSetMacroPage()), this, SLOT(SlotSetMacroPage()));
+    // The window goes back to the list also without the back arrow (the device pulled
+    // out): a recording ends then too, or it would hold the keyboard and the next
+    // device's page buttons.
+    PostMsg::Connect(SIGNAL(SigMainPageChange()), this, SLOT(SlotSetMacroPage()));
 
     MacroSkin::apply(ui, pictureDir);
     QDir().mkpath(MacroFolder::path());
