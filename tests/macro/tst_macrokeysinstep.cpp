@@ -17,7 +17,9 @@
 #include "core/platform/Screen.h"
 #include "core/settings/LanguageLoader.h"
 #include "core/settings/LanguageTables.h"
+#include "hidusb/SimulationControl.h"
 #include "widgets/keys/Buttoninterface.h"
+#include "widgets/macro/addKey.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -384,6 +386,66 @@ private slots:
             checkInStep(folderEntries());
         }
         QVERIFY2(elapsed.elapsed() < 30000, "sixteen saves took over 30 s");
+    }
+
+    void readWhileAStepDialogIsOpen_data()
+    {
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<int>("command"); // the insert-event entry; 0: Amend
+        QTest::addColumn<int>("row");
+        // The file gone meanwhile, and the mouse's key holding other steps of the macro:
+        // the read writes the file anew from the key and shows it.
+        QTest::addColumn<bool>("fileGone");
+        QTest::addColumn<QStringList>("steps");
+        const QString left = "Left button";
+        QTest::newRow("amend a key") << "addKey" << 0 << 2 << false << QStringList { left, "10ms", "B^" };
+        QTest::newRow("amend a delay")
+            << "AddDelayTime" << 0 << 1 << false << QStringList { left, "300ms", left + "^" };
+        QTest::newRow("insert a key")
+            << "addKey" << 1 << 0 << false << QStringList { left, "10ms", "B", "10ms", left + "^" };
+        QTest::newRow("insert a delay")
+            << "AddDelayTime" << 3 << 2 << false << QStringList { left, "300ms", left + "^" };
+        QTest::newRow("amend a key, file gone")
+            << "addKey" << 0 << 2 << true << QStringList { left, "10ms", "B^", "30ms", "B", "0ms", "B^" };
+    }
+    // A read of the mouse re-announces the macro on show, bound to key 2, while a step
+    // dialog is open: the answer goes to the step it was asked for, and the save to the key.
+    void readWhileAStepDialogIsOpen()
+    {
+        QFETCH(QString, dialog);
+        QFETCH(int, command);
+        QFETCH(int, row);
+        QFETCH(bool, fileGone);
+        QFETCH(QStringList, steps);
+        makeJumpOnKey2({ "Jump.ini" });
+        clickMacro(*macros, "Jump");
+        clickStep(*macros, row);
+        butler->seen.clear();
+        butler->setAnswer(dialog, [this, fileGone](QWidget *w) {
+            if (fileGone) {
+                const QString left = mouseButtonNames[0];
+                FlashDataMap image = mouse.stored();
+                image.macro[2] = MacroFile::recordFromSteps(
+                    "Jump", { press(left), delay("10ms"), release(left), delay("30ms"), press("B") });
+                QVERIFY(SimulationControl::setStoredImage(mouse.mouseId, image));
+                QVERIFY(QFile::remove(MacroFolder::filePath("Jump")));
+            }
+            QVERIFY(deliverKeyPageImage(mouse.stored()));
+            if (auto *key = qobject_cast<addKey *>(w))
+                key->keyName = "B";
+            else
+                w->findChild<QSpinBox *>("spinBox")->setValue(300);
+            QTest::mouseClick(w->findChild<QToolButton *>("NewHong"), Qt::LeftButton);
+        });
+        if (command == 0)
+            QTest::mouseClick(child(macros, "Amend"), Qt::LeftButton);
+        else
+            QVERIFY(chooseComboItem(child<QComboBox>(macros, "ChooseEvent"), command));
+        QCOMPARE(butler->seen, QStringList { dialog });
+        QCOMPARE(itemTexts(macros->listWidgetKey), steps);
+        QVERIFY(child(macros, "Save")->isEnabled());
+        save();
+        checkInStep({ "Jump.ini" });
     }
 
     // A read of the mouse (a wake-up, a profile change on the mouse) re-announces the

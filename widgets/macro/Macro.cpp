@@ -417,14 +417,23 @@ void Macro::on_Amend_clicked()
 {
     if (RefuseWhileRecording())
         return;
-    QListWidgetItem *item = listWidgetKey->currentItem();
-    if (!item)
+    const QListWidgetItem *chosen = listWidgetKey->currentItem();
+    if (!chosen)
         return;
-    if (MacroStepList::isDelay(item)) {
+    const int row = listWidgetKey->currentRow();
+    const MacroStep step { chosen->text(), chosen->type() };
+    // The dialog runs the event loop, and a read of the mouse may show the macro's file
+    // again meanwhile: the answer goes to the step it was asked for, while it stands.
+    auto stepAsked = [this, row, step]() -> QListWidgetItem * {
+        QListWidgetItem *item = listWidgetKey->item(row);
+        return item && item->text() == step.text && item->type() == step.type ? item : nullptr;
+    };
+    if (step.isDelay()) {
         AddDelayTime dialog;
         placePageDialog(&dialog, EntryDx, EntryDy);
         runModal(&dialog);
-        if (dialog.accepted) {
+        QListWidgetItem *item = stepAsked();
+        if (dialog.accepted && item) {
             item->setText(QString::number(dialog.delayTime) + QStringLiteral("ms"));
             SetSaveActive(true);
         }
@@ -433,8 +442,10 @@ void Macro::on_Amend_clicked()
     addKey dialog;
     placePageDialog(&dialog, EntryDx, EntryDy);
     if (runModal(&dialog) == QDialog::Accepted && dialog.accepted) {
-        item->setText(dialog.keyName);
-        SetSaveActive(true);
+        if (QListWidgetItem *item = stepAsked()) {
+            item->setText(dialog.keyName);
+            SetSaveActive(true);
+        }
     }
 }
 
@@ -703,8 +714,10 @@ void Macro::SlotButtonToMacro(FlashDataMap DataMap, int KeyNumer)
     if (KeyNumer < 0 || KeyNumer >= FlashDataMap::KeyCount)
         return;
     // The key page has given a macro without a file its file; this page lists it, and
-    // shows it again when it is on screen without unsaved edits. A recording, running or
-    // stopped at its step limit, is such an edit while Save stays off.
+    // shows it again when it is on screen without unsaved edits and the file holds other
+    // steps: the same steps shown again would lose the selected step, where an open step
+    // dialog puts its answer. A recording, running or stopped at its step limit, is such
+    // an edit while Save stays off.
     const QString name = MacroTransfer::FileNameOfRecord(DataMap.macro[KeyNumer]);
     if (!name.isEmpty()) {
         if (listWidgetHong->findItems(name, Qt::MatchExactly).isEmpty()) {
@@ -712,13 +725,20 @@ void Macro::SlotButtonToMacro(FlashDataMap DataMap, int KeyNumer)
             listWidgetHong->insertItem(current < 0 ? listWidgetHong->count() : current + 1, name);
         }
         const bool recordingShown = !ui->StopRecord->isHidden();
-        if (currentMacroName() == name && !ui->Save->isEnabled() && !recordingShown) {
+        if (currentMacroName() == name && !ui->Save->isEnabled() && !recordingShown && !ShowsFileOf(name)) {
             const QSignalBlocker blockGroup(repeatGroup);
             const QSignalBlocker blockCount(NumberEdit);
             LoadMacroFile();
         }
     }
     emit PostMsg::Instance()->SigAddMacroButton();
+}
+
+bool Macro::ShowsFileOf(const QString &name) const
+{
+    const std::optional<MacroFile::Contents> file = MacroFile::load(name, MacroFolder::path());
+    return file && file->steps == StepsFromList()
+        && (!file->repeatMode || *file->repeatMode == CurrentRepeatMode());
 }
 
 void Macro::ExPortMacro()
