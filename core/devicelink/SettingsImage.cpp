@@ -46,6 +46,7 @@ struct State {
     DeviceAllInfo boundDevice;
     quint64 binding = 0; // changes with every other device bound
     int mouseProfile = -1; // as the bound mouse named it last; -1 unknown
+    quint64 profileTurns = 0; // changes with every other profile, clear or binding
 
     // Whose image flashDataMap is.
     bool owned = false;
@@ -256,8 +257,10 @@ bool patchLocked(State &s, const std::function<void(FlashDataMap &)> &change)
 void setMouseProfileLocked(State &s, int profile, bool switchedByUs)
 {
     const bool changed = s.mouseProfile >= 0 ? profile != s.mouseProfile : switchedByUs;
-    if (changed)
+    if (changed) {
         ++s.generation;
+        ++s.profileTurns;
+    }
     s.mouseProfile = profile;
     if (s.imageProfile < 0 && !changed) {
         // The image was read before the mouse first named its profile.
@@ -281,6 +284,7 @@ void newBindingLocked(State &s)
 {
     ++s.binding;
     ++s.generation;
+    ++s.profileTurns;
     s.mouseProfile = -1;
     s.otherProfile = false;
     s.readOwed = false;
@@ -348,6 +352,13 @@ quint64 SettingsImage::bindingId()
     State &s = state();
     std::lock_guard<std::mutex> guard(s.lock);
     return s.binding;
+}
+
+quint64 SettingsImage::profileId()
+{
+    State &s = state();
+    std::lock_guard<std::mutex> guard(s.lock);
+    return s.profileTurns;
 }
 
 bool SettingsImage::released()
@@ -473,6 +484,7 @@ bool SettingsImage::clearDeviceSettings()
     s.clearSent = true;
     s.clearBinding = s.binding;
     s.mouseProfile = -1;
+    ++s.profileTurns;
     return true;
 }
 
@@ -714,6 +726,7 @@ void SettingsImage::reset()
     s.released = false;
     s.boundDevice = DeviceAllInfo();
     ++s.binding;
+    ++s.profileTurns;
     s.mouseProfile = -1;
     s.owned = false;
     s.imageProfile = -1;

@@ -17,6 +17,7 @@
 #include "core/platform/Screen.h"
 #include "core/settings/LanguageLoader.h"
 #include "core/settings/LanguageTables.h"
+#include "hidusb/HIDUsb.h"
 #include "hidusb/SimulationControl.h"
 #include "widgets/keys/Buttoninterface.h"
 #include "widgets/macro/addKey.h"
@@ -465,6 +466,62 @@ private slots:
         QCOMPARE(itemTexts(macros->listWidgetKey), recorded);
         QTest::mouseClick(child(macros, "StopRecord"), Qt::LeftButton);
         QCOMPARE(itemTexts(macros->listWidgetKey), recorded);
+    }
+
+    // The mouse turns to its other profile while a saved macro's steps and count wait
+    // to go to its key: nothing lands on that profile's keys, and the save stays to be
+    // sent, which it is once the profile the macro was saved on is back.
+    void profileSwitchDuringTheSaveWait_data()
+    {
+        QTest::addColumn<QString>("otherOnKey2");
+        QTest::newRow("the macro on the other profile too") << "Jump";
+        QTest::newRow("another macro there") << "Run";
+    }
+    void profileSwitchDuringTheSaveWait()
+    {
+        QFETCH(QString, otherOnKey2);
+        writeMacro("Run", "5\r\n0x05 1 0\r\n");
+        macros->listWidgetHong->addItem("Run");
+        makeJumpOnKey2({ "Jump.ini", "Run.ini" });
+        FlashDataMap profiles[2] = { mouse.stored(), mouse.stored() };
+        if (otherOnKey2 == "Run") {
+            profiles[1].keyFunction[2] = { 6, 2, 5 };
+            profiles[1].macro[2]
+                = MacroFile::recordFromSteps("Run", MacroFile::load("Run", MacroFolder::path())->steps);
+        }
+        QVERIFY(UsbServer_SetCurrentConfig(1));
+        QVERIFY(ProtocolDataUpdate(&profiles[1]));
+        QVERIFY(UsbServer_SetCurrentConfig(0));
+        auto turnTo = [&profiles](int profile) {
+            QVERIFY(SettingsImage::switchProfile(profile));
+            SettingsImage::requestFullRead();
+            QVERIFY(SettingsImage::takeFullImage(profiles[profile]).accepted);
+            QVERIFY(deliverKeyPageImage(profiles[profile]));
+        };
+        auto held = [this](int profile) {
+            FlashDataMap image;
+            std::memset(&image, 0xEE, sizeof image);
+            SimulationControl::storedProfileImage(mouse.mouseId, profile, &image);
+            return image;
+        };
+
+        clickMacro(*macros, "Jump");
+        QVERIFY(chooseComboItem(child<QComboBox>(macros, "ChooseEvent"), 5));
+        macros->NumberEdit->setValue(4);
+        const QStringList edited = itemTexts(macros->listWidgetKey);
+        QTimer::singleShot(0, macros, [&] { turnTo(1); });
+        save();
+        QCOMPARE(firstDifference(held(1), profiles[1]), QString());
+        QCOMPARE(firstDifference(held(0), profiles[0]), QString());
+        QVERIFY(child(macros, "Save")->isEnabled());
+
+        turnTo(0);
+        QCOMPARE(itemTexts(macros->listWidgetKey), edited);
+        save();
+        QVERIFY(!child(macros, "Save")->isEnabled());
+        checkInStep({ "Jump.ini", "Run.ini" });
+        QCOMPARE(int(mouse.stored().keyFunction[2].p2), 4);
+        QCOMPARE(firstDifference(held(1), profiles[1]), QString());
     }
 };
 

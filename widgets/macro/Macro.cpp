@@ -505,16 +505,29 @@ void Macro::on_Save_clicked()
     // the steps and the count as it left.
     const KeyMacroBindings::FollowRenames follow(name);
     const quint64 binding = SettingsImage::bindingId();
+    const quint64 profile = SettingsImage::profileId();
+    const bool bound = !KeyMacroBindings::keysBoundTo(SettingsImage::snapshot(), name).isEmpty();
     // Both marks are this save's before the wait: an edit made during it (of another
     // macro, selected meanwhile) is that macro's, for its own save to report.
     const bool stepsEdited = std::exchange(stepsChanged, false);
     const bool modeEdited = std::exchange(modeChanged, false);
     if (stepsEdited)
         emit PostMsg::Instance()->SigUpDataMacro(name, 0);
-    if (modeEdited && SettingsImage::bindingId() == binding && !SettingsImage::released())
+    if ((!stepsEdited && !modeEdited) || SettingsImage::bindingId() != binding || SettingsImage::released())
+        return;
+    if (SettingsImage::profileId() != profile) {
+        // The mouse took another profile during the wait: the keys the macro was saved
+        // for have not had it, and those on show now are not theirs.
+        if (bound) {
+            stepsChanged = stepsChanged || stepsEdited;
+            modeChanged = modeChanged || modeEdited;
+            SetSaveActive(true);
+        }
+        return;
+    }
+    if (modeEdited)
         emit PostMsg::Instance()->SigUpDataMacro(name, 1);
-    if ((stepsEdited || modeEdited) && SettingsImage::bindingId() == binding && !SettingsImage::released()
-        && KeepRefusedEdits(name, stepsEdited, modeEdited))
+    if (KeepRefusedEdits(name, stepsEdited, modeEdited))
         SetSaveActive(true);
 }
 
