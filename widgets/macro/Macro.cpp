@@ -513,8 +513,15 @@ void Macro::on_Save_clicked()
     const bool modeEdited = std::exchange(modeChanged, false);
     if (stepsEdited)
         emit PostMsg::Instance()->SigUpDataMacro(name, 0);
-    if ((!stepsEdited && !modeEdited) || SettingsImage::bindingId() != binding || SettingsImage::released())
+    if ((!stepsEdited && !modeEdited) || SettingsImage::bindingId() != binding)
         return;
+    if (SettingsImage::released()) {
+        // The window went back to the list during the wait. The back arrow sent the steps
+        // and the count first; a device pulled out got neither, as its image still shows.
+        if (KeepRefusedEdits(name, stepsEdited, modeEdited))
+            SetSaveActive(true);
+        return;
+    }
     if (SettingsImage::profileId() != profile) {
         // The mouse took another profile during the wait: the keys the macro was saved
         // for have not had it, and those on show now are not theirs.
