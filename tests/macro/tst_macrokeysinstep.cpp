@@ -139,8 +139,24 @@ class TestMacroKeysInStep : public QObject
             } else if (action == "save again") {
                 QVERIFY(chooseComboItem(child<QComboBox>(macros, "ChooseEvent"), 6));
                 save();
+            } else if (action == "read") {
+                QVERIFY(deliverKeyPageImage(mouse.stored()));
+            } else if (action == "profile switch") {
+                turnToProfile(1);
             }
         });
+    }
+
+    // The mouse turned to a profile and that profile's image read, as after a choice in
+    // the key page's list.
+    void turnToProfile(int profile)
+    {
+        FlashDataMap image;
+        QVERIFY(SimulationControl::storedProfileImage(mouse.mouseId, profile, &image));
+        QVERIFY(SettingsImage::switchProfile(profile));
+        SettingsImage::requestFullRead();
+        QVERIFY(SettingsImage::takeFullImage(image).accepted);
+        QVERIFY(deliverKeyPageImage(image));
     }
 
 private slots:
@@ -361,7 +377,8 @@ private slots:
         qInfo("seed %u", seed);
         writeMacro("Run", "5\r\n0x05 1 0\r\n");
         macros->listWidgetHong->addItem("Run");
-        const QStringList actions { QString(), "rename", "rebind", "delete", "save again" };
+        const QStringList actions { QString(), "rename", "rebind", "delete", "save again", "read",
+            "profile switch" };
         QString name = "Jump";
         QElapsedTimer elapsed;
         elapsed.start();
@@ -384,6 +401,12 @@ private slots:
             save();
             if (action == "rename")
                 name = newName;
+            if (action == "profile switch") {
+                // The keys the macro was saved for are back, and take it at the next save.
+                QVERIFY(child(macros, "Save")->isEnabled());
+                turnToProfile(0);
+                save();
+            }
             checkInStep(folderEntries());
         }
         QVERIFY2(elapsed.elapsed() < 30000, "sixteen saves took over 30 s");
@@ -492,12 +515,6 @@ private slots:
         QVERIFY(UsbServer_SetCurrentConfig(1));
         QVERIFY(ProtocolDataUpdate(&profiles[1]));
         QVERIFY(UsbServer_SetCurrentConfig(0));
-        auto turnTo = [&profiles](int profile) {
-            QVERIFY(SettingsImage::switchProfile(profile));
-            SettingsImage::requestFullRead();
-            QVERIFY(SettingsImage::takeFullImage(profiles[profile]).accepted);
-            QVERIFY(deliverKeyPageImage(profiles[profile]));
-        };
         auto held = [this](int profile) {
             FlashDataMap image;
             std::memset(&image, 0xEE, sizeof image);
@@ -509,13 +526,13 @@ private slots:
         QVERIFY(chooseComboItem(child<QComboBox>(macros, "ChooseEvent"), 5));
         macros->NumberEdit->setValue(4);
         const QStringList edited = itemTexts(macros->listWidgetKey);
-        QTimer::singleShot(0, macros, [&] { turnTo(1); });
+        QTimer::singleShot(0, macros, [this] { turnToProfile(1); });
         save();
         QCOMPARE(firstDifference(held(1), profiles[1]), QString());
         QCOMPARE(firstDifference(held(0), profiles[0]), QString());
         QVERIFY(child(macros, "Save")->isEnabled());
 
-        turnTo(0);
+        turnToProfile(0);
         QCOMPARE(itemTexts(macros->listWidgetKey), edited);
         save();
         QVERIFY(!child(macros, "Save")->isEnabled());
