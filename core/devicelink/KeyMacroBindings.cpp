@@ -32,6 +32,7 @@ struct WaitingSave {
     QString name; // followed through renames
     QList<int> keys; // fixed when the macro was saved
     quint64 binding; // of the device they were fixed on
+    quint64 profile; // and of its profile
     bool sent = false;
 };
 
@@ -41,14 +42,18 @@ QList<WaitingSave *> &waitingSaves()
     return saves;
 }
 
-// To the keys fixed at the save that still hold the macro.
-void sendSteps(WaitingSave &save)
+// To the keys fixed at the save that still hold the macro. False, with nothing sent,
+// when the mouse has taken another profile since: its keys are not the ones fixed.
+bool sendSteps(WaitingSave &save)
 {
     save.sent = true;
+    if (SettingsImage::profileId() != save.profile)
+        return false;
     const QList<int> holding = KeyMacroBindings::keysBoundTo(SettingsImage::snapshot(), save.name);
     for (int key : save.keys)
         if (holding.contains(key))
             emit PostMsg::Instance()->SigMacroDownLoadData(save.name, key);
+    return true;
 }
 } // namespace
 
@@ -206,9 +211,9 @@ void KeyMacroBindings::sendWaitingSaves()
     for (WaitingSave *save : waitingSaves()) {
         if (save->sent)
             continue;
-        sendSteps(*save);
         // The editor sends the count after the wait, when the mouse is gone.
-        macroChanged(save->name, 1);
+        if (sendSteps(*save))
+            macroChanged(save->name, 1);
     }
 }
 
@@ -221,8 +226,9 @@ void KeyMacroBindings::macroChanged(const QString &name, int index)
         // another function meanwhile: the steps follow the macro's name, and go only to
         // the keys that still hold it.
         // The window may also leave the mouse during the wait: the steps go then, before
-        // the mouse is let go, and never to a device opened after it.
-        WaitingSave save { name, keys, SettingsImage::bindingId() };
+        // the mouse is let go, and never to a device opened after it, nor to the keys of
+        // a profile the mouse took meanwhile.
+        WaitingSave save { name, keys, SettingsImage::bindingId(), SettingsImage::profileId() };
         waitingSaves().append(&save);
         {
             const FollowRenames follow(save.name);

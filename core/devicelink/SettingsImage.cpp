@@ -46,7 +46,7 @@ struct State {
     DeviceAllInfo boundDevice;
     quint64 binding = 0; // changes with every other device bound
     int mouseProfile = -1; // as the bound mouse named it last; -1 unknown
-    quint64 targetChanges = 0; // another mouse bound, or another profile named
+    quint64 profileTurns = 0; // changes with every other profile, clear or binding
 
     // Whose image flashDataMap is.
     bool owned = false;
@@ -259,7 +259,7 @@ void setMouseProfileLocked(State &s, int profile, bool switchedByUs)
     const bool changed = s.mouseProfile >= 0 ? profile != s.mouseProfile : switchedByUs;
     if (changed) {
         ++s.generation;
-        ++s.targetChanges;
+        ++s.profileTurns;
     }
     s.mouseProfile = profile;
     if (s.imageProfile < 0 && !changed) {
@@ -283,8 +283,8 @@ void oweProfileReadLocked(State &s)
 void newBindingLocked(State &s)
 {
     ++s.binding;
-    ++s.targetChanges;
     ++s.generation;
+    ++s.profileTurns;
     s.mouseProfile = -1;
     s.otherProfile = false;
     s.readOwed = false;
@@ -354,11 +354,11 @@ quint64 SettingsImage::bindingId()
     return s.binding;
 }
 
-quint64 SettingsImage::writeTarget()
+quint64 SettingsImage::profileId()
 {
     State &s = state();
     std::lock_guard<std::mutex> guard(s.lock);
-    return s.targetChanges;
+    return s.profileTurns;
 }
 
 bool SettingsImage::released()
@@ -484,6 +484,7 @@ bool SettingsImage::clearDeviceSettings()
     s.clearSent = true;
     s.clearBinding = s.binding;
     s.mouseProfile = -1;
+    ++s.profileTurns;
     return true;
 }
 
@@ -725,6 +726,7 @@ void SettingsImage::reset()
     s.released = false;
     s.boundDevice = DeviceAllInfo();
     ++s.binding;
+    ++s.profileTurns;
     s.mouseProfile = -1;
     s.owned = false;
     s.imageProfile = -1;

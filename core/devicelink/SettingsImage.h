@@ -39,10 +39,10 @@ public:
     // Changes whenever another device is bound: what was fixed under one binding is not
     // for the device of the next.
     static quint64 bindingId();
-    // Changes whenever a write made from now on would land on another mouse or profile
-    // than one made before: another binding, or another profile named by the mouse or
-    // chosen by us. What the user chose for one is not written to the next.
-    static quint64 writeTarget();
+    // Changes whenever the bound mouse takes another profile, clears its settings or
+    // another device is bound: what was fixed for the keys of one profile is not for the
+    // keys of the next.
+    static quint64 profileId();
     // The window has let the bound device go (release()) and bound none since.
     static bool released();
     // Ends the library's binding (UsbServer_Exit) as the window leaves the device: the

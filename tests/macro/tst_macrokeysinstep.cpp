@@ -17,7 +17,10 @@
 #include "core/platform/Screen.h"
 #include "core/settings/LanguageLoader.h"
 #include "core/settings/LanguageTables.h"
+#include "hidusb/HIDUsb.h"
+#include "hidusb/SimulationControl.h"
 #include "widgets/keys/Buttoninterface.h"
+#include "widgets/macro/addKey.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -136,8 +139,24 @@ class TestMacroKeysInStep : public QObject
             } else if (action == "save again") {
                 QVERIFY(chooseComboItem(child<QComboBox>(macros, "ChooseEvent"), 6));
                 save();
+            } else if (action == "read") {
+                QVERIFY(deliverKeyPageImage(mouse.stored()));
+            } else if (action == "profile switch") {
+                turnToProfile(1);
             }
         });
+    }
+
+    // The mouse turned to a profile and that profile's image read, as after a choice in
+    // the key page's list.
+    void turnToProfile(int profile)
+    {
+        FlashDataMap image;
+        QVERIFY(SimulationControl::storedProfileImage(mouse.mouseId, profile, &image));
+        QVERIFY(SettingsImage::switchProfile(profile));
+        SettingsImage::requestFullRead();
+        QVERIFY(SettingsImage::takeFullImage(image).accepted);
+        QVERIFY(deliverKeyPageImage(image));
     }
 
 private slots:
@@ -358,7 +377,8 @@ private slots:
         qInfo("seed %u", seed);
         writeMacro("Run", "5\r\n0x05 1 0\r\n");
         macros->listWidgetHong->addItem("Run");
-        const QStringList actions { QString(), "rename", "rebind", "delete", "save again" };
+        const QStringList actions { QString(), "rename", "rebind", "delete", "save again", "read",
+            "profile switch" };
         QString name = "Jump";
         QElapsedTimer elapsed;
         elapsed.start();
@@ -381,9 +401,75 @@ private slots:
             save();
             if (action == "rename")
                 name = newName;
+            if (action == "profile switch") {
+                // The keys the macro was saved for are back, and take it at the next save.
+                QVERIFY(child(macros, "Save")->isEnabled());
+                turnToProfile(0);
+                save();
+            }
             checkInStep(folderEntries());
         }
         QVERIFY2(elapsed.elapsed() < 30000, "sixteen saves took over 30 s");
+    }
+
+    void readWhileAStepDialogIsOpen_data()
+    {
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<int>("command"); // the insert-event entry; 0: Amend
+        QTest::addColumn<int>("row");
+        // The file gone meanwhile, and the mouse's key holding other steps of the macro:
+        // the read writes the file anew from the key and shows it.
+        QTest::addColumn<bool>("fileGone");
+        QTest::addColumn<QStringList>("steps");
+        const QString left = "Left button";
+        QTest::newRow("amend a key") << "addKey" << 0 << 2 << false << QStringList { left, "10ms", "B^" };
+        QTest::newRow("amend a delay")
+            << "AddDelayTime" << 0 << 1 << false << QStringList { left, "300ms", left + "^" };
+        QTest::newRow("insert a key")
+            << "addKey" << 1 << 0 << false << QStringList { left, "10ms", "B", "10ms", left + "^" };
+        QTest::newRow("insert a delay")
+            << "AddDelayTime" << 3 << 2 << false << QStringList { left, "300ms", left + "^" };
+        QTest::newRow("amend a key, file gone")
+            << "addKey" << 0 << 2 << true << QStringList { left, "10ms", "B^", "30ms", "B", "0ms", "B^" };
+    }
+    // A read of the mouse re-announces the macro on show, bound to key 2, while a step
+    // dialog is open: the answer goes to the step it was asked for, and the save to the key.
+    void readWhileAStepDialogIsOpen()
+    {
+        QFETCH(QString, dialog);
+        QFETCH(int, command);
+        QFETCH(int, row);
+        QFETCH(bool, fileGone);
+        QFETCH(QStringList, steps);
+        makeJumpOnKey2({ "Jump.ini" });
+        clickMacro(*macros, "Jump");
+        clickStep(*macros, row);
+        butler->seen.clear();
+        butler->setAnswer(dialog, [this, fileGone](QWidget *w) {
+            if (fileGone) {
+                const QString left = mouseButtonNames[0];
+                FlashDataMap image = mouse.stored();
+                image.macro[2] = MacroFile::recordFromSteps(
+                    "Jump", { press(left), delay("10ms"), release(left), delay("30ms"), press("B") });
+                QVERIFY(SimulationControl::setStoredImage(mouse.mouseId, image));
+                QVERIFY(QFile::remove(MacroFolder::filePath("Jump")));
+            }
+            QVERIFY(deliverKeyPageImage(mouse.stored()));
+            if (auto *key = qobject_cast<addKey *>(w))
+                key->keyName = "B";
+            else
+                w->findChild<QSpinBox *>("spinBox")->setValue(300);
+            QTest::mouseClick(w->findChild<QToolButton *>("NewHong"), Qt::LeftButton);
+        });
+        if (command == 0)
+            QTest::mouseClick(child(macros, "Amend"), Qt::LeftButton);
+        else
+            QVERIFY(chooseComboItem(child<QComboBox>(macros, "ChooseEvent"), command));
+        QCOMPARE(butler->seen, QStringList { dialog });
+        QCOMPARE(itemTexts(macros->listWidgetKey), steps);
+        QVERIFY(child(macros, "Save")->isEnabled());
+        save();
+        checkInStep({ "Jump.ini" });
     }
 
     // A read of the mouse (a wake-up, a profile change on the mouse) re-announces the
@@ -403,6 +489,56 @@ private slots:
         QCOMPARE(itemTexts(macros->listWidgetKey), recorded);
         QTest::mouseClick(child(macros, "StopRecord"), Qt::LeftButton);
         QCOMPARE(itemTexts(macros->listWidgetKey), recorded);
+    }
+
+    // The mouse turns to its other profile while a saved macro's steps and count wait
+    // to go to its key: nothing lands on that profile's keys, and the save stays to be
+    // sent, which it is once the profile the macro was saved on is back.
+    void profileSwitchDuringTheSaveWait_data()
+    {
+        QTest::addColumn<QString>("otherOnKey2");
+        QTest::newRow("the macro on the other profile too") << "Jump";
+        QTest::newRow("another macro there") << "Run";
+    }
+    void profileSwitchDuringTheSaveWait()
+    {
+        QFETCH(QString, otherOnKey2);
+        writeMacro("Run", "5\r\n0x05 1 0\r\n");
+        macros->listWidgetHong->addItem("Run");
+        makeJumpOnKey2({ "Jump.ini", "Run.ini" });
+        FlashDataMap profiles[2] = { mouse.stored(), mouse.stored() };
+        if (otherOnKey2 == "Run") {
+            profiles[1].keyFunction[2] = { 6, 2, 5 };
+            profiles[1].macro[2]
+                = MacroFile::recordFromSteps("Run", MacroFile::load("Run", MacroFolder::path())->steps);
+        }
+        QVERIFY(UsbServer_SetCurrentConfig(1));
+        QVERIFY(ProtocolDataUpdate(&profiles[1]));
+        QVERIFY(UsbServer_SetCurrentConfig(0));
+        auto held = [this](int profile) {
+            FlashDataMap image;
+            std::memset(&image, 0xEE, sizeof image);
+            SimulationControl::storedProfileImage(mouse.mouseId, profile, &image);
+            return image;
+        };
+
+        clickMacro(*macros, "Jump");
+        QVERIFY(chooseComboItem(child<QComboBox>(macros, "ChooseEvent"), 5));
+        macros->NumberEdit->setValue(4);
+        const QStringList edited = itemTexts(macros->listWidgetKey);
+        QTimer::singleShot(0, macros, [this] { turnToProfile(1); });
+        save();
+        QCOMPARE(firstDifference(held(1), profiles[1]), QString());
+        QCOMPARE(firstDifference(held(0), profiles[0]), QString());
+        QVERIFY(child(macros, "Save")->isEnabled());
+
+        turnToProfile(0);
+        QCOMPARE(itemTexts(macros->listWidgetKey), edited);
+        save();
+        QVERIFY(!child(macros, "Save")->isEnabled());
+        checkInStep({ "Jump.ini", "Run.ini" });
+        QCOMPARE(int(mouse.stored().keyFunction[2].p2), 4);
+        QCOMPARE(firstDifference(held(1), profiles[1]), QString());
     }
 };
 

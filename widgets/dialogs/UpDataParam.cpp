@@ -58,7 +58,7 @@ UpDataParam::~UpDataParam()
 void UpDataParam::StartTimer()
 {
     clearDeviceLetGo();
-    importTarget = SettingsImage::writeTarget();
+    importTarget = SettingsImage::profileId();
     timer->setSingleShot(true);
     timer->start(WaitTimeoutMs);
 }
@@ -116,7 +116,7 @@ void UpDataParam::runImport()
         InportFail notice(nullptr);
         placeDialogOver(&notice, this);
         runModal(&notice);
-    } else if (SettingsImage::writeTarget() != importTarget || !SetFlashImage(buffer)) {
+    } else if (SettingsImage::profileId() != importTarget || !SetFlashImage(buffer)) {
         // The pages must not show settings the device never got: the image stays as
         // it was and the user is told the mouse did not answer. A file chosen for the
         // profile shown before (the mouse's own button switched it during the wait)

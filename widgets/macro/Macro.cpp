@@ -67,6 +67,10 @@ Macro::Macro(QWidget *parent)
     PostMsg::Connect(
         SIGNAL(SigMacroDownLoadData(QString, int)), this, SLOT(SlotMacroDownLoadData(QString, int)));
     PostMsg::Connect(SIGNAL(SigSetMacroPage()), this, SLOT(SlotSetMacroPage()));
+    // The window goes back to the list also without the back arrow (the device pulled
+    // out): a recording ends then too, or it would hold the keyboard and the next
+    // device's page buttons.
+    PostMsg::Connect(SIGNAL(SigMainPageChange()), this, SLOT(SlotSetMacroPage()));
 
     MacroSkin::apply(ui, pictureDir);
     QDir().mkpath(MacroFolder::path());
@@ -413,14 +417,23 @@ void Macro::on_Amend_clicked()
 {
     if (RefuseWhileRecording())
         return;
-    QListWidgetItem *item = listWidgetKey->currentItem();
-    if (!item)
+    const QListWidgetItem *chosen = listWidgetKey->currentItem();
+    if (!chosen)
         return;
-    if (MacroStepList::isDelay(item)) {
+    const int row = listWidgetKey->currentRow();
+    const MacroStep step { chosen->text(), chosen->type() };
+    // The dialog runs the event loop, and a read of the mouse may show the macro's file
+    // again meanwhile: the answer goes to the step it was asked for, while it stands.
+    auto stepAsked = [this, row, step]() -> QListWidgetItem * {
+        QListWidgetItem *item = listWidgetKey->item(row);
+        return item && item->text() == step.text && item->type() == step.type ? item : nullptr;
+    };
+    if (step.isDelay()) {
         AddDelayTime dialog;
         placePageDialog(&dialog, EntryDx, EntryDy);
         runModal(&dialog);
-        if (dialog.accepted) {
+        QListWidgetItem *item = stepAsked();
+        if (dialog.accepted && item) {
             item->setText(QString::number(dialog.delayTime) + QStringLiteral("ms"));
             SetSaveActive(true);
         }
@@ -429,8 +442,10 @@ void Macro::on_Amend_clicked()
     addKey dialog;
     placePageDialog(&dialog, EntryDx, EntryDy);
     if (runModal(&dialog) == QDialog::Accepted && dialog.accepted) {
-        item->setText(dialog.keyName);
-        SetSaveActive(true);
+        if (QListWidgetItem *item = stepAsked()) {
+            item->setText(dialog.keyName);
+            SetSaveActive(true);
+        }
     }
 }
 
@@ -490,16 +505,36 @@ void Macro::on_Save_clicked()
     // the steps and the count as it left.
     const KeyMacroBindings::FollowRenames follow(name);
     const quint64 binding = SettingsImage::bindingId();
+    const quint64 profile = SettingsImage::profileId();
+    const bool bound = !KeyMacroBindings::keysBoundTo(SettingsImage::snapshot(), name).isEmpty();
     // Both marks are this save's before the wait: an edit made during it (of another
     // macro, selected meanwhile) is that macro's, for its own save to report.
     const bool stepsEdited = std::exchange(stepsChanged, false);
     const bool modeEdited = std::exchange(modeChanged, false);
     if (stepsEdited)
         emit PostMsg::Instance()->SigUpDataMacro(name, 0);
-    if (modeEdited && SettingsImage::bindingId() == binding && !SettingsImage::released())
+    if ((!stepsEdited && !modeEdited) || SettingsImage::bindingId() != binding)
+        return;
+    if (SettingsImage::released()) {
+        // The window went back to the list during the wait. The back arrow sent the steps
+        // and the count first; a device pulled out got neither, as its image still shows.
+        if (KeepRefusedEdits(name, stepsEdited, modeEdited))
+            SetSaveActive(true);
+        return;
+    }
+    if (SettingsImage::profileId() != profile) {
+        // The mouse took another profile during the wait: the keys the macro was saved
+        // for have not had it, and those on show now are not theirs.
+        if (bound) {
+            stepsChanged = stepsChanged || stepsEdited;
+            modeChanged = modeChanged || modeEdited;
+            SetSaveActive(true);
+        }
+        return;
+    }
+    if (modeEdited)
         emit PostMsg::Instance()->SigUpDataMacro(name, 1);
-    if ((stepsEdited || modeEdited) && SettingsImage::bindingId() == binding && !SettingsImage::released()
-        && KeepRefusedEdits(name, stepsEdited, modeEdited))
+    if (KeepRefusedEdits(name, stepsEdited, modeEdited))
         SetSaveActive(true);
 }
 
@@ -699,8 +734,10 @@ void Macro::SlotButtonToMacro(FlashDataMap DataMap, int KeyNumer)
     if (KeyNumer < 0 || KeyNumer >= FlashDataMap::KeyCount)
         return;
     // The key page has given a macro without a file its file; this page lists it, and
-    // shows it again when it is on screen without unsaved edits. A recording, running or
-    // stopped at its step limit, is such an edit while Save stays off.
+    // shows it again when it is on screen without unsaved edits and the file holds other
+    // steps: the same steps shown again would lose the selected step, where an open step
+    // dialog puts its answer. A recording, running or stopped at its step limit, is such
+    // an edit while Save stays off.
     const QString name = MacroTransfer::FileNameOfRecord(DataMap.macro[KeyNumer]);
     if (!name.isEmpty()) {
         if (listWidgetHong->findItems(name, Qt::MatchExactly).isEmpty()) {
@@ -708,13 +745,20 @@ void Macro::SlotButtonToMacro(FlashDataMap DataMap, int KeyNumer)
             listWidgetHong->insertItem(current < 0 ? listWidgetHong->count() : current + 1, name);
         }
         const bool recordingShown = !ui->StopRecord->isHidden();
-        if (currentMacroName() == name && !ui->Save->isEnabled() && !recordingShown) {
+        if (currentMacroName() == name && !ui->Save->isEnabled() && !recordingShown && !ShowsFileOf(name)) {
             const QSignalBlocker blockGroup(repeatGroup);
             const QSignalBlocker blockCount(NumberEdit);
             LoadMacroFile();
         }
     }
     emit PostMsg::Instance()->SigAddMacroButton();
+}
+
+bool Macro::ShowsFileOf(const QString &name) const
+{
+    const std::optional<MacroFile::Contents> file = MacroFile::load(name, MacroFolder::path());
+    return file && file->steps == StepsFromList()
+        && (!file->repeatMode || *file->repeatMode == CurrentRepeatMode());
 }
 
 void Macro::ExPortMacro()

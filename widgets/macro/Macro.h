@@ -118,6 +118,8 @@ private:
     bool KeepRefusedEdits(const QString &name, bool stepsSent, bool countSent);
     // Selecting a macro: its file in the step list and the repeat options, Save off.
     void ShowCurrentMacro();
+    // The steps and repeat options on show are what the macro's file holds.
+    bool ShowsFileOf(const QString &name) const;
     void SetSaveActive(bool active);
     void SetRecordingLook(bool recording);
 

@@ -1,0 +1,218 @@
+// The macro page in the whole window, against the simulated receiver: a recording and a
+// save that the window's return to the device list overtakes.
+#include "ComboChoice.h"
+#include "ImageFixtures.h"
+#include "MacroPageFixture.h"
+#include "ModalButler.h"
+#include "OneTile.h"
+#include "core/hub/Globals.h"
+#include "core/macro/MacroFile.h"
+#include "core/platform/Clock.h"
+#include "core/platform/KeyboardHook.h"
+#include "hidusb/SimulationControl.h"
+#include "widgets/shell/DeviceTiles.h"
+#include "widgets/shell/DialogMain.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTimer>
+
+using namespace MacroPageFixture;
+
+namespace
+{
+const QByteArray Receiver("sim:receiver4:0");
+} // namespace
+
+class TestMacroPageWindow : public QObject
+{
+    Q_OBJECT
+
+    DialogMain *top = nullptr;
+    ModalButler *butler = nullptr;
+    QTemporaryDir *bin = nullptr;
+
+    QAbstractButton *button(const char *name)
+    {
+        return top->findChild<QAbstractButton *>(QLatin1String(name));
+    }
+    void key(Qt::Key k)
+    {
+        QTest::keyPress(top->windowHandle(), k);
+        QTest::keyRelease(top->windowHandle(), k);
+    }
+
+    // Jump (a left click) on key 2 of the mouse, which its file holds too.
+    void putJumpOnKey2()
+    {
+        writeMacro("Jump", "1\r\n0x01 4 0\r\n10ms\r\n0x01 4 1\r\n");
+        FlashDataMap image;
+        QVERIFY(SimulationControl::storedImage(Receiver, &image));
+        image.keyFunction[2] = { 6, 2, 1 };
+        image.macro[2]
+            = MacroFile::recordFromSteps("Jump", MacroFile::load("Jump", MacroFolder::path())->steps);
+        QVERIFY(SimulationControl::setStoredImage(Receiver, image));
+    }
+
+    // What the mouse holds on key 2, and what the saved file gives it.
+    static QByteArray heldOnKey2()
+    {
+        FlashDataMap held;
+        if (!SimulationControl::storedImage(Receiver, &held))
+            return {};
+        return bytesOf(held.keyFunction[2]) + bytesOf(held.macro[2]);
+    }
+    static QByteArray savedJump()
+    {
+        const std::optional<MacroFile::Contents> file = MacroFile::load("Jump", MacroFolder::path());
+        if (!file || !file->repeatMode)
+            return {};
+        const KeyFunction function { 6, 2, uint8_t(*file->repeatMode) };
+        return bytesOf(function) + bytesOf(MacroFile::recordFromSteps("Jump", file->steps));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        Clock::setManual(true);
+        KeyboardHook::setForegroundTest([] { return true; });
+        butler = new ModalButler;
+    }
+
+    void cleanupTestCase()
+    {
+        KeyboardHook::setForegroundTest({});
+        delete butler;
+    }
+
+    void init()
+    {
+        startWindowTest(butler, &bin);
+        emptyMacroFolder();
+        writeMacro("Jump", "1\r\n0x05 1 0\r\n");
+    }
+
+    void cleanup() { endWindowTest(&top, &bin); }
+
+    // The receiver pulled out while a recording runs, or stands at its step limit: the
+    // window goes back to the list as the back arrow takes it there. The recording ends,
+    // its steps stay to be saved, and the device opened next has its pages and keyboard.
+    void deviceGoneDuringARecording_data()
+    {
+        QTest::addColumn<int>("keys"); // typed, each pressed and released
+        QTest::newRow("running") << 1;
+        QTest::newRow("at its limit") << 35;
+    }
+    void deviceGoneDuringARecording()
+    {
+        QFETCH(int, keys);
+        startWithOneTile(&top);
+        if (QTest::currentTestFailed())
+            return;
+        clickTheOneTile(top, butler);
+        if (QTest::currentTestFailed())
+            return;
+        QTest::mouseClick(button("MacroButton"), Qt::LeftButton);
+        Macro *macros = top->findChild<Macro *>();
+        QVERIFY(macros);
+        clickMacro(*macros, "Jump");
+        QTest::mouseClick(child(macros, "StartRecord"), Qt::LeftButton);
+        if (keys == 35)
+            butler->setAnswer("KeyNumberLimit", [](QWidget *w) { static_cast<QDialog *>(w)->reject(); });
+        for (int i = 0; i < keys; ++i)
+            key(i % 2 ? Qt::Key_B : Qt::Key_C);
+        const QStringList recorded = itemTexts(macros->listWidgetKey);
+        QCOMPARE(recorded.size(), 4 * keys - 1);
+        QVERIFY(!button("SensorButton")->isEnabled());
+
+        QVERIFY(SimulationControl::unplug(Receiver));
+        QTRY_COMPARE(mainPageActive, 0);
+        QTRY_COMPARE(tileButtons.size(), 0);
+        QVERIFY(!macroRecording);
+        QVERIFY(!macros->recordHook().isInstalled());
+        QVERIFY(child(macros, "StopRecord")->isHidden());
+        QVERIFY(macros->listWidgetHong->isEnabled());
+        QVERIFY(child(macros, "Save")->isEnabled());
+
+        QVERIFY(SimulationControl::plug(Receiver));
+        QTRY_COMPARE(tileButtons.size(), 1);
+        butler->clear();
+        clickTheOneTile(top, butler);
+        if (QTest::currentTestFailed())
+            return;
+        for (const char *page : { "ButtonMain", "SensorButton", "MacroButton" })
+            QVERIFY2(button(page)->isEnabled(), page);
+        QTest::mouseClick(button("MacroButton"), Qt::LeftButton);
+        QCOMPARE(macros->listWidgetHong->currentItem()->text(), QString("Jump"));
+        key(Qt::Key_D);
+        QCOMPARE(itemTexts(macros->listWidgetKey), recorded);
+        QVERIFY(child(macros, "StartRecord")->isVisible());
+        QTest::mouseClick(child(macros, "Save"), Qt::LeftButton);
+        QVERIFY(readMacro("Jump").startsWith("1\r\n0x06 1 0\r\n"));
+    }
+
+    // The window goes back to the list while a saved macro's steps wait to go to its
+    // key. The back arrow sends them first. A receiver pulled out never gets them, so the
+    // save stays to do, and it is done once the device is opened again.
+    void deviceGoneDuringTheSaveWait_data()
+    {
+        QTest::addColumn<bool>("pulledOut");
+        QTest::newRow("back arrow") << false;
+        QTest::newRow("pulled out") << true;
+    }
+    void deviceGoneDuringTheSaveWait()
+    {
+        QFETCH(bool, pulledOut);
+        putJumpOnKey2();
+        const QByteArray before = heldOnKey2();
+        startWithOneTile(&top);
+        if (QTest::currentTestFailed())
+            return;
+        clickTheOneTile(top, butler);
+        if (QTest::currentTestFailed())
+            return;
+        QTest::mouseClick(button("MacroButton"), Qt::LeftButton);
+        Macro *macros = top->findChild<Macro *>();
+        QVERIFY(macros);
+        clickMacro(*macros, "Jump");
+        QVERIFY(chooseComboItem(child<QComboBox>(macros, "ChooseEvent"), 5));
+        macros->NumberEdit->setValue(3);
+        const QStringList edited = itemTexts(macros->listWidgetKey);
+        QTimer::singleShot(0, macros, [this, pulledOut] {
+            if (pulledOut)
+                QVERIFY(SimulationControl::unplug(Receiver));
+            else
+                QTest::mouseClick(button("UpArrow"), Qt::LeftButton);
+            QTRY_COMPARE(mainPageActive, 0);
+        });
+        QTest::mouseClick(child(macros, "Save"), Qt::LeftButton);
+        QVERIFY(readMacro("Jump").startsWith("3\r\n"));
+        if (!pulledOut) {
+            QCOMPARE(heldOnKey2().toHex(' '), savedJump().toHex(' '));
+            QVERIFY(!child(macros, "Save")->isEnabled());
+            return;
+        }
+        QTRY_COMPARE(tileButtons.size(), 0);
+        QCOMPARE(heldOnKey2(), before);
+        QVERIFY(child(macros, "Save")->isEnabled());
+
+        QVERIFY(SimulationControl::plug(Receiver));
+        QTRY_COMPARE(tileButtons.size(), 1);
+        butler->clear();
+        clickTheOneTile(top, butler);
+        if (QTest::currentTestFailed())
+            return;
+        QTest::mouseClick(button("MacroButton"), Qt::LeftButton);
+        QCOMPARE(itemTexts(macros->listWidgetKey), edited);
+        QTest::mouseClick(child(macros, "Save"), Qt::LeftButton);
+        QCOMPARE(heldOnKey2().toHex(' '), savedJump().toHex(' '));
+        QVERIFY(!child(macros, "Save")->isEnabled());
+    }
+};
+
+QTEST_MAIN(TestMacroPageWindow)
+#include "tst_macropagewindow.moc"
