@@ -688,6 +688,89 @@ private slots:
         QTRY_COMPARE(text("ReportValue"), QStringLiteral("2000Hz"));
     }
 
+    // The mouse resets itself at the user's request and falls asleep before its new image
+    // is read; the window is left then, or opened again while the mouse's read is lost and
+    // left once more. The model's cache, which fills the pages while the mouse sleeps,
+    // must not keep the settings the mouse had before its reset.
+    void cacheAfterAResetNotReadYet_data()
+    {
+        QTest::addColumn<QString>("leaving");
+        QTest::newRow("back arrow") << "back";
+        QTest::newRow("close button") << "close";
+        QTest::newRow("back, opened again unread, back") << "reopen";
+    }
+
+    void cacheAfterAResetNotReadYet()
+    {
+        QFETCH(QString, leaving);
+        FlashDataMap image;
+        QVERIFY(SimulationControl::storedImage(Receiver, &image));
+        image.reportRate = 0x10; // 2000 Hz, not the factory 1000 Hz
+        QVERIFY(SimulationControl::setStoredImage(Receiver, image));
+        FlashDataMap held;
+        openFirstTileAndRead(&held);
+        if (QTest::currentTestFailed())
+            return;
+        const QString cacheName = DeviceInfoFile::CacheName(currentDevice);
+        // The model's first opening leaves a cache of what it read.
+        FlashDataMap cached;
+        QVERIFY(ReadDeviceInfoFile(cacheName, &cached));
+        QCOMPARE(int(cached.reportRate), 0x10);
+
+        butler->clear();
+        butler->setAnswer("ContainReset",
+            [](QWidget *w) { QTest::mouseClick(w->findChild<QAbstractButton *>("OK"), Qt::LeftButton); });
+        // The mouse has taken the clear when the wait shows; it sleeps before it answers.
+        butler->setAnswer("UpDataParam", [](QWidget *notice) {
+            QVERIFY(SimulationControl::setOnline("mouse1", false));
+            notice->findChild<QTimer *>()->start(0);
+        });
+        butler->setAnswer("MouseOffLine",
+            [](QWidget *notice) { notice->findChild<QAbstractButton *>("CloseButton")->click(); });
+        SimulationControl::failNextRead();
+        QTest::mouseClick(top->findChild<QAbstractButton *>("FormSetting"), Qt::LeftButton);
+        QTest::mouseClick(
+            top->findChild<QWidget *>("FrameSetting")->findChild<QAbstractButton *>("Reset"), Qt::LeftButton);
+        QTRY_VERIFY(!QApplication::activeModalWidget());
+        QCOMPARE(butler->seen.mid(0, 2), (QStringList { "ContainReset", "UpDataParam" }));
+        // Nothing asks the mouse again meanwhile.
+        onlineTimer->stop();
+        FlashDataMap cleared;
+        QVERIFY(SimulationControl::storedImage(Receiver, &cleared));
+        QVERIFY(cleared.reportRate != 0x10);
+        QCOMPARE(int(SettingsImage::snapshot().reportRate), 0x10);
+
+        if (leaving == QLatin1String("close")) {
+            // The configuration window's own, not one of a page's hidden dialogs.
+            QAbstractButton *close = nullptr;
+            for (QAbstractButton *button : top->findChildren<QAbstractButton *>("CloseButton"))
+                if (button->isVisible())
+                    close = button;
+            QVERIFY(close);
+            QTest::mouseClick(close, Qt::LeftButton);
+            QTRY_VERIFY(!top->isVisible());
+        } else {
+            backToTheList(top, 1);
+        }
+        if (leaving == QLatin1String("reopen")) {
+            QVERIFY(SimulationControl::setOnline("mouse1", true));
+            SimulationControl::failNextRead();
+            butler->clear();
+            butler->answerWaitNoticeOncePagesFilled();
+            butler->setAnswer("MouseOffLine",
+                [](QWidget *notice) { notice->findChild<QAbstractButton *>("CloseButton")->click(); });
+            clickTheOneTile(top, butler);
+            if (QTest::currentTestFailed())
+                return;
+            QCOMPARE(int(SettingsImage::snapshot().reportRate), 0x10);
+            backToTheList(top, 1);
+        }
+
+        const bool kept = ReadDeviceInfoFile(cacheName, &cached);
+        QVERIFY2(!kept || std::memcmp(cached.bytes(), cleared.bytes(), FlashDataMapSize) == 0,
+            "the cache holds settings the mouse had before its reset");
+    }
+
     // Opens the listed device at path and waits until its opening is over: read when its
     // mouse answers, shown from its cache or the factory values when it sleeps.
     void openTileOf(const QByteArray &path)

@@ -3,7 +3,6 @@
 
 #include "core/devicelink/DeviceInfoFile.h"
 #include "core/devicelink/KeyMacroBindings.h"
-#include "core/devicelink/OpenedDevice.h"
 #include "core/devicelink/SettingsImage.h"
 #include "core/devicelink/Worker.h"
 #include "core/hub/Globals.h"
@@ -186,9 +185,7 @@ void Dialog::GroupNavButtons()
 
 void Dialog::SaveDeviceCache()
 {
-    // A copy: the device thread may rewrite the image while it is being written.
-    const FlashDataMap image = SettingsImage::snapshot();
-    WriteDeviceInfoFile(OpenedDevice::cacheNameRead(), image);
+    SaveOpenedDeviceCache();
 }
 
 void Dialog::WindowClosed()
