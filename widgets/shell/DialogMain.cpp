@@ -274,7 +274,10 @@ void DialogMain::slotActionMain()
 
 void DialogMain::slotActionExitApp()
 {
-    // Quitting from the tray ends the process at once: no device calls, no cache.
+    // Quitting from the tray ends the process at once: no cache, and no device call but
+    // for a macro saved just before, whose steps still wait to go to the mouse's keys
+    // while the file already holds them.
+    KeyMacroBindings::sendWaitingSaves();
     delete trayIcon;
     trayIcon = nullptr;
     EndProcess(0);
