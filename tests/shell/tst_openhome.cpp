@@ -771,6 +771,55 @@ private slots:
             "the cache holds settings the mouse had before its reset");
     }
 
+    // The online poll comes due while the window leaves the mouse, with a re-read waiting
+    // (the mouse reported a change of its settings): the mouse, just told that the window
+    // has left, is not bound, told it is back and read again before it is let go.
+    void pollWhileLeaving_data()
+    {
+        QTest::addColumn<QString>("leave");
+        QTest::newRow("back arrow") << "UpArrow";
+        QTest::newRow("close") << "CloseButton";
+    }
+
+    void pollWhileLeaving()
+    {
+        QFETCH(QString, leave);
+        FlashDataMap held;
+        openFirstTileAndRead(&held);
+        if (QTest::currentTestFailed())
+            return;
+        QTRY_VERIFY(SimulationControl::libraryIdle());
+        QCoreApplication::processEvents();
+        QAbstractButton *button = nullptr;
+        for (QAbstractButton *candidate : top->findChildren<QAbstractButton *>(leave))
+            if (candidate->isVisible())
+                button = candidate;
+        QVERIFY(button);
+        rereadWhenOnline = true;
+        deviceStatusChanged = true;
+        butler->clear();
+        SimulationControl::resetCallCounts();
+        static int passes = 0;
+        passes = 0;
+        Worker::afterStartForTests = [] { ++passes; };
+        // Due at the first look at the event queue: inside the leaving's wait, which takes
+        // its time as a user's does.
+        Clock::setManual(false);
+        onlineTimer->start(0);
+        QTest::mouseClick(button, Qt::LeftButton);
+        Clock::setManual(true);
+        Worker::afterStartForTests = nullptr;
+        onlineTimer->start(1300);
+        QCOMPARE(passes, 0);
+        QTRY_VERIFY(workerThread->isFinished());
+        QTRY_VERIFY(SimulationControl::libraryIdle());
+        QCoreApplication::processEvents();
+        QCOMPARE(SimulationControl::callCount("UsbServer_SetPCDriverStatus"), 1);
+        QCOMPARE(SimulationControl::callCount("UsbServerC_Start"), 0);
+        QCOMPARE(SimulationControl::callCount("UsbServer_ReadAllFlashData"), 0);
+        QCOMPARE(butler->seen, QStringList());
+    }
+
     // Opens the listed device at path and waits until its opening is over: read when its
     // mouse answers, shown from its cache or the factory values when it sleeps.
     void openTileOf(const QByteArray &path)

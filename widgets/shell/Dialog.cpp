@@ -239,12 +239,15 @@ void Dialog::on_Advanced_clicked()
 void Dialog::on_UpArrow_clicked()
 {
     KeyMacroBindings::sendWaitingSaves();
+    StopOnlinePoll();
     UsbServer_SetPCDriverStatus(false);
     SaveDeviceCache();
     ui->PreButton->setChecked(true);
     waitProcessingEvents(LeaveSettleMs);
     SettingsImage::release();
     emit PostMsg::Instance()->SigChangeMainDialog(0);
+    if (onlineTimer)
+        onlineTimer->start();
     emit PostMsg::Instance()->SigSetMacroPage();
 }
 
@@ -252,8 +255,18 @@ void Dialog::on_CloseButton_clicked()
 {
     // A macro saved just before sends its steps first, so that the cache holds them.
     KeyMacroBindings::sendWaitingSaves();
+    StopOnlinePoll();
     SaveDeviceCache();
     emit PostMsg::Instance()->SigChangeSize(1);
+}
+
+void Dialog::StopOnlinePoll()
+{
+    // The waits of leaving run the event loop: a re-read the poll started then would bind
+    // the mouse again, tell it the window is back and read it, after it was told the
+    // window had left and its image saved.
+    if (onlineTimer)
+        onlineTimer->stop();
 }
 
 void Dialog::on_SetButton_clicked()
