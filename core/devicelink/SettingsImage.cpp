@@ -694,6 +694,8 @@ SettingsImage::CacheImage SettingsImage::imageForCache(FlashDataMap *image)
         return CacheImage::NotOwn;
     if (s.awaitingReset)
         return CacheImage::Cleared;
+    if (s.otherProfile)
+        return CacheImage::NotOwn;
     *image = flashDataMap;
     return CacheImage::Own;
 }

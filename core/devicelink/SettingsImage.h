@@ -163,10 +163,11 @@ public:
     static bool holdsReadOfOpenedDevice();
 
     // What the model's device cache may take of the image. Own: the image (copied into
-    // *image) is the opened mouse's, read since it was bound, and nothing cleared it since.
-    // Cleared: that mouse has reset itself and its new image is not read yet, so it holds
-    // none of the settings the image has. NotOwn: the image is another device's, or read
-    // before this binding.
+    // *image) is the opened mouse's, read since it was bound, of the profile the mouse has
+    // now, and nothing cleared it since. Cleared: that mouse has reset itself and its new
+    // image is not read yet, so it holds none of the settings the image has. NotOwn: the
+    // image is another device's, read before this binding, or of a profile the mouse has
+    // left.
     enum class CacheImage { Own, Cleared, NotOwn };
     static CacheImage imageForCache(FlashDataMap *image);
 

@@ -771,6 +771,42 @@ private slots:
             "the cache holds settings the mouse had before its reset");
     }
 
+    // The profile list switches the mouse to its third profile, which is read, and back to
+    // the first, whose read has not come when the window is left: the model's cache must
+    // not take the third profile's image for what the mouse holds.
+    void cacheAfterAProfileSwitchNotReadYet()
+    {
+        FlashDataMap first;
+        QVERIFY(SimulationControl::storedImage(Receiver, &first));
+        first.reportRate = 0x10; // 2000 Hz on the first profile, the third keeps 1000 Hz
+        QVERIFY(SimulationControl::setStoredImage(Receiver, first));
+        openFirstTileAndRead(&first);
+        if (QTest::currentTestFailed())
+            return;
+        auto *profiles = top->findChild<QComboBox *>("ProjectChoose");
+        QTRY_VERIFY(profiles->isEnabled() && profiles->count() == 4);
+        QTest::mouseClick(top->findChild<QAbstractButton *>("ButtonMain"), Qt::LeftButton);
+        QVERIFY(chooseComboItem(profiles, 2));
+        QTRY_COMPARE(text("ReportValue"), QStringLiteral("1000Hz"));
+        FlashDataMap third;
+        QVERIFY(SimulationControl::storedImage(Receiver, &third));
+        QTRY_VERIFY(std::memcmp(SettingsImage::snapshot().bytes(), third.bytes(), FlashDataMapSize) == 0);
+
+        // Nothing asks for the first profile's image before the window is left.
+        onlineTimer->stop();
+        QVERIFY(chooseComboItem(profiles, 0));
+        FlashDataMap now;
+        QVERIFY(SimulationControl::storedImage(Receiver, &now));
+        QCOMPARE(std::memcmp(now.bytes(), first.bytes(), FlashDataMapSize), 0);
+        backToTheList(top, 1);
+        onlineTimer->start();
+
+        FlashDataMap cached;
+        const bool kept = ReadDeviceInfoFile(DeviceInfoFile::CacheName(currentDevice), &cached);
+        QVERIFY2(!kept || std::memcmp(cached.bytes(), now.bytes(), FlashDataMapSize) == 0,
+            "the cache holds a profile the mouse has left");
+    }
+
     // The online poll comes due while the window leaves the mouse, with a re-read waiting
     // (the mouse reported a change of its settings): the mouse, just told that the window
     // has left, is not bound, told it is back and read again before it is let go.
