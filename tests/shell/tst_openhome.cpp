@@ -99,6 +99,29 @@ class TestOpenHome : public QObject
         QTRY_VERIFY(std::memcmp(SettingsImage::snapshot().bytes(), held->bytes(), FlashDataMapSize) == 0);
     }
 
+    // The settings page's factory reset, confirmed; the mouse falls asleep before its new
+    // image is read, and nothing asks for it again (the online poll stops).
+    void resetAndSleepBeforeTheRead()
+    {
+        butler->clear();
+        butler->setAnswer("ContainReset",
+            [](QWidget *w) { QTest::mouseClick(w->findChild<QAbstractButton *>("OK"), Qt::LeftButton); });
+        // The mouse has taken the clear when the wait shows; it sleeps before it answers.
+        butler->setAnswer("UpDataParam", [](QWidget *notice) {
+            QVERIFY(SimulationControl::setOnline("mouse1", false));
+            notice->findChild<QTimer *>()->start(0);
+        });
+        butler->setAnswer("MouseOffLine",
+            [](QWidget *notice) { notice->findChild<QAbstractButton *>("CloseButton")->click(); });
+        SimulationControl::failNextRead();
+        QTest::mouseClick(top->findChild<QAbstractButton *>("FormSetting"), Qt::LeftButton);
+        QTest::mouseClick(
+            top->findChild<QWidget *>("FrameSetting")->findChild<QAbstractButton *>("Reset"), Qt::LeftButton);
+        QTRY_VERIFY(!QApplication::activeModalWidget());
+        QCOMPARE(butler->seen.mid(0, 2), (QStringList { "ContainReset", "UpDataParam" }));
+        onlineTimer->stop();
+    }
+
 private slots:
     void initTestCase()
     {
@@ -717,24 +740,9 @@ private slots:
         QVERIFY(ReadDeviceInfoFile(cacheName, &cached));
         QCOMPARE(int(cached.reportRate), 0x10);
 
-        butler->clear();
-        butler->setAnswer("ContainReset",
-            [](QWidget *w) { QTest::mouseClick(w->findChild<QAbstractButton *>("OK"), Qt::LeftButton); });
-        // The mouse has taken the clear when the wait shows; it sleeps before it answers.
-        butler->setAnswer("UpDataParam", [](QWidget *notice) {
-            QVERIFY(SimulationControl::setOnline("mouse1", false));
-            notice->findChild<QTimer *>()->start(0);
-        });
-        butler->setAnswer("MouseOffLine",
-            [](QWidget *notice) { notice->findChild<QAbstractButton *>("CloseButton")->click(); });
-        SimulationControl::failNextRead();
-        QTest::mouseClick(top->findChild<QAbstractButton *>("FormSetting"), Qt::LeftButton);
-        QTest::mouseClick(
-            top->findChild<QWidget *>("FrameSetting")->findChild<QAbstractButton *>("Reset"), Qt::LeftButton);
-        QTRY_VERIFY(!QApplication::activeModalWidget());
-        QCOMPARE(butler->seen.mid(0, 2), (QStringList { "ContainReset", "UpDataParam" }));
-        // Nothing asks the mouse again meanwhile.
-        onlineTimer->stop();
+        resetAndSleepBeforeTheRead();
+        if (QTest::currentTestFailed())
+            return;
         FlashDataMap cleared;
         QVERIFY(SimulationControl::storedImage(Receiver, &cleared));
         QVERIFY(cleared.reportRate != 0x10);
@@ -805,6 +813,76 @@ private slots:
         const bool kept = ReadDeviceInfoFile(DeviceInfoFile::CacheName(currentDevice), &cached);
         QVERIFY2(!kept || std::memcmp(cached.bytes(), now.bytes(), FlashDataMapSize) == 0,
             "the cache holds a profile the mouse has left");
+    }
+
+    // Openings and leavings of the mouse mixed at random with profile switches (their read
+    // coming or not) and factory resets whose read does not come, the mouse's settings
+    // changed away from the window in between: each time the window is left, the model's
+    // cache stays as it was, goes, or takes what the mouse holds then.
+    void cacheMixedWithSwitchesAndResets()
+    {
+        const quint32 seed = QRandomGenerator::global()->generate();
+        QRandomGenerator random(seed);
+        startWithOneTile(&top);
+        if (QTest::currentTestFailed())
+            return;
+        auto stored = [] {
+            FlashDataMap image;
+            SimulationControl::storedImage(Receiver, &image);
+            return image;
+        };
+        auto heldIs = [](const FlashDataMap &image) {
+            return std::memcmp(SettingsImage::snapshot().bytes(), image.bytes(), FlashDataMapSize) == 0;
+        };
+        const uint8_t rates[] = { 0x08, 0x02, 0x10, 0x20 };
+        for (int round = 0; round < 8; ++round) {
+            const QByteArray log = QStringLiteral("seed %1, round %2").arg(seed).arg(round).toUtf8();
+            // Changed away from the window: its own buttons, another computer.
+            QVERIFY(SimulationControl::setOnline("mouse1", true));
+            FlashDataMap away = stored();
+            away.reportRate = rates[random.bounded(4)];
+            QVERIFY(SimulationControl::setStoredImage(Receiver, away));
+            butler->clear();
+            butler->answerWaitNoticeOncePagesFilled();
+            butler->setAnswer("MouseOffLine",
+                [](QWidget *notice) { notice->findChild<QAbstractButton *>("CloseButton")->click(); });
+            clickTheOneTile(top, butler);
+            if (QTest::currentTestFailed())
+                return;
+            onlineTimer->start();
+            QTRY_VERIFY2_WITH_TIMEOUT(heldIs(stored()), log.constData(), 10000);
+            const QString cacheName = DeviceInfoFile::CacheName(currentDevice);
+
+            const int step = random.bounded(3);
+            if (step == 0) {
+                const bool readComes = random.bounded(2) == 0;
+                auto *profiles = top->findChild<QComboBox *>("ProjectChoose");
+                QTRY_VERIFY2(profiles->isEnabled() && profiles->count() == 4, log.constData());
+                QTest::mouseClick(top->findChild<QAbstractButton *>("ButtonMain"), Qt::LeftButton);
+                if (!readComes)
+                    onlineTimer->stop();
+                QVERIFY2(chooseComboItem(profiles, (profiles->currentIndex() + 1 + random.bounded(3)) % 4),
+                    log.constData());
+                if (readComes)
+                    QTRY_VERIFY2_WITH_TIMEOUT(heldIs(stored()), log.constData(), 10000);
+            } else if (step == 1) {
+                resetAndSleepBeforeTheRead();
+                if (QTest::currentTestFailed())
+                    return;
+            }
+
+            FlashDataMap before;
+            const bool cachedBefore = ReadDeviceInfoFile(cacheName, &before);
+            const FlashDataMap holds = stored();
+            backToTheList(top, 1);
+            FlashDataMap after;
+            const bool cachedAfter = ReadDeviceInfoFile(cacheName, &after);
+            auto same = [](const FlashDataMap &a, const FlashDataMap &b) {
+                return std::memcmp(a.bytes(), b.bytes(), FlashDataMapSize) == 0;
+            };
+            QVERIFY2(!cachedAfter || (cachedBefore && same(after, before)) || same(after, holds),
+                log + ": the cache holds settings the mouse does not hold");
+        }
     }
 
     // The online poll comes due while the window leaves the mouse, with a re-read waiting
