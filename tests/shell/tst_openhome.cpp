@@ -99,6 +99,16 @@ class TestOpenHome : public QObject
         QTRY_VERIFY(std::memcmp(SettingsImage::snapshot().bytes(), held->bytes(), FlashDataMapSize) == 0);
     }
 
+    // The shown button of that name: the list's close and the hidden dialogs' buttons
+    // share the configuration window's names.
+    QAbstractButton *shownButton(const QString &name)
+    {
+        for (QAbstractButton *button : top->findChildren<QAbstractButton *>(name))
+            if (button->isVisible())
+                return button;
+        return nullptr;
+    }
+
     // The settings page's factory reset, confirmed; the mouse falls asleep before its new
     // image is read, and nothing asks for it again (the online poll stops).
     void resetAndSleepBeforeTheRead()
@@ -618,7 +628,8 @@ private slots:
         const QByteArray before = heldJumpOn(Receiver);
         butler->clear();
         if (!leave.isEmpty()) {
-            QAbstractButton *button = top->findChild<QAbstractButton *>(leave);
+            QAbstractButton *button = shownButton(leave);
+            QVERIFY(button);
             QTimer::singleShot(0, top, [button] { QTest::mouseClick(button, Qt::LeftButton); });
         }
         QTest::mouseClick(child(macros, "Save"), Qt::LeftButton);
@@ -749,11 +760,7 @@ private slots:
         QCOMPARE(int(SettingsImage::snapshot().reportRate), 0x10);
 
         if (leaving == QLatin1String("close")) {
-            // The configuration window's own, not one of a page's hidden dialogs.
-            QAbstractButton *close = nullptr;
-            for (QAbstractButton *button : top->findChildren<QAbstractButton *>("CloseButton"))
-                if (button->isVisible())
-                    close = button;
+            QAbstractButton *close = shownButton("CloseButton");
             QVERIFY(close);
             QTest::mouseClick(close, Qt::LeftButton);
             QTRY_VERIFY(!top->isVisible());
@@ -904,10 +911,7 @@ private slots:
             return;
         QTRY_VERIFY(SimulationControl::libraryIdle());
         QCoreApplication::processEvents();
-        QAbstractButton *button = nullptr;
-        for (QAbstractButton *candidate : top->findChildren<QAbstractButton *>(leave))
-            if (candidate->isVisible())
-                button = candidate;
+        QAbstractButton *button = shownButton(leave);
         QVERIFY(button);
         rereadWhenOnline = true;
         deviceStatusChanged = true;
