@@ -1,6 +1,8 @@
 #include "core/devicelink/DeviceInfoFile.h"
 
 #include "core/devicelink/ImageRanges.h"
+#include "core/devicelink/OpenedDevice.h"
+#include "core/devicelink/SettingsImage.h"
 #include "core/platform/AppPaths.h"
 #include "io/BoundedFile.h"
 
@@ -84,4 +86,25 @@ void WriteDeviceInfoFile(const QString &name, const FlashDataMap &image)
     out.writeBytes(reinterpret_cast<const char *>(&image), ImageSize);
     if (out.status() == QDataStream::Ok)
         file.commit();
+}
+
+void SaveOpenedDeviceCache()
+{
+    FlashDataMap image;
+    const SettingsImage::CacheImage verdict = SettingsImage::imageForCache(&image);
+    // Set by the same full read as the image, just after it.
+    const QString name = OpenedDevice::cacheNameRead();
+    switch (verdict) {
+    case SettingsImage::CacheImage::Own:
+        WriteDeviceInfoFile(name, image);
+        break;
+    case SettingsImage::CacheImage::Cleared: {
+        const QString path = DeviceInfoFile::CachePath(name);
+        if (!path.isEmpty())
+            QFile::remove(path);
+        break;
+    }
+    case SettingsImage::CacheImage::NotOwn:
+        break;
+    }
 }

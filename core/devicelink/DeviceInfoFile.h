@@ -25,3 +25,9 @@ public:
 bool ReadDeviceInfoFile(const QString &name, FlashDataMap *destination);
 // Writes the whole file or leaves the old one; a file that cannot be written is skipped.
 void WriteDeviceInfoFile(const QString &name, const FlashDataMap &image);
+// Saves the settings image as the cache of the opened mouse's model, as the window
+// leaves it: only the mouse's own image, read since it was bound, of the profile it has
+// now. A mouse that has reset itself and whose new image is not read yet holds the
+// factory values, which an opening without a cache shows: its cache goes. Any other
+// image leaves the cache as it is.
+void SaveOpenedDeviceCache();

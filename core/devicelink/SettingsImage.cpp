@@ -698,6 +698,20 @@ bool SettingsImage::holdsReadOfOpenedDevice()
     return s.bound && boundIsOpened(s) && imageOfBinding(s);
 }
 
+SettingsImage::CacheImage SettingsImage::imageForCache(FlashDataMap *image)
+{
+    State &s = state();
+    std::lock_guard<std::mutex> guard(s.lock);
+    if (!boundIsOpened(s) || !imageOfBinding(s))
+        return CacheImage::NotOwn;
+    if (s.awaitingReset)
+        return CacheImage::Cleared;
+    if (s.otherProfile)
+        return CacheImage::NotOwn;
+    *image = flashDataMap;
+    return CacheImage::Own;
+}
+
 SettingsImage::CallbackScope::CallbackScope()
 {
     State &s = state();

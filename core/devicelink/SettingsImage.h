@@ -166,6 +166,15 @@ public:
     // when holdsOpenedDevice() says yes to any image.
     static bool holdsReadOfOpenedDevice();
 
+    // What the model's device cache may take of the image. Own: the image (copied into
+    // *image) is the opened mouse's, read since it was bound, of the profile the mouse has
+    // now, and nothing cleared it since. Cleared: that mouse has reset itself and its new
+    // image is not read yet, so it holds none of the settings the image has. NotOwn: the
+    // image is another device's, read before this binding, or of a profile the mouse has
+    // left.
+    enum class CacheImage { Own, Cleared, NotOwn };
+    static CacheImage imageForCache(FlashDataMap *image);
+
     // A read unanswered this long is lost. Time the application held the library's
     // thread in a callback does not count: the answer could not be delivered then.
     static constexpr qint64 ReadAnswerLimitMs = 3000;

@@ -5,10 +5,13 @@
 #include "core/devicelink/DeviceInfoFile.h"
 #include "core/hub/Globals.h"
 #include "core/hub/PostMsg.h"
+#include "core/macro/MacroFile.h"
+#include "core/macro/MacroFolder.h"
 #include "core/platform/AppPaths.h"
 #include "core/platform/Clock.h"
 #include "hidusb/SimulationControl.h"
 #include "widgets/app/Startup.h"
+#include "widgets/macro/Macro.h"
 #include "widgets/shell/DialogMain.h"
 
 #include "ChildRun.h"
@@ -20,8 +23,11 @@
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QListWidget>
 #include <QMenu>
 #include <QSemaphore>
+#include <QSpinBox>
 #include <QTest>
 #include <QTimer>
 #include <atomic>
@@ -148,6 +154,46 @@ namespace Child
             [how] { leave(how); });
     }
 
+    // The macro page: a step added to Jump, its repeat count raised to 3 and saved, and the window hidden to
+    // the tray and quit from its menu while the page waits to send the save to the keys
+    // that hold the macro.
+    void saveMacroAndQuitFromTheTray()
+    {
+        click("MacroButton");
+        Macro *page = topWindow()->findChild<Macro *>();
+        if (!page)
+            fail("no macro page");
+        const QList<QListWidgetItem *> items
+            = page->listWidgetHong->findItems(QStringLiteral("Jump"), Qt::MatchExactly);
+        if (items.isEmpty())
+            fail("Jump is not listed");
+        QListWidget *list = page->listWidgetHong;
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(items.first()).center());
+        // A step added, as the page's list of events adds it.
+        auto *events = page->findChild<QComboBox *>(QStringLiteral("ChooseEvent"));
+        if (!events)
+            fail("no list of events");
+        events->setCurrentIndex(5);
+        emit events->activated(5);
+        page->NumberEdit->setValue(3);
+        QAbstractButton *save = page->findChild<QAbstractButton *>(QStringLiteral("Save"));
+        if (!save || !save->isEnabled())
+            fail("Save is not offered");
+        report("device", devicePath);
+        // Runs inside the wait, once the file is saved: the record its steps make, with
+        // the mouse button names of this run.
+        QTimer::singleShot(0, qApp, [] {
+            const std::optional<MacroFile::Contents> saved = MacroFile::load("Jump", MacroFolder::path());
+            if (!saved)
+                fail("Jump's file is gone");
+            const MacroRecord record = MacroFile::recordFromSteps("Jump", saved->steps);
+            report("record", QByteArray(reinterpret_cast<const char *>(&record), sizeof record).toHex());
+            leave("tray");
+        });
+        save->click();
+        fail("the save's wait ended before the tray's exit");
+    }
+
     void drive()
     {
         const QByteArray how = qgetenv(ChildVariable);
@@ -167,7 +213,12 @@ namespace Child
                 when(
                     "the pages were never filled",
                     [filled] { return *filled && !QApplication::activeModalWidget(); },
-                    [how] { changeAndLeave(how); });
+                    [how] {
+                        if (how == "macro")
+                            saveMacroAndQuitFromTheTray();
+                        else
+                            changeAndLeave(how);
+                    });
             });
     }
 
@@ -252,6 +303,43 @@ private slots:
             cacheSaved ? "the device cache lacks the change" : "the tray menu's exit saved the device cache");
         if (how == "close")
             QVERIFY2(run.errors.split('\n').contains("close"), "no \"close\" line in the log");
+    }
+
+    // A macro saved just before the tray menu's exit reaches the keys that hold it, as
+    // with the close button: the steps and the repeat count, which the macro's file holds.
+    void trayExitDuringAMacroSave()
+    {
+        QVERIFY(QDir(AppDataDir()).removeRecursively());
+        const QByteArray receiver("sim:receiver4:0");
+        QVERIFY(QDir().mkpath(MacroFolder::path()));
+        QFile file(MacroFolder::filePath(QStringLiteral("Jump")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("1\r\n0x01 4 0\r\n10ms\r\n0x01 4 1\r\n");
+        file.close();
+        const std::optional<MacroFile::Contents> jump = MacroFile::load("Jump", MacroFolder::path());
+        QVERIFY(jump);
+        FlashDataMap image;
+        QVERIFY(SimulationControl::storedImage(receiver, &image));
+        image.keyFunction[2] = { 6, 2, 1 };
+        image.macro[2] = MacroFile::recordFromSteps("Jump", jump->steps);
+        QVERIFY(SimulationControl::setStoredImage(receiver, image));
+        // On disk for the run's library.
+        SimulationControl::flashFolder();
+
+        const Run run = runChild("macro");
+        QVERIFY2(!run.values.contains("failed"), run.values.value("failed").constData());
+        QVERIFY2(run.exitCode == 0, run.errors.constData());
+        QCOMPARE(run.values.value("device"), receiver);
+
+        SimulationControl::restartLibrary();
+        FlashDataMap stored;
+        QVERIFY(SimulationControl::storedImage(receiver, &stored));
+        QCOMPARE(int(stored.keyFunction[2].kind), 6);
+        QCOMPARE(int(stored.keyFunction[2].p2), 3);
+        const QByteArray held
+            = QByteArray(reinterpret_cast<const char *>(&stored.macro[2]), sizeof(MacroRecord));
+        QVERIFY(held != QByteArray(reinterpret_cast<const char *>(&image.macro[2]), sizeof(MacroRecord)));
+        QCOMPARE(held.toHex(), run.values.value("record"));
     }
 };
 

@@ -239,6 +239,9 @@ private slots:
         QTest::addColumn<int>("expectedIndex");
         QTest::newRow("legacy 2 over stored 1") << 2 << "1" << 2;
         QTest::newRow("legacy 0 leaves the store") << 0 << "1" << 1;
+        // A value that names no language must not replace the user's choice.
+        QTest::newRow("legacy 7 leaves the store") << 7 << "1" << 1;
+        QTest::newRow("legacy -1 leaves the store") << -1 << "2" << 2;
     }
 
     void legacyLanguageIsMigrated()

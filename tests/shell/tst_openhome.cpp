@@ -99,6 +99,39 @@ class TestOpenHome : public QObject
         QTRY_VERIFY(std::memcmp(SettingsImage::snapshot().bytes(), held->bytes(), FlashDataMapSize) == 0);
     }
 
+    // The shown button of that name: the list's close and the hidden dialogs' buttons
+    // share the configuration window's names.
+    QAbstractButton *shownButton(const QString &name)
+    {
+        for (QAbstractButton *button : top->findChildren<QAbstractButton *>(name))
+            if (button->isVisible())
+                return button;
+        return nullptr;
+    }
+
+    // The settings page's factory reset, confirmed; the mouse falls asleep before its new
+    // image is read, and nothing asks for it again (the online poll stops).
+    void resetAndSleepBeforeTheRead()
+    {
+        butler->clear();
+        butler->setAnswer("ContainReset",
+            [](QWidget *w) { QTest::mouseClick(w->findChild<QAbstractButton *>("OK"), Qt::LeftButton); });
+        // The mouse has taken the clear when the wait shows; it sleeps before it answers.
+        butler->setAnswer("UpDataParam", [](QWidget *notice) {
+            QVERIFY(SimulationControl::setOnline("mouse1", false));
+            notice->findChild<QTimer *>()->start(0);
+        });
+        butler->setAnswer("MouseOffLine",
+            [](QWidget *notice) { notice->findChild<QAbstractButton *>("CloseButton")->click(); });
+        SimulationControl::failNextRead();
+        QTest::mouseClick(top->findChild<QAbstractButton *>("FormSetting"), Qt::LeftButton);
+        QTest::mouseClick(
+            top->findChild<QWidget *>("FrameSetting")->findChild<QAbstractButton *>("Reset"), Qt::LeftButton);
+        QTRY_VERIFY(!QApplication::activeModalWidget());
+        QCOMPARE(butler->seen.mid(0, 2), (QStringList { "ContainReset", "UpDataParam" }));
+        onlineTimer->stop();
+    }
+
 private slots:
     void initTestCase()
     {
@@ -595,7 +628,8 @@ private slots:
         const QByteArray before = heldJumpOn(Receiver);
         butler->clear();
         if (!leave.isEmpty()) {
-            QAbstractButton *button = top->findChild<QAbstractButton *>(leave);
+            QAbstractButton *button = shownButton(leave);
+            QVERIFY(button);
             QTimer::singleShot(0, top, [button] { QTest::mouseClick(button, Qt::LeftButton); });
         }
         QTest::mouseClick(child(macros, "Save"), Qt::LeftButton);
@@ -686,6 +720,222 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(
             std::memcmp(SettingsImage::snapshot().bytes(), stored.bytes(), FlashDataMapSize) == 0, 10000);
         QTRY_COMPARE(text("ReportValue"), QStringLiteral("2000Hz"));
+    }
+
+    // The mouse resets itself at the user's request and falls asleep before its new image
+    // is read; the window is left then, or opened again while the mouse's read is lost and
+    // left once more. The model's cache, which fills the pages while the mouse sleeps,
+    // must not keep the settings the mouse had before its reset.
+    void cacheAfterAResetNotReadYet_data()
+    {
+        QTest::addColumn<QString>("leaving");
+        QTest::newRow("back arrow") << "back";
+        QTest::newRow("close button") << "close";
+        QTest::newRow("back, opened again unread, back") << "reopen";
+    }
+
+    void cacheAfterAResetNotReadYet()
+    {
+        QFETCH(QString, leaving);
+        FlashDataMap image;
+        QVERIFY(SimulationControl::storedImage(Receiver, &image));
+        image.reportRate = 0x10; // 2000 Hz, not the factory 1000 Hz
+        QVERIFY(SimulationControl::setStoredImage(Receiver, image));
+        FlashDataMap held;
+        openFirstTileAndRead(&held);
+        if (QTest::currentTestFailed())
+            return;
+        const QString cacheName = DeviceInfoFile::CacheName(currentDevice);
+        // The model's first opening leaves a cache of what it read.
+        FlashDataMap cached;
+        QVERIFY(ReadDeviceInfoFile(cacheName, &cached));
+        QCOMPARE(int(cached.reportRate), 0x10);
+
+        resetAndSleepBeforeTheRead();
+        if (QTest::currentTestFailed())
+            return;
+        FlashDataMap cleared;
+        QVERIFY(SimulationControl::storedImage(Receiver, &cleared));
+        QVERIFY(cleared.reportRate != 0x10);
+        QCOMPARE(int(SettingsImage::snapshot().reportRate), 0x10);
+
+        if (leaving == QLatin1String("close")) {
+            QAbstractButton *close = shownButton("CloseButton");
+            QVERIFY(close);
+            QTest::mouseClick(close, Qt::LeftButton);
+            QTRY_VERIFY(!top->isVisible());
+        } else {
+            backToTheList(top, 1);
+        }
+        if (leaving == QLatin1String("reopen")) {
+            QVERIFY(SimulationControl::setOnline("mouse1", true));
+            SimulationControl::failNextRead();
+            butler->clear();
+            butler->answerWaitNoticeOncePagesFilled();
+            butler->setAnswer("MouseOffLine",
+                [](QWidget *notice) { notice->findChild<QAbstractButton *>("CloseButton")->click(); });
+            clickTheOneTile(top, butler);
+            if (QTest::currentTestFailed())
+                return;
+            QCOMPARE(int(SettingsImage::snapshot().reportRate), 0x10);
+            backToTheList(top, 1);
+        }
+
+        const bool kept = ReadDeviceInfoFile(cacheName, &cached);
+        QVERIFY2(!kept || std::memcmp(cached.bytes(), cleared.bytes(), FlashDataMapSize) == 0,
+            "the cache holds settings the mouse had before its reset");
+    }
+
+    // The profile list switches the mouse to its third profile, which is read, and back to
+    // the first, whose read has not come when the window is left: the model's cache must
+    // not take the third profile's image for what the mouse holds.
+    void cacheAfterAProfileSwitchNotReadYet()
+    {
+        FlashDataMap first;
+        QVERIFY(SimulationControl::storedImage(Receiver, &first));
+        first.reportRate = 0x10; // 2000 Hz on the first profile, the third keeps 1000 Hz
+        QVERIFY(SimulationControl::setStoredImage(Receiver, first));
+        openFirstTileAndRead(&first);
+        if (QTest::currentTestFailed())
+            return;
+        auto *profiles = top->findChild<QComboBox *>("ProjectChoose");
+        QTRY_VERIFY(profiles->isEnabled() && profiles->count() == 4);
+        QTest::mouseClick(top->findChild<QAbstractButton *>("ButtonMain"), Qt::LeftButton);
+        QVERIFY(chooseComboItem(profiles, 2));
+        QTRY_COMPARE(text("ReportValue"), QStringLiteral("1000Hz"));
+        FlashDataMap third;
+        QVERIFY(SimulationControl::storedImage(Receiver, &third));
+        QTRY_VERIFY(std::memcmp(SettingsImage::snapshot().bytes(), third.bytes(), FlashDataMapSize) == 0);
+
+        // Nothing asks for the first profile's image before the window is left.
+        onlineTimer->stop();
+        QVERIFY(chooseComboItem(profiles, 0));
+        FlashDataMap now;
+        QVERIFY(SimulationControl::storedImage(Receiver, &now));
+        QCOMPARE(std::memcmp(now.bytes(), first.bytes(), FlashDataMapSize), 0);
+        backToTheList(top, 1);
+        onlineTimer->start();
+
+        FlashDataMap cached;
+        const bool kept = ReadDeviceInfoFile(DeviceInfoFile::CacheName(currentDevice), &cached);
+        QVERIFY2(!kept || std::memcmp(cached.bytes(), now.bytes(), FlashDataMapSize) == 0,
+            "the cache holds a profile the mouse has left");
+    }
+
+    // Openings and leavings of the mouse mixed at random with profile switches (their read
+    // coming or not) and factory resets whose read does not come, the mouse's settings
+    // changed away from the window in between: each time the window is left, the model's
+    // cache stays as it was, goes, or takes what the mouse holds then.
+    void cacheMixedWithSwitchesAndResets()
+    {
+        const quint32 seed = QRandomGenerator::global()->generate();
+        QRandomGenerator random(seed);
+        startWithOneTile(&top);
+        if (QTest::currentTestFailed())
+            return;
+        auto stored = [] {
+            FlashDataMap image;
+            SimulationControl::storedImage(Receiver, &image);
+            return image;
+        };
+        auto heldIs = [](const FlashDataMap &image) {
+            return std::memcmp(SettingsImage::snapshot().bytes(), image.bytes(), FlashDataMapSize) == 0;
+        };
+        const uint8_t rates[] = { 0x08, 0x02, 0x10, 0x20 };
+        for (int round = 0; round < 8; ++round) {
+            const QByteArray log = QStringLiteral("seed %1, round %2").arg(seed).arg(round).toUtf8();
+            // Changed away from the window: its own buttons, another computer.
+            QVERIFY(SimulationControl::setOnline("mouse1", true));
+            FlashDataMap away = stored();
+            away.reportRate = rates[random.bounded(4)];
+            QVERIFY(SimulationControl::setStoredImage(Receiver, away));
+            butler->clear();
+            butler->answerWaitNoticeOncePagesFilled();
+            butler->setAnswer("MouseOffLine",
+                [](QWidget *notice) { notice->findChild<QAbstractButton *>("CloseButton")->click(); });
+            clickTheOneTile(top, butler);
+            if (QTest::currentTestFailed())
+                return;
+            onlineTimer->start();
+            QTRY_VERIFY2_WITH_TIMEOUT(heldIs(stored()), log.constData(), 10000);
+            const QString cacheName = DeviceInfoFile::CacheName(currentDevice);
+
+            const int step = random.bounded(3);
+            if (step == 0) {
+                const bool readComes = random.bounded(2) == 0;
+                auto *profiles = top->findChild<QComboBox *>("ProjectChoose");
+                QTRY_VERIFY2(profiles->isEnabled() && profiles->count() == 4, log.constData());
+                QTest::mouseClick(top->findChild<QAbstractButton *>("ButtonMain"), Qt::LeftButton);
+                if (!readComes)
+                    onlineTimer->stop();
+                QVERIFY2(chooseComboItem(profiles, (profiles->currentIndex() + 1 + random.bounded(3)) % 4),
+                    log.constData());
+                if (readComes)
+                    QTRY_VERIFY2_WITH_TIMEOUT(heldIs(stored()), log.constData(), 10000);
+            } else if (step == 1) {
+                resetAndSleepBeforeTheRead();
+                if (QTest::currentTestFailed())
+                    return;
+            }
+
+            FlashDataMap before;
+            const bool cachedBefore = ReadDeviceInfoFile(cacheName, &before);
+            const FlashDataMap holds = stored();
+            backToTheList(top, 1);
+            FlashDataMap after;
+            const bool cachedAfter = ReadDeviceInfoFile(cacheName, &after);
+            auto same = [](const FlashDataMap &a, const FlashDataMap &b) {
+                return std::memcmp(a.bytes(), b.bytes(), FlashDataMapSize) == 0;
+            };
+            QVERIFY2(!cachedAfter || (cachedBefore && same(after, before)) || same(after, holds),
+                log + ": the cache holds settings the mouse does not hold");
+        }
+    }
+
+    // The online poll comes due while the window leaves the mouse, with a re-read waiting
+    // (the mouse reported a change of its settings): the mouse, just told that the window
+    // has left, is not bound, told it is back and read again before it is let go.
+    void pollWhileLeaving_data()
+    {
+        QTest::addColumn<QString>("leave");
+        QTest::newRow("back arrow") << "UpArrow";
+        QTest::newRow("close") << "CloseButton";
+    }
+
+    void pollWhileLeaving()
+    {
+        QFETCH(QString, leave);
+        FlashDataMap held;
+        openFirstTileAndRead(&held);
+        if (QTest::currentTestFailed())
+            return;
+        QTRY_VERIFY(SimulationControl::libraryIdle());
+        QCoreApplication::processEvents();
+        QAbstractButton *button = shownButton(leave);
+        QVERIFY(button);
+        rereadWhenOnline = true;
+        deviceStatusChanged = true;
+        butler->clear();
+        SimulationControl::resetCallCounts();
+        static int passes = 0;
+        passes = 0;
+        Worker::afterStartForTests = [] { ++passes; };
+        // Due at the first look at the event queue: inside the leaving's wait, which takes
+        // its time as a user's does.
+        Clock::setManual(false);
+        onlineTimer->start(0);
+        QTest::mouseClick(button, Qt::LeftButton);
+        Clock::setManual(true);
+        Worker::afterStartForTests = nullptr;
+        onlineTimer->start(1300);
+        QCOMPARE(passes, 0);
+        QTRY_VERIFY(workerThread->isFinished());
+        QTRY_VERIFY(SimulationControl::libraryIdle());
+        QCoreApplication::processEvents();
+        QCOMPARE(SimulationControl::callCount("UsbServer_SetPCDriverStatus"), 1);
+        QCOMPARE(SimulationControl::callCount("UsbServerC_Start"), 0);
+        QCOMPARE(SimulationControl::callCount("UsbServer_ReadAllFlashData"), 0);
+        QCOMPARE(butler->seen, QStringList());
     }
 
     // Opens the listed device at path and waits until its opening is over: read when its

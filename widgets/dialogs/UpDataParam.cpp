@@ -160,10 +160,12 @@ void UpDataParam::runPlainWait()
     if (!refreshed)
         emit PostMsg::Instance()->SigMouseOffLineo(1);
     // The first attach of a model leaves a cache behind, so the pages have something to
-    // show the next time it is offline.
+    // show the next time it is offline: the mouse's own image, once it is read.
     FlashDataMap cached;
-    if (lastOnline && !ReadDeviceInfoFile(deviceCacheName, &cached))
-        WriteDeviceInfoFile(OpenedDevice::cacheNameRead(), SettingsImage::snapshot());
+    FlashDataMap own;
+    if (lastOnline && !ReadDeviceInfoFile(deviceCacheName, &cached)
+        && SettingsImage::imageForCache(&own) == SettingsImage::CacheImage::Own)
+        WriteDeviceInfoFile(OpenedDevice::cacheNameRead(), own);
 }
 
 int UpDataParam::ImportConfigFile(QString path, unsigned char *image)

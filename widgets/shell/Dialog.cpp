@@ -3,7 +3,6 @@
 
 #include "core/devicelink/DeviceInfoFile.h"
 #include "core/devicelink/KeyMacroBindings.h"
-#include "core/devicelink/OpenedDevice.h"
 #include "core/devicelink/SettingsImage.h"
 #include "core/devicelink/Worker.h"
 #include "core/hub/Globals.h"
@@ -186,9 +185,7 @@ void Dialog::GroupNavButtons()
 
 void Dialog::SaveDeviceCache()
 {
-    // A copy: the device thread may rewrite the image while it is being written.
-    const FlashDataMap image = SettingsImage::snapshot();
-    WriteDeviceInfoFile(OpenedDevice::cacheNameRead(), image);
+    SaveOpenedDeviceCache();
 }
 
 void Dialog::WindowClosed()
@@ -242,12 +239,15 @@ void Dialog::on_Advanced_clicked()
 void Dialog::on_UpArrow_clicked()
 {
     KeyMacroBindings::sendWaitingSaves();
+    StopOnlinePoll();
     UsbServer_SetPCDriverStatus(false);
     SaveDeviceCache();
     ui->PreButton->setChecked(true);
     waitProcessingEvents(LeaveSettleMs);
     SettingsImage::release();
     emit PostMsg::Instance()->SigChangeMainDialog(0);
+    if (onlineTimer)
+        onlineTimer->start();
     emit PostMsg::Instance()->SigSetMacroPage();
 }
 
@@ -255,8 +255,18 @@ void Dialog::on_CloseButton_clicked()
 {
     // A macro saved just before sends its steps first, so that the cache holds them.
     KeyMacroBindings::sendWaitingSaves();
+    StopOnlinePoll();
     SaveDeviceCache();
     emit PostMsg::Instance()->SigChangeSize(1);
+}
+
+void Dialog::StopOnlinePoll()
+{
+    // The waits of leaving run the event loop: a re-read the poll started then would bind
+    // the mouse again, tell it the window is back and read it, after it was told the
+    // window had left and its image saved.
+    if (onlineTimer)
+        onlineTimer->stop();
 }
 
 void Dialog::on_SetButton_clicked()

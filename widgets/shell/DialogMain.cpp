@@ -167,7 +167,9 @@ void DialogMain::MigrateLegacyLanguage()
 {
     auto legacy = openUserRegistryKey(QStringLiteral("Software/%1/%1/%1").arg(AppName));
     const int legacyIndex = legacy->value(QStringLiteral("LanguageIndex")).toInt();
-    if (legacyIndex != 0)
+    // Only a language of ours replaces the choice stored: any other value would read as
+    // English, and the user's own choice would be gone.
+    if (legacyIndex == 1 || legacyIndex == 2)
         MacroIni::Instance()->WriteValue(
             QStringLiteral("Language"), QStringLiteral("Language"), QString::number(legacyIndex));
     legacy->remove(QStringLiteral("LanguageIndex"));
@@ -274,7 +276,10 @@ void DialogMain::slotActionMain()
 
 void DialogMain::slotActionExitApp()
 {
-    // Quitting from the tray ends the process at once: no device calls, no cache.
+    // Quitting from the tray ends the process at once: no cache, and no device call but
+    // for a macro saved just before, whose steps still wait to go to the mouse's keys
+    // while the file already holds them.
+    KeyMacroBindings::sendWaitingSaves();
     delete trayIcon;
     trayIcon = nullptr;
     EndProcess(0);
