@@ -114,8 +114,10 @@ void enumerate(const QStringList &vendorIds, const QStringList &productIds, bool
                 record.vid = vid;
                 record.pid = pid;
                 uint8_t attributes[UsbDeviceAttributesSize] = {};
-                UsbFinderC_GetUsbDeviceAttribute(paths[i], attributes);
-                record.usbVersion = DeviceVersionText(uint16_t(attributes[8] | (attributes[9] << 8)));
+                // A refused request leaves the version unknown: read as v0.00 it would be
+                // shown, offer receiver firmware, and stay the opened device's version.
+                if (UsbFinderC_GetUsbDeviceAttribute(paths[i], attributes))
+                    record.usbVersion = DeviceVersionText(uint16_t(attributes[8] | (attributes[9] << 8)));
                 record.online = false;
                 visit(record, QByteArray(paths[i]));
             }
