@@ -31,6 +31,7 @@
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
 
 // The device list of the selection page: its tiles, their look and layout, the
 // notice for identical devices, and rebuilding on hot plug.
@@ -430,6 +431,39 @@ private slots:
         stale.show();
         QTest::mouseClick(&stale, Qt::LeftButton);
         QCOMPARE(usb.count(), 0);
+        QCOMPARE(select.count(), 0);
+        QCOMPARE(mainPageActive, 0);
+    }
+
+    // A press on a tile held while the list is built again, released on the thrown-away
+    // tile: its index names another device in the new list, which must not open.
+    void pressHeldAcrossARebuild_data()
+    {
+        QTest::addColumn<bool>("pressedGoes"); // else a cabled mouse comes, listed first
+        QTest::newRow("pressed device pulled out") << true;
+        QTest::newRow("a device listed before it plugged in") << false;
+    }
+
+    void pressHeldAcrossARebuild()
+    {
+        QFETCH(bool, pressedGoes);
+        const QByteArray pressed = plugReceiver(1, 1);
+        plugReceiver(4, 2);
+        settle();
+        QCOMPARE(tileButtons.size(), 2);
+        QSignalSpy select(PostMsg::Instance(), &PostMsg::SigSelectMouseInfo);
+        QWindow *window = page->windowHandle();
+        const QPoint centre = tileButtons[0]->mapTo(page->window(), tileButtons[0]->rect().center());
+        QTest::mousePress(window, Qt::LeftButton, {}, centre);
+        if (pressedGoes)
+            SimulationControl::unplug(pressed);
+        else
+            plugWired(3);
+        // The hot-plug run; the old tiles are not deleted yet when the release comes.
+        QCoreApplication::processEvents();
+        QVERIFY(selectionDeviceList.at(0).path != QString::fromLatin1(pressed));
+        QTest::mouseRelease(window, Qt::LeftButton, {}, centre);
+        QCoreApplication::processEvents();
         QCOMPARE(select.count(), 0);
         QCOMPARE(mainPageActive, 0);
     }
