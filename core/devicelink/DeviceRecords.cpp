@@ -155,6 +155,10 @@ void EnumerateDevices(const QStringList &vendorIds, const QStringList &productId
         const int result = IdentifyDevice(record, path.constData());
         if (result == 1 && record.driveIndex != currentDevice.driveIndex)
             return;
+        // The opened receiver answering for a model the table lacks (our maker's or
+        // another's) reaches another mouse than the opened model's as well.
+        if ((result == 2 || result == 3) && record.path == currentDevice.path)
+            return;
         workerDeviceList.append(record);
         // The library follows the opened device also while it answers its identity blank
         // (still starting up): it would stay bound to the device opened before. Re-pointed
