@@ -189,6 +189,15 @@ bool IdentifySelectionDevice(DeviceAllInfo &info)
     return identify(info, info.path.toLatin1(), Side::Selection) >= 0;
 }
 
+bool ReidentifySelectionDevice(DeviceAllInfo &info)
+{
+    DeviceAllInfo answered = info;
+    const int result = identify(answered, info.path.toLatin1(), Side::Selection);
+    if (result != 0)
+        info = answered;
+    return result >= 0;
+}
+
 bool ReachesAnotherModel(const QByteArray &path, int driveIndex)
 {
     const DeviceIdentity answer = UsbFinderC_GetDeviceInfo(path.constData(), 0);

@@ -491,8 +491,16 @@ private slots:
     // A tile clicked as its receiver is pulled out, before the hot-plug call arrives,
     // while the device link still names the receiver opened before: the opening finds
     // the device gone and the list stays, with no wait or notice over it.
+    void tileOfAGoneDeviceOpensNothing_data()
+    {
+        QTest::addColumn<bool>("pointerOver"); // the tile refreshes itself before the click
+        QTest::newRow("clicked") << false;
+        QTest::newRow("pointer over it, then clicked") << true;
+    }
+
     void tileOfAGoneDeviceOpensNothing()
     {
+        QFETCH(bool, pointerOver);
         const QByteArray other("sim:receiver1:2");
         QVERIFY(SimulationControl::plug(other));
         top = new DialogMain(nullptr);
@@ -511,6 +519,12 @@ private slots:
         QAbstractButton *gone = tileOf(Receiver);
         QVERIFY(gone);
         QVERIFY(SimulationControl::unplug(Receiver));
+        if (pointerOver) {
+            // The list is not built again yet: the device answers nothing now.
+            QEvent enter(QEvent::Enter);
+            QApplication::sendEvent(gone, &enter);
+            QVERIFY(!gone->styleSheet().contains("Unknow.png"));
+        }
         QTest::mouseClick(gone, Qt::LeftButton);
         // Long enough for two rounds of the wait notice and its time-out.
         QTest::qWait(4000);

@@ -135,7 +135,7 @@ bool DeviceTiles::RefreshTile(int i)
     uint8_t record[OnlineAddressRecordSize] = {};
     const QByteArray path = entry.path.toLatin1();
     UsbFinderC_GetDeviceOnLineWithUsbAddress(path.constData(), record, OnlineAddressRecordSize);
-    IdentifySelectionDevice(entry);
+    ReidentifySelectionDevice(entry);
     // The online record answers for the link; identification's own answer does not count.
     entry.online = record[6] == 1;
     entry.receiverAddress = { record[7], record[8], record[9] };
