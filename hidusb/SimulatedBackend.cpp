@@ -281,6 +281,16 @@ bool SimulatedBackend::setIdentityBlankAnswers(const QByteArray &path, int answe
     return true;
 }
 
+bool SimulatedBackend::setAttributeReadFailures(const QByteArray &path, int reads)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    Device *d = device(path);
+    if (!d || reads < 0)
+        return false;
+    d->failedAttributeReads = reads;
+    return true;
+}
+
 bool SimulatedBackend::setConnectionMode(const QByteArray &path, int mode)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -360,6 +370,11 @@ bool SimulatedBackend::usbDeviceAttributes(const QByteArray &path, uint8_t *attr
     Device *d = device(path);
     if (!d || !d->plugged || !attributes)
         return false;
+    // A device another program holds open, or one busy answering, refuses the request.
+    if (d->failedAttributeReads > 0) {
+        --d->failedAttributeReads;
+        return false;
+    }
     const QString key
         = d->kind == Kind::Wired ? QStringLiteral("USB_PID") : m_table.receiverPidKey(d->receiverClass);
     const uint16_t vid = hexId(m_table.vendorId());

@@ -43,6 +43,7 @@ public:
         uint16_t release = 0x0102;
         uint8_t address[3] = { 0, 0, 0 };
         int blankIdentityAnswers = 0;
+        int failedAttributeReads = 0;
         int modeOverride = -1; // a connection mode byte set by a test; -1: the kind's own
         DongleRGB rgb {};
         uint8_t lightBar[DongleLightBarSize] = {};
@@ -67,6 +68,7 @@ public:
     bool setMouseOnline(const QByteArray &path, bool online);
     bool setBattery(const QByteArray &path, int level, bool charging);
     bool setIdentityBlankAnswers(const QByteArray &path, int answers);
+    bool setAttributeReadFailures(const QByteArray &path, int reads);
     bool setConnectionMode(const QByteArray &path, int mode);
     bool setPaired(const QByteArray &path, const QString &mouseId);
     void deliverEvent(const QByteArray &header, const QByteArray &payload, int delayMs = 0);

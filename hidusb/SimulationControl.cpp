@@ -120,6 +120,11 @@ bool setIdentityBlankAnswers(const QByteArray &path, int answers)
     return sim()->setIdentityBlankAnswers(path, answers);
 }
 
+bool setAttributeReadFailures(const QByteArray &path, int reads)
+{
+    return sim()->setAttributeReadFailures(path, reads);
+}
+
 bool setConnectionMode(const QByteArray &path, int mode)
 {
     return sim()->setConnectionMode(path, mode);

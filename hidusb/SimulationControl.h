@@ -52,6 +52,9 @@ SIMULATION_API bool setOnline(const QByteArray &pathOrMouseId, bool online);
 SIMULATION_API bool setBatteryLevel(const QByteArray &path, int level, bool charging = false);
 // The next n identity answers of the device carry CID 0 and MID 0.
 SIMULATION_API bool setIdentityBlankAnswers(const QByteArray &path, int answers);
+// The next n attribute reads of the device (UsbFinderC_GetUsbDeviceAttribute) fail: the
+// call returns false and writes nothing.
+SIMULATION_API bool setAttributeReadFailures(const QByteArray &path, int reads);
 // The connection mode byte the device reports from now on, whatever its kind (-1: its own).
 SIMULATION_API bool setConnectionMode(const QByteArray &path, int mode);
 SIMULATION_API bool setPairedMouse(const QByteArray &receiverPath, const QString &mouseId);

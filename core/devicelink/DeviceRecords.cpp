@@ -114,8 +114,10 @@ void enumerate(const QStringList &vendorIds, const QStringList &productIds, bool
                 record.vid = vid;
                 record.pid = pid;
                 uint8_t attributes[UsbDeviceAttributesSize] = {};
-                UsbFinderC_GetUsbDeviceAttribute(paths[i], attributes);
-                record.usbVersion = DeviceVersionText(uint16_t(attributes[8] | (attributes[9] << 8)));
+                // A refused request leaves the version unknown: read as v0.00 it would be
+                // shown, offer receiver firmware, and stay the opened device's version.
+                if (UsbFinderC_GetUsbDeviceAttribute(paths[i], attributes))
+                    record.usbVersion = DeviceVersionText(uint16_t(attributes[8] | (attributes[9] << 8)));
                 record.online = false;
                 visit(record, QByteArray(paths[i]));
             }
@@ -153,6 +155,10 @@ void EnumerateDevices(const QStringList &vendorIds, const QStringList &productId
         const int result = IdentifyDevice(record, path.constData());
         if (result == 1 && record.driveIndex != currentDevice.driveIndex)
             return;
+        // The opened receiver answering for a model the table lacks (our maker's or
+        // another's) reaches another mouse than the opened model's as well.
+        if ((result == 2 || result == 3) && record.path == currentDevice.path)
+            return;
         workerDeviceList.append(record);
         // The library follows the opened device also while it answers its identity blank
         // (still starting up): it would stay bound to the device opened before. Re-pointed
@@ -181,6 +187,15 @@ int IdentifyDevice(DeviceAllInfo &info, const char *path)
 bool IdentifySelectionDevice(DeviceAllInfo &info)
 {
     return identify(info, info.path.toLatin1(), Side::Selection) >= 0;
+}
+
+bool ReidentifySelectionDevice(DeviceAllInfo &info)
+{
+    DeviceAllInfo answered = info;
+    const int result = identify(answered, info.path.toLatin1(), Side::Selection);
+    if (result != 0)
+        info = answered;
+    return result >= 0;
 }
 
 bool ReachesAnotherModel(const QByteArray &path, int driveIndex)

@@ -30,6 +30,10 @@ void EnumerateSelectionDevices(
 int IdentifyDevice(DeviceAllInfo &info, const char *path);
 // False only when a usable answer came and the device table is empty.
 bool IdentifySelectionDevice(DeviceAllInfo &info);
+// The same for a record already listed: without a usable answer (a device pulled out a
+// moment ago, before the list is built again, or busy) it keeps the identity it was
+// listed with, since no answer proves nothing.
+bool ReidentifySelectionDevice(DeviceAllInfo &info);
 
 // True when the device at path answers for a model other than driveIndex, listed or
 // not: a receiver may have paired a mouse of another model. A blank answer proves

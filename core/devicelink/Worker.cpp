@@ -118,6 +118,10 @@ void Worker::Pass(bool asked)
         && device.mode == attachedMode
         && attachedOnline == lastOnline && !deviceStatusChanged && !attachAgain;
     if (!unchanged && mainPageActive == 1) {
+        // A new binding's wait notice ends on fills from its own read: the marks that
+        // fills from the device bound before left must not end it at once.
+        if (attachAgain || device.path != attachedPath || path != attachedLibraryPath)
+            lightPageRefreshed = sensorPageRefreshed = keyPageRefreshed = false;
         attachAgain = false;
         PostMsg *hub = PostMsg::Instance();
         // A second answer: lastOnline keeps the first one, which attachedOnline records below.

@@ -186,11 +186,19 @@ private slots:
         QTRY_VERIFY(worker->isFinished());
     }
 
-    // The opened receiver now reaches a mouse of another model (paired to it meanwhile):
-    // the window of the first model is not kept for it. The device list opens it anew,
-    // with the pages, ranges and cache of its own model.
+    // The opened receiver now reaches a mouse of another model (paired to it meanwhile),
+    // listed or not: the window of the first model is not kept for it. The device list
+    // opens it anew, with the pages, ranges and cache of its own model.
+    void receiverPairedToAnotherModel_data()
+    {
+        QTest::addColumn<int>("drive");
+        QTest::newRow("listed model") << 2;
+        QTest::newRow("model the table lacks") << 7; // our maker's id, no group has its MID
+    }
+
     void receiverPairedToAnotherModel()
     {
+        QFETCH(int, drive);
         const DeviceAllInfo opened = currentDevice;
         GuiThreadSpy setver(PostMsg::Instance(), &PostMsg::SigSetver);
         QSignalSpy page(PostMsg::Instance(), &PostMsg::SigChangeMainDialog);
@@ -198,7 +206,7 @@ private slots:
         QTRY_COMPARE(setver.count(), 1);
         QCOMPARE(page.count(), 0);
 
-        SimulationControl::addMouse("modelTwo", 2);
+        SimulationControl::addMouse("modelTwo", drive);
         QVERIFY(SimulationControl::setPairedMouse(receiver, "modelTwo"));
         hotPlug([this] { SimulationControl::plug(sameModel); }, setver);
         QCOMPARE(page.count(), 1);

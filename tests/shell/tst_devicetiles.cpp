@@ -21,16 +21,20 @@
 #include <QAbstractItemView>
 #include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFontDatabase>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
 
 // The device list of the selection page: its tiles, their look and layout, the
 // notice for identical devices, and rebuilding on hot plug.
@@ -432,6 +436,128 @@ private slots:
         QCOMPARE(usb.count(), 0);
         QCOMPARE(select.count(), 0);
         QCOMPARE(mainPageActive, 0);
+    }
+
+    // A press on a tile held while the list is built again, released on the thrown-away
+    // tile: its index names another device in the new list, which must not open.
+    void pressHeldAcrossARebuild_data()
+    {
+        QTest::addColumn<bool>("pressedGoes"); // else a cabled mouse comes, listed first
+        QTest::newRow("pressed device pulled out") << true;
+        QTest::newRow("a device listed before it plugged in") << false;
+    }
+
+    void pressHeldAcrossARebuild()
+    {
+        QFETCH(bool, pressedGoes);
+        const QByteArray pressed = plugReceiver(1, 1);
+        plugReceiver(4, 2);
+        settle();
+        QCOMPARE(tileButtons.size(), 2);
+        QSignalSpy select(PostMsg::Instance(), &PostMsg::SigSelectMouseInfo);
+        QWindow *window = page->windowHandle();
+        const QPoint centre = tileButtons[0]->mapTo(page->window(), tileButtons[0]->rect().center());
+        QTest::mousePress(window, Qt::LeftButton, {}, centre);
+        if (pressedGoes)
+            SimulationControl::unplug(pressed);
+        else
+            plugWired(3);
+        // The hot-plug run; the old tiles are not deleted yet when the release comes.
+        QCoreApplication::processEvents();
+        QVERIFY(selectionDeviceList.at(0).path != QString::fromLatin1(pressed));
+        QTest::mouseRelease(window, Qt::LeftButton, {}, centre);
+        QCoreApplication::processEvents();
+        QCOMPARE(select.count(), 0);
+        QCOMPARE(mainPageActive, 0);
+    }
+
+    // Devices plugged and pulled out at random, with clicks on tiles, some of them held
+    // across a rebuild: the list shows exactly the plugged devices (a receiver beside
+    // the cabled mouse of its model aside), and a click opens the device its tile showed
+    // or, released on a thrown-away tile, nothing.
+    void clicksUnderPlugChurn()
+    {
+        struct Pooled {
+            QByteArray path;
+            bool wired;
+            int drive;
+        };
+        QList<Pooled> pool;
+        const QList<QPair<int, int>> receivers = { { 1, 1 }, { 2, 2 }, { 4, 3 }, { 8, 1 } };
+        for (const QPair<int, int> &r : receivers) {
+            const QString mouse = QStringLiteral("m%1").arg(++mouseCount);
+            SimulationControl::addMouse(mouse, r.second, true);
+            pool.append({ SimulationControl::addDevice(Kind::Receiver, mouse, r.first, r.second, 210, false),
+                false, r.second });
+        }
+        SimulationControl::addMouse("cabled", 2, true);
+        pool.append({ SimulationControl::addDevice(Kind::Wired, "cabled", 0, 2, 210, false), true, 2 });
+        QSet<QByteArray> plugged;
+        QRandomGenerator random(1214);
+        auto toggle = [&](int d) {
+            const QByteArray &path = pool[d].path;
+            if (plugged.remove(path)) {
+                SimulationControl::unplug(path);
+            } else {
+                plugged.insert(path);
+                SimulationControl::plug(path);
+            }
+        };
+        auto expectedList = [&] {
+            QStringList paths;
+            const bool cabled = plugged.contains(pool.last().path);
+            for (const Pooled &d : qAsConst(pool)) {
+                if (plugged.contains(d.path) && !(cabled && !d.wired && d.drive == 2))
+                    paths << QString::fromLatin1(d.path);
+            }
+            paths.sort();
+            return paths;
+        };
+        auto listed = [] {
+            QStringList paths;
+            for (const DeviceAllInfo &entry : qAsConst(selectionDeviceList))
+                paths << entry.path;
+            paths.sort();
+            return paths;
+        };
+
+        QSignalSpy select(PostMsg::Instance(), &PostMsg::SigSelectMouseInfo);
+        QElapsedTimer spent;
+        spent.start();
+        for (int round = 0; round < 40 && spent.elapsed() < 30000; ++round) {
+            const QByteArray log = "round " + QByteArray::number(round);
+            toggle(random.bounded(pool.size()));
+            settle();
+            QVERIFY2(listed() == expectedList(), log);
+            QVERIFY2(tileButtons.size() == selectionDeviceList.size(), log);
+            if (tileButtons.isEmpty())
+                continue;
+
+            const int k = random.bounded(tileButtons.size());
+            const QString shown = selectionDeviceList.at(k).path;
+            for (int p = 0; p < k / 3; ++p)
+                QTest::mouseClick(child<QWidget>("RightButton"), Qt::LeftButton);
+            QVERIFY2(tileButtons[k]->isVisible(), log);
+            const QPoint centre = tileButtons[k]->mapTo(page, tileButtons[k]->rect().center());
+            const bool churn = random.bounded(2) == 1;
+            select.clear();
+            QTest::mousePress(page->windowHandle(), Qt::LeftButton, {}, centre);
+            if (churn) {
+                toggle(random.bounded(pool.size()));
+                QCoreApplication::processEvents();
+            }
+            QTest::mouseRelease(page->windowHandle(), Qt::LeftButton, {}, centre);
+            QCoreApplication::processEvents();
+            QVERIFY2(select.count() == (churn ? 0 : 1), log);
+            if (!churn) {
+                QVERIFY2(select.first().first().value<DeviceAllInfo>().path == shown, log);
+                // Back on the list, as the top window brings it back.
+                mainPageActive = 0;
+                StartUsbChanged(DeviceListUsbChangedCallback, 600);
+            }
+            settle();
+        }
+        QCOMPARE(butler->seen, QStringList());
     }
 
     void hotPlugDuringTileClickWaitsForIt()

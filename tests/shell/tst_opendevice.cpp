@@ -1,3 +1,4 @@
+#include "core/devicelink/MainPageUsbChangedCallback.h"
 #include "core/devicelink/Worker.h"
 #include "core/firmware/FirmwareImageSearch.h"
 #include "core/firmware/FirmwareRegistry.h"
@@ -195,6 +196,30 @@ private slots:
         // The pass saw mainPageActive = 1 and attached.
         QCOMPARE(SimulationControl::callCount("UsbServerC_Start"), 1);
         QCOMPARE(deviceCacheName, QStringLiteral("Device_CID17_MID04.bin"));
+    }
+
+    // The receiver refused its attribute request when the list was made: its version is
+    // not known, so none is shown and no update is offered for it; the configuration
+    // window's own hot-plug run, which reads it again, then gives the opened device its
+    // version.
+    void unreadReceiverVersion()
+    {
+        writeImage("r.bin", 211, ConfigIni::Instance()->ReadValue("Drive1", "D4M").toLatin1(), 0x0102);
+        const QByteArray receiver = plugReceiver("m1", 4, 1, true);
+        settle();
+        QVERIFY(SimulationControl::setAttributeReadFailures(receiver, 1));
+        DeviceListUsbChangedCallback();
+        settle();
+        QCOMPARE(tileButtons.size(), 1);
+        devicePath = receiver;
+
+        QTest::mouseClick(tileButtons[0], Qt::LeftButton);
+        QTRY_VERIFY(workerThread->isFinished());
+        QVERIFY(log.contains("SigLabelTextB  "));
+        QVERIFY(!receiverUpdateAvailable);
+
+        MainPageUsbChangedCallback();
+        QCOMPARE(currentDevice.usbVersion, QStringLiteral("v1.02"));
     }
 
     // The worker's thread, from its very first step, finds the page marked active: the

@@ -524,8 +524,16 @@ private slots:
     // A tile clicked as its receiver is pulled out, before the hot-plug call arrives,
     // while the device link still names the receiver opened before: the opening finds
     // the device gone and the list stays, with no wait or notice over it.
+    void tileOfAGoneDeviceOpensNothing_data()
+    {
+        QTest::addColumn<bool>("pointerOver"); // the tile refreshes itself before the click
+        QTest::newRow("clicked") << false;
+        QTest::newRow("pointer over it, then clicked") << true;
+    }
+
     void tileOfAGoneDeviceOpensNothing()
     {
+        QFETCH(bool, pointerOver);
         const QByteArray other("sim:receiver1:2");
         QVERIFY(SimulationControl::plug(other));
         top = new DialogMain(nullptr);
@@ -544,6 +552,12 @@ private slots:
         QAbstractButton *gone = tileOf(Receiver);
         QVERIFY(gone);
         QVERIFY(SimulationControl::unplug(Receiver));
+        if (pointerOver) {
+            // The list is not built again yet: the device answers nothing now.
+            QEvent enter(QEvent::Enter);
+            QApplication::sendEvent(gone, &enter);
+            QVERIFY(!gone->styleSheet().contains("Unknow.png"));
+        }
         QTest::mouseClick(gone, Qt::LeftButton);
         // Long enough for two rounds of the wait notice and its time-out.
         QTest::qWait(4000);
@@ -1177,6 +1191,54 @@ private slots:
         QStringList expected { "800", "1000Hz", "1mm", "4ms", "Profile 1" };
         expected[shown] = QString();
         QTRY_COMPARE(homeValues(), expected);
+    }
+
+    // The wait notice of an opening stands until the pages show the opened mouse's own
+    // settings: fills the mouse opened before brought without a notice of its own (here
+    // its read when it woke) do not count, also when the new mouse's read is lost and
+    // asked again. Real time: the notice's job and the asking again wait on the clock.
+    void waitNoticeStandsUntilTheOpenedMouseIsRead()
+    {
+        struct RealTime {
+            RealTime() { Clock::setManual(false); }
+            ~RealTime() { Clock::setManual(true); }
+        } realTime;
+        const QByteArray other("sim:receiver2:3");
+        QVERIFY(SimulationControl::plug(other));
+        FlashDataMap image;
+        QVERIFY(SimulationControl::storedImage(other, &image));
+        image.reportRate = 0x10; // 2000 Hz; the first mouse holds 1000 Hz
+        image.debounceMs = 12;
+        QVERIFY(SimulationControl::setStoredImage(other, image));
+        QVERIFY(SimulationControl::setOnline("mouse1", false));
+        MacroIni::Instance()->WriteValue("Language", "Language", "0");
+        top = new DialogMain(nullptr);
+        top->show();
+        QVERIFY(QTest::qWaitForWindowExposed(top));
+        QTRY_COMPARE(tileButtons.size(), 2);
+
+        openTileOf(Receiver);
+        QVERIFY(SimulationControl::setOnline("mouse1", true));
+        QTRY_VERIFY_WITH_TIMEOUT(SettingsImage::holdsReadOfOpenedDevice(), 10000);
+        QTRY_COMPARE(homeValues().mid(1, 3), (QStringList { "1000Hz", "1mm", "4ms" }));
+        backToTheList(top, 2);
+
+        butler->clear();
+        QStringList shownAtClose;
+        bool rateAtClose = false;
+        QObject closeWatch;
+        butler->setAnswer("UpDataParam", [&](QWidget *notice) {
+            connect(static_cast<QDialog *>(notice), &QDialog::finished, &closeWatch, [&] {
+                shownAtClose = homeValues().mid(1, 3);
+                rateAtClose = top->findChild<QAbstractButton *>("Button2000HZ")->isChecked();
+            });
+        });
+        SimulationControl::failNextRead();
+        QTest::mouseClick(tileOf(other), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!shownAtClose.isEmpty(), 15000);
+        QCOMPARE(shownAtClose, (QStringList { "2000Hz", "1mm", "12ms" }));
+        QVERIFY(rateAtClose);
+        QCOMPARE(butler->seen, QStringList { "UpDataParam" });
     }
 
     // A language chosen while the opened mouse sleeps and nothing of it is cached: the

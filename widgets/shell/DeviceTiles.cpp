@@ -135,7 +135,7 @@ bool DeviceTiles::RefreshTile(int i)
     uint8_t record[OnlineAddressRecordSize] = {};
     const QByteArray path = entry.path.toLatin1();
     UsbFinderC_GetDeviceOnLineWithUsbAddress(path.constData(), record, OnlineAddressRecordSize);
-    IdentifySelectionDevice(entry);
+    ReidentifySelectionDevice(entry);
     // The online record answers for the link; identification's own answer does not count.
     entry.online = record[6] == 1;
     entry.receiverAddress = { record[7], record[8], record[9] };
@@ -177,8 +177,14 @@ void DeviceTiles::SetOfflineTip(const QString &tip)
 void DeviceTiles::Clear()
 {
     // Later, not now: a rebuild can run while a tile's own click handler is on the stack.
-    for (QWidget *w : qAsConst(tileButtons))
+    // Cut off from the page now: a press held across the rebuild is released on the old
+    // tile, whose index names another device in the new list, or none. (Only our own
+    // connections: the style sheet's stay until the tile is deleted.)
+    for (mytoolButtonEnter *w : qAsConst(tileButtons)) {
+        QObject::disconnect(w, nullptr, m_w.page, nullptr);
+        QObject::disconnect(w, &mytoolButtonEnter::pointerEntered, nullptr, nullptr);
         w->deleteLater();
+    }
     for (QList<QLabel *> *list : { &tileOfflineMarks, &tileRateBadges, &tileLinkIcons }) {
         for (QLabel *w : qAsConst(*list))
             w->deleteLater();
