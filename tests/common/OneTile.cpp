@@ -8,8 +8,10 @@
 #include "core/hub/Globals.h"
 #include "core/hub/PostMsg.h"
 #include "hidusb/SimulationControl.h"
+#include "widgets/shell/DeviceTiles.h"
 #include "widgets/shell/DialogChange.h"
 #include "widgets/shell/DialogMain.h"
+#include "widgets/shell/mytoolButtonEnter.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -28,9 +30,12 @@ void startWithOneTile(DialogMain **top)
     QTRY_COMPARE(tileButtons.size(), 1);
 }
 
-void clickTheOneTile(DialogMain *top, const ModalButler *butler)
+void clickTheOneTile(const ModalButler *butler)
 {
-    QTest::mouseClick(top->findChild<QAbstractButton *>("btn0"), Qt::LeftButton);
+    // The list's own tile: a tile thrown away by a rebuild, still alive until its deletion
+    // comes, has the same name and is cut off from the page.
+    QVERIFY(!tileButtons.isEmpty());
+    QTest::mouseClick(tileButtons.first(), Qt::LeftButton);
     // Opening the device reads its whole image: under a sanitizer on a busy machine that
     // has taken longer than the default five seconds.
     QTRY_VERIFY2_WITH_TIMEOUT(

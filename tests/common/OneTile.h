@@ -10,7 +10,7 @@ class QTemporaryDir;
 void startWithOneTile(DialogMain **top);
 // A click on the one tile, as a user opens the device: returns once the opening's wait
 // notice has been seen and no modal dialog is left.
-void clickTheOneTile(DialogMain *top, const ModalButler *butler);
+void clickTheOneTile(const ModalButler *butler);
 
 // The back arrow of the configuration window, until the list shows `tiles` tiles and
 // what the device sent before the window let it go has been handled: a user's next

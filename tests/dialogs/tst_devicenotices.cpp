@@ -67,7 +67,7 @@ private slots:
         startWithOneTile(&top);
         if (QTest::currentTestFailed())
             return;
-        clickTheOneTile(top, butler);
+        clickTheOneTile(butler);
         if (QTest::currentTestFailed())
             return;
         QTRY_VERIFY(workerThread->isFinished());
@@ -113,7 +113,7 @@ private slots:
         startWithOneTile(&top);
         if (QTest::currentTestFailed())
             return;
-        clickTheOneTile(top, butler);
+        clickTheOneTile(butler);
         if (QTest::currentTestFailed())
             return;
         QTRY_VERIFY(workerThread->isFinished());
@@ -159,7 +159,8 @@ private slots:
             if (stood)
                 notice->findChild<QTimer *>()->start(0);
         });
-        QTest::mouseClick(top->findChild<QAbstractButton *>("btn0"), Qt::LeftButton);
+        QVERIFY(!tileButtons.isEmpty());
+        QTest::mouseClick(tileButtons.first(), Qt::LeftButton);
         QTRY_VERIFY(answered);
         QTest::qWait(1000);
         QTRY_VERIFY(!QApplication::activeModalWidget());
@@ -176,7 +177,7 @@ private slots:
         startWithOneTile(&top);
         if (QTest::currentTestFailed())
             return;
-        clickTheOneTile(top, butler);
+        clickTheOneTile(butler);
         if (QTest::currentTestFailed())
             return;
         QTRY_VERIFY(workerThread->isFinished());

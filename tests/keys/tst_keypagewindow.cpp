@@ -66,7 +66,7 @@ class TestKeyPageWindow : public QObject
         if (QTest::currentTestFailed())
             return;
         SimulationControl::resetCallCounts();
-        clickTheOneTile(top, butler);
+        clickTheOneTile(butler);
         if (QTest::currentTestFailed())
             return;
         QTRY_VERIFY(SimulationControl::libraryIdle());

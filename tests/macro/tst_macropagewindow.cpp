@@ -113,7 +113,7 @@ private slots:
         startWithOneTile(&top);
         if (QTest::currentTestFailed())
             return;
-        clickTheOneTile(top, butler);
+        clickTheOneTile(butler);
         if (QTest::currentTestFailed())
             return;
         QTest::mouseClick(button("MacroButton"), Qt::LeftButton);
@@ -141,7 +141,7 @@ private slots:
         QVERIFY(SimulationControl::plug(Receiver));
         QTRY_COMPARE(tileButtons.size(), 1);
         butler->clear();
-        clickTheOneTile(top, butler);
+        clickTheOneTile(butler);
         if (QTest::currentTestFailed())
             return;
         for (const char *page : { "ButtonMain", "SensorButton", "MacroButton" })
@@ -172,7 +172,7 @@ private slots:
         startWithOneTile(&top);
         if (QTest::currentTestFailed())
             return;
-        clickTheOneTile(top, butler);
+        clickTheOneTile(butler);
         if (QTest::currentTestFailed())
             return;
         QTest::mouseClick(button("MacroButton"), Qt::LeftButton);
@@ -203,7 +203,7 @@ private slots:
         QVERIFY(SimulationControl::plug(Receiver));
         QTRY_COMPARE(tileButtons.size(), 1);
         butler->clear();
-        clickTheOneTile(top, butler);
+        clickTheOneTile(butler);
         if (QTest::currentTestFailed())
             return;
         QTest::mouseClick(button("MacroButton"), Qt::LeftButton);

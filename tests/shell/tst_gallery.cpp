@@ -194,7 +194,7 @@ class TestGallery : public QObject
     {
         if (top->findChild<QStackedWidget *>("stackedWidgetMain")->currentIndex() == 1)
             return;
-        clickTheOneTile(top, butler);
+        clickTheOneTile(butler);
     }
 
     // Each numbered spot stands on the mouse the picture draws, clear of the others.

@@ -85,7 +85,7 @@ class TestOpenHome : public QObject
         if (QTest::currentTestFailed())
             return;
         QCOMPARE(tileButtons[0]->objectName(), QStringLiteral("btn0"));
-        clickTheOneTile(top, butler);
+        clickTheOneTile(butler);
     }
 
     // The first tile opened and its mouse read: held is what the mouse holds, and the
@@ -298,7 +298,7 @@ private slots:
         QTRY_COMPARE(tileButtons.size(), 1);
         holdState(!firstOn);
         butler->clear();
-        clickTheOneTile(top, butler);
+        clickTheOneTile(butler);
         if (QTest::currentTestFailed())
             return;
         FlashDataMap held;
@@ -715,7 +715,7 @@ private slots:
         butler->answerWaitNoticeOncePagesFilled();
         butler->setAnswer("MouseOffLine",
             [](QWidget *notice) { notice->findChild<QAbstractButton *>("CloseButton")->click(); });
-        clickTheOneTile(top, butler);
+        clickTheOneTile(butler);
         if (QTest::currentTestFailed())
             return;
         QCOMPARE(currentDevice.path, QString::fromLatin1(Receiver));
@@ -788,7 +788,7 @@ private slots:
             butler->answerWaitNoticeOncePagesFilled();
             butler->setAnswer("MouseOffLine",
                 [](QWidget *notice) { notice->findChild<QAbstractButton *>("CloseButton")->click(); });
-            clickTheOneTile(top, butler);
+            clickTheOneTile(butler);
             if (QTest::currentTestFailed())
                 return;
             QCOMPARE(int(SettingsImage::snapshot().reportRate), 0x10);
@@ -867,7 +867,7 @@ private slots:
             butler->answerWaitNoticeOncePagesFilled();
             butler->setAnswer("MouseOffLine",
                 [](QWidget *notice) { notice->findChild<QAbstractButton *>("CloseButton")->click(); });
-            clickTheOneTile(top, butler);
+            clickTheOneTile(butler);
             if (QTest::currentTestFailed())
                 return;
             onlineTimer->start();
