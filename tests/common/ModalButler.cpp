@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QTest>
 
 ModalButler::ModalButler()
 {
@@ -73,12 +74,17 @@ void ModalButler::poll()
     const QString className = QString::fromLatin1(modal->metaObject()->className());
     seen << className;
     geometries << modal->geometry();
+    const QPointer<QWidget> open = modal;
     if (m_answers.contains(className))
         m_answers.value(className)(modal);
-    else if (auto *dialog = qobject_cast<QDialog *>(modal))
-        dialog->reject();
-    else
-        modal->close();
+    // A failed check returns from the answer early: the dialog it left open would hang
+    // the test instead of failing it.
+    if (open && (!m_answers.contains(className) || QTest::currentTestFailed())) {
+        if (auto *dialog = qobject_cast<QDialog *>(modal))
+            dialog->reject();
+        else
+            modal->close();
+    }
     m_answering = nullptr;
 }
 

@@ -7,6 +7,7 @@
 #include "core/firmware/FirmwareImageSearch.h"
 #include "core/hub/Globals.h"
 #include "core/hub/PostMsg.h"
+#include "core/platform/Clock.h"
 #include "hidusb/SimulationControl.h"
 #include "widgets/shell/DeviceTiles.h"
 #include "widgets/shell/DialogChange.h"
@@ -28,6 +29,7 @@ void startWithOneTile(DialogMain **top)
     (*top)->show();
     QVERIFY(QTest::qWaitForWindowExposed(*top));
     QTRY_COMPARE(tileButtons.size(), 1);
+    QCOMPARE(tileButtons[0]->objectName(), QStringLiteral("btn0"));
 }
 
 void clickTheOneTile(const ModalButler *butler)
@@ -79,4 +81,39 @@ void endWindowTest(DialogMain **top, QTemporaryDir **bin)
     FirmwareImageSearch::SetBinFolder(QString());
     delete *bin;
     *bin = nullptr;
+}
+
+WindowTest::WindowTest(bool manualClock)
+    : m_manualClock(manualClock)
+{
+}
+
+void WindowTest::openTheOneTile()
+{
+    startWithOneTile(&top);
+    if (QTest::currentTestFailed())
+        return;
+    clickTheOneTile(butler);
+}
+
+void WindowTest::initTestCase()
+{
+    Clock::setManual(m_manualClock);
+    butler = new ModalButler;
+}
+
+void WindowTest::cleanupTestCase()
+{
+    delete butler;
+    butler = nullptr;
+}
+
+void WindowTest::init()
+{
+    startWindowTest(butler, &bin);
+}
+
+void WindowTest::cleanup()
+{
+    endWindowTest(&top, &bin);
 }

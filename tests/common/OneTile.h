@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QObject>
+
 class DialogMain;
 class ModalButler;
 class QTemporaryDir;
@@ -24,3 +26,34 @@ void backToTheList(DialogMain *top, int tiles);
 void startWindowTest(ModalButler *butler, QTemporaryDir **bin);
 // Its end: the top window deleted once its worker pass ended, and the folder gone.
 void endWindowTest(DialogMain **top, QTemporaryDir **bin);
+
+// The frame of a suite that drives the real top window with the one simulated device:
+// the window `top`, the `butler` answering its modal dialogs and the firmware folder
+// `bin`, made afresh for each test (startWindowTest, endWindowTest). A suite that needs
+// more at one of these steps declares that slot and calls this one.
+class WindowTest : public QObject
+{
+    Q_OBJECT
+
+protected:
+    // On the manual clock the program's own waits take no time; a suite whose device
+    // answers must come in real time passes false.
+    explicit WindowTest(bool manualClock = true);
+
+    // Start-up as the program makes it, then a click on the one tile.
+    void openTheOneTile();
+
+    DialogMain *top = nullptr;
+    ModalButler *butler = nullptr;
+    // No firmware on offer: an opening never stops at the update question.
+    QTemporaryDir *bin = nullptr;
+
+protected slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+private:
+    const bool m_manualClock;
+};

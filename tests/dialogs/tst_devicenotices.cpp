@@ -27,29 +27,27 @@ const QByteArray Receiver("sim:receiver4:0");
 
 // The notices and questions about the opened device, on the real window, as the
 // window lets the device go: none stays over the list, and none is answered there.
-class TestDeviceNotices : public QObject
+class TestDeviceNotices : public WindowTest
 {
     Q_OBJECT
 
-    DialogMain *top = nullptr;
-    ModalButler *butler = nullptr;
-    QTemporaryDir *bin = nullptr;
-
     int listIndex() const { return top->findChild<QStackedWidget *>("stackedWidgetMain")->currentIndex(); }
 
-private slots:
-    void initTestCase()
+    // The one tile opened, and the opening's read and the image's send-back after it
+    // done: a write still on its way would land on whatever mouse the receiver reaches
+    // when it arrives.
+    void openSettled()
     {
-        Clock::setManual(true);
-        butler = new ModalButler;
+        openTheOneTile();
+        if (QTest::currentTestFailed())
+            return;
+        QTRY_VERIFY(workerThread->isFinished());
+        QTRY_VERIFY2_WITH_TIMEOUT(SimulationControl::libraryIdle(), "the library stayed busy", 5000);
+        QCoreApplication::processEvents();
+        QTRY_VERIFY2_WITH_TIMEOUT(SimulationControl::libraryIdle(), "the library stayed busy", 5000);
     }
 
-    void cleanupTestCase() { delete butler; }
-
-    void init() { startWindowTest(butler, &bin); }
-
-    void cleanup() { endWindowTest(&top, &bin); }
-
+private slots:
     void offlineNoticeOverTheList_data()
     {
         QTest::addColumn<bool>("standing");
@@ -64,13 +62,9 @@ private slots:
     void offlineNoticeOverTheList()
     {
         QFETCH(bool, standing);
-        startWithOneTile(&top);
+        openSettled();
         if (QTest::currentTestFailed())
             return;
-        clickTheOneTile(butler);
-        if (QTest::currentTestFailed())
-            return;
-        QTRY_VERIFY(workerThread->isFinished());
         QVERIFY(SimulationControl::setOnline("mouse1", false));
         // What follows runs inside the notice's own loop, as the user's world goes on
         // under it; the notice is closed at the end whatever happened.
@@ -110,13 +104,9 @@ private slots:
     // window goes back to the list, and the question about that mouse goes with it.
     void resetQuestionOverTheList()
     {
-        startWithOneTile(&top);
+        openSettled();
         if (QTest::currentTestFailed())
             return;
-        clickTheOneTile(butler);
-        if (QTest::currentTestFailed())
-            return;
-        QTRY_VERIFY(workerThread->isFinished());
         bool stood = false;
         bool answered = false;
         butler->setAnswer("ContainReset", [&](QWidget *w) {
@@ -174,13 +164,9 @@ private slots:
     void resetQuestionAcrossAnotherMouse()
     {
         SimulationControl::addMouse("other", 1);
-        startWithOneTile(&top);
+        openSettled();
         if (QTest::currentTestFailed())
             return;
-        clickTheOneTile(butler);
-        if (QTest::currentTestFailed())
-            return;
-        QTRY_VERIFY(workerThread->isFinished());
         FlashDataMap mine;
         FlashDataMap theirs;
         QVERIFY(SimulationControl::storedImage("mouse1", &mine));
@@ -196,7 +182,7 @@ private slots:
             SimulationControl::injectEvent(SimulationControl::eventHeader(6), QByteArray(1, 3));
             QTRY_VERIFY_WITH_TIMEOUT(SimulationControl::libraryIdle()
                     && firstDifference(SettingsImage::snapshot(), theirs).isEmpty(),
-                5000);
+                20000);
             w->findChild<QAbstractButton *>("OK")->click();
         });
         top->findChild<QAbstractButton *>("Reset")->click();

@@ -116,24 +116,22 @@ class TestUpDataParam : public QObject
         return Clock::nowMs() - start;
     }
 
-    // The receiver opened and bound, as the worker binds it.
-    void bindOpenedReceiver()
+    // The receiver opened and bound, as the worker binds it, its events going to callback.
+    void bindOpenedReceiver(DeviceEventCallback callback = ignoreEvent)
     {
         DeviceAllInfo receiver;
         receiver.path = QString::fromLatin1(Receiver);
         OpenedDevice::select(receiver);
         devicePath = Receiver;
-        QVERIFY(SettingsImage::bind(Receiver, receiver, ignoreEvent));
+        QVERIFY(SettingsImage::bind(Receiver, receiver, callback));
     }
 
     // The receiver opened and bound with the device callback, and its mouse's image read.
     void bindAndReadOpenedReceiver()
     {
-        DeviceAllInfo receiver;
-        receiver.path = QString::fromLatin1(Receiver);
-        OpenedDevice::select(receiver);
-        devicePath = Receiver;
-        QVERIFY(SettingsImage::bind(Receiver, receiver, DeviceDataCallback));
+        bindOpenedReceiver(DeviceDataCallback);
+        if (QTest::currentTestFailed())
+            return;
         SettingsImage::requestFullRead();
         settleOnTheMousesImage();
     }

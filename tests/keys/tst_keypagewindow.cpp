@@ -33,13 +33,9 @@ namespace
 const QByteArray Receiver("sim:receiver4:0");
 } // namespace
 
-class TestKeyPageWindow : public QObject
+class TestKeyPageWindow : public WindowTest
 {
     Q_OBJECT
-
-    DialogMain *top = nullptr;
-    ModalButler *butler = nullptr;
-    QTemporaryDir *bin = nullptr;
 
     QComboBox *debounceList() { return top->findChild<QComboBox *>(QStringLiteral("Debunce")); }
     int storedDebounce()
@@ -75,14 +71,6 @@ class TestKeyPageWindow : public QObject
     }
 
 private slots:
-    void initTestCase()
-    {
-        Clock::setManual(true);
-        butler = new ModalButler;
-    }
-
-    void cleanupTestCase() { delete butler; }
-
     void init()
     {
         ResetGlobals();

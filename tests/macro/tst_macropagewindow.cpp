@@ -28,13 +28,9 @@ namespace
 const QByteArray Receiver("sim:receiver4:0");
 } // namespace
 
-class TestMacroPageWindow : public QObject
+class TestMacroPageWindow : public WindowTest
 {
     Q_OBJECT
-
-    DialogMain *top = nullptr;
-    ModalButler *butler = nullptr;
-    QTemporaryDir *bin = nullptr;
 
     QAbstractButton *button(const char *name)
     {
@@ -75,28 +71,34 @@ class TestMacroPageWindow : public QObject
         return bytesOf(function) + bytesOf(MacroFile::recordFromSteps("Jump", file->steps));
     }
 
+    // The receiver, pulled out before, plugged in again and its tile clicked.
+    void plugInAndOpenAgain()
+    {
+        QVERIFY(SimulationControl::plug(Receiver));
+        QTRY_COMPARE(tileButtons.size(), 1);
+        butler->clear();
+        clickTheOneTile(butler);
+    }
+
 private slots:
     void initTestCase()
     {
-        Clock::setManual(true);
         KeyboardHook::setForegroundTest([] { return true; });
-        butler = new ModalButler;
+        WindowTest::initTestCase();
     }
 
     void cleanupTestCase()
     {
         KeyboardHook::setForegroundTest({});
-        delete butler;
+        WindowTest::cleanupTestCase();
     }
 
     void init()
     {
-        startWindowTest(butler, &bin);
+        WindowTest::init();
         emptyMacroFolder();
         writeMacro("Jump", "1\r\n0x05 1 0\r\n");
     }
-
-    void cleanup() { endWindowTest(&top, &bin); }
 
     // The receiver pulled out while a recording runs, or stands at its step limit: the
     // window goes back to the list as the back arrow takes it there. The recording ends,
@@ -110,10 +112,7 @@ private slots:
     void deviceGoneDuringARecording()
     {
         QFETCH(int, keys);
-        startWithOneTile(&top);
-        if (QTest::currentTestFailed())
-            return;
-        clickTheOneTile(butler);
+        openTheOneTile();
         if (QTest::currentTestFailed())
             return;
         QTest::mouseClick(button("MacroButton"), Qt::LeftButton);
@@ -138,10 +137,7 @@ private slots:
         QVERIFY(macros->listWidgetHong->isEnabled());
         QVERIFY(child(macros, "Save")->isEnabled());
 
-        QVERIFY(SimulationControl::plug(Receiver));
-        QTRY_COMPARE(tileButtons.size(), 1);
-        butler->clear();
-        clickTheOneTile(butler);
+        plugInAndOpenAgain();
         if (QTest::currentTestFailed())
             return;
         for (const char *page : { "ButtonMain", "SensorButton", "MacroButton" })
@@ -169,10 +165,7 @@ private slots:
         QFETCH(bool, pulledOut);
         putJumpOnKey2();
         const QByteArray before = heldOnKey2();
-        startWithOneTile(&top);
-        if (QTest::currentTestFailed())
-            return;
-        clickTheOneTile(butler);
+        openTheOneTile();
         if (QTest::currentTestFailed())
             return;
         QTest::mouseClick(button("MacroButton"), Qt::LeftButton);
@@ -200,10 +193,7 @@ private slots:
         QCOMPARE(heldOnKey2(), before);
         QVERIFY(child(macros, "Save")->isEnabled());
 
-        QVERIFY(SimulationControl::plug(Receiver));
-        QTRY_COMPARE(tileButtons.size(), 1);
-        butler->clear();
-        clickTheOneTile(butler);
+        plugInAndOpenAgain();
         if (QTest::currentTestFailed())
             return;
         QTest::mouseClick(button("MacroButton"), Qt::LeftButton);

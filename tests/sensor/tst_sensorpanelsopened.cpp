@@ -32,14 +32,15 @@ namespace
 const QByteArray Receiver("sim:receiver4:0");
 } // namespace
 
-class TestSensorPanelsOpened : public QObject
+class TestSensorPanelsOpened : public WindowTest
 {
     Q_OBJECT
 
-    DialogMain *top = nullptr;
-    ModalButler *butler = nullptr;
-    // No firmware on offer: an opening never stops at the update question.
-    QTemporaryDir *bin = nullptr;
+public:
+    TestSensorPanelsOpened()
+        : WindowTest(false)
+    {
+    }
 
     static QAbstractButton *tileOf(const QByteArray &path)
     {
@@ -68,13 +69,6 @@ class TestSensorPanelsOpened : public QObject
     }
 
 private slots:
-    void initTestCase() { butler = new ModalButler; }
-    void cleanupTestCase() { delete butler; }
-
-    void init() { startWindowTest(butler, &bin); }
-
-    void cleanup() { endWindowTest(&top, &bin); }
-
     void longRangeOfAReceiverWhoseMouseIsAway_data()
     {
         QTest::addColumn<QByteArray>("first");

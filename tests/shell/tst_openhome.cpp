@@ -53,13 +53,9 @@ const QByteArray Receiver("sim:receiver4:0");
 
 // Opening the plugged receiver from the device list, as a user does after start-up: the
 // home page ends up showing what the mouse's settings image holds.
-class TestOpenHome : public QObject
+class TestOpenHome : public WindowTest
 {
     Q_OBJECT
-
-    DialogMain *top = nullptr;
-    ModalButler *butler = nullptr;
-    QTemporaryDir *bin = nullptr;
 
     QString text(const char *label) { return top->findChild<QLabel *>(QLatin1String(label))->text(); }
     QStringList homeValues()
@@ -78,21 +74,11 @@ class TestOpenHome : public QObject
         return nullptr;
     }
 
-    // Start-up as the program makes it, then a click on the one tile.
-    void openFirstTile()
-    {
-        startWithOneTile(&top);
-        if (QTest::currentTestFailed())
-            return;
-        QCOMPARE(tileButtons[0]->objectName(), QStringLiteral("btn0"));
-        clickTheOneTile(butler);
-    }
-
     // The first tile opened and its mouse read: held is what the mouse holds, and the
     // image the pages show from.
     void openFirstTileAndRead(FlashDataMap *held)
     {
-        openFirstTile();
+        openTheOneTile();
         if (QTest::currentTestFailed())
             return;
         QVERIFY(SimulationControl::storedImage(Receiver, held));
@@ -133,18 +119,6 @@ class TestOpenHome : public QObject
     }
 
 private slots:
-    void initTestCase()
-    {
-        Clock::setManual(true);
-        butler = new ModalButler;
-    }
-
-    void cleanupTestCase() { delete butler; }
-
-    void init() { startWindowTest(butler, &bin); }
-
-    void cleanup() { endWindowTest(&top, &bin); }
-
     void homePageShowsTheImage_data()
     {
         QTest::addColumn<int>("language");
@@ -206,7 +180,7 @@ private slots:
         }
         MacroIni::Instance()->WriteValue("Language", "Language", QString::number(language));
 
-        openFirstTile();
+        openTheOneTile();
         // The version and the profile come as events after the read.
         QTRY_COMPARE(homeValues(), shown);
         QTRY_COMPARE(text("MouseValue"), QStringLiteral("v1.05"));
@@ -236,7 +210,7 @@ private slots:
     void laterEventsFollow()
     {
         MacroIni::Instance()->WriteValue("Language", "Language", "0");
-        openFirstTile();
+        openTheOneTile();
         if (QTest::currentTestFailed())
             return;
         QTRY_COMPARE(text("ConfigValue"), QStringLiteral("Profile 1"));
@@ -288,7 +262,7 @@ private slots:
         };
 
         holdState(firstOn);
-        openFirstTile();
+        openTheOneTile();
         if (QTest::currentTestFailed())
             return;
         QTRY_COMPARE(kfps()->isChecked(), firstOn);
@@ -385,7 +359,7 @@ private slots:
         QVERIFY(UsbFinderC_Get4KDongleRGBValue(Receiver.constData(), &record));
         record.bytes[0] = 3; // not the model's default
         QVERIFY(UsbFinderC_Set4KDongleRGB(Receiver.constData(), &record));
-        openFirstTile();
+        openTheOneTile();
         if (QTest::currentTestFailed())
             return;
         auto *box = top->findChild<QWidget *>("FrameLongMode")->findChild<QAbstractButton *>("checkBox");
@@ -633,7 +607,7 @@ private slots:
     {
         QFETCH(QString, leave);
         putJumpOnKey2({ Receiver });
-        openFirstTile();
+        openTheOneTile();
         if (QTest::currentTestFailed())
             return;
         QTRY_COMPARE(int(SettingsImage::snapshot().keyFunction[2].kind), 6);
