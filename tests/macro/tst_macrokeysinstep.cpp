@@ -491,6 +491,74 @@ private slots:
         QCOMPARE(itemTexts(macros->listWidgetKey), recorded);
     }
 
+    // Keypad 5 with Num Lock off, and OK in the key dialog with no key pressed, give a
+    // step of the key with the empty name, usage 0: it is saved, sent to the key that
+    // holds the macro and shown again as it was, never dropped to leave two delays in a row.
+    void stepOfTheKeyWithNoName_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<QByteArray>("file");
+        const QString left = "Left button";
+        QTest::newRow("key dialog, no key pressed")
+            << "insert" << QStringList { left, "10ms", "", "10ms", left + "^" }
+            << QByteArray("1\r\n0x01 4 0\r\n10ms\r\n0x00 1 0\r\n10ms\r\n0x01 4 1\r\n");
+        QTest::newRow("amended to no key") << "amend" << QStringList { left, "10ms", "^" }
+                                           << QByteArray("1\r\n0x01 4 0\r\n10ms\r\n0x00 1 1\r\n");
+        QTest::newRow("recorded from keypad 5")
+            << "record" << QStringList { "", "100ms", "^" } << QByteArray("1\r\n0x00 1 0\r\n100ms\r\n0x00 1 1\r\n");
+    }
+    void stepOfTheKeyWithNoName()
+    {
+        QFETCH(QString, how);
+        QFETCH(QStringList, shown);
+        QFETCH(QByteArray, file);
+        writeMacro("Run", "5\r\n0x05 1 0\r\n");
+        macros->listWidgetHong->addItem("Run");
+        makeJumpOnKey2({ "Jump.ini", "Run.ini" });
+        clickMacro(*macros, "Jump");
+        butler->setAnswer("addKey",
+            [](QWidget *w) { QTest::mouseClick(w->findChild<QToolButton *>("NewHong"), Qt::LeftButton); });
+        if (how == "insert") {
+            clickStep(*macros, 1);
+            QVERIFY(chooseComboItem(child<QComboBox>(macros, "ChooseEvent"), 1));
+        } else if (how == "amend") {
+            clickStep(*macros, 2);
+            QTest::mouseClick(child(macros, "Amend"), Qt::LeftButton);
+        } else {
+            KeyboardHook::setForegroundTest([] { return true; });
+            QTest::mouseClick(child(macros, "StartRecord"), Qt::LeftButton);
+            QTest::keyPress(macros->windowHandle(), Qt::Key_Clear, Qt::KeypadModifier);
+            Clock::advance(100);
+            QTest::keyRelease(macros->windowHandle(), Qt::Key_Clear, Qt::KeypadModifier);
+            QTest::mouseClick(child(macros, "StopRecord"), Qt::LeftButton);
+        }
+        QCOMPARE(itemTexts(macros->listWidgetKey), shown);
+        save();
+        QCOMPARE(readMacro("Jump"), file);
+
+        clickMacro(*macros, "Run");
+        clickMacro(*macros, "Jump");
+        QCOMPARE(itemTexts(macros->listWidgetKey), shown);
+        checkInStep({ "Jump.ini", "Run.ini" });
+        // The key plays the step: an event of keyboard usage 0 where the list shows it.
+        const MacroRecord &held = mouse.stored().macro[2];
+        const int at = shown.indexOf(how == "amend" ? "^" : "") / 2;
+        QVERIFY(held.eventCount > at);
+        QCOMPARE(int(held.events[at].type), 1);
+        QCOMPARE(int(held.events[at].code), 0);
+        QCOMPARE(int(held.events[at].action), how == "amend" ? 1 : 0);
+
+        // Read from the mouse with no file to go by, the key's record gives the step again
+        // (followed by the releases of keys the steps left down).
+        QVERIFY(QFile::remove(MacroFolder::filePath("Jump")));
+        QVERIFY(deliverKeyPageImage(mouse.stored()));
+        QVERIFY2(readMacro("Jump").startsWith(file), readMacro("Jump").constData());
+        clickMacro(*macros, "Run");
+        clickMacro(*macros, "Jump");
+        QCOMPARE(itemTexts(macros->listWidgetKey).mid(0, shown.size()), shown);
+    }
+
     // The mouse turns to its other profile while a saved macro's steps and count wait
     // to go to its key: nothing lands on that profile's keys, and the save stays to be
     // sent, which it is once the profile the macro was saved on is back.
