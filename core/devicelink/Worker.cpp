@@ -23,6 +23,30 @@ void forgetDeviceOpenedBefore()
     SettingsImage::forgetDevice();
     ReceiverRecord::forget();
 }
+
+// What the pages show of the opened mouse while its own image is not read (away at the
+// opening, or its first read lost): what its model held when last read (the device
+// cache), else the factory values. The receiver keeps the long-range mode and answers
+// while its mouse is away: the box must not keep what the device opened before had.
+void showModelValuesUnlessRead(const QByteArray &receiverPath)
+{
+    PostMsg *hub = PostMsg::Instance();
+    FlashDataMap cached;
+    if (SettingsImage::holdsReadOfOpenedDevice() && !SettingsImage::released()) {
+        // Read since it was bound (a re-read pass that finds it gone again, or the read
+        // came after all): the pages keep what was read from it, newer than the model's
+        // cache or the factory values. A lost read is owed and asked once it answers.
+    } else if (ReadDeviceInfoFile(OpenedDevice::cacheName(), &cached)) {
+        // Blocking connections: each page has filled itself before the next copy goes out.
+        emit hub->SigUpDataLightUIButton(cached);
+        emit hub->SigUpDataLightLight(cached);
+        emit hub->SigUpDataLightSensor(cached);
+        emit hub->SigForm();
+    } else {
+        emit hub->SigFormReset();
+    }
+    ShowReceiverLongRange(receiverPath);
+}
 } // namespace
 
 Worker::Worker(QObject * /*parent*/)
@@ -137,23 +161,7 @@ void Worker::Pass(bool asked)
             }
         } else {
             deviceOffline = true;
-            FlashDataMap cached;
-            if (SettingsImage::holdsReadOfOpenedDevice() && !SettingsImage::released()) {
-                // A re-read that finds the mouse gone again: the pages keep what was read
-                // from it, newer than the model's cache or the factory values. The read is
-                // owed below and asked once the mouse answers.
-            } else if (ReadDeviceInfoFile(OpenedDevice::cacheName(), &cached)) {
-                // Blocking connections: each page has filled itself before the next copy goes out.
-                emit hub->SigUpDataLightUIButton(cached);
-                emit hub->SigUpDataLightLight(cached);
-                emit hub->SigUpDataLightSensor(cached);
-                emit hub->SigForm();
-            } else {
-                emit hub->SigFormReset();
-            }
-            // The receiver keeps the long-range mode and answers while its mouse is
-            // away: the box must not keep what the device opened before had.
-            ShowReceiverLongRange(device.path.toLatin1());
+            showModelValuesUnlessRead(device.path.toLatin1());
         }
 
         attachedPath = device.path;
@@ -168,6 +176,10 @@ void Worker::Pass(bool asked)
         attachedOnline = lastOnline.load();
         qDebug() << "OnlinB";
     }
+
+    // The opening's wait ended without the mouse's read (ShowModelValuesUntilRead).
+    if (modelValuesAsked.exchange(false) && mainPageActive == 1)
+        showModelValuesUnlessRead(device.path.toLatin1());
 
     deviceDataReady = lastOnline.load();
     workerRunRequest = false;
@@ -199,6 +211,12 @@ void Worker::SlotCheckOnline()
         workerRunRequest = true;
         StartPass();
     }
+}
+
+void Worker::ShowModelValuesUntilRead()
+{
+    modelValuesAsked = true;
+    StartPass();
 }
 
 void (*Worker::afterStartForTests)() = nullptr;

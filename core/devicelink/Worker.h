@@ -24,6 +24,11 @@ public:
     // a pass runs gives one more pass right after it, which sees the device opened by
     // then: the pass under way may have looked at the device before it was opened.
     void StartPass();
+    // The opened mouse's first read has not come within the opening's wait: unless it
+    // has come since, a pass fills the pages as for a mouse away at its opening, so they
+    // no longer show the device opened before. The pass waits for the GUI thread to fill
+    // them, so it is only started here.
+    void ShowModelValuesUntilRead();
     // Tests only: called on the starting thread right after a pass was started, so a
     // test can hold that thread while the new one takes its first step.
     static void (*afterStartForTests)();
@@ -50,6 +55,8 @@ private:
     // Set by a return to the device list: the library's binding ended there, so the next
     // opening attaches again, also to the same device while it is still away.
     std::atomic<bool> attachAgain { false };
+    // Set by ShowModelValuesUntilRead for the next pass.
+    std::atomic<bool> modelValuesAsked { false };
 };
 
 // Takes the record as the opened device when it answers, then starts the worker.

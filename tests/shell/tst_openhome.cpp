@@ -15,7 +15,11 @@
 #include "hidusb/HIDUsb.h"
 #include "hidusb/SimulationControl.h"
 #include "widgets/firmware/FormSetting.h"
+#include "widgets/keys/Buttoninterface.h"
+#include "widgets/lighting/LampLight.h"
 #include "widgets/platform/DialogSeam.h"
+#include "widgets/sensor/Advanced.h"
+#include "widgets/sensor/Sensor.h"
 #include "widgets/shell/DialogChange.h"
 #include "widgets/shell/Dialog.h"
 #include "widgets/shell/DialogMain.h"
@@ -30,6 +34,8 @@
 #include "OneTile.h"
 
 #include <QAbstractButton>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -37,12 +43,14 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QRandomGenerator>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <cstring>
+#include <utility>
 
 using namespace MacroPageFixture;
 
@@ -1213,6 +1221,156 @@ private slots:
         QCOMPARE(shownAtClose, (QStringList { "2000Hz", "1mm", "12ms" }));
         QVERIFY(rateAtClose);
         QCOMPARE(butler->seen, QStringList { "UpDataParam" });
+    }
+
+    // What the key, sensor, lighting and advanced pages show, control by control, each
+    // by its path on its page: what a user sees of them once the page is on screen.
+    QMap<QString, QString> pagesShown()
+    {
+        QMap<QString, QString> values;
+        const QList<QWidget *> pages { top->findChild<Buttoninterface *>(), top->findChild<Sensor *>(),
+            top->findChild<LampLight *>(), top->findChild<Advanced *>() };
+        for (QWidget *page : pages) {
+            for (QWidget *w : page->findChildren<QWidget *>()) {
+                if (!w->isVisibleTo(page))
+                    continue;
+                QString value;
+                if (auto *b = qobject_cast<QAbstractButton *>(w))
+                    value = QStringLiteral("%1 %2").arg(b->isChecked()).arg(b->text());
+                else if (auto *slider = qobject_cast<QAbstractSlider *>(w))
+                    value = QString::number(slider->value());
+                else if (auto *c = qobject_cast<QComboBox *>(w))
+                    value = QStringLiteral("%1 %2").arg(c->currentIndex()).arg(c->currentText());
+                else if (auto *l = qobject_cast<QLabel *>(w))
+                    value = l->text() + QLatin1Char(' ');
+                else if (auto *box = qobject_cast<QAbstractSpinBox *>(w))
+                    value = box->text() + QLatin1Char(' ');
+                else
+                    continue;
+                QString path;
+                for (const QWidget *p = w; p && p != page; p = p->parentWidget())
+                    path = (p->objectName().isEmpty() ? QString::fromLatin1(p->metaObject()->className())
+                                                      : p->objectName())
+                        + QLatin1Char('/') + path;
+                path = QString::fromLatin1(page->metaObject()->className()) + QLatin1Char('/') + path;
+                while (values.contains(path))
+                    path += QLatin1Char('+');
+                values.insert(path, value);
+            }
+        }
+        return values;
+    }
+
+    // The controls whose value differs between two looks at the pages, for a message.
+    static QString differences(const QMap<QString, QString> &was, const QMap<QString, QString> &is)
+    {
+        QStringList lines;
+        QStringList keys = was.keys() + is.keys();
+        keys.removeDuplicates();
+        for (const QString &key : keys)
+            if (was.value(key, QStringLiteral("(none)")) != is.value(key, QStringLiteral("(none)")))
+                lines << key + QStringLiteral(": ") + was.value(key, QStringLiteral("(none)"))
+                        + QStringLiteral(" -> ") + is.value(key, QStringLiteral("(none)"));
+        return lines.join(QLatin1Char('\n'));
+    }
+
+    // An opening whose first read never comes in the wait: once the wait has ended, the
+    // pages show what the opened model last held (its cache) or the factory values, as for
+    // its mouse away at the opening, never the mouse opened before; the read, when it
+    // comes at last, fills every page with the mouse's own image.
+    void openingWhoseReadNeverComesShowsNothingOfTheOneBefore_data()
+    {
+        QTest::addColumn<bool>("cached");
+        QTest::newRow("with a cache of the model") << true;
+        QTest::newRow("without one") << false;
+    }
+
+    void openingWhoseReadNeverComesShowsNothingOfTheOneBefore()
+    {
+        QFETCH(bool, cached);
+        const QByteArray other("sim:receiver2:3");
+        QVERIFY(SimulationControl::plug(other));
+        // Each mouse holds settings off the factory values, in every page.
+        auto holdOwn = [](const QByteArray &path, int seed) {
+            FlashDataMap image;
+            QVERIFY(SimulationControl::storedImage(path, &image));
+            image.reportRate = seed % 2 ? 0x10 : 0x08; // 2000 Hz, 125 Hz
+            image.debounceMs = uint8_t(10 + seed);
+            image.dpiStageCurrent = uint8_t(seed % 4);
+            image.sleepTime = uint8_t(seed % 2 ? 3 : 12);
+            image.angleTune = int8_t(seed % 2 ? 5 : -7);
+            image.kfps20 = uint8_t(seed % 2);
+            image.lightMode = uint8_t(seed % 2 ? 2 : 3);
+            image.lightBrightness = uint8_t(2 + seed);
+            std::swap(image.keyFunction[1], image.keyFunction[2]);
+            QVERIFY(SimulationControl::setStoredImage(path, image));
+        };
+        holdOwn(Receiver, 1);
+        holdOwn(other, 2);
+        MacroIni::Instance()->WriteValue("Language", "Language", "0");
+        top = new DialogMain(nullptr);
+        top->show();
+        QVERIFY(QTest::qWaitForWindowExposed(top));
+        QTRY_COMPARE(tileButtons.size(), 2);
+        butler->setAnswer("MouseOffLine",
+            [](QWidget *notice) { notice->findChild<QAbstractButton *>("CloseButton")->click(); });
+
+        if (cached) {
+            // Its first opening leaves the model's cache; the mouse changes its settings after.
+            openTileOf(other);
+            QTRY_VERIFY(SettingsImage::holdsReadOfOpenedDevice());
+            backToTheList(top, 2);
+            holdOwn(other, 4);
+        }
+        // What the pages show with the mouse away at its opening: its model's cache, or the
+        // factory values.
+        QVERIFY(SimulationControl::setOnline("mouse3", false));
+        openTileOf(other);
+        const QMap<QString, QString> modelValues = pagesShown();
+        backToTheList(top, 2);
+        QVERIFY(SimulationControl::setOnline("mouse3", true));
+
+        openTileOf(Receiver);
+        QTRY_VERIFY(SettingsImage::holdsReadOfOpenedDevice());
+        const QMap<QString, QString> firstMouse = pagesShown();
+        QVERIFY(!differences(firstMouse, modelValues).isEmpty());
+        backToTheList(top, 2);
+
+        // The read is lost, and nothing asks for it again until the poll runs.
+        onlineTimer->stop();
+        SimulationControl::failNextRead();
+        butler->clear();
+        butler->answerWaitNoticeOncePagesFilled();
+        butler->setAnswer("MouseOffLine",
+            [](QWidget *notice) { notice->findChild<QAbstractButton *>("CloseButton")->click(); });
+        QTest::mouseClick(tileOf(other), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(butler->seen.contains("MouseOffLine"), 15000);
+        QTRY_VERIFY(!QApplication::activeModalWidget());
+        QCOMPARE(butler->seen, (QStringList { "UpDataParam", "MouseOffLine" }));
+        QTRY_VERIFY(workerThread->isFinished());
+        QVERIFY(!SettingsImage::holdsReadOfOpenedDevice());
+        const QMap<QString, QString> unread = pagesShown();
+        QVERIFY2(unread == modelValues, qPrintable(differences(modelValues, unread)));
+
+        // The read comes at last: every page shows the mouse's own image, which a fresh
+        // read leaves as it is.
+        onlineTimer->start();
+        FlashDataMap held;
+        QVERIFY(SimulationControl::storedImage(other, &held));
+        QTRY_VERIFY_WITH_TIMEOUT(SettingsImage::holdsReadOfOpenedDevice()
+                && std::memcmp(SettingsImage::snapshot().bytes(), held.bytes(), FlashDataMapSize) == 0,
+            10000);
+        QTRY_VERIFY(SimulationControl::libraryIdle() && !SettingsImage::awaitsAnswers());
+        QCoreApplication::processEvents();
+        const QMap<QString, QString> own = pagesShown();
+        QVERIFY(!differences(own, modelValues).isEmpty());
+        QSignalSpy shown(PostMsg::Instance(), &PostMsg::SigForm);
+        SettingsImage::requestFullRead();
+        QVERIFY2(shown.wait(5000), "the mouse was not read again");
+        QTRY_VERIFY(SimulationControl::libraryIdle());
+        QCoreApplication::processEvents();
+        const QMap<QString, QString> again = pagesShown();
+        QVERIFY2(again == own, qPrintable(differences(own, again)));
     }
 
     // A language chosen while the opened mouse sleeps and nothing of it is cached: the

@@ -6,6 +6,7 @@
 #include "core/devicelink/SettingsFile.h"
 #include "core/devicelink/SettingsImage.h"
 #include "core/devicelink/SettingsWriters.h"
+#include "core/devicelink/Worker.h"
 #include "core/hub/Globals.h"
 #include "core/hub/PostMsg.h"
 #include "core/platform/Clock.h"
@@ -155,6 +156,11 @@ void UpDataParam::runPlainWait()
         lightPageRefreshed = false;
         sensorPageRefreshed = false;
         keyPageRefreshed = false;
+    } else if (workerThread && !SettingsImage::holdsReadOfOpenedDevice()) {
+        // The opened mouse's own image has not come: the pages must not go on showing
+        // the device opened before. The online check asks for the lost read again, and
+        // it fills them when it comes.
+        workerThread->ShowModelValuesUntilRead();
     }
     close();
     if (!refreshed)

@@ -19,7 +19,8 @@ class UpDataParam;
 //    a factory reset;
 //  - importRequested: import the settings file importPath into the device;
 //  - neither: after the worker attached the device, wait for the pages to fill, or fill
-//    them from the device cache when the device delivered nothing.
+//    them from the device cache when the device delivered nothing; a wait that ends
+//    without the opened mouse's read has the worker fill them as for a mouse away.
 class UpDataParam : public NoticeDialog
 {
     Q_OBJECT
