@@ -71,6 +71,23 @@ class TestMacroPageWindow : public WindowTest
         return bytesOf(function) + bytesOf(MacroFile::recordFromSteps("Jump", file->steps));
     }
 
+    // The one tile opened and the macro "Jump" selected on the macro page; null, with the
+    // test failed, when that could not be done.
+    Macro *openJumpOnTheMacroPage()
+    {
+        openTheOneTile();
+        if (QTest::currentTestFailed())
+            return nullptr;
+        QTest::mouseClick(button("MacroButton"), Qt::LeftButton);
+        Macro *macros = top->findChild<Macro *>();
+        if (!macros) {
+            QTest::qFail("the configuration window has no macro page", __FILE__, __LINE__);
+            return nullptr;
+        }
+        clickMacro(*macros, "Jump");
+        return QTest::currentTestFailed() ? nullptr : macros;
+    }
+
     // The receiver, pulled out before, plugged in again and its tile clicked.
     void plugInAndOpenAgain()
     {
@@ -112,13 +129,9 @@ private slots:
     void deviceGoneDuringARecording()
     {
         QFETCH(int, keys);
-        openTheOneTile();
-        if (QTest::currentTestFailed())
+        Macro *macros = openJumpOnTheMacroPage();
+        if (!macros)
             return;
-        QTest::mouseClick(button("MacroButton"), Qt::LeftButton);
-        Macro *macros = top->findChild<Macro *>();
-        QVERIFY(macros);
-        clickMacro(*macros, "Jump");
         QTest::mouseClick(child(macros, "StartRecord"), Qt::LeftButton);
         if (keys == 35)
             butler->setAnswer("KeyNumberLimit", [](QWidget *w) { static_cast<QDialog *>(w)->reject(); });
@@ -165,13 +178,9 @@ private slots:
         QFETCH(bool, pulledOut);
         putJumpOnKey2();
         const QByteArray before = heldOnKey2();
-        openTheOneTile();
-        if (QTest::currentTestFailed())
+        Macro *macros = openJumpOnTheMacroPage();
+        if (!macros)
             return;
-        QTest::mouseClick(button("MacroButton"), Qt::LeftButton);
-        Macro *macros = top->findChild<Macro *>();
-        QVERIFY(macros);
-        clickMacro(*macros, "Jump");
         QVERIFY(chooseComboItem(child<QComboBox>(macros, "ChooseEvent"), 5));
         macros->NumberEdit->setValue(3);
         const QStringList edited = itemTexts(macros->listWidgetKey);
