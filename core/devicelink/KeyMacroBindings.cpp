@@ -31,8 +31,9 @@ QList<QString *> &followed()
 struct WaitingSave {
     QString name; // followed through renames
     QList<int> keys; // fixed when the macro was saved
-    quint64 binding; // of the device they were fixed on
-    quint64 profile; // and of its profile
+    // The profile of the device they were fixed on: the counter turns also with every
+    // other device bound.
+    quint64 profile;
     bool sent = false;
 };
 
@@ -228,14 +229,14 @@ void KeyMacroBindings::macroChanged(const QString &name, int index)
         // The window may also leave the mouse during the wait: the steps go then, before
         // the mouse is let go, and never to a device opened after it, nor to the keys of
         // a profile the mouse took meanwhile.
-        WaitingSave save { name, keys, SettingsImage::bindingId(), SettingsImage::profileId() };
+        WaitingSave save { name, keys, SettingsImage::profileId() };
         waitingSaves().append(&save);
         {
             const FollowRenames follow(save.name);
             waitProcessingEvents(1500);
         }
         waitingSaves().removeOne(&save);
-        if (!save.sent && SettingsImage::bindingId() == save.binding)
+        if (!save.sent)
             sendSteps(save);
     } else if (index == 1) {
         const int repeat = repeatCount(name);
