@@ -24,10 +24,7 @@ bool FirmwareFlash::take(const QList<QByteArray> &images)
 bool FirmwareFlash::start(int imageType, int receiverClass, int cid, int mid, Callback callback)
 {
     m_watchdog->arm();
-    m_own[0] = imageType;
-    m_own[1] = receiverClass;
-    m_own[2] = cid;
-    m_own[3] = mid;
+    m_own = { imageType, receiverClass, cid, mid };
     m_recordBefore = FirmwareRegistry::MarkFlashStarting(imageType, receiverClass, cid, mid);
     const bool started = UsbUpgrade_Start(reinterpret_cast<const uint8_t *>(m_image.constData()),
         m_image.size(), callback, LibraryUpgradeArgument);
@@ -40,14 +37,14 @@ bool FirmwareFlash::start(int imageType, int receiverClass, int cid, int mid, Ca
 
 void FirmwareFlash::succeeded()
 {
-    const int type = m_own[0];
     // A mouse of the model in boot mode would have taken the image, so a mouse record of
     // the model is this mouse's whatever receiver class it names; a receiver of another
     // class takes another image and stays broken.
-    const int recordClass = m_recordBefore.section(QLatin1Char(','), 1, 1).toInt();
+    const int recordClass = m_own.imageType == FirmwareImage::MouseType
+        ? m_recordBefore.section(QLatin1Char(','), 1, 1).toInt()
+        : m_own.receiverClass;
     const bool own = m_recordBefore.isEmpty()
-        || FirmwareRegistry::RecordIs(m_recordBefore, type,
-            type == FirmwareImage::MouseType ? recordClass : m_own[1], m_own[2], m_own[3]);
+        || FirmwareRegistry::RecordIs(m_recordBefore, m_own.imageType, recordClass, m_own.cid, m_own.mid);
     if (own)
         FirmwareRegistry::RemoveUpdateFailInfo();
     else

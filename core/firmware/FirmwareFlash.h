@@ -42,6 +42,11 @@ private:
     UpgradeWatchdog *m_watchdog;
     QByteArray m_image;
     QString m_recordBefore;
-    // The record the start wrote: type, receiver class, CID, MID.
-    int m_own[4] = {};
+    // The record the start wrote.
+    struct Record {
+        int imageType = 0;
+        int receiverClass = 0;
+        int cid = 0;
+        int mid = 0;
+    } m_own;
 };
