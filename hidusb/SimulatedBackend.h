@@ -77,10 +77,10 @@ public:
         std::lock_guard<std::mutex> l(m_mutex);
         m_failNextSend = true;
     }
-    void failNextRead()
+    void failNextRead(bool fail)
     {
         std::lock_guard<std::mutex> l(m_mutex);
-        m_failNextRead = true;
+        m_failNextRead = fail;
     }
     void setAnswerDelay(int ms)
     {

@@ -155,9 +155,9 @@ void setAnswerDelay(int ms)
     sim()->setAnswerDelay(ms);
 }
 
-void failNextRead()
+void failNextRead(bool fail)
 {
-    sim()->failNextRead();
+    sim()->failNextRead(fail);
 }
 
 void failNextReceiverWrite()

@@ -65,8 +65,9 @@ SIMULATION_API void injectEvent(const QByteArray &header, const QByteArray &payl
 SIMULATION_API QByteArray eventHeader(int type, int subType = 0, int status = 0);
 SIMULATION_API void failNextSend();
 // The mouse never answers the next full read (UsbServer_ReadAllFlashData); it answers
-// every other question.
-SIMULATION_API void failNextRead();
+// every other question. A mouse asleep leaves the loss for a read after it wakes;
+// false takes back a loss not used yet.
+SIMULATION_API void failNextRead(bool fail = true);
 // The mouse answers reads this many milliseconds late from now on (0: at once), as a
 // slow device would; other events keep their order among themselves.
 SIMULATION_API void setAnswerDelay(int ms);

@@ -124,6 +124,9 @@ class TestOpenHome : public WindowTest
         QTRY_VERIFY(!QApplication::activeModalWidget());
         QCOMPARE(butler->seen.mid(0, 2), (QStringList { "ContainReset", "UpDataParam" }));
         onlineTimer->stop();
+        // The reset's read may have been asked only once the mouse slept: the loss meant
+        // for it must not fall on the read of the next opening.
+        SimulationControl::failNextRead(false);
     }
 
 private slots:
@@ -824,8 +827,23 @@ private slots:
     // cache stays as it was, goes, or takes what the mouse holds then.
     void cacheMixedWithSwitchesAndResets()
     {
-        const quint32 seed = QRandomGenerator::global()->generate();
+        // A failed round is replayed with OPENHOME_SEED set to the seed it printed.
+        bool given = false;
+        const quint32 seed = qEnvironmentVariableIsSet("OPENHOME_SEED")
+            ? quint32(qEnvironmentVariable("OPENHOME_SEED").toUInt(&given))
+            : QRandomGenerator::global()->generate();
+        QVERIFY2(given || !qEnvironmentVariableIsSet("OPENHOME_SEED"), "OPENHOME_SEED is not a number");
         QRandomGenerator random(seed);
+        QByteArray log = QStringLiteral("seed %1").arg(seed).toUtf8();
+        // The helpers' checks do not know the seed: it is named once any check failed.
+        struct NameSeedOnFailure {
+            const QByteArray &log;
+            ~NameSeedOnFailure()
+            {
+                if (QTest::currentTestFailed())
+                    qWarning("failed at %s", log.constData());
+            }
+        } nameSeed { log };
         startWithOneTile(&top);
         if (QTest::currentTestFailed())
             return;
@@ -839,12 +857,12 @@ private slots:
         };
         const uint8_t rates[] = { 0x08, 0x02, 0x10, 0x20 };
         for (int round = 0; round < 8; ++round) {
-            const QByteArray log = QStringLiteral("seed %1, round %2").arg(seed).arg(round).toUtf8();
+            log = QStringLiteral("seed %1, round %2").arg(seed).arg(round).toUtf8();
             // Changed away from the window: its own buttons, another computer.
-            QVERIFY(SimulationControl::setOnline("mouse1", true));
+            QVERIFY2(SimulationControl::setOnline("mouse1", true), log.constData());
             FlashDataMap away = stored();
             away.reportRate = rates[random.bounded(4)];
-            QVERIFY(SimulationControl::setStoredImage(Receiver, away));
+            QVERIFY2(SimulationControl::setStoredImage(Receiver, away), log.constData());
             butler->clear();
             butler->answerWaitNoticeOncePagesFilled();
             butler->setAnswer("MouseOffLine",
