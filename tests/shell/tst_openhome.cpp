@@ -224,12 +224,22 @@ private slots:
         openTheOneTile();
         if (QTest::currentTestFailed())
             return;
-        QTRY_COMPARE(text("ConfigValue"), QStringLiteral("Profile 1"));
+        // The list shows "Profile 1" before the mouse names its profile too: its answer
+        // must not come after the reports below.
         auto *profiles = top->findChild<QComboBox *>("ProjectChoose");
+        QTRY_VERIFY(profiles->isEnabled() && profiles->count() == 4);
+        QTRY_VERIFY(SimulationControl::libraryIdle());
+        QCOMPARE(text("ConfigValue"), QStringLiteral("Profile 1"));
 
-        // The mouse switched to 4000 Hz and to its third profile.
+        // The mouse switched to 4000 Hz and to its third profile. The rate report makes
+        // the window ask the mouse for its profile: the answer (the first, as the
+        // simulated mouse stays there) comes before the switch is reported.
         SimulationControl::injectEvent(SimulationControl::eventHeader(8, 0), QByteArray(1, char(0x20)));
         QTRY_COMPARE(text("ReportValue"), QStringLiteral("4000Hz"));
+        QTRY_VERIFY(SimulationControl::libraryIdle());
+        // The window now owes the third profile's image; the poll would read it from the
+        // simulated mouse, which never left the first.
+        onlineTimer->stop();
         SimulationControl::injectEvent(SimulationControl::eventHeader(14), QByteArray(1, char(2)));
         QTRY_COMPARE(text("ConfigValue"), QStringLiteral("Profile 3"));
         QCOMPARE(profiles->count(), 4);
