@@ -131,9 +131,27 @@ void KeyNameToMacroEvent(const QString &name, int keyIndex, int eventIndex, Macr
 
 void SetMouseButtonNames(int language)
 {
-    for (int i = 0; i < 5; ++i)
-        mouseButtonNames[i]
-            = languageText(LanguageTables::InsertEventOptions, QLatin1String(buttonCommands[i]), language);
+    // A button step is saved by its name: a name the language file lacks, or one that an
+    // earlier button, a key or a delay already reads as, would save it as something else.
+    // Such a button keeps its English name, or its name of our own.
+    static const char *const ownNames[5]
+        = { "Left button", "Right button", "Middle button", "Forward button", "Back button" };
+    auto usable = [](const QString &name, int button) {
+        if (name.isEmpty() || name.contains(QLatin1String("ms")) || KeyTable::findKeyboardName(name)
+            || KeyTable::findModifierName(name))
+            return false;
+        for (int i = 0; i < button; ++i) {
+            if (mouseButtonNames[i] == name)
+                return false;
+        }
+        return true;
+    };
+    for (int i = 0; i < 5; ++i) {
+        const QLatin1String command(buttonCommands[i]);
+        const QString name = languageText(LanguageTables::InsertEventOptions, command, language);
+        const QString english = languageText(LanguageTables::InsertEventOptions, command, 0);
+        mouseButtonNames[i] = usable(name, i) ? name : usable(english, i) ? english : QLatin1String(ownNames[i]);
+    }
 }
 
 QString CurrentMouseButtonName(const QString &label)

@@ -3,6 +3,7 @@
 #include "ComboChoice.h"
 #include "MacroPageFixture.h"
 #include "ModalButler.h"
+#include "core/codecs/MacroKeyNames.h"
 #include "core/hub/Globals.h"
 #include "core/hub/PostMsg.h"
 #include "core/macro/MacroExportFile.h"
@@ -22,8 +23,10 @@
 #include <QMap>
 #include <QMenu>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
 
@@ -160,6 +163,59 @@ private slots:
         page->NumberEdit->setValue(2);
         QTest::mouseClick(button("Save"), Qt::LeftButton);
         QCOMPARE(readMacro("Jump"), QByteArray("2\r\n0x01 4 0\r\n10ms\r\n0x10 4 1\r\n"));
+    }
+
+    void languageWithoutButtonNames_data()
+    {
+        QTest::addColumn<QByteArray>("options");
+        const QByteArray left = "{\"command\":2,\"option\":\"左键\"},";
+        const QByteArray others
+            = "{\"command\":4,\"option\":\"中键\"},{\"command\":5,\"option\":\"前进键\"},"
+              "{\"command\":6,\"option\":\"后退键\"}";
+        QTest::newRow("missing") << left + others;
+        QTest::newRow("empty") << left + "{\"command\":3,\"option\":\"\"}," + others;
+        QTest::newRow("twice") << left + "{\"command\":3,\"option\":\"左键\"}," + others;
+        QTest::newRow("a key's name") << left + "{\"command\":3,\"option\":\"A\"}," + others;
+        QTest::newRow("no array") << QByteArray();
+    }
+    // A language file that names a mouse button not at all, or as another button or a
+    // key is named, still leaves every button step a button of its own: shown, switched
+    // back and saved, the file keeps them.
+    void languageWithoutButtonNames()
+    {
+        QFETCH(QByteArray, options);
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        for (const char *name : { "en.json", "zh-TW.json", "Net.xml" })
+            QVERIFY(QFile::copy(AppDir() + "/Language/" + name, folder.filePath(name)));
+        writeFile(folder.filePath("zh-CN.json"),
+            "{\"mouse\":{\"InsertEventOptions\":[" + options + "],\"macro\":{\"Delay\":\"延时\"}}}");
+        LanguageLoader().LoadLanguageTexts(folder.path());
+        const auto shippedTexts = qScopeGuard([] { LanguageLoader().LoadLanguageTexts(AppDir() + "/Language"); });
+
+        const QByteArray steps = "0x01 4 0\r\n10ms\r\n0x02 4 0\r\n10ms\r\n0x04 4 0\r\n10ms\r\n"
+                                 "0x10 4 1\r\n10ms\r\n0x08 4 1\r\n";
+        writeMacro("Jump", "1\r\n" + steps);
+        openPage();
+        emit PostMsg::Instance()->SigAllLanguage(0);
+        clickMacro(*page, "Jump");
+        emit PostMsg::Instance()->SigAllLanguage(1);
+        const QStringList shown = itemTexts(page->listWidgetKey);
+        const QStringList buttons { shown.at(0), shown.at(2), shown.at(4), shown.at(6), shown.at(8) };
+        for (const QString &name : buttons)
+            QVERIFY2(!name.isEmpty() && buttons.count(name) == 1, qPrintable(shown.join(" | ")));
+        QVERIFY2(KeyNameToHidCode(shown.at(2)) == QStringList({ "0x02", "4" }), qPrintable(shown.at(2)));
+        page->NumberEdit->setValue(2);
+        QTest::mouseClick(button("Save"), Qt::LeftButton);
+        QCOMPARE(readMacro("Jump"), "2\r\n" + steps);
+
+        emit PostMsg::Instance()->SigAllLanguage(0);
+        QCOMPARE(itemTexts(page->listWidgetKey),
+            QStringList({ "Left button", "10ms", "Right button", "10ms", "Middle button", "10ms",
+                "Forward button^", "10ms", "Back button^" }));
+        page->NumberEdit->setValue(3);
+        QTest::mouseClick(button("Save"), Qt::LeftButton);
+        QCOMPARE(readMacro("Jump"), "3\r\n" + steps);
     }
 
     void newMacro()
