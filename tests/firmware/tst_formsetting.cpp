@@ -404,6 +404,41 @@ private slots:
         QCOMPARE(dialogMessage(), homeText("ReadyUpdate"));
     }
 
+    // A language switch words the button's answer anew and keeps it: up to date stays up
+    // to date, and an upgrade on offer still opens the dialog, also in a language whose
+    // files name neither answer.
+    void upToDateAnswerThroughALanguageSwitch_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::newRow("Simplified Chinese") << 1;
+        QTest::newRow("an index without texts") << 9;
+    }
+    void upToDateAnswerThroughALanguageSwitch()
+    {
+        QFETCH(int, language);
+        openWiredMouseWithReceiver();
+        writeImages({ "M", "R4" });
+        setLabels("v1.10", "v1.20");
+        emit PostMsg::Instance()->SigLabelTextB("v1.10", "false");
+        QTest::mouseClick(updateButton(), Qt::LeftButton);
+        QCOMPARE(updateButton()->text(), page->newTipsText);
+
+        emit PostMsg::Instance()->SigAllLanguage(language);
+        QCOMPARE(updateButton()->text(), languageText(LanguageTables::keyboardUpdate, "newTips", language));
+        upgradeImageList = { "untouched" };
+        QTest::mouseClick(updateButton(), Qt::LeftButton);
+        QVERIFY(!repairDialog->isVisible());
+        QCOMPARE(upgradeImageList, QList<QByteArray> { "untouched" });
+
+        emit PostMsg::Instance()->SigSetver(4);
+        setLabels("v1.00", "v1.00");
+        emit PostMsg::Instance()->SigAllLanguage(language);
+        QCOMPARE(updateButton()->text(), languageText(LanguageTables::update, "Upgrade", language));
+        QTest::mouseClick(updateButton(), Qt::LeftButton);
+        QVERIFY(repairDialog->isVisible());
+        emit PostMsg::Instance()->SigAllLanguage(0);
+    }
+
     void clickDuringARunChangesNothing()
     {
         openWiredMouseWithReceiver();

@@ -224,7 +224,6 @@ void FormSetting::SlotAllLanguage(int index)
     ui->label_8->setText(languageText(pair, QStringLiteral("PairTool"), index));
     ui->pushButton_2->setText(languageText(pair, QStringLiteral("Pair"), index));
     upgradeText = languageText(LanguageTables::update, QStringLiteral("Upgrade"), index);
-    ui->Receive_2->setText(upgradeText);
     ui->label_9->setText(languageText(home, QStringLiteral("Others"), index));
     ui->label_10->setText(languageText(home, QStringLiteral("AutoOpen"), index));
     ui->Reset->setText(languageText(Settings, QStringLiteral("Restore"), index));
@@ -237,6 +236,7 @@ void FormSetting::SlotAllLanguage(int index)
     ui->NewLabel->setHtml(languageText(home, QStringLiteral("LabelTip"), index));
     sameDeviceText = languageText(home, QStringLiteral("SameDevice"), index);
     newTipsText = languageText(keyboardUpdate, QStringLiteral("newTips"), index);
+    ShowUpdateAnswer(noNewFirmwareShown);
     noReceiverText = languageText(home, QStringLiteral("NoRecieve"), index);
     noUsbText = languageText(home, QStringLiteral("NoUSB"), index);
     errorText = languageText(home, QStringLiteral("Error"), index);
@@ -340,11 +340,11 @@ void FormSetting::SetVer(int index)
         ui->toolButton_3->hide();
         return;
     case 3:
-        ui->Receive_2->setText(upgradeText);
+        ShowUpdateAnswer(false);
         return;
     case 4:
     case 5:
-        ui->Receive_2->setText(upgradeText);
+        ShowUpdateAnswer(false);
         receiverWarningCode = mouseWarningCode = 0;
         ui->toolButton_2->hide();
         ui->toolButton_3->hide();
@@ -374,9 +374,15 @@ void FormSetting::SetVer(int index)
     emit hub->SigAddVer(0, mouseText);
 }
 
+void FormSetting::ShowUpdateAnswer(bool noNewFirmware)
+{
+    noNewFirmwareShown = noNewFirmware;
+    ui->Receive_2->setText(noNewFirmware ? newTipsText : upgradeText);
+}
+
 void FormSetting::SetVerText()
 {
-    ui->Receive_2->setText(newTipsText);
+    ShowUpdateAnswer(true);
 }
 
 void FormSetting::SlotLabelText(int index, QString Text)
@@ -446,7 +452,7 @@ void FormSetting::on_Receive_2_clicked()
 
 void FormSetting::OpenRepairDialog()
 {
-    if (ui->Receive_2->text() == newTipsText || settingsUpgradeRunning || !repairDialog)
+    if (noNewFirmwareShown || settingsUpgradeRunning || !repairDialog)
         return;
     receiverNoImage = false;
     placeDialogOver(repairDialog, this, -75, -65);
@@ -458,7 +464,7 @@ void FormSetting::OpenRepairDialog()
         return;
     }
     if (receiverNoImage) {
-        ui->Receive_2->setText(newTipsText);
+        ShowUpdateAnswer(true);
         return;
     }
     repairDialog->show();
@@ -528,7 +534,7 @@ void FormSetting::showUpToDate()
 
 void FormSetting::showNoNewFirmware()
 {
-    ui->Receive_2->setText(newTipsText);
+    ShowUpdateAnswer(true);
 }
 
 void FormSetting::showWarningNotice(const QString &text)

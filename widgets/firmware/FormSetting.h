@@ -137,6 +137,8 @@ private:
     void ApplySkin();
     void SetWaitingLook();
     void SetUpToDateLook();
+    // The update button's words: no other firmware ("newTips"), or the offer ("Upgrade").
+    void ShowUpdateAnswer(bool noNewFirmware);
     void OpenRepairDialog();
 
     // What a run shows here.
@@ -150,6 +152,8 @@ private:
     int rowBase = 80;
     QPoint versionLabelPos;
     int fontsScaled = 0;
+    // The button says there is no other firmware, in whatever words the language has.
+    bool noNewFirmwareShown = false;
     UpgradeCheck check { *this };
     std::unique_ptr<UpgradeRunner> runner;
 };
