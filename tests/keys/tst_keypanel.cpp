@@ -2,6 +2,8 @@
 // a row or hotspot selects, where the panel opens, and what a press elsewhere closes.
 #include "KeyAssignFixture.h"
 
+#include <QScopeGuard>
+
 class TestKeyPanel : public KeyAssignFixture
 {
     Q_OBJECT
@@ -213,6 +215,34 @@ private slots:
             QVERIFY(child(QStringLiteral("LeftKey_3"))->isChecked());
             QCOMPARE(scroll("scrollArea_4"), 0);
         }
+    }
+
+    // In a language whose file is missing every row reads the same empty text: the last
+    // key that clicks left is still found by what it holds, and kept.
+    void lastLeftClickKeyIsKeptWithoutCaptions()
+    {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        for (const char *name : { "en.json", "zh-CN.json", "Net.xml" })
+            QVERIFY(QFile::copy(AppDir() + "/Language/" + name, folder.filePath(name)));
+        LanguageLoader().LoadLanguageTexts(folder.path());
+        const auto shippedTexts = qScopeGuard([] { LanguageLoader().LoadLanguageTexts(AppDir() + "/Language"); });
+        FlashDataMap image = baseImage();
+        image.keyFunction[1] = { 1, 2, 0 };
+        start(image);
+        languageIndex = 2;
+        emit PostMsg::Instance()->SigAllLanguage(2);
+        page->SlotUpDataButtonUIB(image);
+        SimulationControl::resetCallCounts();
+        QCOMPARE(text(QStringLiteral("FireKey")), text(QStringLiteral("RightKey")));
+        click(QStringLiteral("RightKey"));
+        QCOMPARE(butler->seen, QStringList());
+
+        click(QStringLiteral("FireKey"));
+        QCOMPARE(butler->seen, QStringList { QStringLiteral("LeftButtonOnly") });
+        QCOMPARE(checkedRows(), QStringList());
+        click(QStringLiteral("MidKey"));
+        QCOMPARE(SimulationControl::callCount("ProtocolDataUpdate"), 0);
     }
 
     // A read whose key 0 holds a function no entry assigns: its row no longer reads left

@@ -531,9 +531,8 @@ void Buttoninterface::on_Button12_clicked()
 
 void Buttoninterface::selectKey(int key, bool wide)
 {
-    const QString leftClick = ui->LeftKey_3->text();
     // The last key that clicks left cannot be given another function.
-    if (rows->rowsReading(leftClick) == 1 && rows->row(key)->text() == leftClick) {
+    if (rows->onlyLeftClick(key, ui->LeftKey_3->text())) {
         panel->showClosed();
         rows->uncheck();
         LeftButtonOnly notice(nullptr);

@@ -69,6 +69,19 @@ int KeyRows::rowsReading(const QString &text) const
     return count;
 }
 
+bool KeyRows::onlyLeftClick(int key, const QString &leftClickText) const
+{
+    if (mirrored() == 0)
+        return rowsReading(leftClickText) == 1 && row(key) && row(key)->text() == leftClickText;
+    // Not by the rows' texts: a language file without them labels every row alike.
+    auto clicksLeft = [this](int k) { return kind(k) == MouseButton && param1(k) == 1; };
+    const int keys = qMin(mirrored(), int(KeyKinds::RowCount));
+    int count = 0;
+    for (int k = 0; k < keys; ++k)
+        count += clicksLeft(k) ? 1 : 0;
+    return count == 1 && clicksLeft(key);
+}
+
 void KeyRows::uncheck()
 {
     uncheckAll(keyListGroup);

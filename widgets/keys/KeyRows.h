@@ -32,6 +32,9 @@ public:
     int selectedKey() const;
     // How many rows of the mirrored keys (all twelve before any) read `text`.
     int rowsReading(const QString &text) const;
+    // Whether `key` is the only key that clicks left: by the functions the mirrors hold,
+    // before any by the rows that read `leftClickText`.
+    bool onlyLeftClick(int key, const QString &leftClickText) const;
     void uncheck();
     void uncheckHotspots();
     // Checks the row hotspot `number` (1..12) marks and scrolls the list to it.
