@@ -171,9 +171,16 @@ private slots:
         QFETCH(int, statusCalls);
         stack()->setCurrentIndex(page);
         window->hide();
+        window->tray()->show();
         window->on_activatedSysTrayIcon(QSystemTrayIcon::ActivationReason(reason));
-        QCOMPARE(window->isVisible(), reason != int(QSystemTrayIcon::MiddleClick));
+        const bool restores = reason != int(QSystemTrayIcon::MiddleClick);
+        QCOMPARE(window->isVisible(), restores);
         QCOMPARE(calls("UsbServer_SetPCDriverStatus"), statusCalls);
+        // The activation is the icon's own event: the icon goes only once it is done.
+        QVERIFY2(window->tray()->isVisible(), "the icon went while its own event was delivered");
+        QTest::qWait(0);
+        QCOMPARE(window->tray()->isVisible(), !restores);
+        window->tray()->hide();
     }
 
     void quitStopsTheDeviceLinkAndCloses()

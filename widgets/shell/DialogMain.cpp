@@ -266,8 +266,14 @@ void DialogMain::slotActionMain()
     show();
     if (ui->stackedWidgetMain->currentIndex() == 1)
         UsbServer_SetPCDriverStatus(true);
-    // The menu's entry runs inside the tray's own mouse event; hiding the icon there
-    // destroys the object still delivering it. Hide it once that event is done.
+    HideTrayIconLater();
+}
+
+void DialogMain::HideTrayIconLater()
+{
+    // The menu's entry and the icon's clicks run inside the tray's own mouse event;
+    // hiding the icon there destroys the object still delivering it. Hide it once that
+    // event is done.
     QTimer::singleShot(0, this, [this] {
         if (trayIcon && isVisible())
             trayIcon->hide();
@@ -294,7 +300,7 @@ void DialogMain::on_activatedSysTrayIcon(QSystemTrayIcon::ActivationReason reaso
         break;
     case QSystemTrayIcon::DoubleClick:
         show();
-        trayIcon->hide();
+        HideTrayIconLater();
         break;
     case QSystemTrayIcon::Trigger:
         slotActionMain();

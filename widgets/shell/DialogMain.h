@@ -69,6 +69,7 @@ protected:
 private:
     void CreateTrayActions();
     void CreateTrayMenu();
+    void HideTrayIconLater();
     void PairingShortcut();
 
     Ui::DialogMain *ui;
