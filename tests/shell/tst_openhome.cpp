@@ -18,6 +18,7 @@
 #include "widgets/keys/Buttoninterface.h"
 #include "widgets/lighting/LampLight.h"
 #include "widgets/platform/DialogSeam.h"
+#include "widgets/platform/SystemTray.h"
 #include "widgets/sensor/Advanced.h"
 #include "widgets/sensor/Sensor.h"
 #include "widgets/shell/DialogChange.h"
@@ -42,9 +43,12 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMenu>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QSystemTrayIcon>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -1418,6 +1422,126 @@ private slots:
         QCOMPARE(languageIndex, 1);
         QCOMPARE(text("ConfigValue"), QStringLiteral("配置1"));
         QCOMPARE(top->findChild<QComboBox *>("ProjectChoose")->itemText(0), QStringLiteral("配置1"));
+    }
+
+    // Language switches, hiding to the tray (or minimising where there is none) and
+    // coming back, mixed at random with the mouse going to sleep and waking, some of them
+    // while the window is away or the mouse sleeps: none of them writes to the mouse, and
+    // in each language every page shows what it showed before in it, what the mouse holds.
+    void languageAndTrayMixedWithTheMouseAway()
+    {
+        const quint32 seed = QRandomGenerator::global()->generate();
+        QRandomGenerator random(seed);
+        MacroIni::Instance()->WriteValue("Language", "Language", "0");
+        FlashDataMap own;
+        QVERIFY(SimulationControl::storedImage(Receiver, &own));
+        own.reportRate = 0x10;
+        own.debounceMs = 12;
+        own.dpiStageCurrent = 2;
+        own.sleepTime = 3;
+        QVERIFY(SimulationControl::setStoredImage(Receiver, own));
+        FlashDataMap held;
+        openFirstTileAndRead(&held);
+        if (QTest::currentTestFailed())
+            return;
+        onlineTimer->start();
+        const auto unpin = qScopeGuard([] { SystemTray::unpin(); });
+        auto *languages = top->findChild<FormSetting *>()->findChild<QComboBox *>("comboBox");
+        auto click = [this](const char *name) {
+            QTest::mouseClick(top->findChild<QAbstractButton *>(QLatin1String(name)), Qt::LeftButton);
+        };
+        auto hide = [&](bool tray) {
+            SystemTray::pin(tray);
+            click("MinButton");
+            QTRY_VERIFY(tray ? !top->isVisible() : top->isMinimized());
+        };
+        auto comeBack = [&](int way) {
+            if (top->isMinimized())
+                top->showNormal();
+            else if (way == 0)
+                top->menu()->actions().first()->trigger();
+            else
+                emit top->tray()->activated(way == 1 ? QSystemTrayIcon::Trigger : QSystemTrayIcon::DoubleClick);
+            QTRY_VERIFY(top->isVisible() && !top->isMinimized());
+        };
+        auto chooseLanguage = [&](int language) {
+            click("FormSetting");
+            // A user's click comes after what the window still has to handle.
+            QTest::qWait(0);
+            QVERIFY(chooseComboItem(languages, language));
+            QCOMPARE(languageIndex, language);
+        };
+        auto shownNow = [&] {
+            QMap<QString, QString> shown = pagesShown();
+            shown.insert(QStringLiteral("PreVier"), homeValues().join(QLatin1Char('|')));
+            return shown;
+        };
+        QMap<int, QMap<QString, QString>> shownIn;
+        shownIn[0] = shownNow();
+        QTRY_VERIFY(SimulationControl::libraryIdle());
+        SimulationControl::takeImagesTaken();
+        QElapsedTimer elapsed;
+        elapsed.start();
+        for (int round = 0; round < 10; ++round) {
+            QByteArray log = QStringLiteral("seed %1, round %2:").arg(seed).arg(round).toUtf8();
+            const bool away = random.bounded(3) == 0;
+            if (away) {
+                // Found away by the next write, which it refuses.
+                QVERIFY(SimulationControl::setOnline("mouse1", false));
+                emit PostMsg::Instance()->SigMouseOffLineo(0);
+                QTRY_VERIFY2_WITH_TIMEOUT(deviceOffline, log.constData(), 10000);
+                QTRY_VERIFY2(!QApplication::activeModalWidget(), log.constData());
+            }
+            if (away)
+                log += " away";
+            for (int step = 0; step < 3; ++step) {
+                if (random.bounded(2) == 0) {
+                    const int language = random.bounded(3);
+                    log += " language " + QByteArray::number(language);
+                    chooseLanguage(language);
+                } else {
+                    const bool tray = random.bounded(2) == 0;
+                    const int way = random.bounded(3);
+                    log += (tray ? " tray " : " minimised ") + QByteArray::number(way);
+                    hide(tray);
+                    comeBack(way);
+                }
+                if (QTest::currentTestFailed())
+                    return;
+            }
+            if (away) {
+                const bool hidden = random.bounded(2) == 0;
+                const bool tray = random.bounded(2) == 0;
+                log += hidden ? (tray ? " back while in the tray" : " back while minimised") : " back";
+                if (hidden)
+                    hide(tray);
+                QVERIFY(SimulationControl::setOnline("mouse1", true));
+                QTRY_VERIFY2_WITH_TIMEOUT(!deviceOffline, log.constData(), 10000);
+                if (hidden)
+                    comeBack(random.bounded(3));
+            }
+            QTRY_VERIFY2_WITH_TIMEOUT(SimulationControl::libraryIdle() && !QApplication::activeModalWidget()
+                    && std::memcmp(SettingsImage::snapshot().bytes(), held.bytes(), FlashDataMapSize) == 0,
+                log.constData(), 10000);
+            if (!shownIn.contains(languageIndex)) {
+                shownIn[languageIndex] = shownNow();
+            } else {
+                const QMap<QString, QString> &before = shownIn[languageIndex];
+                QTRY_VERIFY2_WITH_TIMEOUT(shownNow() == before,
+                    qPrintable(log + '\n' + differences(before, shownNow())), 5000);
+            }
+            FlashDataMap holds;
+            QVERIFY(SimulationControl::storedImage(Receiver, &holds));
+            QVERIFY2(std::memcmp(holds.bytes(), held.bytes(), FlashDataMapSize) == 0, log.constData());
+            // Only the read after the mouse woke sends its image back, as after every
+            // full read: the very image it holds.
+            const QList<FlashDataMap> sent = SimulationControl::takeImagesTaken();
+            QVERIFY2(away || sent.isEmpty(), log + ": an image was sent to the mouse");
+            for (const FlashDataMap &image : sent)
+                QVERIFY2(std::memcmp(image.bytes(), held.bytes(), FlashDataMapSize) == 0,
+                    log + ": the mouse was sent another image");
+        }
+        QVERIFY2(elapsed.elapsed() < 90000, "ten rounds took over 90 s");
     }
 
     // A device that answers its identity request blank for a while (still starting up)
