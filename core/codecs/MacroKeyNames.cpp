@@ -150,7 +150,8 @@ void SetMouseButtonNames(int language)
         const QLatin1String command(buttonCommands[i]);
         const QString name = languageText(LanguageTables::InsertEventOptions, command, language);
         const QString english = languageText(LanguageTables::InsertEventOptions, command, 0);
-        mouseButtonNames[i] = usable(name, i) ? name : usable(english, i) ? english : QLatin1String(ownNames[i]);
+        mouseButtonNames[i]
+            = usable(name, i) ? name : usable(english, i) ? english : QLatin1String(ownNames[i]);
     }
 }
 

@@ -226,7 +226,8 @@ private slots:
         for (const char *name : { "en.json", "zh-CN.json", "Net.xml" })
             QVERIFY(QFile::copy(AppDir() + "/Language/" + name, folder.filePath(name)));
         LanguageLoader().LoadLanguageTexts(folder.path());
-        const auto shippedTexts = qScopeGuard([] { LanguageLoader().LoadLanguageTexts(AppDir() + "/Language"); });
+        const auto shippedTexts
+            = qScopeGuard([] { LanguageLoader().LoadLanguageTexts(AppDir() + "/Language"); });
         FlashDataMap image = baseImage();
         image.keyFunction[1] = { 1, 2, 0 };
         start(image);

@@ -191,7 +191,8 @@ private slots:
         writeFile(folder.filePath("zh-CN.json"),
             "{\"mouse\":{\"InsertEventOptions\":[" + options + "],\"macro\":{\"Delay\":\"延时\"}}}");
         LanguageLoader().LoadLanguageTexts(folder.path());
-        const auto shippedTexts = qScopeGuard([] { LanguageLoader().LoadLanguageTexts(AppDir() + "/Language"); });
+        const auto shippedTexts
+            = qScopeGuard([] { LanguageLoader().LoadLanguageTexts(AppDir() + "/Language"); });
 
         const QByteArray steps = "0x01 4 0\r\n10ms\r\n0x02 4 0\r\n10ms\r\n0x04 4 0\r\n10ms\r\n"
                                  "0x10 4 1\r\n10ms\r\n0x08 4 1\r\n";

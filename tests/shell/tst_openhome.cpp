@@ -1461,7 +1461,8 @@ private slots:
             else if (way == 0)
                 top->menu()->actions().first()->trigger();
             else
-                emit top->tray()->activated(way == 1 ? QSystemTrayIcon::Trigger : QSystemTrayIcon::DoubleClick);
+                emit top->tray()->activated(
+                    way == 1 ? QSystemTrayIcon::Trigger : QSystemTrayIcon::DoubleClick);
             QTRY_VERIFY(top->isVisible() && !top->isMinimized());
         };
         auto chooseLanguage = [&](int language) {
