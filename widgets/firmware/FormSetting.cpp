@@ -236,7 +236,8 @@ void FormSetting::SlotAllLanguage(int index)
     ui->NewLabel->setHtml(languageText(home, QStringLiteral("LabelTip"), index));
     sameDeviceText = languageText(home, QStringLiteral("SameDevice"), index);
     newTipsText = languageText(keyboardUpdate, QStringLiteral("newTips"), index);
-    ShowUpdateAnswer(noNewFirmwareShown);
+    // A new language offers the upgrade again; a click asks anew.
+    ShowUpdateAnswer(false);
     noReceiverText = languageText(home, QStringLiteral("NoRecieve"), index);
     noUsbText = languageText(home, QStringLiteral("NoUSB"), index);
     errorText = languageText(home, QStringLiteral("Error"), index);
