@@ -414,6 +414,27 @@ private slots:
         QCOMPARE(byteAt(mouse.stored(), 15), 4);
     }
 
+    // A press held on the groove when another image arrives: its first step went to the
+    // angle it began on, and its repeat pages nothing over the angle now shown.
+    void angleGroovePressAcrossARead()
+    {
+        deviceRead(image(0, 6, 0));
+        QSlider *s = slider();
+        pressGrooveAndHold(s);
+        QCOMPARE(PanelMouse::sends(), 1);
+
+        QVERIFY(mouse.prepare([](FlashDataMap &img) { img.angleTune = -10; }));
+        deviceRead(image(-10, 6, 0));
+        waitPastTheRepeatDelay();
+        QTest::mouseRelease(s, Qt::LeftButton, Qt::NoModifier, QPoint(s->width() - 2, s->height() / 2));
+
+        QCOMPARE(PanelMouse::sends(), 0);
+        QCOMPARE(byteAt(mouse.stored(), 15), 0xF6);
+        QCOMPARE(s->value(), -10);
+        QCOMPARE(angleLabel()->text(), QStringLiteral("-10°"));
+        QCOMPARE(preview()->angle(), 350);
+    }
+
     // Offline the slider returns to the last angle the mouse holds and stays locked,
     // snapping back from any change, until the next full read.
     void angleRefusedLocksUntilTheNextRead()

@@ -10,7 +10,8 @@ class QAbstractSlider;
 // slider on and write each step once the page enables it.
 void lockSlider(QAbstractSlider *slider);
 
-// Ends a drag of the slider's handle without a value change: the drag was meant for
-// the value shown when it began, and the page now shows another stage or image. The
-// user's own release, still to come, then finds no drag and changes nothing.
+// Ends a drag of the slider's handle, or a press held on its groove, without a value
+// change: the drag or the paging was meant for the value shown when it began, and the
+// page now shows another stage or image. The user's own release, still to come, then
+// finds no press and changes nothing.
 void endSliderDrag(QAbstractSlider *slider);
