@@ -3,6 +3,7 @@
 // panel and which option it shows after the whole order of a device read, and the
 // factory values of its reset.
 #include "DeviceRead.h"
+#include "GroovePress.h"
 #include "LightingFixture.h"
 
 #include "core/hub/PostMsg.h"
@@ -15,6 +16,8 @@
 #include <QSignalSpy>
 #include <QSlider>
 #include <QSpinBox>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTextEdit>
@@ -72,6 +75,38 @@ class TestLampLight : public QObject
     void deviceRead(FlashDataMap image)
     {
         QVERIFY(emitFromDeviceThread([&] { emit PostMsg::Instance()->SigUpDataLightLight(image); }));
+    }
+
+    // The mouse holds the image from now on, as after a switch to another profile.
+    static void store(const FlashDataMap &image)
+    {
+        flashDataMap = image;
+        QVERIFY(ProtocolDataUpdate(&flashDataMap));
+        SimulationControl::resetCallCounts();
+    }
+
+    static QPoint handleCentre(QSlider *slider)
+    {
+        QStyleOptionSlider option;
+        option.initFrom(slider);
+        option.orientation = slider->orientation();
+        option.minimum = slider->minimum();
+        option.maximum = slider->maximum();
+        option.sliderPosition = slider->sliderPosition();
+        option.sliderValue = slider->value();
+        option.pageStep = slider->pageStep();
+        option.singleStep = slider->singleStep();
+        option.subControls = QStyle::SC_All;
+        return slider->style()
+            ->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider)
+            .center();
+    }
+
+    static void moveHeld(QWidget *widget, const QPoint &pos)
+    {
+        QMouseEvent move(
+            QEvent::MouseMove, pos, widget->mapToGlobal(pos), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(widget, &move);
     }
 
     static void setReceiverStatusOption(const QByteArray &path, int option)
@@ -435,6 +470,85 @@ private slots:
         QCOMPARE(SimulationControl::callCount("UsbFinderC_SetDongleIndicatorLed"), 0);
         QCOMPARE(SimulationControl::callCount("UsbFinderC_Set4KDongleRGB"), 0);
         QVERIFY(!lightPageLoading);
+    }
+
+    // An edit of the DPI indicator under way when another image arrives (a profile
+    // switched on the mouse) or the factory values show: it was meant for what was shown
+    // before, so going on with it or ending it writes nothing over what is shown now.
+    void indicatorEditAcrossAFill_data()
+    {
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<bool>("reset");
+        for (const char *edit :
+            { "brightness drag", "speed drag", "brightness groove", "speed groove", "effect list" }) {
+            QTest::newRow(edit) << QString(edit) << false;
+            // The factory values hide both sliders: a drag cannot go on.
+            if (!QByteArray(edit).endsWith("drag"))
+                QTest::newRow(qPrintable(QString(edit) + ", factory values")) << QString(edit) << true;
+        }
+    }
+
+    void indicatorEditAcrossAFill()
+    {
+        QFETCH(QString, edit);
+        QFETCH(bool, reset);
+        const bool speed = edit.startsWith("speed");
+        const auto indicator = [speed](int brightnessByte, int speedLevel) {
+            return patched([&](FlashDataMap &m) {
+                m.dpiLedOn = 1;
+                m.dpiLedMode = speed ? 2 : 1;
+                m.dpiLedBrightness = uint8_t(brightnessByte);
+                m.dpiLedSpeed = uint8_t(speedLevel);
+            });
+        };
+        store(indicator(60, 2));
+        deviceRead(indicator(60, 2));
+        QSlider *slider = child<QSlider>(speed ? "SpeedH" : "LightH");
+        QComboBox *effect = child<QComboBox>("Model");
+        QVERIFY(slider->isVisible());
+        const QPoint grab = handleCentre(slider);
+        const QPoint groove(slider->width() - 2, slider->height() / 2);
+        if (edit.endsWith("drag")) {
+            QTest::mousePress(slider, Qt::LeftButton, {}, grab);
+            moveHeld(slider, grab + QPoint(20, 0));
+            QVERIFY(slider->isSliderDown());
+        } else if (edit.endsWith("groove")) {
+            // Its first step is written at once, to the image the press began on.
+            pressGrooveAndHold(slider);
+        } else {
+            effect->showPopup();
+            QTRY_VERIFY(effect->view()->isVisible());
+        }
+
+        // Levels 7 and 3.
+        const FlashDataMap other = indicator(180, 3);
+        store(other);
+        if (reset)
+            QVERIFY(emitFromDeviceThread([] { emit PostMsg::Instance()->SigFormReset(); }));
+        else
+            deviceRead(other);
+
+        if (edit.endsWith("drag")) {
+            moveHeld(slider, groove);
+            QTest::mouseRelease(slider, Qt::LeftButton, {}, groove);
+        } else if (edit.endsWith("groove")) {
+            waitPastTheRepeatDelay();
+            QTest::mouseRelease(slider, Qt::LeftButton, {}, groove);
+        } else if (effect->view()->isVisible()) {
+            QAbstractItemView *view = effect->view();
+            const QPoint at = view->visualRect(view->model()->index(2, 0)).center();
+            QTest::mouseMove(view->viewport(), at);
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+        }
+        QTRY_VERIFY(!effect->view()->isVisible());
+
+        QCOMPARE(SimulationControl::callCount("ProtocolDataUpdate"), 0);
+        COMPARE_STORED(other);
+        QCOMPARE(index("Model"), reset ? 0 : speed ? 2 : 1);
+        QCOMPARE(value("LightH"), reset ? 5 : 7);
+        QCOMPARE(value("LightSpinBox"), reset ? 5 : 7);
+        QCOMPARE(value("SpeedH"), 3);
+        QCOMPARE(value("SpeedSpinBox"), 3);
     }
 
     void wheelStopsAtThePage()

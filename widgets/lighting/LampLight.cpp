@@ -8,6 +8,7 @@
 #include "core/settings/PictureFile.h"
 #include "hidusb/HIDUsb.h"
 #include "widgets/common/HiddenTabBar.h"
+#include "widgets/common/InputUnderWay.h"
 #include "widgets/lighting/MouseLight.h"
 #include "widgets/lighting/OneLed.h"
 #include "widgets/lighting/ReceiveLight.h"
@@ -146,6 +147,8 @@ void LampLight::fillDpiIndicator(const FlashDataMap &image)
 void LampLight::fillFromImage(const FlashDataMap &image, PageFillSource source)
 {
     const PageFill fill(lightPageLoading, lightPageRefreshed, source);
+    // A list opened on what was shown before would write its choice over this image.
+    endInputUnderWay(this);
     // An imported or cached image may hold levels the mouse has not confirmed: its
     // sliders wait for the next device read.
     ui->FrameMouseLight->SetSlidersEnabled(source == PageFillSource::DeviceRead);
@@ -220,6 +223,7 @@ void LampLight::SlotFormResetLight()
 {
     // Factory values on screen only: nothing is sent and the receiver records stay.
     const PageFill fill(lightPageLoading, lightPageRefreshed, PageFillSource::OtherCopy);
+    endInputUnderWay(this);
     MouseLight *mouse = ui->FrameMouseLight;
     ReceiveLight *bar = ui->FrameReceiveLight;
     mouse->SetLightMode(1);

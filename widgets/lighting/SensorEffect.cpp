@@ -4,6 +4,7 @@
 #include "core/devicelink/SettingsWriters.h"
 #include "core/hub/Globals.h"
 #include "core/settings/PictureFile.h"
+#include "widgets/common/SliderLock.h"
 #include "widgets/lighting/PanelSkin.h"
 #include "widgets/lighting/SliderRules.h"
 
@@ -103,6 +104,8 @@ void SensorEffect::SetMode(int mode)
 
 void SensorEffect::SetSpeed(int value)
 {
+    // A drag or a held press was meant for the speed shown before.
+    endSliderDrag(ui->SpeedH);
     const QSignalBlocker block(ui->SpeedH);
     ui->SpeedH->setValue(value);
     ui->SpeedSpinBox->setValue(value);
@@ -111,6 +114,8 @@ void SensorEffect::SetSpeed(int value)
 
 void SensorEffect::SetLight(int level)
 {
+    // A drag or a held press was meant for the brightness shown before.
+    endSliderDrag(ui->LightH);
     const QSignalBlocker block(ui->LightH);
     ui->LightH->setValue(level);
     ui->LightSpinBox->setValue(level);
