@@ -665,6 +665,38 @@ private slots:
         QCOMPARE(spin()->value(), storedDpi(mouse.stored(), 4));
     }
 
+    // The marker grabbed on one image and let go after another is shown (a profile
+    // switched on the mouse) or the factory values: the drop was aimed at the row shown
+    // before, so it selects no stage of the one shown now.
+    void markerDragAcrossAFill_data()
+    {
+        QTest::addColumn<bool>("reset");
+        QTest::newRow("another image") << false;
+        QTest::newRow("factory values") << true;
+    }
+    void markerDragAcrossAFill()
+    {
+        QFETCH(bool, reset);
+        fill(8, 2);
+        FlashDataMap other = filled;
+        other.dpiStageCurrent = 5;
+        QVERIFY(mouse.prepare([&](FlashDataMap &img) { img = other; }));
+        const int shown = reset ? 1 : 5;
+
+        dragMarker(309, [&] {
+            if (reset)
+                page->SlotFormReset();
+            else
+                page->SlotUpDataSenSorUIB(other);
+        });
+
+        QCOMPARE(writes(), 0);
+        QCOMPARE(mouse.stored().dpiStageCurrent, uint8_t(5));
+        QCOMPARE(marker()->pos(), QPoint(MarkerX[shown], 154));
+        QVERIFY(stage(shown)->isChecked());
+        QCOMPARE(editor->CurrentStage(), shown);
+    }
+
     // Handle drags mixed with the mouse's own stage choices: a press writes the point to
     // the stage checked then, a release writes only to the stage its drag began on and
     // only when no stage was shown meanwhile; nothing else changes any stage.

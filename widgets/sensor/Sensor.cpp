@@ -200,6 +200,7 @@ void Sensor::fillFromImage(const FlashDataMap &img, PageFillSource source)
     SensorDPI *dpi = ui->frameDpi;
     // A colour chosen after this would land on what the new image holds at that stage.
     dpi->DiscardColorDialog();
+    dpi->EndMarkerDrag();
     endInputUnderWay(this);
     dpi->ReleaseSlider();
     dpi->ClearCount();
@@ -344,6 +345,7 @@ void Sensor::SlotFormReset()
     sensorPageLoading = true;
     SensorDPI *dpi = ui->frameDpi;
     dpi->DiscardColorDialog();
+    dpi->EndMarkerDrag();
     endInputUnderWay(this);
     switch (currentModelId) {
     case 4:

@@ -290,6 +290,11 @@ void SensorDPI::DiscardColorDialog()
         colorDialog->reject();
 }
 
+void SensorDPI::EndMarkerDrag()
+{
+    markerDragging = false;
+}
+
 void SensorDPI::SetColor(QColor color)
 {
     const int stage = colorStage;
