@@ -20,17 +20,28 @@ void lockSlider(QAbstractSlider *slider)
         Qt::QueuedConnection);
 }
 
+namespace
+{
+// The repeat of a press held on the groove is the slider's protected state.
+struct GrooveRepeat : QAbstractSlider {
+    static void stop(QAbstractSlider *slider)
+    {
+        const auto setRepeat = &GrooveRepeat::setRepeatAction;
+        (slider->*setRepeat)(SliderNoAction, 500, 50);
+    }
+};
+} // namespace
+
 void endSliderDrag(QAbstractSlider *slider)
 {
+    // A press held on the groove would page on from the value shown now.
+    GrooveRepeat::stop(slider);
+    if (!slider->isSliderDown())
+        return;
     // A drag ends on its release, which moves the value to the handle: silently, for
-    // the caller shows the value it means. A press held on the groove ends on it too,
-    // before its repeat pages on from the value shown now.
+    // the caller shows the value it means.
     const bool blocked = slider->blockSignals(true);
-    // A slider with no press ignores the release; its parents must not see it.
-    const bool kept = slider->testAttribute(Qt::WA_NoMousePropagation);
-    slider->setAttribute(Qt::WA_NoMousePropagation);
     QMouseEvent release(QEvent::MouseButtonRelease, QPointF(), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(slider, &release);
-    slider->setAttribute(Qt::WA_NoMousePropagation, kept);
     slider->blockSignals(blocked);
 }
