@@ -232,6 +232,50 @@ private slots:
         QCOMPARE(notices.count(), 1);
     }
 
+    // A marker drag under way when the mouse changes its stage or another image is shown
+    // (a profile switched on the mouse): the drag was meant for the stages shown before,
+    // so its drop, wherever the pointer takes the marker after, writes nothing over the
+    // stage shown now. The next drag writes as ever.
+    void markerDragAcrossAChange_data() { dragAcrossAChange_data(); }
+    void markerDragAcrossAChange()
+    {
+        QFETCH(bool, newImage);
+        fill(8, 2);
+        const QPoint grab = marker()->pos() + QPoint(10, 10);
+        send(QEvent::MouseButtonPress, grab, Qt::LeftButton);
+        send(QEvent::MouseMove, QPoint(250, grab.y()), Qt::LeftButton);
+
+        FlashDataMap other = filled;
+        other.dpiStageCurrent = 4;
+        if (newImage) {
+            setStageDpi(other, 1, 7000);
+            QVERIFY(mouse.prepare([&](FlashDataMap &img) { img = other; }));
+            page->SlotUpDataSenSorUIB(other);
+        } else {
+            QVERIFY(mouse.prepare([](FlashDataMap &img) { img.dpiStageCurrent = 4; }));
+            page->SlotUpDataDPI(4);
+        }
+        const FlashDataMap held = mouse.stored();
+        const int base = writes();
+        send(QEvent::MouseMove, QPoint(200, grab.y()), Qt::LeftButton);
+        send(QEvent::MouseMove, QPoint(MarkerX[1], grab.y()), Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, QPoint(MarkerX[1], grab.y()), Qt::NoButton);
+
+        QCOMPARE(writes(), base);
+        QCOMPARE(mouse.stored().dpiStageCurrent, uint8_t(4));
+        const FlashDataMap after = mouse.stored();
+        QCOMPARE(QByteArray(reinterpret_cast<const char *>(&after), sizeof(FlashDataMap)),
+            QByteArray(reinterpret_cast<const char *>(&held), sizeof(FlashDataMap)));
+        QCOMPARE(marker()->pos(), QPoint(MarkerX[4], 154));
+        QVERIFY(stage(4)->isChecked());
+        QCOMPARE(editor->CurrentStage(), 4);
+
+        dragMarker(MarkerX[4] + 100);
+        QVERIFY(writes() > base);
+        QCOMPARE(mouse.stored().dpiStageCurrent, uint8_t(5));
+        QCOMPARE(marker()->pos(), QPoint(MarkerX[5], 154));
+    }
+
     // Leaving the editor during a drag ends it where the pointer left.
     void dragLeavesEditor()
     {

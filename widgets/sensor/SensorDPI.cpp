@@ -322,8 +322,10 @@ void SensorDPI::ShowSelectedStage(int stage)
         button->blockSignals(true);
 
     if (validStage(stage)) {
-        // A drag under way was meant for the stage shown before.
+        // A drag under way, of the slider or the marker, was meant for the stage shown
+        // before.
         endSliderDrag(ui->horizontalSliderC);
+        markerDragging = false;
         // Silently: the value slot would take the value for whichever stage is checked now.
         bool hasDpi = false;
         ShowSliderValue(StageButton(stage)->text().toInt(&hasDpi));
