@@ -200,7 +200,6 @@ void Sensor::fillFromImage(const FlashDataMap &img, PageFillSource source)
     SensorDPI *dpi = ui->frameDpi;
     // A colour chosen after this would land on what the new image holds at that stage.
     dpi->DiscardColorDialog();
-    dpi->EndMarkerDrag();
     endInputUnderWay(this);
     dpi->ReleaseSlider();
     dpi->ClearCount();
@@ -345,7 +344,6 @@ void Sensor::SlotFormReset()
     sensorPageLoading = true;
     SensorDPI *dpi = ui->frameDpi;
     dpi->DiscardColorDialog();
-    dpi->EndMarkerDrag();
     endInputUnderWay(this);
     switch (currentModelId) {
     case 4:

@@ -290,11 +290,6 @@ void SensorDPI::DiscardColorDialog()
         colorDialog->reject();
 }
 
-void SensorDPI::EndMarkerDrag()
-{
-    markerDragging = false;
-}
-
 void SensorDPI::SetColor(QColor color)
 {
     const int stage = colorStage;

@@ -58,9 +58,6 @@ public:
     // Closes the colour dialog without a choice: the stage it was opened for is no longer
     // on screen (a new image, a reset, another device).
     void DiscardColorDialog();
-    // Ends a drag of the marker without a drop: it was aimed at the row shown before
-    // (a new image, a reset). The user's release then selects nothing.
-    void EndMarkerDrag();
 
     // The row drawn for `stage`: its button and swatch checked and enlarged, the others
     // plain, the marker under it and its DPI on the slider.
