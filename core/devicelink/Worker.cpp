@@ -148,8 +148,11 @@ void Worker::Pass(bool asked)
             lightPageRefreshed = sensorPageRefreshed = keyPageRefreshed = false;
         attachAgain = false;
         PostMsg *hub = PostMsg::Instance();
-        // A second answer: lastOnline keeps the first one, which attachedOnline records below.
         const bool online = UsbFinderC_GetDeviceOnLine(path.constData());
+        // A mouse that woke after the first answer is attached and read as online here:
+        // the poll must see it so too, or the re-reads it asks for never start.
+        if (online)
+            lastOnline = true;
         // Reaches currentDevice on the GUI thread before the signals below.
         OpenedDevice::setOnline(device.path, online);
         if (online) {

@@ -7,6 +7,10 @@
 #include "core/hub/Globals.h"
 #include "core/hub/PostMsg.h"
 #include "core/platform/AppPaths.h"
+#include "hidusb/BackendRegistry.h"
+#include "hidusb/FlashWriter.h"
+#include "hidusb/LibraryThread.h"
+#include "hidusb/SimulatedBackend.h"
 #include "hidusb/SimulationControl.h"
 
 #include <QDir>
@@ -17,7 +21,9 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <atomic>
 #include <cstring>
+#include <memory>
 #include <mutex>
 
 // Stands in for the pages: blocking image slots that log when they ran and on which thread.
@@ -55,6 +61,33 @@ public slots:
     void SlotUpDataSenSorUISensor(FlashDataMap DataMap) { slotRan("sensor", &DataMap); }
     void SlotForm() { slotRan("form"); }
     void SlotFormReset() { slotRan("reset"); }
+};
+
+// The default devices, whose mouse gives the next `asleepAnswers` online questions
+// "offline" and is awake from then on: a mouse waking between two questions.
+class WakingMouse : public SimulatedBackend
+{
+public:
+    std::atomic<int> asleepAnswers { 0 };
+
+    static WakingMouse *install()
+    {
+        FlashWriter::flushAll();
+        LibraryThread::instance()->clear();
+        auto backend = std::make_shared<WakingMouse>();
+        BackendRegistry::install(backend);
+        backend->loadScenario(SimulatedBackend::defaultScenario());
+        return backend.get();
+    }
+
+    bool online(const QByteArray &path) override
+    {
+        int asleep = asleepAnswers.load();
+        while (asleep > 0)
+            if (asleepAnswers.compare_exchange_weak(asleep, asleep - 1))
+                return false;
+        return SimulatedBackend::online(path);
+    }
 };
 
 class TestWorker : public QObject
@@ -522,6 +555,114 @@ private slots:
         QVERIFY(!attachedOnline); // the next pass attaches again
         QVERIFY(rereadWhenOnline);
         QCOMPARE(closed.count(), 0);
+    }
+
+    // The mouse changes its settings on its own (its profile button) and reports it, as
+    // the dispatcher leaves the report; the polls that follow must have it read again.
+    // Returns what it holds now.
+    FlashDataMap changeSettingsOnTheMouse(const QByteArray &path)
+    {
+        FlashDataMap changed;
+        if (!SimulationControl::storedImage(path, &changed))
+            return changed;
+        changed.debounceMs = uint8_t(changed.debounceMs % 20 + 1); // another value each time
+        SimulationControl::setStoredImage(path, changed);
+        rereadWhenOnline = true;
+        deviceStatusChanged = true;
+        return changed;
+    }
+
+    // Polls as the timer does, each followed by what it started, until the pages show
+    // the image or the polls are used up.
+    bool pollUntilThePagesShow(const FlashDataMap &image, int polls)
+    {
+        for (int poll = 0; poll < polls; ++poll) {
+            worker->SlotCheckOnline();
+            settle();
+            const QList<QByteArray> images = probe->images;
+            if (!images.isEmpty() && images.last() == bytesOf(image))
+                return true;
+        }
+        return false;
+    }
+
+    // A mouse that wakes at some point of the opening: once it answers, a change it
+    // reports is read, whichever of the online questions it first answered.
+    void mouseWakingDuringTheOpeningIsReadOnItsChanges_data()
+    {
+        QTest::addColumn<int>("asleepAnswers");
+        QTest::newRow("awake at the opening") << 0;
+        QTest::newRow("wakes between the pass's two questions") << 1;
+        QTest::newRow("wakes after the pass") << 2;
+    }
+
+    void mouseWakingDuringTheOpeningIsReadOnItsChanges()
+    {
+        QFETCH(int, asleepAnswers);
+        WakingMouse *mouse = WakingMouse::install();
+        const QByteArray path = openOnlineReceiver();
+        mouse->asleepAnswers = asleepAnswers;
+        runPass();
+        settle();
+        const FlashDataMap changed = changeSettingsOnTheMouse(path);
+        QVERIFY2(pollUntilThePagesShow(changed, 3), "the mouse's change was never read");
+        QVERIFY(lastOnline);
+        QVERIFY(!deviceOffline);
+    }
+
+    // Openings, leavings, a mouse waking at any of the online questions and changes it
+    // reports, in a seeded order: every change the awake mouse reports reaches the pages
+    // within a few polls.
+    void wakingMouseChangesMixedWithOpenings()
+    {
+        WakingMouse *mouse = WakingMouse::install();
+        const QByteArray path = openOnlineReceiver();
+        QRandomGenerator random(4242);
+        mouse->asleepAnswers = random.bounded(3);
+        runPass();
+        settle();
+        QElapsedTimer time;
+        time.start();
+        int rounds = 0;
+        for (int round = 0; round < 40 && time.elapsed() < 8000; ++round) {
+            bool reopen = random.bounded(2);
+            if (random.bounded(3) == 0) {
+                // Away when a write tried it: the offline notice and a poll that sees it
+                // away; the user may go back to the list meanwhile, where the poll stops.
+                QVERIFY(SimulationControl::setOnline(path, false));
+                deviceOffline = true;
+                rereadWhenOnline = true;
+                worker->SlotCheckOnline();
+                settle();
+                if (random.bounded(2)) {
+                    mainPageActive = 0;
+                    emit PostMsg::Instance()->SigMainPageChange();
+                    worker->SlotCheckOnline();
+                    mainPageActive = 1;
+                    reopen = true;
+                }
+                QVERIFY(SimulationControl::setOnline(path, true));
+            }
+            // Awake from one of the next online questions on.
+            mouse->asleepAnswers = random.bounded(3);
+            if (reopen) {
+                emit PostMsg::Instance()->SigMainPageChange();
+                workerRunRequest = true;
+                worker->StartPass();
+                settle();
+            }
+            for (int poll = random.bounded(3); poll > 0; --poll) {
+                worker->SlotCheckOnline();
+                settle();
+            }
+            if (QTest::currentTestFailed())
+                return;
+            const FlashDataMap changed = changeSettingsOnTheMouse(path);
+            QVERIFY2(pollUntilThePagesShow(changed, 4),
+                qPrintable(QStringLiteral("round %1: the mouse's change was never read").arg(round)));
+            rounds = round + 1;
+        }
+        qInfo("%d rounds", rounds);
     }
 };
 
