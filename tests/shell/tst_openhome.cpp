@@ -966,6 +966,113 @@ private slots:
         QCOMPARE(butler->seen, QStringList());
     }
 
+    // A hot-plug call already queued when the window starts leaving the mouse (its mouse
+    // just put on the cable): it runs inside the leaving's wait, and must not bind the
+    // mouse, tell it the window is back or read it after it was told the window has left.
+    void hotPlugWhileLeaving_data()
+    {
+        QTest::addColumn<QString>("leave");
+        QTest::newRow("back arrow") << "UpArrow";
+        QTest::newRow("close") << "CloseButton";
+    }
+
+    void hotPlugWhileLeaving()
+    {
+        QFETCH(QString, leave);
+        FlashDataMap held;
+        openFirstTileAndRead(&held);
+        if (QTest::currentTestFailed())
+            return;
+        QTRY_VERIFY(workerThread->isFinished());
+        QTRY_VERIFY(SimulationControl::libraryIdle());
+        QCoreApplication::processEvents();
+        QAbstractButton *button = shownButton(leave);
+        QVERIFY(button);
+        butler->clear();
+        SimulationControl::resetCallCounts();
+        static int passes = 0;
+        passes = 0;
+        Worker::afterStartForTests = [] { ++passes; };
+        // Queued now, run at the first look at the event queue: inside the leaving's wait.
+        QVERIFY(SimulationControl::plug("sim:wired:1"));
+        Clock::setManual(false);
+        QTest::mouseClick(button, Qt::LeftButton);
+        Clock::setManual(true);
+        Worker::afterStartForTests = nullptr;
+        QCOMPARE(passes, 0);
+        QTRY_VERIFY(workerThread->isFinished());
+        QTRY_VERIFY(SimulationControl::libraryIdle());
+        QCoreApplication::processEvents();
+        QCOMPARE(SimulationControl::callCount("UsbServer_SetPCDriverStatus"), 1);
+        QCOMPARE(SimulationControl::callCount("UsbServerC_Start"), 0);
+        QCOMPARE(SimulationControl::callCount("UsbServer_ReadAllFlashData"), 0);
+        QCOMPARE(butler->seen, QStringList());
+    }
+
+    // Leavings by the back arrow with a hot-plug call queued (the mouse put on or taken
+    // off its cable) and the online poll due with a re-read waiting, in a seeded mix: no
+    // leaving binds, reads or tells the mouse the window is back once it has begun.
+    void leavingMixedWithHotPlugsAndPolls()
+    {
+        FlashDataMap held;
+        openFirstTileAndRead(&held);
+        if (QTest::currentTestFailed())
+            return;
+        const QByteArray cable("sim:wired:1");
+        bool cablePlugged = false;
+        static int passes = 0;
+        QRandomGenerator random(1357);
+        QElapsedTimer time;
+        time.start();
+        int rounds = 0;
+        for (int round = 0; round < 8 && time.elapsed() < 40000; ++round) {
+            QTRY_VERIFY(workerThread->isFinished());
+            QTRY_VERIFY(!QApplication::activeModalWidget());
+            QTRY_VERIFY(SimulationControl::libraryIdle());
+            QCoreApplication::processEvents();
+            QAbstractButton *back = shownButton("UpArrow");
+            QVERIFY(back);
+            butler->clear();
+            SimulationControl::resetCallCounts();
+            passes = 0;
+            Worker::afterStartForTests = [] { ++passes; };
+            const int mix = 1 + random.bounded(3);
+            if (mix & 1) {
+                cablePlugged = !cablePlugged;
+                QVERIFY(cablePlugged ? SimulationControl::plug(cable) : SimulationControl::unplug(cable));
+            }
+            if (mix & 2) {
+                rereadWhenOnline = true;
+                deviceStatusChanged = true;
+                onlineTimer->start(0);
+            }
+            Clock::setManual(false);
+            QTest::mouseClick(back, Qt::LeftButton);
+            Clock::setManual(true);
+            Worker::afterStartForTests = nullptr;
+            onlineTimer->start(1300);
+            const QString where = QStringLiteral("round %1, mix %2").arg(round).arg(mix);
+            QVERIFY2(passes == 0, qPrintable(where));
+            QTRY_VERIFY(workerThread->isFinished());
+            QTRY_VERIFY(SimulationControl::libraryIdle());
+            QCoreApplication::processEvents();
+            QVERIFY2(SimulationControl::callCount("UsbServer_SetPCDriverStatus") == 1, qPrintable(where));
+            QVERIFY2(SimulationControl::callCount("UsbServerC_Start") == 0, qPrintable(where));
+            QVERIFY2(SimulationControl::callCount("UsbServer_ReadAllFlashData") == 0, qPrintable(where));
+            QVERIFY2(butler->seen.isEmpty(), qPrintable(where + ": " + butler->seen.join(' ')));
+            QCOMPARE(int(mainPageActive), 0);
+
+            // Opened again from the list: the receiver, or the mouse on its cable.
+            QTRY_COMPARE(tileButtons.size(), 1);
+            butler->clear();
+            butler->answerWaitNoticeOncePagesFilled();
+            QTest::mouseClick(tileButtons.first(), Qt::LeftButton);
+            QTRY_COMPARE(int(mainPageActive), 1);
+            rounds = round + 1;
+        }
+        qInfo("%d rounds", rounds);
+    }
+
     // Opens the listed device at path and waits until its opening is over: read when its
     // mouse answers, shown from its cache or the factory values when it sleeps.
     void openTileOf(const QByteArray &path)

@@ -239,7 +239,7 @@ void Dialog::on_Advanced_clicked()
 void Dialog::on_UpArrow_clicked()
 {
     KeyMacroBindings::sendWaitingSaves();
-    StopOnlinePoll();
+    StopWatchingTheDevice();
     UsbServer_SetPCDriverStatus(false);
     SaveDeviceCache();
     ui->PreButton->setChecked(true);
@@ -255,18 +255,20 @@ void Dialog::on_CloseButton_clicked()
 {
     // A macro saved just before sends its steps first, so that the cache holds them.
     KeyMacroBindings::sendWaitingSaves();
-    StopOnlinePoll();
+    StopWatchingTheDevice();
     SaveDeviceCache();
     emit PostMsg::Instance()->SigChangeSize(1);
 }
 
-void Dialog::StopOnlinePoll()
+void Dialog::StopWatchingTheDevice()
 {
-    // The waits of leaving run the event loop: a re-read the poll started then would bind
-    // the mouse again, tell it the window is back and read it, after it was told the
-    // window had left and its image saved.
+    // The waits of leaving run the event loop: a re-read the poll started then, or a
+    // hot-plug call already queued that finds the mouse on its cable, would bind the
+    // mouse again, tell it the window is back and read it, after it was told the window
+    // had left and its image saved. The device list registers its own hot-plug call.
     if (onlineTimer)
         onlineTimer->stop();
+    StopUsbChanged();
 }
 
 void Dialog::on_SetButton_clicked()

@@ -72,8 +72,8 @@ private:
     QString BackgroundPicture() const;
     // The settings image goes to the device cache before the device link is ended.
     void SaveDeviceCache();
-    // Leaving the mouse: the online poll starts no pass any more.
-    void StopOnlinePoll();
+    // Leaving the mouse: neither the online poll nor a hot-plug call starts a pass any more.
+    void StopWatchingTheDevice();
 
     Ui::Dialog *ui;
     PreVier *preVier;
