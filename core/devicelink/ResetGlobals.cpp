@@ -49,7 +49,7 @@ void ResetGlobals()
 
     workerRunRequest = lastOnline = attachedOnline = deviceOffline = false;
     deviceDataReady = rereadWhenOnline = deviceStatusChanged = rereadDeferred = false;
-    settingsBusy = resetKeyDefaultsPending = resetReadPending = false;
+    settingsBusy = resetKeyDefaultsPending = resetReadPending = windowMinimised = false;
     showBatteryValue = 0;
     rereadTimer.start();
 

@@ -174,7 +174,9 @@ void Worker::Pass(bool asked)
         // Attached even while offline, so the device's events arrive as soon as it answers.
         SettingsImage::bind(path, device, DeviceDataCallback);
         qDebug() << "OnlinA";
-        UsbServer_SetPCDriverStatus(true);
+        // Minimised, the mouse keeps hearing that the window has gone, until it is back.
+        if (!windowMinimised)
+            UsbServer_SetPCDriverStatus(true);
         SettingsImage::requestFullRead(online);
         attachedOnline = lastOnline.load();
         qDebug() << "OnlinB";

@@ -146,6 +146,9 @@ extern std::atomic<bool> deviceStatusChanged;
 extern std::atomic<bool> rereadDeferred;
 // GUI thread while a settings job runs; the worker thread reads it.
 extern std::atomic<bool> settingsBusy;
+// GUI thread: the top window was minimised (to the tray) from the configuration window, telling the
+// mouse that the PC driver has gone; the worker thread then attaches without undoing it.
+extern std::atomic<bool> windowMinimised;
 // Armed by a factory reset (library thread) for that mouse's next full image only;
 // SettingsImage drops them when that read is lost or another device is opened.
 extern std::atomic<bool> resetKeyDefaultsPending;

@@ -50,6 +50,7 @@
 #include <QSpinBox>
 #include <QSystemTrayIcon>
 #include <QStackedWidget>
+#include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -1071,6 +1072,65 @@ private slots:
             rounds = round + 1;
         }
         qInfo("%d rounds", rounds);
+    }
+
+    // Hidden to the tray from the configuration window, the mouse was told the window has
+    // gone. A re-read while hidden (the mouse reported a change of its settings, or it
+    // answered again after the offline notice) still reads it, but the mouse hears that
+    // the window is back only when it comes back from the tray.
+    void rereadWhileInTheTray_data()
+    {
+        QTest::addColumn<bool>("awayFirst");
+        QTest::newRow("change reported") << false;
+        QTest::newRow("back after the offline notice") << true;
+    }
+
+    void rereadWhileInTheTray()
+    {
+        QFETCH(bool, awayFirst);
+        SystemTray::pin(true);
+        struct Unpin {
+            ~Unpin() { SystemTray::unpin(); }
+        } unpin;
+        FlashDataMap held;
+        openFirstTileAndRead(&held);
+        if (QTest::currentTestFailed())
+            return;
+        QTRY_VERIFY(workerThread->isFinished());
+        QTRY_VERIFY(!QApplication::activeModalWidget());
+        QTRY_VERIFY(SimulationControl::libraryIdle());
+        QCoreApplication::processEvents();
+        QTest::mouseClick(shownButton("MinButton"), Qt::LeftButton);
+        QVERIFY(!top->isVisible());
+        SimulationControl::resetCallCounts();
+
+        FlashDataMap changed = held;
+        changed.reportRate = 0x10; // 2000 Hz
+        QVERIFY(changed.reportRate != held.reportRate);
+        QVERIFY(SimulationControl::setStoredImage(Receiver, changed));
+        if (awayFirst) {
+            // What the offline notice leaves, and the poll that saw the mouse away.
+            QVERIFY(SimulationControl::setOnline("mouse1", false));
+            deviceOffline = true;
+            rereadWhenOnline = true;
+            QTRY_VERIFY_WITH_TIMEOUT(!lastOnline, 5000);
+            QVERIFY(SimulationControl::setOnline("mouse1", true));
+        } else {
+            // As the mouse's report of a change of its settings leaves it.
+            rereadWhenOnline = true;
+            deviceStatusChanged = true;
+        }
+        // The online poll runs every 1300 ms.
+        QTRY_COMPARE_WITH_TIMEOUT(text("ReportValue"), QStringLiteral("2000Hz"), 10000);
+        QTRY_VERIFY(workerThread->isFinished());
+        QTRY_VERIFY(!QApplication::activeModalWidget());
+        QTRY_VERIFY(SimulationControl::libraryIdle());
+        QVERIFY(!top->isVisible());
+        QCOMPARE(SimulationControl::callCount("UsbServer_SetPCDriverStatus"), 0);
+
+        emit top->tray()->activated(QSystemTrayIcon::Trigger);
+        QVERIFY(top->isVisible());
+        QCOMPARE(SimulationControl::callCount("UsbServer_SetPCDriverStatus"), 1);
     }
 
     // Opens the listed device at path and waits until its opening is over: read when its

@@ -205,6 +205,8 @@ void DialogMain::SlotChangeSize(int index)
 {
     if (index == 0 || index == 1)
         UsbServer_SetPCDriverStatus(false);
+    if (index == 0)
+        windowMinimised = true;
     if (index == 0 || index == 2) {
         CreateTrayActions();
         CreateTrayMenu();
@@ -264,6 +266,7 @@ void DialogMain::CreateTrayMenu()
 void DialogMain::slotActionMain()
 {
     show();
+    windowMinimised = false;
     if (ui->stackedWidgetMain->currentIndex() == 1)
         UsbServer_SetPCDriverStatus(true);
     HideTrayIconLater();
@@ -300,6 +303,7 @@ void DialogMain::on_activatedSysTrayIcon(QSystemTrayIcon::ActivationReason reaso
         break;
     case QSystemTrayIcon::DoubleClick:
         show();
+        windowMinimised = false;
         HideTrayIconLater();
         break;
     case QSystemTrayIcon::Trigger:
@@ -340,6 +344,7 @@ void DialogMain::changeEvent(QEvent *event)
     QDialog::changeEvent(event);
     if (event->type() == QEvent::WindowStateChange && minimisedWithoutTray && !isMinimized()) {
         minimisedWithoutTray = false;
+        windowMinimised = false;
         if (ui->stackedWidgetMain->currentIndex() == 1)
             UsbServer_SetPCDriverStatus(true);
     }
