@@ -35,6 +35,8 @@ namespace
 {
 const quint32 ImageSize = sizeof(FlashDataMap);
 const QByteArray Receiver = "sim:receiver4:0";
+const QString SwitchedText
+    = QStringLiteral("The mouse or its profile changed meanwhile. Nothing was imported; please import again");
 
 void ignoreEvent(const uint8_t *, int, const uint8_t *, int)
 {
@@ -630,8 +632,16 @@ private slots:
         settleOnTheMousesImage();
         QCOMPARE(bytesOf(SettingsImage::snapshot()), bytesOf(before[1]));
 
+        // The mouse answers all along: the user is told why nothing was imported.
+        QString shown;
+        ModalButler butler;
+        butler.setAnswer("InportFail", [&shown](QWidget *modal) {
+            shown = modal->findChild<QLabel *>("label")->text();
+            QTest::mouseClick(modal->findChild<QToolButton *>("NewHong"), Qt::LeftButton);
+        });
         runStartedJob(notice);
-        QCOMPARE(hub->only({ "SigMouseOffLineo" }), QStringList { "SigMouseOffLineo(0)" });
+        QCOMPARE(shown, SwitchedText);
+        QCOMPARE(hub->only({ "SigMouseOffLineo" }), QStringList());
         for (int profile = 0; profile < 2; ++profile) {
             FlashDataMap after;
             QVERIFY(SimulationControl::storedProfileImage(Receiver, profile, &after));
@@ -684,9 +694,19 @@ private slots:
                 SimulationControl::injectEvent(SimulationControl::eventHeader(6), QByteArray(1, 3));
             }
             settleOnTheMousesImage();
+            QString shown;
+            ModalButler butler;
+            butler.setAnswer("InportFail", [&shown](QWidget *modal) {
+                shown = modal->findChild<QLabel *>("label")->text();
+                QTest::mouseClick(modal->findChild<QToolButton *>("NewHong"), Qt::LeftButton);
+            });
+            hub->clear();
             runStartedJob(notice);
             if (QTest::currentTestFailed())
                 return;
+            // Refused when the mouse or its profile changed, and told so; never as offline.
+            QCOMPARE(shown, action == 0 ? QString() : SwitchedText);
+            QCOMPARE(hub->only({ "SigMouseOffLineo" }), QStringList());
             if (action == 0)
                 held[mouse][active[mouse]] = imported;
             for (int m = 0; m < 2; ++m) {

@@ -34,6 +34,8 @@ void InportFail::SlotAllLanguage(int index)
         ui->label->setText(languageText(LanguageTables::key, QStringLiteral("DialogConfigError"), index));
     else if (importResult == 2)
         ui->label->setText(languageText(LanguageTables::key, QStringLiteral("DialogEConfigMismatch"), index));
+    else if (importResult == ImportMouseSwitched)
+        ui->label->setText(languageText(LanguageTables::key, QStringLiteral("DialogImportSwitched"), index));
     ui->NewHong->setText(languageText(LanguageTables::common, QStringLiteral("OK"), index));
 }
 

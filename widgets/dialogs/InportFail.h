@@ -8,8 +8,10 @@ class InportFail;
 }
 
 // The result of the last settings import: 0 accepted, 1 not a settings file or
-// unreadable, 2 made for another sensor or more DPI stages than the device has.
+// unreadable, 2 made for another sensor or more DPI stages than the device has,
+// ImportMouseSwitched chosen for a mouse or profile no longer shown.
 extern int importResult;
+const int ImportMouseSwitched = 3;
 
 // Tells why a settings file was refused, following importResult.
 class InportFail : public NoticeDialog

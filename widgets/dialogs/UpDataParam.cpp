@@ -112,16 +112,19 @@ void UpDataParam::runImport()
     FlashDataMap buffer;
     std::memset(&buffer, 0, sizeof buffer);
     importResult = ImportConfigFile(importPath, reinterpret_cast<unsigned char *>(&buffer));
+    // A file chosen for the mouse and profile shown before (the mouse's own button
+    // switched the profile during the wait, or another mouse was paired) goes to no
+    // other; the mouse answers, so the user is told that, not that it is offline.
+    if (importResult == 0 && SettingsImage::profileId() != importTarget)
+        importResult = ImportMouseSwitched;
     bool sendFailed = false;
     if (importResult != 0) {
         InportFail notice(nullptr);
         placeDialogOver(&notice, this);
         runModal(&notice);
-    } else if (SettingsImage::profileId() != importTarget || !SetFlashImage(buffer)) {
+    } else if (!SetFlashImage(buffer)) {
         // The pages must not show settings the device never got: the image stays as
-        // it was and the user is told the mouse did not answer. A file chosen for the
-        // profile shown before (the mouse's own button switched it during the wait)
-        // goes to no other.
+        // it was and the user is told the mouse did not answer.
         sendFailed = true;
     } else {
         publishImage(SettingsImage::snapshot());
