@@ -302,6 +302,8 @@ private slots:
                                   << languageText(LanguageTables::key, "DialogConfigError", 0);
         QTest::newRow("import 2") << "InportFail" << 2
                                   << languageText(LanguageTables::key, "DialogEConfigMismatch", 0);
+        QTest::newRow("import 3") << "InportFail" << ImportMouseSwitched
+                                  << languageText(LanguageTables::key, "DialogImportSwitched", 0);
         QTest::newRow("import 0") << "InportFail" << 0 << "Config does not match the device";
         QTest::newRow("offline 0") << "MouseOffLine" << 0
                                    << languageText(LanguageTables::infoTips, "DialogOffline", 0);

@@ -1133,6 +1133,82 @@ private slots:
         QCOMPARE(SimulationControl::callCount("UsbServer_SetPCDriverStatus"), 1);
     }
 
+    // Minimising, re-reads while hidden (a change reported, or the mouse back after the
+    // offline notice) and restores by the tray's click or double-click, in a seeded mix:
+    // the mouse hears that the window is back only from a restore by click, or from a
+    // re-read once the window is shown again.
+    void trayMixedWithRereads()
+    {
+        SystemTray::pin(true);
+        struct Unpin {
+            ~Unpin() { SystemTray::unpin(); }
+        } unpin;
+        FlashDataMap held;
+        openFirstTileAndRead(&held);
+        if (QTest::currentTestFailed())
+            return;
+        QRandomGenerator random(2024);
+        QElapsedTimer time;
+        time.start();
+        int rounds = 0;
+        uint8_t rate = held.reportRate;
+        QVERIFY(rate != 0x10);
+        const QString heldRate = text("ReportValue");
+        // A re-read of the mouse, whose report rate is changed on its own: returns once
+        // the home page shows the new rate.
+        auto reread = [&](bool awayFirst) {
+            rate = rate == 0x10 ? held.reportRate : 0x10; // 2000 Hz or the mouse's own
+            FlashDataMap changed;
+            QVERIFY(SimulationControl::storedImage(Receiver, &changed));
+            changed.reportRate = rate;
+            QVERIFY(SimulationControl::setStoredImage(Receiver, changed));
+            if (awayFirst) {
+                QVERIFY(SimulationControl::setOnline("mouse1", false));
+                deviceOffline = true;
+                rereadWhenOnline = true;
+                QTRY_VERIFY_WITH_TIMEOUT(!lastOnline, 5000);
+                QVERIFY(SimulationControl::setOnline("mouse1", true));
+            } else {
+                rereadWhenOnline = true;
+                deviceStatusChanged = true;
+            }
+            const QString shown = rate == 0x10 ? QStringLiteral("2000Hz") : heldRate;
+            QTRY_COMPARE_WITH_TIMEOUT(text("ReportValue"), shown, 10000);
+            QTRY_VERIFY(workerThread->isFinished());
+            QTRY_VERIFY(!QApplication::activeModalWidget());
+            QTRY_VERIFY(SimulationControl::libraryIdle());
+        };
+        for (int round = 0; round < 6 && time.elapsed() < 60000; ++round) {
+            QTRY_VERIFY(workerThread->isFinished());
+            QTRY_VERIFY(!QApplication::activeModalWidget());
+            QTRY_VERIFY(SimulationControl::libraryIdle());
+            QCoreApplication::processEvents();
+            const QString where = QStringLiteral("round %1").arg(round);
+            QTest::mouseClick(shownButton("MinButton"), Qt::LeftButton);
+            QVERIFY(!top->isVisible());
+            SimulationControl::resetCallCounts();
+            for (int rereads = random.bounded(3); rereads > 0; --rereads) {
+                reread(random.bounded(2));
+                if (QTest::currentTestFailed())
+                    return;
+            }
+            QVERIFY2(SimulationControl::callCount("UsbServer_SetPCDriverStatus") == 0, qPrintable(where));
+            const bool click = random.bounded(2);
+            emit top->tray()->activated(click ? QSystemTrayIcon::Trigger : QSystemTrayIcon::DoubleClick);
+            QVERIFY(top->isVisible());
+            QVERIFY2(SimulationControl::callCount("UsbServer_SetPCDriverStatus") == (click ? 1 : 0),
+                qPrintable(where));
+            // Shown again, a re-read tells the mouse as at any attach.
+            SimulationControl::resetCallCounts();
+            reread(random.bounded(2));
+            if (QTest::currentTestFailed())
+                return;
+            QVERIFY2(SimulationControl::callCount("UsbServer_SetPCDriverStatus") == 1, qPrintable(where));
+            rounds = round + 1;
+        }
+        qInfo("%d rounds", rounds);
+    }
+
     // Opens the listed device at path and waits until its opening is over: read when its
     // mouse answers, shown from its cache or the factory values when it sleeps.
     void openTileOf(const QByteArray &path)
