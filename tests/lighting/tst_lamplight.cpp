@@ -3,7 +3,7 @@
 // panel and which option it shows after the whole order of a device read, and the
 // factory values of its reset.
 #include "DeviceRead.h"
-#include "GroovePress.h"
+#include "SliderMouse.h"
 #include "LightingFixture.h"
 
 #include "core/hub/PostMsg.h"
@@ -83,30 +83,6 @@ class TestLampLight : public QObject
         flashDataMap = image;
         QVERIFY(ProtocolDataUpdate(&flashDataMap));
         SimulationControl::resetCallCounts();
-    }
-
-    static QPoint handleCentre(QSlider *slider)
-    {
-        QStyleOptionSlider option;
-        option.initFrom(slider);
-        option.orientation = slider->orientation();
-        option.minimum = slider->minimum();
-        option.maximum = slider->maximum();
-        option.sliderPosition = slider->sliderPosition();
-        option.sliderValue = slider->value();
-        option.pageStep = slider->pageStep();
-        option.singleStep = slider->singleStep();
-        option.subControls = QStyle::SC_All;
-        return slider->style()
-            ->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider)
-            .center();
-    }
-
-    static void moveHeld(QWidget *widget, const QPoint &pos)
-    {
-        QMouseEvent move(
-            QEvent::MouseMove, pos, widget->mapToGlobal(pos), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(widget, &move);
     }
 
     static void setReceiverStatusOption(const QByteArray &path, int option)

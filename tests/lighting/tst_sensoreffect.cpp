@@ -1,6 +1,6 @@
 // The DPI indicator panel against the simulated mouse: what the user's choices write
 // into the mouse's image, and how the controls come back when the mouse refuses.
-#include "GroovePress.h"
+#include "SliderMouse.h"
 #include "LightingFixture.h"
 
 #include "core/hub/PostMsg.h"

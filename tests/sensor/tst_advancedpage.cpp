@@ -12,7 +12,7 @@
 #include "widgets/sensor/RotatableWidget.h"
 #include "widgets/shell/DialogChange.h"
 
-#include "GroovePress.h"
+#include "SliderMouse.h"
 #include "HubRecorder.h"
 #include "ImageFixtures.h"
 #include "PanelMouse.h"
@@ -38,30 +38,6 @@ namespace
 const int DriveWithLongRange = 0;
 const int DriveWithout = 1;
 const int DriveMissing = 5;
-
-QPoint handleCentre(QSlider *slider, int value)
-{
-    QStyleOptionSlider option;
-    option.initFrom(slider);
-    option.orientation = slider->orientation();
-    option.minimum = slider->minimum();
-    option.maximum = slider->maximum();
-    option.sliderPosition = value;
-    option.sliderValue = value;
-    option.pageStep = slider->pageStep();
-    option.singleStep = slider->singleStep();
-    option.subControls = QStyle::SC_All;
-    return slider->style()
-        ->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider)
-        .center();
-}
-
-void dragTo(QWidget *widget, const QPoint &pos)
-{
-    QMouseEvent move(
-        QEvent::MouseMove, pos, widget->mapToGlobal(pos), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(widget, &move);
-}
 
 int receiverLongRange(const QByteArray &path)
 {
@@ -356,7 +332,7 @@ private slots:
         QSlider *s = slider();
         QTest::mousePress(s, Qt::LeftButton, Qt::NoModifier, handleCentre(s, 0));
         for (int v = -1; v >= -12; --v) {
-            dragTo(s, handleCentre(s, v));
+            moveHeld(s, handleCentre(s, v));
             QCOMPARE(angleLabel()->text(), QString::number(v) + QStringLiteral("°"));
             QCOMPARE(preview()->angle(), 360 + v);
         }
@@ -372,7 +348,7 @@ private slots:
 
         // Dragged past the end it stops at -30.
         QTest::mousePress(s, Qt::LeftButton, Qt::NoModifier, handleCentre(s, -12));
-        dragTo(s, QPoint(-100, s->height() / 2));
+        moveHeld(s, QPoint(-100, s->height() / 2));
         QTest::mouseRelease(s, Qt::LeftButton, Qt::NoModifier, QPoint(-100, s->height() / 2));
         QCOMPARE(s->value(), -30);
         QCOMPARE(byteAt(mouse.stored(), 15), 0xE2);
@@ -392,12 +368,12 @@ private slots:
         deviceRead(image(0, 6, 0));
         QSlider *s = slider();
         QTest::mousePress(s, Qt::LeftButton, Qt::NoModifier, handleCentre(s, 0));
-        dragTo(s, handleCentre(s, -5));
+        moveHeld(s, handleCentre(s, -5));
         QVERIFY(s->isSliderDown());
 
         QVERIFY(mouse.prepare([](FlashDataMap &img) { img.angleTune = 10; }));
         deviceRead(image(10, 6, 0));
-        dragTo(s, handleCentre(s, -8));
+        moveHeld(s, handleCentre(s, -8));
         QTest::mouseRelease(s, Qt::LeftButton, Qt::NoModifier, handleCentre(s, -8));
 
         QCOMPARE(PanelMouse::sends(), 0);
@@ -408,7 +384,7 @@ private slots:
         QVERIFY(!s->isSliderDown());
 
         QTest::mousePress(s, Qt::LeftButton, Qt::NoModifier, handleCentre(s, 10));
-        dragTo(s, handleCentre(s, 4));
+        moveHeld(s, handleCentre(s, 4));
         QTest::mouseRelease(s, Qt::LeftButton, Qt::NoModifier, handleCentre(s, 4));
         QCOMPARE(PanelMouse::sends(), 1);
         QCOMPARE(byteAt(mouse.stored(), 15), 4);
@@ -443,7 +419,7 @@ private slots:
         mouse.setOnline(false);
         QSlider *s = slider();
         QTest::mousePress(s, Qt::LeftButton, Qt::NoModifier, handleCentre(s, 10));
-        dragTo(s, handleCentre(s, -5));
+        moveHeld(s, handleCentre(s, -5));
         QTest::mouseRelease(s, Qt::LeftButton, Qt::NoModifier, handleCentre(s, -5));
 
         QCOMPARE(s->value(), 10);

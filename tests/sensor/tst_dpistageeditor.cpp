@@ -12,7 +12,7 @@
 #include "widgets/sensor/SensorDPI.h"
 
 #include "ComboChoice.h"
-#include "GroovePress.h"
+#include "SliderMouse.h"
 #include "HubRecorder.h"
 #include "ImageFixtures.h"
 #include "PanelMouse.h"
@@ -114,24 +114,7 @@ class TestDpiStageEditor : public QObject, SensorPanelFixture
     }
 
     // The slider's handle where it stands now, in the slider's coordinates.
-    QPoint handleCentre() const
-    {
-        QStyleOptionSlider option;
-        option.initFrom(slider());
-        option.orientation = slider()->orientation();
-        option.state |= QStyle::State_Horizontal;
-        option.singleStep = slider()->singleStep();
-        option.pageStep = slider()->pageStep();
-        option.minimum = slider()->minimum();
-        option.maximum = slider()->maximum();
-        option.sliderPosition = slider()->sliderPosition();
-        option.sliderValue = slider()->value();
-        option.subControls = QStyle::SC_All;
-        return slider()
-            ->style()
-            ->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider())
-            .center();
-    }
+    QPoint handleCentre() const { return ::handleCentre(slider()); }
     void sendToSlider(QEvent::Type type, const QPoint &at, Qt::MouseButtons held)
     {
         const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;

@@ -4,7 +4,7 @@
 // Whatever the user then does writes nothing over what the pages show now, and the
 // pages show what the mouse holds.
 #include "DeviceRead.h"
-#include "GroovePress.h"
+#include "SliderMouse.h"
 #include "ImageFixtures.h"
 #include "PanelMouse.h"
 
@@ -60,21 +60,6 @@ enum Edit {
     CountList,
     EditCount
 };
-
-QPoint handleCentre(QSlider *slider)
-{
-    QStyleOptionSlider option;
-    option.initFrom(slider);
-    option.orientation = slider->orientation();
-    option.minimum = slider->minimum();
-    option.maximum = slider->maximum();
-    option.sliderPosition = slider->sliderPosition();
-    option.sliderValue = slider->value();
-    option.pageStep = slider->pageStep();
-    option.singleStep = slider->singleStep();
-    option.subControls = QStyle::SC_All;
-    return slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider).center();
-}
 
 void send(QWidget *widget, QEvent::Type type, const QPoint &at)
 {
