@@ -921,65 +921,25 @@ private slots:
         }
     }
 
-    // The online poll comes due while the window leaves the mouse, with a re-read waiting
-    // (the mouse reported a change of its settings): the mouse, just told that the window
-    // has left, is not bound, told it is back and read again before it is let go.
-    void pollWhileLeaving_data()
+    // While the window leaves the mouse, the online poll comes due with a re-read waiting
+    // (the mouse reported a change of its settings), or a hot-plug call is already queued
+    // (the mouse just put on its cable): either runs inside the leaving's wait, and must
+    // not bind the mouse, tell it the window is back or read it after it was told the
+    // window has left.
+    void nothingStartsWhileLeaving_data()
     {
         QTest::addColumn<QString>("leave");
-        QTest::newRow("back arrow") << "UpArrow";
-        QTest::newRow("close") << "CloseButton";
+        QTest::addColumn<bool>("hotPlug");
+        QTest::newRow("back arrow, poll") << "UpArrow" << false;
+        QTest::newRow("close, poll") << "CloseButton" << false;
+        QTest::newRow("back arrow, hot-plug") << "UpArrow" << true;
+        QTest::newRow("close, hot-plug") << "CloseButton" << true;
     }
 
-    void pollWhileLeaving()
+    void nothingStartsWhileLeaving()
     {
         QFETCH(QString, leave);
-        FlashDataMap held;
-        openFirstTileAndRead(&held);
-        if (QTest::currentTestFailed())
-            return;
-        QTRY_VERIFY(SimulationControl::libraryIdle());
-        QCoreApplication::processEvents();
-        QAbstractButton *button = shownButton(leave);
-        QVERIFY(button);
-        rereadWhenOnline = true;
-        deviceStatusChanged = true;
-        butler->clear();
-        SimulationControl::resetCallCounts();
-        static int passes = 0;
-        passes = 0;
-        Worker::afterStartForTests = [] { ++passes; };
-        // Due at the first look at the event queue: inside the leaving's wait, which takes
-        // its time as a user's does.
-        Clock::setManual(false);
-        onlineTimer->start(0);
-        QTest::mouseClick(button, Qt::LeftButton);
-        Clock::setManual(true);
-        Worker::afterStartForTests = nullptr;
-        onlineTimer->start(1300);
-        QCOMPARE(passes, 0);
-        QTRY_VERIFY(workerThread->isFinished());
-        QTRY_VERIFY(SimulationControl::libraryIdle());
-        QCoreApplication::processEvents();
-        QCOMPARE(SimulationControl::callCount("UsbServer_SetPCDriverStatus"), 1);
-        QCOMPARE(SimulationControl::callCount("UsbServerC_Start"), 0);
-        QCOMPARE(SimulationControl::callCount("UsbServer_ReadAllFlashData"), 0);
-        QCOMPARE(butler->seen, QStringList());
-    }
-
-    // A hot-plug call already queued when the window starts leaving the mouse (its mouse
-    // just put on the cable): it runs inside the leaving's wait, and must not bind the
-    // mouse, tell it the window is back or read it after it was told the window has left.
-    void hotPlugWhileLeaving_data()
-    {
-        QTest::addColumn<QString>("leave");
-        QTest::newRow("back arrow") << "UpArrow";
-        QTest::newRow("close") << "CloseButton";
-    }
-
-    void hotPlugWhileLeaving()
-    {
-        QFETCH(QString, leave);
+        QFETCH(bool, hotPlug);
         FlashDataMap held;
         openFirstTileAndRead(&held);
         if (QTest::currentTestFailed())
@@ -994,12 +954,21 @@ private slots:
         static int passes = 0;
         passes = 0;
         Worker::afterStartForTests = [] { ++passes; };
-        // Queued now, run at the first look at the event queue: inside the leaving's wait.
-        QVERIFY(SimulationControl::plug("sim:wired:1"));
+        // Queued now, or due at the first look at the event queue: inside the leaving's
+        // wait, which takes its time as a user's does.
+        if (hotPlug) {
+            QVERIFY(SimulationControl::plug("sim:wired:1"));
+        } else {
+            rereadWhenOnline = true;
+            deviceStatusChanged = true;
+            onlineTimer->start(0);
+        }
         Clock::setManual(false);
         QTest::mouseClick(button, Qt::LeftButton);
         Clock::setManual(true);
         Worker::afterStartForTests = nullptr;
+        if (!hotPlug)
+            onlineTimer->start(1300);
         QCOMPARE(passes, 0);
         QTRY_VERIFY(workerThread->isFinished());
         QTRY_VERIFY(SimulationControl::libraryIdle());
