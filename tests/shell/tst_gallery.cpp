@@ -89,13 +89,22 @@ QList<QPair<QString, Build>> dialogList()
             return d;
         };
     };
+    // The import's refusal, for each reason it gives.
+    auto importFail = [](int result) -> Build {
+        return [result](QWidget *parent) -> QWidget * {
+            importResult = result;
+            return new InportFail(parent);
+        };
+    };
     return {
         { "notice-contain-reset", plain<ContainReset>() },
         { "notice-delete-confirm", plain<DeleteConfirm>() },
         { "notice-exe-is-run", plain<ExeIsRun>() },
         { "notice-new-firmware", plain<FindNewVer>() },
         { "notice-group-max-three", plain<GroupMaxThree>() },
-        { "notice-import-fail", plain<InportFail>() },
+        { "notice-import-fail", importFail(1) },
+        { "notice-import-mismatch", importFail(2) },
+        { "notice-import-switched", importFail(ImportMouseSwitched) },
         { "notice-key-number-limit", plain<KeyNumberLimit>() },
         { "notice-left-button-only", plain<LeftButtonOnly>() },
         { "notice-less-three", plain<LessThree>() },
