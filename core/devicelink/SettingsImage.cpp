@@ -213,6 +213,13 @@ void dropLostReadsLocked(State &s)
     }
 }
 
+// Our clear of the bound mouse awaits its report. A clear sent to a binding that ended
+// before its report came holds back no read of a later one: that report never comes.
+bool clearAwaitedLocked(const State &s)
+{
+    return s.clearSent && s.clearBinding == s.binding;
+}
+
 // Takes the answer to a question about the device state; false for one about a part of
 // the image asked before a later write of ours, which is asked again instead.
 bool answeredLocked(State &s, SettingsImage::DeviceState what)
@@ -233,7 +240,7 @@ bool refusedForOwedReadLocked(State &s)
 {
     if (!s.readOwed)
         return false;
-    if (s.reads.empty() && !s.clearSent)
+    if (s.reads.empty() && !clearAwaitedLocked(s))
         askFullReadLocked(s);
     return true;
 }
@@ -516,7 +523,8 @@ void SettingsImage::askAgainForLostReads()
     dropLostReadsLocked(s);
     // While our clear awaits its report the mouse may not have cleared itself yet: its
     // image then would be the settings the clear removed.
-    if (s.readOwed && s.reads.empty() && s.bound && !s.clearSent && boundIsOpened(s) && deviceAnswers(s))
+    if (s.readOwed && s.reads.empty() && s.bound && !clearAwaitedLocked(s) && boundIsOpened(s)
+        && deviceAnswers(s))
         askFullReadLocked(s);
     // A full read on its way asks for the state again when it arrives.
     if (!s.reads.empty() || !s.bound || !boundIsOpened(s) || !deviceAnswers(s))

@@ -317,6 +317,56 @@ private slots:
         QVERIFY(!SettingsImage::awaitsAnswers());
     }
 
+    // Our clear's report was still on its way when the window let the mouse go, so it
+    // never came. Opened again, the mouse's read is owed (it was switched to another
+    // profile, or its settings changed while it was away): that read is asked, by the
+    // online check or by the write it holds back, and the write lands on what it reads.
+    void earlierClearHoldsBackNoRead_data()
+    {
+        QTest::addColumn<bool>("switchProfile");
+        QTest::newRow("profile switch, online check") << true;
+        QTest::newRow("changed while away, write") << false;
+    }
+
+    void earlierClearHoldsBackNoRead()
+    {
+        QFETCH(bool, switchProfile);
+        Clock::setManual(true);
+        bindOpenedAndStartFrom(storableImage(6));
+        holdLibrary();
+        QVERIFY(SettingsImage::clearDeviceSettings());
+        SettingsImage::release();
+        settle();
+
+        QVERIFY(SettingsImage::bind(firstPath, currentDevice, DeviceDataCallback));
+        // Profile 1 holds other settings than profile 0, where the mouse stays.
+        QVERIFY(UsbServer_SetCurrentConfig(1));
+        QVERIFY(SimulationControl::setStoredImage(firstPath, storableImage(7)));
+        QVERIFY(UsbServer_SetCurrentConfig(0));
+        settle();
+        SettingsImage::requestFullRead();
+        settle();
+        QCOMPARE(bytesOf(SettingsImage::snapshot()), bytesOf(stored(firstPath)));
+
+        if (switchProfile) {
+            QVERIFY(SettingsImage::switchProfile(1));
+            settle();
+            SettingsImage::askAgainForLostReads();
+        } else {
+            QVERIFY(SimulationControl::setStoredImage(firstPath, storableImage(8)));
+            SettingsImage::oweFullRead();
+            QVERIFY(!SetFlashDebounce(12));
+        }
+        settle();
+        const FlashDataMap held = stored(firstPath);
+        QCOMPARE(bytesOf(held), bytesOf(storableImage(switchProfile ? 7 : 8)));
+        QCOMPARE(bytesOf(SettingsImage::snapshot()), bytesOf(held));
+        QVERIFY(SetFlashDebounce(12));
+        FlashDataMap expected = held;
+        expected.debounceMs = 12;
+        QCOMPARE(bytesOf(stored(firstPath)), bytesOf(expected));
+    }
+
     // Two profile switches within the re-read throttle: the second change is read at
     // the end of the window, and meanwhile no write puts the old profile's image on
     // the new profile.
