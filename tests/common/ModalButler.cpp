@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QTest>
 
 ModalButler::ModalButler()
@@ -64,13 +65,20 @@ void ModalButler::poll()
     QWidget *modal = QApplication::activeModalWidget();
     // A dialog is answered once, also when its answer leaves it open.
     if (!modal) {
+        if (m_answered)
+            m_answered->removeEventFilter(this);
         m_answered = nullptr;
         return;
     }
     if (modal == m_answering || modal == m_answered)
         return;
+    if (m_answered)
+        m_answered->removeEventFilter(this);
     m_answering = modal;
     m_answered = modal;
+    // A dialog reused (the window's one wait notice) may hide and show again between two
+    // checks: it is answered again once it has been hidden.
+    modal->installEventFilter(this);
     const QString className = QString::fromLatin1(modal->metaObject()->className());
     seen << className;
     geometries << modal->geometry();
@@ -86,6 +94,15 @@ void ModalButler::poll()
             modal->close();
     }
     m_answering = nullptr;
+}
+
+bool ModalButler::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Hide && watched == m_answered) {
+        m_answered->removeEventFilter(this);
+        m_answered = nullptr;
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 ModalDeadline::ModalDeadline(QWidget *dialog, int limitMs)

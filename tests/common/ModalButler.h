@@ -32,6 +32,9 @@ public:
     QStringList seen;
     QList<QRect> geometries;
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void poll();
 

@@ -204,6 +204,24 @@ private slots:
             QStringLiteral("Please wait, we are updating the setting"));
     }
 
+    // The window's one wait notice closes and shows again between two checks of the
+    // tests' butler, as a re-read's wait follows an opening's: each showing is answered.
+    void butlerAnswersTheNoticeShownAgain()
+    {
+        ModalButler butler;
+        int answers = 0;
+        butler.setAnswer("UpDataParam", [&answers](QWidget *) { ++answers; });
+        UpDataParam notice;
+        notice.setWindowModality(Qt::ApplicationModal);
+        notice.show();
+        QTRY_COMPARE_WITH_TIMEOUT(answers, 1, 2000);
+        notice.hide();
+        notice.show();
+        QTRY_COMPARE_WITH_TIMEOUT(answers, 2, 2000);
+        QCOMPARE(butler.seen, (QStringList { "UpDataParam", "UpDataParam" }));
+        notice.hide();
+    }
+
     void importConfigFile_data()
     {
         QTest::addColumn<QByteArray>("file"); // empty: no file at all
