@@ -134,6 +134,32 @@ class TestOpenHome : public WindowTest
         SimulationControl::failNextRead(false);
     }
 
+    // The mouse changes its report rate on its own, and the window reads it again: after
+    // the mouse's report of the change, or once it is back after the offline notice and
+    // the poll that saw it away. Returns once the home page shows `shown`.
+    void rereadWithReportRate(uint8_t rate, bool awayFirst, const QString &shown)
+    {
+        FlashDataMap changed;
+        QVERIFY(SimulationControl::storedImage(Receiver, &changed));
+        changed.reportRate = rate;
+        QVERIFY(SimulationControl::setStoredImage(Receiver, changed));
+        if (awayFirst) {
+            QVERIFY(SimulationControl::setOnline("mouse1", false));
+            deviceOffline = true;
+            rereadWhenOnline = true;
+            QTRY_VERIFY_WITH_TIMEOUT(!lastOnline, 5000);
+            QVERIFY(SimulationControl::setOnline("mouse1", true));
+        } else {
+            rereadWhenOnline = true;
+            deviceStatusChanged = true;
+        }
+        // The online poll runs every 1300 ms.
+        QTRY_COMPARE_WITH_TIMEOUT(text("ReportValue"), shown, 10000);
+        QTRY_VERIFY(workerThread->isFinished());
+        QTRY_VERIFY(!QApplication::activeModalWidget());
+        QTRY_VERIFY(SimulationControl::libraryIdle());
+    }
+
 private slots:
     void homePageShowsTheImage_data()
     {
@@ -1043,6 +1069,7 @@ private slots:
         qInfo("%d rounds", rounds);
     }
 
+
     // Hidden to the tray from the configuration window, the mouse was told the window has
     // gone. A re-read while hidden (the mouse reported a change of its settings, or it
     // answered again after the offline notice) still reads it, but the mouse hears that
@@ -1073,27 +1100,10 @@ private slots:
         QVERIFY(!top->isVisible());
         SimulationControl::resetCallCounts();
 
-        FlashDataMap changed = held;
-        changed.reportRate = 0x10; // 2000 Hz
-        QVERIFY(changed.reportRate != held.reportRate);
-        QVERIFY(SimulationControl::setStoredImage(Receiver, changed));
-        if (awayFirst) {
-            // What the offline notice leaves, and the poll that saw the mouse away.
-            QVERIFY(SimulationControl::setOnline("mouse1", false));
-            deviceOffline = true;
-            rereadWhenOnline = true;
-            QTRY_VERIFY_WITH_TIMEOUT(!lastOnline, 5000);
-            QVERIFY(SimulationControl::setOnline("mouse1", true));
-        } else {
-            // As the mouse's report of a change of its settings leaves it.
-            rereadWhenOnline = true;
-            deviceStatusChanged = true;
-        }
-        // The online poll runs every 1300 ms.
-        QTRY_COMPARE_WITH_TIMEOUT(text("ReportValue"), QStringLiteral("2000Hz"), 10000);
-        QTRY_VERIFY(workerThread->isFinished());
-        QTRY_VERIFY(!QApplication::activeModalWidget());
-        QTRY_VERIFY(SimulationControl::libraryIdle());
+        QVERIFY(held.reportRate != 0x10);
+        rereadWithReportRate(0x10, awayFirst, QStringLiteral("2000Hz"));
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(!top->isVisible());
         QCOMPARE(SimulationControl::callCount("UsbServer_SetPCDriverStatus"), 0);
 
@@ -1127,25 +1137,7 @@ private slots:
         // the home page shows the new rate.
         auto reread = [&](bool awayFirst) {
             rate = rate == 0x10 ? held.reportRate : 0x10; // 2000 Hz or the mouse's own
-            FlashDataMap changed;
-            QVERIFY(SimulationControl::storedImage(Receiver, &changed));
-            changed.reportRate = rate;
-            QVERIFY(SimulationControl::setStoredImage(Receiver, changed));
-            if (awayFirst) {
-                QVERIFY(SimulationControl::setOnline("mouse1", false));
-                deviceOffline = true;
-                rereadWhenOnline = true;
-                QTRY_VERIFY_WITH_TIMEOUT(!lastOnline, 5000);
-                QVERIFY(SimulationControl::setOnline("mouse1", true));
-            } else {
-                rereadWhenOnline = true;
-                deviceStatusChanged = true;
-            }
-            const QString shown = rate == 0x10 ? QStringLiteral("2000Hz") : heldRate;
-            QTRY_COMPARE_WITH_TIMEOUT(text("ReportValue"), shown, 10000);
-            QTRY_VERIFY(workerThread->isFinished());
-            QTRY_VERIFY(!QApplication::activeModalWidget());
-            QTRY_VERIFY(SimulationControl::libraryIdle());
+            rereadWithReportRate(rate, awayFirst, rate == 0x10 ? QStringLiteral("2000Hz") : heldRate);
         };
         for (int round = 0; round < 6 && time.elapsed() < 60000; ++round) {
             QTRY_VERIFY(workerThread->isFinished());
