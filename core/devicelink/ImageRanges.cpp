@@ -125,10 +125,9 @@ QString ImageRanges::misfitWithin(const FlashDataMap &image, std::size_t first, 
 
 QString ImageRanges::misfit(const FlashDataMap &image)
 {
-    for (const HeaderField &field : headerFields()) {
-        if (!holds(field, image))
-            return QString::fromLatin1(field.name);
-    }
+    const QString header = misfitWithin(image, 0, sizeof(FlashDataMap));
+    if (!header.isEmpty())
+        return header;
     if (image.dpiStageCurrent >= image.dpiStageCount)
         return QStringLiteral("dpiStageCurrent");
     for (int s = 0; s < FlashDataMap::StageCount; ++s) {
