@@ -266,10 +266,15 @@ void DialogMain::CreateTrayMenu()
 void DialogMain::slotActionMain()
 {
     show();
+    TellTheMouseTheWindowIsBack();
+    HideTrayIconLater();
+}
+
+void DialogMain::TellTheMouseTheWindowIsBack()
+{
     windowMinimised = false;
     if (ui->stackedWidgetMain->currentIndex() == 1)
         UsbServer_SetPCDriverStatus(true);
-    HideTrayIconLater();
 }
 
 void DialogMain::HideTrayIconLater()
@@ -344,9 +349,7 @@ void DialogMain::changeEvent(QEvent *event)
     QDialog::changeEvent(event);
     if (event->type() == QEvent::WindowStateChange && minimisedWithoutTray && !isMinimized()) {
         minimisedWithoutTray = false;
-        windowMinimised = false;
-        if (ui->stackedWidgetMain->currentIndex() == 1)
-            UsbServer_SetPCDriverStatus(true);
+        TellTheMouseTheWindowIsBack();
     }
 }
 

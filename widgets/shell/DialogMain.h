@@ -70,6 +70,9 @@ private:
     void CreateTrayActions();
     void CreateTrayMenu();
     void HideTrayIconLater();
+    // Restored from the tray or the taskbar: the worker may tell the mouse again, and
+    // the configuration window tells it now.
+    void TellTheMouseTheWindowIsBack();
     void PairingShortcut();
 
     Ui::DialogMain *ui;
