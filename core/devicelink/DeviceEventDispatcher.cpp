@@ -273,7 +273,10 @@ void onVersion()
     if (word == 0)
         return;
     const QString version = DeviceVersionText(word);
-    // Reaches currentDevice on the GUI thread before the queued SigSetver does.
+    // Reaches currentDevice on the GUI thread before the queued SigSetver does. A mouse
+    // that answers is online: one opened asleep and woken since would otherwise keep its
+    // version off the pages, which show none for a mouse away.
+    OpenedDevice::setOnline(device.path, true);
     OpenedDevice::setMouseVersion(device.path, version);
     emit PostMsg::Instance()->SigSetver(0);
     FirmwareRegistry::WriteMouseVersion(device.driveIndex, version);

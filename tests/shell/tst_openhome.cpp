@@ -1259,6 +1259,10 @@ private slots:
         QVERIFY(profiles()->isEnabled());
         QCOMPARE(text("ConfigValue"), QStringLiteral("Profile 1"));
         QVERIFY(!chargingShown());
+        // Its firmware version too, on the home page and the settings page alike.
+        const QString version = QStringLiteral("v1.05");
+        QTRY_COMPARE(text("MouseValue"), version);
+        QCOMPARE(top->findChild<FormSetting *>()->findChild<QLabel *>("label_7")->text(), version);
     }
 
     // A receiver whose mouse sleeps, and its status-LED report (event 21): the panel shows
