@@ -129,14 +129,34 @@ private slots:
         QVERIFY(!sensorPageLoading);
     }
 
-    // A rate the device reports on its own shows on the panel and reaches the home page
-    // once; a code without a rate changes nothing.
+    // A rate the device reports on its own shows on the panel as a fill shows it and
+    // reaches the home page, the last announcement being what the panel shows; a code
+    // without a rate changes nothing.
+    void reportedRate_data()
+    {
+        QTest::addColumn<bool>("wired");
+        QTest::addColumn<int>("rateCode");
+        QTest::addColumn<QString>("checked");
+        QTest::addColumn<QStringList>("announced");
+        QTest::newRow("receiver, 4000 Hz") << false << 0x20 << "Button4000HZ" << QStringList { "SigAddReport(4000)" };
+        QTest::newRow("wired at 2000 Hz shows 1000 Hz")
+            << true << 0x10 << "Button1000HZ" << QStringList { "SigAddReport(2000)", "SigAddReport(1000)" };
+        QTest::newRow("wired at 4000 Hz shows 1000 Hz")
+            << true << 0x20 << "Button1000HZ" << QStringList { "SigAddReport(4000)", "SigAddReport(1000)" };
+        QTest::newRow("wired at 8000 Hz") << true << 0x40 << "Button8000HZ" << QStringList { "SigAddReport(8000)" };
+    }
+
     void reportedRate()
     {
-        page->SlotUpDataReportRate(0x20);
+        QFETCH(bool, wired);
+        QFETCH(int, rateCode);
+        QFETCH(QString, checked);
+        QFETCH(QStringList, announced);
+        currentDevice.wired = wired;
+        page->SlotUpDataReportRate(rateCode);
         page->SlotUpDataReportRate(0x05);
-        QCOMPARE(checkedRate(), QStringLiteral("Button4000HZ"));
-        QCOMPARE(hub->only({ "SigAddReport", "SigHideModel" }), QStringList { "SigAddReport(4000)" });
+        QCOMPARE(checkedRate(), checked);
+        QCOMPARE(hub->only({ "SigAddReport", "SigHideModel" }), announced);
         QCOMPARE(SimulationControl::callCount("ProtocolDataUpdate"), 0);
     }
 

@@ -165,6 +165,11 @@ bool Sensor::ShowReportRate(int code)
     if (index < 0)
         return false;
     ui->frameRate->SetRate(index);
+    // A wired mouse runs 2000 and 4000 Hz at 1000 Hz, whether a fill or the mouse's own
+    // report shows the rate.
+    const int rateHz = SettingCodes::reportRateHz(code);
+    if (currentDevice.wired && (rateHz == 2000 || rateHz == 4000))
+        ui->frameRate->SetRate(SettingCodes::ReportRate1000Hz);
     return true;
 }
 
@@ -215,10 +220,6 @@ void Sensor::fillFromImage(const FlashDataMap &img, PageFillSource source)
     dpi->SetCurrentIndex(current);
 
     ShowReportRate(img.reportRate);
-    // A wired mouse runs 2000 and 4000 Hz at 1000 Hz.
-    const int rateHz = SettingCodes::reportRateHz(img.reportRate);
-    if (currentDevice.wired && (rateHz == 2000 || rateHz == 4000))
-        ui->frameRate->SetRate(SettingCodes::ReportRate1000Hz);
 
     const int drive = currentDevice.driveIndex;
     sensorId = ConfigTable::sensor(drive);
