@@ -1,0 +1,513 @@
+// Changes the mice and receivers make on their own (the stage and profile buttons, a
+// report-rate change, the battery, sleeping and waking, another computer's settings, a
+// receiver or the cable plugged or pulled, another mouse paired to the receiver) mixed
+// at random with the window on random pages and with openings of another device: once
+// each has settled, every page, the home page, the battery gauge, the versions and the
+// device list show what the devices hold. A failed run is replayed with OWNCHANGES_SEED
+// set to the seed it printed.
+
+#include "core/devicelink/SettingsImage.h"
+#include "core/devicelink/Worker.h"
+#include "core/hub/Globals.h"
+#include "core/hub/PostMsg.h"
+#include "core/settings/MacroIni.h"
+#include "hidusb/HIDUsb.h"
+#include "hidusb/SimulationControl.h"
+#include "widgets/firmware/FormSetting.h"
+#include "widgets/keys/Buttoninterface.h"
+#include "widgets/lighting/LampLight.h"
+#include "widgets/sensor/Advanced.h"
+#include "widgets/sensor/Sensor.h"
+#include "widgets/shell/DeviceTiles.h"
+#include "widgets/shell/Dialog.h"
+#include "widgets/shell/DialogMain.h"
+#include "widgets/shell/mytoolButtonEnter.h"
+
+#include "ModalButler.h"
+#include "OneTile.h"
+
+#include <QAbstractButton>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QProgressBar>
+#include <QRandomGenerator>
+#include <QStackedWidget>
+#include <QTest>
+#include <algorithm>
+#include <cstring>
+
+namespace
+{
+// What the test knows of a mouse: what it was told to do.
+struct SimMouse {
+    QByteArray id;
+    bool online = true;
+    int profile = 0;
+    int battery = 80;
+    bool charging = false;
+};
+
+// A receiver or a cable, and the mouse behind it.
+struct SimDevice {
+    QByteArray path;
+    int mouse;
+    int drive;
+    bool wired;
+    bool plugged;
+};
+
+const char *const StageNames[8] = { "BlueButton", "BrightRedButton", "RedButton", "YellowButton",
+    "GreenButton", "PurpleButton", "LightBlueButton", "LightYellowButton" };
+const int RateCodes[] = { 0x08, 0x04, 0x02, 0x01, 0x10, 0x20, 0x40 };
+const int RateHz[] = { 125, 250, 500, 1000, 2000, 4000, 8000 };
+const int RateCount = int(sizeof RateCodes / sizeof RateCodes[0]);
+const char *const NavButtons[] = { "PreButton", "ButtonMain", "SensorButton", "MacroButton", "LightsButton",
+    "Advanced", "FormSetting" };
+
+int rateHz(int code)
+{
+    for (int i = 0; i < RateCount; ++i)
+        if (RateCodes[i] == code)
+            return RateHz[i];
+    return 0;
+}
+
+QString versionText(uint16_t word)
+{
+    return QStringLiteral("v%1.%2").arg(word >> 8).arg(QString::number(word & 0xFF, 16).rightJustified(2, QLatin1Char('0')).toUpper());
+}
+
+bool same(const FlashDataMap &a, const FlashDataMap &b)
+{
+    return std::memcmp(a.bytes(), b.bytes(), FlashDataMapSize) == 0;
+}
+} // namespace
+
+class TestDeviceOwnChanges : public WindowTest
+{
+    Q_OBJECT
+
+public:
+    // The device's own reports must come in real time.
+    TestDeviceOwnChanges() : WindowTest(false) { }
+
+private:
+    QList<SimMouse> mice;
+    QList<SimDevice> devices;
+    // The device the window shows, and whether its mouse has answered since then: the
+    // gauge and the profile list show nothing of a mouse before it answers.
+    int opened = -1;
+    bool answered = false;
+    QByteArray log;
+
+    SimMouse &openedMouse() { return mice[devices[opened].mouse]; }
+    // The mouse answers through the opened device: a cable always does.
+    bool answers() { return devices[opened].wired || openedMouse().online; }
+    int plugged(int drive = 0, bool wired = false)
+    {
+        return int(std::count_if(devices.begin(), devices.end(), [&](const SimDevice &d) {
+            return d.plugged && (drive == 0 || (d.drive == drive && d.wired == wired));
+        }));
+    }
+
+    QString text(const char *label) { return top->findChild<QLabel *>(QLatin1String(label))->text(); }
+
+    // A control of the configuration window's own frame, not of one of its pages.
+    template <typename T> T *frameChild(const char *name)
+    {
+        auto *window = top->findChild<Dialog *>();
+        auto *pages = window->findChild<QStackedWidget *>(QStringLiteral("stackedWidgetDialog"));
+        for (T *w : window->findChildren<T *>(QLatin1String(name)))
+            if (!pages->isAncestorOf(w))
+                return w;
+        return nullptr;
+    }
+
+    static QAbstractButton *tileOf(const QByteArray &path)
+    {
+        for (int i = 0; i < selectionDeviceList.size(); ++i)
+            if (selectionDeviceList.at(i).path == QString::fromLatin1(path))
+                return tileButtons.value(i);
+        return nullptr;
+    }
+
+    static FlashDataMap stored(const QByteArray &path)
+    {
+        FlashDataMap image;
+        SimulationControl::storedImage(path, &image);
+        return image;
+    }
+
+    // What the key, sensor, lighting and advanced pages, the home page, the gauge and the
+    // settings page's versions show, control by control.
+    QMap<QString, QString> shown()
+    {
+        QMap<QString, QString> values;
+        const QList<QWidget *> pages { top->findChild<Buttoninterface *>(), top->findChild<Sensor *>(),
+            top->findChild<LampLight *>(), top->findChild<Advanced *>() };
+        for (QWidget *page : pages) {
+            for (QWidget *w : page->findChildren<QWidget *>()) {
+                if (!w->isVisibleTo(page))
+                    continue;
+                QString value;
+                if (auto *b = qobject_cast<QAbstractButton *>(w))
+                    value = QStringLiteral("%1 %2").arg(b->isChecked()).arg(b->text());
+                else if (auto *slider = qobject_cast<QAbstractSlider *>(w))
+                    value = QString::number(slider->value());
+                else if (auto *c = qobject_cast<QComboBox *>(w))
+                    value = QStringLiteral("%1 %2").arg(c->currentIndex()).arg(c->currentText());
+                else if (auto *l = qobject_cast<QLabel *>(w))
+                    value = l->text() + QLatin1Char(' ');
+                else if (auto *box = qobject_cast<QAbstractSpinBox *>(w))
+                    value = box->text() + QLatin1Char(' ');
+                else
+                    continue;
+                QString path;
+                for (const QWidget *p = w; p && p != page; p = p->parentWidget())
+                    path = (p->objectName().isEmpty() ? QString::fromLatin1(p->metaObject()->className())
+                                                      : p->objectName())
+                        + QLatin1Char('/') + path;
+                path = QString::fromLatin1(page->metaObject()->className()) + QLatin1Char('/') + path;
+                while (values.contains(path))
+                    path += QLatin1Char('+');
+                values.insert(path, value);
+            }
+        }
+        for (const char *label : { "DpiValue", "ReportValue", "LodValue", "DebunceValue", "ConfigValue",
+                 "MouseValue", "DongleValue" })
+            values.insert(QStringLiteral("PreVier/") + QLatin1String(label), text(label));
+        values.insert(QStringLiteral("gauge"),
+            QStringLiteral("%1 %2 %3")
+                .arg(frameChild<QLabel>("label")->isVisibleTo(top->findChild<Dialog *>()))
+                .arg(frameChild<QProgressBar>("progressBar")->value())
+                .arg(frameChild<QLabel>("label_2")->text()));
+        auto *settings = top->findChild<FormSetting *>();
+        values.insert(QStringLiteral("FormSetting/versions"),
+            settings->findChild<QLabel *>(QStringLiteral("label_7"))->text() + QLatin1Char(' ')
+                + settings->findChild<QLabel *>(QStringLiteral("label_5"))->text());
+        return values;
+    }
+
+    static QString differences(const QMap<QString, QString> &was, const QMap<QString, QString> &is)
+    {
+        QStringList lines;
+        QStringList keys = was.keys() + is.keys();
+        keys.removeDuplicates();
+        for (const QString &key : keys)
+            if (was.value(key, QStringLiteral("(none)")) != is.value(key, QStringLiteral("(none)")))
+                lines << key + QStringLiteral(": ") + was.value(key, QStringLiteral("(none)"))
+                        + QStringLiteral(" -> ") + is.value(key, QStringLiteral("(none)"));
+        return lines.join(QLatin1Char('\n'));
+    }
+
+    // Everything asked has been answered and shown.
+    void settle()
+    {
+        const QByteArray path = devices[opened].path;
+        QTRY_VERIFY2_WITH_TIMEOUT(SimulationControl::libraryIdle() && workerThread->isFinished()
+                && !QApplication::activeModalWidget()
+                && (!answers()
+                    || (!SettingsImage::awaitsAnswers() && !rereadWhenOnline
+                        && same(SettingsImage::snapshot(), stored(path)))),
+            log.constData(), 15000);
+        QTest::qWait(50);
+        QTRY_VERIFY2_WITH_TIMEOUT(SimulationControl::libraryIdle() && !QApplication::activeModalWidget(),
+            log.constData(), 5000);
+    }
+
+    // The window shows what the opened mouse holds, and what a fresh read of it shows.
+    void check()
+    {
+        settle();
+        if (QTest::currentTestFailed())
+            return;
+        const SimDevice &d = devices[opened];
+        const SimMouse &m = openedMouse();
+        QCOMPARE(currentDevice.path + log, QString::fromLatin1(d.path) + log);
+        const FlashDataMap held = stored(d.path);
+        auto *sensor = top->findChild<Sensor *>();
+        QCOMPARE(text("DpiValue") + log, sensor->findChild<QAbstractSpinBox *>("spinBoxA")->text() + log);
+        if (answered) {
+            QVERIFY2(same(SettingsImage::snapshot(), held), log + ": the image is not the mouse's");
+            const int current = held.dpiStageCurrent;
+            QVERIFY2(sensor->findChild<QAbstractButton *>(QLatin1String(StageNames[current]))->isChecked(),
+                log + ": the sensor page shows another stage");
+            // A cabled mouse runs 2000 and 4000 Hz at 1000 Hz.
+            int hz = rateHz(held.reportRate);
+            if (d.wired && (hz == 2000 || hz == 4000))
+                hz = 1000;
+            QCOMPARE(text("ReportValue") + log, QStringLiteral("%1Hz").arg(hz) + log);
+        }
+        const int profile = answered ? m.profile : 0;
+        QCOMPARE(text("ConfigValue") + log, QStringLiteral("Profile %1").arg(profile + 1) + log);
+        auto *profiles = top->findChild<QComboBox *>("ProjectChoose");
+        QCOMPARE(profiles->currentIndex(), profile);
+        QCOMPARE(profiles->isEnabled(), answered);
+        const QString level = answered
+            ? QString::number(m.battery) + (showBatteryValue == 1 ? QStringLiteral("%") : QString())
+            : QString();
+        QCOMPARE(frameChild<QLabel>("label_2")->text() + log, level + log);
+        QCOMPARE(frameChild<QLabel>("label")->isVisibleTo(top->findChild<Dialog *>()), answered && m.charging);
+        QVERIFY2(frameChild<QLabel>("label_4")->styleSheet().contains(
+                     d.wired ? QLatin1String("OnLineUsb.png") : QLatin1String("OnLineWifi.png")),
+            log + ": the link icon is not the opened device's");
+        if (!answers())
+            return;
+        QCOMPARE(text("MouseValue") + log, versionText(UsbFinderC_GetVersion(d.path.constData())) + log);
+        // A fresh read of the mouse changes nothing shown.
+        const QMap<QString, QString> before = shown();
+        // Counted on the GUI thread: the signal comes from the library's.
+        QObject receiver;
+        int filled = 0;
+        connect(PostMsg::Instance(), &PostMsg::SigForm, &receiver, [&filled] { ++filled; });
+        SettingsImage::requestFullRead();
+        QTRY_VERIFY2_WITH_TIMEOUT(filled > 0, log + ": the mouse was not read again", 5000);
+        settle();
+        const QMap<QString, QString> after = shown();
+        QVERIFY2(before == after, qPrintable(log + ": shown before a fresh read\n" + differences(before, after)));
+    }
+
+    void open(int index)
+    {
+        butler->clear();
+        butler->answerWaitNoticeOncePagesFilled();
+        butler->setAnswer("MouseOffLine",
+            [](QWidget *notice) { notice->findChild<QAbstractButton *>("CloseButton")->click(); });
+        QCoreApplication::processEvents();
+        QAbstractButton *tile = tileOf(devices[index].path);
+        QVERIFY2(tile, log + ": no tile for the device to open");
+        QTest::mouseClick(tile, Qt::LeftButton);
+        opened = index;
+        answered = answers();
+        // A mouse asleep shows no wait: the window opens on what it knows of the model.
+        QTRY_VERIFY2_WITH_TIMEOUT(mainPageActive == 1 && workerThread->isFinished()
+                && (butler->seen.contains("UpDataParam") || !answers()),
+            log + " seen " + butler->seen.join(QLatin1Char(',')).toUtf8(), 20000);
+        QTRY_VERIFY2(!QApplication::activeModalWidget(), log.constData());
+    }
+
+    // The list shows one tile for each plugged device, but for the receivers of a model
+    // whose one mouse is on its cable.
+    QStringList listable()
+    {
+        QStringList expected;
+        for (const SimDevice &d : devices)
+            if (d.plugged && (d.wired || plugged(d.drive, true) != 1))
+                expected << QString::fromLatin1(d.path);
+        expected.sort();
+        return expected;
+    }
+
+    void checkList()
+    {
+        QTRY_VERIFY2_WITH_TIMEOUT(SimulationControl::libraryIdle(), log.constData(), 5000);
+        QCoreApplication::processEvents();
+        const QStringList expected = listable();
+        auto listed = [] {
+            QStringList paths;
+            for (const DeviceAllInfo &d : selectionDeviceList)
+                paths << d.path;
+            paths.sort();
+            return paths;
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(listed() == expected && tileButtons.size() == expected.size(),
+            qPrintable(log + ": the list is not the plugged devices: " + listed().join(QLatin1Char(','))), 5000);
+        // Each tile marks its mouse away exactly when it does not answer.
+        for (int i = 0; i < selectionDeviceList.size(); ++i) {
+            const QByteArray path = selectionDeviceList.at(i).path.toLatin1();
+            const auto d = std::find_if(
+                devices.begin(), devices.end(), [&](const SimDevice &s) { return s.path == path; });
+            const bool online = d->wired || mice[d->mouse].online;
+            QVERIFY2(tileOfflineMarks.at(i)->isHidden() == online, log + ": the tile of " + path + " marks it wrongly");
+        }
+    }
+
+    // Back at the list, a device may be plugged or pulled there, and one is opened.
+    void reopen(QRandomGenerator &random)
+    {
+        const int other = random.bounded(devices.size());
+        if (other != opened && random.bounded(2) == 0) {
+            devices[other].plugged = !devices[other].plugged;
+            log += devices[other].plugged ? " plug " : " pull ";
+            log += devices[other].path;
+            QVERIFY(devices[other].plugged ? SimulationControl::plug(devices[other].path)
+                                           : SimulationControl::unplug(devices[other].path));
+        }
+        if (plugged() == 0) {
+            devices[0].plugged = true;
+            log += " plug " + devices[0].path;
+            QVERIFY(SimulationControl::plug(devices[0].path));
+        }
+        checkList();
+        if (QTest::currentTestFailed())
+            return;
+        // A tile of a mouse away, beside a listed one of its model that answers, asks
+        // whether to pair again rather than open.
+        auto answersThrough = [this](const SimDevice &s) { return s.wired || mice[s.mouse].online; };
+        QList<int> openable;
+        for (int i = 0; i < devices.size(); ++i) {
+            if (!tileOf(devices[i].path))
+                continue;
+            const bool pairQuestion = !answersThrough(devices[i])
+                && std::any_of(devices.begin(), devices.end(), [&](const SimDevice &s) {
+                       return &s != &devices[i] && s.drive == devices[i].drive && tileOf(s.path) && answersThrough(s);
+                   });
+            if (!pairQuestion)
+                openable << i;
+        }
+        QVERIFY2(!openable.isEmpty(), log.constData());
+        const int next = openable[random.bounded(openable.size())];
+        log += " open " + devices[next].path;
+        open(next);
+    }
+
+private slots:
+    void deviceChangesMixedWithPagesAndOpenings()
+    {
+        bool given = false;
+        const quint32 seed = qEnvironmentVariableIsSet("OWNCHANGES_SEED")
+            ? quint32(qEnvironmentVariable("OWNCHANGES_SEED").toUInt(&given))
+            : QRandomGenerator::global()->generate();
+        QVERIFY2(given || !qEnvironmentVariableIsSet("OWNCHANGES_SEED"), "OWNCHANGES_SEED is not a number");
+        QRandomGenerator random(seed);
+        log = QStringLiteral("seed %1").arg(seed).toUtf8();
+        struct NameSeedOnFailure {
+            const QByteArray &log;
+            ~NameSeedOnFailure()
+            {
+                if (QTest::currentTestFailed())
+                    qWarning("failed at %s", log.constData());
+            }
+        } nameSeed { log };
+
+        MacroIni::Instance()->WriteValue("Language", "Language", "0");
+        // Two mice of one model on receivers of two classes (the first also on its
+        // cable now and then), and one of another model.
+        mice = { { "mouse1" }, { "mouse4" }, { "mouse3" } };
+        devices = { { "sim:receiver4:0", 0, 1, false, true }, { "sim:receiver8:4", 1, 1, false, false },
+            { "sim:receiver2:3", 2, 3, false, false }, { "sim:wired:1", 0, 1, true, false } };
+        for (const SimDevice &d : devices) {
+            SimMouse &m = mice[d.mouse];
+            m.battery = 30 + random.bounded(60);
+            QVERIFY(SimulationControl::setBatteryLevel(d.path, m.battery, false));
+        }
+        startWithOneTile(&top);
+        if (QTest::currentTestFailed())
+            return;
+        for (int i = 1; i < 3; ++i)
+            if (random.bounded(2) == 0) {
+                devices[i].plugged = true;
+                QVERIFY(SimulationControl::plug(devices[i].path));
+            }
+        checkList();
+        open(0);
+        if (QTest::currentTestFailed())
+            return;
+        check();
+
+        QElapsedTimer elapsed;
+        elapsed.start();
+        for (int round = 0; elapsed.elapsed() < 30000 && !QTest::currentTestFailed(); ++round) {
+            SimDevice &d = devices[opened];
+            SimMouse &m = openedMouse();
+            const int step = random.bounded(12);
+            log = QStringLiteral("seed %1, round %2, %3:").arg(seed).arg(round).arg(QLatin1String(d.path)).toUtf8();
+            QTest::mouseClick(top->findChild<QAbstractButton *>(NavButtons[random.bounded(7)]), Qt::LeftButton);
+            FlashDataMap held = stored(d.path);
+            QByteArray flags(7, '\0');
+            if (step == 0 && answers()) {
+                const int count = qBound(1, int(held.dpiStageCount), 8);
+                held.dpiStageCurrent = uint8_t(random.bounded(count));
+                log += " stage " + QByteArray::number(held.dpiStageCurrent);
+                QVERIFY(SimulationControl::setStoredImage(d.path, held));
+                flags[0] = 1;
+                SimulationControl::injectEvent(SimulationControl::eventHeader(10), flags);
+            } else if (step == 1 && answers()) {
+                held.reportRate = uint8_t(RateCodes[random.bounded(RateCount)]);
+                log += " rate " + QByteArray::number(held.reportRate);
+                QVERIFY(SimulationControl::setStoredImage(d.path, held));
+                flags[1] = 1;
+                SimulationControl::injectEvent(SimulationControl::eventHeader(10), flags);
+            } else if (step == 2 && answers()) {
+                m.profile = (m.profile + 1 + random.bounded(3)) % 4;
+                log += " profile " + QByteArray::number(m.profile);
+                QTRY_VERIFY2(SimulationControl::libraryIdle(), log.constData());
+                QVERIFY(UsbServer_SetCurrentConfig(uint8_t(m.profile)));
+            } else if (step == 3 && answers()) {
+                m.battery = random.bounded(101);
+                m.charging = random.bounded(2) == 0;
+                log += " battery " + QByteArray::number(m.battery) + (m.charging ? " charging" : "");
+                QVERIFY(SimulationControl::setBatteryLevel(d.path, m.battery, m.charging));
+            } else if (step == 4 && !d.wired) {
+                // Nothing polls a mouse for sleep: the window finds it away when it
+                // does not answer, and reads it again once it is back.
+                m.online = !m.online;
+                log += m.online ? " wakes" : " sleeps";
+                QVERIFY(SimulationControl::setOnline(m.id, m.online));
+                if (m.online)
+                    answered = true;
+            } else if (step == 5 && answers()) {
+                held.debounceMs = uint8_t(random.bounded(2, 16));
+                held.dpiStageCount = uint8_t(random.bounded(1, 9));
+                held.dpiStageCurrent = uint8_t(random.bounded(held.dpiStageCount));
+                log += " settings elsewhere";
+                QVERIFY(SimulationControl::setStoredImage(d.path, held));
+                flags[2] = 1;
+                SimulationControl::injectEvent(SimulationControl::eventHeader(10), flags);
+            } else if (step == 6 && (opened == 3 || (opened == 0 && d.mouse == 0))) {
+                // Its cable, put in or pulled out while the window shows the mouse.
+                SimDevice &cable = devices[3];
+                QTRY_VERIFY2(SimulationControl::libraryIdle(), log.constData());
+                cable.plugged = !cable.plugged;
+                log += cable.plugged ? " cable in" : " cable out";
+                QVERIFY(cable.plugged ? SimulationControl::plug(cable.path) : SimulationControl::unplug(cable.path));
+                if (cable.plugged) {
+                    // The window follows the mouse to its cable.
+                    QTRY_VERIFY2_WITH_TIMEOUT(
+                        currentDevice.path == QString::fromLatin1(cable.path), log.constData(), 10000);
+                    opened = 3;
+                    answered = true;
+                } else if (!cable.plugged && d.wired) {
+                    QTRY_VERIFY2_WITH_TIMEOUT(mainPageActive == 0, log + ": still on the cable pulled", 10000);
+                    reopen(random);
+                }
+            } else if (step == 7 && !d.wired) {
+                // The opened receiver pulled out: back to the list.
+                QTRY_VERIFY2(SimulationControl::libraryIdle(), log.constData());
+                d.plugged = false;
+                log += " pulled";
+                QVERIFY(SimulationControl::unplug(d.path));
+                QTRY_VERIFY2_WITH_TIMEOUT(mainPageActive == 0, log + ": still on the receiver pulled", 10000);
+                reopen(random);
+            } else if (step == 8 && !d.wired && d.drive == 1 && mice[devices[opened == 0 ? 1 : 0].mouse].online) {
+                // Another mouse of the model paired to the opened receiver elsewhere (it is
+                // awake to pair), and the opened mouse to the other receiver: the
+                // receiver reports it. The mice keep the address of the receiver they
+                // left, so a cable follows only the first mouse on its first receiver.
+                SimDevice &other = devices[opened == 0 ? 1 : 0];
+                QTRY_VERIFY2(SimulationControl::libraryIdle(), log.constData());
+                std::swap(d.mouse, other.mouse);
+                log += " paired " + mice[d.mouse].id;
+                QVERIFY(SimulationControl::setPairedMouse(d.path, QString::fromLatin1(mice[d.mouse].id)));
+                QVERIFY(SimulationControl::setPairedMouse(other.path, QString::fromLatin1(mice[other.mouse].id)));
+                SimulationControl::injectEvent(SimulationControl::eventHeader(6), QByteArray(1, '\x03'));
+                answered = answers();
+            } else if (step >= 9) {
+                QTRY_VERIFY2(SimulationControl::libraryIdle(), log.constData());
+                backToTheList(top, listable().size());
+                reopen(random);
+            }
+            qInfo("%s", log.constData());
+            if (QTest::currentTestFailed())
+                return;
+            check();
+        }
+    }
+};
+
+QTEST_MAIN(TestDeviceOwnChanges)
+#include "tst_deviceownchanges.moc"
