@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QRandomGenerator>
@@ -870,6 +871,184 @@ private slots:
         dialog->reject();
         QCOMPARE(marker()->pos(), QPoint(MarkerX[5], 154));
         QCOMPARE(writes(), 0);
+    }
+
+    // A press held on the selected swatch (on the swatch itself, or where the marker lies
+    // over it) while another image or the factory values are shown: the press was meant
+    // for the stage of the image shown before, so its release opens no colour dialog;
+    // the next click opens it as ever.
+    void swatchPressAcrossAFill_data()
+    {
+        QTest::addColumn<bool>("underMarker");
+        QTest::addColumn<bool>("reset");
+        QTest::newRow("on the swatch, another image") << false << false;
+        QTest::newRow("on the swatch, factory values") << false << true;
+        QTest::newRow("under the marker, another image") << true << false;
+        QTest::newRow("under the marker, factory values") << true << true;
+    }
+    void swatchPressAcrossAFill()
+    {
+        QFETCH(bool, underMarker);
+        QFETCH(bool, reset);
+        // Stage 1, as the factory values have it: the swatch pressed is the one selected
+        // after the change too.
+        fill(8, 1);
+        FlashDataMap other = filled;
+        for (int i = 0; i < 8; ++i)
+            other.dpiStage[i].red = uint8_t(60 + i);
+        QVERIFY(mouse.prepare([&](FlashDataMap &img) { img = other; }));
+        QWidget *target = swatch(1);
+        QPoint at = swatch(1)->rect().center();
+        if (underMarker) {
+            const QPoint point(marker()->x() + 5, swatch(1)->geometry().bottom() - 1);
+            target = editor->childAt(point);
+            QCOMPARE(target, static_cast<QWidget *>(marker()));
+            at = target->mapFrom(editor, point);
+        }
+
+        QTest::mousePress(target, Qt::LeftButton, Qt::NoModifier, at);
+        if (reset)
+            page->SlotFormReset();
+        else
+            page->SlotUpDataSenSorUIB(other);
+        QVERIFY(swatch(1)->isChecked());
+        QTest::mouseRelease(target, Qt::LeftButton, Qt::NoModifier, at);
+        auto *dialog = editor->findChild<QColorDialog *>();
+        QVERIFY2(!dialog || !dialog->isVisible(), "the release opened the colour dialog for the stage shown now");
+        QCOMPARE(writes(), 0);
+
+        QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, at);
+        dialog = editor->findChild<QColorDialog *>();
+        QVERIFY(dialog && dialog->isVisible());
+        dialog->reject();
+    }
+
+    // Colour choices mixed with what the mouse does meanwhile, on a seed: swatch clicks
+    // that leave the dialog open, presses held on the selected swatch or under the
+    // marker, their releases, answers of the open dialog, the mouse's own stage, another
+    // image and the factory values. A colour lands only on the stage its dialog opened
+    // for; a press held across another image or the factory values opens no dialog; no
+    // step changes the colour of any other stage.
+    void colourChoicesAmongChanges()
+    {
+        fill(8, 2);
+        QRandomGenerator random(5120);
+        QElapsedTimer limit;
+        limit.start();
+        int openFor = -1; // the stage the open dialog is for
+        QWidget *pressed = nullptr;
+        QPoint pressedAt; // in the editor: the marker may move away under the pointer
+        int pressStage = -1;
+        bool filledSincePress = false;
+        auto dialog = [this] { return editor->findChild<QColorDialog *>(); };
+        auto dialogShown = [&] { return dialog() && dialog()->isVisible(); };
+        for (int step = 0; step < 400; ++step) {
+            QVERIFY2(limit.elapsed() < 30000, "the steps took over 30 s");
+            const QString where = QStringLiteral("step %1").arg(step);
+            FlashDataMap before = mouse.stored();
+            int colourable = -1;
+            QColor chosen;
+            const int current = editor->CurrentStage();
+            // Presses and fills weigh twice.
+            const int actions[9] = { 0, 1, 1, 2, 3, 4, 5, 5, 6 };
+            switch (actions[random.bounded(9)]) {
+            case 0: {
+                if (pressed)
+                    break;
+                const int stage = random.bounded(8);
+                if (swatch(stage)->isHidden())
+                    break;
+                QTest::mouseClick(swatch(stage), Qt::LeftButton);
+                QVERIFY2(dialogShown(), qPrintable(where + ": a swatch click opened no dialog"));
+                openFor = editor->CurrentStage();
+                break;
+            }
+            case 1:
+                if (pressed)
+                    break;
+                pressStage = current;
+                filledSincePress = false;
+                if (random.bounded(2)) {
+                    pressed = swatch(current);
+                    // Within the swatch both large (selected) and small.
+                    pressedAt = swatch(current)->geometry().topLeft() + QPoint(33, 2);
+                } else {
+                    pressedAt = QPoint(marker()->x() + 5, swatch(current)->geometry().bottom() - 1);
+                    pressed = editor->childAt(pressedAt);
+                }
+                QTest::mousePress(pressed, Qt::LeftButton, Qt::NoModifier, pressed->mapFrom(editor, pressedAt));
+                break;
+            case 2: {
+                if (!pressed)
+                    break;
+                // A swatch's click selects its stage; under the marker the stage must
+                // still be the selected one.
+                const bool opens = !filledSincePress && (pressed == swatch(pressStage) || current == pressStage);
+                const bool wasShown = dialogShown();
+                QTest::mouseRelease(pressed, Qt::LeftButton, Qt::NoModifier, pressed->mapFrom(editor, pressedAt));
+                pressed = nullptr;
+                if (opens) {
+                    QVERIFY2(dialogShown(), qPrintable(where + ": the release opened no dialog"));
+                    openFor = pressStage;
+                } else {
+                    QVERIFY2(dialogShown() == wasShown,
+                        qPrintable(where + ": a press held across a fill opened the dialog"));
+                }
+                break;
+            }
+            case 3:
+                if (!dialogShown())
+                    break;
+                chosen = QColor(random.bounded(256), random.bounded(256), random.bounded(256));
+                colourable = openFor;
+                dialog()->setCurrentColor(chosen);
+                dialog()->accept();
+                openFor = -1;
+                break;
+            case 4: {
+                const int stage = random.bounded(8);
+                QVERIFY(mouse.prepare([&](FlashDataMap &img) { img.dpiStageCurrent = uint8_t(stage); }));
+                page->SlotUpDataDPI(stage);
+                before = mouse.stored();
+                break;
+            }
+            case 5:
+                // Often on the stage shown: profiles tend to share their current stage.
+                fill(8, random.bounded(2) ? current : random.bounded(8), [&random](FlashDataMap &img) {
+                    for (int i = 0; i < 8; ++i) {
+                        img.dpiStage[i].red = uint8_t(random.bounded(256));
+                        img.dpiStage[i].green = uint8_t(random.bounded(256));
+                        img.dpiStage[i].blue = uint8_t(random.bounded(256));
+                    }
+                });
+                before = mouse.stored();
+                QVERIFY2(!dialogShown(), qPrintable(where + ": another image left the dialog open"));
+                openFor = -1;
+                filledSincePress = true;
+                break;
+            default:
+                page->SlotFormReset();
+                QVERIFY2(!dialogShown(), qPrintable(where + ": the factory values left the dialog open"));
+                openFor = -1;
+                filledSincePress = true;
+                break;
+            }
+            const FlashDataMap after = mouse.stored();
+            for (int i = 0; i < 8; ++i) {
+                const DpiStage &was = before.dpiStage[i];
+                const DpiStage &is = after.dpiStage[i];
+                const bool same = was.red == is.red && was.green == is.green && was.blue == is.blue;
+                if (i == colourable)
+                    QVERIFY2(same || QColor(is.red, is.green, is.blue) == chosen,
+                        qPrintable(where + QStringLiteral(": stage %1 took another colour").arg(i)));
+                else
+                    QVERIFY2(same, qPrintable(where + QStringLiteral(": stage %1 changed colour").arg(i)));
+            }
+        }
+        if (pressed)
+            QTest::mouseRelease(pressed, Qt::LeftButton, Qt::NoModifier, pressed->mapFrom(editor, pressedAt));
+        if (dialogShown())
+            dialog()->reject();
     }
 
     // A swatch click opens the colour dialog; the colour goes to the stage it shows.

@@ -286,6 +286,9 @@ void SensorDPI::ShowColorDialog()
 void SensorDPI::DiscardColorDialog()
 {
     colorStage = -1;
+    // A press held on the selected swatch opens the dialog as it is let go, for the
+    // stage selected then: one of what is shown now.
+    swatchPressed = false;
     if (colorDialog && colorDialog->isVisible())
         colorDialog->reject();
 }

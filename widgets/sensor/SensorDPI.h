@@ -55,8 +55,8 @@ public:
     // Opens the colour dialog for the checked swatch; its choice reaches SetColor and is
     // written to that stage, whichever stage is checked by then.
     void ShowColorDialog();
-    // Closes the colour dialog without a choice: the stage it was opened for is no longer
-    // on screen (a new image, a reset, another device).
+    // Closes the colour dialog without a choice, and ends a press held to open it: the
+    // stage it was meant for is no longer on screen (a new image, a reset, another device).
     void DiscardColorDialog();
 
     // The row drawn for `stage`: its button and swatch checked and enlarged, the others
