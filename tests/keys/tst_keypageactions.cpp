@@ -6,6 +6,7 @@
 #include "core/devicelink/MacroTransfer.h"
 
 #include <QElapsedTimer>
+#include <QRandomGenerator>
 #include <QTimer>
 
 class TestKeyPageActions : public KeyPageActionsFixture
@@ -198,6 +199,137 @@ private slots:
             QCOMPARE(page->keyKind(2), int(profiles[current].keyFunction[2].kind));
         }
         QVERIFY2(limit.elapsed() < 30000, "the rounds did not end within 30 s");
+    }
+
+    // A press on a panel entry held while the mouse's profile button switches profile and
+    // the page fills from the new profile's read, whose functions are those shown (so the
+    // panel stays open on the key): the press was meant for the key of the profile shown
+    // before. Its release assigns nothing, on either profile; the next click on the entry
+    // assigns as ever. (The combination and rapid-fire entries answer on the press.)
+    void entryPressHeldAcrossAProfileSwitch_data()
+    {
+        QTest::addColumn<QString>("subPage"); // empty for the main panel
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<int>("kind"); // the function kind a click assigns
+        QTest::newRow("right click") << QString() << QStringLiteral("RightKey_3") << 1;
+        QTest::newRow("profile switch") << QString() << QStringLiteral("DPI_3") << 9;
+        QTest::newRow("horizontal scroll") << QStringLiteral("DPI_11") << QStringLiteral("VolumeUp_2") << 3;
+        QTest::newRow("multimedia") << QStringLiteral("DPI_12") << QStringLiteral("Player") << 5;
+    }
+    void entryPressHeldAcrossAProfileSwitch()
+    {
+        QFETCH(QString, subPage);
+        QFETCH(QString, entry);
+        QFETCH(int, kind);
+        FlashDataMap profiles[2] = { stored(), stored() };
+        profiles[1].debounceMs = uint8_t(profiles[0].debounceMs + 2);
+        QVERIFY(UsbServer_SetCurrentConfig(1));
+        QVERIFY(ProtocolDataUpdate(&profiles[1]));
+        QVERIFY(UsbServer_SetCurrentConfig(0));
+        ModalButler butler;
+        QTest::mouseClick(row(2), Qt::LeftButton);
+        if (!subPage.isEmpty())
+            QTest::mouseClick(page->findChild<QAbstractButton *>(subPage), Qt::LeftButton);
+        auto *button = page->findChild<QAbstractButton *>(entry);
+        QVERIFY(button);
+
+        QTest::mousePress(button, Qt::LeftButton);
+        QVERIFY(switchedByTheMouse(1, profiles[1]));
+        QVERIFY2(row(2)->isChecked(),
+            "the read closed the panel: the press is not held across it");
+        QTest::mouseRelease(button, Qt::LeftButton);
+        QCOMPARE(butler.seen, QStringList());
+        for (int profile = 0; profile < 2; ++profile) {
+            FlashDataMap now;
+            QVERIFY(SimulationControl::storedProfileImage(MouseId.toLatin1(), profile, &now));
+            const QString difference = firstDifference(now, profiles[profile]);
+            QVERIFY2(difference.isEmpty(), qPrintable(QStringLiteral("profile %1: %2").arg(profile).arg(difference)));
+        }
+
+        QTest::mouseClick(button, Qt::LeftButton);
+        FlashDataMap now;
+        QVERIFY(SimulationControl::storedProfileImage(MouseId.toLatin1(), 1, &now));
+        QCOMPARE(int(now.keyFunction[2].kind), kind);
+    }
+
+    // Panel entries on a seed, each clicked and answered, its dialog overtaken by a switch
+    // to the other profile, or its press held across that switch: each assignment lands
+    // on the profile shown when the entry was pressed, and nothing on the other.
+    void entriesAmongProfileSwitches()
+    {
+        struct Entry {
+            const char *subPage;
+            const char *button;
+            const char *dialog;
+            KeyFunction function;
+        };
+        const Entry entries[] = { { nullptr, "DPI_8", "GroupKey", { 5, 0, 0 } },
+            { nullptr, "DPI_6", "FireKey", { 4, 10, 3 } }, { nullptr, "RightKey_3", nullptr, { 1, 2, 0 } },
+            { nullptr, "DPI_3", nullptr, { 9, 0, 0 } }, { "DPI_11", "VolumeUp_2", nullptr, { 3, 1, 0 } } };
+        const int entryCount = int(sizeof entries / sizeof entries[0]);
+        FlashDataMap profiles[2] = { stored(), stored() };
+        QVERIFY(UsbServer_SetCurrentConfig(1));
+        QVERIFY(ProtocolDataUpdate(&profiles[1]));
+        QVERIFY(UsbServer_SetCurrentConfig(0));
+        int current = 0;
+        ModalButler butler;
+        QRandomGenerator random(3107);
+        QElapsedTimer limit;
+        limit.start();
+        for (int round = 0; round < 40; ++round) {
+            QVERIFY2(limit.elapsed() < 30000, "the rounds took over 30 s");
+            const Entry &entry = entries[random.bounded(entryCount)];
+            // 0: clicked and answered, 1: the press held across a switch, 2: the dialog
+            // overtaken by a switch. The dialogs' entries answer on the press.
+            const int how = random.bounded(2) == 0 ? 0 : entry.dialog ? 2 : 1;
+            const QString where = QStringLiteral("round %1, %2, way %3").arg(round).arg(entry.button).arg(how);
+            butler.clear();
+            if (entry.dialog) {
+                butler.setAnswer(QLatin1String(entry.dialog), [&](QWidget *shown) {
+                    if (how == 2)
+                        QVERIFY(switchedByTheMouse(1 - current, profiles[1 - current]));
+                    answerIfOpen(shown);
+                });
+            }
+            QTest::mouseClick(row(2), Qt::LeftButton);
+            if (entry.subPage)
+                QTest::mouseClick(page->findChild<QAbstractButton *>(QLatin1String(entry.subPage)), Qt::LeftButton);
+            auto *button = page->findChild<QAbstractButton *>(QLatin1String(entry.button));
+            if (how == 1) {
+                if (random.bounded(2)) {
+                    // The other profile set up as this one but for its debounce: the
+                    // panel stays open on the key across the switch.
+                    FlashDataMap alike = profiles[current];
+                    alike.debounceMs = uint8_t(profiles[1 - current].debounceMs ^ 1);
+                    QVERIFY(UsbServer_SetCurrentConfig(uint8_t(1 - current)));
+                    QVERIFY(SimulationControl::setStoredImage(MouseId.toLatin1(), alike));
+                    QVERIFY(UsbServer_SetCurrentConfig(uint8_t(current)));
+                    profiles[1 - current] = alike;
+                }
+                QTest::mousePress(button, Qt::LeftButton);
+                QVERIFY(switchedByTheMouse(1 - current, profiles[1 - current]));
+                QTest::mouseRelease(button, Qt::LeftButton);
+                QVERIFY2(butler.seen.isEmpty(), qPrintable(where + ": " + butler.seen.join(QLatin1Char(' '))));
+                current = 1 - current;
+            } else {
+                QTest::mouseClick(button, Qt::LeftButton);
+                if (how == 2) {
+                    current = 1 - current;
+                } else {
+                    profiles[current].keyFunction[2] = entry.function;
+                    if (entry.function.kind == 5)
+                        profiles[current].keyEvents[2] = KeyCodec::BuildKeyCombination(2, QStringLiteral("Ctrl"));
+                }
+            }
+            for (int profile = 0; profile < 2; ++profile) {
+                FlashDataMap now;
+                QVERIFY(SimulationControl::storedProfileImage(MouseId.toLatin1(), profile, &now));
+                const QString difference = firstDifference(now, profiles[profile]);
+                QVERIFY2(difference.isEmpty(),
+                    qPrintable(where + QStringLiteral(", profile %1: %2").arg(profile).arg(difference)));
+            }
+            QCOMPARE(page->keyKind(2), int(profiles[current].keyFunction[2].kind));
+        }
     }
 
     // Jump (repeat 3; press, 10 ms, release) on the row of key 7.

@@ -21,6 +21,7 @@
 #include "core/settings/PictureFile.h"
 #include "hidusb/HIDUsb.h"
 #include "widgets/common/DialogPlacement.h"
+#include "widgets/common/InputUnderWay.h"
 #include "widgets/common/ProcessFrame.h"
 #include "widgets/common/StyleWhenShown.h"
 #include "widgets/dialogs/LeftButtonOnly.h"
@@ -196,6 +197,9 @@ void Buttoninterface::fillFromImage(const FlashDataMap &image, PageFillSource so
     // A dialog's answer would land on what the new image holds at its key: on another
     // profile or mouse.
     discardKeyDialog();
+    // So would an entry's press held meanwhile, as it is let go, and a choice in a list
+    // left open.
+    endInputUnderWay(this);
     // So would the open panel's next entry when the image brings other functions: the
     // panel showed what the key held before, and the key may be the last left click
     // now. The user selects the key again. A read of the functions shown leaves the
