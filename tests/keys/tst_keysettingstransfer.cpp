@@ -23,6 +23,27 @@ class TestKeySettingsTransfer : public KeyPageActionsFixture
 {
     Q_OBJECT
 
+    // The image held is the bound mouse's own for its profile, asking again for a lost
+    // read as the online poll does.
+    static bool imageSettled()
+    {
+        SettingsImage::askAgainForLostReads();
+        return SimulationControl::libraryIdle() && SettingsImage::holdsReadOfOpenedDevice()
+            && !SettingsImage::holdsOtherProfile() && !SettingsImage::awaitsAnswers();
+    }
+
+    // The mouse opened, bound with the device callback, and its image read.
+    bool bindAndRead()
+    {
+        DeviceAllInfo opened;
+        opened.path = QString::fromLatin1(receiverPath);
+        OpenedDevice::select(opened);
+        if (!SettingsImage::bind(receiverPath, opened, DeviceDataCallback))
+            return false;
+        SettingsImage::requestFullRead();
+        return runEventsUntilQuiet(imageSettled);
+    }
+
 private slots:
     void initTestCase() { setUpCase(); }
     void init() { setUp(); }
@@ -159,6 +180,106 @@ private slots:
         QCOMPARE(butler.seen, QStringList());
         QVERIFY(!settingsBusy);
         QCOMPARE(SimulationControl::callCount("ProtocolDataUpdate"), 0);
+    }
+
+    // The mouse's profile button switches profile while the export's file dialog is
+    // open, and the new profile's image is read: the file holds the settings of the
+    // profile shown when the export began.
+    void exportAcrossAProfileSwitch()
+    {
+        for (int profile = 1; profile >= 0; --profile) {
+            QVERIFY(UsbServer_SetCurrentConfig(uint8_t(profile)));
+            FlashDataMap image = stored();
+            image.debounceMs = uint8_t(profile + 1);
+            QVERIFY(SimulationControl::setStoredImage(MouseId.toLatin1(), image));
+        }
+        QVERIFY(bindAndRead());
+        const FlashDataMap shown = SettingsImage::snapshot();
+        QCOMPARE(int(shown.debounceMs), 1);
+
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("settings.bin"));
+        answerNextFileDialog(path, [] {
+            QVERIFY(UsbServer_SetCurrentConfig(1)); // the button, as the mouse reports it
+            QVERIFY2(runEventsUntilQuiet(imageSettled), "the new profile's image never came");
+            QCOMPARE(int(SettingsImage::snapshot().debounceMs), 2);
+        });
+        page->findChild<QAbstractButton *>("OutputData")->click();
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll().mid(36), bytesOf(shown));
+    }
+
+    // What happens while the import's file dialog is open: the mouse's profile button
+    // switches profile and the new profile's image is read, or the window goes back to
+    // the list. The file was chosen for the mouse and profile shown when the import
+    // began: it lands on no profile, and the user hears why (over the list, nothing is
+    // shown). With nothing meanwhile the file lands on that profile.
+    void importAcrossTheFileDialog_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::newRow("nothing") << "nothing";
+        QTest::newRow("the mouse's profile button") << "profile";
+        QTest::newRow("back to the list") << "list";
+    }
+    void importAcrossTheFileDialog()
+    {
+        QFETCH(QString, meanwhile);
+        for (int profile = 3; profile >= 0; --profile) {
+            QVERIFY(UsbServer_SetCurrentConfig(uint8_t(profile)));
+            FlashDataMap image = stored();
+            fitToRanges(image);
+            image.debounceMs = uint8_t(profile + 1);
+            QVERIFY(SimulationControl::setStoredImage(MouseId.toLatin1(), image));
+        }
+        QVERIFY(bindAndRead());
+        QCOMPARE(int(SettingsImage::snapshot().debounceMs), 1);
+        FlashDataMap before[4];
+        for (int profile = 0; profile < 4; ++profile)
+            QVERIFY(SimulationControl::storedProfileImage(MouseId.toLatin1(), profile, &before[profile]));
+        FlashDataMap imported = before[0];
+        imported.debounceMs = 9;
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("settings.bin"));
+        QVERIFY(SettingsFile::write(path, imported, QStringLiteral("3395")));
+
+        ModalButler butler;
+        butler.setAnswer(QStringLiteral("UpDataParam"), [](QWidget *) {}); // it closes itself
+        QString shown;
+        butler.setAnswer(QStringLiteral("InportFail"), [&shown](QWidget *notice) {
+            shown = notice->findChild<QLabel *>(QStringLiteral("label"))->text();
+            QTest::mouseClick(notice->findChild<QAbstractButton *>(QStringLiteral("NewHong")), Qt::LeftButton);
+        });
+        QSignalSpy offline(PostMsg::Instance(), SIGNAL(SigMouseOffLineo(int)));
+        answerNextFileDialog(path, [&meanwhile] {
+            if (meanwhile == QLatin1String("profile")) {
+                QVERIFY(UsbServer_SetCurrentConfig(1)); // the button, as the mouse reports it
+                QVERIFY2(runEventsUntilQuiet(imageSettled), "the new profile's image never came");
+                QCOMPARE(int(SettingsImage::snapshot().debounceMs), 2);
+            } else if (meanwhile == QLatin1String("list")) {
+                SettingsImage::release();
+                emit PostMsg::Instance()->SigMainPageChange();
+            }
+        });
+        page->findChild<QAbstractButton *>("ImportData")->click();
+        const bool left = meanwhile == QLatin1String("list");
+        if (left)
+            QVERIFY(UsbServerC_Start(receiverPath.constData(), receiverPath.constData(), nullptr));
+        QVERIFY(!settingsBusy);
+        QCOMPARE(offline.count(), 0);
+        if (meanwhile == QLatin1String("nothing")) {
+            QCOMPARE(butler.seen, QStringList { "UpDataParam" });
+            before[0] = imported;
+        } else {
+            QCOMPARE(butler.seen, left ? QStringList() : QStringList({ "UpDataParam", "InportFail" }));
+            QCOMPARE(shown, left ? QString() : languageText(LanguageTables::key, "DialogImportSwitched", 0));
+        }
+        for (int profile = 0; profile < 4; ++profile) {
+            FlashDataMap now;
+            QVERIFY(SimulationControl::storedProfileImage(MouseId.toLatin1(), profile, &now));
+            const QString difference = firstDifference(now, before[profile]);
+            QVERIFY2(difference.isEmpty(), qPrintable(QStringLiteral("profile %1: %2").arg(profile).arg(difference)));
+        }
     }
 
     // A sensor id that leaves no room for its closing zero could never be imported, and a

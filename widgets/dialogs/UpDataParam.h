@@ -41,6 +41,9 @@ public:
 
     QString importPath;
     bool importRequested = false;
+    // The mouse and profile the import is for (SettingsImage::profileId()): StartTimer
+    // takes the one shown then, the key page the one shown before its file dialog.
+    quint64 importTarget = 0;
     bool resetWait = false; // once set, every timeout runs the reset wait
 
 public slots:
@@ -57,5 +60,4 @@ private:
 
     Ui::UpDataParam *ui;
     QTimer *timer;
-    quint64 importTarget = 0;
 };

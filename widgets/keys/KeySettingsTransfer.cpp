@@ -118,6 +118,9 @@ void KeySettingsTransfer::exportSettings()
         emit PostMsg::Instance()->SigMouseOffLineo(0);
         return;
     }
+    // The settings shown now: the mouse may take another profile while the user looks
+    // for a file name.
+    const FlashDataMap image = SettingsImage::snapshot();
     QString fileName = chooseSaveFileName(
         page, QStringLiteral("FileSave"), QDir::homePath(), QStringLiteral("File(*.bin)"));
     if (fileName.isEmpty())
@@ -131,7 +134,7 @@ void KeySettingsTransfer::exportSettings()
             return;
     }
     // The image of the last full read; the mouse need not be there.
-    ExportConfigFile(fileName, SettingsImage::snapshot());
+    ExportConfigFile(fileName, image);
 }
 
 void KeySettingsTransfer::importSettings()
@@ -141,11 +144,15 @@ void KeySettingsTransfer::importSettings()
         return;
     }
     settingsBusy = true;
+    // The file is chosen for the mouse and profile shown now, however long the user looks.
+    const quint64 target = SettingsImage::profileId();
     const QString fileName = chooseOpenFileName(
         page, QStringLiteral("SelectFile"), QDir::homePath(), QStringLiteral("File(*.bin)"));
-    if (!fileName.isEmpty()) {
+    // Once the window is back at the list, nothing there waits for an import.
+    if (!fileName.isEmpty() && !SettingsImage::released()) {
         UpDataParam wait(nullptr);
         wait.StartTimer();
+        wait.importTarget = target;
         wait.importPath = fileName;
         wait.importRequested = true;
         placeDialogOver(&wait, page, -75, -65);

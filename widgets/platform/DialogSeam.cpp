@@ -8,10 +8,12 @@
 #include <QTimer>
 #include <cstdio>
 #include <optional>
+#include <utility>
 
 namespace
 {
 std::optional<QString> nextFileAnswer;
+std::function<void()> nextFileMeanwhile;
 std::optional<QColor> nextColorAnswer;
 
 void reportDialog(QDialog *dialog)
@@ -43,6 +45,8 @@ int runModal(QDialog *dialog)
 
 static QString takeAnswer(bool *answered)
 {
+    if (nextFileMeanwhile)
+        std::exchange(nextFileMeanwhile, nullptr)();
     *answered = nextFileAnswer.has_value();
     const QString path = nextFileAnswer.value_or(QString());
     nextFileAnswer.reset();
@@ -63,9 +67,10 @@ QString chooseSaveFileName(QWidget *parent, const QString &caption, const QStrin
     return answered ? path : QFileDialog::getSaveFileName(parent, caption, dir, filter);
 }
 
-void answerNextFileDialog(const QString &path)
+void answerNextFileDialog(const QString &path, std::function<void()> meanwhile)
 {
     nextFileAnswer = path;
+    nextFileMeanwhile = std::move(meanwhile);
 }
 
 void showColorDialog(QColorDialog *dialog)

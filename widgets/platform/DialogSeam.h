@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
 class QColor;
 class QColorDialog;
@@ -18,8 +19,9 @@ QString chooseOpenFileName(
     QWidget *parent, const QString &caption, const QString &dir, const QString &filter);
 QString chooseSaveFileName(
     QWidget *parent, const QString &caption, const QString &dir, const QString &filter);
-// The next file dialog returns this path (empty: as if cancelled) without showing.
-void answerNextFileDialog(const QString &path);
+// The next file dialog returns this path (empty: as if cancelled) without showing;
+// `meanwhile` runs first, as what happens while the user looks for the file.
+void answerNextFileDialog(const QString &path, std::function<void()> meanwhile = {});
 
 // Shows a colour dialog without waiting for it; the user's choice arrives through its
 // colorSelected signal. After answerNextColorDialog the dialog is answered at once
