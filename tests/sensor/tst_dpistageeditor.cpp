@@ -816,7 +816,8 @@ private slots:
     }
 
     // A stage selection the mouse refuses, by swatch or by marker, leaves the row, the
-    // marker and the mouse on the stage it had.
+    // marker and the mouse on the stage it had; the refused swatch opens no colour
+    // dialog, which would be for the stage left selected.
     void refusedStageSelection_data()
     {
         QTest::addColumn<bool>("byMarker");
@@ -831,8 +832,12 @@ private slots:
         if (byMarker) {
             dragMarker(MarkerX[2] + 100);
         } else {
-            answerNextColorDialog(QColor()); // the swatch's colour dialog, cancelled
             QTest::mouseClick(swatch(3), Qt::LeftButton);
+            auto *dialog = editor->findChild<QColorDialog *>();
+            const bool shown = dialog && dialog->isVisible();
+            if (shown)
+                dialog->reject();
+            QVERIFY2(!shown, "the refused swatch opened the colour dialog");
         }
         QVERIFY(stage(2)->isChecked() && swatch(2)->isChecked());
         QVERIFY(!stage(3)->isChecked() && !swatch(3)->isChecked());

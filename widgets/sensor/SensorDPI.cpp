@@ -283,6 +283,12 @@ void SensorDPI::ShowColorDialog()
     showColorDialog(colorDialog);
 }
 
+void SensorDPI::SwatchClicked(int stage)
+{
+    if (validStage(stage) && Swatch(stage)->isChecked())
+        ShowColorDialog();
+}
+
 void SensorDPI::DiscardColorDialog()
 {
     colorStage = -1;

@@ -123,14 +123,17 @@ public slots:
     void on_LightBlueButtonA_toggled(bool checked) { SwatchToggled(6, checked); }
     void on_LightYellowButtonA_toggled(bool checked) { SwatchToggled(7, checked); }
 
-    void on_BlueButtonA_clicked() { ShowColorDialog(); }
-    void on_BrightRedButtonA_clicked() { ShowColorDialog(); }
-    void on_RedButtonA_clicked() { ShowColorDialog(); }
-    void on_YellowButtonA_clicked() { ShowColorDialog(); }
-    void on_GreenButtonA_clicked() { ShowColorDialog(); }
-    void on_PurpleButtonA_clicked() { ShowColorDialog(); }
-    void on_LightBlueButtonA_clicked() { ShowColorDialog(); }
-    void on_LightYellowButtonA_clicked() { ShowColorDialog(); }
+    // The dialog opens for the swatch clicked once its stage is selected: a selection the
+    // mouse refused leaves another stage checked, which the user did not click.
+    void SwatchClicked(int stage);
+    void on_BlueButtonA_clicked() { SwatchClicked(0); }
+    void on_BrightRedButtonA_clicked() { SwatchClicked(1); }
+    void on_RedButtonA_clicked() { SwatchClicked(2); }
+    void on_YellowButtonA_clicked() { SwatchClicked(3); }
+    void on_GreenButtonA_clicked() { SwatchClicked(4); }
+    void on_PurpleButtonA_clicked() { SwatchClicked(5); }
+    void on_LightBlueButtonA_clicked() { SwatchClicked(6); }
+    void on_LightYellowButtonA_clicked() { SwatchClicked(7); }
 
 protected:
     // The slider's wheel: one notch is one step of the range the DPI is in, as DPI + and
