@@ -252,6 +252,42 @@ private slots:
         QCOMPARE(int(now.keyFunction[2].kind), kind);
     }
 
+    // A list of the page left open while the mouse's profile button switches profile and
+    // the page fills from the new profile's read: a choice there was meant for the
+    // profile shown before. The fill closes the list; neither profile changes.
+    void listOpenAcrossAProfileSwitch_data()
+    {
+        QTest::addColumn<QString>("list");
+        QTest::newRow("debounce") << QStringLiteral("Debunce");
+        QTest::newRow("profiles") << QStringLiteral("ProjectChoose");
+    }
+    void listOpenAcrossAProfileSwitch()
+    {
+        QFETCH(QString, list);
+        FlashDataMap profiles[2] = { stored(), stored() };
+        profiles[1].debounceMs = uint8_t(profiles[0].debounceMs + 2);
+        QVERIFY(UsbServer_SetCurrentConfig(1));
+        QVERIFY(ProtocolDataUpdate(&profiles[1]));
+        QVERIFY(UsbServer_SetCurrentConfig(0));
+        // The mouse's report of its profiles opens the profile list to choices.
+        QVERIFY(emitFromDeviceThread([] { emit PostMsg::Instance()->SigUpDataConfigUI(4, 0, true); }));
+        page->show();
+        QVERIFY(QTest::qWaitForWindowExposed(page));
+        auto *box = page->findChild<QComboBox *>(list);
+        QVERIFY(box);
+        box->showPopup();
+        QTRY_VERIFY2_WITH_TIMEOUT(box->view()->isVisible(), "the list did not open", 2000);
+
+        QVERIFY(switchedByTheMouse(1, profiles[1]));
+        QVERIFY2(!box->view()->isVisible(), "the list stayed open across the fill");
+        for (int profile = 0; profile < 2; ++profile) {
+            FlashDataMap now;
+            QVERIFY(SimulationControl::storedProfileImage(MouseId.toLatin1(), profile, &now));
+            const QString difference = firstDifference(now, profiles[profile]);
+            QVERIFY2(difference.isEmpty(), qPrintable(QStringLiteral("profile %1: %2").arg(profile).arg(difference)));
+        }
+    }
+
     // Panel entries on a seed, each clicked and answered, its dialog overtaken by a switch
     // to the other profile, or its press held across that switch: each assignment lands
     // on the profile shown when the entry was pressed, and nothing on the other.
