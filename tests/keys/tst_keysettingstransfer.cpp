@@ -6,6 +6,9 @@
 #include "core/devicelink/DeviceEventDispatcher.h"
 #include "core/devicelink/OpenedDevice.h"
 
+#include <QElapsedTimer>
+#include <QRandomGenerator>
+
 namespace
 {
 // The mouse's reports of a profile and of a settings change never arrive; everything
@@ -279,6 +282,76 @@ private slots:
             QVERIFY(SimulationControl::storedProfileImage(MouseId.toLatin1(), profile, &now));
             const QString difference = firstDifference(now, before[profile]);
             QVERIFY2(difference.isEmpty(), qPrintable(QStringLiteral("profile %1: %2").arg(profile).arg(difference)));
+        }
+    }
+
+    // Exports and imports on a seed, the mouse's profile button pressed or not while
+    // their file dialog is open: an export holds the settings of the profile shown when
+    // it began; an import lands on that profile, or, after a switch, on none.
+    void transfersAmongProfileSwitches()
+    {
+        for (int profile = 3; profile >= 0; --profile) {
+            QVERIFY(UsbServer_SetCurrentConfig(uint8_t(profile)));
+            FlashDataMap image = stored();
+            fitToRanges(image);
+            image.debounceMs = uint8_t(profile + 1);
+            QVERIFY(SimulationControl::setStoredImage(MouseId.toLatin1(), image));
+        }
+        QVERIFY(bindAndRead());
+        int current = 0;
+        QTemporaryDir dir;
+        const QString exported = dir.filePath(QStringLiteral("exported.bin"));
+        const QString toImport = dir.filePath(QStringLiteral("import.bin"));
+        QRandomGenerator random(3108);
+        QElapsedTimer limit;
+        limit.start();
+        for (int round = 0; round < 10; ++round) {
+            QVERIFY2(limit.elapsed() < 60000, "the rounds took over a minute");
+            const QString where = QStringLiteral("round %1").arg(round);
+            FlashDataMap before[4];
+            for (int profile = 0; profile < 4; ++profile)
+                QVERIFY(SimulationControl::storedProfileImage(MouseId.toLatin1(), profile, &before[profile]));
+            const FlashDataMap shown = SettingsImage::snapshot();
+            QCOMPARE(int(shown.debounceMs), int(before[current].debounceMs));
+            const bool import = random.bounded(3) == 0;
+            const int next = random.bounded(2) ? current : (current + 1 + random.bounded(3)) % 4;
+            auto meanwhile = [next, current] {
+                if (next != current) {
+                    QVERIFY(UsbServer_SetCurrentConfig(uint8_t(next))); // the button, as the mouse reports it
+                    QVERIFY2(runEventsUntilQuiet(imageSettled), "the new profile's image never came");
+                }
+            };
+            ModalButler butler;
+            butler.setAnswer(QStringLiteral("UpDataParam"), [](QWidget *) {}); // it closes itself
+            butler.setAnswer(QStringLiteral("InportFail"), [](QWidget *notice) {
+                QTest::mouseClick(notice->findChild<QAbstractButton *>(QStringLiteral("NewHong")), Qt::LeftButton);
+            });
+            if (import) {
+                FlashDataMap file = before[current];
+                file.debounceMs = uint8_t(8 + round % 8);
+                QVERIFY(SettingsFile::write(toImport, file, QStringLiteral("3395")));
+                answerNextFileDialog(toImport, meanwhile);
+                page->findChild<QAbstractButton *>("ImportData")->click();
+                QCOMPARE(butler.seen, next == current ? QStringList { "UpDataParam" }
+                                                      : QStringList({ "UpDataParam", "InportFail" }));
+                if (next == current)
+                    before[current] = file;
+            } else {
+                QFile::remove(exported);
+                answerNextFileDialog(exported, meanwhile);
+                page->findChild<QAbstractButton *>("OutputData")->click();
+                QFile file(exported);
+                QVERIFY(file.open(QIODevice::ReadOnly));
+                QVERIFY2(file.readAll().mid(36) == bytesOf(shown), qPrintable(where + ": another profile exported"));
+            }
+            current = next;
+            for (int profile = 0; profile < 4; ++profile) {
+                FlashDataMap now;
+                QVERIFY(SimulationControl::storedProfileImage(MouseId.toLatin1(), profile, &now));
+                const QString difference = firstDifference(now, before[profile]);
+                QVERIFY2(difference.isEmpty(),
+                    qPrintable(where + QStringLiteral(", profile %1: %2").arg(profile).arg(difference)));
+            }
         }
     }
 
