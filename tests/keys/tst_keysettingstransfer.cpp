@@ -8,6 +8,7 @@
 
 #include <QElapsedTimer>
 #include <QRandomGenerator>
+#include <utility>
 
 namespace
 {
@@ -35,9 +36,13 @@ class TestKeySettingsTransfer : public KeyPageActionsFixture
             && !SettingsImage::holdsOtherProfile() && !SettingsImage::awaitsAnswers();
     }
 
-    // The mouse opened, bound with the device callback, and its image read.
+    bool boundWithEvents = false;
+
+    // The mouse opened, bound with the device callback, and its image read. The test's
+    // cleanup binds the library again without the callback, as the other tests have it.
     bool bindAndRead()
     {
+        boundWithEvents = true;
         DeviceAllInfo opened;
         opened.path = QString::fromLatin1(receiverPath);
         OpenedDevice::select(opened);
@@ -50,7 +55,14 @@ class TestKeySettingsTransfer : public KeyPageActionsFixture
 private slots:
     void initTestCase() { setUpCase(); }
     void init() { setUp(); }
-    void cleanup() { tearDown(); }
+    void cleanup()
+    {
+        if (std::exchange(boundWithEvents, false)) {
+            SettingsImage::release();
+            QVERIFY(UsbServerC_Start(receiverPath.constData(), receiverPath.constData(), nullptr));
+        }
+        tearDown();
+    }
 
     // The export writes the image of the last read, also while the mouse is away; the
     // file brought back through the import lands in the mouse byte for byte.
@@ -266,8 +278,6 @@ private slots:
         });
         page->findChild<QAbstractButton *>("ImportData")->click();
         const bool left = meanwhile == QLatin1String("list");
-        if (left)
-            QVERIFY(UsbServerC_Start(receiverPath.constData(), receiverPath.constData(), nullptr));
         QVERIFY(!settingsBusy);
         QCOMPARE(offline.count(), 0);
         if (meanwhile == QLatin1String("nothing")) {
