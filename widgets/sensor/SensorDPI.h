@@ -123,9 +123,6 @@ public slots:
     void on_LightBlueButtonA_toggled(bool checked) { SwatchToggled(6, checked); }
     void on_LightYellowButtonA_toggled(bool checked) { SwatchToggled(7, checked); }
 
-    // The dialog opens for the swatch clicked once its stage is selected: a selection the
-    // mouse refused leaves another stage checked, which the user did not click.
-    void SwatchClicked(int stage);
     void on_BlueButtonA_clicked() { SwatchClicked(0); }
     void on_BrightRedButtonA_clicked() { SwatchClicked(1); }
     void on_RedButtonA_clicked() { SwatchClicked(2); }
@@ -146,6 +143,9 @@ protected:
 private:
     void StageToggled(int stage, bool checked);
     void SwatchToggled(int stage, bool checked);
+    // The dialog opens for the swatch clicked once its stage is selected: a selection the
+    // mouse refused leaves another stage checked, which the user did not click.
+    void SwatchClicked(int stage);
     // The marker dropped at `point`: selects the stage it reaches, or goes back.
     void DropMarker(const QPoint &point);
     // The slider's value on the step grid of its range; a value between two ranges
