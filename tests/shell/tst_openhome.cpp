@@ -1638,7 +1638,12 @@ private slots:
     // in each language every page shows what it showed before in it, what the mouse holds.
     void languageAndTrayMixedWithTheMouseAway()
     {
-        const quint32 seed = QRandomGenerator::global()->generate();
+        // A failed round is replayed with OPENHOME_SEED set to the seed it printed.
+        bool given = false;
+        const quint32 seed = qEnvironmentVariableIsSet("OPENHOME_SEED")
+            ? quint32(qEnvironmentVariable("OPENHOME_SEED").toUInt(&given))
+            : QRandomGenerator::global()->generate();
+        QVERIFY2(given || !qEnvironmentVariableIsSet("OPENHOME_SEED"), "OPENHOME_SEED is not a number");
         QRandomGenerator random(seed);
         MacroIni::Instance()->WriteValue("Language", "Language", "0");
         FlashDataMap own;
@@ -1729,7 +1734,11 @@ private slots:
                 if (hidden)
                     comeBack(random.bounded(3));
             }
-            QTRY_VERIFY2_WITH_TIMEOUT(SimulationControl::libraryIdle() && !QApplication::activeModalWidget()
+            // The poll that saw the mouse back has only started the pass that reads it: the
+            // library stays idle until the pass asks, and the image it sends back after the
+            // read belongs to this round.
+            QTRY_VERIFY2_WITH_TIMEOUT(workerThread->isFinished() && SimulationControl::libraryIdle()
+                    && !SettingsImage::awaitsAnswers() && !QApplication::activeModalWidget()
                     && std::memcmp(SettingsImage::snapshot().bytes(), held.bytes(), FlashDataMapSize) == 0,
                 log.constData(), 10000);
             if (!shownIn.contains(languageIndex)) {
