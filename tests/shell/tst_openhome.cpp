@@ -1734,9 +1734,9 @@ private slots:
                 if (hidden)
                     comeBack(random.bounded(3));
             }
-            // The poll that saw the mouse back has only started the pass that reads it: the
-            // library stays idle until the pass asks, and the image it sends back after the
-            // read belongs to this round.
+            // The mouse back, the window still reads it and asks again what it lost while
+            // the mouse slept; the library is idle between those questions, and the image
+            // sent back once they are answered belongs to this round, not the next.
             QTRY_VERIFY2_WITH_TIMEOUT(workerThread->isFinished() && SimulationControl::libraryIdle()
                     && !SettingsImage::awaitsAnswers() && !QApplication::activeModalWidget()
                     && std::memcmp(SettingsImage::snapshot().bytes(), held.bytes(), FlashDataMapSize) == 0,
