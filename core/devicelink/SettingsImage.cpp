@@ -34,6 +34,9 @@ struct State {
     quint64 writes = 0; // what the application sent the device: images, profile switches, clears
     quint64 nextTicket = 1;
     std::deque<ReadTicket> reads; // in the order asked; the device answers in that order
+    // Given up as lost, or taken for an answer that may have been another's, asked before
+    // every read listed: an answer may still come, ahead of theirs.
+    std::deque<ReadTicket> lost;
     bool resetArmed = false;
     quint64 resetTicket = 0;
     QString resetPath; // of the mouse that was reset
@@ -57,6 +60,8 @@ struct State {
     bool readOwed = false; // a read went unanswered and was not asked again yet
     OwedAnswer stateAnswers[DeviceStateCount]; // by SettingsImage::DeviceState
     bool clearSent = false; // our clear command, until its report (event 9) arrives
+    qint64 clearAskedMs = 0;
+    qint64 clearBusyAtAsk = 0;
     bool sendBackOwed = false; // a full image to go back once the mouse names its profile
     quint64 clearBinding = 0;
 
@@ -198,26 +203,38 @@ bool pastAnswerLimit(qint64 askedMs, qint64 busyAtAsk, qint64 now, qint64 busy)
     return (now - askedMs) - (busy - busyAtAsk) > SettingsImage::ReadAnswerLimitMs;
 }
 
-// Reads unanswered past the limit are lost, and a read is owed. A reset stays armed
-// over a lost read: the read asked again brings its image.
-void dropLostReadsLocked(State &s)
-{
-    const qint64 now = Clock::nowMs();
-    const qint64 busy = busyNow(s, now);
-    while (!s.reads.empty()) {
-        const ReadTicket &front = s.reads.front();
-        if (!pastAnswerLimit(front.askedMs, front.busyAtAsk, now, busy))
-            break;
-        s.reads.pop_front();
-        s.readOwed = true;
-    }
-}
-
 // Our clear of the bound mouse awaits its report. A clear sent to a binding that ended
 // before its report came holds back no read of a later one: that report never comes.
 bool clearAwaitedLocked(const State &s)
 {
     return s.clearSent && s.clearBinding == s.binding;
+}
+
+// Reads unanswered past the limit are lost, and a read is owed. A reset stays armed
+// over a lost read: the read asked again brings its image. A lost read's answer may
+// still come late, until twice the limit. Our clear's report is lost likewise: the
+// mouse may have cleared itself without saying so, and its image is owed.
+void dropLostReadsLocked(State &s)
+{
+    const qint64 now = Clock::nowMs();
+    const qint64 busy = busyNow(s, now);
+    while (!s.lost.empty()
+        && pastAnswerLimit(s.lost.front().askedMs + SettingsImage::ReadAnswerLimitMs, s.lost.front().busyAtAsk,
+            now, busy))
+        s.lost.pop_front();
+    while (!s.reads.empty()) {
+        const ReadTicket &front = s.reads.front();
+        if (!pastAnswerLimit(front.askedMs, front.busyAtAsk, now, busy))
+            break;
+        s.lost.push_back(front);
+        s.reads.pop_front();
+        s.readOwed = true;
+    }
+    if (clearAwaitedLocked(s) && pastAnswerLimit(s.clearAskedMs, s.clearBusyAtAsk, now, busy)) {
+        s.clearSent = false;
+        if (s.bound && !s.pairing && !s.released)
+            s.readOwed = true;
+    }
 }
 
 // Takes the answer to a question about the device state; false for one about a part of
@@ -296,6 +313,7 @@ void newBindingLocked(State &s)
     s.otherProfile = false;
     s.readOwed = false;
     s.sendBackOwed = false;
+    s.lost.clear();
     forgetDeviceStateLocked(s);
     if (s.resetArmed)
         disarmResetLocked(s);
@@ -346,6 +364,7 @@ void SettingsImage::release()
     UsbServer_Exit();
     s.released = true;
     s.reads.clear();
+    s.lost.clear();
     s.readOwed = false;
     s.sendBackOwed = false;
     forgetDeviceStateLocked(s);
@@ -490,6 +509,8 @@ bool SettingsImage::clearDeviceSettings()
     s.awaitingReset = true;
     s.clearSent = true;
     s.clearBinding = s.binding;
+    s.clearAskedMs = Clock::nowMs();
+    s.clearBusyAtAsk = busyNow(s, s.clearAskedMs);
     s.mouseProfile = -1;
     ++s.profileTurns;
     return true;
@@ -581,6 +602,12 @@ SettingsImage::FullImage SettingsImage::takeFullImage(const FlashDataMap &image)
 
     FullImage result;
     const bool forOpened = boundIsOpened(s);
+    // The oldest read given up as lost may answer after all, ahead of the reads asked
+    // after it; or it was lost indeed, and this is the next read's answer.
+    const bool lateAnswer = !s.lost.empty();
+    const ReadTicket late = lateAnswer ? s.lost.front() : ReadTicket {};
+    if (lateAnswer)
+        s.lost.pop_front();
     if (s.reads.empty()) {
         // Nobody waits for it: which device, profile or change it answers is unknown.
         if (forOpened && !imageCurrent(s))
@@ -589,6 +616,15 @@ SettingsImage::FullImage SettingsImage::takeFullImage(const FlashDataMap &image)
     }
     const ReadTicket ticket = s.reads.front();
     s.reads.pop_front();
+    if (lateAnswer) {
+        // The read taken here may answer yet, ahead of the reads asked after it.
+        s.lost.push_back(ticket);
+        // What the mouse held before a later change, maybe: read again.
+        if (late.generation != s.generation && forOpened) {
+            askFullReadLocked(s);
+            return result;
+        }
+    }
 
     if (ticket.generation != s.generation || !forOpened) {
         // Older than the image, or of another device: taking it would undo a change the
@@ -611,8 +647,9 @@ SettingsImage::FullImage SettingsImage::takeFullImage(const FlashDataMap &image)
         s.resetArmed = false;
     }
     flashDataMap = image;
+    const quint64 answered = lateAnswer ? late.id : ticket.id;
     for (int i = 0; i < DeviceStateCount; ++i)
-        if (imagePart(DeviceState(i)) && s.stateAnswers[i].readsAtAsk <= ticket.id)
+        if (imagePart(DeviceState(i)) && s.stateAnswers[i].readsAtAsk <= answered)
             s.stateAnswers[i].owed = false;
     s.owned = true;
     s.ownerBinding = s.binding;
@@ -742,6 +779,7 @@ void SettingsImage::reset()
     std::lock_guard<std::mutex> guard(s.lock);
     std::memset(&flashDataMap, 0, sizeof(flashDataMap));
     s.reads.clear();
+    s.lost.clear();
     s.resetArmed = false;
     s.bound = false;
     s.pairing = false;

@@ -23,7 +23,9 @@
 // generation of the image at the time. A full image that answers a read asked before
 // a later change (a write, a partial report, a profile switch, a factory reset,
 // another binding) is stale: it is dropped and the image read again. An answer that
-// no read is waiting for is dropped too.
+// no read is waiting for is dropped too. A read given up as lost may still answer
+// late, ahead of the reads asked after it: an answer is taken for a newer read only
+// when nothing changed since the lost one was asked, and read again otherwise.
 class SettingsImage
 {
 public:

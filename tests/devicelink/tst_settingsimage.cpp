@@ -14,6 +14,8 @@
 #include "hidusb/SettingsDumpCodec.h"
 #include "hidusb/SimulationControl.h"
 
+#include <QElapsedTimer>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <cstring>
@@ -39,6 +41,19 @@ FlashDataMap storableImage(uint8_t seed)
         image.macro[k].events[0] = KeyEvent { 0, 1, uint16_t(4 + k), seed };
     }
     return image;
+}
+
+// The device-event callback of a mouse whose reports of a clear (event 9) are lost
+// while loseClearReports is set.
+bool loseClearReports = true;
+int clearReportsLost = 0;
+void DeviceDataCallbackLosingClears(const uint8_t *header, int headerLength, const uint8_t *payload, int payloadLength)
+{
+    if (loseClearReports && header && headerLength > 1 && header[1] == 9) {
+        ++clearReportsLost;
+        return;
+    }
+    DeviceDataCallback(header, headerLength, payload, payloadLength);
 }
 
 bool hasMacros(const FlashDataMap &image)
@@ -126,6 +141,29 @@ class TestSettingsImage : public QObject
         return image;
     }
 
+    FlashDataMap storedProfile(int profile)
+    {
+        FlashDataMap image;
+        std::memset(&image, 0, sizeof image);
+        if (!SimulationControl::storedProfileImage(firstPath, profile, &image))
+            qWarning("no stored image");
+        return image;
+    }
+
+    // The opened mouse holds the first image on profile 0 and the second on profile 1;
+    // it is on profile 0, which the application has read and knows as profile 0.
+    void startOnTwoProfiles(uint8_t firstSeed, uint8_t secondSeed)
+    {
+        const FlashDataMap second = storableImage(secondSeed);
+        QVERIFY(UsbServer_SetCurrentConfig(1));
+        QVERIFY(SimulationControl::setStoredImage(firstPath, second));
+        QVERIFY(UsbServer_SetCurrentConfig(0));
+        settle();
+        bindOpenedAndStartFrom(storableImage(firstSeed));
+        QCOMPARE(bytesOf(storedProfile(1)), bytesOf(second));
+        QVERIFY(!SettingsImage::holdsOtherProfile());
+    }
+
 private slots:
     void initTestCase()
     {
@@ -153,6 +191,8 @@ private slots:
         firstPath = paths.at(0);
         secondPath = paths.at(1);
         ResetGlobals();
+        loseClearReports = true;
+        clearReportsLost = 0;
         openDevice(firstPath);
     }
 
@@ -365,6 +405,165 @@ private slots:
         FlashDataMap expected = held;
         expected.debounceMs = 12;
         QCOMPARE(bytesOf(stored(firstPath)), bytesOf(expected));
+    }
+
+    // A full read given up as lost answers after all, once the mouse has taken another
+    // profile and the read asked again for it waits: that late answer holds the profile
+    // left, and is neither shown as the new profile's nor written back to it.
+    void lateAnswerOfALostRead()
+    {
+        Clock::setManual(true);
+        startOnTwoProfiles(11, 12);
+
+        SimulationControl::setAnswerDelay(700);
+        SettingsImage::requestFullRead();
+        Clock::advance(SettingsImage::ReadAnswerLimitMs + 1000);
+        QVERIFY(SettingsImage::switchProfile(1));
+        SettingsImage::askAgainForLostReads();
+        SimulationControl::setAnswerDelay(0);
+        // Both answers are due within two delays.
+        QTest::qWait(1400);
+        settle();
+
+        QCOMPARE(bytesOf(storedProfile(1)), bytesOf(storableImage(12)));
+        QCOMPARE(bytesOf(storedProfile(0)), bytesOf(storableImage(11)));
+        QCOMPARE(bytesOf(SettingsImage::snapshot()), bytesOf(storableImage(12)));
+        QVERIFY(SetFlashDebounce(13));
+        FlashDataMap expected = storableImage(12);
+        expected.debounceMs = 13;
+        QCOMPARE(bytesOf(storedProfile(1)), bytesOf(expected));
+    }
+
+    // Our clear's report (event 9) is lost while the window stays on the mouse: the mouse
+    // has cleared itself, or, pressed on its own profile button, left the profile shown,
+    // or changed out of reach. Once the report is past the answer limit, the read the
+    // window owes is asked like any lost one, and the next write lands on what it reads.
+    void lostClearReportHoldsBackNoRead_data()
+    {
+        QTest::addColumn<int>("then"); // 0 nothing more, 1 profile button, 2 changed out of reach
+        QTest::newRow("cleared") << 0;
+        QTest::newRow("profile button") << 1;
+        QTest::newRow("changed out of reach") << 2;
+    }
+
+    void lostClearReportHoldsBackNoRead()
+    {
+        QFETCH(int, then);
+        Clock::setManual(true);
+        startOnTwoProfiles(14, 15);
+        const DeviceAllInfo mouse = currentDevice;
+        QVERIFY(SettingsImage::bind(firstPath, mouse, DeviceDataCallbackLosingClears));
+
+        QVERIFY(SettingsImage::clearDeviceSettings());
+        settle();
+        QCOMPARE(clearReportsLost, 1);
+        if (then == 1) {
+            // The mouse's own button: its report comes, the settings change it raises
+            // falls inside the re-read throttle.
+            rereadTimer.restart();
+            QVERIFY(SimulationControl::setStoredImage(firstPath, storableImage(16)));
+            QVERIFY(UsbServer_SetCurrentConfig(1));
+            QVERIFY(SimulationControl::setStoredImage(firstPath, storableImage(17)));
+            settle();
+            QVERIFY(!rereadWhenOnline);
+        } else if (then == 2) {
+            QVERIFY(SimulationControl::setStoredImage(firstPath, storableImage(17)));
+            SettingsImage::oweFullRead();
+        }
+        Clock::advance(SettingsImage::ReadAnswerLimitMs + 1000);
+        SettingsImage::askAgainForLostReads();
+        settle();
+
+        const FlashDataMap held = stored(firstPath);
+        QCOMPARE(bytesOf(SettingsImage::snapshot()), bytesOf(held));
+        QVERIFY(SetFlashDebounce(12));
+        FlashDataMap expected = held;
+        expected.debounceMs = 12;
+        QCOMPARE(bytesOf(stored(firstPath)), bytesOf(expected));
+    }
+
+    // Reads answered late or given up as lost, profile switches, writes and factory resets
+    // whose report may be lost, in a seeded mix (SETTINGSIMAGE_SEED replays one): once
+    // every answer is in and the owed reads are asked, the image is what the mouse holds
+    // for its profile, and every profile holds only its own settings and the writes made
+    // while it was active.
+    void lostAnswersMixedWithChanges()
+    {
+        Clock::setManual(true);
+        const quint32 seed = qEnvironmentVariableIsSet("SETTINGSIMAGE_SEED")
+            ? quint32(qEnvironmentVariableIntValue("SETTINGSIMAGE_SEED"))
+            : 1;
+        QRandomGenerator random(seed);
+        startOnTwoProfiles(21, 22);
+        QVERIFY(SettingsImage::bind(firstPath, currentDevice, DeviceDataCallbackLosingClears));
+        FlashDataMap expected[2] = { storableImage(21), storableImage(22) };
+        int active = 0;
+        // Real time: the manual clock stands still meanwhile.
+        const int AnswerDelayMs = 300;
+        QElapsedTimer sinceLate;
+        QStringList steps;
+        QElapsedTimer time;
+        time.start();
+        // Each round takes some of these steps, in this order.
+        for (int round = 0; round < 40 && time.elapsed() < 20000; ++round) {
+            if (random.bounded(10) < 7) {
+                SimulationControl::setAnswerDelay(AnswerDelayMs);
+                SettingsImage::requestFullRead();
+                steps << "read";
+            }
+            if (random.bounded(2)) {
+                // Reads on their way are given up as lost; their answers come later, but
+                // before the answers of the next reads lost.
+                if (sinceLate.isValid() && sinceLate.elapsed() <= AnswerDelayMs)
+                    QTest::qWait(int(AnswerDelayMs + 50 - sinceLate.elapsed()));
+                Clock::advance(SettingsImage::ReadAnswerLimitMs + 500);
+                sinceLate.start();
+                steps << "time";
+            }
+            if (random.bounded(2)) {
+                const int profile = random.bounded(2);
+                if (SettingsImage::switchProfile(profile))
+                    active = profile;
+                steps << QStringLiteral("profile %1").arg(profile);
+            }
+            if (random.bounded(2)) {
+                const int debounce = 1 + random.bounded(15);
+                if (SetFlashDebounce(debounce))
+                    expected[active].debounceMs = uint8_t(debounce);
+                steps << QStringLiteral("debounce %1").arg(debounce);
+            }
+            if (random.bounded(2)) {
+                SettingsImage::askAgainForLostReads();
+                steps << "check";
+            }
+            if (random.bounded(10) == 0) {
+                loseClearReports = random.bounded(2);
+                if (SettingsImage::clearDeviceSettings()) {
+                    active = 0;
+                    expected[0] = storedProfile(0);
+                    expected[1] = storedProfile(1);
+                }
+                steps << (loseClearReports ? QStringLiteral("clear, report lost") : QStringLiteral("clear"));
+            }
+            QTest::qWait(random.bounded(100));
+        }
+        SimulationControl::setAnswerDelay(0);
+        // Every answer asked so far is due within the delay.
+        QTest::qWait(AnswerDelayMs + 100);
+        for (int check = 0; check < 6; ++check) {
+            settle();
+            Clock::advance(SettingsImage::ReadAnswerLimitMs + 500);
+            SettingsImage::askAgainForLostReads();
+        }
+        settle();
+        const QString where = QStringLiteral("seed %1: %2").arg(seed).arg(steps.join(", "));
+        QVERIFY2(!SettingsImage::awaitsAnswers(), qPrintable(where));
+        for (int profile = 0; profile < 2; ++profile) {
+            const QString difference = firstDifference(storedProfile(profile), expected[profile]);
+            QVERIFY2(difference.isEmpty(), qPrintable(QStringLiteral("profile %1 %2; %3").arg(profile).arg(difference, where)));
+        }
+        const QString difference = firstDifference(SettingsImage::snapshot(), expected[active]);
+        QVERIFY2(difference.isEmpty(), qPrintable(QStringLiteral("image %1; %2").arg(difference, where)));
     }
 
     // Two profile switches within the re-read throttle: the second change is read at
