@@ -98,20 +98,32 @@ void Worker::SlotSelectMouseInfo(DeviceAllInfo SelectInfo)
 
 void Worker::SlotMainPageChange()
 {
+    StopAttaching();
     attachedOnline = false;
     attachAgain = true;
+}
+
+void Worker::StopAttaching()
+{
+    // Waits for a pass that is attaching right now, so the leaving's word to the mouse
+    // comes after the pass's.
+    std::lock_guard<std::mutex> lock(passMutex);
+    ++leavings;
 }
 
 void Worker::run()
 {
     bool asked = false;
+    quint64 leavingsAsked = 0;
     {
         std::lock_guard<std::mutex> lock(passMutex);
         inPass = true;
         asked = std::exchange(passAsked, false);
+        // A thread started other than through StartPass is asked for now.
+        leavingsAsked = asked ? passLeavings : leavings;
     }
     for (;;) {
-        Pass(asked);
+        Pass(asked, leavingsAsked);
         std::lock_guard<std::mutex> lock(passMutex);
         if (!passAgain) {
             inPass = false;
@@ -119,13 +131,14 @@ void Worker::run()
         }
         passAgain = false;
         asked = true;
+        leavingsAsked = passLeavings;
     }
 }
 
 // A pass started through StartPass runs also when the request has been cleared since
 // its starter set it: a full image of the device read before clears it as it arrives,
 // and that image says nothing of a device opened meanwhile.
-void Worker::Pass(bool asked)
+void Worker::Pass(bool asked, quint64 leavingsAsked)
 {
     if (!workerRunRequest && !asked)
         return;
@@ -155,39 +168,53 @@ void Worker::Pass(bool asked)
             lastOnline = true;
         // Reaches currentDevice on the GUI thread before the signals below.
         OpenedDevice::setOnline(device.path, online);
-        if (online) {
-            if (deviceStatusChanged) {
-                emit hub->SigUpDataParam(1);
-                deviceStatusChanged = false;
-            } else if (!settingsBusy) {
-                emit hub->SigUpDataParam(0);
-            }
-        } else {
+        if (!online) {
             deviceOffline = true;
+            // Waits for the pages, which may start leaving the device meanwhile.
             showModelValuesUnlessRead(device.path.toLatin1());
         }
 
-        attachedPath = device.path;
-        attachedLibraryPath = path;
-        attachedMode = device.mode;
+        // Held while attaching: the window's leaving waits for it, or attaching waits for
+        // the leaving to have begun and then attaches nothing.
+        std::lock_guard<std::mutex> attaching(passMutex);
+        if (leavings == leavingsAsked) {
+            if (online) {
+                if (deviceStatusChanged) {
+                    emit hub->SigUpDataParam(1);
+                    deviceStatusChanged = false;
+                } else if (!settingsBusy) {
+                    emit hub->SigUpDataParam(0);
+                }
+            }
 
-        // Attached even while offline, so the device's events arrive as soon as it answers.
-        SettingsImage::bind(path, device, DeviceDataCallback);
-        qDebug() << "OnlinA";
-        // Minimised, the mouse keeps hearing that the window has gone, until it is back.
-        if (!windowMinimised)
-            UsbServer_SetPCDriverStatus(true);
-        SettingsImage::requestFullRead(online);
-        attachedOnline = lastOnline.load();
-        qDebug() << "OnlinB";
+            attachedPath = device.path;
+            attachedLibraryPath = path;
+            attachedMode = device.mode;
+
+            // Attached even while offline, so the device's events arrive as soon as it answers.
+            SettingsImage::bind(path, device, DeviceDataCallback);
+            qDebug() << "OnlinA";
+            // Minimised, the mouse keeps hearing that the window has gone, until it is back.
+            if (!windowMinimised)
+                UsbServer_SetPCDriverStatus(true);
+            SettingsImage::requestFullRead(online);
+            attachedOnline = lastOnline.load();
+            qDebug() << "OnlinB";
+        }
     }
 
     // The opening's wait ended without the mouse's read (ShowModelValuesUntilRead).
-    if (modelValuesAsked.exchange(false) && mainPageActive == 1)
+    if (modelValuesAsked.exchange(false) && mainPageActive == 1 && !LeftSince(leavingsAsked))
         showModelValuesUnlessRead(device.path.toLatin1());
 
     deviceDataReady = lastOnline.load();
     workerRunRequest = false;
+}
+
+bool Worker::LeftSince(quint64 leavingsAsked)
+{
+    std::lock_guard<std::mutex> lock(passMutex);
+    return leavings != leavingsAsked;
 }
 
 void Worker::SlotCheckOnline()
@@ -234,12 +261,14 @@ void Worker::StartPass()
         // would then clear the request at its end.
         if (inPass) {
             passAgain = true;
+            passLeavings = leavings;
             return;
         }
         // Set here, not only in run(): a start that comes before the new thread has
         // begun must not wait below for a pass that may wait on this thread.
         inPass = true;
         passAsked = true;
+        passLeavings = leavings;
     }
     // The thread may still be on its way out of a pass that has decided to end; that
     // takes it no further than its return, so this wait is short.

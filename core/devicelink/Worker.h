@@ -29,6 +29,11 @@ public:
     // no longer show the device opened before. The pass waits for the GUI thread to fill
     // them, so it is only started here.
     void ShowModelValuesUntilRead();
+    // The window starts leaving the device (back to the list, or closed): a pass under way,
+    // and one asked before, attach nothing more, so the mouse is not bound, told the
+    // window is back or read after it was told the window left. A pass started after this
+    // attaches as usual.
+    void StopAttaching();
     // Tests only: called on the starting thread right after a pass was started, so a
     // test can hold that thread while the new one takes its first step.
     static void (*afterStartForTests)();
@@ -42,12 +47,16 @@ protected:
     void run() override;
 
 private:
-    void Pass(bool asked);
+    void Pass(bool asked, quint64 leavingsAsked);
+    // The window has started leaving a device since the pass was asked for.
+    bool LeftSince(quint64 leavingsAsked);
 
     std::mutex passMutex;
     bool inPass = false; // run() has not yet decided to end
     bool passAsked = false; // the thread was started by StartPass
     bool passAgain = false; // a start came while a pass ran
+    quint64 leavings = 0; // StopAttaching calls so far
+    quint64 passLeavings = 0; // leavings when the next pass was asked for
     char pathPlaceholder = 'a'; // devicePath until a device is opened: no device has this path
     int attachedMode = 0;
     QString attachedPath;

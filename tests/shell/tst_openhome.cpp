@@ -108,6 +108,29 @@ class TestOpenHome : public WindowTest
         return nullptr;
     }
 
+    // Starts a pass that attaches the opened mouse again (a settings change reported) and
+    // returns once it waits for the GUI thread: the mouse behind the opened receiver is
+    // away when the pass looks, so the pass shows the receiver's long-range mode and
+    // waits for the pages to take it. The mouse answers again after that look.
+    void startPassHeldByThePages()
+    {
+        QVERIFY(SimulationControl::setOnline("mouse1", false));
+        const int asked = SimulationControl::callCount("UsbFinderC_GetLongRangeMode");
+        deviceStatusChanged = true;
+        workerRunRequest = true;
+        workerThread->StartPass();
+        // No events run here, so the pass cannot get past its wait for the pages.
+        QElapsedTimer waited;
+        waited.start();
+        while (SimulationControl::callCount("UsbFinderC_GetLongRangeMode") == asked && waited.elapsed() < 5000)
+            QThread::msleep(1);
+        QVERIFY(SimulationControl::setOnline("mouse1", true));
+        QVERIFY2(SimulationControl::callCount("UsbFinderC_GetLongRangeMode") > asked,
+            "the pass never asked the receiver for its long-range mode");
+        QVERIFY2(!workerThread->isFinished() && SimulationControl::callCount("UsbServerC_Start") == 0,
+            "the pass did not wait for the pages");
+    }
+
     // The settings page's factory reset, confirmed; the mouse falls asleep before its new
     // image is read, and nothing asks for it again (the online poll stops).
     void resetAndSleepBeforeTheRead()
@@ -1005,9 +1028,52 @@ private slots:
         QCOMPARE(butler->seen, QStringList());
     }
 
+    // A pass of the worker that attaches the mouse again (its settings changed, and it is
+    // away by now) waits for the pages to show the receiver's long-range mode; the window
+    // starts leaving meanwhile. Once it has begun, the pass neither binds the mouse nor
+    // tells it the window is back, nor asks it for anything.
+    void passUnderWayWhenLeaving_data()
+    {
+        QTest::addColumn<QString>("leave");
+        QTest::newRow("back arrow") << "UpArrow";
+        QTest::newRow("close") << "CloseButton";
+    }
+
+    void passUnderWayWhenLeaving()
+    {
+        QFETCH(QString, leave);
+        FlashDataMap held;
+        openFirstTileAndRead(&held);
+        if (QTest::currentTestFailed())
+            return;
+        QTRY_VERIFY(workerThread->isFinished());
+        QTRY_VERIFY(!QApplication::activeModalWidget());
+        QTRY_VERIFY(SimulationControl::libraryIdle());
+        QCoreApplication::processEvents();
+        QAbstractButton *button = shownButton(leave);
+        QVERIFY(button);
+        butler->clear();
+        SimulationControl::resetCallCounts();
+        startPassHeldByThePages();
+        if (QTest::currentTestFailed())
+            return;
+
+        Clock::setManual(false);
+        QTest::mouseClick(button, Qt::LeftButton);
+        Clock::setManual(true);
+        QTRY_VERIFY(workerThread->isFinished());
+        QTRY_VERIFY(SimulationControl::libraryIdle());
+        QCoreApplication::processEvents();
+        QCOMPARE(SimulationControl::callCount("UsbServer_SetPCDriverStatus"), 1);
+        QCOMPARE(SimulationControl::callCount("UsbServerC_Start"), 0);
+        QCOMPARE(SimulationControl::callCount("UsbServer_ReadAllFlashData"), 0);
+        QCOMPARE(butler->seen, QStringList());
+    }
+
     // Leavings by the back arrow with a hot-plug call queued (the mouse put on or taken
-    // off its cable) and the online poll due with a re-read waiting, in a seeded mix: no
-    // leaving binds, reads or tells the mouse the window is back once it has begun.
+    // off its cable), the online poll due with a re-read waiting and a pass under way, in
+    // a seeded mix: no leaving binds, reads or tells the mouse the window is back once it
+    // has begun.
     void leavingMixedWithHotPlugsAndPolls()
     {
         FlashDataMap held;
@@ -1030,9 +1096,15 @@ private slots:
             QVERIFY(back);
             butler->clear();
             SimulationControl::resetCallCounts();
+            const int mix = 1 + random.bounded(7);
+            // The mouse on its cable is never away.
+            if ((mix & 4) && !currentDevice.wired) {
+                startPassHeldByThePages();
+                if (QTest::currentTestFailed())
+                    return;
+            }
             passes = 0;
             Worker::afterStartForTests = [] { ++passes; };
-            const int mix = 1 + random.bounded(3);
             if (mix & 1) {
                 cablePlugged = !cablePlugged;
                 QVERIFY(cablePlugged ? SimulationControl::plug(cable) : SimulationControl::unplug(cable));

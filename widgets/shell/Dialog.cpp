@@ -266,9 +266,12 @@ void Dialog::StopWatchingTheDevice()
     // hot-plug call already queued that finds the mouse on its cable, would bind the
     // mouse again, tell it the window is back and read it, after it was told the window
     // had left and its image saved. The device list registers its own hot-plug call.
+    // A pass already under way may wait for the pages in those waits too.
     if (onlineTimer)
         onlineTimer->stop();
     StopUsbChanged();
+    if (workerThread)
+        workerThread->StopAttaching();
 }
 
 void Dialog::on_SetButton_clicked()
