@@ -289,12 +289,28 @@ bool leaveForAnotherModel(const QByteArray &receiverPath)
     return ReachesAnotherModel(receiverPath, OpenedDevice::snapshot().driveIndex);
 }
 
+// The mouse behind the opened receiver may be another now: its profile, battery and
+// version are shown once it answers, and one asleep must not go on showing the old one's.
+void forgetMouseShown(const QString &receiverPath)
+{
+    PostMsg *hub = PostMsg::Instance();
+    emit hub->SigUpDataConfigUI(0, 0, false);
+    emit hub->SigBattery(false, NoBatteryLevel, false);
+    OpenedDevice::setMouseVersion(receiverPath, QString());
+    emit hub->SigSetver(0);
+}
+
 // A mouse paired outside a pairing of ours; nothing of one of another model is read.
 void onMousePaired()
 {
-    const bool otherModel = leaveForAnotherModel(SettingsImage::boundDevice().path.toUtf8());
-    if (SettingsImage::receiverPairedMouse(!otherModel) && otherModel)
+    const QString receiverPath = SettingsImage::boundDevice().path;
+    const bool otherModel = leaveForAnotherModel(receiverPath.toUtf8());
+    if (!SettingsImage::receiverPairedMouse(!otherModel))
+        return;
+    if (otherModel)
         emit PostMsg::Instance()->SigChangeMainDialog(0);
+    else
+        forgetMouseShown(receiverPath);
 }
 } // namespace
 

@@ -10,6 +10,10 @@
 #include <QString>
 #include <QStringList>
 
+// SigBattery's level for a mouse that has not told its battery (another mouse paired to
+// the opened receiver): the gauge shows none. A reported level is a byte, never this.
+constexpr int NoBatteryLevel = -1;
+
 // The one application-wide signal hub. Pages, dialogs, the worker and the device
 // callbacks never call each other's slots: whoever has news emits here, and whoever
 // cares connects in its constructor.

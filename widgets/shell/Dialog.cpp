@@ -314,6 +314,10 @@ void Dialog::SlotStartRecord(int index)
 
 void Dialog::SlotBattery(bool IsCharg, int Number, bool IsText)
 {
+    if (Number == NoBatteryLevel) {
+        SlotDeviceOpened();
+        return;
+    }
     ui->label->setVisible(IsCharg);
     // The bar ignores a value outside its range and would go on showing the level before;
     // the text says the level as sent.

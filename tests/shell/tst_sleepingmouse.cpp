@@ -1,0 +1,270 @@
+// An opened mouse that falls asleep keeps its own settings on the pages: two mice of one
+// model on two receivers, the first opened before so the model's device cache holds its
+// image, the second opened, changed elsewhere and asleep before its re-read.
+
+#include "core/devicelink/SettingsImage.h"
+#include "core/devicelink/Worker.h"
+#include "core/hub/Globals.h"
+#include "core/settings/MacroIni.h"
+#include "hidusb/HIDUsb.h"
+#include "hidusb/SimulationControl.h"
+#include "widgets/keys/Buttoninterface.h"
+#include "widgets/shell/DeviceTiles.h"
+#include "widgets/shell/Dialog.h"
+#include "widgets/shell/DialogMain.h"
+#include "widgets/shell/mytoolButtonEnter.h"
+
+#include "ModalButler.h"
+#include "OneTile.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QStackedWidget>
+#include <QTest>
+#include <cstring>
+
+namespace
+{
+const QByteArray FirstMouse = "mouse1";
+const QByteArray FirstReceiver = "sim:receiver4:0";
+const QByteArray SecondMouse = "mouse4";
+const QByteArray SecondReceiver = "sim:receiver8:4";
+
+FlashDataMap stored(const QByteArray &pathOrMouse)
+{
+    FlashDataMap image;
+    SimulationControl::storedImage(pathOrMouse, &image);
+    return image;
+}
+
+bool same(const FlashDataMap &a, const FlashDataMap &b)
+{
+    return std::memcmp(a.bytes(), b.bytes(), FlashDataMapSize) == 0;
+}
+
+QAbstractButton *tileOf(const QByteArray &path)
+{
+    for (int i = 0; i < selectionDeviceList.size(); ++i)
+        if (selectionDeviceList.at(i).path == QString::fromLatin1(path))
+            return tileButtons.value(i);
+    return nullptr;
+}
+} // namespace
+
+class TestSleepingMouse : public WindowTest
+{
+    Q_OBJECT
+
+public:
+    // The device's own reports and the online poll must come in real time.
+    TestSleepingMouse()
+        : WindowTest(false)
+    {
+    }
+
+private:
+    QString shownDebounce() { return top->findChild<QLabel *>(QStringLiteral("DebunceValue"))->text(); }
+    // A control of the configuration window's own frame, not of one of its pages.
+    template <typename T> T *frameChild(const char *name)
+    {
+        auto *window = top->findChild<Dialog *>();
+        auto *pages = window->findChild<QStackedWidget *>(QStringLiteral("stackedWidgetDialog"));
+        for (T *w : window->findChildren<T *>(QLatin1String(name)))
+            if (!pages->isAncestorOf(w))
+                return w;
+        return nullptr;
+    }
+    QComboBox *debounceList()
+    {
+        return top->findChild<Buttoninterface *>()->findChild<QComboBox *>("Debunce");
+    }
+
+    void open(const QByteArray &path)
+    {
+        QCoreApplication::processEvents();
+        QAbstractButton *tile = tileOf(path);
+        QVERIFY2(tile, "no tile for the device to open");
+        QTest::mouseClick(tile, Qt::LeftButton);
+        QTRY_VERIFY2_WITH_TIMEOUT(mainPageActive == 1 && workerThread->isFinished()
+                && SimulationControl::libraryIdle() && !SettingsImage::awaitsAnswers()
+                && same(SettingsImage::snapshot(), stored(path)) && !QApplication::activeModalWidget(),
+            "the opened mouse was not read", 20000);
+    }
+
+    // Opened awake and read, changed elsewhere `changes` times (the re-read of a change
+    // within 3 s of another is put off), asleep before a put-off re-read, and found asleep
+    // by it: the pages and the image keep what was read of it, not the model's cache.
+    void sleepAfterChanges(const FlashDataMap &own, int changes)
+    {
+        open(SecondReceiver);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(shownDebounce(), QStringLiteral("15ms"));
+
+        QByteArray flags(7, '\0');
+        flags[2] = 1;
+        for (int i = 0; i < changes; ++i) {
+            SimulationControl::injectEvent(SimulationControl::eventHeader(10), flags);
+            // The first change's re-read passes before the next change comes.
+            QTRY_VERIFY2_WITH_TIMEOUT(
+                !rereadWhenOnline && workerThread->isFinished() && SimulationControl::libraryIdle(),
+                "the change was never read", 5000);
+        }
+        QVERIFY(SimulationControl::setOnline(SecondMouse, false));
+        // The re-read a later change put off comes once the mouse sleeps.
+        QTRY_VERIFY2_WITH_TIMEOUT(!rereadDeferred && !rereadWhenOnline && workerThread->isFinished(),
+            "the put-off re-read never came", 10000);
+        QTest::qWait(1500);
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            SimulationControl::libraryIdle() && workerThread->isFinished(), "still busy", 5000);
+        QVERIFY2(same(SettingsImage::snapshot(), own), "the image is no longer the sleeping mouse's");
+        QCOMPARE(shownDebounce(), QStringLiteral("15ms"));
+        QCOMPARE(debounceList()->currentIndex(), 15);
+    }
+
+    // Opened while it sleeps: the model's values fill the pages. The first receiver goes,
+    // or its mouse, awake, would have the list offer to pair the sleeping one again.
+    void openAsleep()
+    {
+        QVERIFY(SimulationControl::unplug(FirstReceiver));
+        QVERIFY(SimulationControl::setOnline(SecondMouse, false));
+        QTRY_COMPARE_WITH_TIMEOUT(tileButtons.size(), 1, 10000);
+        QCoreApplication::processEvents();
+        QTest::mouseClick(tileOf(SecondReceiver), Qt::LeftButton);
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            mainPageActive == 1 && workerThread->isFinished() && !QApplication::activeModalWidget(),
+            "the window did not open", 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(shownDebounce(), QStringLiteral("4ms"), 5000);
+    }
+
+private slots:
+    void ownReadKeptWhileAsleep_data()
+    {
+        QTest::addColumn<bool>("openedAsleep");
+        QTest::addColumn<int>("changes");
+        QTest::addColumn<int>("answerDelayMs");
+        QTest::newRow("one change") << false << 1 << 0;
+        QTest::newRow("two changes") << false << 2 << 0;
+        QTest::newRow("two changes, slow answers") << false << 2 << 100;
+        QTest::newRow("three changes, slow answers") << false << 3 << 100;
+        // Never read: the pages show the model's cache, and nothing of it goes to the mouse.
+        QTest::newRow("opened asleep") << true << 0 << 100;
+    }
+
+    // The mouse's own image, read since it was opened, stays on the pages and in the
+    // image while it sleeps; a change made as it wakes goes to it over its own settings.
+    void ownReadKeptWhileAsleep()
+    {
+        QFETCH(bool, openedAsleep);
+        QFETCH(int, changes);
+        QFETCH(int, answerDelayMs);
+        MacroIni::Instance()->WriteValue("Language", "Language", "0");
+        FlashDataMap first = stored(FirstMouse);
+        first.debounceMs = 4;
+        first.dpiStageCount = 3;
+        first.dpiStageCurrent = 0;
+        FlashDataMap second = first;
+        second.debounceMs = 15;
+        second.dpiStageCount = 5;
+        second.dpiStageCurrent = 2;
+        QVERIFY(SimulationControl::setStoredImage(FirstMouse, first));
+        QVERIFY(SimulationControl::setStoredImage(SecondMouse, second));
+
+        startWithOneTile(&top);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(SimulationControl::plug(SecondReceiver));
+        QTRY_COMPARE_WITH_TIMEOUT(tileButtons.size(), 2, 10000);
+        // The model's cache takes the first mouse's image.
+        open(FirstReceiver);
+        if (QTest::currentTestFailed())
+            return;
+        backToTheList(top, 2);
+        SimulationControl::setAnswerDelay(answerDelayMs);
+        if (openedAsleep)
+            openAsleep();
+        else
+            sleepAfterChanges(second, changes);
+        if (QTest::currentTestFailed())
+            return;
+        // It wakes, and a change is made before its read comes back.
+        SimulationControl::takeImagesTaken();
+        QVERIFY(SimulationControl::setOnline(SecondMouse, true));
+        QTest::mouseClick(top->findChild<QAbstractButton *>("MacroButton"), Qt::LeftButton);
+        debounceList()->setFocus();
+        QTest::keyClick(debounceList(), Qt::Key_Up);
+        QTRY_VERIFY2_WITH_TIMEOUT(SimulationControl::libraryIdle() && workerThread->isFinished()
+                && !SettingsImage::awaitsAnswers() && same(SettingsImage::snapshot(), stored(SecondMouse))
+                && !QApplication::activeModalWidget(),
+            "the woken mouse was not read", 15000);
+        const FlashDataMap after = stored(SecondMouse);
+        QVERIFY2(after.debounceMs == 14 || after.debounceMs == 15, "the mouse holds another debounce time");
+        FlashDataMap expected = second;
+        expected.debounceMs = after.debounceMs;
+        QVERIFY2(same(after, expected), "the mouse holds settings it never had");
+        for (const FlashDataMap &taken : SimulationControl::takeImagesTaken()) {
+            FlashDataMap own = second;
+            own.debounceMs = taken.debounceMs;
+            QVERIFY2(same(taken, own), "an image of another mouse was sent");
+        }
+        QCOMPARE(shownDebounce(), QStringLiteral("%1ms").arg(after.debounceMs));
+    }
+
+    void otherMousePaired_data()
+    {
+        QTest::addColumn<bool>("awake");
+        QTest::newRow("asleep") << false;
+        QTest::newRow("awake") << true;
+    }
+
+    // Another mouse of the model paired to the opened receiver elsewhere: the profile
+    // list, the gauge and the versions are the new mouse's, or none while it does not
+    // answer, never those of the mouse it replaced.
+    void otherMousePaired()
+    {
+        QFETCH(bool, awake);
+        MacroIni::Instance()->WriteValue("Language", "Language", "0");
+        QVERIFY(SimulationControl::setBatteryLevel(FirstReceiver, 70, true));
+        startWithOneTile(&top);
+        if (QTest::currentTestFailed())
+            return;
+        open(FirstReceiver);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(UsbServer_SetCurrentConfig(2));
+        auto *profiles = top->findChild<QComboBox *>("ProjectChoose");
+        QTRY_COMPARE_WITH_TIMEOUT(profiles->currentIndex(), 2, 5000);
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            !frameChild<QLabel>("label_2")->text().isEmpty(), "no battery level shown", 5000);
+        const QString firstVersion = top->findChild<QLabel *>(QStringLiteral("MouseValue"))->text();
+        QVERIFY(!firstVersion.isEmpty());
+
+        QVERIFY(SimulationControl::setOnline(SecondMouse, awake));
+        QVERIFY(SimulationControl::setBatteryLevel(SecondReceiver, 40, false));
+        QVERIFY(SimulationControl::setPairedMouse(FirstReceiver, QString::fromLatin1(SecondMouse)));
+        SimulationControl::injectEvent(SimulationControl::eventHeader(6), QByteArray(1, '\x03'));
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            SimulationControl::libraryIdle() && (!awake || !SettingsImage::awaitsAnswers()),
+            "the new mouse was never read", 10000);
+        QTest::qWait(500);
+        QTRY_VERIFY2_WITH_TIMEOUT(SimulationControl::libraryIdle(), "still busy", 5000);
+        QCOMPARE(profiles->isEnabled(), awake);
+        QCOMPARE(profiles->currentIndex(), 0);
+        QCOMPARE(
+            top->findChild<QLabel *>(QStringLiteral("ConfigValue"))->text(), QStringLiteral("Profile 1"));
+        const QString newLevel
+            = QStringLiteral("40") + (showBatteryValue == 1 ? QStringLiteral("%") : QString());
+        QCOMPARE(frameChild<QLabel>("label_2")->text(), awake ? newLevel : QString());
+        QCOMPARE(frameChild<QLabel>("label")->isVisibleTo(top->findChild<Dialog *>()), false);
+        const QString version = top->findChild<QLabel *>(QStringLiteral("MouseValue"))->text();
+        if (awake)
+            QVERIFY(!version.isEmpty());
+        else
+            QCOMPARE(version, QString());
+    }
+};
+
+QTEST_MAIN(TestSleepingMouse)
+#include "tst_sleepingmouse.moc"
