@@ -102,6 +102,7 @@ private:
     // gauge and the profile list show nothing of a mouse before it answers.
     int opened = -1;
     bool answered = false;
+    FlashDataMap readBeforeSleep;
     QByteArray log;
 
     SimMouse &openedMouse() { return mice[devices[opened].mouse]; }
@@ -219,6 +220,15 @@ private:
             log.constData(), 5000);
     }
 
+    // The opened mouse has been read and has named its profile.
+    void untilAnswered()
+    {
+        auto *profiles = top->findChild<QComboBox *>("ProjectChoose");
+        QTRY_VERIFY2_WITH_TIMEOUT(SimulationControl::libraryIdle() && workerThread->isFinished()
+                && !SettingsImage::awaitsAnswers() && !rereadWhenOnline && profiles->isEnabled(),
+            log + ": the mouse was never read", 15000);
+    }
+
     // The window shows what the opened mouse holds, and what a fresh read of it shows.
     void check()
     {
@@ -228,7 +238,8 @@ private:
         const SimDevice &d = devices[opened];
         const SimMouse &m = openedMouse();
         QCOMPARE(currentDevice.path + log, QString::fromLatin1(d.path) + log);
-        const FlashDataMap held = stored(d.path);
+        // Asleep, it holds for the window what was last read of it.
+        const FlashDataMap held = answers() ? stored(d.path) : readBeforeSleep;
         auto *sensor = top->findChild<Sensor *>();
         QCOMPARE(text("DpiValue") + log, sensor->findChild<QAbstractSpinBox *>("spinBoxA")->text() + log);
         if (answered) {
@@ -398,6 +409,9 @@ private slots:
         startWithOneTile(&top);
         if (QTest::currentTestFailed())
             return;
+        // A slow mouse's answers arrive after later changes have begun.
+        const int answerDelayMs = random.bounded(2) * 100;
+        SimulationControl::setAnswerDelay(answerDelayMs);
         for (int i = 1; i < 3; ++i)
             if (random.bounded(2) == 0) {
                 devices[i].plugged = true;
@@ -412,94 +426,125 @@ private slots:
         QElapsedTimer elapsed;
         elapsed.start();
         for (int round = 0; elapsed.elapsed() < 30000 && !QTest::currentTestFailed(); ++round) {
-            SimDevice &d = devices[opened];
-            SimMouse &m = openedMouse();
-            const int step = random.bounded(12);
-            log = QStringLiteral("seed %1, round %2, %3:").arg(seed).arg(round).arg(QLatin1String(d.path)).toUtf8();
-            QTest::mouseClick(top->findChild<QAbstractButton *>(NavButtons[random.bounded(7)]), Qt::LeftButton);
-            FlashDataMap held = stored(d.path);
-            QByteArray flags(7, '\0');
-            if (step == 0 && answers()) {
-                const int count = qBound(1, int(held.dpiStageCount), 8);
-                held.dpiStageCurrent = uint8_t(random.bounded(count));
-                log += " stage " + QByteArray::number(held.dpiStageCurrent);
-                QVERIFY(SimulationControl::setStoredImage(d.path, held));
-                flags[0] = 1;
-                SimulationControl::injectEvent(SimulationControl::eventHeader(10), flags);
-            } else if (step == 1 && answers()) {
-                held.reportRate = uint8_t(RateCodes[random.bounded(RateCount)]);
-                log += " rate " + QByteArray::number(held.reportRate);
-                QVERIFY(SimulationControl::setStoredImage(d.path, held));
-                flags[1] = 1;
-                SimulationControl::injectEvent(SimulationControl::eventHeader(10), flags);
-            } else if (step == 2 && answers()) {
-                m.profile = (m.profile + 1 + random.bounded(3)) % 4;
-                log += " profile " + QByteArray::number(m.profile);
-                QTRY_VERIFY2(SimulationControl::libraryIdle(), log.constData());
-                QVERIFY(UsbServer_SetCurrentConfig(uint8_t(m.profile)));
-            } else if (step == 3 && answers()) {
-                m.battery = random.bounded(101);
-                m.charging = random.bounded(2) == 0;
-                log += " battery " + QByteArray::number(m.battery) + (m.charging ? " charging" : "");
-                QVERIFY(SimulationControl::setBatteryLevel(d.path, m.battery, m.charging));
-            } else if (step == 4 && !d.wired) {
-                // Nothing polls a mouse for sleep: the window finds it away when it
-                // does not answer, and reads it again once it is back.
-                m.online = !m.online;
-                log += m.online ? " wakes" : " sleeps";
-                QVERIFY(SimulationControl::setOnline(m.id, m.online));
-                if (m.online)
-                    answered = true;
-            } else if (step == 5 && answers()) {
-                held.debounceMs = uint8_t(random.bounded(2, 16));
-                held.dpiStageCount = uint8_t(random.bounded(1, 9));
-                held.dpiStageCurrent = uint8_t(random.bounded(held.dpiStageCount));
-                log += " settings elsewhere";
-                QVERIFY(SimulationControl::setStoredImage(d.path, held));
-                flags[2] = 1;
-                SimulationControl::injectEvent(SimulationControl::eventHeader(10), flags);
-            } else if (step == 6 && (opened == 3 || (opened == 0 && d.mouse == 0))) {
-                // Its cable, put in or pulled out while the window shows the mouse.
-                SimDevice &cable = devices[3];
-                QTRY_VERIFY2(SimulationControl::libraryIdle(), log.constData());
-                cable.plugged = !cable.plugged;
-                log += cable.plugged ? " cable in" : " cable out";
-                QVERIFY(cable.plugged ? SimulationControl::plug(cable.path) : SimulationControl::unplug(cable.path));
-                if (cable.plugged) {
-                    // The window follows the mouse to its cable.
-                    QTRY_VERIFY2_WITH_TIMEOUT(
-                        currentDevice.path == QString::fromLatin1(cable.path), log.constData(), 10000);
-                    opened = 3;
-                    answered = true;
-                } else if (!cable.plugged && d.wired) {
-                    QTRY_VERIFY2_WITH_TIMEOUT(mainPageActive == 0, log + ": still on the cable pulled", 10000);
+            log = QStringLiteral("seed %1, round %2, delay %3, %4:")
+                      .arg(seed)
+                      .arg(round)
+                      .arg(answerDelayMs)
+                      .arg(QLatin1String(devices[opened].path))
+                      .toUtf8();
+            // Up to three changes before the window settles: a later one may come while
+            // the re-read an earlier one asked for is on its way or put off.
+            const int changes = random.bounded(1, 4);
+            for (int change = 0; change < changes && !QTest::currentTestFailed(); ++change) {
+                SimDevice &d = devices[opened];
+                SimMouse &m = openedMouse();
+                const int step = random.bounded(12);
+                QTest::mouseClick(top->findChild<QAbstractButton *>(NavButtons[random.bounded(7)]), Qt::LeftButton);
+                FlashDataMap held = stored(d.path);
+                QByteArray flags(7, '\0');
+                if (step == 0 && answers()) {
+                    const int count = qBound(1, int(held.dpiStageCount), 8);
+                    held.dpiStageCurrent = uint8_t(random.bounded(count));
+                    log += " stage " + QByteArray::number(held.dpiStageCurrent);
+                    QVERIFY(SimulationControl::setStoredImage(d.path, held));
+                    flags[0] = 1;
+                    SimulationControl::injectEvent(SimulationControl::eventHeader(10), flags);
+                } else if (step == 1 && answers()) {
+                    held.reportRate = uint8_t(RateCodes[random.bounded(RateCount)]);
+                    log += " rate " + QByteArray::number(held.reportRate);
+                    QVERIFY(SimulationControl::setStoredImage(d.path, held));
+                    flags[1] = 1;
+                    SimulationControl::injectEvent(SimulationControl::eventHeader(10), flags);
+                } else if (step == 2 && answers()) {
+                    m.profile = (m.profile + 1 + random.bounded(3)) % 4;
+                    log += " profile " + QByteArray::number(m.profile);
+                    QTRY_VERIFY2(SimulationControl::libraryIdle(), log.constData());
+                    QVERIFY(UsbServer_SetCurrentConfig(uint8_t(m.profile)));
+                } else if (step == 3 && answers()) {
+                    m.battery = random.bounded(101);
+                    m.charging = random.bounded(2) == 0;
+                    log += " battery " + QByteArray::number(m.battery) + (m.charging ? " charging" : "");
+                    QVERIFY(SimulationControl::setBatteryLevel(d.path, m.battery, m.charging));
+                } else if (step == 4 && !d.wired) {
+                    // Nothing polls a mouse for sleep: the window finds it away when it
+                    // does not answer, and reads it again once it is back.
+                    if (m.online && answered) {
+                        // What the window has read of it is what it shows while it
+                        // sleeps; a re-read put off for a later change may be owed.
+                        QTRY_VERIFY2_WITH_TIMEOUT(SimulationControl::libraryIdle() && workerThread->isFinished()
+                                && !SettingsImage::awaitsAnswers() && !rereadWhenOnline,
+                            log.constData(), 15000);
+                        readBeforeSleep = SettingsImage::snapshot();
+                    }
+                    m.online = !m.online;
+                    log += m.online ? " wakes" : " sleeps";
+                    QVERIFY(SimulationControl::setOnline(m.id, m.online));
+                    // One that never answered since it was opened or paired is read
+                    // before the next change: asleep again first, it would never have.
+                    if (m.online && !answered)
+                        untilAnswered();
+                    if (m.online)
+                        answered = true;
+                } else if (step == 5 && answers()) {
+                    held.debounceMs = uint8_t(random.bounded(2, 16));
+                    held.dpiStageCount = uint8_t(random.bounded(1, 9));
+                    held.dpiStageCurrent = uint8_t(random.bounded(held.dpiStageCount));
+                    log += " settings elsewhere";
+                    QVERIFY(SimulationControl::setStoredImage(d.path, held));
+                    flags[2] = 1;
+                    SimulationControl::injectEvent(SimulationControl::eventHeader(10), flags);
+                } else if (step == 6 && (opened == 3 || (opened == 0 && d.mouse == 0))) {
+                    // Its cable, put in or pulled out while the window shows the mouse.
+                    SimDevice &cable = devices[3];
+                    QTRY_VERIFY2(SimulationControl::libraryIdle(), log.constData());
+                    cable.plugged = !cable.plugged;
+                    log += cable.plugged ? " cable in" : " cable out";
+                    QVERIFY(cable.plugged ? SimulationControl::plug(cable.path) : SimulationControl::unplug(cable.path));
+                    if (cable.plugged) {
+                        // The window follows the mouse to its cable.
+                        QTRY_VERIFY2_WITH_TIMEOUT(
+                            currentDevice.path == QString::fromLatin1(cable.path), log.constData(), 10000);
+                        opened = 3;
+                        answered = true;
+                    } else if (!cable.plugged && d.wired) {
+                        QTRY_VERIFY2_WITH_TIMEOUT(mainPageActive == 0, log + ": still on the cable pulled", 10000);
+                        reopen(random);
+                    }
+                } else if (step == 7 && !d.wired) {
+                    // The opened receiver pulled out: back to the list.
+                    QTRY_VERIFY2(SimulationControl::libraryIdle(), log.constData());
+                    d.plugged = false;
+                    log += " pulled";
+                    QVERIFY(SimulationControl::unplug(d.path));
+                    QTRY_VERIFY2_WITH_TIMEOUT(mainPageActive == 0, log + ": still on the receiver pulled", 10000);
+                    reopen(random);
+                } else if (step == 8 && !d.wired && d.drive == 1 && mice[devices[opened == 0 ? 1 : 0].mouse].online) {
+                    // Another mouse of the model paired to the opened receiver elsewhere (it is
+                    // awake to pair), and the opened mouse to the other receiver: the
+                    // receiver reports it. The mice keep the address of the receiver they
+                    // left, so a cable follows only the first mouse on its first receiver.
+                    SimDevice &other = devices[opened == 0 ? 1 : 0];
+                    QTRY_VERIFY2(SimulationControl::libraryIdle(), log.constData());
+                    std::swap(d.mouse, other.mouse);
+                    log += " paired " + mice[d.mouse].id;
+                    QVERIFY(SimulationControl::setPairedMouse(d.path, QString::fromLatin1(mice[d.mouse].id)));
+                    QVERIFY(SimulationControl::setPairedMouse(other.path, QString::fromLatin1(mice[other.mouse].id)));
+                    // Asleep again before the receiver's report: the window shows nothing
+                    // of it, and nothing of the mouse it replaced, until it wakes.
+                    if (random.bounded(3) == 0) {
+                        mice[d.mouse].online = false;
+                        log += " asleep";
+                        QVERIFY(SimulationControl::setOnline(mice[d.mouse].id, false));
+                    }
+                    SimulationControl::injectEvent(SimulationControl::eventHeader(6), QByteArray(1, '\x03'));
+                    answered = answers();
+                    if (answered)
+                        untilAnswered();
+                } else if (step >= 9) {
+                    QTRY_VERIFY2(SimulationControl::libraryIdle(), log.constData());
+                    backToTheList(top, listable().size());
                     reopen(random);
                 }
-            } else if (step == 7 && !d.wired) {
-                // The opened receiver pulled out: back to the list.
-                QTRY_VERIFY2(SimulationControl::libraryIdle(), log.constData());
-                d.plugged = false;
-                log += " pulled";
-                QVERIFY(SimulationControl::unplug(d.path));
-                QTRY_VERIFY2_WITH_TIMEOUT(mainPageActive == 0, log + ": still on the receiver pulled", 10000);
-                reopen(random);
-            } else if (step == 8 && !d.wired && d.drive == 1 && mice[devices[opened == 0 ? 1 : 0].mouse].online) {
-                // Another mouse of the model paired to the opened receiver elsewhere (it is
-                // awake to pair), and the opened mouse to the other receiver: the
-                // receiver reports it. The mice keep the address of the receiver they
-                // left, so a cable follows only the first mouse on its first receiver.
-                SimDevice &other = devices[opened == 0 ? 1 : 0];
-                QTRY_VERIFY2(SimulationControl::libraryIdle(), log.constData());
-                std::swap(d.mouse, other.mouse);
-                log += " paired " + mice[d.mouse].id;
-                QVERIFY(SimulationControl::setPairedMouse(d.path, QString::fromLatin1(mice[d.mouse].id)));
-                QVERIFY(SimulationControl::setPairedMouse(other.path, QString::fromLatin1(mice[other.mouse].id)));
-                SimulationControl::injectEvent(SimulationControl::eventHeader(6), QByteArray(1, '\x03'));
-                answered = answers();
-            } else if (step >= 9) {
-                QTRY_VERIFY2(SimulationControl::libraryIdle(), log.constData());
-                backToTheList(top, listable().size());
-                reopen(random);
             }
             qInfo("%s", log.constData());
             if (QTest::currentTestFailed())
