@@ -52,6 +52,23 @@ class TestKeySettingsTransfer : public KeyPageActionsFixture
         return runEventsUntilQuiet(imageSettled);
     }
 
+    // Profiles 0 to count - 1 hold debounce 1 to count, each otherwise as stored (fitted
+    // to the ranges an import takes, when `fit`); the mouse is left on profile 0.
+    bool storeProfilesByDebounce(int count, bool fit)
+    {
+        for (int profile = count - 1; profile >= 0; --profile) {
+            if (!UsbServer_SetCurrentConfig(uint8_t(profile)))
+                return false;
+            FlashDataMap image = stored();
+            if (fit)
+                fitToRanges(image);
+            image.debounceMs = uint8_t(profile + 1);
+            if (!SimulationControl::setStoredImage(MouseId.toLatin1(), image))
+                return false;
+        }
+        return true;
+    }
+
 private slots:
     void initTestCase() { setUpCase(); }
     void init() { setUp(); }
@@ -202,12 +219,7 @@ private slots:
     // profile shown when the export began.
     void exportAcrossAProfileSwitch()
     {
-        for (int profile = 1; profile >= 0; --profile) {
-            QVERIFY(UsbServer_SetCurrentConfig(uint8_t(profile)));
-            FlashDataMap image = stored();
-            image.debounceMs = uint8_t(profile + 1);
-            QVERIFY(SimulationControl::setStoredImage(MouseId.toLatin1(), image));
-        }
+        QVERIFY(storeProfilesByDebounce(2, false));
         QVERIFY(bindAndRead());
         const FlashDataMap shown = SettingsImage::snapshot();
         QCOMPARE(int(shown.debounceMs), 1);
@@ -240,13 +252,7 @@ private slots:
     void importAcrossTheFileDialog()
     {
         QFETCH(QString, meanwhile);
-        for (int profile = 3; profile >= 0; --profile) {
-            QVERIFY(UsbServer_SetCurrentConfig(uint8_t(profile)));
-            FlashDataMap image = stored();
-            fitToRanges(image);
-            image.debounceMs = uint8_t(profile + 1);
-            QVERIFY(SimulationControl::setStoredImage(MouseId.toLatin1(), image));
-        }
+        QVERIFY(storeProfilesByDebounce(4, true));
         QVERIFY(bindAndRead());
         QCOMPARE(int(SettingsImage::snapshot().debounceMs), 1);
         FlashDataMap before[4];
@@ -300,13 +306,7 @@ private slots:
     // it began; an import lands on that profile, or, after a switch, on none.
     void transfersAmongProfileSwitches()
     {
-        for (int profile = 3; profile >= 0; --profile) {
-            QVERIFY(UsbServer_SetCurrentConfig(uint8_t(profile)));
-            FlashDataMap image = stored();
-            fitToRanges(image);
-            image.debounceMs = uint8_t(profile + 1);
-            QVERIFY(SimulationControl::setStoredImage(MouseId.toLatin1(), image));
-        }
+        QVERIFY(storeProfilesByDebounce(4, true));
         QVERIFY(bindAndRead());
         int current = 0;
         QTemporaryDir dir;
@@ -475,12 +475,7 @@ private slots:
     // window still reads that profile, shows it, and a change lands on it alone.
     void profileChoiceWithItsReportLost()
     {
-        for (int profile = 3; profile >= 0; --profile) {
-            QVERIFY(UsbServer_SetCurrentConfig(uint8_t(profile)));
-            FlashDataMap image = stored();
-            image.debounceMs = uint8_t(profile + 1);
-            QVERIFY(SimulationControl::setStoredImage(MouseId.toLatin1(), image));
-        }
+        QVERIFY(storeProfilesByDebounce(4, false));
         DeviceAllInfo opened;
         opened.path = QString::fromLatin1(receiverPath);
         OpenedDevice::select(opened);

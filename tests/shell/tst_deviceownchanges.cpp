@@ -25,6 +25,7 @@
 
 #include "ModalButler.h"
 #include "OneTile.h"
+#include "PagesShown.h"
 
 #include <QAbstractButton>
 #include <QAbstractSlider>
@@ -147,37 +148,7 @@ private:
     // settings page's versions show, control by control.
     QMap<QString, QString> shown()
     {
-        QMap<QString, QString> values;
-        const QList<QWidget *> pages { top->findChild<Buttoninterface *>(), top->findChild<Sensor *>(),
-            top->findChild<LampLight *>(), top->findChild<Advanced *>() };
-        for (QWidget *page : pages) {
-            for (QWidget *w : page->findChildren<QWidget *>()) {
-                if (!w->isVisibleTo(page))
-                    continue;
-                QString value;
-                if (auto *b = qobject_cast<QAbstractButton *>(w))
-                    value = QStringLiteral("%1 %2").arg(b->isChecked()).arg(b->text());
-                else if (auto *slider = qobject_cast<QAbstractSlider *>(w))
-                    value = QString::number(slider->value());
-                else if (auto *c = qobject_cast<QComboBox *>(w))
-                    value = QStringLiteral("%1 %2").arg(c->currentIndex()).arg(c->currentText());
-                else if (auto *l = qobject_cast<QLabel *>(w))
-                    value = l->text() + QLatin1Char(' ');
-                else if (auto *box = qobject_cast<QAbstractSpinBox *>(w))
-                    value = box->text() + QLatin1Char(' ');
-                else
-                    continue;
-                QString path;
-                for (const QWidget *p = w; p && p != page; p = p->parentWidget())
-                    path = (p->objectName().isEmpty() ? QString::fromLatin1(p->metaObject()->className())
-                                                      : p->objectName())
-                        + QLatin1Char('/') + path;
-                path = QString::fromLatin1(page->metaObject()->className()) + QLatin1Char('/') + path;
-                while (values.contains(path))
-                    path += QLatin1Char('+');
-                values.insert(path, value);
-            }
-        }
+        QMap<QString, QString> values = pagesShown(top);
         for (const char *label : { "DpiValue", "ReportValue", "LodValue", "DebunceValue", "ConfigValue",
                  "MouseValue", "DongleValue" })
             values.insert(QStringLiteral("PreVier/") + QLatin1String(label), text(label));
@@ -191,18 +162,6 @@ private:
             settings->findChild<QLabel *>(QStringLiteral("label_7"))->text() + QLatin1Char(' ')
                 + settings->findChild<QLabel *>(QStringLiteral("label_5"))->text());
         return values;
-    }
-
-    static QString differences(const QMap<QString, QString> &was, const QMap<QString, QString> &is)
-    {
-        QStringList lines;
-        QStringList keys = was.keys() + is.keys();
-        keys.removeDuplicates();
-        for (const QString &key : keys)
-            if (was.value(key, QStringLiteral("(none)")) != is.value(key, QStringLiteral("(none)")))
-                lines << key + QStringLiteral(": ") + was.value(key, QStringLiteral("(none)"))
-                        + QStringLiteral(" -> ") + is.value(key, QStringLiteral("(none)"));
-        return lines.join(QLatin1Char('\n'));
     }
 
     // Everything asked has been answered and shown.
@@ -279,7 +238,7 @@ private:
         QTRY_VERIFY2_WITH_TIMEOUT(filled > 0, log + ": the mouse was not read again", 5000);
         settle();
         const QMap<QString, QString> after = shown();
-        QVERIFY2(before == after, qPrintable(log + ": shown before a fresh read\n" + differences(before, after)));
+        QVERIFY2(before == after, qPrintable(log + ": shown before a fresh read\n" + shownDifferences(before, after)));
     }
 
     void open(int index)

@@ -33,6 +33,7 @@
 #include "FirmwareFiles.h"
 #include "ModalButler.h"
 #include "OneTile.h"
+#include "PagesShown.h"
 
 #include <QAbstractButton>
 #include <QAbstractSlider>
@@ -1141,7 +1142,6 @@ private slots:
         qInfo("%d rounds", rounds);
     }
 
-
     // Hidden to the tray from the configuration window, the mouse was told the window has
     // gone. A re-read while hidden (the mouse reported a change of its settings, or it
     // answered again after the offline notice) still reads it, but the mouse hears that
@@ -1535,57 +1535,6 @@ private slots:
         QCOMPARE(butler->seen, QStringList { "UpDataParam" });
     }
 
-    // What the key, sensor, lighting and advanced pages show, control by control, each
-    // by its path on its page: what a user sees of them once the page is on screen.
-    QMap<QString, QString> pagesShown()
-    {
-        QMap<QString, QString> values;
-        const QList<QWidget *> pages { top->findChild<Buttoninterface *>(), top->findChild<Sensor *>(),
-            top->findChild<LampLight *>(), top->findChild<Advanced *>() };
-        for (QWidget *page : pages) {
-            for (QWidget *w : page->findChildren<QWidget *>()) {
-                if (!w->isVisibleTo(page))
-                    continue;
-                QString value;
-                if (auto *b = qobject_cast<QAbstractButton *>(w))
-                    value = QStringLiteral("%1 %2").arg(b->isChecked()).arg(b->text());
-                else if (auto *slider = qobject_cast<QAbstractSlider *>(w))
-                    value = QString::number(slider->value());
-                else if (auto *c = qobject_cast<QComboBox *>(w))
-                    value = QStringLiteral("%1 %2").arg(c->currentIndex()).arg(c->currentText());
-                else if (auto *l = qobject_cast<QLabel *>(w))
-                    value = l->text() + QLatin1Char(' ');
-                else if (auto *box = qobject_cast<QAbstractSpinBox *>(w))
-                    value = box->text() + QLatin1Char(' ');
-                else
-                    continue;
-                QString path;
-                for (const QWidget *p = w; p && p != page; p = p->parentWidget())
-                    path = (p->objectName().isEmpty() ? QString::fromLatin1(p->metaObject()->className())
-                                                      : p->objectName())
-                        + QLatin1Char('/') + path;
-                path = QString::fromLatin1(page->metaObject()->className()) + QLatin1Char('/') + path;
-                while (values.contains(path))
-                    path += QLatin1Char('+');
-                values.insert(path, value);
-            }
-        }
-        return values;
-    }
-
-    // The controls whose value differs between two looks at the pages, for a message.
-    static QString differences(const QMap<QString, QString> &was, const QMap<QString, QString> &is)
-    {
-        QStringList lines;
-        QStringList keys = was.keys() + is.keys();
-        keys.removeDuplicates();
-        for (const QString &key : keys)
-            if (was.value(key, QStringLiteral("(none)")) != is.value(key, QStringLiteral("(none)")))
-                lines << key + QStringLiteral(": ") + was.value(key, QStringLiteral("(none)"))
-                        + QStringLiteral(" -> ") + is.value(key, QStringLiteral("(none)"));
-        return lines.join(QLatin1Char('\n'));
-    }
-
     // An opening whose first read never comes in the wait: once the wait has ended, the
     // pages show what the opened model last held (its cache) or the factory values, as for
     // its mouse away at the opening, never the mouse opened before; the read, when it
@@ -1638,14 +1587,14 @@ private slots:
         // factory values.
         QVERIFY(SimulationControl::setOnline("mouse3", false));
         openTileOf(other);
-        const QMap<QString, QString> modelValues = pagesShown();
+        const QMap<QString, QString> modelValues = pagesShown(top);
         backToTheList(top, 2);
         QVERIFY(SimulationControl::setOnline("mouse3", true));
 
         openTileOf(Receiver);
         QTRY_VERIFY(SettingsImage::holdsReadOfOpenedDevice());
-        const QMap<QString, QString> firstMouse = pagesShown();
-        QVERIFY(!differences(firstMouse, modelValues).isEmpty());
+        const QMap<QString, QString> firstMouse = pagesShown(top);
+        QVERIFY(!shownDifferences(firstMouse, modelValues).isEmpty());
         backToTheList(top, 2);
 
         // The read is lost, and nothing asks for it again until the poll runs.
@@ -1661,8 +1610,8 @@ private slots:
         QCOMPARE(butler->seen, (QStringList { "UpDataParam", "MouseOffLine" }));
         QTRY_VERIFY(workerThread->isFinished());
         QVERIFY(!SettingsImage::holdsReadOfOpenedDevice());
-        const QMap<QString, QString> unread = pagesShown();
-        QVERIFY2(unread == modelValues, qPrintable(differences(modelValues, unread)));
+        const QMap<QString, QString> unread = pagesShown(top);
+        QVERIFY2(unread == modelValues, qPrintable(shownDifferences(modelValues, unread)));
 
         // The read comes at last: every page shows the mouse's own image, which a fresh
         // read leaves as it is.
@@ -1674,15 +1623,15 @@ private slots:
             10000);
         QTRY_VERIFY(SimulationControl::libraryIdle() && !SettingsImage::awaitsAnswers());
         QCoreApplication::processEvents();
-        const QMap<QString, QString> own = pagesShown();
-        QVERIFY(!differences(own, modelValues).isEmpty());
+        const QMap<QString, QString> own = pagesShown(top);
+        QVERIFY(!shownDifferences(own, modelValues).isEmpty());
         QSignalSpy shown(PostMsg::Instance(), &PostMsg::SigForm);
         SettingsImage::requestFullRead();
         QVERIFY2(shown.wait(5000), "the mouse was not read again");
         QTRY_VERIFY(SimulationControl::libraryIdle());
         QCoreApplication::processEvents();
-        const QMap<QString, QString> again = pagesShown();
-        QVERIFY2(again == own, qPrintable(differences(own, again)));
+        const QMap<QString, QString> again = pagesShown(top);
+        QVERIFY2(again == own, qPrintable(shownDifferences(own, again)));
     }
 
     // A language chosen while the opened mouse sleeps and nothing of it is cached: the
@@ -1758,7 +1707,7 @@ private slots:
             QCOMPARE(languageIndex, language);
         };
         auto shownNow = [&] {
-            QMap<QString, QString> shown = pagesShown();
+            QMap<QString, QString> shown = pagesShown(top);
             shown.insert(QStringLiteral("PreVier"), homeValues().join(QLatin1Char('|')));
             return shown;
         };
@@ -1818,7 +1767,7 @@ private slots:
             } else {
                 const QMap<QString, QString> &before = shownIn[languageIndex];
                 QTRY_VERIFY2_WITH_TIMEOUT(shownNow() == before,
-                    qPrintable(log + '\n' + differences(before, shownNow())), 5000);
+                    qPrintable(log + '\n' + shownDifferences(before, shownNow())), 5000);
             }
             FlashDataMap holds;
             QVERIFY(SimulationControl::storedImage(Receiver, &holds));
