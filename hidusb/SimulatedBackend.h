@@ -77,10 +77,10 @@ public:
         std::lock_guard<std::mutex> l(m_mutex);
         m_failNextSend = true;
     }
-    void failNextRead(bool fail)
+    void failReads(int count)
     {
         std::lock_guard<std::mutex> l(m_mutex);
-        m_failNextRead = fail;
+        m_readsToFail = count;
     }
     void setAnswerDelay(int ms)
     {
@@ -200,7 +200,7 @@ private:
     QByteArray m_openedPath;
     QByteArray m_lastRaw;
     bool m_failNextSend = false;
-    bool m_failNextRead = false;
+    int m_readsToFail = 0;
     int m_answerDelayMs = 0;
     std::chrono::steady_clock::time_point m_lastEventDue; // reports keep the order they were made in
     bool m_failNextReceiverWrite = false;

@@ -134,8 +134,8 @@ void SimulatedBackend::read(char what)
         Mouse *m = answeringMouse(m_boundPath);
         if (!m)
             return; // nobody answers
-        if (m_failNextRead && what == 'A') {
-            m_failNextRead = false;
+        if (m_readsToFail > 0 && what == 'A') {
+            --m_readsToFail;
             return;
         }
         delay = m_answerDelayMs;

@@ -157,7 +157,12 @@ void setAnswerDelay(int ms)
 
 void failNextRead(bool fail)
 {
-    sim()->failNextRead(fail);
+    sim()->failReads(fail ? 1 : 0);
+}
+
+void failReads(int count)
+{
+    sim()->failReads(count);
 }
 
 void failNextReceiverWrite()

@@ -68,6 +68,8 @@ SIMULATION_API void failNextSend();
 // every other question. A mouse asleep leaves the loss for a read after it wakes;
 // false takes back a loss not used yet.
 SIMULATION_API void failNextRead(bool fail = true);
+// As failNextRead, for the next `count` full reads; 0 takes back those not used yet.
+SIMULATION_API void failReads(int count);
 // The mouse answers reads this many milliseconds late from now on (0: at once), as a
 // slow device would; other events keep their order among themselves.
 SIMULATION_API void setAnswerDelay(int ms);

@@ -833,7 +833,9 @@ private slots:
         }
         if (leaving == QLatin1String("reopen")) {
             QVERIFY(SimulationControl::setOnline("mouse1", true));
-            SimulationControl::failNextRead();
+            // Every read until the check: the online poll asks again for a read lost, and
+            // on a loaded machine its answer could come before the check.
+            SimulationControl::failReads(1000);
             butler->clear();
             butler->answerWaitNoticeOncePagesFilled();
             butler->setAnswer("MouseOffLine",
@@ -842,6 +844,7 @@ private slots:
             if (QTest::currentTestFailed())
                 return;
             QCOMPARE(int(SettingsImage::snapshot().reportRate), 0x10);
+            SimulationControl::failReads(0);
             backToTheList(top, 1);
         }
 
