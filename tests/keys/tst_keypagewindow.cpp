@@ -65,7 +65,8 @@ class TestKeyPageWindow : public WindowTest
         clickTheOneTile(butler);
         if (QTest::currentTestFailed())
             return;
-        QTRY_VERIFY(SimulationControl::libraryIdle());
+        // A read given up on a loaded machine is asked again: that takes more than 5 s.
+        QTRY_VERIFY2_WITH_TIMEOUT(SimulationControl::libraryIdle(), "the opening's questions went on", 15000);
         QTest::mouseClick(top->findChild<QAbstractButton *>("ButtonMain"), Qt::LeftButton);
         QTRY_VERIFY(debounceList()->isVisible());
     }
