@@ -1,9 +1,10 @@
 #pragma once
 
-#include <QMap>
-#include <QString>
+#include "widgets/shell/Dialog.h"
 
-class QWidget;
+#include <QMap>
+#include <QStackedWidget>
+#include <QString>
 
 // What the key, sensor, lighting and advanced pages under `top` show, control by
 // control, each by its path on its page: what a user sees of them once the page is on
@@ -12,3 +13,14 @@ QMap<QString, QString> pagesShown(QWidget *top);
 
 // The controls whose value differs between two looks, one line each, for a message.
 QString shownDifferences(const QMap<QString, QString> &was, const QMap<QString, QString> &is);
+
+// A control of the configuration window's own frame under `top`, not of one of its pages.
+template <typename T> T *frameChild(QWidget *top, const char *name)
+{
+    auto *window = top->findChild<Dialog *>();
+    auto *pages = window->findChild<QStackedWidget *>(QStringLiteral("stackedWidgetDialog"));
+    for (T *w : window->findChildren<T *>(QLatin1String(name)))
+        if (!pages->isAncestorOf(w))
+            return w;
+    return nullptr;
+}

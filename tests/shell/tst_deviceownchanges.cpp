@@ -118,16 +118,7 @@ private:
 
     QString text(const char *label) { return top->findChild<QLabel *>(QLatin1String(label))->text(); }
 
-    // A control of the configuration window's own frame, not of one of its pages.
-    template <typename T> T *frameChild(const char *name)
-    {
-        auto *window = top->findChild<Dialog *>();
-        auto *pages = window->findChild<QStackedWidget *>(QStringLiteral("stackedWidgetDialog"));
-        for (T *w : window->findChildren<T *>(QLatin1String(name)))
-            if (!pages->isAncestorOf(w))
-                return w;
-        return nullptr;
-    }
+    template <typename T> T *frameChild(const char *name) { return ::frameChild<T>(top, name); }
 
     static QAbstractButton *tileOf(const QByteArray &path)
     {

@@ -16,6 +16,7 @@
 
 #include "ModalButler.h"
 #include "OneTile.h"
+#include "PagesShown.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -66,16 +67,7 @@ public:
 
 private:
     QString shownDebounce() { return top->findChild<QLabel *>(QStringLiteral("DebunceValue"))->text(); }
-    // A control of the configuration window's own frame, not of one of its pages.
-    template <typename T> T *frameChild(const char *name)
-    {
-        auto *window = top->findChild<Dialog *>();
-        auto *pages = window->findChild<QStackedWidget *>(QStringLiteral("stackedWidgetDialog"));
-        for (T *w : window->findChildren<T *>(QLatin1String(name)))
-            if (!pages->isAncestorOf(w))
-                return w;
-        return nullptr;
-    }
+    template <typename T> T *frameChild(const char *name) { return ::frameChild<T>(top, name); }
     QComboBox *debounceList()
     {
         return top->findChild<Buttoninterface *>()->findChild<QComboBox *>("Debunce");
