@@ -516,6 +516,9 @@ private slots:
                 // before the answers of the next reads lost.
                 if (sinceLate.isValid() && sinceLate.elapsed() <= AnswerDelayMs)
                     QTest::qWait(int(AnswerDelayMs + 50 - sinceLate.elapsed()));
+                // Those answers are due now; on a loaded machine the library may not have
+                // sent them yet, and a read given up twice is lost for good.
+                QTRY_VERIFY2_WITH_TIMEOUT(SimulationControl::libraryIdle(), "late answers never came", 10000);
                 Clock::advance(SettingsImage::ReadAnswerLimitMs + 500);
                 sinceLate.start();
                 steps << "time";
