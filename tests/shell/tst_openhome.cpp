@@ -184,6 +184,19 @@ class TestOpenHome : public WindowTest
         QTRY_VERIFY(SimulationControl::libraryIdle());
     }
 
+    // Once everything has settled after a leaving: the mouse heard only the leaving's
+    // word, was neither bound nor read, and no dialog came up.
+    void leftWithoutAttaching()
+    {
+        QTRY_VERIFY(workerThread->isFinished());
+        QTRY_VERIFY(SimulationControl::libraryIdle());
+        QCoreApplication::processEvents();
+        QCOMPARE(SimulationControl::callCount("UsbServer_SetPCDriverStatus"), 1);
+        QCOMPARE(SimulationControl::callCount("UsbServerC_Start"), 0);
+        QCOMPARE(SimulationControl::callCount("UsbServer_ReadAllFlashData"), 0);
+        QCOMPARE(butler->seen, QStringList());
+    }
+
 private slots:
     void homePageShowsTheImage_data()
     {
@@ -1023,13 +1036,7 @@ private slots:
         if (!hotPlug)
             onlineTimer->start(1300);
         QCOMPARE(passes, 0);
-        QTRY_VERIFY(workerThread->isFinished());
-        QTRY_VERIFY(SimulationControl::libraryIdle());
-        QCoreApplication::processEvents();
-        QCOMPARE(SimulationControl::callCount("UsbServer_SetPCDriverStatus"), 1);
-        QCOMPARE(SimulationControl::callCount("UsbServerC_Start"), 0);
-        QCOMPARE(SimulationControl::callCount("UsbServer_ReadAllFlashData"), 0);
-        QCOMPARE(butler->seen, QStringList());
+        leftWithoutAttaching();
     }
 
     // A pass of the worker that attaches the mouse again (its settings changed, and it is
@@ -1065,13 +1072,7 @@ private slots:
         Clock::setManual(false);
         QTest::mouseClick(button, Qt::LeftButton);
         Clock::setManual(true);
-        QTRY_VERIFY(workerThread->isFinished());
-        QTRY_VERIFY(SimulationControl::libraryIdle());
-        QCoreApplication::processEvents();
-        QCOMPARE(SimulationControl::callCount("UsbServer_SetPCDriverStatus"), 1);
-        QCOMPARE(SimulationControl::callCount("UsbServerC_Start"), 0);
-        QCOMPARE(SimulationControl::callCount("UsbServer_ReadAllFlashData"), 0);
-        QCOMPARE(butler->seen, QStringList());
+        leftWithoutAttaching();
     }
 
     // Leavings by the back arrow with a hot-plug call queued (the mouse put on or taken
