@@ -72,6 +72,8 @@ public:
     bool setConnectionMode(const QByteArray &path, int mode);
     bool setPaired(const QByteArray &path, const QString &mouseId);
     void deliverEvent(const QByteArray &header, const QByteArray &payload, int delayMs = 0);
+    // Every report and answer queued so far is due: none waits for a later time.
+    bool eventsDue();
     void failNextSend()
     {
         std::lock_guard<std::mutex> l(m_mutex);

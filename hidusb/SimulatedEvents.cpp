@@ -91,6 +91,12 @@ void SimulatedBackend::deliverEvent(const QByteArray &header, const QByteArray &
     queueEvent(header, payload, delayMs);
 }
 
+bool SimulatedBackend::eventsDue()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_lastEventDue <= std::chrono::steady_clock::now();
+}
+
 void SimulatedBackend::startUsbChanged(UsbChangedCallback callback)
 {
     {

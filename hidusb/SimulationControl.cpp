@@ -241,6 +241,12 @@ bool libraryIdle()
     return LibraryThread::instance()->idle();
 }
 
+bool eventsDelivered()
+{
+    // Due first: a report falls due and is then taken off the queue.
+    return sim()->eventsDue() && LibraryThread::instance()->idle();
+}
+
 QString flashFolder()
 {
     FlashWriter::flushAll();

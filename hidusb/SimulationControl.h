@@ -105,6 +105,9 @@ SIMULATION_API void setUpgradeFailsAt(int percent);
 
 // No library task runs and none is due (for QTRY_VERIFY; never wait on it blocking).
 SIMULATION_API bool libraryIdle();
+// The library is idle and every report and answer sent so far has reached the bound
+// application: none is still on its way behind a slow answer (setAnswerDelay).
+SIMULATION_API bool eventsDelivered();
 // The settings folder of the simulated mice. Flash writes still pending (they are
 // made on the library thread, a moment after the change) are on disk when it returns.
 SIMULATION_API QString flashFolder();

@@ -159,7 +159,9 @@ private:
     void settle()
     {
         const QByteArray path = devices[opened].path;
-        QTRY_VERIFY2_WITH_TIMEOUT(SimulationControl::libraryIdle() && workerThread->isFinished()
+        // A report sent after a slow answer comes after it, maybe after everything
+        // else looks quiet.
+        QTRY_VERIFY2_WITH_TIMEOUT(SimulationControl::eventsDelivered() && workerThread->isFinished()
                 && !QApplication::activeModalWidget()
                 && (!answers()
                     || (!SettingsImage::awaitsAnswers() && !rereadWhenOnline
@@ -332,8 +334,7 @@ private slots:
         bool given = false;
         const quint32 seed = qEnvironmentVariableIsSet("OWNCHANGES_SEED")
             ? quint32(qEnvironmentVariable("OWNCHANGES_SEED").toUInt(&given))
-            : 1; // fixed until seed 1312593103's fault is mended: an open receiver whose
-                 // newly paired mouse sleeps keeps its profile list enabled
+            : QRandomGenerator::global()->generate();
         QVERIFY2(given || !qEnvironmentVariableIsSet("OWNCHANGES_SEED"), "OWNCHANGES_SEED is not a number");
         QRandomGenerator random(seed);
         log = QStringLiteral("seed %1").arg(seed).toUtf8();
