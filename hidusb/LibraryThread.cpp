@@ -41,15 +41,22 @@ LibraryThread::LibraryThread()
 
 void LibraryThread::post(std::function<void()> task, int delayMs)
 {
+    postInOrder(std::move(task), delayMs, 0);
+}
+
+int64_t LibraryThread::postInOrder(std::function<void()> task, int delayMs, int64_t notBeforeMs)
+{
     std::lock_guard<std::mutex> lock(m_mutex);
+    const int64_t dueMs = std::max(steadyMs() + std::max(0, delayMs), notBeforeMs);
     if (m_ended)
-        return;
-    Task t { steadyMs() + std::max(0, delayMs), m_nextOrder++, std::move(task) };
+        return dueMs;
+    Task t { dueMs, m_nextOrder++, std::move(task) };
     auto at = std::upper_bound(m_tasks.begin(), m_tasks.end(), t, [](const Task &a, const Task &b) {
         return a.dueMs < b.dueMs || (a.dueMs == b.dueMs && a.order < b.order);
     });
     m_tasks.insert(at, std::move(t));
     m_wake.notify_all();
+    return dueMs;
 }
 
 void LibraryThread::clear()

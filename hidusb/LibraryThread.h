@@ -19,6 +19,10 @@ public:
     // Runs task on the library thread after delayMs (0: as soon as the tasks before it ran).
     // Tasks posted with the same delay run in the order posted.
     void post(std::function<void()> task, int delayMs = 0);
+    // The same, but never before a task due at notBeforeMs (a due time this returned):
+    // delays counted from two moments may round to the same millisecond either way, and
+    // a device's reports must keep the order they were made in. Returns the task's due time.
+    int64_t postInOrder(std::function<void()> task, int delayMs, int64_t notBeforeMs);
     // Drops every task not yet started (a new library instance starts with an empty queue).
     void clear();
     // No task is running and none is due; later timed tasks do not count.

@@ -55,16 +55,14 @@ void SimulatedBackend::notifyUsbChanged()
 void SimulatedBackend::queueEvent(const QByteArray &header, const QByteArray &payload, int delayMs)
 {
     // A mouse sends its reports in the order it made them: what it reports after a
-    // late answer arrives after that answer.
-    QByteArray origin;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        origin = m_boundPath;
-        const auto now = std::chrono::steady_clock::now();
-        m_lastEventDue = std::max(now + std::chrono::milliseconds(std::max(0, delayMs)), m_lastEventDue);
-        delayMs = int(std::chrono::ceil<std::chrono::milliseconds>(m_lastEventDue - now).count());
-    }
-    LibraryThread::instance()->post(
+    // late answer arrives after that answer. Queued under the lock, so reports made at
+    // once on two threads keep one order too.
+    std::lock_guard<std::mutex> queueing(m_mutex);
+    const QByteArray origin = m_boundPath;
+    const auto now = std::chrono::steady_clock::now();
+    m_lastEventDue = std::max(now + std::chrono::milliseconds(std::max(0, delayMs)), m_lastEventDue);
+    delayMs = int(std::chrono::ceil<std::chrono::milliseconds>(m_lastEventDue - now).count());
+    m_lastEventQueuedMs = LibraryThread::instance()->postInOrder(
         [this, header, payload, origin] {
             DeviceEventCallback callback = nullptr;
             {
@@ -83,7 +81,7 @@ void SimulatedBackend::queueEvent(const QByteArray &header, const QByteArray &pa
             deliveredPayload = nullptr;
             deliveredLength = 0;
         },
-        delayMs);
+        delayMs, m_lastEventQueuedMs);
 }
 
 void SimulatedBackend::deliverEvent(const QByteArray &header, const QByteArray &payload, int delayMs)

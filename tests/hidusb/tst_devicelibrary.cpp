@@ -8,6 +8,7 @@
 #include "hidusb/SimulationControl.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QMetaObject>
 #include <QMutex>
 #include <QTemporaryDir>
@@ -132,6 +133,39 @@ private slots:
         const QList<Event> events = takeEvents();
         QVERIFY(uint8_t(events.at(0).payload.at(0)) != 37);
         QCOMPARE(int(uint8_t(events.at(1).payload.at(0))), 37);
+    }
+
+    // Reports made behind a late answer, spread over the milliseconds it is on its way,
+    // arrive in the order made: the due time of one made later never rounds to before
+    // the one of a report made earlier.
+    void reportsBehindALateAnswerKeepTheirOrder()
+    {
+        QVERIFY(SimulationControl::setBatteryLevel(Receiver, 0));
+        QTRY_COMPARE(eventCount(), 1);
+        takeEvents();
+        int level = 0;
+        int made = 0;
+        for (int burst = 0; burst < 20; ++burst) {
+            SimulationControl::setAnswerDelay(15);
+            UsbServer_ReadBatteryLevel();
+            SimulationControl::setAnswerDelay(0);
+            ++made;
+            for (int i = 0; i < 12; ++i, ++made) {
+                QVERIFY(SimulationControl::setBatteryLevel(Receiver, ++level));
+                QElapsedTimer spread;
+                spread.start();
+                while (spread.nsecsElapsed() < 300000) { }
+            }
+        }
+        QTRY_VERIFY2_WITH_TIMEOUT(eventCount() == made, qPrintable(QString::number(eventCount())), 5000);
+        int last = 0;
+        const QList<Event> events = takeEvents();
+        for (int i = 0; i < events.size(); ++i) {
+            const int reported = uint8_t(events.at(i).payload.at(0));
+            QVERIFY2(reported >= last,
+                qPrintable(QStringLiteral("report %1 says %2 after %3").arg(i).arg(reported).arg(last)));
+            last = reported;
+        }
     }
 
     // A device answers through the handle the library holds for it: an answer on its way
