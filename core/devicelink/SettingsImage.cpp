@@ -28,6 +28,18 @@ struct OwedAnswer {
 };
 constexpr int DeviceStateCount = 7;
 
+// A question about a part of the image whose answer has not come. The mouse's answers
+// name no question and come in the order asked; one given up and asked again may still
+// be answered, ahead of the newer question's answer.
+struct PartQuestion {
+    quint64 writesAtAsk;
+    quint64 profileTurnsAtAsk;
+    quint64 readsAtAsk; // the next read ticket when asked
+};
+// A bound only: so many are never on their way at once. Those a mouse asleep never
+// answered go with the image read once it is back.
+constexpr std::size_t PartQuestionsKept = 64;
+
 struct State {
     std::mutex lock;
     quint64 generation = 0;
@@ -59,6 +71,7 @@ struct State {
     bool awaitingReset = false; // the mouse cleared itself; its new image is not read yet
     bool readOwed = false; // a read went unanswered and was not asked again yet
     OwedAnswer stateAnswers[DeviceStateCount]; // by SettingsImage::DeviceState
+    std::deque<PartQuestion> partQuestions[DeviceStateCount]; // oldest first, by DeviceState
     bool clearSent = false; // our clear command, until its report (event 9) arrives
     qint64 clearAskedMs = 0;
     qint64 clearBusyAtAsk = 0;
@@ -96,6 +109,7 @@ bool readListed(const State &s, quint64 id)
 }
 
 void askDeviceStateLocked(State &s, SettingsImage::DeviceState what);
+bool imagePart(SettingsImage::DeviceState what);
 
 // Callers hold the lock. The library answers later, on its own thread. A library
 // that has let the device go answers nothing: an answer it was already handing over
@@ -127,6 +141,9 @@ void askDeviceStateLocked(State &s, SettingsImage::DeviceState what)
         return;
     const qint64 now = Clock::nowMs();
     s.stateAnswers[int(what)] = OwedAnswer { true, now, busyNow(s, now), s.writes, s.nextTicket };
+    std::deque<PartQuestion> &asked = s.partQuestions[int(what)];
+    if (imagePart(what) && asked.size() < PartQuestionsKept)
+        asked.push_back(PartQuestion { s.writes, s.profileTurns, s.nextTicket });
     switch (what) {
     case SettingsImage::DeviceState::Battery:
         UsbServer_ReadBatteryLevel();
@@ -164,6 +181,8 @@ void forgetDeviceStateLocked(State &s)
 {
     for (OwedAnswer &answer : s.stateAnswers)
         answer.owed = false;
+    for (std::deque<PartQuestion> &asked : s.partQuestions)
+        asked.clear();
 }
 
 void disarmResetLocked(State &s)
@@ -238,11 +257,21 @@ void dropLostReadsLocked(State &s)
 }
 
 // Takes the answer to a question about the device state; false for one about a part of
-// the image asked before a later write of ours, which is asked again instead.
+// the image asked before a later write of ours or another profile, which is asked again
+// instead. The answer is taken for the oldest question of its kind still unanswered: a
+// question given up may be answered after the user's change and the question asked
+// again since, with what the mouse had before the change. Matched with a question
+// older than its own (that one's answer lost for good) it is at worst asked once more.
 bool answeredLocked(State &s, SettingsImage::DeviceState what)
 {
     OwedAnswer &answer = s.stateAnswers[int(what)];
-    const bool stale = imagePart(what) && answer.owed && answer.writesAtAsk != s.writes;
+    bool stale = imagePart(what) && answer.owed && answer.writesAtAsk != s.writes;
+    std::deque<PartQuestion> &asked = s.partQuestions[int(what)];
+    if (imagePart(what) && !asked.empty()) {
+        const PartQuestion &oldest = asked.front();
+        stale = stale || oldest.writesAtAsk != s.writes || oldest.profileTurnsAtAsk != s.profileTurns;
+        asked.pop_front();
+    }
     if (stale)
         askDeviceStateLocked(s, what);
     else
@@ -648,9 +677,16 @@ SettingsImage::FullImage SettingsImage::takeFullImage(const FlashDataMap &image)
     }
     flashDataMap = image;
     const quint64 answered = lateAnswer ? late.id : ticket.id;
-    for (int i = 0; i < DeviceStateCount; ++i)
-        if (imagePart(DeviceState(i)) && s.stateAnswers[i].readsAtAsk <= answered)
+    for (int i = 0; i < DeviceStateCount; ++i) {
+        if (!imagePart(DeviceState(i)))
+            continue;
+        if (s.stateAnswers[i].readsAtAsk <= answered)
             s.stateAnswers[i].owed = false;
+        // Answered ahead of the image, or never: nothing asked before it is still on its way.
+        std::deque<PartQuestion> &asked = s.partQuestions[i];
+        while (!asked.empty() && asked.front().readsAtAsk <= answered)
+            asked.pop_front();
+    }
     s.owned = true;
     s.ownerBinding = s.binding;
     s.imageProfile = s.mouseProfile;

@@ -116,8 +116,11 @@ public:
     // The battery, the version and the profile, after a full image.
     static void askDeviceState();
     // The bound device's report of one of them, asked for or not. False for the answer
-    // about a part of the image asked before a later write of ours: the mouse answered
-    // with what it had before the write, so the answer is not taken and is asked again.
+    // about a part of the image asked before a later write of ours or another profile:
+    // the mouse answered with what it had before, so the answer is not taken and is
+    // asked again. The answers name no question: one is taken for the oldest question of
+    // its kind not answered yet, so a question given up and asked again after a write is
+    // not answered by what the mouse said to the question given up.
     static bool deviceStateAnswered(DeviceState what);
     // deviceStateAnswered, then patch for an answer taken, under one hold of the image:
     // a write between the two would be undone by the older answer.

@@ -619,6 +619,92 @@ private slots:
         QCOMPARE(int(SettingsImage::snapshot().bytes()[offset]), value);
     }
 
+    void answerOfAGivenUpQuestion_data()
+    {
+        using State = SettingsImage::DeviceState;
+        QTest::addColumn<int>("part");
+        QTest::addColumn<int>("offset");
+        QTest::newRow("current stage") << int(State::CurrentStage) << int(offsetof(FlashDataMap, dpiStageCurrent));
+        QTest::newRow("report rate") << int(State::ReportRate) << int(offsetof(FlashDataMap, reportRate));
+        QTest::newRow("light bar") << int(State::LightBar) << int(offsetof(FlashDataMap, lightSpeed));
+        QTest::newRow("DPI indicator") << int(State::DpiIndicator) << int(offsetof(FlashDataMap, dpiLedSpeed));
+    }
+
+    // A slow mouse's answer to a question given up after the answer limit comes after
+    // the user changed that part and the question was asked again. It answers the
+    // question given up, with what the mouse had before the change: it is not taken for
+    // the newer question's answer, so the next change the user makes does not send the
+    // old value back over the user's, not even for a while.
+    void answerOfAGivenUpQuestion()
+    {
+        QFETCH(int, part);
+        QFETCH(int, offset);
+        using State = SettingsImage::DeviceState;
+        // Values a report of the light bar or the indicator may hold.
+        fitToRanges(held[0][0]);
+        QVERIFY(SimulationControl::setStoredImage(pathA, held[0][0]));
+        SettingsImage::requestFullRead();
+        settle();
+        QCOMPARE(bytesOf(SettingsImage::snapshot()), bytesOf(held[0][0]));
+        rereadWhenOnline = rereadDeferred = deviceStatusChanged = false;
+
+        const int before = byteAt(held[0][0], offset);
+        std::function<bool(int)> write;
+        int value = 0;
+        switch (State(part)) {
+        case State::CurrentStage:
+            value = (before + 1) % held[0][0].dpiStageCount;
+            write = SetFlashCurrentDPI;
+            break;
+        case State::ReportRate:
+            value = before == 1 ? 2 : 1;
+            write = SetFlashReportRate;
+            break;
+        case State::LightBar:
+            value = (before + 1) % 10;
+            write = SetFlashLightSpeed;
+            break;
+        default:
+            value = before % 5 + 1;
+            write = SetFlashDPILedSpeed;
+            break;
+        }
+        Clock::setManual(true);
+        QElapsedTimer sinceAsked;
+        sinceAsked.start();
+        SimulationControl::setAnswerDelay(500);
+        SettingsImage::askDeviceState(State(part));
+        // The user's change reaches the mouse while the answer is on its way.
+        QVERIFY(write(value));
+        held[0][0].bytes()[offset] = uint8_t(value);
+        SimulationControl::takeImagesTaken();
+        // Given up, and asked again: its answer comes well after the old one.
+        SimulationControl::setAnswerDelay(3000);
+        Clock::advance(SettingsImage::ReadAnswerLimitMs + 1000);
+        worker->SlotCheckOnline();
+        SimulationControl::setAnswerDelay(0);
+        // The old answer has arrived; the new one has not.
+        QTest::qWait(qMax(0, 1500 - int(sinceAsked.elapsed())));
+        QVERIFY(SetFlashDebounce(9));
+        held[0][0].debounceMs = 9;
+        QTRY_VERIFY_WITH_TIMEOUT(SimulationControl::eventsDelivered(), 10000);
+        settle();
+        // Whatever is still owed is asked and answered.
+        for (int check = 0; check < 3; ++check) {
+            Clock::advance(SettingsImage::ReadAnswerLimitMs + 1000);
+            worker->SlotCheckOnline();
+            QVERIFY(worker->wait(5000));
+            QTRY_VERIFY_WITH_TIMEOUT(SimulationControl::eventsDelivered(), 10000);
+            settle();
+        }
+        QVERIFY(!SettingsImage::awaitsAnswers());
+        // Not even for a while did the mouse get the old value back.
+        for (const FlashDataMap &taken : SimulationControl::takeImagesTaken())
+            QCOMPARE(byteAt(taken, offset), value);
+        QCOMPARE(flashDifference(), QString());
+        QCOMPARE(firstDifference(SettingsImage::snapshot(), held[0][0]), QString());
+    }
+
     // The profile asked before a factory reset is answered after the clear went out:
     // the mouse is on profile 0 after the reset, and its reset image is its own.
     void profileAnswerInFlightOverAReset()
@@ -772,6 +858,221 @@ private slots:
         QVERIFY(!pages->images.isEmpty());
         for (const QByteArray &shown : qAsConst(pages->images))
             QCOMPARE(shown, bytesOf(held[1][0]));
+    }
+
+    // Questions about the parts of the image (the current stage, the report rate, the
+    // light bar, the DPI indicator) answered slowly, some given up and asked again, mixed
+    // with the user's changes of those parts and of other settings, profile switches
+    // (from the window and the mouse's button), full reads and openings of the other
+    // mouse. Once each round has settled, every profile of both mice holds exactly what
+    // the user set, and the image is the opened mouse's. A failed run is replayed with
+    // PARTANSWERS_SEED set to the seed it printed.
+    void partAnswersMixedWithChanges()
+    {
+        bool given = false;
+        const quint32 seed = qEnvironmentVariableIsSet("PARTANSWERS_SEED")
+            ? quint32(qEnvironmentVariable("PARTANSWERS_SEED").toUInt(&given))
+            : QRandomGenerator::global()->generate();
+        QVERIFY2(given || !qEnvironmentVariableIsSet("PARTANSWERS_SEED"), "PARTANSWERS_SEED is not a number");
+        QRandomGenerator random(seed);
+        QByteArray log = QByteArray("seed ") + QByteArray::number(seed);
+        struct NameSeedOnFailure {
+            const QByteArray &log;
+            ~NameSeedOnFailure()
+            {
+                if (QTest::currentTestFailed())
+                    qWarning("failed at %s", log.constData());
+            }
+        } nameSeed { log };
+
+        // Every profile holds values a report of a part may carry.
+        SettingsImage::release();
+        for (int m = 0; m < 2; ++m) {
+            const QByteArray path = m == 0 ? pathA : pathB;
+            QVERIFY(UsbServerC_Start(path.constData(), path.constData(), nullptr));
+            for (int p = 3; p >= 0; --p) {
+                QVERIFY(UsbServer_SetCurrentConfig(uint8_t(p)));
+                fitToRanges(held[m][p]);
+                QVERIFY(SimulationControl::setStoredImage(path, held[m][p]));
+            }
+        }
+        settle();
+        QVERIFY(SettingsImage::bind(pathA, recordOf(pathA), DeviceDataCallback));
+        SettingsImage::requestFullRead();
+        settle();
+        QCOMPARE(bytesOf(SettingsImage::snapshot()), bytesOf(held[0][0]));
+        Clock::setManual(true);
+
+        const QByteArray paths[2] = { pathA, pathB };
+        int opened = 0;
+        int active[2] = { 0, 0 };
+        using State = SettingsImage::DeviceState;
+        const State parts[4] = { State::CurrentStage, State::ReportRate, State::LightBar, State::DpiIndicator };
+        const int rates[] = { 1, 2, 4, 8, 16, 32, 64 };
+
+        // The part asked about last: the user changes it more often than others.
+        int lastAsked = 0;
+        // A change the user makes; an acknowledged one is what the profile holds.
+        auto change = [&] {
+            FlashDataMap &image = held[opened][active[opened]];
+            const int kind = random.bounded(2) == 0 ? lastAsked : int(random.bounded(6));
+            int value = 0;
+            std::size_t offset = 0;
+            bool written = false;
+            switch (kind) {
+            case 0:
+                value = int(random.bounded(int(image.dpiStageCount)));
+                offset = offsetof(FlashDataMap, dpiStageCurrent);
+                written = SetFlashCurrentDPI(value);
+                break;
+            case 1:
+                value = rates[random.bounded(7)];
+                offset = offsetof(FlashDataMap, reportRate);
+                written = SetFlashReportRate(value);
+                break;
+            case 2:
+                value = int(random.bounded(10));
+                offset = offsetof(FlashDataMap, lightSpeed);
+                written = SetFlashLightSpeed(value);
+                break;
+            case 3:
+                value = int(random.bounded(1, 6));
+                offset = offsetof(FlashDataMap, dpiLedSpeed);
+                written = SetFlashDPILedSpeed(value);
+                break;
+            default:
+                value = int(random.bounded(16));
+                offset = offsetof(FlashDataMap, debounceMs);
+                written = SetFlashDebounce(value);
+                break;
+            }
+            log += " set " + QByteArray::number(int(offset)) + "=" + QByteArray::number(value)
+                + (written ? "" : " refused");
+            if (written)
+                image.bytes()[offset] = uint8_t(value);
+        };
+        bool gaveUpSinceDelivered = false;
+        auto allDelivered = [&] {
+            QTRY_VERIFY2_WITH_TIMEOUT(SimulationControl::eventsDelivered(), log.constData(), 10000);
+            settle();
+            gaveUpSinceDelivered = false;
+        };
+        // The online poll's check after the answer limit: what was given up is asked again.
+        // A read given up is taken for lost twice the limit after it was asked: an answer
+        // later than that may be taken for a newer read's, so none is let be that late.
+        auto giveUp = [&](int delayMs) {
+            if (gaveUpSinceDelivered)
+                allDelivered();
+            gaveUpSinceDelivered = true;
+            log += " give up";
+            SimulationControl::setAnswerDelay(delayMs);
+            Clock::advance(SettingsImage::ReadAnswerLimitMs + 1000);
+            worker->SlotCheckOnline();
+            SimulationControl::setAnswerDelay(0);
+            QVERIFY2(worker->wait(5000), log.constData());
+        };
+
+        QElapsedTimer elapsed;
+        elapsed.start();
+        for (int round = 0; elapsed.elapsed() < 20000 && !QTest::currentTestFailed(); ++round) {
+            log = QStringLiteral("seed %1, round %2:").arg(seed).arg(round).toUtf8();
+            const int steps = int(random.bounded(2, 10));
+            for (int step = 0; step < steps && !QTest::currentTestFailed(); ++step) {
+                switch (random.bounded(10)) {
+                case 0: {
+                    // A question outlives its give-up: asked again, slower, after the
+                    // user changed that part, and its answer comes in between.
+                    lastAsked = int(random.bounded(4));
+                    const int delayMs = int(random.bounded(100, 600));
+                    log += " ask " + QByteArray::number(int(parts[lastAsked])) + " late "
+                        + QByteArray::number(delayMs);
+                    QElapsedTimer asked;
+                    asked.start();
+                    SimulationControl::setAnswerDelay(delayMs);
+                    SettingsImage::askDeviceState(parts[lastAsked]);
+                    SimulationControl::setAnswerDelay(0);
+                    if (random.bounded(4) != 0)
+                        change();
+                    giveUp(delayMs + int(random.bounded(1500)));
+                    QTest::qWait(qMax(0, delayMs + 100 - int(asked.elapsed())));
+                    break;
+                }
+                case 1: {
+                    lastAsked = int(random.bounded(4));
+                    const State part = parts[lastAsked];
+                    const int delayMs = int(random.bounded(900));
+                    log += " ask " + QByteArray::number(int(part)) + " late " + QByteArray::number(delayMs);
+                    SimulationControl::setAnswerDelay(delayMs);
+                    SettingsImage::askDeviceState(part);
+                    SimulationControl::setAnswerDelay(0);
+                    break;
+                }
+                case 2:
+                case 3:
+                case 4:
+                    change();
+                    break;
+                case 5:
+                    // Asked again slower than before at times: the user sees the old
+                    // answer's time out.
+                    giveUp(int(random.bounded(2)) * int(random.bounded(2000)));
+                    break;
+                case 6: {
+                    const int profile = int(random.bounded(4));
+                    if (random.bounded(2) == 0) {
+                        log += " switch " + QByteArray::number(profile);
+                        if (SettingsImage::switchProfile(profile))
+                            active[opened] = profile;
+                    } else {
+                        // The mouse's button, pressed with nothing on its way: whatever the
+                        // mouse said before the press and we answer after it (a change, or
+                        // an image sent back) would race the press itself.
+                        allDelivered();
+                        log += " button " + QByteArray::number(profile);
+                        QVERIFY(UsbServer_SetCurrentConfig(uint8_t(profile)));
+                        active[opened] = profile;
+                        allDelivered();
+                    }
+                    break;
+                }
+                case 7:
+                    log += " read";
+                    SimulationControl::setAnswerDelay(int(random.bounded(2)) * int(random.bounded(900)));
+                    SettingsImage::requestFullRead();
+                    SimulationControl::setAnswerDelay(0);
+                    break;
+                case 8:
+                    if (random.bounded(3) == 0) {
+                        opened = 1 - opened;
+                        log += " open " + paths[opened];
+                        SelectDeviceAndStartWorker(recordOf(paths[opened]));
+                        runPass();
+                    }
+                    break;
+                default: {
+                    // Answers arrive while the user looks.
+                    const int waitMs = int(random.bounded(1000));
+                    log += " wait " + QByteArray::number(waitMs);
+                    QTest::qWait(waitMs);
+                    break;
+                }
+                }
+            }
+            if (QTest::currentTestFailed())
+                return;
+            // Settled: every answer in, every question owed asked and answered.
+            allDelivered();
+            for (int check = 0; check < 8 && SettingsImage::awaitsAnswers(); ++check) {
+                giveUp(0);
+                allDelivered();
+            }
+            QVERIFY2(!SettingsImage::awaitsAnswers(), log.constData());
+            qInfo("%s", log.constData());
+            const QString difference = flashDifference();
+            QVERIFY2(difference.isEmpty(), qPrintable(log + ": " + difference));
+            const QString shown = firstDifference(SettingsImage::snapshot(), held[opened][active[opened]]);
+            QVERIFY2(shown.isEmpty(), qPrintable(log + ": the image " + shown));
+        }
     }
 
     // Writes with distinct values mixed with full reads, late answers, profile switches
