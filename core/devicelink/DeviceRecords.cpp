@@ -206,6 +206,20 @@ bool ReachesAnotherModel(const QByteArray &path, int driveIndex)
     return listedDrive(answer) - 1 != driveIndex;
 }
 
+bool StillPlugged(const QString &path, const QString &vid, const QString &pid)
+{
+    int count = 5;
+    const QByteArray vidText = vid.toLatin1();
+    const QByteArray pidText = pid.toLatin1();
+    const char *const *paths
+        = UsbFinderC_FindHidDevicesByDefaultDeviceId(vidText.constData(), pidText.constData(), &count);
+    for (int i = 0; paths && i < count; ++i) {
+        if (paths[i] && QString::fromLatin1(paths[i]) == path)
+            return true;
+    }
+    return false;
+}
+
 QString DeviceVersionText(uint16_t word)
 {
     // Devices and images write their versions alike.

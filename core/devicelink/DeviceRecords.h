@@ -40,5 +40,9 @@ bool ReidentifySelectionDevice(DeviceAllInfo &info);
 // nothing and gives false.
 bool ReachesAnotherModel(const QByteArray &path, int driveIndex);
 
+// True while the library still finds a device at path under the vendor and product id
+// it was listed with: one pulled out since, or whose path changed, is not.
+bool StillPlugged(const QString &path, const QString &vid, const QString &pid);
+
 // "v" + major in decimal + "." + minor as two upper-case hex digits: 0x021A gives v2.1A.
 QString DeviceVersionText(uint16_t word);

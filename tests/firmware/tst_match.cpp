@@ -325,12 +325,14 @@ private slots:
         QVERIFY(!dialog->pollTimer->isActive());
     }
 
-    // A receiver that refuses the start never answers: no endless "Pairing".
+    // A receiver pulled out before the click is not asked to pair, nor is whatever the
+    // library still talks to, and there is no endless "Pairing".
     void refusedStartEndsAsFailed()
     {
         openDialog();
         QVERIFY(SimulationControl::unplug(receiver));
         QTest::mouseClick(button(), Qt::LeftButton);
+        QCOMPARE(calls("UsbServer_EnterDonglePairOnlyCid"), 0);
         QCOMPARE(pairState, 3);
         QCOMPARE(button()->text(), pairText("PairFail"));
         QVERIFY(!pairingActive);

@@ -395,6 +395,37 @@ private slots:
         QCOMPARE(log.mid(0, 2), (QStringList { "SigIsUsb 0 1", "SigSetver 6" }));
     }
 
+    // The re-pair question is open when the receiver it is about is pulled out; the user
+    // then confirms. Nothing is paired on a device gone, nothing opens, and the list
+    // shows what is left once the click is over.
+    void rePairOfAReceiverPulledMeanwhile()
+    {
+        FirmwareRegistry::WriteMouseVersion(0, "v1.05");
+        const QByteArray first = plugReceiver("m1", 1, 1, false);
+        const QByteArray second = plugReceiver("m2", 4, 1, true);
+        settle();
+        QCOMPARE(tileButtons.size(), 2);
+        QCOMPARE(selectionDeviceList[0].path, QString::fromLatin1(first));
+        SimulationControl::resetCallCounts();
+        butler->setAnswer("RePair", [&first](QWidget *w) {
+            QVERIFY(SimulationControl::unplug(first));
+            // The hot-plug call comes while the question waits.
+            QTest::qWait(800);
+            w->findChild<QAbstractButton *>("OK")->click();
+        });
+
+        QTest::mouseClick(tileButtons[0], Qt::LeftButton);
+        QTRY_VERIFY(workerThread->isFinished());
+        QCOMPARE(butler->seen, QStringList { "RePair" });
+        butler->clear();
+        QVERIFY(!opened());
+        QCOMPARE(SimulationControl::callCount("UsbServer_EnterDonglePairOnlyCid"), 0);
+        QCOMPARE(SimulationControl::callCount("UsbServerC_Start"), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(tileButtons.size(), 1, 5000);
+        QCOMPARE(selectionDeviceList[0].path, QString::fromLatin1(second));
+        QCOMPARE(mainPageActive.load(), 0);
+    }
+
     void unknownModelNeverOpens_data()
     {
         QTest::addColumn<bool>("wired");

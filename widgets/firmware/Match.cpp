@@ -1,6 +1,7 @@
 #include "widgets/firmware/Match.h"
 #include "ui_Match.h"
 
+#include "core/devicelink/DeviceRecords.h"
 #include "core/devicelink/MainPageUsbChangedCallback.h"
 #include "core/devicelink/SettingsImage.h"
 #include "core/hub/Globals.h"
@@ -192,9 +193,10 @@ void Match::StartPairing()
     pollTimer->start();
     const QByteArray path = receiverPath.toUtf8();
     // Through the image owner: no image or write may reach the receiver while it pairs.
-    SettingsImage::bindForPairing(path, PairStatusCallback);
-    // A receiver that refuses the start never answers: end as failed now.
-    if (!UsbServer_EnterDonglePairOnlyCid(cid)) {
+    // The binding fails for a receiver pulled out since the dialog opened: the library is
+    // then not asked to pair, which would go to whatever it still talks to. A receiver
+    // that refuses the start never answers. Either ends as failed now.
+    if (!SettingsImage::bindForPairing(path, PairStatusCallback) || !UsbServer_EnterDonglePairOnlyCid(cid)) {
         EndPairing();
         ShowFailure();
     }
@@ -211,15 +213,7 @@ void Match::onTextTimeupDestroy()
 void Match::onPairTimeupDestroy()
 {
     UsbServer_ReadDonglePairStatus();
-    int count = 5;
-    const QByteArray vid = receiverVid.toLatin1();
-    const QByteArray pid = receiverPid.toLatin1();
-    const char *const *paths
-        = UsbFinderC_FindHidDevicesByDefaultDeviceId(vid.constData(), pid.constData(), &count);
-    bool present = false;
-    for (int i = 0; paths && i < count && !present; ++i)
-        present = paths[i] && QString::fromUtf8(paths[i]) == receiverPath;
-    if (!present && pairingActive) {
+    if (!StillPlugged(receiverPath, receiverVid, receiverPid) && pairingActive) {
         EndPairing();
         ShowFailure();
     }

@@ -1,5 +1,6 @@
 #include "widgets/shell/DeviceOpener.h"
 
+#include "core/devicelink/DeviceRecords.h"
 #include "core/devicelink/Worker.h"
 #include "core/firmware/FirmwareChecks.h"
 #include "core/firmware/FirmwareImage.h"
@@ -113,7 +114,10 @@ DeviceOpener::GateResult DeviceOpener::RunFirmwareGate(const DeviceAllInfo &entr
     RePair question(nullptr);
     placeDialogOver(&question, m_page);
     runModal(&question);
-    if (question.confirmed)
+    // The receiver may have been pulled out while the question was open (the list is
+    // built again only once the click is over): nothing is paired then, and the list
+    // stays.
+    if (question.confirmed && StillPlugged(entry.path, entry.vid, entry.pid))
         RunPairing(entry);
     return GateResult::EndClick;
 }
