@@ -323,6 +323,15 @@ bool RebindAfterPairing(const QByteArray &receiverPath)
     return SettingsImage::rebindAfterPairing(receiverPath, DeviceDataCallback);
 }
 
+void OwnPairingPairedMouse()
+{
+    // Bound for the pairing: the receiver that paired.
+    const QString receiverPath = SettingsImage::boundDevice().path;
+    if (receiverPath.isEmpty() || receiverPath != OpenedDevice::snapshot().path)
+        return;
+    forgetMouseShown(receiverPath);
+}
+
 void ShowReceiverLongRange(const QByteArray &path)
 {
     uint8_t probe = LongRangeUnanswered;

@@ -14,6 +14,13 @@ void DeviceDataCallback(const uint8_t *header, int headerLength, const uint8_t *
 // the list then, and nothing of that mouse is read under the opened model's record.
 bool RebindAfterPairing(const QByteArray &receiverPath);
 
+// A pairing of ours has paired a mouse to the receiver it is bound to. Called from the
+// pairing's own device-event callback, on the library's thread, where the pages can be
+// waited for: when that receiver is the opened device, the window stops showing the
+// profile, battery and version of the mouse it talked to before, until the new one
+// answers (as for a mouse paired elsewhere).
+void OwnPairingPairedMouse();
+
 // Asks the device for whatever statusChangeFlags marks as changed. A settings change
 // only requests a full re-read when the last accepted one is more than 3 s old; a
 // change inside those 3 s is deferred (rereadDeferred), never dropped.

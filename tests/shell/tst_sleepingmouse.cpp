@@ -8,6 +8,7 @@
 #include "core/settings/MacroIni.h"
 #include "hidusb/HIDUsb.h"
 #include "hidusb/SimulationControl.h"
+#include "widgets/firmware/FormSetting.h"
 #include "widgets/keys/Buttoninterface.h"
 #include "widgets/shell/DeviceTiles.h"
 #include "widgets/shell/Dialog.h"
@@ -24,6 +25,7 @@
 #include <QLabel>
 #include <QStackedWidget>
 #include <QTest>
+#include <QTimer>
 #include <cstring>
 
 namespace
@@ -207,16 +209,22 @@ private slots:
     void otherMousePaired_data()
     {
         QTest::addColumn<bool>("awake");
-        QTest::newRow("asleep") << false;
-        QTest::newRow("awake") << true;
+        QTest::addColumn<QString>("pairing"); // elsewhere, or ours from the Space key or the settings page
+        for (const char *pairing : { "elsewhere", "Space key", "settings page" }) {
+            QTest::newRow(qPrintable(QStringLiteral("%1, asleep").arg(QLatin1String(pairing))))
+                << false << QString::fromLatin1(pairing);
+            QTest::newRow(qPrintable(QStringLiteral("%1, awake").arg(QLatin1String(pairing))))
+                << true << QString::fromLatin1(pairing);
+        }
     }
 
-    // Another mouse of the model paired to the opened receiver elsewhere: the profile
-    // list, the gauge and the versions are the new mouse's, or none while it does not
-    // answer, never those of the mouse it replaced.
+    // Another mouse of the model paired to the opened receiver, elsewhere or through our
+    // own pairing dialog: the profile list, the gauge and the versions are the new
+    // mouse's, or none while it does not answer, never those of the mouse it replaced.
     void otherMousePaired()
     {
         QFETCH(bool, awake);
+        QFETCH(QString, pairing);
         MacroIni::Instance()->WriteValue("Language", "Language", "0");
         QVERIFY(SimulationControl::setBatteryLevel(FirstReceiver, 70, true));
         startWithOneTile(&top);
@@ -233,10 +241,43 @@ private slots:
         const QString firstVersion = top->findChild<QLabel *>(QStringLiteral("MouseValue"))->text();
         QVERIFY(!firstVersion.isEmpty());
 
-        QVERIFY(SimulationControl::setOnline(SecondMouse, awake));
         QVERIFY(SimulationControl::setBatteryLevel(SecondReceiver, 40, false));
-        QVERIFY(SimulationControl::setPairedMouse(FirstReceiver, QString::fromLatin1(SecondMouse)));
-        SimulationControl::injectEvent(SimulationControl::eventHeader(6), QByteArray(1, '\x03'));
+        if (pairing == QLatin1String("elsewhere")) {
+            QVERIFY(SimulationControl::setOnline(SecondMouse, awake));
+            QVERIFY(SimulationControl::setPairedMouse(FirstReceiver, QString::fromLatin1(SecondMouse)));
+            SimulationControl::injectEvent(SimulationControl::eventHeader(6), QByteArray(1, '\x03'));
+        } else {
+            // The receiver takes the other mouse while it pairs; one that falls asleep
+            // right after does so before the dialog is closed.
+            SimulationControl::setTimings(300, 5);
+            butler->setAnswer("Match", [awake](QWidget *dialog) {
+                auto *timer = new QTimer(dialog);
+                QObject::connect(timer, &QTimer::timeout, dialog, [dialog, awake, ticks = 0]() mutable {
+                    auto *button = dialog->findChild<QAbstractButton *>("MatchButton");
+                    if (pairState == 0 && button->isEnabled()) {
+                        // A click before the dialog's first check of the device does nothing.
+                        QTest::mouseClick(button, Qt::LeftButton);
+                        if (pairState == 1)
+                            SimulationControl::setPairedMouse(FirstReceiver, QString::fromLatin1(SecondMouse));
+                    } else if (pairState == 2 || ++ticks > 250) {
+                        if (!awake)
+                            SimulationControl::setOnline(SecondMouse, false);
+                        QTest::mouseClick(dialog->findChild<QAbstractButton *>("CloseButton"), Qt::LeftButton);
+                    }
+                });
+                timer->start(20);
+            });
+            if (pairing == QLatin1String("Space key")) {
+                QTest::keyClick(top, Qt::Key_Space);
+            } else {
+                QTest::mouseClick(top->findChild<QAbstractButton *>("FormSetting"), Qt::LeftButton);
+                QTest::mouseClick(top->findChild<FormSetting *>()->findChild<QAbstractButton *>("pushButton_2"),
+                    Qt::LeftButton);
+            }
+            QCOMPARE(butler->seen.count(QStringLiteral("Match")), 1);
+            QCOMPARE(pairState, 2);
+            QCOMPARE(int(mainPageActive), 1);
+        }
         QTRY_VERIFY2_WITH_TIMEOUT(
             SimulationControl::libraryIdle() && (!awake || !SettingsImage::awaitsAnswers()),
             "the new mouse was never read", 10000);

@@ -1,6 +1,7 @@
 #include "widgets/firmware/Match.h"
 #include "ui_Match.h"
 
+#include "core/devicelink/DeviceEventDispatcher.h"
 #include "core/devicelink/DeviceRecords.h"
 #include "core/devicelink/MainPageUsbChangedCallback.h"
 #include "core/devicelink/SettingsImage.h"
@@ -325,5 +326,9 @@ void PairStatusCallback(const uint8_t *header, int headerLength, const uint8_t *
     const uint8_t result = payload[0];
     if (result != PairFailed && result != PairSucceeded)
         return;
+    // Done here, before anything of the new mouse can arrive: on the GUI thread, where
+    // the dialog's callers bind the receiver again, the pages cannot be waited for.
+    if (result == PairSucceeded)
+        OwnPairingPairedMouse();
     GuiThreadJob::post([result] { Match::TakePairResult(result); });
 }
