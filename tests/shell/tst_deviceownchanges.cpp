@@ -1,10 +1,10 @@
 // Changes the mice and receivers make on their own (the stage and profile buttons, a
 // report-rate change, the battery, sleeping and waking, another computer's settings, a
-// receiver or the cable plugged or pulled, another mouse paired to the receiver) mixed
-// at random with the window on random pages and with openings of another device: once
-// each has settled, every page, the home page, the battery gauge, the versions and the
-// device list show what the devices hold. A failed run is replayed with OWNCHANGES_SEED
-// set to the seed it printed.
+// receiver or the cable plugged or pulled, another mouse paired to the receiver, there
+// or through our own pairing dialog) mixed at random with the window on random pages
+// and with openings of another device: once each has settled, every page, the home
+// page, the battery gauge, the versions and the device list show what the devices hold.
+// A failed run is replayed with OWNCHANGES_SEED set to the seed it printed.
 
 #include "core/devicelink/SettingsImage.h"
 #include "core/devicelink/Worker.h"
@@ -32,12 +32,14 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QProgressBar>
 #include <QRandomGenerator>
 #include <QStackedWidget>
 #include <QTest>
+#include <QTimer>
 #include <algorithm>
 #include <cstring>
 
@@ -328,6 +330,98 @@ private:
         open(next);
     }
 
+    // The opened receiver paired through our own pairing dialog, from the Space key or
+    // the settings page: with the model's other mouse (which leaves for the other
+    // receiver), with the same mouse again, or failing; the dialog closed with the
+    // result, or before it (the receiver ends its pairing later), or the receiver
+    // pulled out while it pairs. The mouse it leaves reports a change meanwhile, and the
+    // one it takes may fall asleep at once.
+    void pairHere(QRandomGenerator &random)
+    {
+        SimDevice &d = devices[opened];
+        SimDevice &other = devices[opened == 0 ? 1 : 0];
+        const int outcome = random.bounded(3); // 0 the other mouse, 1 the same again, 2 fails
+        const int end = random.bounded(4); // 0, 1 the result shown, 2 closed before it, 3 pulled out
+        const bool fromSettings = random.bounded(2) == 0;
+        const bool reportMeanwhile = random.bounded(2) == 0 && openedMouse().online;
+        const int reportedLevel = random.bounded(101);
+        // Asleep before the dialog closes on the result, so before the window reads it.
+        const bool sleepsAfter = end < 2 && outcome != 2 && random.bounded(3) == 0;
+        log += QByteArray(" pair") + (fromSettings ? " (settings)" : " (Space)")
+            + (outcome == 0 ? " other" : outcome == 1 ? " same" : " failing")
+            + (end == 2 ? ", closed early" : end == 3 ? ", pulled" : "")
+            + (reportMeanwhile ? ", report " + QByteArray::number(reportedLevel) : QByteArray())
+            + (sleepsAfter ? ", asleep" : "");
+        QTRY_VERIFY2(SimulationControl::libraryIdle(), log.constData());
+        SimulationControl::setTimings(300, 5);
+        SimulationControl::setPairingSucceeds(outcome != 2);
+        // The answer runs from a copy: the steps keep their own copies of the choices.
+        SimDevice *const pairing = &d;
+        SimDevice *const leaving = &other;
+        SimMouse *const left = &openedMouse();
+        butler->setAnswer("Match", [=](QWidget *dialog) {
+            auto *timer = new QTimer(dialog);
+            QObject::connect(timer, &QTimer::timeout, dialog, [=, ticks = 0]() mutable {
+                auto *button = dialog->findChild<QAbstractButton *>("MatchButton");
+                if (pairState == 0 && button->isEnabled()) {
+                    // A click before the dialog's first check of the device does nothing.
+                    QTest::mouseClick(button, Qt::LeftButton);
+                    if (pairState != 1)
+                        return;
+                    if (reportMeanwhile) {
+                        left->battery = reportedLevel;
+                        SimulationControl::setBatteryLevel(pairing->path, left->battery, left->charging);
+                        QByteArray flags(7, '\0');
+                        flags[0] = 1;
+                        SimulationControl::injectEvent(SimulationControl::eventHeader(10), flags);
+                    }
+                    if (outcome == 0) {
+                        std::swap(pairing->mouse, leaving->mouse);
+                        SimulationControl::setPairedMouse(pairing->path, QString::fromLatin1(mice[pairing->mouse].id));
+                        SimulationControl::setPairedMouse(leaving->path, QString::fromLatin1(mice[leaving->mouse].id));
+                    }
+                    if (end == 3) {
+                        pairing->plugged = false;
+                        SimulationControl::unplug(pairing->path);
+                    }
+                    if (end == 2)
+                        QTest::keyClick(dialog, Qt::Key_Escape);
+                } else if (pairState >= 2 || ++ticks > 250) {
+                    if (sleepsAfter)
+                        SimulationControl::setOnline(mice[pairing->mouse].id, false);
+                    QTest::mouseClick(dialog->findChild<QAbstractButton *>("CloseButton"), Qt::LeftButton);
+                }
+            });
+            timer->start(20);
+        });
+        if (fromSettings) {
+            QTest::mouseClick(top->findChild<QAbstractButton *>("FormSetting"), Qt::LeftButton);
+            QTest::mouseClick(
+                top->findChild<FormSetting *>()->findChild<QAbstractButton *>("pushButton_2"), Qt::LeftButton);
+        } else {
+            QTest::keyClick(top, Qt::Key_Space);
+        }
+        // Whatever comes next does not answer a pairing dialog with this one's steps.
+        butler->setAnswer("Match", [](QWidget *dialog) { static_cast<QDialog *>(dialog)->reject(); });
+        QVERIFY2(butler->seen.contains(QStringLiteral("Match")), log.constData());
+        if (end == 3) {
+            QTRY_VERIFY2_WITH_TIMEOUT(mainPageActive == 0, log + ": still on the receiver pulled", 10000);
+            reopen(random);
+            return;
+        }
+        // The receiver's pairing has ended, whenever the dialog closed.
+        QTest::qWait(400);
+        QTRY_VERIFY2_WITH_TIMEOUT(SimulationControl::eventsDelivered(), log.constData(), 5000);
+        QCOMPARE(int(mainPageActive), 1);
+        if (outcome != 2)
+            mice[d.mouse].online = !sleepsAfter;
+        // A mouse taken by the receiver shows nothing of the one before until it answers.
+        if (outcome != 2)
+            answered = answers();
+        if (answers())
+            untilAnswered();
+    }
+
 private slots:
     void deviceChangesMixedWithPagesAndOpenings()
     {
@@ -390,7 +484,7 @@ private slots:
             for (int change = 0; change < changes && !QTest::currentTestFailed(); ++change) {
                 SimDevice &d = devices[opened];
                 SimMouse &m = openedMouse();
-                const int step = random.bounded(12);
+                const int step = random.bounded(14);
                 QTest::mouseClick(top->findChild<QAbstractButton *>(NavButtons[random.bounded(7)]), Qt::LeftButton);
                 FlashDataMap held = stored(d.path);
                 QByteArray flags(7, '\0');
@@ -492,7 +586,9 @@ private slots:
                     answered = answers();
                     if (answered)
                         untilAnswered();
-                } else if (step >= 9) {
+                } else if ((step == 9 || step == 10) && !d.wired && d.drive == 1) {
+                    pairHere(random);
+                } else if (step >= 11) {
                     QTRY_VERIFY2(SimulationControl::libraryIdle(), log.constData());
                     backToTheList(top, listable().size());
                     reopen(random);
