@@ -178,6 +178,10 @@ private:
     QByteArray factoryDump(int drive) const;
     void notifyUsbChanged();
     void queueEvent(const QByteArray &header, const QByteArray &payload, int delayMs = 0);
+    // A report of the device at `from`, which reaches the application only while the
+    // library is bound to that device; queueEvent's reports are the bound device's.
+    void queueEventFrom(
+        const QByteArray &from, const QByteArray &header, const QByteArray &payload, int delayMs = 0);
     // One flash in progress: the device it writes to, and whether that device was pulled
     // out meanwhile. Its steps run on the library thread; the fields change under m_mutex.
     struct UpgradeRun {

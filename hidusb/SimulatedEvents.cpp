@@ -54,11 +54,17 @@ void SimulatedBackend::notifyUsbChanged()
 
 void SimulatedBackend::queueEvent(const QByteArray &header, const QByteArray &payload, int delayMs)
 {
+    queueEventFrom(QByteArray(), header, payload, delayMs);
+}
+
+void SimulatedBackend::queueEventFrom(
+    const QByteArray &from, const QByteArray &header, const QByteArray &payload, int delayMs)
+{
     // A mouse sends its reports in the order it made them: what it reports after a
     // late answer arrives after that answer. Queued under the lock, so reports made at
     // once on two threads keep one order too.
     std::lock_guard<std::mutex> queueing(m_mutex);
-    const QByteArray origin = m_boundPath;
+    const QByteArray origin = from.isEmpty() ? m_boundPath : from;
     const auto now = std::chrono::steady_clock::now();
     m_lastEventDue = std::max(now + std::chrono::milliseconds(std::max(0, delayMs)), m_lastEventDue);
     delayMs = int(std::chrono::ceil<std::chrono::milliseconds>(m_lastEventDue - now).count());

@@ -134,7 +134,9 @@ bool SimulatedBackend::startPairing(uint8_t cid)
                     saveFlash(*m);
                 }
             }
-            queueEvent(eventHeader(6), QByteArray(1, char(success ? 3 : 2)));
+            // The receiver that paired reports it: not heard through another device the
+            // library was bound to meanwhile.
+            queueEventFrom(receiver, eventHeader(6), QByteArray(1, char(success ? 3 : 2)));
         },
         delay);
     return true;

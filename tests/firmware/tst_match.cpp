@@ -4,6 +4,7 @@
 
 #include "core/devicelink/DeviceEventDispatcher.h"
 #include "core/devicelink/DeviceRecords.h"
+#include "core/devicelink/OpenedDevice.h"
 #include "core/devicelink/SettingsImage.h"
 #include "core/devicelink/SettingsWriters.h"
 #include "core/hub/Globals.h"
@@ -245,6 +246,54 @@ private slots:
         QCOMPARE(firstDifference(got, theirs), QString());
         QTRY_VERIFY2_WITH_TIMEOUT(SettingsImage::snapshot().dpiStage[0].red == theirs.dpiStage[0].red,
             "the window never showed the paired mouse", 5000);
+    }
+
+    // Closed by Escape while the receiver still pairs; the window then goes back to the
+    // list and opens another receiver. The pairing's result is its own receiver's
+    // report: the other receiver's window neither drops nor reads again its mouse's
+    // image, nor stops showing that mouse's profile, gauge and version.
+    void pairingThatEndsAfterAnotherDeviceWasOpened()
+    {
+        const int PairingMs = 2000;
+        SimulationControl::setTimings(PairingMs, 5);
+        FlashDataMap mine;
+        FlashDataMap theirs;
+        QVERIFY(openedMouseAndAnother(&mine, &theirs));
+        const QByteArray second = SimulationControl::addDevice(Kind::Receiver, "m2", 4, 1);
+
+        openDialog();
+        QElapsedTimer pairing;
+        pairing.start();
+        startPairing();
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        QVERIFY(!pairingActive);
+        // As the window does on its way back to the list and into the other receiver.
+        SettingsImage::release();
+        mainPageActive = 0;
+        DeviceAllInfo other = currentDevice;
+        other.path = QString::fromLatin1(second);
+        OpenedDevice::select(other);
+        devicePath = second;
+        mainPageActive = 1;
+        QVERIFY(SettingsImage::bind(second, other, DeviceDataCallback));
+        SettingsImage::requestFullRead();
+        QTRY_VERIFY2_WITH_TIMEOUT(bytesOf(SettingsImage::snapshot()) == bytesOf(theirs)
+                && !SettingsImage::awaitsAnswers() && SimulationControl::eventsDelivered(),
+            "the other receiver's mouse was never read", 5000);
+        const int reads = calls("UsbServer_ReadAllFlashData");
+        GuiThreadSpy battery(PostMsg::Instance(), &PostMsg::SigBattery);
+
+        QVERIFY2(pairing.elapsed() < PairingMs - 300, "too slow to open before the receiver's answer");
+        QTest::qWait(int(PairingMs + 200 - pairing.elapsed()));
+        QTRY_VERIFY2_WITH_TIMEOUT(SimulationControl::eventsDelivered(), "the pairing never ended", 5000);
+        QCOMPARE(calls("UsbServer_ReadAllFlashData"), reads);
+        QCOMPARE(battery.count(), 0);
+        QVERIFY2(SetFlashDebounce(uint8_t(theirs.debounceMs + 1)), "the other mouse's image is no longer taken");
+        QTRY_VERIFY2_WITH_TIMEOUT(SimulationControl::libraryIdle(), "the library stayed busy", 5000);
+        FlashDataMap expected = theirs;
+        expected.debounceMs = uint8_t(theirs.debounceMs + 1);
+        QCOMPARE(firstDifference(stored(second), expected), QString());
+        QCOMPARE(firstDifference(stored("m"), mine), QString());
     }
 
     void pairedToAnotherModel_data()
