@@ -560,20 +560,32 @@ private slots:
     }
 
     // The mouse turns to its other profile while a saved macro's steps and count wait
-    // to go to its key: nothing lands on that profile's keys, and the save stays to be
-    // sent, which it is once the profile the macro was saved on is back.
+    // to go to its key, or while the notice that the mouse takes only the first 70 steps
+    // stands: nothing lands on that profile's keys, and the save stays to be sent, which
+    // it is once the profile the macro was saved on is back.
     void profileSwitchDuringTheSaveWait_data()
     {
         QTest::addColumn<QString>("otherOnKey2");
-        QTest::newRow("the macro on the other profile too") << "Jump";
-        QTest::newRow("another macro there") << "Run";
+        QTest::addColumn<bool>("duringTheNotice");
+        QTest::newRow("the macro on the other profile too") << "Jump" << false;
+        QTest::newRow("another macro there") << "Run" << false;
+        QTest::newRow("the macro there too, during the step-limit notice") << "Jump" << true;
+        QTest::newRow("another macro there, during the step-limit notice") << "Run" << true;
     }
     void profileSwitchDuringTheSaveWait()
     {
         QFETCH(QString, otherOnKey2);
+        QFETCH(bool, duringTheNotice);
         writeMacro("Run", "5\r\n0x05 1 0\r\n");
         macros->listWidgetHong->addItem("Run");
         makeJumpOnKey2({ "Jump.ini", "Run.ini" });
+        if (duringTheNotice) {
+            // Jump grows past the 70 key steps a mouse key takes.
+            QByteArray file = "1\r\n";
+            for (int i = 0; i < 36; ++i)
+                file += "0x01 4 0\r\n10ms\r\n0x01 4 1\r\n";
+            writeMacro("Jump", file);
+        }
         FlashDataMap profiles[2] = { mouse.stored(), mouse.stored() };
         if (otherOnKey2 == "Run") {
             profiles[1].keyFunction[2] = { 6, 2, 5 };
@@ -594,8 +606,19 @@ private slots:
         QVERIFY(chooseComboItem(child<QComboBox>(macros, "ChooseEvent"), 5));
         macros->NumberEdit->setValue(4);
         const QStringList edited = itemTexts(macros->listWidgetKey);
-        QTimer::singleShot(0, macros, [this] { turnToProfile(1); });
+        bool noticeShown = false;
+        if (duringTheNotice) {
+            butler->setAnswer("KeyNumberLimit", [&](QWidget *notice) {
+                noticeShown = true;
+                turnToProfile(1);
+                static_cast<QDialog *>(notice)->reject();
+            });
+        } else {
+            QTimer::singleShot(0, macros, [this] { turnToProfile(1); });
+        }
         save();
+        QCOMPARE(noticeShown, duringTheNotice);
+        butler->setAnswer("KeyNumberLimit", [](QWidget *w) { static_cast<QDialog *>(w)->reject(); });
         QCOMPARE(firstDifference(held(1), profiles[1]), QString());
         QCOMPARE(firstDifference(held(0), profiles[0]), QString());
         QVERIFY(child(macros, "Save")->isEnabled());

@@ -21,6 +21,7 @@
 #include "core/settings/PictureFile.h"
 #include "hidusb/HIDUsb.h"
 #include "widgets/common/DialogPlacement.h"
+#include "widgets/common/DialogScope.h"
 #include "widgets/common/InputUnderWay.h"
 #include "widgets/common/ProcessFrame.h"
 #include "widgets/common/StyleWhenShown.h"
@@ -431,8 +432,7 @@ void Buttoninterface::on_DPI_6_clicked()
     // The mirrors read a key they do not hold as 0; the dialog's bounds take care of it.
     dialog.SetInterval(fireKeyAlready ? rows->param1(key) : 10);
     dialog.SetCount(fireKeyAlready ? rows->param2(key) : 3);
-    runKeyDialog(&dialog);
-    if (!dialog.confirmed)
+    if (!runKeyDialog(&dialog) || !dialog.confirmed)
         return;
     fireInterval = dialog.interval;
     fireCount = dialog.count;
@@ -443,17 +443,18 @@ void Buttoninterface::on_DPI_8_clicked()
 {
     const int key = rows->selectedKey();
     GroupKey dialog(nullptr);
-    runKeyDialog(&dialog);
-    if (dialog.confirmed)
+    if (runKeyDialog(&dialog) && dialog.confirmed)
         BindKeyCombination(key, dialog.keyText);
 }
 
-void Buttoninterface::runKeyDialog(QDialog *dialog)
+bool Buttoninterface::runKeyDialog(QDialog *dialog)
 {
+    const DialogScope scope(dialog);
     keyDialog = dialog;
     placeDialogOver(dialog, this, -50, -70);
     runModal(dialog);
     keyDialog = nullptr;
+    return scope.holds();
 }
 
 void Buttoninterface::discardKeyDialog()
@@ -540,6 +541,7 @@ void Buttoninterface::selectKey(int key, bool wide)
         panel->showClosed();
         rows->uncheck();
         LeftButtonOnly notice(nullptr);
+        notice.closeWhenTheDeviceIsLetGo();
         placeDialogOver(&notice, this, -50, -70);
         runModal(&notice);
         return;
@@ -597,6 +599,7 @@ void Buttoninterface::on_DPI_10_clicked()
     if (!panel->hasMacros()) {
         ui->stackedWidget_2->setCurrentWidget(ui->page_9);
         MakeMacro notice(nullptr);
+        notice.closeWhenTheDeviceIsLetGo();
         placeDialogOver(&notice, this, -50, -70);
         runModal(&notice);
         return;

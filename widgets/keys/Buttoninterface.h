@@ -140,9 +140,10 @@ private:
     // to it and assign before the dialog. A key whose macro is deleted takes the same
     // values through its fallback, not through this.
     void on_DPI_6_clicked(bool checked);
-    // Runs the rapid-fire or combination dialog over the page. A fill closes it
-    // unanswered: its answer would land on what the new image holds at its key.
-    void runKeyDialog(QDialog *dialog);
+    // Runs the rapid-fire or combination dialog over the page; false when its answer is
+    // not to be taken. A fill closes it unanswered: its answer would land on what the new
+    // image holds at its key. So does leaving the device, or another profile or device.
+    bool runKeyDialog(QDialog *dialog);
     void discardKeyDialog();
     void markRowOfHotspot(int row);
     void clearKeySelection();

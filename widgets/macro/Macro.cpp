@@ -13,6 +13,7 @@
 #include "core/settings/PictureFile.h"
 #include "widgets/common/ComboBoxSkin.h"
 #include "widgets/common/DialogPlacement.h"
+#include "widgets/common/DialogScope.h"
 #include "widgets/dialogs/DeleteConfirm.h"
 #include "widgets/dialogs/ExeIsRun.h"
 #include "widgets/dialogs/KeyNumberLimit.h"
@@ -491,6 +492,11 @@ void Macro::on_Save_clicked()
         SetSaveActive(true);
         return;
     }
+    // The save is for the keys of the mouse and profile on show now, also when the notice
+    // below stands while the mouse takes another profile.
+    const quint64 binding = SettingsImage::bindingId();
+    const quint64 profile = SettingsImage::profileId();
+    const bool bound = !KeyMacroBindings::keysBoundTo(SettingsImage::snapshot(), name).isEmpty();
     int keySteps = 0;
     for (const MacroStep &step : steps)
         keySteps += step.isDelay() ? 0 : 1;
@@ -504,14 +510,14 @@ void Macro::on_Save_clicked()
     // its repeat count follows the new name. A window that left the mouse meanwhile sent
     // the steps and the count as it left.
     const KeyMacroBindings::FollowRenames follow(name);
-    const quint64 binding = SettingsImage::bindingId();
-    const quint64 profile = SettingsImage::profileId();
-    const bool bound = !KeyMacroBindings::keysBoundTo(SettingsImage::snapshot(), name).isEmpty();
     // Both marks are this save's before the wait: an edit made during it (of another
     // macro, selected meanwhile) is that macro's, for its own save to report.
     const bool stepsEdited = std::exchange(stepsChanged, false);
     const bool modeEdited = std::exchange(modeChanged, false);
-    if (stepsEdited)
+    // A mouse or profile taken while the notice stood is not the one the save is for.
+    const bool stillShown = SettingsImage::bindingId() == binding && SettingsImage::profileId() == profile
+        && !SettingsImage::released();
+    if (stepsEdited && stillShown)
         emit PostMsg::Instance()->SigUpDataMacro(name, 0);
     if ((!stepsEdited && !modeEdited) || SettingsImage::bindingId() != binding)
         return;
@@ -632,12 +638,16 @@ void Macro::on_DeleteHong_clicked()
     QListWidgetItem *item = listWidgetHong->currentItem();
     if (!item)
         return;
+    const QString name = item->text();
+    // The keys that let go of the macro are those of the mouse and profile on show as the
+    // question opens: asked of one profile and answered on another, the delete would
+    // clear the other's keys and leave the first's, whose next read brings the file back.
     DeleteConfirm confirm;
+    const DialogScope scope(&confirm);
     placePageDialog(&confirm, NoticeDx, NoticeDy);
     runModal(&confirm);
-    if (!confirm.confirmed)
+    if (!confirm.confirmed || !scope.holds())
         return;
-    const QString name = item->text();
     // The mouse lets go of the macro first. While a record still holds it (the mouse
     // away, a refused write) the macro stays whole, or the next read would bring its
     // file back; the writers have told the user.
@@ -663,13 +673,15 @@ void Macro::RenameMacro()
     QListWidgetItem *item = listWidgetHong->currentItem();
     if (!item)
         return;
+    // As for a delete: the keys renamed are those of the profile the name was asked on.
     QuestionDialog dialog;
+    const DialogScope scope(&dialog);
     dialog.SetQuestionText(1);
     placePageDialog(&dialog, NoticeDx, NoticeDy);
     runModal(&dialog);
     const QString newName = dialog.enteredName;
     const QString oldName = item->text();
-    if (newName.isEmpty() || !AcceptNewMacroName(newName, oldName))
+    if (newName.isEmpty() || !scope.holds() || !AcceptNewMacroName(newName, oldName))
         return;
     // The keys take the new name first; while any record keeps the old one (the mouse
     // away, a refused write) the file keeps it too, and the writers have told the user.
@@ -714,6 +726,8 @@ void Macro::on_listWidgetHong_customContextMenuRequested(QPoint pos)
         add(menuNew, &Macro::CreateMewMacro);
         add(menuImport, &Macro::InPortMacro);
     }
+    // Its entries act on the device on show: the menu goes with it.
+    const DialogScope scope(&menu);
     menu.exec(QCursor::pos());
 }
 

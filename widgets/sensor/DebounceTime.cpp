@@ -67,6 +67,7 @@ void DebounceTime::on_Debunce_currentIndexChanged(int index)
     emit PostMsg::Instance()->SigDebunce(ui->Debunce->currentText());
     if (index <= LongestWarnedMs && !keyPageLoading) {
         LessThree warning(nullptr);
+        warning.closeWhenTheDeviceIsLetGo();
         placeDialogOver(&warning, this, -409, -202);
         runModal(&warning);
     }

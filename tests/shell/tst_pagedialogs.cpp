@@ -1,0 +1,418 @@
+// The dialogs the key and macro pages open wait for the user while the mouse and the
+// window go on: the mouse's profile button, a read of the mouse, the receiver pulled out.
+// A dialog answers for the mouse, the profile and the item it was opened on, or it
+// closes unanswered; nothing it would set lands on another profile or mouse, checked on
+// every profile the mouse stores and on the macro folder, byte for byte. A failed mix is
+// replayed with PAGEDIALOGS_SEED set to the seed it printed.
+
+#include "core/devicelink/SettingsImage.h"
+#include "core/devicelink/Worker.h"
+#include "core/hub/Globals.h"
+#include "core/macro/MacroFile.h"
+#include "core/macro/MacroFolder.h"
+#include "core/platform/AppPaths.h"
+#include "hidusb/HIDUsb.h"
+#include "hidusb/SimulationControl.h"
+#include "widgets/keys/Buttoninterface.h"
+#include "widgets/macro/Macro.h"
+#include "widgets/shell/DeviceTiles.h"
+#include "widgets/shell/DialogMain.h"
+#include "widgets/shell/mytoolButtonEnter.h"
+
+#include "../macro/MacroPageFixture.h"
+#include "ModalButler.h"
+#include "OneTile.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QMap>
+#include <QMenu>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <cstring>
+
+using namespace MacroPageFixture;
+
+namespace
+{
+const QByteArray Receiver("sim:receiver4:0");
+const QByteArray MouseId("mouse1");
+const int Profiles = 4;
+// The key both profiles bind the macro to: the page's third row.
+const int Key = 2;
+
+enum class Kind { Delete, Rename, Combination, RapidFire };
+enum class Event { None, ProfileButton, Reread, Pulled };
+
+const char *const KindNames[] = { "delete", "rename", "combination", "rapid fire" };
+const char *const EventNames[] = { "nothing", "profile button", "read again", "receiver pulled" };
+const char *const DialogClasses[] = { "DeleteConfirm", "QuestionDialog", "GroupKey", "FireKey" };
+
+FlashDataMap storedProfile(int profile)
+{
+    FlashDataMap image;
+    std::memset(&image, 0xEE, sizeof image);
+    SimulationControl::storedProfileImage(MouseId, profile, &image);
+    return image;
+}
+
+bool same(const FlashDataMap &a, const FlashDataMap &b)
+{
+    return std::memcmp(a.bytes(), b.bytes(), FlashDataMapSize) == 0;
+}
+
+// The macro folder, file by file.
+QMap<QString, QByteArray> macroFiles()
+{
+    QMap<QString, QByteArray> files;
+    for (const QString &name : folderEntries())
+        files.insert(name, readFile(MacroFolder::path() + QLatin1Char('/') + name));
+    return files;
+}
+
+QByteArray macroIni()
+{
+    return readFile(AppDataDir() + QStringLiteral("/Macro.ini"));
+}
+} // namespace
+
+Q_DECLARE_METATYPE(Kind)
+Q_DECLARE_METATYPE(Event)
+
+class TestPageDialogs : public WindowTest
+{
+    Q_OBJECT
+
+public:
+    // The mouse's own reports must come in real time.
+    TestPageDialogs() : WindowTest(false) { }
+
+private:
+    QByteArray log;
+    int mouseProfile = 0;
+    MacroSteps steps;
+
+    Macro *macroPage() { return top->findChild<Macro *>(); }
+    Buttoninterface *keyPage() { return top->findChild<Buttoninterface *>(); }
+
+    // Everything asked has been answered and the window shows what the mouse holds.
+    void settle()
+    {
+        QTRY_VERIFY2_WITH_TIMEOUT(SimulationControl::eventsDelivered() && workerThread->isFinished()
+                && !QApplication::activeModalWidget() && !SettingsImage::awaitsAnswers() && !rereadWhenOnline
+                && same(SettingsImage::snapshot(), storedProfile(mouseProfile)),
+            log.constData(), 15000);
+        QTRY_VERIFY2_WITH_TIMEOUT(SimulationControl::libraryIdle(), log.constData(), 5000);
+    }
+
+    void openTheReceiver()
+    {
+        QTRY_COMPARE_WITH_TIMEOUT(tileButtons.size(), 1, 10000);
+        butler->answerWaitNoticeOncePagesFilled();
+        clickTheOneTile(butler);
+        if (QTest::currentTestFailed())
+            return;
+        QTRY_COMPARE(mainPageActive, 1);
+    }
+
+    // Profiles 0 and 1 bind a new macro `name` to the key, the mouse is on profile 0 and
+    // read: the read gives the macro its file, and the macro page lists it.
+    void bindOnTwoProfiles(const QString &name)
+    {
+        const MacroRecord record = MacroFile::recordFromSteps(name, steps);
+        for (int profile : { 1, 0 }) {
+            FlashDataMap image = storedProfile(profile);
+            // Told apart by more than the profile list.
+            image.debounceMs = uint8_t(4 + profile);
+            image.keyFunction[Key] = { 6, uint8_t(Key), 1 };
+            image.macro[Key] = record;
+            QTRY_VERIFY2(SimulationControl::libraryIdle(), log.constData());
+            QVERIFY(UsbServer_SetCurrentConfig(uint8_t(profile)));
+            QVERIFY(ProtocolDataUpdate(&image));
+        }
+        mouseProfile = 0;
+        QTRY_VERIFY2_WITH_TIMEOUT(SimulationControl::eventsDelivered() && SimulationControl::libraryIdle()
+                && !SettingsImage::awaitsAnswers(),
+            log.constData(), 10000);
+        SettingsImage::requestFullRead();
+        settle();
+        QTRY_VERIFY2(!macroPage()->listWidgetHong->findItems(name, Qt::MatchExactly).isEmpty(),
+            qPrintable(log + ": the macro read was not listed"));
+        QVERIFY2(QFileInfo::exists(MacroFolder::filePath(name)), log.constData());
+    }
+
+    void openDialog(Kind kind, const QString &macro)
+    {
+        if (kind == Kind::Delete || kind == Kind::Rename) {
+            QTest::mouseClick(top->findChild<QAbstractButton *>("MacroButton"), Qt::LeftButton);
+            clickMacro(*macroPage(), macro);
+            if (kind == Kind::Delete)
+                QTest::mouseClick(child(macroPage(), "DeleteHong"), Qt::LeftButton);
+            else
+                macroPage()->RenameMacro();
+            return;
+        }
+        QTest::mouseClick(top->findChild<QAbstractButton *>("ButtonMain"), Qt::LeftButton);
+        QTest::mouseClick(keyPage()->findChild<QAbstractButton *>("BackKey"), Qt::LeftButton);
+        keyPage()->findChild<QAbstractButton *>(kind == Kind::Combination ? "DPI_8" : "DPI_6")->click();
+    }
+
+    // What a user may go on doing while the dialog waits, and its outcome in the window.
+    void happen(Event event)
+    {
+        switch (event) {
+        case Event::None:
+            break;
+        case Event::ProfileButton:
+            QTRY_VERIFY2(SimulationControl::libraryIdle(), log.constData());
+            mouseProfile = 1;
+            QVERIFY(UsbServer_SetCurrentConfig(1));
+            // The library idle has handed the read to every page.
+            QTRY_VERIFY2_WITH_TIMEOUT(SimulationControl::eventsDelivered() && SimulationControl::libraryIdle()
+                    && !SettingsImage::awaitsAnswers() && same(SettingsImage::snapshot(), storedProfile(1))
+                    && top->findChild<QComboBox *>("ProjectChoose")->currentIndex() == 1,
+                qPrintable(log + ": the other profile was never read"), 10000);
+            break;
+        case Event::Reread:
+            SettingsImage::requestFullRead();
+            QTRY_VERIFY2_WITH_TIMEOUT(SimulationControl::eventsDelivered() && SimulationControl::libraryIdle()
+                    && !SettingsImage::awaitsAnswers(),
+                log.constData(), 10000);
+            break;
+        case Event::Pulled:
+            QTRY_VERIFY2(SimulationControl::libraryIdle(), log.constData());
+            QVERIFY(SimulationControl::unplug(Receiver));
+            QTRY_VERIFY2_WITH_TIMEOUT(SettingsImage::released() && SimulationControl::libraryIdle(),
+                qPrintable(log + ": still on the receiver"), 10000);
+            break;
+        }
+    }
+
+    // One dialog opened on profile 0 and, after the event, answered with OK when it is
+    // still open. Returns whether it closed unanswered. The mouse's other profiles keep
+    // every byte; so does the profile it opened on, and the macro folder, when it closed.
+    void round(Kind kind, Event event, const QString &macro, const QString &newName, bool *closedUnanswered)
+    {
+        FlashDataMap before[Profiles];
+        for (int p = 0; p < Profiles; ++p)
+            before[p] = storedProfile(p);
+        const QMap<QString, QByteArray> files = macroFiles();
+        const QByteArray ini = macroIni();
+        const int opened = mouseProfile;
+
+        bool seen = false;
+        bool &closed = *closedUnanswered;
+        closed = false;
+        butler->setAnswer(DialogClasses[int(kind)], [&](QWidget *shown) {
+            seen = true;
+            happen(event);
+            QCoreApplication::processEvents();
+            closed = !shown->isVisible();
+            if (closed)
+                return;
+            if (auto *name = shown->findChild<QLineEdit *>("lineEdit"); name && kind == Kind::Rename)
+                name->setText(newName);
+            if (auto *ctrl = shown->findChild<QAbstractButton *>("Ctrl"))
+                ctrl->setChecked(true);
+            shown->findChild<QAbstractButton *>("NewHong")->click();
+        });
+        openDialog(kind, macro);
+        if (QTest::currentTestFailed())
+            return;
+        QTRY_VERIFY2(!QApplication::activeModalWidget(), log.constData());
+        butler->setAnswer(DialogClasses[int(kind)], [](QWidget *w) { static_cast<QDialog *>(w)->reject(); });
+        QVERIFY2(seen, qPrintable(log + ": the dialog never opened"));
+        QTRY_VERIFY2_WITH_TIMEOUT(SimulationControl::libraryIdle() && SimulationControl::eventsDelivered(),
+            log.constData(), 10000);
+        QCoreApplication::processEvents();
+
+        for (int p = 0; p < Profiles; ++p) {
+            if (p == opened && !closed)
+                continue;
+            QVERIFY2(same(storedProfile(p), before[p]), qPrintable(log + QStringLiteral(": profile %1 changed").arg(p)));
+        }
+        if (closed) {
+            QVERIFY2(macroFiles() == files, qPrintable(log + ": the macro files changed"));
+            QVERIFY2(macroIni() == ini, qPrintable(log + ": Macro.ini changed"));
+            return;
+        }
+        // Answered: what it set is on the key of the profile it opened on, and nowhere else.
+        const FlashDataMap now = storedProfile(opened);
+        FlashDataMap rest = now;
+        rest.keyFunction[Key] = before[opened].keyFunction[Key];
+        std::memcpy(&rest.keyEvents[Key], &before[opened].keyEvents[Key], sizeof rest.keyEvents[Key]);
+        rest.macro[Key] = before[opened].macro[Key];
+        QVERIFY2(same(rest, before[opened]), qPrintable(log + ": another key changed"));
+        const QString held = MacroFolder::nameFromField(now.macro[Key].name, MacroRecord::MaxNameBytes);
+        switch (kind) {
+        case Kind::Delete:
+            QVERIFY2(now.keyFunction[Key].kind != 6 && held.isEmpty(), qPrintable(log + ": the key kept " + held));
+            QVERIFY2(!QFileInfo::exists(MacroFolder::filePath(macro)), log.constData());
+            break;
+        case Kind::Rename:
+            QCOMPARE(held + log, newName + log);
+            QVERIFY2(QFileInfo::exists(MacroFolder::filePath(newName)), log.constData());
+            QVERIFY2(!QFileInfo::exists(MacroFolder::filePath(macro)), log.constData());
+            break;
+        case Kind::Combination:
+            QCOMPARE(int(now.keyFunction[Key].kind), 5);
+            break;
+        case Kind::RapidFire:
+            QCOMPARE(int(now.keyFunction[Key].kind), 4);
+            break;
+        }
+    }
+
+    // Back on the receiver after a round that pulled it out.
+    void plugBackIn()
+    {
+        if (mainPageActive == 1)
+            return;
+        QVERIFY(SimulationControl::plug(Receiver));
+        openTheReceiver();
+        if (QTest::currentTestFailed())
+            return;
+        // The mouse kept the profile it was on.
+        settle();
+    }
+
+    void start()
+    {
+        QTemporaryDir stepsFolder;
+        writeFile(MacroFolder::filePath("steps", stepsFolder.path()), "1\r\n0x01 4 0\r\n10ms\r\n0x01 4 1\r\n");
+        steps = MacroFile::load("steps", stepsFolder.path())->steps;
+        emptyMacroFolder();
+        butler->setAnswer("MouseOffLine",
+            [](QWidget *notice) { notice->findChild<QAbstractButton *>("CloseButton")->click(); });
+        startWithOneTile(&top);
+        if (QTest::currentTestFailed())
+            return;
+        openTheReceiver();
+        if (QTest::currentTestFailed())
+            return;
+        mouseProfile = 0;
+        settle();
+    }
+
+private slots:
+    // The mouse's profile button and the receiver pulled out close each dialog
+    // unanswered: its answer was meant for profile 0 of that mouse.
+    void closedWhenTheMouseOrProfileGoes_data()
+    {
+        QTest::addColumn<Kind>("kind");
+        QTest::addColumn<Event>("event");
+        for (Kind kind : { Kind::Delete, Kind::Rename, Kind::Combination, Kind::RapidFire })
+            for (Event event : { Event::ProfileButton, Event::Pulled })
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(KindNames[int(kind)], EventNames[int(event)])))
+                    << kind << event;
+    }
+    void closedWhenTheMouseOrProfileGoes()
+    {
+        QFETCH(Kind, kind);
+        QFETCH(Event, event);
+        log = QTest::currentDataTag();
+        start();
+        if (QTest::currentTestFailed())
+            return;
+        bindOnTwoProfiles("Jump");
+        if (QTest::currentTestFailed())
+            return;
+        bool closed = false;
+        round(kind, event, "Jump", "Leap", &closed);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY2(closed, "the dialog stayed open for what it was no longer shown");
+        if (event == Event::Pulled)
+            QVERIFY(!QApplication::activeModalWidget());
+        // The macro is whole, and the profile it was asked about still holds it.
+        QVERIFY(QFileInfo::exists(MacroFolder::filePath("Jump")));
+        QVERIFY(!macroPage()->listWidgetHong->findItems("Jump", Qt::MatchExactly).isEmpty());
+    }
+
+    // The macro list's menu goes with the receiver pulled out: its entries act on the
+    // mouse shown.
+    void macroMenuClosedWhenTheReceiverIsPulled()
+    {
+        log = "menu";
+        start();
+        if (QTest::currentTestFailed())
+            return;
+        QTest::mouseClick(top->findChild<QAbstractButton *>("MacroButton"), Qt::LeftButton);
+        QListWidget *list = macroPage()->listWidgetHong;
+        bool shown = false;
+        bool closed = false;
+        QTimer::singleShot(0, list, [&] {
+            shown = qobject_cast<QMenu *>(QApplication::activePopupWidget()) != nullptr;
+            happen(Event::Pulled);
+            QCoreApplication::processEvents();
+            closed = !QApplication::activePopupWidget();
+            if (QWidget *menu = QApplication::activePopupWidget())
+                menu->close();
+        });
+        QMetaObject::invokeMethod(list, "customContextMenuRequested", Q_ARG(QPoint, QPoint(2, 2)));
+        QVERIFY(shown);
+        QVERIFY2(closed, "the menu stayed open over the device list");
+    }
+
+    // Dialogs opened and answered at random among profile switches, reads and the
+    // receiver pulled out and put back: every answer lands on the profile its dialog
+    // opened on, or nowhere.
+    void dialogsAmongTheMousesChanges()
+    {
+        bool given = false;
+        const quint32 seed = qEnvironmentVariableIsSet("PAGEDIALOGS_SEED")
+            ? quint32(qEnvironmentVariable("PAGEDIALOGS_SEED").toUInt(&given))
+            : QRandomGenerator::global()->generate();
+        QVERIFY2(given || !qEnvironmentVariableIsSet("PAGEDIALOGS_SEED"), "PAGEDIALOGS_SEED is not a number");
+        QRandomGenerator random(seed);
+        log = QStringLiteral("seed %1").arg(seed).toUtf8();
+        struct NameSeedOnFailure {
+            const QByteArray &log;
+            ~NameSeedOnFailure()
+            {
+                if (QTest::currentTestFailed())
+                    qWarning("failed at %s", log.constData());
+            }
+        } nameSeed { log };
+
+        start();
+        QElapsedTimer elapsed;
+        elapsed.start();
+        int rounds = 0;
+        for (; elapsed.elapsed() < 30000 && !QTest::currentTestFailed(); ++rounds) {
+            const QString macro = QStringLiteral("M%1").arg(rounds);
+            const Kind kind = Kind(random.bounded(4));
+            const Event event = Event(random.bounded(4));
+            log = QStringLiteral("seed %1, round %2: %3 with %4")
+                      .arg(seed)
+                      .arg(rounds)
+                      .arg(KindNames[int(kind)], EventNames[int(event)])
+                      .toUtf8();
+            bindOnTwoProfiles(macro);
+            if (QTest::currentTestFailed())
+                break;
+            bool closed = false;
+            round(kind, event, macro, macro + QStringLiteral("b"), &closed);
+            if (QTest::currentTestFailed())
+                break;
+            // Asked of a profile or mouse no longer shown, a dialog never answers.
+            if (event == Event::ProfileButton || event == Event::Pulled)
+                QVERIFY2(closed, qPrintable(log + ": the dialog stayed open"));
+            if (event == Event::None)
+                QVERIFY2(!closed, qPrintable(log + ": the dialog closed by itself"));
+            qInfo("%s", log.constData());
+            plugBackIn();
+        }
+        QVERIFY2(rounds > 0 && elapsed.elapsed() < 90000, log.constData());
+    }
+};
+
+QTEST_MAIN(TestPageDialogs)
+#include "tst_pagedialogs.moc"

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+class QWidget;
+
+// What a dialog or menu opened from a page answers for: the device the window shows and
+// the profile its image is of as it opens. Once the window lets that device go, another
+// device is bound or the mouse takes another profile (its own profile button, a factory
+// clear, another mouse paired to the receiver), the dialog closes unanswered: its answer
+// would land on another mouse's or another profile's keys. The caller asks holds() after
+// the dialog returns too, for a change whose report has not come through yet.
+class DialogScope : public QObject
+{
+public:
+    explicit DialogScope(QWidget *dialog);
+
+    // The device and the profile are still those the dialog was opened for.
+    bool holds() const;
+
+private:
+    void closeWhenGone();
+
+    QPointer<QWidget> m_dialog;
+    quint64 m_binding;
+    quint64 m_profile;
+    bool m_letGo;
+};
