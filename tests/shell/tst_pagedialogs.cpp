@@ -20,6 +20,7 @@
 #include "widgets/shell/mytoolButtonEnter.h"
 
 #include "../macro/MacroPageFixture.h"
+#include "ComboChoice.h"
 #include "ModalButler.h"
 #include "OneTile.h"
 
@@ -334,6 +335,44 @@ private slots:
         // The macro is whole, and the profile it was asked about still holds it.
         QVERIFY(QFileInfo::exists(MacroFolder::filePath("Jump")));
         QVERIFY(!macroPage()->listWidgetHong->findItems("Jump", Qt::MatchExactly).isEmpty());
+    }
+
+    // The key page's notices about the mouse shown go with it too: the window is back
+    // at the list, where they tell of nothing.
+    void noticeClosedWhenTheReceiverIsPulled_data()
+    {
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("the one left click") << "LeftButtonOnly";
+        QTest::newRow("no macro to bind yet") << "MakeMacro";
+        QTest::newRow("a short debounce time") << "LessThree";
+    }
+    void noticeClosedWhenTheReceiverIsPulled()
+    {
+        QFETCH(QString, notice);
+        log = notice.toUtf8();
+        start();
+        if (QTest::currentTestFailed())
+            return;
+        bool closed = false;
+        butler->setAnswer(notice, [&](QWidget *shown) {
+            happen(Event::Pulled);
+            QCoreApplication::processEvents();
+            closed = !shown->isVisible();
+            if (!closed)
+                static_cast<QDialog *>(shown)->reject();
+        });
+        QTest::mouseClick(top->findChild<QAbstractButton *>("ButtonMain"), Qt::LeftButton);
+        if (notice == "LeftButtonOnly") {
+            QTest::mouseClick(keyPage()->findChild<QAbstractButton *>("FireKey"), Qt::LeftButton);
+        } else if (notice == "MakeMacro") {
+            QTest::mouseClick(keyPage()->findChild<QAbstractButton *>("BackKey"), Qt::LeftButton);
+            keyPage()->findChild<QAbstractButton *>("DPI_10")->click();
+        } else {
+            QVERIFY(chooseComboItem(keyPage()->findChild<QComboBox *>("Debunce"), 2));
+        }
+        QTRY_VERIFY(!QApplication::activeModalWidget());
+        QCOMPARE(butler->seen.filter(notice), QStringList { notice });
+        QVERIFY2(closed, "the notice stayed open over the device list");
     }
 
     // The macro list's menu goes with the receiver pulled out: its entries act on the
