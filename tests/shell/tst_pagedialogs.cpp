@@ -1,5 +1,6 @@
 // The dialogs the key and macro pages open wait for the user while the mouse and the
-// window go on: the mouse's profile button, a read of the mouse, the receiver pulled out.
+// window go on: the mouse's profile button, a read of the mouse, the mouse cleared to its
+// factory settings, another mouse paired to the receiver, the receiver pulled out.
 // A dialog answers for the mouse, the profile and the item it was opened on, or it
 // closes unanswered; nothing it would set lands on another profile or mouse, checked on
 // every profile the mouse stores and on the macro folder, byte for byte. A failed mix is
@@ -45,23 +46,45 @@ namespace
 {
 const QByteArray Receiver("sim:receiver4:0");
 const QByteArray MouseId("mouse1");
+// A mouse of the same model, paired to the receiver in the mouse's place now and then.
+const QByteArray OtherMouseId("mouse4");
 const int Profiles = 4;
 // The key both profiles bind the macro to: the page's third row.
 const int Key = 2;
 
 enum class Kind { Delete, Rename, Combination, RapidFire };
-enum class Event { None, ProfileButton, Reread, Pulled };
+enum class Event { None, ProfileButton, Reread, Cleared, OtherPaired, Pulled };
 
 const char *const KindNames[] = { "delete", "rename", "combination", "rapid fire" };
-const char *const EventNames[] = { "nothing", "profile button", "read again", "receiver pulled" };
+const char *const EventNames[]
+    = { "nothing", "profile button", "read again", "factory clear", "another mouse paired", "receiver pulled" };
 const char *const DialogClasses[] = { "DeleteConfirm", "QuestionDialog", "GroupKey", "FireKey" };
 
-FlashDataMap storedProfile(int profile)
+FlashDataMap storedProfile(int profile, const QByteArray &mouse = MouseId)
 {
     FlashDataMap image;
     std::memset(&image, 0xEE, sizeof image);
-    SimulationControl::storedProfileImage(MouseId, profile, &image);
+    SimulationControl::storedProfileImage(mouse, profile, &image);
     return image;
+}
+
+// What the mouse behind the receiver holds for its active profile.
+FlashDataMap storedNow()
+{
+    FlashDataMap image;
+    std::memset(&image, 0xEE, sizeof image);
+    SimulationControl::storedImage(Receiver, &image);
+    return image;
+}
+
+// Every profile of both mice.
+QList<FlashDataMap> everyProfile()
+{
+    QList<FlashDataMap> images;
+    for (const QByteArray &mouse : { MouseId, OtherMouseId })
+        for (int p = 0; p < Profiles; ++p)
+            images << storedProfile(p, mouse);
+    return images;
 }
 
 bool same(const FlashDataMap &a, const FlashDataMap &b)
@@ -97,7 +120,7 @@ public:
 
 private:
     QByteArray log;
-    int mouseProfile = 0;
+    bool otherPaired = false;
     MacroSteps steps;
 
     Macro *macroPage() { return top->findChild<Macro *>(); }
@@ -108,7 +131,7 @@ private:
     {
         QTRY_VERIFY2_WITH_TIMEOUT(SimulationControl::eventsDelivered() && workerThread->isFinished()
                 && !QApplication::activeModalWidget() && !SettingsImage::awaitsAnswers() && !rereadWhenOnline
-                && same(SettingsImage::snapshot(), storedProfile(mouseProfile)),
+                && same(SettingsImage::snapshot(), storedNow()),
             log.constData(), 15000);
         QTRY_VERIFY2_WITH_TIMEOUT(SimulationControl::libraryIdle(), log.constData(), 5000);
     }
@@ -138,7 +161,6 @@ private:
             QVERIFY(UsbServer_SetCurrentConfig(uint8_t(profile)));
             QVERIFY(ProtocolDataUpdate(&image));
         }
-        mouseProfile = 0;
         QTRY_VERIFY2_WITH_TIMEOUT(SimulationControl::eventsDelivered() && SimulationControl::libraryIdle()
                 && !SettingsImage::awaitsAnswers(),
             log.constData(), 10000);
@@ -173,7 +195,6 @@ private:
             break;
         case Event::ProfileButton:
             QTRY_VERIFY2(SimulationControl::libraryIdle(), log.constData());
-            mouseProfile = 1;
             QVERIFY(UsbServer_SetCurrentConfig(1));
             // The library idle has handed the read to every page.
             QTRY_VERIFY2_WITH_TIMEOUT(SimulationControl::eventsDelivered() && SimulationControl::libraryIdle()
@@ -187,6 +208,23 @@ private:
                     && !SettingsImage::awaitsAnswers(),
                 log.constData(), 10000);
             break;
+        case Event::Cleared:
+            // The mouse's own clear, as another computer asks it: the window reads it again.
+            QTRY_VERIFY2(SimulationControl::libraryIdle(), log.constData());
+            QVERIFY(UsbServer_SetClearSetting());
+            QTRY_VERIFY2_WITH_TIMEOUT(SimulationControl::eventsDelivered() && SimulationControl::libraryIdle()
+                    && !SettingsImage::awaitsAnswers() && same(SettingsImage::snapshot(), storedNow()),
+                qPrintable(log + ": the cleared mouse was never read"), 10000);
+            break;
+        case Event::OtherPaired:
+            QTRY_VERIFY2(SimulationControl::libraryIdle(), log.constData());
+            QVERIFY(SimulationControl::setPairedMouse(Receiver, QString::fromLatin1(OtherMouseId)));
+            SimulationControl::injectEvent(SimulationControl::eventHeader(6), QByteArray(1, '\x03'));
+            otherPaired = true;
+            QTRY_VERIFY2_WITH_TIMEOUT(SimulationControl::eventsDelivered() && SimulationControl::libraryIdle()
+                    && !SettingsImage::awaitsAnswers() && same(SettingsImage::snapshot(), storedNow()),
+                qPrintable(log + ": the mouse paired was never read"), 10000);
+            break;
         case Event::Pulled:
             QTRY_VERIFY2(SimulationControl::libraryIdle(), log.constData());
             QVERIFY(SimulationControl::unplug(Receiver));
@@ -196,18 +234,15 @@ private:
         }
     }
 
-    // One dialog opened on profile 0 and, after the event, answered with OK when it is
-    // still open. Returns whether it closed unanswered. The mouse's other profiles keep
-    // every byte; so does the profile it opened on, and the macro folder, when it closed.
+    // One dialog opened on profile 0 of the mouse and, after the event, answered with OK
+    // when it is still open; closedUnanswered tells which. Every profile of both mice, the
+    // macro folder and Macro.ini keep every byte they had after the event, but for what
+    // an answer sets on the profile the dialog was opened on.
     void round(Kind kind, Event event, const QString &macro, const QString &newName, bool *closedUnanswered)
     {
-        FlashDataMap before[Profiles];
-        for (int p = 0; p < Profiles; ++p)
-            before[p] = storedProfile(p);
-        const QMap<QString, QByteArray> files = macroFiles();
-        const QByteArray ini = macroIni();
-        const int opened = mouseProfile;
-
+        QList<FlashDataMap> before;
+        QMap<QString, QByteArray> files;
+        QByteArray ini;
         bool seen = false;
         bool &closed = *closedUnanswered;
         closed = false;
@@ -215,6 +250,9 @@ private:
             seen = true;
             happen(event);
             QCoreApplication::processEvents();
+            before = everyProfile();
+            files = macroFiles();
+            ini = macroIni();
             closed = !shown->isVisible();
             if (closed)
                 return;
@@ -234,31 +272,38 @@ private:
             log.constData(), 10000);
         QCoreApplication::processEvents();
 
-        for (int p = 0; p < Profiles; ++p) {
-            if (p == opened && !closed)
+        // Profile 0 of the first mouse is the one asked about.
+        const QList<FlashDataMap> after = everyProfile();
+        for (int i = 0; i < after.size(); ++i) {
+            if (i == 0 && !closed)
                 continue;
-            QVERIFY2(same(storedProfile(p), before[p]), qPrintable(log + QStringLiteral(": profile %1 changed").arg(p)));
+            QVERIFY2(same(after[i], before[i]),
+                qPrintable(log + QStringLiteral(": profile %1 of %2 changed").arg(i % Profiles).arg(i / Profiles)));
         }
         if (closed) {
             QVERIFY2(macroFiles() == files, qPrintable(log + ": the macro files changed"));
             QVERIFY2(macroIni() == ini, qPrintable(log + ": Macro.ini changed"));
             return;
         }
-        // Answered: what it set is on the key of the profile it opened on, and nowhere else.
-        const FlashDataMap now = storedProfile(opened);
+        // Answered: what it set is on the key of that profile, and nowhere else.
+        const FlashDataMap &was = before[0];
+        const FlashDataMap &now = after[0];
         FlashDataMap rest = now;
-        rest.keyFunction[Key] = before[opened].keyFunction[Key];
-        std::memcpy(&rest.keyEvents[Key], &before[opened].keyEvents[Key], sizeof rest.keyEvents[Key]);
-        rest.macro[Key] = before[opened].macro[Key];
-        QVERIFY2(same(rest, before[opened]), qPrintable(log + ": another key changed"));
+        rest.keyFunction[Key] = was.keyFunction[Key];
+        std::memcpy(&rest.keyEvents[Key], &was.keyEvents[Key], sizeof rest.keyEvents[Key]);
+        rest.macro[Key] = was.macro[Key];
+        QVERIFY2(same(rest, was), qPrintable(log + ": another key changed"));
         const QString held = MacroFolder::nameFromField(now.macro[Key].name, MacroRecord::MaxNameBytes);
+        const QString heldBefore = MacroFolder::nameFromField(was.macro[Key].name, MacroRecord::MaxNameBytes);
+        const bool bound = was.keyFunction[Key].kind == 6 && heldBefore == macro;
         switch (kind) {
         case Kind::Delete:
-            QVERIFY2(now.keyFunction[Key].kind != 6 && held.isEmpty(), qPrintable(log + ": the key kept " + held));
+            QVERIFY2(held != macro && (!bound || now.keyFunction[Key].kind != 6),
+                qPrintable(log + ": the key kept " + held));
             QVERIFY2(!QFileInfo::exists(MacroFolder::filePath(macro)), log.constData());
             break;
         case Kind::Rename:
-            QCOMPARE(held + log, newName + log);
+            QCOMPARE(held + log, (bound ? newName : heldBefore) + log);
             QVERIFY2(QFileInfo::exists(MacroFolder::filePath(newName)), log.constData());
             QVERIFY2(!QFileInfo::exists(MacroFolder::filePath(macro)), log.constData());
             break;
@@ -271,9 +316,19 @@ private:
         }
     }
 
-    // Back on the receiver after a round that pulled it out.
-    void plugBackIn()
+    // The window back on the first mouse, on the receiver, after a round that pulled the
+    // receiver out or paired the other mouse.
+    void restore()
     {
+        if (otherPaired) {
+            otherPaired = false;
+            QTRY_VERIFY2(SimulationControl::libraryIdle(), log.constData());
+            QVERIFY(SimulationControl::setPairedMouse(Receiver, QString::fromLatin1(MouseId)));
+            if (mainPageActive == 1) {
+                SimulationControl::injectEvent(SimulationControl::eventHeader(6), QByteArray(1, '\x03'));
+                settle();
+            }
+        }
         if (mainPageActive == 1)
             return;
         QVERIFY(SimulationControl::plug(Receiver));
@@ -298,19 +353,19 @@ private:
         openTheReceiver();
         if (QTest::currentTestFailed())
             return;
-        mouseProfile = 0;
         settle();
     }
 
 private slots:
-    // The mouse's profile button and the receiver pulled out close each dialog
-    // unanswered: its answer was meant for profile 0 of that mouse.
+    // The mouse's profile button, another mouse paired to the receiver and the receiver
+    // pulled out close each dialog unanswered: its answer was meant for profile 0 of the
+    // first mouse.
     void closedWhenTheMouseOrProfileGoes_data()
     {
         QTest::addColumn<Kind>("kind");
         QTest::addColumn<Event>("event");
         for (Kind kind : { Kind::Delete, Kind::Rename, Kind::Combination, Kind::RapidFire })
-            for (Event event : { Event::ProfileButton, Event::Pulled })
+            for (Event event : { Event::ProfileButton, Event::OtherPaired, Event::Pulled })
                 QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(KindNames[int(kind)], EventNames[int(event)])))
                     << kind << event;
     }
@@ -428,7 +483,7 @@ private slots:
         for (; elapsed.elapsed() < 30000 && !QTest::currentTestFailed(); ++rounds) {
             const QString macro = QStringLiteral("M%1").arg(rounds);
             const Kind kind = Kind(random.bounded(4));
-            const Event event = Event(random.bounded(4));
+            const Event event = Event(random.bounded(6));
             log = QStringLiteral("seed %1, round %2: %3 with %4")
                       .arg(seed)
                       .arg(rounds)
@@ -442,12 +497,12 @@ private slots:
             if (QTest::currentTestFailed())
                 break;
             // Asked of a profile or mouse no longer shown, a dialog never answers.
-            if (event == Event::ProfileButton || event == Event::Pulled)
+            if (event == Event::ProfileButton || event == Event::OtherPaired || event == Event::Pulled)
                 QVERIFY2(closed, qPrintable(log + ": the dialog stayed open"));
             if (event == Event::None)
                 QVERIFY2(!closed, qPrintable(log + ": the dialog closed by itself"));
             qInfo("%s", log.constData());
-            plugBackIn();
+            restore();
         }
         QVERIFY2(rounds > 0 && elapsed.elapsed() < 90000, log.constData());
     }
