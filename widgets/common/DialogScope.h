@@ -7,10 +7,11 @@ class QWidget;
 
 // What a dialog or menu opened from a page answers for: the device the window shows and
 // the profile its image is of as it opens. Once the window lets that device go, another
-// device is bound or the mouse takes another profile (its own profile button, a factory
-// clear, another mouse paired to the receiver), the dialog closes unanswered: its answer
-// would land on another mouse's or another profile's keys. The caller asks holds() after
-// the dialog returns too, for a change whose report has not come through yet.
+// device is bound, another mouse answers behind the receiver or the mouse takes another
+// profile (its own profile button, the settings page's factory reset), the dialog closes
+// unanswered: its answer would land on another mouse's or another profile's keys. The
+// caller asks holds() after the dialog returns too, for a change whose report has not
+// come through yet.
 class DialogScope : public QObject
 {
 public:
