@@ -395,11 +395,18 @@ private slots:
         QCOMPARE(log.mid(0, 2), (QStringList { "SigIsUsb 0 1", "SigSetver 6" }));
     }
 
-    // The re-pair question is open when the receiver it is about is pulled out; the user
-    // then confirms. Nothing is paired on a device gone, nothing opens, and the list
-    // shows what is left once the click is over.
-    void rePairOfAReceiverPulledMeanwhile()
+    // The re-pair question is about the receiver whose tile was clicked: pulled out while
+    // the question stands, it takes the question with it, and nothing is paired. Answered
+    // before the list has seen it go, the answer pairs nothing either.
+    void rePairQuestionGoesWithItsReceiver_data()
     {
+        QTest::addColumn<bool>("waitForTheList");
+        QTest::newRow("the list sees it go") << true;
+        QTest::newRow("answered at once") << false;
+    }
+    void rePairQuestionGoesWithItsReceiver()
+    {
+        QFETCH(bool, waitForTheList);
         FirmwareRegistry::WriteMouseVersion(0, "v1.05");
         const QByteArray first = plugReceiver("m1", 1, 1, false);
         const QByteArray second = plugReceiver("m2", 4, 1, true);
@@ -407,23 +414,31 @@ private slots:
         QCOMPARE(tileButtons.size(), 2);
         QCOMPARE(selectionDeviceList[0].path, QString::fromLatin1(first));
         SimulationControl::resetCallCounts();
-        butler->setAnswer("RePair", [&first](QWidget *w) {
+        bool closed = false;
+        butler->setAnswer("RePair", [&](QWidget *w) {
             QVERIFY(SimulationControl::unplug(first));
-            // The hot-plug call comes while the question waits.
-            QTest::qWait(800);
-            w->findChild<QAbstractButton *>("OK")->click();
+            // The list looks for devices every 600 ms.
+            if (waitForTheList)
+                QTest::qWaitFor([w] { return !w->isVisible(); }, 3000);
+            closed = !w->isVisible();
+            if (!closed)
+                w->findChild<QAbstractButton *>("OK")->click();
         });
-
         QTest::mouseClick(tileButtons[0], Qt::LeftButton);
-        QTRY_VERIFY(workerThread->isFinished());
+        QTRY_VERIFY(!QApplication::activeModalWidget());
+        if (waitForTheList)
+            QVERIFY2(closed, "the question stayed open for a receiver no longer plugged in");
         QCOMPARE(butler->seen, QStringList { "RePair" });
-        butler->clear();
+        QTRY_VERIFY(workerThread->isFinished());
+        QVERIFY(!pairingDeviceSet);
         QVERIFY(!opened());
         QCOMPARE(SimulationControl::callCount("UsbServer_EnterDonglePairOnlyCid"), 0);
         QCOMPARE(SimulationControl::callCount("UsbServerC_Start"), 0);
+        // The list shows the receiver left.
         QTRY_COMPARE_WITH_TIMEOUT(tileButtons.size(), 1, 5000);
         QCOMPARE(selectionDeviceList[0].path, QString::fromLatin1(second));
         QCOMPARE(mainPageActive.load(), 0);
+        butler->clear();
     }
 
     void unknownModelNeverOpens_data()

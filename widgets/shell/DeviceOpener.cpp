@@ -111,15 +111,23 @@ DeviceOpener::GateResult DeviceOpener::RunFirmwareGate(const DeviceAllInfo &entr
     if (!need.mouse && need.receiver)
         return GateResult::Continue;
 
+    // The question is about that receiver: pulled out meanwhile, it has nothing to pair.
     RePair question(nullptr);
+    m_question = &question;
+    m_questionEntry = entry;
     placeDialogOver(&question, m_page);
     runModal(&question);
-    // The receiver may have been pulled out while the question was open (the list is
-    // built again only once the click is over): nothing is paired then, and the list
-    // stays.
+    m_question = nullptr;
+    // Confirmed before the list saw it go: nothing is paired on a device gone.
     if (question.confirmed && StillPlugged(entry.path, entry.vid, entry.pid))
         RunPairing(entry);
     return GateResult::EndClick;
+}
+
+void DeviceOpener::DeviceListChanged()
+{
+    if (m_question && !StillPlugged(m_questionEntry.path, m_questionEntry.vid, m_questionEntry.pid))
+        m_question->close();
 }
 
 void DeviceOpener::RunPairing(const DeviceAllInfo &entry)

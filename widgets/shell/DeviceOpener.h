@@ -2,6 +2,9 @@
 
 #include "core/hub/DeviceAllInfo.h"
 
+#include <QPointer>
+
+class QDialog;
 class QWidget;
 
 // What a click on a device tile does: the firmware gate (pairing a receiver that has
@@ -14,6 +17,9 @@ public:
 
     // Runs the click on the tile of entry i of selectionDeviceList (a valid index).
     void ClickTile(int i);
+    // A device was plugged in or pulled out while a click runs (the list is built again
+    // after it): the re-pair question closes unanswered when its device is gone.
+    void DeviceListChanged();
 
 private:
     enum class GateResult { EndClick, Continue };
@@ -23,4 +29,7 @@ private:
     void OpenDevice(const DeviceAllInfo &entry);
 
     QWidget *m_page;
+    // The re-pair question while it waits, and the device it asks about.
+    QPointer<QDialog> m_question;
+    DeviceAllInfo m_questionEntry;
 };

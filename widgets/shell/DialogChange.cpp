@@ -76,6 +76,7 @@ void DeviceListUsbChangedCallback()
         return;
     if (selectionBusy > 0) {
         rediscoveryPending = true;
+        DialogChange::DeviceListChangedDuringClick();
         return;
     }
     ++selectionBusy;
@@ -379,6 +380,12 @@ void DialogChange::BuildDeviceTiles()
 {
     if (selectionPage)
         selectionPage->m_tiles->Build(deviceOfflineText + QLatin1Char('\n') + pairTipsText);
+}
+
+void DialogChange::DeviceListChangedDuringClick()
+{
+    if (selectionPage)
+        selectionPage->m_opener->DeviceListChanged();
 }
 
 void DialogChange::slotButtonClicked()

@@ -48,6 +48,9 @@ public:
 
     // Turns selectionDeviceList into tiles, three to a page.
     static void BuildDeviceTiles();
+    // A hot-plug run put off until the running click returns: the click's question
+    // about a device pulled out closes now.
+    static void DeviceListChangedDuringClick();
     // Re-reads the online state and receiver address of entry i; true when the address
     // is not all zero.
     static bool RefreshDeviceEntry(int i);
