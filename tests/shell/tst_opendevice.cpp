@@ -418,9 +418,8 @@ private slots:
         butler->setAnswer("RePair", [&](QWidget *w) {
             QVERIFY(SimulationControl::unplug(first));
             // The list looks for devices every 600 ms.
-            if (waitForTheList)
-                QTest::qWaitFor([w] { return !w->isVisible(); }, 3000);
-            closed = !w->isVisible();
+            // Checked through `closed` below.
+            closed = waitForTheList && QTest::qWaitFor([w] { return !w->isVisible(); }, 3000);
             if (!closed)
                 w->findChild<QAbstractButton *>("OK")->click();
         });
