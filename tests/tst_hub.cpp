@@ -1,4 +1,5 @@
 #include "core/hub/PostMsg.h"
+#include "WaitUntil.h"
 
 #include <QMetaMethod>
 #include <QSignalSpy>
@@ -92,7 +93,7 @@ private slots:
                 seenWhenEmitReturned = seen;
             });
             device->start();
-            QTRY_VERIFY2_WITH_TIMEOUT(device->isFinished(), "the emitting thread stayed blocked", 5000);
+            WAIT_VERIFY2_WITH_TIMEOUT(device->isFinished(), "the emitting thread stayed blocked", 5000);
             delete device;
             QCOMPARE(seenWhenEmitReturned, 3);
 

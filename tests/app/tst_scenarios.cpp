@@ -15,6 +15,7 @@
 #include "widgets/shell/mytoolButtonEnter.h"
 
 #include "ModalButler.h"
+#include "WaitUntil.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -147,7 +148,7 @@ private slots:
         startOn(QString::fromLatin1(QTest::currentDataTag()));
         if (QTest::currentTestFailed())
             return;
-        QTRY_COMPARE(tileButtons.size(), tiles);
+        WAIT_COMPARE(tileButtons.size(), tiles);
         QCOMPARE(shown("RightButton"), moreOnNextPage);
         QCOMPARE(sortedPictures(tileRateBadges, false), rateBadges);
         QCOMPARE(sortedPictures(tileLinkIcons, true), linkIcons);
@@ -162,13 +163,13 @@ private slots:
         else if (click == "repair")
             QTest::mouseClick(top->findChild<QAbstractButton *>("Repair"), Qt::LeftButton);
         if (updateMarks) {
-            QTRY_VERIFY2(shown("MouseUp"), "the home page marks no new mouse firmware");
-            QTRY_VERIFY2(shown("DongleUp"), "the home page marks no new receiver firmware");
+            WAIT_VERIFY2(shown("MouseUp"), "the home page marks no new mouse firmware");
+            WAIT_VERIFY2(shown("DongleUp"), "the home page marks no new receiver firmware");
         }
         const QStringList ready = readyToFlash
             ? QStringList { languageText(LanguageTables::home, QStringLiteral("ReadyUpdate"), languageIndex) }
             : QStringList();
-        QTRY_COMPARE(dialogTexts, ready);
+        WAIT_COMPARE(dialogTexts, ready);
     }
 
     // The README names every scenario there is, and each is a row above.

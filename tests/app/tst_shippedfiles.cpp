@@ -5,6 +5,7 @@
 #include "hidusb/SimulationControl.h"
 #include "widgets/firmware/FormSetting.h"
 #include "widgets/firmware/UpDateRepair.h"
+#include "WaitUntil.h"
 
 #include <QDir>
 #include <QFile>
@@ -74,7 +75,7 @@ private slots:
         DialogMain window(nullptr);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QTRY_VERIFY2(
+        WAIT_VERIFY2(
             window.findChild<QWidget *>("Dialog"), "the configuration window is built after the first paint");
         const QRegularExpression url("url\\(\\s*\"?([^\")]+)\"?\\s*\\)");
         QStringList missing;

@@ -2,6 +2,7 @@
 // probe that takes the same lock.
 #include "core/hub/Globals.h"
 #include "core/platform/SingleInstance.h"
+#include "WaitUntil.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -88,7 +89,7 @@ private slots:
     {
         auto first = start(app(), environment());
         QVERIFY(first->waitForStarted());
-        QTRY_VERIFY2_WITH_TIMEOUT(
+        WAIT_VERIFY2_WITH_TIMEOUT(
             lockHolder(lockFile()) == first->processId(), "the first copy took no lock", 15000);
 
         QProcessEnvironment env = environment();
@@ -124,7 +125,7 @@ private slots:
             std::unique_ptr<QProcess> copies[2] = { start(app(), env), start(app(), env) };
             QVERIFY(copies[0]->waitForStarted() && copies[1]->waitForStarted());
             int loser = -1;
-            QTRY_VERIFY2_WITH_TIMEOUT((loser = copies[0]->state() == QProcess::NotRunning  ? 0
+            WAIT_VERIFY2_WITH_TIMEOUT((loser = copies[0]->state() == QProcess::NotRunning  ? 0
                                               : copies[1]->state() == QProcess::NotRunning ? 1
                                                                                            : -1)
                     >= 0,
@@ -133,7 +134,7 @@ private slots:
             QCOMPARE(copies[loser]->exitCode(), 0);
             QVERIFY2(copies[loser]->readAllStandardError().contains("modal: ExeIsRun"),
                 "the copy that ended showed no notice");
-            QTRY_VERIFY2_WITH_TIMEOUT(
+            WAIT_VERIFY2_WITH_TIMEOUT(
                 lockHolder(lockFile()) == winner.processId(), "the other copy does not hold the lock", 15000);
             QCOMPARE(winner.state(), QProcess::Running);
             kill(winner);

@@ -1,4 +1,5 @@
 #include "ComboChoice.h"
+#include "WaitUntil.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -8,13 +9,13 @@ static void choose(QComboBox *box, int index)
 {
     box->showPopup();
     QAbstractItemView *view = box->view();
-    QTRY_VERIFY2_WITH_TIMEOUT(view->isVisible(), "the list did not open", 2000);
+    WAIT_VERIFY2_WITH_TIMEOUT(view->isVisible(), "the list did not open", 2000);
     const QModelIndex item = view->model()->index(index, 0);
     view->scrollTo(item);
     const QPoint at = view->visualRect(item).center();
     QTest::mouseMove(view->viewport(), at);
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
-    QTRY_VERIFY2_WITH_TIMEOUT(!view->isVisible(), "the list did not close after the click", 2000);
+    WAIT_VERIFY2_WITH_TIMEOUT(!view->isVisible(), "the list did not close after the click", 2000);
 }
 
 bool chooseComboItem(QComboBox *box, int index)

@@ -1,6 +1,7 @@
 #include "DeviceLibraryFixture.h"
 
 #include "hidusb/SimulationControl.h"
+#include "WaitUntil.h"
 
 #include <QDir>
 #include <QThread>
@@ -108,5 +109,5 @@ void DeviceLibraryFixture::cleanup()
 {
     StopUsbChanged();
     UsbServer_Exit();
-    QTRY_VERIFY(SimulationControl::libraryIdle());
+    WAIT_VERIFY(SimulationControl::libraryIdle());
 }

@@ -1,12 +1,13 @@
 #pragma once
 
 #include "hidusb/FlashDataMap.h"
+#include "WaitUntil.h"
 
 #include <functional>
 
 // Runs an emit on a thread of its own, as the device library or the worker does, and
 // runs this thread's events until its blocking connections have returned. False (with
-// a warning) when they have not within about 10 s, counted in turns as QTRY_VERIFY
+// a warning) when they have not within about 10 s, counted in turns as WAIT_VERIFY
 // counts: a machine that stops the whole process for a while costs one turn, not the
 // limit.
 bool emitFromDeviceThread(const std::function<void()> &emitIt);

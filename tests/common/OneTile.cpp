@@ -13,6 +13,7 @@
 #include "widgets/shell/DialogChange.h"
 #include "widgets/shell/DialogMain.h"
 #include "widgets/shell/mytoolButtonEnter.h"
+#include "WaitUntil.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -28,7 +29,7 @@ void startWithOneTile(DialogMain **top)
     QCOMPARE(PostMsg::FailedConnections(), QStringList());
     (*top)->show();
     QVERIFY(QTest::qWaitForWindowExposed(*top));
-    QTRY_COMPARE(tileButtons.size(), 1);
+    WAIT_COMPARE(tileButtons.size(), 1);
     QCOMPARE(tileButtons[0]->objectName(), QStringLiteral("btn0"));
 }
 
@@ -40,17 +41,17 @@ void clickTheOneTile(const ModalButler *butler)
     QTest::mouseClick(tileButtons.first(), Qt::LeftButton);
     // Opening the device reads its whole image: under a sanitizer on a busy machine that
     // has taken longer than the default five seconds.
-    QTRY_VERIFY2_WITH_TIMEOUT(
+    WAIT_VERIFY2_WITH_TIMEOUT(
         butler->seen.contains("UpDataParam"), "the tile click never opened the device", 20000);
-    QTRY_VERIFY(!QApplication::activeModalWidget());
+    WAIT_VERIFY(!QApplication::activeModalWidget());
 }
 
 void backToTheList(DialogMain *top, int tiles)
 {
     QTest::mouseClick(top->findChild<QAbstractButton *>("UpArrow"), Qt::LeftButton);
-    QTRY_COMPARE(mainPageActive, 0);
-    QTRY_COMPARE(tileButtons.size(), tiles);
-    QTRY_VERIFY2_WITH_TIMEOUT(SimulationControl::libraryIdle(), "the library stayed busy", 5000);
+    WAIT_COMPARE(mainPageActive, 0);
+    WAIT_COMPARE(tileButtons.size(), tiles);
+    WAIT_VERIFY2_WITH_TIMEOUT(SimulationControl::libraryIdle(), "the library stayed busy", 5000);
     QCoreApplication::processEvents();
 }
 
@@ -73,7 +74,7 @@ void startWindowTest(ModalButler *butler, QTemporaryDir **bin)
 void endWindowTest(DialogMain **top, QTemporaryDir **bin)
 {
     if (*top) {
-        QTRY_VERIFY(workerThread->isFinished());
+        WAIT_VERIFY(workerThread->isFinished());
         delete *top;
         *top = nullptr;
     }

@@ -5,6 +5,7 @@
 #include "core/platform/Clock.h"
 #include "hidusb/SimulationControl.h"
 #include "widgets/platform/SystemTray.h"
+#include "WaitUntil.h"
 
 #include <QTest>
 
@@ -26,7 +27,7 @@ void TopWindowFixture::init()
     window = new DialogMain(nullptr);
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window));
-    QTRY_VERIFY2(stack()->count() == 2, "the configuration window is built after the first paint");
+    WAIT_VERIFY2(stack()->count() == 2, "the configuration window is built after the first paint");
     SimulationControl::resetCallCounts();
 }
 

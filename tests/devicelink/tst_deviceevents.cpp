@@ -11,6 +11,7 @@
 #include "core/platform/Registry.h"
 #include "hidusb/HIDUsb.h"
 #include "hidusb/SimulationControl.h"
+#include "WaitUntil.h"
 
 #include <QElapsedTimer>
 #include <QRandomGenerator>
@@ -201,7 +202,7 @@ class TestDeviceEvents : public QObject
     // waiting for it.
     void settle()
     {
-        QTRY_VERIFY_WITH_TIMEOUT(SimulationControl::libraryIdle(), 5000);
+        WAIT_VERIFY_WITH_TIMEOUT(SimulationControl::libraryIdle(), 5000);
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents();
     }

@@ -16,6 +16,7 @@
 #include "core/platform/Clock.h"
 #include "hidusb/HIDUsb.h"
 #include "hidusb/SimulationControl.h"
+#include "WaitUntil.h"
 
 #include <QElapsedTimer>
 #include <QRandomGenerator>
@@ -613,7 +614,7 @@ private slots:
             QVERIFY(write());
             settle();
         }
-        QTRY_VERIFY_WITH_TIMEOUT(SimulationControl::libraryIdle() && !SettingsImage::awaitsAnswers(), 5000);
+        WAIT_VERIFY_WITH_TIMEOUT(SimulationControl::libraryIdle() && !SettingsImage::awaitsAnswers(), 5000);
         settle();
         QCOMPARE(int(stored("m1", 0).bytes()[offset]), value);
         QCOMPARE(int(SettingsImage::snapshot().bytes()[offset]), value);
@@ -687,14 +688,14 @@ private slots:
         QTest::qWait(qMax(0, 1500 - int(sinceAsked.elapsed())));
         QVERIFY(SetFlashDebounce(9));
         held[0][0].debounceMs = 9;
-        QTRY_VERIFY_WITH_TIMEOUT(SimulationControl::eventsDelivered(), 10000);
+        WAIT_VERIFY_WITH_TIMEOUT(SimulationControl::eventsDelivered(), 10000);
         settle();
         // Whatever is still owed is asked and answered.
         for (int check = 0; check < 3; ++check) {
             Clock::advance(SettingsImage::ReadAnswerLimitMs + 1000);
             worker->SlotCheckOnline();
             QVERIFY(worker->wait(5000));
-            QTRY_VERIFY_WITH_TIMEOUT(SimulationControl::eventsDelivered(), 10000);
+            WAIT_VERIFY_WITH_TIMEOUT(SimulationControl::eventsDelivered(), 10000);
             settle();
         }
         QVERIFY(!SettingsImage::awaitsAnswers());
@@ -724,7 +725,7 @@ private slots:
         SettingsImage::askDeviceState(SettingsImage::DeviceState::Profile);
         QCOMPARE(FactoryReset::run([] { return true; }, nullptr), FactoryReset::Result::Done);
         settle();
-        QTRY_VERIFY_WITH_TIMEOUT(SimulationControl::libraryIdle() && !SettingsImage::awaitsAnswers(), 5000);
+        WAIT_VERIFY_WITH_TIMEOUT(SimulationControl::libraryIdle() && !SettingsImage::awaitsAnswers(), 5000);
         settle();
         QCOMPARE(bytesOf(SettingsImage::snapshot()), bytesOf(factory));
         Clock::setManual(true);
@@ -953,7 +954,7 @@ private slots:
         };
         bool gaveUpSinceDelivered = false;
         auto allDelivered = [&] {
-            QTRY_VERIFY2_WITH_TIMEOUT(SimulationControl::eventsDelivered(), log.constData(), 10000);
+            WAIT_VERIFY2_WITH_TIMEOUT(SimulationControl::eventsDelivered(), log.constData(), 10000);
             settle();
             gaveUpSinceDelivered = false;
         };

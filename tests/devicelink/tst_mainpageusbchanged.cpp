@@ -11,6 +11,7 @@
 #include "hidusb/SimulationControl.h"
 #include "widgets/firmware/FormSetting.h"
 #include "widgets/firmware/UpDateRepair.h"
+#include "WaitUntil.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -47,8 +48,8 @@ class TestMainPageUsbChanged : public QObject
     {
         const int before = setver.count();
         change();
-        QTRY_VERIFY(setver.count() > before);
-        QTRY_VERIFY(SimulationControl::libraryIdle());
+        WAIT_VERIFY(setver.count() > before);
+        WAIT_VERIFY(SimulationControl::libraryIdle());
     }
 
 private slots:
@@ -82,7 +83,7 @@ private slots:
     {
         StopUsbChanged();
         QVERIFY2(worker->wait(5000), "the worker pass did not end");
-        QTRY_VERIFY(SimulationControl::libraryIdle());
+        WAIT_VERIFY(SimulationControl::libraryIdle());
     }
 
     void unplugAndReplug_data()
@@ -111,7 +112,7 @@ private slots:
         GuiThreadSpy setver(PostMsg::Instance(), &PostMsg::SigSetver);
         QSignalSpy page(PostMsg::Instance(), &PostMsg::SigChangeMainDialog);
         StartUsbChanged(MainPageUsbChangedCallback, 600);
-        QTRY_COMPARE(setver.count(), 1);
+        WAIT_COMPARE(setver.count(), 1);
         QCOMPARE(setver.first().first().toInt(), 4);
         QCOMPARE(page.count(), 0); // the opened device is still there
         QCOMPARE(devicePath, receiver);
@@ -142,7 +143,7 @@ private slots:
         QSignalSpy page(PostMsg::Instance(), &PostMsg::SigChangeMainDialog);
         QSignalSpy versions(PostMsg::Instance(), &PostMsg::SigLabelTextB);
         StartUsbChanged(MainPageUsbChangedCallback, 600);
-        QTRY_COMPARE(setver.count(), 1);
+        WAIT_COMPARE(setver.count(), 1);
 
         hotPlug([this] { SimulationControl::plug(cable); }, setver);
         // The mouse used through its receiver now hangs on the cable: it becomes the opened device.
@@ -150,7 +151,7 @@ private slots:
         QVERIFY(currentDevice.wired);
         QCOMPARE(devicePath, cable);
         QCOMPARE(page.count(), 0);
-        QTRY_VERIFY(worker->isFinished());
+        WAIT_VERIFY(worker->isFinished());
         QCOMPARE(SimulationControl::callCount("UsbServerC_Start"), 1);
         // Without a bin folder there is nothing to offer; the receiver's version is shown.
         QCOMPARE(versions.count(), 1);
@@ -171,7 +172,7 @@ private slots:
         GuiThreadSpy setver(PostMsg::Instance(), &PostMsg::SigSetver);
         QSignalSpy page(PostMsg::Instance(), &PostMsg::SigChangeMainDialog);
         StartUsbChanged(MainPageUsbChangedCallback, 600);
-        QTRY_COMPARE(setver.count(), 1);
+        WAIT_COMPARE(setver.count(), 1);
 
         hotPlug([&] { SimulationControl::plug(strangerCable); }, setver);
         QCOMPARE(currentDevice.path, QString::fromLatin1(receiver));
@@ -183,7 +184,7 @@ private slots:
         hotPlug([this] { SimulationControl::plug(cable); }, setver);
         QCOMPARE(currentDevice.path, QString::fromLatin1(cable));
         QCOMPARE(devicePath, cable);
-        QTRY_VERIFY(worker->isFinished());
+        WAIT_VERIFY(worker->isFinished());
     }
 
     // The opened receiver now reaches a mouse of another model (paired to it meanwhile),
@@ -203,7 +204,7 @@ private slots:
         GuiThreadSpy setver(PostMsg::Instance(), &PostMsg::SigSetver);
         QSignalSpy page(PostMsg::Instance(), &PostMsg::SigChangeMainDialog);
         StartUsbChanged(MainPageUsbChangedCallback, 600);
-        QTRY_COMPARE(setver.count(), 1);
+        WAIT_COMPARE(setver.count(), 1);
         QCOMPARE(page.count(), 0);
 
         SimulationControl::addMouse("modelTwo", drive);

@@ -13,6 +13,7 @@
 #include "hidusb/HIDUsb.h"
 #include "hidusb/SettingsDumpCodec.h"
 #include "hidusb/SimulationControl.h"
+#include "WaitUntil.h"
 
 #include <QElapsedTimer>
 #include <QRandomGenerator>
@@ -104,7 +105,7 @@ class TestSettingsImage : public QObject
     // Never blocks the GUI thread: the library thread may be waiting for it.
     void settle()
     {
-        QTRY_VERIFY_WITH_TIMEOUT(SimulationControl::libraryIdle(), 5000);
+        WAIT_VERIFY_WITH_TIMEOUT(SimulationControl::libraryIdle(), 5000);
         QCoreApplication::processEvents();
     }
 
@@ -518,7 +519,7 @@ private slots:
                     QTest::qWait(int(AnswerDelayMs + 50 - sinceLate.elapsed()));
                 // Those answers are due now; on a loaded machine the library may not have
                 // sent them yet, and a read given up twice is lost for good.
-                QTRY_VERIFY2_WITH_TIMEOUT(SimulationControl::libraryIdle(), "late answers never came", 10000);
+                WAIT_VERIFY2_WITH_TIMEOUT(SimulationControl::libraryIdle(), "late answers never came", 10000);
                 Clock::advance(SettingsImage::ReadAnswerLimitMs + 500);
                 sinceLate.start();
                 steps << "time";
@@ -620,7 +621,7 @@ private slots:
         SimulationControl::setAnswerDelay(800);
         deviceDataReady = false;
         SettingsImage::requestFullRead();
-        QTRY_VERIFY_WITH_TIMEOUT(deviceDataReady, 5000);
+        WAIT_VERIFY_WITH_TIMEOUT(deviceDataReady, 5000);
         QVERIFY(SetFlashDPILedMode(2));
         QVERIFY(SetFlashDPILedBright(255));
         // Every answer asked so far is due within two delays.

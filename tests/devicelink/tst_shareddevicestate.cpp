@@ -11,6 +11,7 @@
 #include "core/hub/PostMsg.h"
 #include "hidusb/HIDUsb.h"
 #include "hidusb/SimulationControl.h"
+#include "WaitUntil.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -113,7 +114,7 @@ class TestSharedDeviceState : public QObject
     // Never blocks the GUI thread: the library thread may be waiting for it.
     void settle()
     {
-        QTRY_VERIFY2_WITH_TIMEOUT(SimulationControl::libraryIdle(), "the library stayed busy", 10000);
+        WAIT_VERIFY2_WITH_TIMEOUT(SimulationControl::libraryIdle(), "the library stayed busy", 10000);
         QCoreApplication::processEvents();
     }
 
@@ -232,7 +233,7 @@ private slots:
         open(first);
         probe->versionsSeen.clear();
         SimulationControl::injectEvent(SimulationControl::eventHeader(DeviceEvent::Version), versionPayload);
-        QTRY_COMPARE_WITH_TIMEOUT(probe->versionsSeen.size(), 1, 5000);
+        WAIT_COMPARE_WITH_TIMEOUT(probe->versionsSeen.size(), 1, 5000);
         QCOMPARE(probe->versionsSeen.first(), first.path + QLatin1Char(' ') + FirstVersion);
         QCOMPARE(currentDevice.mouseVersion, FirstVersion);
         QCOMPARE(OpenedDevice::snapshot().mouseVersion, FirstVersion);
@@ -277,7 +278,7 @@ private slots:
             other.online = true;
             OpenedDevice::select(other);
         }
-        QTRY_VERIFY2_WITH_TIMEOUT(worker.isFinished(), "the worker pass did not end", 5000);
+        WAIT_VERIFY2_WITH_TIMEOUT(worker.isFinished(), "the worker pass did not end", 5000);
         settle();
         QCOMPARE(probe->onlineSeen, QStringList { slotSaw });
         QCOMPARE(currentDevice.online, openedOnline);

@@ -12,6 +12,7 @@
 #include "hidusb/LibraryThread.h"
 #include "hidusb/SimulatedBackend.h"
 #include "hidusb/SimulationControl.h"
+#include "WaitUntil.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -101,7 +102,7 @@ class TestWorker : public QObject
     void runPass()
     {
         worker->start();
-        QTRY_VERIFY(worker->isFinished());
+        WAIT_VERIFY(worker->isFinished());
     }
 
     static int attachCalls()
@@ -281,7 +282,7 @@ private slots:
         const QByteArray path = openOnlineReceiver();
         QSignalSpy param(PostMsg::Instance(), &PostMsg::SigUpDataParam);
         runPass();
-        QTRY_COMPARE(probe->entries().size(), 8);
+        WAIT_COMPARE(probe->entries().size(), 8);
         QCOMPARE(probe->entries(),
             QStringList({ "emit key", "slot key", "emit light", "slot light", "emit sensor", "slot sensor",
                 "emit form", "slot form" }));
@@ -290,13 +291,13 @@ private slots:
         QVERIFY(SimulationControl::storedImage(path, &stored));
         const QByteArray bytes = bytesOf(stored);
         QCOMPARE(probe->images, QList<QByteArray>({ bytes, bytes, bytes }));
-        QTRY_COMPARE(param.count(), 1);
+        WAIT_COMPARE(param.count(), 1);
         QCOMPARE(param.first().first().toInt(), 0);
         QVERIFY(currentDevice.online);
         QVERIFY(deviceDataReady);
         QVERIFY(!deviceOffline);
         QCOMPARE(attachCalls(), 3);
-        QTRY_VERIFY(SimulationControl::libraryIdle());
+        WAIT_VERIFY(SimulationControl::libraryIdle());
 
         // Same device, same state: no second attach, until the configuration window was left.
         workerRunRequest = true;
@@ -306,7 +307,7 @@ private slots:
         workerRunRequest = true;
         runPass();
         QCOMPARE(attachCalls(), 6);
-        QTRY_VERIFY(SimulationControl::libraryIdle());
+        WAIT_VERIFY(SimulationControl::libraryIdle());
     }
 
     void reReadAnnouncement_data()
@@ -329,14 +330,14 @@ private slots:
         settingsBusy = busy;
         QSignalSpy param(PostMsg::Instance(), &PostMsg::SigUpDataParam);
         runPass();
-        QTRY_VERIFY(SimulationControl::libraryIdle());
+        WAIT_VERIFY(SimulationControl::libraryIdle());
         QCoreApplication::processEvents();
         QList<int> got;
         for (const auto &args : qAsConst(param))
             got << args.first().toInt();
         QCOMPARE(got, params);
         QVERIFY(!deviceStatusChanged);
-        QTRY_COMPARE(probe->entries().size(), 8);
+        WAIT_COMPARE(probe->entries().size(), 8);
     }
     void pollEvery1300ms()
     {
@@ -409,14 +410,14 @@ private slots:
         QVERIFY(!deviceOffline);
         QVERIFY(lastOnline);
         QVERIFY(!rereadWhenOnline);
-        QTRY_VERIFY(worker->isFinished());
+        WAIT_VERIFY(worker->isFinished());
         // The re-read pass attaches again, because the poll forgot the attached state.
         QCOMPARE(SimulationControl::callCount("UsbServerC_Start"), reread ? 1 : 0);
         QCOMPARE(SimulationControl::callCount("UsbServer_SetPCDriverStatus"), reread ? 1 : 0);
-        QTRY_VERIFY(SimulationControl::libraryIdle());
+        WAIT_VERIFY(SimulationControl::libraryIdle());
         // Either way the mouse is read once, the read owed since it went off line, and
         // the pages get its own settings in place of what they showed meanwhile.
-        QTRY_COMPARE(probe->entries().mid(2).size(), 8);
+        WAIT_COMPARE(probe->entries().mid(2).size(), 8);
         QCOMPARE(SimulationControl::callCount("UsbServer_ReadAllFlashData"), 1);
     }
 
@@ -467,7 +468,7 @@ private slots:
         QVERIFY(SimulationControl::setOnline(path, true));
         worker->SlotCheckOnline();
         settle();
-        QTRY_VERIFY(probe->entries().contains("slot light"));
+        WAIT_VERIFY(probe->entries().contains("slot light"));
         QCOMPARE(probe->images.last(), bytesOf(stored));
     }
 
@@ -494,7 +495,7 @@ private slots:
         QVERIFY(currentDevice.online);
         QVERIFY(!workerRunRequest);
         // The cache's copies, then the receiver's full read.
-        QTRY_COMPARE(probe->entries().size(), 16);
+        WAIT_COMPARE(probe->entries().size(), 16);
     }
 
     // A full image of the device read before clears the request as it arrives; it may

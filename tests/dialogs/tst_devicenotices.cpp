@@ -11,6 +11,7 @@
 #include "ImageFixtures.h"
 #include "ModalButler.h"
 #include "OneTile.h"
+#include "WaitUntil.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -41,10 +42,10 @@ class TestDeviceNotices : public WindowTest
         openTheOneTile();
         if (QTest::currentTestFailed())
             return;
-        QTRY_VERIFY(workerThread->isFinished());
-        QTRY_VERIFY2_WITH_TIMEOUT(SimulationControl::libraryIdle(), "the library stayed busy", 5000);
+        WAIT_VERIFY(workerThread->isFinished());
+        WAIT_VERIFY2_WITH_TIMEOUT(SimulationControl::libraryIdle(), "the library stayed busy", 5000);
         QCoreApplication::processEvents();
-        QTRY_VERIFY2_WITH_TIMEOUT(SimulationControl::libraryIdle(), "the library stayed busy", 5000);
+        WAIT_VERIFY2_WITH_TIMEOUT(SimulationControl::libraryIdle(), "the library stayed busy", 5000);
     }
 
 private slots:
@@ -76,11 +77,11 @@ private slots:
             answered = true;
             if (standing) {
                 QVERIFY(SimulationControl::unplug(Receiver));
-                QTRY_COMPARE(listIndex(), 0);
+                WAIT_COMPARE(listIndex(), 0);
                 QVERIFY(SimulationControl::plug(Receiver));
             }
             QVERIFY(SimulationControl::setOnline("mouse1", true));
-            QTRY_COMPARE(tileButtons.size(), 1);
+            WAIT_COMPARE(tileButtons.size(), 1);
             QTest::qWait(3000);
             leftOverTheList = notice && notice->isVisible();
             if (notice)
@@ -94,8 +95,8 @@ private slots:
             QVERIFY(SimulationControl::setOnline("mouse1", true));
             QTest::qWait(3000);
         }
-        QTRY_COMPARE(answered, standing);
-        QTRY_VERIFY(!QApplication::activeModalWidget());
+        WAIT_COMPARE(answered, standing);
+        WAIT_VERIFY(!QApplication::activeModalWidget());
         QVERIFY2(!leftOverTheList, "the offline notice stayed over the list");
         QCOMPARE(answered, standing);
     }
@@ -113,7 +114,7 @@ private slots:
             QPointer<QWidget> question = w;
             answered = true;
             QVERIFY(SimulationControl::unplug(Receiver));
-            QTRY_COMPARE(listIndex(), 0);
+            WAIT_COMPARE(listIndex(), 0);
             QTest::qWait(500);
             stood = question && question->isVisible();
             if (stood)
@@ -122,9 +123,9 @@ private slots:
         butler->seen.clear();
         SimulationControl::resetCallCounts();
         top->findChild<QAbstractButton *>("Reset")->click();
-        QTRY_VERIFY(answered);
+        WAIT_VERIFY(answered);
         QTest::qWait(1000);
-        QTRY_VERIFY(!QApplication::activeModalWidget());
+        WAIT_VERIFY(!QApplication::activeModalWidget());
         QVERIFY2(!stood, "the reset question stayed over the list");
         QCOMPARE(butler->seen, QStringList { "ContainReset" });
         QCOMPARE(SimulationControl::callCount("UsbServer_SetClearSetting"), 0);
@@ -144,16 +145,16 @@ private slots:
             QPointer<QWidget> notice = w;
             answered = true;
             QVERIFY(SimulationControl::unplug(Receiver));
-            QTRY_COMPARE(listIndex(), 0);
+            WAIT_COMPARE(listIndex(), 0);
             stood = notice && notice->isVisible();
             if (stood)
                 notice->findChild<QTimer *>()->start(0);
         });
         QVERIFY(!tileButtons.isEmpty());
         QTest::mouseClick(tileButtons.first(), Qt::LeftButton);
-        QTRY_VERIFY(answered);
+        WAIT_VERIFY(answered);
         QTest::qWait(1000);
-        QTRY_VERIFY(!QApplication::activeModalWidget());
+        WAIT_VERIFY(!QApplication::activeModalWidget());
         QVERIFY2(!stood, "the wait notice stayed over the list");
         QCOMPARE(butler->seen, QStringList { "UpDataParam" });
     }
@@ -180,15 +181,15 @@ private slots:
             answered = true;
             QVERIFY(SimulationControl::setPairedMouse(Receiver, "other"));
             SimulationControl::injectEvent(SimulationControl::eventHeader(6), QByteArray(1, 3));
-            QTRY_VERIFY_WITH_TIMEOUT(SimulationControl::libraryIdle()
+            WAIT_VERIFY_WITH_TIMEOUT(SimulationControl::libraryIdle()
                     && firstDifference(SettingsImage::snapshot(), theirs).isEmpty(),
                 20000);
             w->findChild<QAbstractButton *>("OK")->click();
         });
         top->findChild<QAbstractButton *>("Reset")->click();
-        QTRY_VERIFY(answered);
-        QTRY_VERIFY(!QApplication::activeModalWidget());
-        QTRY_VERIFY_WITH_TIMEOUT(SimulationControl::libraryIdle(), 5000);
+        WAIT_VERIFY(answered);
+        WAIT_VERIFY(!QApplication::activeModalWidget());
+        WAIT_VERIFY_WITH_TIMEOUT(SimulationControl::libraryIdle(), 5000);
         FlashDataMap after;
         QVERIFY(SimulationControl::storedImage("other", &after));
         QCOMPARE(firstDifference(after, theirs), QString());

@@ -16,6 +16,7 @@
 #include "hidusb/SimulationControl.h"
 #include "widgets/dialogs/InportFail.h"
 #include "widgets/dialogs/UpDataParam.h"
+#include "WaitUntil.h"
 
 #include <QCoreApplication>
 #include <QDataStream>
@@ -188,7 +189,7 @@ private slots:
     void cleanup()
     {
         UsbServer_Exit();
-        QTRY_VERIFY(SimulationControl::libraryIdle());
+        WAIT_VERIFY(SimulationControl::libraryIdle());
     }
 
     void timerIsOneShotOf2500ms()
@@ -214,10 +215,10 @@ private slots:
         UpDataParam notice;
         notice.setWindowModality(Qt::ApplicationModal);
         notice.show();
-        QTRY_COMPARE_WITH_TIMEOUT(answers, 1, 2000);
+        WAIT_COMPARE_WITH_TIMEOUT(answers, 1, 2000);
         notice.hide();
         notice.show();
-        QTRY_COMPARE_WITH_TIMEOUT(answers, 2, 2000);
+        WAIT_COMPARE_WITH_TIMEOUT(answers, 2, 2000);
         QCOMPARE(butler.seen, (QStringList { "UpDataParam", "UpDataParam" }));
         notice.hide();
     }
@@ -500,7 +501,7 @@ private slots:
         bindOpenedReceiver();
         SimulationControl::failNextRead();
         SettingsImage::requestFullRead();
-        QTRY_VERIFY(SimulationControl::libraryIdle());
+        WAIT_VERIFY(SimulationControl::libraryIdle());
         const auto reads = [] { return SimulationControl::callCount("UsbServer_ReadAllFlashData"); };
         QCOMPARE(reads(), 1);
         QTimer refill;
@@ -538,7 +539,7 @@ private slots:
 
         QVERIFY(SettingsImage::awaitsAnswers());
         SettingsImage::askAgainForLostReads();
-        QTRY_VERIFY(SimulationControl::libraryIdle());
+        WAIT_VERIFY(SimulationControl::libraryIdle());
         QCOMPARE(SimulationControl::callCount("UsbServer_ReadAllFlashData"), 1);
     }
 

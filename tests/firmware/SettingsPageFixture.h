@@ -23,6 +23,7 @@
 #include "widgets/firmware/UpDateRepair.h"
 
 #include "FirmwareFiles.h"
+#include "WaitUntil.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -126,7 +127,7 @@ protected:
         QCOMPARE(page->upgradeStep, 2);
         tick(timer); // step 2
         QCOMPARE(page->upgradeStep, 3);
-        QTRY_VERIFY2_WITH_TIMEOUT(*state != UpgradeFlashing, "the flash never ended", 10000);
+        WAIT_VERIFY2_WITH_TIMEOUT(*state != UpgradeFlashing, "the flash never ended", 10000);
         tick(timer); // step 3 sees the end
         QCOMPARE(page->upgradeStep, 4);
     }
@@ -202,7 +203,7 @@ protected:
         FirmwareImageSearch::SetBinFolder(QString());
         delete bin;
         bin = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT(SimulationControl::libraryIdle(), 10000);
+        WAIT_VERIFY_WITH_TIMEOUT(SimulationControl::libraryIdle(), 10000);
         settle();
     }
 };

@@ -5,6 +5,7 @@
 #include "core/devicelink/OpenedDevice.h"
 #include "core/devicelink/SettingsImage.h"
 #include "widgets/shell/PreVier.h"
+#include "WaitUntil.h"
 
 class TestFormSetting : public QObject, SettingsPageFixture
 {
@@ -366,7 +367,7 @@ private slots:
             bin->path(), "M.bin", makeFirmwareImage(210, Cid, Mid, drive1("MM").toLatin1(), 0x0105));
         const QByteArray report = SimulationControl::eventHeader(18);
         SimulationControl::injectEvent(report, QByteArray("\x05\x01", 2));
-        QTRY_COMPARE_WITH_TIMEOUT(text("label_7"), QString("v1.05"), 5000);
+        WAIT_COMPARE_WITH_TIMEOUT(text("label_7"), QString("v1.05"), 5000);
         QCOMPARE(FirmwareRegistry::ReadMouseVersion(0), QString("v1.05"));
 
         if (receiverPulled)
@@ -375,7 +376,7 @@ private slots:
             SimulationControl::setOnline("m", false);
         hub.clear();
         SimulationControl::injectEvent(report, QByteArray("\x05\x01", 2));
-        QTRY_VERIFY_WITH_TIMEOUT(SimulationControl::libraryIdle(), 5000);
+        WAIT_VERIFY_WITH_TIMEOUT(SimulationControl::libraryIdle(), 5000);
         settle();
         QCOMPARE(text("label_7"), QString("v1.05"));
         QCOMPARE(currentDevice.mouseVersion, QString("v1.05"));

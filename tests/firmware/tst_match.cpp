@@ -18,6 +18,7 @@
 #include "GuiThreadSpy.h"
 #include "ImageFixtures.h"
 #include "ListedReceiver.h"
+#include "WaitUntil.h"
 
 #include <QElapsedTimer>
 #include <QLabel>
@@ -53,7 +54,7 @@ class TestMatch : public QObject
         dialog->PreparePairing();
         dialog->show();
         QVERIFY(QTest::qWaitForWindowExposed(dialog));
-        QTRY_VERIFY2_WITH_TIMEOUT(dialog->pairingAllowed, "pairing was never allowed", 2000);
+        WAIT_VERIFY2_WITH_TIMEOUT(dialog->pairingAllowed, "pairing was never allowed", 2000);
     }
 
     static FlashDataMap stored(const QByteArray &pathOrMouse)
@@ -71,7 +72,7 @@ class TestMatch : public QObject
         QVERIFY(SettingsImage::bind(receiver, currentDevice, DeviceDataCallback));
         SettingsImage::requestFullRead();
         const QByteArray expected = bytesOf(stored(receiver));
-        QTRY_VERIFY2_WITH_TIMEOUT(bytesOf(SettingsImage::snapshot()) == expected, "the image never arrived", 5000);
+        WAIT_VERIFY2_WITH_TIMEOUT(bytesOf(SettingsImage::snapshot()) == expected, "the image never arrived", 5000);
     }
 
     void startPairing()
@@ -121,7 +122,7 @@ private slots:
         QCOMPARE(calls("UsbServerC_Start"), 1);
         QCOMPARE(calls("UsbServer_EnterDonglePairOnlyCid"), 1);
 
-        QTRY_VERIFY2_WITH_TIMEOUT(pairState == state, "no pairing result arrived", 5000);
+        WAIT_VERIFY2_WITH_TIMEOUT(pairState == state, "no pairing result arrived", 5000);
         QCOMPARE(button()->text(), text);
         QVERIFY(!pairingActive);
         QCOMPARE(mainPageActive.load(), 1);
@@ -129,7 +130,7 @@ private slots:
         QVERIFY(!dialog->textTimer->isActive());
 
         // Enabled again by the next tick either way; only a failure can be retried.
-        QTRY_VERIFY2_WITH_TIMEOUT(button()->isEnabled(), "the button stayed disabled", 2000);
+        WAIT_VERIFY2_WITH_TIMEOUT(button()->isEnabled(), "the button stayed disabled", 2000);
         QTest::mouseClick(button(), Qt::LeftButton);
         QCOMPARE(calls("UsbServerC_Start"), succeeds ? 1 : 2);
         QCOMPARE(calls("UsbServer_EnterDonglePairOnlyCid"), succeeds ? 1 : 2);
@@ -184,20 +185,20 @@ private slots:
         if (!fromList)
             QVERIFY(SimulationControl::setPairedMouse(receiver, "m2"));
         QVERIFY(!SetFlashDebounce(9));
-        QTRY_VERIFY2_WITH_TIMEOUT(pairState == 2, "no pairing result arrived", 5000);
+        WAIT_VERIFY2_WITH_TIMEOUT(pairState == 2, "no pairing result arrived", 5000);
         QVERIFY(!SetFlashDebounce(9));
-        QTRY_VERIFY2_WITH_TIMEOUT(SimulationControl::libraryIdle(), "the library stayed busy", 5000);
+        WAIT_VERIFY2_WITH_TIMEOUT(SimulationControl::libraryIdle(), "the library stayed busy", 5000);
         QCOMPARE(firstDifference(stored("m2"), theirs), QString());
         QCOMPARE(firstDifference(stored("m"), mine), QString());
 
         // The opened device bound again, as the callers do once the dialog is closed.
         mainPageActive = 1;
         QVERIFY(SettingsImage::rebindAfterPairing(receiver, DeviceDataCallback));
-        QTRY_VERIFY2_WITH_TIMEOUT(SimulationControl::libraryIdle(), "the library stayed busy", 5000);
+        WAIT_VERIFY2_WITH_TIMEOUT(SimulationControl::libraryIdle(), "the library stayed busy", 5000);
         const FlashDataMap now = fromList ? mine : theirs;
-        QTRY_VERIFY2_WITH_TIMEOUT(bytesOf(SettingsImage::snapshot()) == bytesOf(now), "no image after the pairing", 5000);
+        WAIT_VERIFY2_WITH_TIMEOUT(bytesOf(SettingsImage::snapshot()) == bytesOf(now), "no image after the pairing", 5000);
         QVERIFY(SetFlashDebounce(9));
-        QTRY_VERIFY2_WITH_TIMEOUT(SimulationControl::libraryIdle(), "the library stayed busy", 5000);
+        WAIT_VERIFY2_WITH_TIMEOUT(SimulationControl::libraryIdle(), "the library stayed busy", 5000);
         FlashDataMap expected = now;
         expected.debounceMs = 9;
         QCOMPARE(firstDifference(stored(receiver), expected), QString());
@@ -228,23 +229,23 @@ private slots:
         // As the callers do once the dialog is closed.
         QVERIFY(SettingsImage::rebindAfterPairing(receiver, DeviceDataCallback));
         // Read again and taken: a write of what the mouse holds goes through.
-        QTRY_VERIFY2_WITH_TIMEOUT(
+        WAIT_VERIFY2_WITH_TIMEOUT(
             bytesOf(SettingsImage::snapshot()) == bytesOf(mine) && SetFlashDebounce(mine.debounceMs),
             "the opened mouse's image was never read again", 5000);
-        QTRY_VERIFY2_WITH_TIMEOUT(SimulationControl::libraryIdle(), "the library stayed busy", 5000);
+        WAIT_VERIFY2_WITH_TIMEOUT(SimulationControl::libraryIdle(), "the library stayed busy", 5000);
         QCOMPARE(firstDifference(stored("m"), mine), QString());
 
         // The receiver's pairing ends now, with the other mouse.
         QVERIFY2(pairing.elapsed() < PairingMs - 300, "too slow to pair before the receiver's answer");
         QVERIFY(SimulationControl::setPairedMouse(receiver, "m2"));
         QTest::qWait(int(PairingMs + 200 - pairing.elapsed()));
-        QTRY_VERIFY2_WITH_TIMEOUT(SimulationControl::libraryIdle(), "the pairing never ended", 5000);
+        WAIT_VERIFY2_WITH_TIMEOUT(SimulationControl::libraryIdle(), "the pairing never ended", 5000);
         SetFlashDebounce(9);
-        QTRY_VERIFY2_WITH_TIMEOUT(SimulationControl::libraryIdle(), "the library stayed busy", 5000);
+        WAIT_VERIFY2_WITH_TIMEOUT(SimulationControl::libraryIdle(), "the library stayed busy", 5000);
         FlashDataMap got = stored("m2");
         got.debounceMs = theirs.debounceMs;
         QCOMPARE(firstDifference(got, theirs), QString());
-        QTRY_VERIFY2_WITH_TIMEOUT(SettingsImage::snapshot().dpiStage[0].red == theirs.dpiStage[0].red,
+        WAIT_VERIFY2_WITH_TIMEOUT(SettingsImage::snapshot().dpiStage[0].red == theirs.dpiStage[0].red,
             "the window never showed the paired mouse", 5000);
     }
 
@@ -277,7 +278,7 @@ private slots:
         mainPageActive = 1;
         QVERIFY(SettingsImage::bind(second, other, DeviceDataCallback));
         SettingsImage::requestFullRead();
-        QTRY_VERIFY2_WITH_TIMEOUT(bytesOf(SettingsImage::snapshot()) == bytesOf(theirs)
+        WAIT_VERIFY2_WITH_TIMEOUT(bytesOf(SettingsImage::snapshot()) == bytesOf(theirs)
                 && !SettingsImage::awaitsAnswers() && SimulationControl::eventsDelivered(),
             "the other receiver's mouse was never read", 5000);
         const int reads = calls("UsbServer_ReadAllFlashData");
@@ -285,11 +286,11 @@ private slots:
 
         QVERIFY2(pairing.elapsed() < PairingMs - 300, "too slow to open before the receiver's answer");
         QTest::qWait(int(PairingMs + 200 - pairing.elapsed()));
-        QTRY_VERIFY2_WITH_TIMEOUT(SimulationControl::eventsDelivered(), "the pairing never ended", 5000);
+        WAIT_VERIFY2_WITH_TIMEOUT(SimulationControl::eventsDelivered(), "the pairing never ended", 5000);
         QCOMPARE(calls("UsbServer_ReadAllFlashData"), reads);
         QCOMPARE(battery.count(), 0);
         QVERIFY2(SetFlashDebounce(uint8_t(theirs.debounceMs + 1)), "the other mouse's image is no longer taken");
-        QTRY_VERIFY2_WITH_TIMEOUT(SimulationControl::libraryIdle(), "the library stayed busy", 5000);
+        WAIT_VERIFY2_WITH_TIMEOUT(SimulationControl::libraryIdle(), "the library stayed busy", 5000);
         FlashDataMap expected = theirs;
         expected.debounceMs = uint8_t(theirs.debounceMs + 1);
         QCOMPARE(firstDifference(stored(second), expected), QString());
@@ -322,7 +323,7 @@ private slots:
             openDialog();
             startPairing();
             QVERIFY(SimulationControl::setPairedMouse(receiver, "other"));
-            QTRY_VERIFY2_WITH_TIMEOUT(pairState == 2, "no pairing result arrived", 5000);
+            WAIT_VERIFY2_WITH_TIMEOUT(pairState == 2, "no pairing result arrived", 5000);
             delete dialog;
             dialog = nullptr;
             QCOMPARE(mainPageActive.load(), 1);
@@ -331,10 +332,10 @@ private slots:
             QVERIFY(SimulationControl::setPairedMouse(receiver, "other"));
             SimulationControl::injectEvent(SimulationControl::eventHeader(6), QByteArray(1, 3));
         }
-        QTRY_VERIFY2_WITH_TIMEOUT(page.count() == 1, "the window stayed on the other model's mouse", 5000);
+        WAIT_VERIFY2_WITH_TIMEOUT(page.count() == 1, "the window stayed on the other model's mouse", 5000);
         QCOMPARE(page.first().first().toInt(), 0);
         QVERIFY(!SetFlashDebounce(9));
-        QTRY_VERIFY2_WITH_TIMEOUT(SimulationControl::libraryIdle(), "the library stayed busy", 5000);
+        WAIT_VERIFY2_WITH_TIMEOUT(SimulationControl::libraryIdle(), "the library stayed busy", 5000);
         QCOMPARE(calls("UsbServer_ReadAllFlashData"), readsBefore);
         QCOMPARE(firstDifference(SettingsImage::snapshot(), mine), QString());
         QCOMPARE(firstDifference(stored("other"), theirs), QString());
@@ -351,13 +352,13 @@ private slots:
         SimulationControl::injectEvent(SimulationControl::eventHeader(6), QByteArray(1, 1));
         SimulationControl::injectEvent(SimulationControl::eventHeader(5), QByteArray(1, 3));
         SimulationControl::injectEvent(QByteArray(1, 6), QByteArray(1, 3));
-        QTRY_VERIFY2_WITH_TIMEOUT(SimulationControl::libraryIdle(), "the library stayed busy", 5000);
+        WAIT_VERIFY2_WITH_TIMEOUT(SimulationControl::libraryIdle(), "the library stayed busy", 5000);
         QTest::qWait(50);
         QCOMPARE(pairState, 1);
         QVERIFY(pairingActive);
 
         SimulationControl::injectEvent(SimulationControl::eventHeader(6), QByteArray(1, 3));
-        QTRY_VERIFY2_WITH_TIMEOUT(pairState == 2, "the injected success never arrived", 5000);
+        WAIT_VERIFY2_WITH_TIMEOUT(pairState == 2, "the injected success never arrived", 5000);
         QCOMPARE(mainPageActive.load(), 1);
     }
 
@@ -367,7 +368,7 @@ private slots:
         openDialog();
         startPairing();
         QVERIFY(SimulationControl::unplug(receiver));
-        QTRY_VERIFY2_WITH_TIMEOUT(pairState == 3, "the lost receiver was never noticed", 3000);
+        WAIT_VERIFY2_WITH_TIMEOUT(pairState == 3, "the lost receiver was never noticed", 3000);
         QCOMPARE(button()->text(), pairText("PairFail"));
         QVERIFY(!pairingActive);
         QCOMPARE(mainPageActive.load(), 1);
@@ -404,7 +405,7 @@ private slots:
             && !dialog->usbTimer->isActive());
         // A late answer finds no pairing to end.
         SimulationControl::injectEvent(SimulationControl::eventHeader(6), QByteArray(1, 3));
-        QTRY_VERIFY2_WITH_TIMEOUT(SimulationControl::libraryIdle(), "the library stayed busy", 5000);
+        WAIT_VERIFY2_WITH_TIMEOUT(SimulationControl::libraryIdle(), "the library stayed busy", 5000);
         QTest::qWait(50);
         QCOMPARE(pairState, 1);
         delete dialog;
@@ -415,7 +416,7 @@ private slots:
         openDialog();
         QCOMPARE(pairState, 0);
         startPairing();
-        QTRY_VERIFY2_WITH_TIMEOUT(pairState == 2, "the second dialog never paired", 5000);
+        WAIT_VERIFY2_WITH_TIMEOUT(pairState == 2, "the second dialog never paired", 5000);
     }
 
     void closeButtonWaitsForTheResult()
@@ -425,7 +426,7 @@ private slots:
         auto *close = dialog->findChild<QToolButton *>("CloseButton");
         QTest::mouseClick(close, Qt::LeftButton);
         QVERIFY(dialog->isVisible());
-        QTRY_VERIFY2_WITH_TIMEOUT(pairState == 2, "no pairing result arrived", 5000);
+        WAIT_VERIFY2_WITH_TIMEOUT(pairState == 2, "no pairing result arrived", 5000);
         QTest::mouseClick(close, Qt::LeftButton);
         QVERIFY(!dialog->isVisible());
     }
@@ -439,7 +440,7 @@ private slots:
         QVERIFY(!dialog->isVisible());
         QSignalSpy back(PostMsg::Instance(), &PostMsg::SigChangeMainDialog);
         QVERIFY(SimulationControl::unplug(receiver));
-        QTRY_VERIFY2_WITH_TIMEOUT(!back.isEmpty(), "unplugging did not return to the list", 5000);
+        WAIT_VERIFY2_WITH_TIMEOUT(!back.isEmpty(), "unplugging did not return to the list", 5000);
         QCOMPARE(back.first().first().toInt(), 0);
     }
 
@@ -451,7 +452,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(dialog));
         QTest::keyClick(dialog, Qt::Key_Space);
         // A shortcut presses the button for a moment before it clicks.
-        QTRY_VERIFY2_WITH_TIMEOUT(pairState == 1, "Space did not start the pairing", 2000);
+        WAIT_VERIFY2_WITH_TIMEOUT(pairState == 1, "Space did not start the pairing", 2000);
         QCOMPARE(calls("UsbServer_EnterDonglePairOnlyCid"), 1);
         const QString p = pairText("Pairing");
         QStringList seen;
@@ -481,7 +482,7 @@ private slots:
         dialog->PreparePairing();
         dialog->show();
         QVERIFY(QTest::qWaitForWindowExposed(dialog));
-        QTRY_VERIFY2_WITH_TIMEOUT(dialog->findChild<QLabel *>("label")->isVisible(), "no wired notice", 2000);
+        WAIT_VERIFY2_WITH_TIMEOUT(dialog->findChild<QLabel *>("label")->isVisible(), "no wired notice", 2000);
         QVERIFY(!dialog->findChild<QTextEdit *>("textEdit")->isVisible());
         QVERIFY(!button()->isEnabled());
         dialog->on_MatchButton_clicked();

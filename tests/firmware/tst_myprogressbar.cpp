@@ -1,5 +1,6 @@
 // The staged progress bar: creeping within a stage, catching up when a stage ends.
 #include "widgets/firmware/MyProgressBar.h"
+#include "WaitUntil.h"
 
 #include <QTest>
 #include <QTimer>
@@ -36,18 +37,18 @@ private slots:
         MyProgressBar bar;
         bar.Start(3, 1);
         // Creeps to one short of the first stage's end and waits there.
-        QTRY_COMPARE_WITH_TIMEOUT(bar.value(), 32, 5000);
+        WAIT_COMPARE_WITH_TIMEOUT(bar.value(), 32, 5000);
         QTest::qWait(30);
         QCOMPARE(bar.value(), 32);
         QCOMPARE(bar.text(), QString("32.0%"));
         bar.mUpdate();
-        QTRY_VERIFY_WITH_TIMEOUT(bar.value() >= 33, 5000);
-        QTRY_COMPARE_WITH_TIMEOUT(bar.value(), 65, 5000);
+        WAIT_VERIFY_WITH_TIMEOUT(bar.value() >= 33, 5000);
+        WAIT_COMPARE_WITH_TIMEOUT(bar.value(), 65, 5000);
         bar.mUpdate();
         bar.mUpdate();
-        QTRY_COMPARE_WITH_TIMEOUT(bar.value(), 100, 5000);
+        WAIT_COMPARE_WITH_TIMEOUT(bar.value(), 100, 5000);
         QVERIFY(!bar.creepTimer->isActive());
-        QTRY_VERIFY(!bar.catchUpTimer->isActive());
+        WAIT_VERIFY(!bar.catchUpTimer->isActive());
         // Past the last stage nothing changes.
         bar.mUpdate();
         QCOMPARE(bar.stageIndex, 3);
@@ -67,7 +68,7 @@ private slots:
         bar.SetValueWithText(99);
         bar.mUpdate();
         QVERIFY(!bar.creepTimer->isActive());
-        QTRY_COMPARE_WITH_TIMEOUT(bar.value(), 100, 5000);
+        WAIT_COMPARE_WITH_TIMEOUT(bar.value(), 100, 5000);
     }
 
     void stageDoneBeforeAnyRunDoesNothing()

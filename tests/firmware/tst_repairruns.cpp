@@ -4,6 +4,7 @@
 
 #include "core/devicelink/OpenedDevice.h"
 #include "core/devicelink/SettingsImage.h"
+#include "WaitUntil.h"
 
 class TestRepairRuns : public QObject, RepairDialogFixture
 {
@@ -37,7 +38,7 @@ private slots:
         QTest::mouseClick(button("NewHong_2"), Qt::LeftButton);
         QVERIFY(repairRunning);
         QVERIFY(!upgradeIdle);
-        QTRY_VERIFY2_WITH_TIMEOUT(hub.contains("SigAutoRepair(0)"), qPrintable(hub.join(" | ")), 10000);
+        WAIT_VERIFY2_WITH_TIMEOUT(hub.contains("SigAutoRepair(0)"), qPrintable(hub.join(" | ")), 10000);
         QVERIFY(SettingsImage::awaitsAnswers());
 
         // The receiver from 0 to 50, the mouse from 50 to 100, hot-plug paused all along.
@@ -71,7 +72,7 @@ private slots:
         QCOMPARE(int(UsbFinderC_GetVersion(wiredPath.constData())), 0x0120);
 
         // The hot-plug that follows leaves the result; OK after 100 % asks for the new versions.
-        QTRY_VERIFY(SimulationControl::libraryIdle());
+        WAIT_VERIFY(SimulationControl::libraryIdle());
         settle();
         QCOMPARE(message(), updateText("DialogUpgradeSuccess"));
         QCOMPARE(bar()->value(), 100);
@@ -97,7 +98,7 @@ private slots:
         QSignalSpy check(PostMsg::Instance(), &PostMsg::SigRepairCheckUpdate);
         hub.clear();
         QTest::mouseClick(button("NewHong_2"), Qt::LeftButton);
-        QTRY_VERIFY2_WITH_TIMEOUT(hub.contains("SigAutoRepair(1)"), qPrintable(hub.join(" | ")), 10000);
+        WAIT_VERIFY2_WITH_TIMEOUT(hub.contains("SigAutoRepair(1)"), qPrintable(hub.join(" | ")), 10000);
         QCOMPARE(hub.mid(hub.indexOf("SigAutoRepair(1)")),
             (QStringList { "SigAutoRepair(1)", "SigUpDateButton(false)", "SigProgress(0,6)" }));
         QCOMPARE(hub.first(), QString("P0 record=true idle=false"));
@@ -106,7 +107,7 @@ private slots:
         QVERIFY(upgradeIdle);
 
         // The broken receiver comes back in boot mode; the hot-plug's re-check leaves the result.
-        QTRY_VERIFY2_WITH_TIMEOUT(
+        WAIT_VERIFY2_WITH_TIMEOUT(
             check.count() > 0, "the hot-plug after the failure never asked for a check", 5000);
         settle();
         QCOMPARE(message(), updateText("DialogUpgradeFail"));
@@ -131,8 +132,8 @@ private slots:
         QVERIFY(dialog->CheckFailedUpgrade());
         SimulationControl::resetCallCounts();
         dialog->StartRepairRun();
-        QTRY_VERIFY2_WITH_TIMEOUT(hub.contains("SigAutoRepair(1)"), qPrintable(hub.join(" | ")), 10000);
-        QTRY_VERIFY(SimulationControl::libraryIdle());
+        WAIT_VERIFY2_WITH_TIMEOUT(hub.contains("SigAutoRepair(1)"), qPrintable(hub.join(" | ")), 10000);
+        WAIT_VERIFY(SimulationControl::libraryIdle());
         settle();
         QCOMPARE(SimulationControl::callCount("UsbUpgrade_Start"), 2);
         QCOMPARE(hub.filter(QRegularExpression("^P\\d")).last(), QString("P50 record=true idle=false"));
@@ -164,7 +165,7 @@ private slots:
         QVERIFY(dialog->CheckFailedUpgrade());
         QCOMPARE(repairPlan, 2);
         dialog->StartRepairRun();
-        QTRY_VERIFY2_WITH_TIMEOUT(hub.contains("SigAutoRepair(0)"), qPrintable(hub.join(" | ")), 10000);
+        WAIT_VERIFY2_WITH_TIMEOUT(hub.contains("SigAutoRepair(0)"), qPrintable(hub.join(" | ")), 10000);
         QCOMPARE(records.size(), 22);
         QCOMPARE(records.first(), QString("0 211,4,23,4"));
         QCOMPARE(records.at(10), QString("50 211,4,23,4"));
@@ -204,7 +205,7 @@ private slots:
         connect(PostMsg::Instance(), &PostMsg::SigAutoRepairProgress, dialog,
             [&records](int) { records << FirmwareRegistry::ReadUpdateFailInfo(); });
         dialog->StartUpgrade(receiver);
-        QTRY_VERIFY2_WITH_TIMEOUT(hub.contains("SigAutoRepair(0)"), qPrintable(hub.join(" | ")), 10000);
+        WAIT_VERIFY2_WITH_TIMEOUT(hub.contains("SigAutoRepair(0)"), qPrintable(hub.join(" | ")), 10000);
         QCOMPARE(records.size(), 11);
         records.removeDuplicates();
         QCOMPARE(records, QStringList { "211,4,23,4" });
@@ -224,7 +225,7 @@ private slots:
         receiver.mode = 1; // class 4
         SimulationControl::resetCallCounts();
         dialog->StartUpgrade(receiver);
-        QTRY_VERIFY2_WITH_TIMEOUT(!repairRunning, qPrintable(hub.join(" | ")), 10000);
+        WAIT_VERIFY2_WITH_TIMEOUT(!repairRunning, qPrintable(hub.join(" | ")), 10000);
         const bool bootReceiverFlashed = !SimulationControl::devicePaths().contains(bootPath);
         const bool reportedSuccess = hub.contains("SigAutoRepair(0)");
         QVERIFY2(!(bootReceiverFlashed && reportedSuccess),
@@ -271,7 +272,7 @@ private slots:
         hub.clear();
         QTest::mouseClick(button("NewHong_2"), Qt::LeftButton);
         if (fault == "silent") {
-            QTRY_VERIFY(hub.contains("P0 record=true idle=false"));
+            WAIT_VERIFY(hub.contains("P0 record=true idle=false"));
             // No way out while the device is flashed, until the time-out.
             QTest::keyClick(dialog, Qt::Key_Escape);
             QVERIFY(dialog->isVisible());
@@ -281,9 +282,9 @@ private slots:
             QVERIFY(repairRunning);
             Clock::advance(1000);
         }
-        QTRY_VERIFY2_WITH_TIMEOUT(hub.contains("SigAutoRepair(1)"), qPrintable(hub.join(" | ")), 5000);
+        WAIT_VERIFY2_WITH_TIMEOUT(hub.contains("SigAutoRepair(1)"), qPrintable(hub.join(" | ")), 5000);
         // A late done message of the ended run changes nothing.
-        QTRY_VERIFY(SimulationControl::libraryIdle());
+        WAIT_VERIFY(SimulationControl::libraryIdle());
         settle();
         QCOMPARE(hub.count("SigAutoRepair(1)"), 1);
         QVERIFY(!hub.contains("SigAutoRepair(0)"));

@@ -21,6 +21,7 @@
 #include "GuiThreadSpy.h"
 #include "ListedReceiver.h"
 #include "ModalButler.h"
+#include "WaitUntil.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -193,11 +194,11 @@ private slots:
         // The battery event is emitted on the library thread.
         GuiThreadSpy battery(PostMsg::Instance(), &PostMsg::SigBattery);
         QVERIFY(SimulationControl::setBatteryLevel(receiver, 40));
-        QTRY_VERIFY2_WITH_TIMEOUT(battery.count() > 0, "the battery event never arrived", 5000);
+        WAIT_VERIFY2_WITH_TIMEOUT(battery.count() > 0, "the battery event never arrived", 5000);
 
         QSignalSpy back(PostMsg::Instance(), &PostMsg::SigChangeMainDialog);
         QVERIFY(SimulationControl::unplug(receiver));
-        QTRY_VERIFY2_WITH_TIMEOUT(!back.isEmpty(), "unplugging did not return to the list", 5000);
+        WAIT_VERIFY2_WITH_TIMEOUT(!back.isEmpty(), "unplugging did not return to the list", 5000);
     }
 
     void webAddress_data()

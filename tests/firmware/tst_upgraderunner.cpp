@@ -5,6 +5,7 @@
 #include "core/devicelink/DeviceRecords.h"
 #include "core/devicelink/OpenedDevice.h"
 #include "core/devicelink/SettingsImage.h"
+#include "WaitUntil.h"
 
 class TestUpgradeRunner : public QObject, SettingsPageFixture
 {
@@ -95,7 +96,7 @@ private slots:
         emit PostMsg::Instance()->SigUpdateStart();
         tick(page->dongleCheckTimer);
         tick(page->dongleCheckTimer);
-        QTRY_VERIFY_WITH_TIMEOUT(SimulationControl::libraryIdle(), 5000);
+        WAIT_VERIFY_WITH_TIMEOUT(SimulationControl::libraryIdle(), 5000);
         settle();
         QCOMPARE(receiverUpgradeState, int(UpgradeDone));
         QCOMPARE(text("label_5"), QString("v1.10"));
@@ -153,7 +154,7 @@ private slots:
         QCOMPARE(page->upgradeStep, 4);
         QCOMPARE(hub.filter("SigProgress"), QStringList { "SigProgress(0,1)" });
         // The library's late answer to the refused start.
-        QTRY_VERIFY_WITH_TIMEOUT(SimulationControl::libraryIdle(), 5000);
+        WAIT_VERIFY_WITH_TIMEOUT(SimulationControl::libraryIdle(), 5000);
         settle();
         QCOMPARE(FirmwareRegistry::ReadUpdateFailInfo(), QString());
         tick(page->dongleCheckTimer);
@@ -161,7 +162,7 @@ private slots:
         QVERIFY(!page->mouseCheckTimer->isActive());
         QVERIFY(!settingsUpgradeRunning);
         QVERIFY(upgradeIdle);
-        QTRY_VERIFY_WITH_TIMEOUT(SimulationControl::libraryIdle(), 5000);
+        WAIT_VERIFY_WITH_TIMEOUT(SimulationControl::libraryIdle(), 5000);
         settle();
         QCOMPARE(FirmwareRegistry::ReadUpdateFailInfo(), QString());
         QCOMPARE(hub.filter("SigProgress"), QStringList { "SigProgress(0,1)" });
@@ -180,12 +181,12 @@ private slots:
         tick(page->dongleCheckTimer);
         tick(page->dongleCheckTimer);
         QCOMPARE(page->upgradeStep, 3);
-        QTRY_VERIFY_WITH_TIMEOUT(hub.contains("SigProgress(0,0)"), 5000);
+        WAIT_VERIFY_WITH_TIMEOUT(hub.contains("SigProgress(0,0)"), 5000);
         Clock::advance(UpgradeStallTimeoutMs - 1000);
         QTest::qWait(300);
         QCOMPARE(receiverUpgradeState, int(UpgradeFlashing));
         Clock::advance(1001);
-        QTRY_COMPARE_WITH_TIMEOUT(receiverUpgradeState, int(UpgradeFailed), 5000);
+        WAIT_COMPARE_WITH_TIMEOUT(receiverUpgradeState, int(UpgradeFailed), 5000);
         tick(page->dongleCheckTimer);
         tick(page->dongleCheckTimer);
         QVERIFY(!page->dongleCheckTimer->isActive());
@@ -302,7 +303,7 @@ private slots:
         QCOMPARE(dialogMessage(), languageText(LanguageTables::update, "DialogUpgradeFail"));
 
         // Plugged in again, the device waits in boot mode; the other one is listed alone.
-        QTRY_VERIFY(SimulationControl::libraryIdle());
+        WAIT_VERIFY(SimulationControl::libraryIdle());
         settle();
         QByteArray bootPath;
         for (const QByteArray &p : SimulationControl::devicePaths())
@@ -482,7 +483,7 @@ private slots:
         QVERIFY(!settingsUpgradeRunning);
 
         // The receiver now waits in boot mode; the mouse is listed alone.
-        QTRY_VERIFY(SimulationControl::libraryIdle());
+        WAIT_VERIFY(SimulationControl::libraryIdle());
         settle();
         workerDeviceList = { currentDevice };
         repairDialog->ResetUi();
@@ -583,7 +584,7 @@ private slots:
         tick(page->dongleCheckTimer); // step 4 chains the mouse
         tick(page->mouseCheckTimer);
         tick(page->mouseCheckTimer);
-        QTRY_VERIFY2_WITH_TIMEOUT(mouseUpgradeState != UpgradeFlashing, "the flash never ended", 10000);
+        WAIT_VERIFY2_WITH_TIMEOUT(mouseUpgradeState != UpgradeFlashing, "the flash never ended", 10000);
         QCOMPARE(mouseUpgradeState, int(sameMouse ? UpgradeDone : UpgradeNotStarted));
         QCOMPARE(SimulationControl::callCount("UsbUpgrade_Start"), sameMouse ? 1 : 0);
         QCOMPARE(UsbFinderC_GetVersion(wired.constData()), uint16_t(sameMouse ? 0x0120 : 0x0105));

@@ -6,6 +6,7 @@
 #include "core/codecs/DpiEncoder.h"
 #include "hidusb/HIDUsb.h"
 #include "hidusb/SimulationControl.h"
+#include "WaitUntil.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -129,7 +130,7 @@ private slots:
         UsbServer_ReadBatteryLevel();
         SimulationControl::setAnswerDelay(0);
         QVERIFY(SimulationControl::setBatteryLevel(Receiver, 37));
-        QTRY_COMPARE(eventCount(), 2);
+        WAIT_COMPARE(eventCount(), 2);
         const QList<Event> events = takeEvents();
         QVERIFY(uint8_t(events.at(0).payload.at(0)) != 37);
         QCOMPARE(int(uint8_t(events.at(1).payload.at(0))), 37);
@@ -141,7 +142,7 @@ private slots:
     void reportsBehindALateAnswerKeepTheirOrder()
     {
         QVERIFY(SimulationControl::setBatteryLevel(Receiver, 0));
-        QTRY_COMPARE(eventCount(), 1);
+        WAIT_COMPARE(eventCount(), 1);
         takeEvents();
         int level = 0;
         int made = 0;
@@ -157,7 +158,7 @@ private slots:
                 while (spread.nsecsElapsed() < 300000) { }
             }
         }
-        QTRY_VERIFY2_WITH_TIMEOUT(eventCount() == made, qPrintable(QString::number(eventCount())), 5000);
+        WAIT_VERIFY2_WITH_TIMEOUT(eventCount() == made, qPrintable(QString::number(eventCount())), 5000);
         int last = 0;
         const QList<Event> events = takeEvents();
         for (int i = 0; i < events.size(); ++i) {
@@ -189,15 +190,15 @@ private slots:
         QVERIFY(UsbServerC_Start(next.constData(), next.constData(), recordEvent));
         // Its answer comes after the one on its way: once it is in, that one had its turn.
         UsbServer_ReadBatteryLevel();
-        QTRY_VERIFY2_WITH_TIMEOUT(eventCount() > 0, "the bound device never answered", 5000);
-        QTRY_VERIFY2_WITH_TIMEOUT(SimulationControl::libraryIdle(), "the library stayed busy", 5000);
+        WAIT_VERIFY2_WITH_TIMEOUT(eventCount() > 0, "the bound device never answered", 5000);
+        WAIT_VERIFY2_WITH_TIMEOUT(SimulationControl::libraryIdle(), "the library stayed busy", 5000);
         QCOMPARE(eventCount(), sameDevice ? 2 : 1);
     }
 
     void eventsArriveOffTheGuiThread()
     {
         UsbServer_ReadAllFlashData();
-        QTRY_COMPARE(eventCount(), 1);
+        WAIT_COMPARE(eventCount(), 1);
         const Event e = takeEvents().first();
         QVERIFY(e.thread != QThread::currentThread());
         QCOMPARE(e.header.size(), 5);
@@ -219,11 +220,11 @@ private slots:
     {
         hotPlugThreads.clear();
         StartUsbChanged(recordHotPlug, 600);
-        QTRY_COMPARE(hotPlugThreads.size(), 1);
+        WAIT_COMPARE(hotPlugThreads.size(), 1);
         SimulationControl::plug(Wired);
-        QTRY_COMPARE(hotPlugThreads.size(), 2);
+        WAIT_COMPARE(hotPlugThreads.size(), 2);
         SimulationControl::unplug(Receiver);
-        QTRY_COMPARE(hotPlugThreads.size(), 3);
+        WAIT_COMPARE(hotPlugThreads.size(), 3);
         for (QThread *t : hotPlugThreads)
             QCOMPARE(t, QThread::currentThread());
         StopUsbChanged();
@@ -242,7 +243,7 @@ private slots:
         QVERIFY(UsbFinderC_SetDongleIndicatorLed(Receiver.constData(), leds.led));
         QVERIFY(UsbServerC_Start(Receiver.constData(), Receiver.constData(), blockingEvent));
         UsbServer_ReadConfig();
-        QTRY_COMPARE_WITH_TIMEOUT(receiver.calls, 1, 5000);
+        WAIT_COMPARE_WITH_TIMEOUT(receiver.calls, 1, 5000);
         QVERIFY(receiver.online);
         QVERIFY(receiver.barRead);
         QVERIFY(receiver.ledsRead);
@@ -250,7 +251,7 @@ private slots:
         QCOMPARE(bytesOf(receiver.leds), bytesOf(leds));
         QVERIFY(receiver.sent);
         // The battery read the slot asked for still arrives after the profile event.
-        QTRY_COMPARE(eventCount(), 2);
+        WAIT_COMPARE(eventCount(), 2);
         const QList<Event> got = takeEvents();
         QCOMPARE(int(uint8_t(got[0].header[1])), 14);
         QCOMPARE(int(uint8_t(got[1].header[1])), 4);
@@ -284,7 +285,7 @@ private slots:
         QCOMPARE(bytesOf(lastSent), image);
 
         UsbServer_ReadAllFlashData();
-        QTRY_COMPARE(eventCount(), 1);
+        WAIT_COMPARE(eventCount(), 1);
         QVERIFY(parsedOk);
         QCOMPARE(bytesOf(parsedImage), image);
 
@@ -295,7 +296,7 @@ private slots:
         parsedOk = false;
         QVERIFY(UsbServerC_Start(Receiver.constData(), Receiver.constData(), recordEvent));
         UsbServer_ReadAllFlashData();
-        QTRY_COMPARE(eventCount(), 1);
+        WAIT_COMPARE(eventCount(), 1);
         QVERIFY(parsedOk);
         QCOMPARE(bytesOf(parsedImage), image);
     }
@@ -355,7 +356,7 @@ private slots:
         SimulationControl::failNextRead();
         UsbServer_ReadAllFlashData();
         UsbServer_ReadReportRate();
-        QTRY_COMPARE(eventCount(), 1);
+        WAIT_COMPARE(eventCount(), 1);
         QCOMPARE(takeEvents().first().payload.size(), 1);
     }
 
@@ -392,7 +393,7 @@ private slots:
         SimulationControl::setBatteryLevel("sim:receiver1:2", 55); // another mouse: no report
         // The bound mouse reports its level whichever way it was changed, here by its cable.
         SimulationControl::setBatteryLevel(Wired, 42, true);
-        QTRY_COMPARE(eventCount(), 1);
+        WAIT_COMPARE(eventCount(), 1);
         takeEvents();
 
         switch (request[0]) {
@@ -418,7 +419,7 @@ private slots:
             UsbServer_ReadConfig();
             break;
         }
-        QTRY_COMPARE(eventCount(), 1);
+        WAIT_COMPARE(eventCount(), 1);
         const Event e = takeEvents().first();
         QCOMPARE(int(uint8_t(e.header[1])), type);
         QCOMPARE(int(uint8_t(e.header[4])), subType);
@@ -469,7 +470,7 @@ private slots:
         };
         QVERIFY(UsbServerC_Start(Receiver.constData(), Receiver.constData(), decode));
         SimulationControl::injectEvent(SimulationControl::eventHeader(10), QByteArray("\x01\x01", 2));
-        QTRY_COMPARE(eventCount(), 1);
+        WAIT_COMPARE(eventCount(), 1);
         QCOMPARE(QByteArray(reinterpret_cast<const char *>(flags), 3), QByteArray("\x01\x01\xEE", 3));
     }
 

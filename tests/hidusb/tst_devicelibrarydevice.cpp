@@ -4,6 +4,7 @@
 #include "ImageFixtures.h"
 #include "hidusb/HIDUsb.h"
 #include "hidusb/SimulationControl.h"
+#include "WaitUntil.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -25,7 +26,7 @@ private slots:
         FlashDataMap changed = imageWithFullMacros(20);
         QVERIFY(ProtocolDataUpdate(&changed));
         QVERIFY(UsbServer_SetCurrentConfig(2));
-        QTRY_COMPARE(eventCount(), 2);
+        WAIT_COMPARE(eventCount(), 2);
         QList<Event> got = takeEvents();
         QCOMPARE(int(uint8_t(got[0].header[1])), 14);
         QCOMPARE(got[0].payload, QByteArray(1, 2));
@@ -37,11 +38,11 @@ private slots:
         QVERIFY(UsbServer_SetCurrentConfig(0));
         QVERIFY(SimulationControl::storedImage(Receiver, &other));
         QCOMPARE(bytesOf(other), bytesOf(changed));
-        QTRY_COMPARE(eventCount(), 2);
+        WAIT_COMPARE(eventCount(), 2);
         takeEvents();
 
         QVERIFY(UsbServer_SetClearSetting());
-        QTRY_VERIFY(eventCount() >= 1);
+        WAIT_VERIFY(eventCount() >= 1);
         QCOMPARE(int(uint8_t(takeEvents().last().header[1])), 9);
         QVERIFY(SimulationControl::storedImage(Receiver, &other));
         QCOMPARE(int(other.reportRate), 1);
@@ -171,7 +172,7 @@ private slots:
         SimulationControl::setTimings(200, 5); // the status read lands while pairing runs
         QVERIFY(UsbServer_EnterDonglePairOnlyCid(uint8_t(cid)));
         UsbServer_ReadDonglePairStatus();
-        QTRY_COMPARE(eventCount(), 2);
+        WAIT_COMPARE(eventCount(), 2);
         const QList<Event> got = takeEvents();
         QCOMPARE(int(uint8_t(got[0].header[1])), 6);
         QCOMPARE(int(got[0].payload[0]), 1); // still pairing
@@ -246,7 +247,7 @@ private slots:
                     SimulationControl::unplug(Receiver);
             },
             10000);
-        QTRY_VERIFY([&] {
+        WAIT_VERIFY([&] {
             std::lock_guard<std::mutex> lock(mutex);
             return !seen.isEmpty() && seen.last().startsWith('d');
         }());
@@ -278,7 +279,7 @@ private slots:
                         seen.append("d" + QByteArray::number(m[2]));
                 },
                 10000);
-            QTRY_COMPARE(seenText(), QByteArray("d1"));
+            WAIT_COMPARE(seenText(), QByteArray("d1"));
         }
         if (messages.endsWith("d1") && type == 211) {
             int version = 0;
@@ -306,7 +307,7 @@ private slots:
         QCOMPARE(int(UsbFinderC_GetVersion("sim:wired:0")), 0x0302);
         QVERIFY(UsbServerC_Start("sim:wired:0", "sim:wired:0", recordEvent));
         UsbServer_ReadBatteryLevel();
-        QTRY_COMPARE(eventCount(), 1);
+        WAIT_COMPARE(eventCount(), 1);
         QCOMPARE(takeEvents().first().payload, QByteArray("\x0A\x01\x00\x00", 4));
 
         QVERIFY(file.open(QIODevice::WriteOnly));

@@ -5,6 +5,7 @@
 #include "hidusb/SimulationControl.h"
 
 #include "ChildRun.h"
+#include "WaitUntil.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -78,7 +79,7 @@ private slots:
     void cleanup()
     {
         UsbServer_Exit();
-        QTRY_VERIFY(SimulationControl::libraryIdle());
+        WAIT_VERIFY(SimulationControl::libraryIdle());
     }
 
     void aChangeIsOnDiskOnceTheReceiverIsPulledOut()
@@ -97,7 +98,7 @@ private slots:
             QVERIFY(ProtocolDataUpdate(&image));
         }
         // The last change reaches the disk by itself, and no older one overwrites it.
-        QTRY_VERIFY2_WITH_TIMEOUT(
+        WAIT_VERIFY2_WITH_TIMEOUT(
             onDisk().contains(dumpOf(image)), "the last change never reached the disk", 5000);
         QTest::qWait(3 * 50);
         QVERIFY(onDisk().contains(dumpOf(image)));

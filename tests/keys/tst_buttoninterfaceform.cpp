@@ -4,6 +4,7 @@
 #include "widgets/keys/Buttoninterface.h"
 #include "widgets/keys/MyToolButton.h"
 #include "ui_Buttoninterface.h"
+#include "WaitUntil.h"
 
 #include <QFile>
 #include <QLayout>
@@ -222,7 +223,7 @@ private slots:
         // Opening the panel lifts it above the key list; closing puts the list back on top.
         panel->setCurrentWidget(child("page_2"));
         QVERIFY(above(panel, keyList));
-        QTRY_VERIFY(child("LeftKey_3")->isVisible());
+        WAIT_VERIFY(child("LeftKey_3")->isVisible());
         QVERIFY(!child("DPI_3")->isVisible());
         QVERIFY(!child("DPI_9")->isVisible());
         // The hidden entries leave no gap: the shown ones follow at one pitch.

@@ -16,6 +16,7 @@
 #include "widgets/keys/Buttoninterface.h"
 
 #include "DeviceTableCopy.h"
+#include "WaitUntil.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -740,14 +741,14 @@ private slots:
             }
         });
         emitter->start();
-        QTRY_VERIFY_WITH_TIMEOUT(sent > 3, 5000);
+        WAIT_VERIFY_WITH_TIMEOUT(sent > 3, 5000);
         QElapsedTimer took;
         took.start();
         delete page;
         page = nullptr;
         QVERIFY2(took.elapsed() < 5000, "the page's teardown hung");
         const int after = sent;
-        QTRY_VERIFY_WITH_TIMEOUT(sent > after + 3, 5000); // nobody holds the emitter any more
+        WAIT_VERIFY_WITH_TIMEOUT(sent > after + 3, 5000); // nobody holds the emitter any more
         stop = true;
         QVERIFY2(emitter->wait(5000), "the emitting thread did not end");
         delete emitter;

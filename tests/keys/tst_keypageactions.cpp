@@ -4,6 +4,7 @@
 // the macro editor follows to every key showing that macro).
 #include "KeyPageActionsFixture.h"
 #include "core/devicelink/MacroTransfer.h"
+#include "WaitUntil.h"
 
 #include <QElapsedTimer>
 #include <QRandomGenerator>
@@ -276,7 +277,7 @@ private slots:
         auto *box = page->findChild<QComboBox *>(list);
         QVERIFY(box);
         box->showPopup();
-        QTRY_VERIFY2_WITH_TIMEOUT(box->view()->isVisible(), "the list did not open", 2000);
+        WAIT_VERIFY2_WITH_TIMEOUT(box->view()->isVisible(), "the list did not open", 2000);
 
         QVERIFY(switchedByTheMouse(1, profiles[1]));
         QVERIFY2(!box->view()->isVisible(), "the list stayed open across the fill");

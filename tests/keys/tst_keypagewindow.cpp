@@ -15,6 +15,7 @@
 #include "ComboChoice.h"
 #include "ModalButler.h"
 #include "OneTile.h"
+#include "WaitUntil.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -66,9 +67,9 @@ class TestKeyPageWindow : public WindowTest
         if (QTest::currentTestFailed())
             return;
         // A read given up on a loaded machine is asked again: that takes more than 5 s.
-        QTRY_VERIFY2_WITH_TIMEOUT(SimulationControl::libraryIdle(), "the opening's questions went on", 15000);
+        WAIT_VERIFY2_WITH_TIMEOUT(SimulationControl::libraryIdle(), "the opening's questions went on", 15000);
         QTest::mouseClick(top->findChild<QAbstractButton *>("ButtonMain"), Qt::LeftButton);
-        QTRY_VERIFY(debounceList()->isVisible());
+        WAIT_VERIFY(debounceList()->isVisible());
     }
 
 private slots:
@@ -221,8 +222,8 @@ private slots:
         butler->clear();
         QTest::mouseClick(button("FireKey"), Qt::LeftButton);
         QTest::mouseClick(button("MidKey"), Qt::LeftButton);
-        QTRY_COMPARE(butler->seen, QStringList { "MouseOffLine" });
-        QTRY_VERIFY_WITH_TIMEOUT(!lastOnline, 5000);
+        WAIT_COMPARE(butler->seen, QStringList { "MouseOffLine" });
+        WAIT_VERIFY_WITH_TIMEOUT(!lastOnline, 5000);
 
         emit PostMsg::Instance()->SigAllLanguage(1);
         QCOMPARE(button("RightKey")->text(), button("LeftKey_3")->text());

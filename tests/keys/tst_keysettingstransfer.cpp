@@ -5,6 +5,7 @@
 #include "KeyPageActionsFixture.h"
 #include "core/devicelink/DeviceEventDispatcher.h"
 #include "core/devicelink/OpenedDevice.h"
+#include "WaitUntil.h"
 
 #include <QElapsedTimer>
 #include <QRandomGenerator>
@@ -482,8 +483,8 @@ private slots:
         QVERIFY(SettingsImage::bind(receiverPath, opened, profileReportsLost));
         SettingsImage::requestFullRead();
         auto *debounce = page->findChild<QComboBox *>("Debunce");
-        QTRY_COMPARE(int(SettingsImage::snapshot().debounceMs), 1);
-        QTRY_COMPARE(debounce->currentIndex(), 1);
+        WAIT_COMPARE(int(SettingsImage::snapshot().debounceMs), 1);
+        WAIT_COMPARE(debounce->currentIndex(), 1);
         QVERIFY(emitFromDeviceThread([] { emit PostMsg::Instance()->SigUpDataConfigUI(4, 0, true); }));
 
         auto *list = page->findChild<QComboBox *>("ProjectChoose");
@@ -491,13 +492,13 @@ private slots:
         emit list->activated(2);
         QCOMPARE(int(stored().debounceMs), 3);
         // What the online poll asks now and then.
-        QTRY_VERIFY_WITH_TIMEOUT((SettingsImage::askAgainForLostReads(), SettingsImage::snapshot().debounceMs == 3), 5000);
-        QTRY_COMPARE(debounce->currentIndex(), 3);
+        WAIT_VERIFY_WITH_TIMEOUT((SettingsImage::askAgainForLostReads(), SettingsImage::snapshot().debounceMs == 3), 5000);
+        WAIT_COMPARE(debounce->currentIndex(), 3);
         QCOMPARE(list->currentIndex(), 2);
 
         // A change on the page lands on profile 2 alone (9 ms: no warning for a short time).
         debounce->setCurrentIndex(9);
-        QTRY_COMPARE(int(stored().debounceMs), 9);
+        WAIT_COMPARE(int(stored().debounceMs), 9);
         for (int profile : { 0, 1, 3 }) {
             FlashDataMap other;
             QVERIFY(SimulationControl::storedProfileImage(MouseId.toLatin1(), profile, &other));

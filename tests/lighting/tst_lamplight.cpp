@@ -10,6 +10,7 @@
 #include "core/platform/AppPaths.h"
 #include "core/settings/LanguageTables.h"
 #include "widgets/lighting/LampLight.h"
+#include "WaitUntil.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -493,7 +494,7 @@ private slots:
             pressGrooveAndHold(slider);
         } else {
             effect->showPopup();
-            QTRY_VERIFY(effect->view()->isVisible());
+            WAIT_VERIFY(effect->view()->isVisible());
         }
 
         // Levels 7 and 3.
@@ -516,7 +517,7 @@ private slots:
             QTest::mouseMove(view->viewport(), at);
             QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
         }
-        QTRY_VERIFY(!effect->view()->isVisible());
+        WAIT_VERIFY(!effect->view()->isVisible());
 
         QCOMPARE(SimulationControl::callCount("ProtocolDataUpdate"), 0);
         COMPARE_STORED(other);

@@ -8,6 +8,7 @@
 #include "widgets/common/PageFill.h"
 #include "widgets/lighting/MouseLight.h"
 #include "widgets/platform/ScreenColorPicker.h"
+#include "WaitUntil.h"
 
 #include <QLabel>
 #include <QSlider>
@@ -401,7 +402,7 @@ private slots:
 
         QSpinBox *green = child<QSpinBox>("GSpinBox");
         green->setFocus();
-        QTRY_VERIFY_WITH_TIMEOUT(green->hasFocus(), 2000);
+        WAIT_VERIFY_WITH_TIMEOUT(green->hasFocus(), 2000);
         QTest::mouseClick(panel.get(), Qt::LeftButton, {}, QPoint(200, 400));
         QVERIFY(!green->hasFocus());
         QCOMPARE(picker.asked.size(), 1);

@@ -7,6 +7,7 @@
 #include "core/platform/AppPaths.h"
 #include "core/platform/Screen.h"
 #include "core/settings/LanguageLoader.h"
+#include "WaitUntil.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -138,14 +139,14 @@ private slots:
         QuestionDialog dialog;
         showActive(&dialog);
         auto *edit = child<QLineEdit>(&dialog, "lineEdit");
-        QTRY_VERIFY(edit->hasFocus());
+        WAIT_VERIFY(edit->hasFocus());
         QTest::keyPress(edit, Qt::Key_Shift);
         QVERIFY(!edit->isEnabled());
         QTest::keyClicks(edit, "AB");
         QCOMPARE(edit->text(), QString());
         QTest::keyRelease(&dialog, Qt::Key_Shift);
         QVERIFY(edit->isEnabled());
-        QTRY_VERIFY(edit->hasFocus());
+        WAIT_VERIFY(edit->hasFocus());
         QTest::keyClicks(edit, "ab");
         QCOMPARE(edit->text(), QString("ab"));
     }

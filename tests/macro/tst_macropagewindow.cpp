@@ -12,6 +12,7 @@
 #include "hidusb/SimulationControl.h"
 #include "widgets/shell/DeviceTiles.h"
 #include "widgets/shell/DialogMain.h"
+#include "WaitUntil.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -92,7 +93,7 @@ class TestMacroPageWindow : public WindowTest
     void plugInAndOpenAgain()
     {
         QVERIFY(SimulationControl::plug(Receiver));
-        QTRY_COMPARE(tileButtons.size(), 1);
+        WAIT_COMPARE(tileButtons.size(), 1);
         butler->clear();
         clickTheOneTile(butler);
     }
@@ -142,8 +143,8 @@ private slots:
         QVERIFY(!button("SensorButton")->isEnabled());
 
         QVERIFY(SimulationControl::unplug(Receiver));
-        QTRY_COMPARE(mainPageActive, 0);
-        QTRY_COMPARE(tileButtons.size(), 0);
+        WAIT_COMPARE(mainPageActive, 0);
+        WAIT_COMPARE(tileButtons.size(), 0);
         QVERIFY(!macroRecording);
         QVERIFY(!macros->recordHook().isInstalled());
         QVERIFY(child(macros, "StopRecord")->isHidden());
@@ -189,7 +190,7 @@ private slots:
                 QVERIFY(SimulationControl::unplug(Receiver));
             else
                 QTest::mouseClick(button("UpArrow"), Qt::LeftButton);
-            QTRY_COMPARE(mainPageActive, 0);
+            WAIT_COMPARE(mainPageActive, 0);
         });
         QTest::mouseClick(child(macros, "Save"), Qt::LeftButton);
         QVERIFY(readMacro("Jump").startsWith("3\r\n"));
@@ -198,7 +199,7 @@ private slots:
             QVERIFY(!child(macros, "Save")->isEnabled());
             return;
         }
-        QTRY_COMPARE(tileButtons.size(), 0);
+        WAIT_COMPARE(tileButtons.size(), 0);
         QCOMPARE(heldOnKey2(), before);
         QVERIFY(child(macros, "Save")->isEnabled());
 

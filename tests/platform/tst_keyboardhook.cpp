@@ -1,4 +1,5 @@
 #include "core/platform/KeyboardHook.h"
+#include "WaitUntil.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -156,7 +157,7 @@ private slots:
         window.show();
         QVERIFY(QTest::qWaitForWindowActive(&window));
         edit->setFocus();
-        QTRY_VERIFY_WITH_TIMEOUT(edit->hasFocus(), 2000);
+        WAIT_VERIFY_WITH_TIMEOUT(edit->hasFocus(), 2000);
 
         KeyboardHook recorder(KeyboardHook::Variant::Recorder);
         KeyboardHook entry(KeyboardHook::Variant::KeyEntry);

@@ -1,6 +1,7 @@
 // Before its first show, the top window's backing store is sized and its pages are
 // mapped in off the GUI thread; the first paint then draws into those same pages.
 #include "widgets/platform/WindowMemory.h"
+#include "WaitUntil.h"
 
 #include <QBackingStore>
 #include <QImage>
@@ -66,7 +67,7 @@ private slots:
         const QImage *image = static_cast<const QImage *>(device);
         const uchar *bits = image->constBits();
         if (kernelPopulates()) {
-            QTRY_VERIFY2_WITH_TIMEOUT(pagesNotMapped(*image) == 0,
+            WAIT_VERIFY2_WITH_TIMEOUT(pagesNotMapped(*image) == 0,
                 qPrintable(QStringLiteral("%1 pages of the window's picture not mapped in")
                                .arg(pagesNotMapped(*image))),
                 5000);

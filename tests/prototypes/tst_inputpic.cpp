@@ -9,6 +9,7 @@
 #include "widgets/prototypes/InputPicB.h"
 
 #include "core/hub/PostMsg.h"
+#include "WaitUntil.h"
 
 #include <QFrame>
 #include <QSignalSpy>
@@ -125,7 +126,7 @@ private slots:
     void sendsEveryFiftyTicks()
     {
         StartUsbChanged(countingHotPlug, 600);
-        QTRY_VERIFY2_WITH_TIMEOUT(hotPlugCalls == 1, "the registration's own call", 5000);
+        WAIT_VERIFY2_WITH_TIMEOUT(hotPlugCalls == 1, "the registration's own call", 5000);
         InputPicA dialog;
         dialog.StartClockSync(false);
         QVERIFY(!dialog.syncRunning());
@@ -147,7 +148,7 @@ private slots:
         QCOMPARE(exchanges(), 2);
 
         SimulationControl::unplug(receiver);
-        QTRY_VERIFY2_WITH_TIMEOUT(hotPlugCalls == 2, "the application's callback hears the unplug", 5000);
+        WAIT_VERIFY2_WITH_TIMEOUT(hotPlugCalls == 2, "the application's callback hears the unplug", 5000);
         for (int tick = 1; tick <= 50; ++tick)
             dialog.onEraseChipTimeTimer();
         QCOMPARE(exchanges(), 2);

@@ -5,6 +5,7 @@
 #include "core/hub/PostMsg.h"
 #include "widgets/platform/ScreenColorPicker.h"
 #include "widgets/prototypes/LightModeSet.h"
+#include "WaitUntil.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -163,7 +164,7 @@ private slots:
         child<QComboBox>("LightMod")->setCurrentIndex(3);
         QSpinBox *green = child<QSpinBox>("GSpinBox");
         QTest::mouseClick(green, Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(green->hasFocus(), 2000);
+        WAIT_VERIFY_WITH_TIMEOUT(green->hasFocus(), 2000);
         QTest::mouseClick(dialog, Qt::LeftButton, {}, child("label_7")->geometry().center());
         QVERIFY(!green->hasFocus());
         QVERIFY(dialog->hasFocus());

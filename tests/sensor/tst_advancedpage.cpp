@@ -17,6 +17,7 @@
 #include "ImageFixtures.h"
 #include "PanelMouse.h"
 #include "TextFit.h"
+#include "WaitUntil.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
@@ -281,7 +282,7 @@ private slots:
         QComboBox *list = sleepList();
         list->showPopup();
         QAbstractItemView *view = list->view();
-        QTRY_VERIFY(view->isVisible());
+        WAIT_VERIFY(view->isVisible());
 
         if (reset) {
             QVERIFY(emitFromDeviceThread([] { emit PostMsg::Instance()->SigFormReset(); }));
@@ -295,7 +296,7 @@ private slots:
             QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
         }
 
-        QTRY_VERIFY(!view->isVisible());
+        WAIT_VERIFY(!view->isVisible());
         QCOMPARE(list->currentIndex(), shown);
         QCOMPARE(PanelMouse::sends(), 0);
         QCOMPARE(byteAt(mouse.stored(), 8), stored);

@@ -11,6 +11,7 @@
 #include "ModalButler.h"
 #include "PanelMouse.h"
 #include "SensorPanelFixture.h"
+#include "WaitUntil.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -223,7 +224,7 @@ private slots:
         fillWith(StoredDebounce);
         list->showPopup();
         QAbstractItemView *view = list->view();
-        QTRY_VERIFY(view->isVisible());
+        WAIT_VERIFY(view->isVisible());
 
         flashDataMap.debounceMs = 9;
         QVERIFY(SimulationControl::setStoredImage(MouseId, flashDataMap));
@@ -235,7 +236,7 @@ private slots:
             QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
         }
 
-        QTRY_VERIFY(!view->isVisible());
+        WAIT_VERIFY(!view->isVisible());
         QCOMPARE(list->currentIndex(), 9);
         QCOMPARE(storedDebounce(), 9);
         QTest::qWait(50); // the butler polls every 10 ms
@@ -304,7 +305,7 @@ private slots:
         panel->window()->show();
         QVERIFY(QTest::qWaitForWindowExposed(panel->window()));
         list->showPopup();
-        QTRY_VERIFY(list->view()->isVisible());
+        WAIT_VERIFY(list->view()->isVisible());
         int shown = 0;
         for (int i = 0; i < list->count(); ++i)
             shown += list->view()->viewport()->rect().contains(list->view()->visualRect(list->model()->index(i, 0)));

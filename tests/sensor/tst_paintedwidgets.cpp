@@ -3,6 +3,7 @@
 #include "widgets/sensor/CurvePlotWidget.h"
 #include "widgets/sensor/PieChartWidget.h"
 #include "widgets/sensor/RotatableWidget.h"
+#include "WaitUntil.h"
 
 #include <QImage>
 #include <QMouseEvent>
@@ -225,7 +226,7 @@ private slots:
         dragTo(&pie, at(0, 110));
         QTest::mouseRelease(&pie, Qt::LeftButton, Qt::NoModifier, at(0, 110));
         QVERIFY(qAbs(pie.sectorRadius() - 110) < 1.5);
-        QTRY_VERIFY_WITH_TIMEOUT(grabImage(&pie).pixelColor(at(60, 100)).blue() > 150, 2000);
+        WAIT_VERIFY_WITH_TIMEOUT(grabImage(&pie).pixelColor(at(60, 100)).blue() > 150, 2000);
 
         QTest::mousePress(&pie, Qt::LeftButton, Qt::NoModifier, at(0, 110));
         dragTo(&pie, at(0, 400));

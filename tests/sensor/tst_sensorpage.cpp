@@ -17,6 +17,7 @@
 #include "ImageFixtures.h"
 #include "PanelMouse.h"
 #include "TextFit.h"
+#include "WaitUntil.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -504,7 +505,7 @@ private slots:
         QComboBox *box = find<QComboBox>(qPrintable(list));
         box->showPopup();
         QAbstractItemView *view = box->view();
-        QTRY_VERIFY(view->isVisible());
+        WAIT_VERIFY(view->isVisible());
 
         FlashDataMap now = before;
         if (reset) {
@@ -524,7 +525,7 @@ private slots:
             QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
         }
 
-        QTRY_VERIFY(!view->isVisible());
+        WAIT_VERIFY(!view->isVisible());
         QCOMPARE(box->currentIndex(), shown);
         QCOMPARE(PanelMouse::sends(), 0);
         COMPARE_STORED(now);

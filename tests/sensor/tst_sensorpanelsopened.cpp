@@ -16,6 +16,7 @@
 
 #include "ModalButler.h"
 #include "OneTile.h"
+#include "WaitUntil.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -62,10 +63,10 @@ public:
         QAbstractButton *tile = tileOf(path);
         QVERIFY2(tile, "the device has no tile");
         QTest::mouseClick(tile, Qt::LeftButton);
-        QTRY_VERIFY2(mainPageActive == 1, qPrintable(butler->seen.join(',')));
-        QTRY_COMPARE(currentDevice.path, QString::fromLatin1(path));
-        QTRY_VERIFY_WITH_TIMEOUT(workerThread->isFinished(), 20000);
-        QTRY_VERIFY(!QApplication::activeModalWidget());
+        WAIT_VERIFY2(mainPageActive == 1, qPrintable(butler->seen.join(',')));
+        WAIT_COMPARE(currentDevice.path, QString::fromLatin1(path));
+        WAIT_VERIFY_WITH_TIMEOUT(workerThread->isFinished(), 20000);
+        WAIT_VERIFY(!QApplication::activeModalWidget());
     }
 
 private slots:
@@ -95,17 +96,17 @@ private slots:
         top = new DialogMain(nullptr);
         top->show();
         QVERIFY(QTest::qWaitForWindowExposed(top));
-        QTRY_COMPARE(tileButtons.size(), 2);
+        WAIT_COMPARE(tileButtons.size(), 2);
         open(first);
         if (QTest::currentTestFailed())
             return;
-        QTRY_VERIFY(longRangeBox()->isChecked());
+        WAIT_VERIFY(longRangeBox()->isChecked());
 
         // The first receiver pulled out: with two of a model listed, a click on the one
         // whose mouse is away would ask about pairing it instead.
         backToTheList(top, 2);
         QVERIFY(SimulationControl::unplug(first));
-        QTRY_COMPARE(tileButtons.size(), 1);
+        WAIT_COMPARE(tileButtons.size(), 1);
         open(other);
         if (QTest::currentTestFailed())
             return;
@@ -129,7 +130,7 @@ private slots:
         top = new DialogMain(nullptr);
         top->show();
         QVERIFY(QTest::qWaitForWindowExposed(top));
-        QTRY_COMPARE(tileButtons.size(), 2);
+        WAIT_COMPARE(tileButtons.size(), 2);
         open(Receiver);
         if (QTest::currentTestFailed())
             return;
@@ -181,7 +182,7 @@ private slots:
         top = new DialogMain(nullptr);
         top->show();
         QVERIFY(QTest::qWaitForWindowExposed(top));
-        QTRY_COMPARE(tileButtons.size(), 3);
+        WAIT_COMPARE(tileButtons.size(), 3);
         // Turn by turn: which device, its mouse online, its receiver's long range.
         const QList<std::tuple<int, bool, bool>> turns { { 0, true, true }, { 2, false, false },
             { 1, false, true }, { 0, false, false }, { 2, true, true }, { 0, true, true },
@@ -200,16 +201,16 @@ private slots:
             // Online, the pages fill once the read arrives, which may be after the
             // opening's wait notice has gone.
             if (online)
-                QTRY_VERIFY2_WITH_TIMEOUT(SettingsImage::holdsOpenedDevice(), name.constData(), 20000);
+                WAIT_VERIFY2_WITH_TIMEOUT(SettingsImage::holdsOpenedDevice(), name.constData(), 20000);
             QTest::mouseClick(top->findChild<QAbstractButton *>("Advanced"), Qt::LeftButton);
-            QTRY_VERIFY2(longRangeBox()->isVisible() == device.longRange, name.constData());
+            WAIT_VERIFY2(longRangeBox()->isVisible() == device.longRange, name.constData());
             if (device.longRange)
-                QTRY_VERIFY2(longRangeBox()->isChecked() == longRange, name.constData());
+                WAIT_VERIFY2(longRangeBox()->isChecked() == longRange, name.constData());
             QTest::mouseClick(top->findChild<QAbstractButton *>("SensorButton"), Qt::LeftButton);
             QWidget *sensor = top->findChild<QWidget *>("Sensor");
-            QTRY_VERIFY2(
+            WAIT_VERIFY2(
                 sensor->findChild<QWidget *>("frame")->isVisible() == device.switches, name.constData());
-            QTRY_VERIFY2(
+            WAIT_VERIFY2(
                 sensor->findChild<QWidget *>("frame_4")->isVisible() == device.switches, name.constData());
             backToTheList(top, 3);
         }

@@ -26,6 +26,7 @@
 #include "ModalButler.h"
 #include "OneTile.h"
 #include "PagesShown.h"
+#include "WaitUntil.h"
 
 #include <QAbstractButton>
 #include <QAbstractSlider>
@@ -163,14 +164,14 @@ private:
         const QByteArray path = devices[opened].path;
         // A report sent after a slow answer comes after it, maybe after everything
         // else looks quiet.
-        QTRY_VERIFY2_WITH_TIMEOUT(SimulationControl::eventsDelivered() && workerThread->isFinished()
+        WAIT_VERIFY2_WITH_TIMEOUT(SimulationControl::eventsDelivered() && workerThread->isFinished()
                 && !QApplication::activeModalWidget()
                 && (!answers()
                     || (!SettingsImage::awaitsAnswers() && !rereadWhenOnline
                         && same(SettingsImage::snapshot(), stored(path)))),
             log.constData(), 15000);
         QTest::qWait(50);
-        QTRY_VERIFY2_WITH_TIMEOUT(SimulationControl::libraryIdle() && !QApplication::activeModalWidget(),
+        WAIT_VERIFY2_WITH_TIMEOUT(SimulationControl::libraryIdle() && !QApplication::activeModalWidget(),
             log.constData(), 5000);
     }
 
@@ -178,7 +179,7 @@ private:
     void untilAnswered()
     {
         auto *profiles = top->findChild<QComboBox *>("ProjectChoose");
-        QTRY_VERIFY2_WITH_TIMEOUT(SimulationControl::libraryIdle() && workerThread->isFinished()
+        WAIT_VERIFY2_WITH_TIMEOUT(SimulationControl::libraryIdle() && workerThread->isFinished()
                 && !SettingsImage::awaitsAnswers() && !rereadWhenOnline && profiles->isEnabled(),
             log + ": the mouse was never read", 15000);
     }
@@ -230,7 +231,7 @@ private:
         int filled = 0;
         connect(PostMsg::Instance(), &PostMsg::SigForm, &receiver, [&filled] { ++filled; });
         SettingsImage::requestFullRead();
-        QTRY_VERIFY2_WITH_TIMEOUT(filled > 0, log + ": the mouse was not read again", 5000);
+        WAIT_VERIFY2_WITH_TIMEOUT(filled > 0, log + ": the mouse was not read again", 5000);
         settle();
         const QMap<QString, QString> after = shown();
         QVERIFY2(before == after, qPrintable(log + ": shown before a fresh read\n" + shownDifferences(before, after)));
@@ -249,10 +250,10 @@ private:
         opened = index;
         answered = answers();
         // A mouse asleep shows no wait: the window opens on what it knows of the model.
-        QTRY_VERIFY2_WITH_TIMEOUT(mainPageActive == 1 && workerThread->isFinished()
+        WAIT_VERIFY2_WITH_TIMEOUT(mainPageActive == 1 && workerThread->isFinished()
                 && (butler->seen.contains("UpDataParam") || !answers()),
             log + " seen " + butler->seen.join(QLatin1Char(',')).toUtf8(), 20000);
-        QTRY_VERIFY2(!QApplication::activeModalWidget(), log.constData());
+        WAIT_VERIFY2(!QApplication::activeModalWidget(), log.constData());
     }
 
     // The list shows one tile for each plugged device, but for the receivers of a model
@@ -269,7 +270,7 @@ private:
 
     void checkList()
     {
-        QTRY_VERIFY2_WITH_TIMEOUT(SimulationControl::libraryIdle(), log.constData(), 5000);
+        WAIT_VERIFY2_WITH_TIMEOUT(SimulationControl::libraryIdle(), log.constData(), 5000);
         QCoreApplication::processEvents();
         const QStringList expected = listable();
         auto listed = [] {
@@ -279,7 +280,7 @@ private:
             paths.sort();
             return paths;
         };
-        QTRY_VERIFY2_WITH_TIMEOUT(listed() == expected && tileButtons.size() == expected.size(),
+        WAIT_VERIFY2_WITH_TIMEOUT(listed() == expected && tileButtons.size() == expected.size(),
             qPrintable(log + ": the list is not the plugged devices: " + listed().join(QLatin1Char(','))), 5000);
         // Each tile marks its mouse away exactly when it does not answer.
         for (int i = 0; i < selectionDeviceList.size(); ++i) {
@@ -352,7 +353,7 @@ private:
             + (end == 2 ? ", closed early" : end == 3 ? ", pulled" : "")
             + (reportMeanwhile ? ", report " + QByteArray::number(reportedLevel) : QByteArray())
             + (sleepsAfter ? ", asleep" : "");
-        QTRY_VERIFY2(SimulationControl::libraryIdle(), log.constData());
+        WAIT_VERIFY2(SimulationControl::libraryIdle(), log.constData());
         SimulationControl::setTimings(300, 5);
         SimulationControl::setPairingSucceeds(outcome != 2);
         // The answer runs from a copy: the steps keep their own copies of the choices.
@@ -405,13 +406,13 @@ private:
         butler->setAnswer("Match", [](QWidget *dialog) { static_cast<QDialog *>(dialog)->reject(); });
         QVERIFY2(butler->seen.contains(QStringLiteral("Match")), log.constData());
         if (end == 3) {
-            QTRY_VERIFY2_WITH_TIMEOUT(mainPageActive == 0, log + ": still on the receiver pulled", 10000);
+            WAIT_VERIFY2_WITH_TIMEOUT(mainPageActive == 0, log + ": still on the receiver pulled", 10000);
             reopen(random);
             return;
         }
         // The receiver's pairing has ended, whenever the dialog closed.
         QTest::qWait(400);
-        QTRY_VERIFY2_WITH_TIMEOUT(SimulationControl::eventsDelivered(), log.constData(), 5000);
+        WAIT_VERIFY2_WITH_TIMEOUT(SimulationControl::eventsDelivered(), log.constData(), 5000);
         QCOMPARE(int(mainPageActive), 1);
         if (outcome != 2)
             mice[d.mouse].online = !sleepsAfter;
@@ -504,7 +505,7 @@ private slots:
                 } else if (step == 2 && answers()) {
                     m.profile = (m.profile + 1 + random.bounded(3)) % 4;
                     log += " profile " + QByteArray::number(m.profile);
-                    QTRY_VERIFY2(SimulationControl::libraryIdle(), log.constData());
+                    WAIT_VERIFY2(SimulationControl::libraryIdle(), log.constData());
                     QVERIFY(UsbServer_SetCurrentConfig(uint8_t(m.profile)));
                 } else if (step == 3 && answers()) {
                     m.battery = random.bounded(101);
@@ -517,7 +518,7 @@ private slots:
                     if (m.online && answered) {
                         // What the window has read of it is what it shows while it
                         // sleeps; a re-read put off for a later change may be owed.
-                        QTRY_VERIFY2_WITH_TIMEOUT(SimulationControl::libraryIdle() && workerThread->isFinished()
+                        WAIT_VERIFY2_WITH_TIMEOUT(SimulationControl::libraryIdle() && workerThread->isFinished()
                                 && !SettingsImage::awaitsAnswers() && !rereadWhenOnline,
                             log.constData(), 15000);
                         readBeforeSleep = SettingsImage::snapshot();
@@ -542,27 +543,27 @@ private slots:
                 } else if (step == 6 && (opened == 3 || (opened == 0 && d.mouse == 0))) {
                     // Its cable, put in or pulled out while the window shows the mouse.
                     SimDevice &cable = devices[3];
-                    QTRY_VERIFY2(SimulationControl::libraryIdle(), log.constData());
+                    WAIT_VERIFY2(SimulationControl::libraryIdle(), log.constData());
                     cable.plugged = !cable.plugged;
                     log += cable.plugged ? " cable in" : " cable out";
                     QVERIFY(cable.plugged ? SimulationControl::plug(cable.path) : SimulationControl::unplug(cable.path));
                     if (cable.plugged) {
                         // The window follows the mouse to its cable.
-                        QTRY_VERIFY2_WITH_TIMEOUT(
+                        WAIT_VERIFY2_WITH_TIMEOUT(
                             currentDevice.path == QString::fromLatin1(cable.path), log.constData(), 10000);
                         opened = 3;
                         answered = true;
                     } else if (!cable.plugged && d.wired) {
-                        QTRY_VERIFY2_WITH_TIMEOUT(mainPageActive == 0, log + ": still on the cable pulled", 10000);
+                        WAIT_VERIFY2_WITH_TIMEOUT(mainPageActive == 0, log + ": still on the cable pulled", 10000);
                         reopen(random);
                     }
                 } else if (step == 7 && !d.wired) {
                     // The opened receiver pulled out: back to the list.
-                    QTRY_VERIFY2(SimulationControl::libraryIdle(), log.constData());
+                    WAIT_VERIFY2(SimulationControl::libraryIdle(), log.constData());
                     d.plugged = false;
                     log += " pulled";
                     QVERIFY(SimulationControl::unplug(d.path));
-                    QTRY_VERIFY2_WITH_TIMEOUT(mainPageActive == 0, log + ": still on the receiver pulled", 10000);
+                    WAIT_VERIFY2_WITH_TIMEOUT(mainPageActive == 0, log + ": still on the receiver pulled", 10000);
                     reopen(random);
                 } else if (step == 8 && !d.wired && d.drive == 1 && mice[devices[opened == 0 ? 1 : 0].mouse].online) {
                     // Another mouse of the model paired to the opened receiver elsewhere (it is
@@ -570,7 +571,7 @@ private slots:
                     // receiver reports it. The mice keep the address of the receiver they
                     // left, so a cable follows only the first mouse on its first receiver.
                     SimDevice &other = devices[opened == 0 ? 1 : 0];
-                    QTRY_VERIFY2(SimulationControl::libraryIdle(), log.constData());
+                    WAIT_VERIFY2(SimulationControl::libraryIdle(), log.constData());
                     std::swap(d.mouse, other.mouse);
                     log += " paired " + mice[d.mouse].id;
                     QVERIFY(SimulationControl::setPairedMouse(d.path, QString::fromLatin1(mice[d.mouse].id)));
@@ -589,7 +590,7 @@ private slots:
                 } else if ((step == 9 || step == 10) && !d.wired && d.drive == 1) {
                     pairHere(random);
                 } else if (step >= 11) {
-                    QTRY_VERIFY2(SimulationControl::libraryIdle(), log.constData());
+                    WAIT_VERIFY2(SimulationControl::libraryIdle(), log.constData());
                     backToTheList(top, listable().size());
                     reopen(random);
                 }

@@ -17,6 +17,7 @@
 
 #include "ModalButler.h"
 #include "SelectionPageFixture.h"
+#include "WaitUntil.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
@@ -409,14 +410,14 @@ private slots:
         QPointer<mytoolButtonEnter> oldTile = tileButtons[0];
 
         SimulationControl::unplug(receiver);
-        QTRY_VERIFY(tileButtons.isEmpty());
-        QTRY_VERIFY(oldTile.isNull());
+        WAIT_VERIFY(tileButtons.isEmpty());
+        WAIT_VERIFY(oldTile.isNull());
         QVERIFY(shown("label_2"));
         QVERIFY(!shown("label_3"));
         QVERIFY(selectionDeviceList.isEmpty());
 
         SimulationControl::plug(receiver);
-        QTRY_COMPARE(tileButtons.size(), 1);
+        WAIT_COMPARE(tileButtons.size(), 1);
         QCOMPARE(selectionDeviceList[0].path, QString::fromLatin1(receiver));
         QVERIFY(tileButtons[0]->isVisible());
         QCOMPARE(pictureOf(tileButtons[0]), QStringLiteral("OnLine0.png"));
@@ -584,8 +585,8 @@ private slots:
         butler->clear();
         QVERIFY(tileAliveDuringDialog);
         QCOMPARE(tilesDuringDialog, 2);
-        QTRY_COMPARE(tileButtons.size(), 3);
-        QTRY_VERIFY(clicked.isNull());
+        WAIT_COMPARE(tileButtons.size(), 3);
+        WAIT_VERIFY(clicked.isNull());
     }
 };
 

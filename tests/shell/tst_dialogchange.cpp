@@ -17,6 +17,7 @@
 
 #include "ModalButler.h"
 #include "SelectionPageFixture.h"
+#include "WaitUntil.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
@@ -51,7 +52,7 @@ private slots:
         auto *box = child<MyConmboBox>("comboBox");
         QTest::mouseClick(box, Qt::LeftButton);
         QAbstractItemView *view = box->view();
-        QTRY_VERIFY2(view->isVisible(), "the language list did not open");
+        WAIT_VERIFY2(view->isVisible(), "the language list did not open");
         QCOMPARE(box->count(), 3);
         for (int row = 0; row < box->count(); ++row) {
             const QRect item = view->visualRect(box->model()->index(row, 0));
@@ -75,10 +76,10 @@ private slots:
             // The second choice of the same language must store it again.
             MacroIni::Instance()->WriteValue("Language", "Language", "0");
             QTest::mouseClick(box, Qt::LeftButton);
-            QTRY_VERIFY(box->view()->isVisible());
+            WAIT_VERIFY(box->view()->isVisible());
             box->view()->setCurrentIndex(box->model()->index(1, 0));
             QTest::keyClick(box->view(), Qt::Key_Return);
-            QTRY_VERIFY(!box->view()->isVisible());
+            WAIT_VERIFY(!box->view()->isVisible());
         }
         disconnect(a);
         disconnect(b);
@@ -131,7 +132,7 @@ private slots:
         QVERIFY(repairDialog->isVisible());
         QVERIFY(repairDialog->isModal());
         // Shown, not run: the butler sees it on its next poll.
-        QTRY_COMPARE(butler->seen, QStringList { "UpDateRepair" });
+        WAIT_COMPARE(butler->seen, QStringList { "UpDateRepair" });
         const QPoint origin = page->mapToGlobal(QPoint(0, 0));
         QCOMPARE(repairDialog->pos(),
             QPoint(origin.x() + (1020 - repairDialog->width()) / 2,

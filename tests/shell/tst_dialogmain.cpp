@@ -23,6 +23,7 @@
 #include "FirmwareFiles.h"
 #include "ModalButler.h"
 #include "TopWindowFixture.h"
+#include "WaitUntil.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -118,7 +119,7 @@ private slots:
         window = new DialogMain(nullptr);
         QCOMPARE(stack()->count(), 1);
         window->show();
-        QTRY_VERIFY2(stack()->count() == 2, "the configuration window was not built after the first paint");
+        WAIT_VERIFY2(stack()->count() == 2, "the configuration window was not built after the first paint");
         QCOMPARE(stack()->widget(1)->objectName(), QStringLiteral("Dialog"));
         QCOMPARE(stack()->currentIndex(), 0);
         QCOMPARE(PostMsg::FailedConnections(), QStringList());
@@ -161,7 +162,7 @@ private slots:
         window = new DialogMain(nullptr);
         QVERIFY(wiredModeText.isEmpty());
         window->show();
-        QTRY_VERIFY2(stack()->count() == 2, "the configuration window was not built after the first paint");
+        WAIT_VERIFY2(stack()->count() == 2, "the configuration window was not built after the first paint");
         MacroIni::Instance()->WriteValue("Language", "Language", "0");
         QCOMPARE(wiredModeText, languageText(LanguageTables::home, "WiredMode", 2));
         auto *keyPage = window->findChild<Buttoninterface *>();

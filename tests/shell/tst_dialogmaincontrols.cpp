@@ -24,6 +24,7 @@
 #include "GuiThreadSpy.h"
 #include "ModalButler.h"
 #include "TopWindowFixture.h"
+#include "WaitUntil.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -64,10 +65,10 @@ private slots:
         emit PostMsg::Instance()->SigChangeSize(request);
         // The offscreen desktop has no tray: the window is minimised, not hidden away.
         QVERIFY(!QSystemTrayIcon::isSystemTrayAvailable());
-        QTRY_VERIFY(window->isMinimized() || !window->isVisible());
+        WAIT_VERIFY(window->isMinimized() || !window->isVisible());
         QCOMPARE(calls("UsbServer_SetPCDriverStatus"), statusCalls ? 1 : 0);
         window->showNormal();
-        QTRY_VERIFY(!window->isMinimized());
+        WAIT_VERIFY(!window->isMinimized());
         QCOMPARE(calls("UsbServer_SetPCDriverStatus"), statusCalls);
         QVERIFY(window->isVisible());
     }
@@ -103,13 +104,13 @@ private slots:
         QObject *heldWhenFirstWent = first;
         connect(first, &QObject::destroyed, [&] { heldWhenFirstWent = window->tray()->contextMenu(); });
         emit PostMsg::Instance()->SigChangeSize(2);
-        QTRY_VERIFY(first.isNull());
+        WAIT_VERIFY(first.isNull());
         QVERIFY(heldWhenFirstWent);
         QCOMPARE(heldWhenFirstWent, window->menu());
 
         emit window->tray()->activated(QSystemTrayIcon::Trigger);
         QVERIFY(window->isVisible());
-        QTRY_VERIFY(!window->tray()->isVisible());
+        WAIT_VERIFY(!window->tray()->isVisible());
         QCOMPARE(calls("UsbServer_SetPCDriverStatus"), 1);
     }
 
@@ -143,7 +144,7 @@ private slots:
         open->trigger();
         QVERIFY(window->isVisible());
         QVERIFY2(window->tray()->isVisible(), "the icon went while its own event was delivered");
-        QTRY_VERIFY(!window->tray()->isVisible());
+        WAIT_VERIFY(!window->tray()->isVisible());
         QCOMPARE(calls("UsbServer_SetPCDriverStatus"), 2);
 
         // Still running: the window closes the ordinary way and keeps the device cache.
@@ -215,7 +216,7 @@ private slots:
         emit PostMsg::Instance()->SigMouseOffLineo(kind);
         // The notice comes on the next turn of events, after its raiser has returned.
         QVERIFY(butler.seen.isEmpty());
-        QTRY_COMPARE_WITH_TIMEOUT(butler.seen, QStringList({ "MouseOffLine" }), 5000);
+        WAIT_COMPARE_WITH_TIMEOUT(butler.seen, QStringList({ "MouseOffLine" }), 5000);
         QCOMPARE(offlineNoticeKind, kind);
         QVERIFY(deviceOffline);
         QVERIFY(rereadWhenOnline);
@@ -254,14 +255,14 @@ private slots:
         fallback.start(3 * onlineTimer->interval() + 1000);
 
         emit PostMsg::Instance()->SigMouseOffLineo(0);
-        QTRY_VERIFY_WITH_TIMEOUT(!butler.seen.isEmpty(), 3 * onlineTimer->interval() + 2000);
+        WAIT_VERIFY_WITH_TIMEOUT(!butler.seen.isEmpty(), 3 * onlineTimer->interval() + 2000);
         fallback.stop();
         QVERIFY2(!closedByTest, "the notice stayed open until the test closed it");
         QCOMPARE(butler.seen, QStringList({ "MouseOffLine" }));
         QVERIFY(!deviceOffline);
         // The poll asks for a re-read of the returned mouse; let that pass end here.
-        QTRY_VERIFY_WITH_TIMEOUT(workerThread->isFinished(), 5000);
-        QTRY_VERIFY_WITH_TIMEOUT(SimulationControl::libraryIdle(), 5000);
+        WAIT_VERIFY_WITH_TIMEOUT(workerThread->isFinished(), 5000);
+        WAIT_VERIFY_WITH_TIMEOUT(SimulationControl::libraryIdle(), 5000);
         mainPageActive = 0;
     }
 
@@ -351,10 +352,10 @@ private slots:
         // The battery event is emitted on the library thread.
         GuiThreadSpy battery(PostMsg::Instance(), &PostMsg::SigBattery);
         QVERIFY(SimulationControl::setBatteryLevel(devicePath, 30));
-        QTRY_VERIFY2_WITH_TIMEOUT(battery.count() > 0, "the battery event never arrived", 5000);
+        WAIT_VERIFY2_WITH_TIMEOUT(battery.count() > 0, "the battery event never arrived", 5000);
 
         QVERIFY(SimulationControl::unplug(devicePath));
-        QTRY_VERIFY2_WITH_TIMEOUT(
+        WAIT_VERIFY2_WITH_TIMEOUT(
             stack()->currentIndex() == 0, "unplugging did not return to the list", 5000);
     }
 
@@ -411,7 +412,7 @@ private slots:
         using Kind = SimulationControl::DeviceKind;
         const QByteArray second = SimulationControl::addDevice(Kind::Receiver, "second", 4, 1, 210, false);
         QVERIFY(SimulationControl::plug(second));
-        QTRY_COMPARE_WITH_TIMEOUT(selectionDeviceList.size(), 2, 5000);
+        WAIT_COMPARE_WITH_TIMEOUT(selectionDeviceList.size(), 2, 5000);
     }
 
     // The listed receiver (4 kHz, its mouse recorded at v1.05, the receiver at v1.02)
@@ -465,7 +466,7 @@ private slots:
             // The dialog cannot be dismissed while the receiver is flashed; its OK button
             // comes back when the run has ended.
             auto *ok = w->findChild<QAbstractButton *>("NewHong_2");
-            QTRY_VERIFY_WITH_TIMEOUT(ok->isVisible(), 10000);
+            WAIT_VERIFY_WITH_TIMEOUT(ok->isVisible(), 10000);
             result = w->findChild<QLabel *>("ToolText_2")->text();
             ok->click();
         });
@@ -515,20 +516,20 @@ private slots:
         butler.setAnswer("ContainReset", [&](QWidget *w) {
             QVERIFY(SimulationControl::unplug(offered));
             QVERIFY(SimulationControl::plug(other));
-            QTRY_VERIFY2_WITH_TIMEOUT(
+            WAIT_VERIFY2_WITH_TIMEOUT(
                 selectionDeviceList.size() == 1 && selectionDeviceList.first().path.toUtf8() == other,
                 "the list never showed the other receiver", 5000);
             w->findChild<QAbstractButton *>("OK")->click();
         });
         butler.setAnswer("UpDateRepair", [](QWidget *w) {
             auto *ok = w->findChild<QAbstractButton *>("NewHong_2");
-            QTRY_VERIFY_WITH_TIMEOUT(ok->isVisible(), 10000);
+            WAIT_VERIFY_WITH_TIMEOUT(ok->isVisible(), 10000);
             ok->click();
         });
         SimulationControl::setTimings(0, 5);
         QTest::keyClick(window, Qt::Key_Space);
         QCOMPARE(butler.seen.first(), QString("ContainReset"));
-        QTRY_VERIFY2_WITH_TIMEOUT(SimulationControl::libraryIdle(), "the library stayed busy", 10000);
+        WAIT_VERIFY2_WITH_TIMEOUT(SimulationControl::libraryIdle(), "the library stayed busy", 10000);
         int version = 0;
         QVERIFY(UsbFinderC_GetSlaveVersion(other.constData(), &version));
         QCOMPARE(version, 0x0102);

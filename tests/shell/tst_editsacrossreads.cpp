@@ -19,6 +19,7 @@
 #include "widgets/sensor/Advanced.h"
 #include "widgets/sensor/Sensor.h"
 #include "widgets/sensor/SensorDPI.h"
+#include "WaitUntil.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -154,7 +155,7 @@ class TestEditsAcrossReads : public QObject
                 : edit == SleepList   ? child<QComboBox>(advanced, "StopClose")
                                       : child<QComboBox>(sensor, "ChooseEvent");
             list->showPopup();
-            QTRY_VERIFY(list->view()->isVisible());
+            WAIT_VERIFY(list->view()->isVisible());
             break;
         case MarkerDrag: {
             grab = editor()->findChild<QLabel *>(QStringLiteral("label_8"))->pos() + QPoint(10, 10);
@@ -191,7 +192,7 @@ class TestEditsAcrossReads : public QObject
                 QTest::mouseMove(view->viewport(), at);
                 QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
             }
-            QTRY_VERIFY(!view->isVisible());
+            WAIT_VERIFY(!view->isVisible());
             break;
         }
         case MarkerDrag: {

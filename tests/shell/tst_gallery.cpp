@@ -42,6 +42,7 @@
 #include "ModalButler.h"
 #include "OneTile.h"
 #include "TextFit.h"
+#include "WaitUntil.h"
 
 #include <QAbstractButton>
 #include <QColorDialog>
@@ -278,14 +279,14 @@ private slots:
         top = new DialogMain(nullptr);
         top->show();
         QVERIFY(QTest::qWaitForWindowExposed(top));
-        QTRY_COMPARE(tileButtons.size(), 1);
+        WAIT_COMPARE(tileButtons.size(), 1);
     }
 
     void cleanupTestCase()
     {
         if (top) {
             top->StopForExit();
-            QTRY_VERIFY(!workerThread || workerThread->isFinished());
+            WAIT_VERIFY(!workerThread || workerThread->isFinished());
         }
         delete butler;
         FirmwareImageSearch::SetBinFolder(QString());

@@ -13,6 +13,7 @@
 
 #include "ModalButler.h"
 #include "OneTile.h"
+#include "WaitUntil.h"
 
 #include <QAbstractButton>
 #include <QElapsedTimer>
@@ -53,14 +54,14 @@ class TestLateAnswers : public WindowTest
     void settle()
     {
         for (int check = 0; check < 5; ++check) {
-            QTRY_VERIFY2_WITH_TIMEOUT(SimulationControl::eventsDelivered(), "answers still on their way", 10000);
+            WAIT_VERIFY2_WITH_TIMEOUT(SimulationControl::eventsDelivered(), "answers still on their way", 10000);
             if (!SettingsImage::awaitsAnswers())
                 break;
             Clock::advance(SettingsImage::ReadAnswerLimitMs + 1000);
             QTest::qWait(1500);
         }
         QVERIFY2(!SettingsImage::awaitsAnswers(), "a question was never answered");
-        QTRY_VERIFY2_WITH_TIMEOUT(SimulationControl::libraryIdle(), "the library stayed busy", 5000);
+        WAIT_VERIFY2_WITH_TIMEOUT(SimulationControl::libraryIdle(), "the library stayed busy", 5000);
     }
 
 public:
@@ -99,7 +100,7 @@ private slots:
         QByteArray flags(7, '\0');
         flags[rateAsked ? 1 : 0] = 1;
         SimulationControl::injectEvent(SimulationControl::eventHeader(10), flags);
-        QTRY_VERIFY2_WITH_TIMEOUT(SimulationControl::callCount(question) == 1, "the part was not asked", 5000);
+        WAIT_VERIFY2_WITH_TIMEOUT(SimulationControl::callCount(question) == 1, "the part was not asked", 5000);
         // Asked again, it answers slower still.
         SimulationControl::setAnswerDelay(3500);
         SimulationControl::takeImagesTaken();
@@ -108,7 +109,7 @@ private slots:
         else
             clickStage();
         Clock::advance(SettingsImage::ReadAnswerLimitMs + 1000);
-        QTRY_VERIFY2_WITH_TIMEOUT(
+        WAIT_VERIFY2_WITH_TIMEOUT(
             SimulationControl::callCount(question) >= 2, "the online poll did not ask again", 5000);
         SimulationControl::setAnswerDelay(0);
         // The answer given up has come; the one asked again has not.

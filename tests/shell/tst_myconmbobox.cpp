@@ -1,4 +1,5 @@
 #include "widgets/common/MyConmboBox.h"
+#include "WaitUntil.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -16,10 +17,10 @@ class TestMyConmboBox : public QObject
     {
         QTest::mouseClick(&box, Qt::LeftButton);
         QAbstractItemView *view = box.view();
-        QTRY_VERIFY(view->isVisible());
+        WAIT_VERIFY(view->isVisible());
         view->setCurrentIndex(box.model()->index(index, 0));
         QTest::keyClick(view, Qt::Key_Return);
-        QTRY_VERIFY(!view->isVisible());
+        WAIT_VERIFY(!view->isVisible());
     }
 
 private slots:

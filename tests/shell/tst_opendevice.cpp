@@ -15,6 +15,7 @@
 
 #include "FirmwareFiles.h"
 #include "ModalButler.h"
+#include "WaitUntil.h"
 
 #include <QAbstractButton>
 #include <QDialog>
@@ -138,7 +139,7 @@ private slots:
 
     void cleanup()
     {
-        QTRY_VERIFY(workerThread->isFinished());
+        WAIT_VERIFY(workerThread->isFinished());
         for (const auto &hook : hooks)
             disconnect(hook);
         hooks.clear();
@@ -181,7 +182,7 @@ private slots:
         devicePath = receiver;
 
         QTest::mouseClick(tileButtons[0], Qt::LeftButton);
-        QTRY_VERIFY(workerThread->isFinished());
+        WAIT_VERIFY(workerThread->isFinished());
 
         const QString path = QString::fromLatin1(receiver);
         // MID 4 is drawn as mouse shape 0. (What follows the start is the device's answer
@@ -214,7 +215,7 @@ private slots:
         devicePath = receiver;
 
         QTest::mouseClick(tileButtons[0], Qt::LeftButton);
-        QTRY_VERIFY(workerThread->isFinished());
+        WAIT_VERIFY(workerThread->isFinished());
         QVERIFY(log.contains("SigLabelTextB  "));
         QVERIFY(!receiverUpdateAvailable);
 
@@ -241,7 +242,7 @@ private slots:
         Worker::afterStartForTests = &StartWatch::holdStarter;
 
         QTest::mouseClick(tileButtons[0], Qt::LeftButton);
-        QTRY_VERIFY(workerThread->isFinished());
+        WAIT_VERIFY(workerThread->isFinished());
         disconnect(watch);
         Worker::afterStartForTests = nullptr;
         QVERIFY2(StartWatch::flagSeen != -1, "the worker's start was not watched");
@@ -281,7 +282,7 @@ private slots:
         connect(&lone, SIGNAL(clicked()), page, SLOT(slotButtonClicked()));
         lone.show();
         QTest::mouseClick(page->findChild<QAbstractButton *>(name), Qt::LeftButton);
-        QTRY_VERIFY(workerThread->isFinished());
+        WAIT_VERIFY(workerThread->isFinished());
 
         QCOMPARE(log.mid(0, 4),
             (QStringList { "SigIsUsb 0 1", "SigSetver 6", QString("SigMouseIndex %1").arg(shape),
@@ -371,7 +372,7 @@ private slots:
         QCOMPARE(selectionDeviceList[0].path, QString::fromLatin1(first));
 
         QTest::mouseClick(tileButtons[click], Qt::LeftButton);
-        QTRY_VERIFY(workerThread->isFinished());
+        WAIT_VERIFY(workerThread->isFinished());
 
         QCOMPARE(butler->seen, dialogs);
         if (dialogs.contains("UpDateWarning"))
@@ -424,17 +425,17 @@ private slots:
                 w->findChild<QAbstractButton *>("OK")->click();
         });
         QTest::mouseClick(tileButtons[0], Qt::LeftButton);
-        QTRY_VERIFY(!QApplication::activeModalWidget());
+        WAIT_VERIFY(!QApplication::activeModalWidget());
         if (waitForTheList)
             QVERIFY2(closed, "the question stayed open for a receiver no longer plugged in");
         QCOMPARE(butler->seen, QStringList { "RePair" });
-        QTRY_VERIFY(workerThread->isFinished());
+        WAIT_VERIFY(workerThread->isFinished());
         QVERIFY(!pairingDeviceSet);
         QVERIFY(!opened());
         QCOMPARE(SimulationControl::callCount("UsbServer_EnterDonglePairOnlyCid"), 0);
         QCOMPARE(SimulationControl::callCount("UsbServerC_Start"), 0);
         // The list shows the receiver left.
-        QTRY_COMPARE_WITH_TIMEOUT(tileButtons.size(), 1, 5000);
+        WAIT_COMPARE_WITH_TIMEOUT(tileButtons.size(), 1, 5000);
         QCOMPARE(selectionDeviceList[0].path, QString::fromLatin1(second));
         QCOMPARE(mainPageActive.load(), 0);
         butler->clear();

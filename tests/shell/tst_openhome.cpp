@@ -34,6 +34,7 @@
 #include "ModalButler.h"
 #include "OneTile.h"
 #include "PagesShown.h"
+#include "WaitUntil.h"
 
 #include <QAbstractButton>
 #include <QAbstractSlider>
@@ -96,7 +97,7 @@ class TestOpenHome : public WindowTest
         if (QTest::currentTestFailed())
             return;
         QVERIFY(SimulationControl::storedImage(Receiver, held));
-        QTRY_VERIFY(std::memcmp(SettingsImage::snapshot().bytes(), held->bytes(), FlashDataMapSize) == 0);
+        WAIT_VERIFY(std::memcmp(SettingsImage::snapshot().bytes(), held->bytes(), FlashDataMapSize) == 0);
     }
 
     // The shown button of that name: the list's close and the hidden dialogs' buttons
@@ -150,7 +151,7 @@ class TestOpenHome : public WindowTest
         QTest::mouseClick(top->findChild<QAbstractButton *>("FormSetting"), Qt::LeftButton);
         QTest::mouseClick(
             top->findChild<QWidget *>("FrameSetting")->findChild<QAbstractButton *>("Reset"), Qt::LeftButton);
-        QTRY_VERIFY(!QApplication::activeModalWidget());
+        WAIT_VERIFY(!QApplication::activeModalWidget());
         QCOMPARE(butler->seen.mid(0, 2), (QStringList { "ContainReset", "UpDataParam" }));
         onlineTimer->stop();
         // The reset's read may have been asked only once the mouse slept: the loss meant
@@ -171,25 +172,25 @@ class TestOpenHome : public WindowTest
             QVERIFY(SimulationControl::setOnline("mouse1", false));
             deviceOffline = true;
             rereadWhenOnline = true;
-            QTRY_VERIFY_WITH_TIMEOUT(!lastOnline, 5000);
+            WAIT_VERIFY_WITH_TIMEOUT(!lastOnline, 5000);
             QVERIFY(SimulationControl::setOnline("mouse1", true));
         } else {
             rereadWhenOnline = true;
             deviceStatusChanged = true;
         }
         // The online poll runs every 1300 ms.
-        QTRY_COMPARE_WITH_TIMEOUT(text("ReportValue"), shown, 10000);
-        QTRY_VERIFY(workerThread->isFinished());
-        QTRY_VERIFY(!QApplication::activeModalWidget());
-        QTRY_VERIFY(SimulationControl::libraryIdle());
+        WAIT_COMPARE_WITH_TIMEOUT(text("ReportValue"), shown, 10000);
+        WAIT_VERIFY(workerThread->isFinished());
+        WAIT_VERIFY(!QApplication::activeModalWidget());
+        WAIT_VERIFY(SimulationControl::libraryIdle());
     }
 
     // Once everything has settled after a leaving: the mouse heard only the leaving's
     // word, was neither bound nor read, and no dialog came up.
     void leftWithoutAttaching()
     {
-        QTRY_VERIFY(workerThread->isFinished());
-        QTRY_VERIFY(SimulationControl::libraryIdle());
+        WAIT_VERIFY(workerThread->isFinished());
+        WAIT_VERIFY(SimulationControl::libraryIdle());
         QCoreApplication::processEvents();
         QCOMPARE(SimulationControl::callCount("UsbServer_SetPCDriverStatus"), 1);
         QCOMPARE(SimulationControl::callCount("UsbServerC_Start"), 0);
@@ -261,8 +262,8 @@ private slots:
 
         openTheOneTile();
         // The version and the profile come as events after the read.
-        QTRY_COMPARE(homeValues(), shown);
-        QTRY_COMPARE(text("MouseValue"), QStringLiteral("v1.05"));
+        WAIT_COMPARE(homeValues(), shown);
+        WAIT_COMPARE(text("MouseValue"), QStringLiteral("v1.05"));
         QCOMPARE(text("DongleValue"), QStringLiteral("v1.02"));
         QCOMPARE(markShown("MouseUp"), mouseMark);
         QVERIFY(!markShown("DongleUp"));
@@ -278,7 +279,7 @@ private slots:
             seen.sort();
             return seen;
         };
-        QTRY_COMPARE(seenSorted(), dialogs);
+        WAIT_COMPARE(seenSorted(), dialogs);
 
         // A picture of the opened device for people reviewing a change.
         const QString folder = AppDir() + "/../screenshots";
@@ -295,27 +296,27 @@ private slots:
         // The list shows "Profile 1" before the mouse names its profile too: its answer
         // must not come after the reports below.
         auto *profiles = top->findChild<QComboBox *>("ProjectChoose");
-        QTRY_VERIFY(profiles->isEnabled() && profiles->count() == 4);
-        QTRY_VERIFY(SimulationControl::libraryIdle());
+        WAIT_VERIFY(profiles->isEnabled() && profiles->count() == 4);
+        WAIT_VERIFY(SimulationControl::libraryIdle());
         QCOMPARE(text("ConfigValue"), QStringLiteral("Profile 1"));
 
         // The mouse switched to 4000 Hz and to its third profile. The rate report makes
         // the window ask the mouse for its profile: the answer (the first, as the
         // simulated mouse stays there) comes before the switch is reported.
         SimulationControl::injectEvent(SimulationControl::eventHeader(8, 0), QByteArray(1, char(0x20)));
-        QTRY_COMPARE(text("ReportValue"), QStringLiteral("4000Hz"));
-        QTRY_VERIFY(SimulationControl::libraryIdle());
+        WAIT_COMPARE(text("ReportValue"), QStringLiteral("4000Hz"));
+        WAIT_VERIFY(SimulationControl::libraryIdle());
         // The window now owes the third profile's image; the poll would read it from the
         // simulated mouse, which never left the first.
         onlineTimer->stop();
         SimulationControl::injectEvent(SimulationControl::eventHeader(14), QByteArray(1, char(2)));
-        QTRY_COMPARE(text("ConfigValue"), QStringLiteral("Profile 3"));
+        WAIT_COMPARE(text("ConfigValue"), QStringLiteral("Profile 3"));
         QCOMPARE(profiles->count(), 4);
         QVERIFY(profiles->isEnabled());
 
         // A profile report of another length leaves one item, disabled.
         SimulationControl::injectEvent(SimulationControl::eventHeader(14), QByteArray(2, char(1)));
-        QTRY_COMPARE(text("ConfigValue"), QStringLiteral("Profile 1"));
+        WAIT_COMPARE(text("ConfigValue"), QStringLiteral("Profile 1"));
         QCOMPARE(profiles->count(), 1);
         QVERIFY(!profiles->isEnabled());
         QCOMPARE(butler->seen, QStringList { "UpDataParam" });
@@ -354,11 +355,11 @@ private slots:
         openTheOneTile();
         if (QTest::currentTestFailed())
             return;
-        QTRY_COMPARE(kfps()->isChecked(), firstOn);
-        QTRY_COMPARE(longRange()->isChecked(), firstOn);
+        WAIT_COMPARE(kfps()->isChecked(), firstOn);
+        WAIT_COMPARE(longRange()->isChecked(), firstOn);
 
         QTest::mouseClick(top->findChild<QAbstractButton *>("UpArrow"), Qt::LeftButton);
-        QTRY_COMPARE(tileButtons.size(), 1);
+        WAIT_COMPARE(tileButtons.size(), 1);
         holdState(!firstOn);
         butler->clear();
         clickTheOneTile(butler);
@@ -367,8 +368,8 @@ private slots:
         FlashDataMap held;
         QVERIFY(SimulationControl::storedImage(receiver, &held));
         QCOMPARE(int(held.kfps20), firstOn ? 0 : 1);
-        QTRY_COMPARE(kfps()->isChecked(), !firstOn);
-        QTRY_COMPARE(longRange()->isChecked(), !firstOn);
+        WAIT_COMPARE(kfps()->isChecked(), !firstOn);
+        WAIT_COMPARE(longRange()->isChecked(), !firstOn);
         uint8_t receiverMode = 0xFF;
         QVERIFY(UsbFinderC_GetLongRangeMode(receiver.constData(), &receiverMode));
         QCOMPARE(int(receiverMode), firstOn ? 0 : 1);
@@ -402,12 +403,12 @@ private slots:
         QVERIFY(SimulationControl::setOnline(other, false));
         QVERIFY(SimulationControl::unplug(Receiver));
         QVERIFY(SimulationControl::plug(other));
-        QTRY_VERIFY(tileButtons.size() == 1 && selectionDeviceList.value(0).path == QString::fromLatin1(other));
+        WAIT_VERIFY(tileButtons.size() == 1 && selectionDeviceList.value(0).path == QString::fromLatin1(other));
         butler->clear();
         QTest::mouseClick(tileButtons[0], Qt::LeftButton);
-        QTRY_COMPARE(mainPageActive, 1);
-        QTRY_VERIFY(workerThread->isFinished());
-        QTRY_VERIFY(!QApplication::activeModalWidget());
+        WAIT_COMPARE(mainPageActive, 1);
+        WAIT_VERIFY(workerThread->isFinished());
+        WAIT_VERIFY(!QApplication::activeModalWidget());
         QCOMPARE(currentDevice.path, QString::fromLatin1(other));
 
         butler->clear();
@@ -415,7 +416,7 @@ private slots:
         const QString path = dir.filePath(QStringLiteral("settings.bin"));
         answerNextFileDialog(path);
         top->findChild<QAbstractButton *>("OutputData")->click();
-        QTRY_COMPARE(butler->seen, QStringList({ "MouseOffLine" }));
+        WAIT_COMPARE(butler->seen, QStringList({ "MouseOffLine" }));
         QVERIFY(!QFileInfo::exists(path));
         // The file dialog was not asked either.
         QCOMPARE(chooseSaveFileName(nullptr, {}, {}, {}), path);
@@ -452,8 +453,8 @@ private slots:
         if (QTest::currentTestFailed())
             return;
         auto *box = top->findChild<QWidget *>("FrameLongMode")->findChild<QAbstractButton *>("checkBox");
-        QTRY_VERIFY(!box->isChecked());
-        QTRY_COMPARE(int(ReceiverRecord::snapshot().bytes[0]), 3);
+        WAIT_VERIFY(!box->isChecked());
+        WAIT_COMPARE(int(ReceiverRecord::snapshot().bytes[0]), 3);
 
         butler->clear();
         butler->answerWaitNoticeOncePagesFilled();
@@ -463,8 +464,8 @@ private slots:
         SimulationControl::failNextReceiverWrite();
         QTest::mouseClick(
             top->findChild<QWidget *>("FrameSetting")->findChild<QAbstractButton *>("Reset"), Qt::LeftButton);
-        QTRY_VERIFY(!QApplication::activeModalWidget());
-        QTRY_VERIFY(SimulationControl::libraryIdle());
+        WAIT_VERIFY(!QApplication::activeModalWidget());
+        WAIT_VERIFY(SimulationControl::libraryIdle());
         QCoreApplication::processEvents();
 
         uint8_t longRange = 0xFF;
@@ -500,19 +501,19 @@ private slots:
         for (int i = 0; i < openings; ++i) {
             if (i > 0) {
                 QTest::mouseClick(top->findChild<QAbstractButton *>("UpArrow"), Qt::LeftButton);
-                QTRY_COMPARE(mainPageActive, 0);
-                QTRY_COMPARE(tileButtons.size(), 1);
+                WAIT_COMPARE(mainPageActive, 0);
+                WAIT_COMPARE(tileButtons.size(), 1);
             }
             QTest::mouseClick(tileButtons[0], Qt::LeftButton);
-            QTRY_COMPARE(mainPageActive, 1);
-            QTRY_VERIFY(workerThread->isFinished());
-            QTRY_VERIFY(!QApplication::activeModalWidget());
+            WAIT_COMPARE(mainPageActive, 1);
+            WAIT_VERIFY(workerThread->isFinished());
+            WAIT_VERIFY(!QApplication::activeModalWidget());
         }
         QVERIFY(text("ReportValue") != QStringLiteral("2000Hz"));
 
         QVERIFY(SimulationControl::setOnline("mouse1", true));
         // The online poll runs every 1300 ms.
-        QTRY_COMPARE_WITH_TIMEOUT(text("ReportValue"), QStringLiteral("2000Hz"), 10000);
+        WAIT_COMPARE_WITH_TIMEOUT(text("ReportValue"), QStringLiteral("2000Hz"), 10000);
     }
 
     // The receiver opened while its mouse sleeps; the user pairs with Space, the
@@ -531,9 +532,9 @@ private slots:
         if (QTest::currentTestFailed())
             return;
         QTest::mouseClick(tileButtons[0], Qt::LeftButton);
-        QTRY_COMPARE(mainPageActive, 1);
-        QTRY_VERIFY(workerThread->isFinished());
-        QTRY_VERIFY(!QApplication::activeModalWidget());
+        WAIT_COMPARE(mainPageActive, 1);
+        WAIT_VERIFY(workerThread->isFinished());
+        WAIT_VERIFY(!QApplication::activeModalWidget());
         QVERIFY(text("ReportValue") != QStringLiteral("2000Hz"));
 
         butler->answerPairingUntil(3);
@@ -544,7 +545,7 @@ private slots:
 
         QVERIFY(SimulationControl::setOnline("mouse1", true));
         // The online poll runs every 1300 ms.
-        QTRY_COMPARE_WITH_TIMEOUT(text("ReportValue"), QStringLiteral("2000Hz"), 10000);
+        WAIT_COMPARE_WITH_TIMEOUT(text("ReportValue"), QStringLiteral("2000Hz"), 10000);
         QVERIFY2(SetFlashDebounce(9), "a write after the mouse woke was refused");
     }
 
@@ -557,8 +558,8 @@ private slots:
         openFirstTileAndRead(&held);
         if (QTest::currentTestFailed())
             return;
-        QTRY_VERIFY(workerThread->isFinished());
-        QTRY_VERIFY(!QApplication::activeModalWidget());
+        WAIT_VERIFY(workerThread->isFinished());
+        WAIT_VERIFY(!QApplication::activeModalWidget());
         const QString cacheName = OpenedDevice::cacheNameRead();
         QVERIFY(!cacheName.isEmpty());
         SimulationControl::addMouse("other", 2);
@@ -574,7 +575,7 @@ private slots:
         QTest::keyClick(top, Qt::Key_Space);
         QVERIFY(butler->seen.contains("Match"));
         auto *stack = top->findChild<QStackedWidget *>("stackedWidgetMain");
-        QTRY_VERIFY2_WITH_TIMEOUT(
+        WAIT_VERIFY2_WITH_TIMEOUT(
             stack->currentIndex() == 0, "the window stayed open on the other model's mouse", 5000);
         QCOMPARE(int(mainPageActive), 0);
         // Leaving it by hand would have saved the cache: nothing must be left to save.
@@ -602,14 +603,14 @@ private slots:
         top = new DialogMain(nullptr);
         top->show();
         QVERIFY(QTest::qWaitForWindowExposed(top));
-        QTRY_COMPARE(tileButtons.size(), 2);
+        WAIT_COMPARE(tileButtons.size(), 2);
         QTest::mouseClick(tileOf(other), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(butler->seen.contains("UpDataParam"), 20000);
-        QTRY_VERIFY(!QApplication::activeModalWidget());
-        QTRY_VERIFY(workerThread->isFinished());
+        WAIT_VERIFY_WITH_TIMEOUT(butler->seen.contains("UpDataParam"), 20000);
+        WAIT_VERIFY(!QApplication::activeModalWidget());
+        WAIT_VERIFY(workerThread->isFinished());
         QTest::mouseClick(top->findChild<QAbstractButton *>("UpArrow"), Qt::LeftButton);
-        QTRY_COMPARE(mainPageActive, 0);
-        QTRY_COMPARE(tileButtons.size(), 2);
+        WAIT_COMPARE(mainPageActive, 0);
+        WAIT_COMPARE(tileButtons.size(), 2);
         butler->seen.clear();
 
         QAbstractButton *gone = tileOf(Receiver);
@@ -624,7 +625,7 @@ private slots:
         QTest::mouseClick(gone, Qt::LeftButton);
         // Long enough for two rounds of the wait notice and its time-out.
         QTest::qWait(4000);
-        QTRY_VERIFY(workerThread->isFinished());
+        WAIT_VERIFY(workerThread->isFinished());
         auto *stack = top->findChild<QStackedWidget *>("stackedWidgetMain");
         QCOMPARE(stack->currentIndex(), 0);
         QCOMPARE(int(mainPageActive), 0);
@@ -699,7 +700,7 @@ private slots:
         openTheOneTile();
         if (QTest::currentTestFailed())
             return;
-        QTRY_COMPARE(int(SettingsImage::snapshot().keyFunction[2].kind), 6);
+        WAIT_COMPARE(int(SettingsImage::snapshot().keyFunction[2].kind), 6);
         Macro *macros = editJump();
         QVERIFY(macros);
         const QByteArray before = heldJumpOn(Receiver);
@@ -728,22 +729,22 @@ private slots:
         top = new DialogMain(nullptr);
         top->show();
         QVERIFY(QTest::qWaitForWindowExposed(top));
-        QTRY_COMPARE(tileButtons.size(), 2);
+        WAIT_COMPARE(tileButtons.size(), 2);
         QTest::mouseClick(tileOf(Receiver), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(butler->seen.contains("UpDataParam"), 20000);
-        QTRY_VERIFY(!QApplication::activeModalWidget());
-        QTRY_COMPARE(int(SettingsImage::snapshot().keyFunction[2].kind), 6);
+        WAIT_VERIFY_WITH_TIMEOUT(butler->seen.contains("UpDataParam"), 20000);
+        WAIT_VERIFY(!QApplication::activeModalWidget());
+        WAIT_COMPARE(int(SettingsImage::snapshot().keyFunction[2].kind), 6);
         Macro *macros = editJump();
         QVERIFY(macros);
         butler->clear();
         bool opened = false;
         QTimer::singleShot(0, top, [&] {
             QTest::mouseClick(top->findChild<QAbstractButton *>("UpArrow"), Qt::LeftButton);
-            QTRY_COMPARE(tileButtons.size(), 2);
+            WAIT_COMPARE(tileButtons.size(), 2);
             QTest::mouseClick(tileOf(other), Qt::LeftButton);
-            QTRY_VERIFY_WITH_TIMEOUT(butler->seen.contains("UpDataParam"), 20000);
-            QTRY_VERIFY(!QApplication::activeModalWidget());
-            QTRY_VERIFY(SettingsImage::holdsOpenedDevice() && currentDevice.path == QString::fromLatin1(other));
+            WAIT_VERIFY_WITH_TIMEOUT(butler->seen.contains("UpDataParam"), 20000);
+            WAIT_VERIFY(!QApplication::activeModalWidget());
+            WAIT_VERIFY(SettingsImage::holdsOpenedDevice() && currentDevice.path == QString::fromLatin1(other));
             opened = true;
         });
         QTest::mouseClick(child(macros, "Save"), Qt::LeftButton);
@@ -765,8 +766,8 @@ private slots:
         if (QTest::currentTestFailed())
             return;
         QTest::mouseClick(top->findChild<QAbstractButton *>("UpArrow"), Qt::LeftButton);
-        QTRY_COMPARE(mainPageActive, 0);
-        QTRY_COMPARE(tileButtons.size(), 1);
+        WAIT_COMPARE(mainPageActive, 0);
+        WAIT_COMPARE(tileButtons.size(), 1);
 
         held.reportRate = 0x10; // 2000 Hz, set away from the window
         held.performance = 0;
@@ -794,9 +795,9 @@ private slots:
 
         // Once the mouse is read, its image is what the pages show and write.
         onlineTimer->start();
-        QTRY_VERIFY_WITH_TIMEOUT(
+        WAIT_VERIFY_WITH_TIMEOUT(
             std::memcmp(SettingsImage::snapshot().bytes(), stored.bytes(), FlashDataMapSize) == 0, 10000);
-        QTRY_COMPARE(text("ReportValue"), QStringLiteral("2000Hz"));
+        WAIT_COMPARE(text("ReportValue"), QStringLiteral("2000Hz"));
     }
 
     // The mouse resets itself at the user's request and falls asleep before its new image
@@ -840,7 +841,7 @@ private slots:
             QAbstractButton *close = shownButton("CloseButton");
             QVERIFY(close);
             QTest::mouseClick(close, Qt::LeftButton);
-            QTRY_VERIFY(!top->isVisible());
+            WAIT_VERIFY(!top->isVisible());
         } else {
             backToTheList(top, 1);
         }
@@ -879,13 +880,13 @@ private slots:
         if (QTest::currentTestFailed())
             return;
         auto *profiles = top->findChild<QComboBox *>("ProjectChoose");
-        QTRY_VERIFY(profiles->isEnabled() && profiles->count() == 4);
+        WAIT_VERIFY(profiles->isEnabled() && profiles->count() == 4);
         QTest::mouseClick(top->findChild<QAbstractButton *>("ButtonMain"), Qt::LeftButton);
         QVERIFY(chooseComboItem(profiles, 2));
-        QTRY_COMPARE(text("ReportValue"), QStringLiteral("1000Hz"));
+        WAIT_COMPARE(text("ReportValue"), QStringLiteral("1000Hz"));
         FlashDataMap third;
         QVERIFY(SimulationControl::storedImage(Receiver, &third));
-        QTRY_VERIFY(std::memcmp(SettingsImage::snapshot().bytes(), third.bytes(), FlashDataMapSize) == 0);
+        WAIT_VERIFY(std::memcmp(SettingsImage::snapshot().bytes(), third.bytes(), FlashDataMapSize) == 0);
 
         // Nothing asks for the first profile's image before the window is left.
         onlineTimer->stop();
@@ -952,21 +953,21 @@ private slots:
             if (QTest::currentTestFailed())
                 return;
             onlineTimer->start();
-            QTRY_VERIFY2_WITH_TIMEOUT(heldIs(stored()), log.constData(), 10000);
+            WAIT_VERIFY2_WITH_TIMEOUT(heldIs(stored()), log.constData(), 10000);
             const QString cacheName = DeviceInfoFile::CacheName(currentDevice);
 
             const int step = random.bounded(3);
             if (step == 0) {
                 const bool readComes = random.bounded(2) == 0;
                 auto *profiles = top->findChild<QComboBox *>("ProjectChoose");
-                QTRY_VERIFY2(profiles->isEnabled() && profiles->count() == 4, log.constData());
+                WAIT_VERIFY2(profiles->isEnabled() && profiles->count() == 4, log.constData());
                 QTest::mouseClick(top->findChild<QAbstractButton *>("ButtonMain"), Qt::LeftButton);
                 if (!readComes)
                     onlineTimer->stop();
                 QVERIFY2(chooseComboItem(profiles, (profiles->currentIndex() + 1 + random.bounded(3)) % 4),
                     log.constData());
                 if (readComes)
-                    QTRY_VERIFY2_WITH_TIMEOUT(heldIs(stored()), log.constData(), 10000);
+                    WAIT_VERIFY2_WITH_TIMEOUT(heldIs(stored()), log.constData(), 10000);
             } else if (step == 1) {
                 resetAndSleepBeforeTheRead();
                 if (QTest::currentTestFailed())
@@ -1010,8 +1011,8 @@ private slots:
         openFirstTileAndRead(&held);
         if (QTest::currentTestFailed())
             return;
-        QTRY_VERIFY(workerThread->isFinished());
-        QTRY_VERIFY(SimulationControl::libraryIdle());
+        WAIT_VERIFY(workerThread->isFinished());
+        WAIT_VERIFY(SimulationControl::libraryIdle());
         QCoreApplication::processEvents();
         QAbstractButton *button = shownButton(leave);
         QVERIFY(button);
@@ -1057,9 +1058,9 @@ private slots:
         openFirstTileAndRead(&held);
         if (QTest::currentTestFailed())
             return;
-        QTRY_VERIFY(workerThread->isFinished());
-        QTRY_VERIFY(!QApplication::activeModalWidget());
-        QTRY_VERIFY(SimulationControl::libraryIdle());
+        WAIT_VERIFY(workerThread->isFinished());
+        WAIT_VERIFY(!QApplication::activeModalWidget());
+        WAIT_VERIFY(SimulationControl::libraryIdle());
         QCoreApplication::processEvents();
         QAbstractButton *button = shownButton(leave);
         QVERIFY(button);
@@ -1093,9 +1094,9 @@ private slots:
         time.start();
         int rounds = 0;
         for (int round = 0; round < 8 && time.elapsed() < 40000; ++round) {
-            QTRY_VERIFY(workerThread->isFinished());
-            QTRY_VERIFY(!QApplication::activeModalWidget());
-            QTRY_VERIFY(SimulationControl::libraryIdle());
+            WAIT_VERIFY(workerThread->isFinished());
+            WAIT_VERIFY(!QApplication::activeModalWidget());
+            WAIT_VERIFY(SimulationControl::libraryIdle());
             QCoreApplication::processEvents();
             QAbstractButton *back = shownButton("UpArrow");
             QVERIFY(back);
@@ -1126,8 +1127,8 @@ private slots:
             onlineTimer->start(1300);
             const QString where = QStringLiteral("round %1, mix %2").arg(round).arg(mix);
             QVERIFY2(passes == 0, qPrintable(where));
-            QTRY_VERIFY(workerThread->isFinished());
-            QTRY_VERIFY(SimulationControl::libraryIdle());
+            WAIT_VERIFY(workerThread->isFinished());
+            WAIT_VERIFY(SimulationControl::libraryIdle());
             QCoreApplication::processEvents();
             QVERIFY2(SimulationControl::callCount("UsbServer_SetPCDriverStatus") == 1, qPrintable(where));
             QVERIFY2(SimulationControl::callCount("UsbServerC_Start") == 0, qPrintable(where));
@@ -1136,11 +1137,11 @@ private slots:
             QCOMPARE(int(mainPageActive), 0);
 
             // Opened again from the list: the receiver, or the mouse on its cable.
-            QTRY_COMPARE(tileButtons.size(), 1);
+            WAIT_COMPARE(tileButtons.size(), 1);
             butler->clear();
             butler->answerWaitNoticeOncePagesFilled();
             QTest::mouseClick(tileButtons.first(), Qt::LeftButton);
-            QTRY_COMPARE(int(mainPageActive), 1);
+            WAIT_COMPARE(int(mainPageActive), 1);
             rounds = round + 1;
         }
         qInfo("%d rounds", rounds);
@@ -1168,9 +1169,9 @@ private slots:
         openFirstTileAndRead(&held);
         if (QTest::currentTestFailed())
             return;
-        QTRY_VERIFY(workerThread->isFinished());
-        QTRY_VERIFY(!QApplication::activeModalWidget());
-        QTRY_VERIFY(SimulationControl::libraryIdle());
+        WAIT_VERIFY(workerThread->isFinished());
+        WAIT_VERIFY(!QApplication::activeModalWidget());
+        WAIT_VERIFY(SimulationControl::libraryIdle());
         QCoreApplication::processEvents();
         QTest::mouseClick(shownButton("MinButton"), Qt::LeftButton);
         QVERIFY(!top->isVisible());
@@ -1216,9 +1217,9 @@ private slots:
             rereadWithReportRate(rate, awayFirst, rate == 0x10 ? QStringLiteral("2000Hz") : heldRate);
         };
         for (int round = 0; round < 6 && time.elapsed() < 60000; ++round) {
-            QTRY_VERIFY(workerThread->isFinished());
-            QTRY_VERIFY(!QApplication::activeModalWidget());
-            QTRY_VERIFY(SimulationControl::libraryIdle());
+            WAIT_VERIFY(workerThread->isFinished());
+            WAIT_VERIFY(!QApplication::activeModalWidget());
+            WAIT_VERIFY(SimulationControl::libraryIdle());
             QCoreApplication::processEvents();
             const QString where = QStringLiteral("round %1").arg(round);
             QTest::mouseClick(shownButton("MinButton"), Qt::LeftButton);
@@ -1255,9 +1256,9 @@ private slots:
         butler->clear();
         butler->answerWaitNoticeOncePagesFilled();
         QTest::mouseClick(tile, Qt::LeftButton);
-        QTRY_COMPARE(mainPageActive, 1);
-        QTRY_VERIFY(workerThread->isFinished());
-        QTRY_VERIFY(!QApplication::activeModalWidget());
+        WAIT_COMPARE(mainPageActive, 1);
+        WAIT_VERIFY(workerThread->isFinished());
+        WAIT_VERIFY(!QApplication::activeModalWidget());
         QCOMPARE(currentDevice.path, QString::fromLatin1(path));
     }
 
@@ -1291,29 +1292,29 @@ private slots:
         top = new DialogMain(nullptr);
         top->show();
         QVERIFY(QTest::qWaitForWindowExposed(top));
-        QTRY_COMPARE(tileButtons.size(), 2);
+        WAIT_COMPARE(tileButtons.size(), 2);
 
         // Built with the configuration window, after the first paint.
         auto profiles = [this] { return top->findChild<QComboBox *>("ProjectChoose"); };
         QStringList ownValues;
         if (cached) {
             openTileOf(other);
-            QTRY_COMPARE(batteryText(), QStringLiteral("35%"));
-            QTRY_VERIFY(profiles()->isEnabled() && profiles()->count() == 4);
+            WAIT_COMPARE(batteryText(), QStringLiteral("35%"));
+            WAIT_VERIFY(profiles()->isEnabled() && profiles()->count() == 4);
             QCOMPARE(text("ConfigValue"), QStringLiteral("Profile 1"));
             ownValues = homeValues();
             backToTheList(top, 2);
         }
 
         openTileOf(Receiver);
-        QTRY_COMPARE(batteryText(), QStringLiteral("80%"));
+        WAIT_COMPARE(batteryText(), QStringLiteral("80%"));
         QVERIFY(chargingShown());
         // The mouse has named its profile: the list is its own.
-        QTRY_VERIFY(profiles()->isEnabled() && profiles()->count() == 4);
+        WAIT_VERIFY(profiles()->isEnabled() && profiles()->count() == 4);
         QTest::mouseClick(top->findChild<QAbstractButton *>("ButtonMain"), Qt::LeftButton);
         QVERIFY(chooseComboItem(profiles(), 2));
-        QTRY_COMPARE(text("ConfigValue"), QStringLiteral("Profile 3"));
-        QTRY_COMPARE(text("ReportValue"), QStringLiteral("2000Hz"));
+        WAIT_COMPARE(text("ConfigValue"), QStringLiteral("Profile 3"));
+        WAIT_COMPARE(text("ReportValue"), QStringLiteral("2000Hz"));
         backToTheList(top, 2);
 
         QVERIFY(SimulationControl::setOnline("mouse3", false));
@@ -1330,14 +1331,14 @@ private slots:
 
         // Once it wakes, it is read and shows its own.
         QVERIFY(SimulationControl::setOnline("mouse3", true));
-        QTRY_COMPARE_WITH_TIMEOUT(batteryText(), QStringLiteral("35%"), 10000);
-        QTRY_COMPARE(profiles()->count(), 4);
+        WAIT_COMPARE_WITH_TIMEOUT(batteryText(), QStringLiteral("35%"), 10000);
+        WAIT_COMPARE(profiles()->count(), 4);
         QVERIFY(profiles()->isEnabled());
         QCOMPARE(text("ConfigValue"), QStringLiteral("Profile 1"));
         QVERIFY(!chargingShown());
         // Its firmware version too, on the home page and the settings page alike.
         const QString version = QStringLiteral("v1.05");
-        QTRY_COMPARE(text("MouseValue"), version);
+        WAIT_COMPARE(text("MouseValue"), version);
         QCOMPARE(top->findChild<FormSetting *>()->findChild<QLabel *>("label_7")->text(), version);
     }
 
@@ -1368,7 +1369,7 @@ private slots:
         top = new DialogMain(nullptr);
         top->show();
         QVERIFY(QTest::qWaitForWindowExposed(top));
-        QTRY_COMPARE(tileButtons.size(), 2);
+        WAIT_COMPARE(tileButtons.size(), 2);
         // Built with the configuration window, after the first paint.
         auto checkedOption = [this] {
             const QWidget *panel = top->findChild<QWidget *>("FrameOneLed");
@@ -1381,12 +1382,12 @@ private slots:
 
         if (cached) {
             openTileOf(other);
-            QTRY_COMPARE(checkedOption(), 2);
+            WAIT_COMPARE(checkedOption(), 2);
             backToTheList(top, 2);
         }
         openTileOf(Receiver);
-        QTRY_COMPARE(int(ReceiverRecord::snapshot().bytes[0]), 3);
-        QTRY_COMPARE(checkedOption(), 3);
+        WAIT_COMPARE(int(ReceiverRecord::snapshot().bytes[0]), 3);
+        WAIT_COMPARE(checkedOption(), 3);
         backToTheList(top, 2);
 
         QVERIFY(SimulationControl::setOnline("mouse3", false));
@@ -1394,7 +1395,7 @@ private slots:
         QCOMPARE(checkedOption(), 2);
 
         SimulationControl::injectEvent(SimulationControl::eventHeader(21), QByteArray());
-        QTRY_VERIFY(SimulationControl::libraryIdle());
+        WAIT_VERIFY(SimulationControl::libraryIdle());
         QCoreApplication::processEvents();
         QCOMPARE(checkedOption(), 2);
         DongleRGB held {};
@@ -1413,7 +1414,7 @@ private slots:
         top = new DialogMain(nullptr);
         top->show();
         QVERIFY(QTest::qWaitForWindowExposed(top));
-        QTRY_COMPARE(tileButtons.size(), 2);
+        WAIT_COMPARE(tileButtons.size(), 2);
         auto profiles = [this] { return top->findChild<QComboBox *>("ProjectChoose"); };
 
         struct Mouse {
@@ -1435,8 +1436,8 @@ private slots:
                 awake ? "awake" : "asleep");
             openTileOf(mouse.path);
             if (awake) {
-                QTRY_VERIFY2(batteryText() == QStringLiteral("%1%").arg(level), qPrintable(log));
-                QTRY_VERIFY2(profiles()->isEnabled() && profiles()->count() == 4, qPrintable(log));
+                WAIT_VERIFY2(batteryText() == QStringLiteral("%1%").arg(level), qPrintable(log));
+                WAIT_VERIFY2(profiles()->isEnabled() && profiles()->count() == 4, qPrintable(log));
                 QVERIFY2(chargingShown() == charging, qPrintable(log));
                 QCOMPARE(text("ConfigValue"), QStringLiteral("Profile 1"));
             } else {
@@ -1479,16 +1480,16 @@ private slots:
         top = new DialogMain(nullptr);
         top->show();
         QVERIFY(QTest::qWaitForWindowExposed(top));
-        QTRY_COMPARE(tileButtons.size(), 2);
+        WAIT_COMPARE(tileButtons.size(), 2);
 
         openTileOf(Receiver);
-        QTRY_COMPARE(homeValues().mid(1, 3), (QStringList { "2000Hz", "2mm", "12ms" }));
+        WAIT_COMPARE(homeValues().mid(1, 3), (QStringList { "2000Hz", "2mm", "12ms" }));
         backToTheList(top, 2);
         openTileOf(other);
-        QTRY_VERIFY(SettingsImage::holdsOpenedDevice());
+        WAIT_VERIFY(SettingsImage::holdsOpenedDevice());
         QStringList expected { "800", "1000Hz", "1mm", "4ms", "Profile 1" };
         expected[shown] = QString();
-        QTRY_COMPARE(homeValues(), expected);
+        WAIT_COMPARE(homeValues(), expected);
     }
 
     // The wait notice of an opening stands until the pages show the opened mouse's own
@@ -1513,12 +1514,12 @@ private slots:
         top = new DialogMain(nullptr);
         top->show();
         QVERIFY(QTest::qWaitForWindowExposed(top));
-        QTRY_COMPARE(tileButtons.size(), 2);
+        WAIT_COMPARE(tileButtons.size(), 2);
 
         openTileOf(Receiver);
         QVERIFY(SimulationControl::setOnline("mouse1", true));
-        QTRY_VERIFY_WITH_TIMEOUT(SettingsImage::holdsReadOfOpenedDevice(), 10000);
-        QTRY_COMPARE(homeValues().mid(1, 3), (QStringList { "1000Hz", "1mm", "4ms" }));
+        WAIT_VERIFY_WITH_TIMEOUT(SettingsImage::holdsReadOfOpenedDevice(), 10000);
+        WAIT_COMPARE(homeValues().mid(1, 3), (QStringList { "1000Hz", "1mm", "4ms" }));
         backToTheList(top, 2);
 
         butler->clear();
@@ -1533,7 +1534,7 @@ private slots:
         });
         SimulationControl::failNextRead();
         QTest::mouseClick(tileOf(other), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(!shownAtClose.isEmpty(), 15000);
+        WAIT_VERIFY_WITH_TIMEOUT(!shownAtClose.isEmpty(), 15000);
         QCOMPARE(shownAtClose, (QStringList { "2000Hz", "1mm", "12ms" }));
         QVERIFY(rateAtClose);
         QCOMPARE(butler->seen, QStringList { "UpDataParam" });
@@ -1576,14 +1577,14 @@ private slots:
         top = new DialogMain(nullptr);
         top->show();
         QVERIFY(QTest::qWaitForWindowExposed(top));
-        QTRY_COMPARE(tileButtons.size(), 2);
+        WAIT_COMPARE(tileButtons.size(), 2);
         butler->setAnswer("MouseOffLine",
             [](QWidget *notice) { notice->findChild<QAbstractButton *>("CloseButton")->click(); });
 
         if (cached) {
             // Its first opening leaves the model's cache; the mouse changes its settings after.
             openTileOf(other);
-            QTRY_VERIFY(SettingsImage::holdsReadOfOpenedDevice());
+            WAIT_VERIFY(SettingsImage::holdsReadOfOpenedDevice());
             backToTheList(top, 2);
             holdOwn(other, 4);
         }
@@ -1596,7 +1597,7 @@ private slots:
         QVERIFY(SimulationControl::setOnline("mouse3", true));
 
         openTileOf(Receiver);
-        QTRY_VERIFY(SettingsImage::holdsReadOfOpenedDevice());
+        WAIT_VERIFY(SettingsImage::holdsReadOfOpenedDevice());
         const QMap<QString, QString> firstMouse = pagesShown(top);
         QVERIFY(!shownDifferences(firstMouse, modelValues).isEmpty());
         backToTheList(top, 2);
@@ -1609,10 +1610,10 @@ private slots:
         butler->setAnswer("MouseOffLine",
             [](QWidget *notice) { notice->findChild<QAbstractButton *>("CloseButton")->click(); });
         QTest::mouseClick(tileOf(other), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(butler->seen.contains("MouseOffLine"), 15000);
-        QTRY_VERIFY(!QApplication::activeModalWidget());
+        WAIT_VERIFY_WITH_TIMEOUT(butler->seen.contains("MouseOffLine"), 15000);
+        WAIT_VERIFY(!QApplication::activeModalWidget());
         QCOMPARE(butler->seen, (QStringList { "UpDataParam", "MouseOffLine" }));
-        QTRY_VERIFY(workerThread->isFinished());
+        WAIT_VERIFY(workerThread->isFinished());
         QVERIFY(!SettingsImage::holdsReadOfOpenedDevice());
         const QMap<QString, QString> unread = pagesShown(top);
         QVERIFY2(unread == modelValues, qPrintable(shownDifferences(modelValues, unread)));
@@ -1622,17 +1623,17 @@ private slots:
         onlineTimer->start();
         FlashDataMap held;
         QVERIFY(SimulationControl::storedImage(other, &held));
-        QTRY_VERIFY_WITH_TIMEOUT(SettingsImage::holdsReadOfOpenedDevice()
+        WAIT_VERIFY_WITH_TIMEOUT(SettingsImage::holdsReadOfOpenedDevice()
                 && std::memcmp(SettingsImage::snapshot().bytes(), held.bytes(), FlashDataMapSize) == 0,
             10000);
-        QTRY_VERIFY(SimulationControl::libraryIdle() && !SettingsImage::awaitsAnswers());
+        WAIT_VERIFY(SimulationControl::libraryIdle() && !SettingsImage::awaitsAnswers());
         QCoreApplication::processEvents();
         const QMap<QString, QString> own = pagesShown(top);
         QVERIFY(!shownDifferences(own, modelValues).isEmpty());
         QSignalSpy shown(PostMsg::Instance(), &PostMsg::SigForm);
         SettingsImage::requestFullRead();
         QVERIFY2(shown.wait(5000), "the mouse was not read again");
-        QTRY_VERIFY(SimulationControl::libraryIdle());
+        WAIT_VERIFY(SimulationControl::libraryIdle());
         QCoreApplication::processEvents();
         const QMap<QString, QString> again = pagesShown(top);
         QVERIFY2(again == own, qPrintable(shownDifferences(own, again)));
@@ -1691,7 +1692,7 @@ private slots:
         auto hide = [&](bool tray) {
             SystemTray::pin(tray);
             click("MinButton");
-            QTRY_VERIFY(tray ? !top->isVisible() : top->isMinimized());
+            WAIT_VERIFY(tray ? !top->isVisible() : top->isMinimized());
         };
         auto comeBack = [&](int way) {
             if (top->isMinimized())
@@ -1701,7 +1702,7 @@ private slots:
             else
                 emit top->tray()->activated(
                     way == 1 ? QSystemTrayIcon::Trigger : QSystemTrayIcon::DoubleClick);
-            QTRY_VERIFY(top->isVisible() && !top->isMinimized());
+            WAIT_VERIFY(top->isVisible() && !top->isMinimized());
         };
         auto chooseLanguage = [&](int language) {
             click("FormSetting");
@@ -1717,7 +1718,7 @@ private slots:
         };
         QMap<int, QMap<QString, QString>> shownIn;
         shownIn[0] = shownNow();
-        QTRY_VERIFY(SimulationControl::libraryIdle());
+        WAIT_VERIFY(SimulationControl::libraryIdle());
         SimulationControl::takeImagesTaken();
         QElapsedTimer elapsed;
         elapsed.start();
@@ -1728,8 +1729,8 @@ private slots:
                 // Found away by the next write, which it refuses.
                 QVERIFY(SimulationControl::setOnline("mouse1", false));
                 emit PostMsg::Instance()->SigMouseOffLineo(0);
-                QTRY_VERIFY2_WITH_TIMEOUT(deviceOffline, log.constData(), 10000);
-                QTRY_VERIFY2(!QApplication::activeModalWidget(), log.constData());
+                WAIT_VERIFY2_WITH_TIMEOUT(deviceOffline, log.constData(), 10000);
+                WAIT_VERIFY2(!QApplication::activeModalWidget(), log.constData());
             }
             if (away)
                 log += " away";
@@ -1755,14 +1756,14 @@ private slots:
                 if (hidden)
                     hide(tray);
                 QVERIFY(SimulationControl::setOnline("mouse1", true));
-                QTRY_VERIFY2_WITH_TIMEOUT(!deviceOffline, log.constData(), 10000);
+                WAIT_VERIFY2_WITH_TIMEOUT(!deviceOffline, log.constData(), 10000);
                 if (hidden)
                     comeBack(random.bounded(3));
             }
             // The mouse back, the window still reads it and asks again what it lost while
             // the mouse slept; the library is idle between those questions, and the image
             // sent back once they are answered belongs to this round, not the next.
-            QTRY_VERIFY2_WITH_TIMEOUT(workerThread->isFinished() && SimulationControl::libraryIdle()
+            WAIT_VERIFY2_WITH_TIMEOUT(workerThread->isFinished() && SimulationControl::libraryIdle()
                     && !SettingsImage::awaitsAnswers() && !QApplication::activeModalWidget()
                     && std::memcmp(SettingsImage::snapshot().bytes(), held.bytes(), FlashDataMapSize) == 0,
                 log.constData(), 10000);
@@ -1770,7 +1771,7 @@ private slots:
                 shownIn[languageIndex] = shownNow();
             } else {
                 const QMap<QString, QString> &before = shownIn[languageIndex];
-                QTRY_VERIFY2_WITH_TIMEOUT(shownNow() == before,
+                WAIT_VERIFY2_WITH_TIMEOUT(shownNow() == before,
                     qPrintable(log + '\n' + shownDifferences(before, shownNow())), 5000);
             }
             FlashDataMap holds;
@@ -1797,14 +1798,14 @@ private slots:
         if (QTest::currentTestFailed())
             return;
         QVERIFY(SimulationControl::plug(other));
-        QTRY_COMPARE(tileButtons.size(), 2);
+        WAIT_COMPARE(tileButtons.size(), 2);
         QTest::mouseClick(tileOf(Receiver), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(butler->seen.contains("UpDataParam"), 20000);
-        QTRY_VERIFY(!QApplication::activeModalWidget());
-        QTRY_VERIFY(SettingsImage::holdsOpenedDevice());
+        WAIT_VERIFY_WITH_TIMEOUT(butler->seen.contains("UpDataParam"), 20000);
+        WAIT_VERIFY(!QApplication::activeModalWidget());
+        WAIT_VERIFY(SettingsImage::holdsOpenedDevice());
         QTest::mouseClick(top->findChild<QAbstractButton *>("UpArrow"), Qt::LeftButton);
-        QTRY_COMPARE(mainPageActive, 0);
-        QTRY_COMPARE(tileButtons.size(), 2);
+        WAIT_COMPARE(mainPageActive, 0);
+        WAIT_COMPARE(tileButtons.size(), 2);
 
         QVERIFY(SimulationControl::setIdentityBlankAnswers(other, 10));
         butler->clear();
@@ -1812,12 +1813,12 @@ private slots:
         butler->setAnswer("MouseOffLine",
             [](QWidget *notice) { notice->findChild<QAbstractButton *>("CloseButton")->click(); });
         QTest::mouseClick(tileOf(other), Qt::LeftButton);
-        QTRY_COMPARE(mainPageActive, 1);
+        WAIT_COMPARE(mainPageActive, 1);
         QCOMPARE(currentDevice.path, QString::fromLatin1(other));
         QCOMPARE(devicePath, other);
         FlashDataMap held;
         QVERIFY(SimulationControl::storedImage(other, &held));
-        QTRY_VERIFY_WITH_TIMEOUT(SettingsImage::holdsOpenedDevice()
+        WAIT_VERIFY_WITH_TIMEOUT(SettingsImage::holdsOpenedDevice()
                 && std::memcmp(SettingsImage::snapshot().bytes(), held.bytes(), FlashDataMapSize) == 0,
             10000);
     }

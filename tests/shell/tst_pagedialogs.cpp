@@ -24,6 +24,7 @@
 #include "ComboChoice.h"
 #include "ModalButler.h"
 #include "OneTile.h"
+#include "WaitUntil.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -129,21 +130,21 @@ private:
     // Everything asked has been answered and the window shows what the mouse holds.
     void settle()
     {
-        QTRY_VERIFY2_WITH_TIMEOUT(SimulationControl::eventsDelivered() && workerThread->isFinished()
+        WAIT_VERIFY2_WITH_TIMEOUT(SimulationControl::eventsDelivered() && workerThread->isFinished()
                 && !QApplication::activeModalWidget() && !SettingsImage::awaitsAnswers() && !rereadWhenOnline
                 && same(SettingsImage::snapshot(), storedNow()),
             log.constData(), 15000);
-        QTRY_VERIFY2_WITH_TIMEOUT(SimulationControl::libraryIdle(), log.constData(), 5000);
+        WAIT_VERIFY2_WITH_TIMEOUT(SimulationControl::libraryIdle(), log.constData(), 5000);
     }
 
     void openTheReceiver()
     {
-        QTRY_COMPARE_WITH_TIMEOUT(tileButtons.size(), 1, 10000);
+        WAIT_COMPARE_WITH_TIMEOUT(tileButtons.size(), 1, 10000);
         butler->answerWaitNoticeOncePagesFilled();
         clickTheOneTile(butler);
         if (QTest::currentTestFailed())
             return;
-        QTRY_COMPARE(mainPageActive, 1);
+        WAIT_COMPARE(mainPageActive, 1);
     }
 
     // Profiles 0 and 1 bind a new macro `name` to the key, the mouse is on profile 0 and
@@ -157,16 +158,16 @@ private:
             image.debounceMs = uint8_t(4 + profile);
             image.keyFunction[Key] = { 6, uint8_t(Key), 1 };
             image.macro[Key] = record;
-            QTRY_VERIFY2(SimulationControl::libraryIdle(), log.constData());
+            WAIT_VERIFY2(SimulationControl::libraryIdle(), log.constData());
             QVERIFY(UsbServer_SetCurrentConfig(uint8_t(profile)));
             QVERIFY(ProtocolDataUpdate(&image));
         }
-        QTRY_VERIFY2_WITH_TIMEOUT(SimulationControl::eventsDelivered() && SimulationControl::libraryIdle()
+        WAIT_VERIFY2_WITH_TIMEOUT(SimulationControl::eventsDelivered() && SimulationControl::libraryIdle()
                 && !SettingsImage::awaitsAnswers(),
             log.constData(), 10000);
         SettingsImage::requestFullRead();
         settle();
-        QTRY_VERIFY2(!macroPage()->listWidgetHong->findItems(name, Qt::MatchExactly).isEmpty(),
+        WAIT_VERIFY2(!macroPage()->listWidgetHong->findItems(name, Qt::MatchExactly).isEmpty(),
             qPrintable(log + ": the macro read was not listed"));
         QVERIFY2(QFileInfo::exists(MacroFolder::filePath(name)), log.constData());
     }
@@ -194,41 +195,41 @@ private:
         case Event::None:
             break;
         case Event::ProfileButton:
-            QTRY_VERIFY2(SimulationControl::libraryIdle(), log.constData());
+            WAIT_VERIFY2(SimulationControl::libraryIdle(), log.constData());
             QVERIFY(UsbServer_SetCurrentConfig(1));
             // The library idle has handed the read to every page.
-            QTRY_VERIFY2_WITH_TIMEOUT(SimulationControl::eventsDelivered() && SimulationControl::libraryIdle()
+            WAIT_VERIFY2_WITH_TIMEOUT(SimulationControl::eventsDelivered() && SimulationControl::libraryIdle()
                     && !SettingsImage::awaitsAnswers() && same(SettingsImage::snapshot(), storedProfile(1))
                     && top->findChild<QComboBox *>("ProjectChoose")->currentIndex() == 1,
                 qPrintable(log + ": the other profile was never read"), 10000);
             break;
         case Event::Reread:
             SettingsImage::requestFullRead();
-            QTRY_VERIFY2_WITH_TIMEOUT(SimulationControl::eventsDelivered() && SimulationControl::libraryIdle()
+            WAIT_VERIFY2_WITH_TIMEOUT(SimulationControl::eventsDelivered() && SimulationControl::libraryIdle()
                     && !SettingsImage::awaitsAnswers(),
                 log.constData(), 10000);
             break;
         case Event::Cleared:
             // The mouse's own clear, as another computer asks it: the window reads it again.
-            QTRY_VERIFY2(SimulationControl::libraryIdle(), log.constData());
+            WAIT_VERIFY2(SimulationControl::libraryIdle(), log.constData());
             QVERIFY(UsbServer_SetClearSetting());
-            QTRY_VERIFY2_WITH_TIMEOUT(SimulationControl::eventsDelivered() && SimulationControl::libraryIdle()
+            WAIT_VERIFY2_WITH_TIMEOUT(SimulationControl::eventsDelivered() && SimulationControl::libraryIdle()
                     && !SettingsImage::awaitsAnswers() && same(SettingsImage::snapshot(), storedNow()),
                 qPrintable(log + ": the cleared mouse was never read"), 10000);
             break;
         case Event::OtherPaired:
-            QTRY_VERIFY2(SimulationControl::libraryIdle(), log.constData());
+            WAIT_VERIFY2(SimulationControl::libraryIdle(), log.constData());
             QVERIFY(SimulationControl::setPairedMouse(Receiver, QString::fromLatin1(OtherMouseId)));
             SimulationControl::injectEvent(SimulationControl::eventHeader(6), QByteArray(1, '\x03'));
             otherPaired = true;
-            QTRY_VERIFY2_WITH_TIMEOUT(SimulationControl::eventsDelivered() && SimulationControl::libraryIdle()
+            WAIT_VERIFY2_WITH_TIMEOUT(SimulationControl::eventsDelivered() && SimulationControl::libraryIdle()
                     && !SettingsImage::awaitsAnswers() && same(SettingsImage::snapshot(), storedNow()),
                 qPrintable(log + ": the mouse paired was never read"), 10000);
             break;
         case Event::Pulled:
-            QTRY_VERIFY2(SimulationControl::libraryIdle(), log.constData());
+            WAIT_VERIFY2(SimulationControl::libraryIdle(), log.constData());
             QVERIFY(SimulationControl::unplug(Receiver));
-            QTRY_VERIFY2_WITH_TIMEOUT(SettingsImage::released() && SimulationControl::libraryIdle(),
+            WAIT_VERIFY2_WITH_TIMEOUT(SettingsImage::released() && SimulationControl::libraryIdle(),
                 qPrintable(log + ": still on the receiver"), 10000);
             break;
         }
@@ -265,10 +266,10 @@ private:
         openDialog(kind, macro);
         if (QTest::currentTestFailed())
             return;
-        QTRY_VERIFY2(!QApplication::activeModalWidget(), log.constData());
+        WAIT_VERIFY2(!QApplication::activeModalWidget(), log.constData());
         butler->setAnswer(DialogClasses[int(kind)], [](QWidget *w) { static_cast<QDialog *>(w)->reject(); });
         QVERIFY2(seen, qPrintable(log + ": the dialog never opened"));
-        QTRY_VERIFY2_WITH_TIMEOUT(SimulationControl::libraryIdle() && SimulationControl::eventsDelivered(),
+        WAIT_VERIFY2_WITH_TIMEOUT(SimulationControl::libraryIdle() && SimulationControl::eventsDelivered(),
             log.constData(), 10000);
         QCoreApplication::processEvents();
 
@@ -322,7 +323,7 @@ private:
     {
         if (otherPaired) {
             otherPaired = false;
-            QTRY_VERIFY2(SimulationControl::libraryIdle(), log.constData());
+            WAIT_VERIFY2(SimulationControl::libraryIdle(), log.constData());
             QVERIFY(SimulationControl::setPairedMouse(Receiver, QString::fromLatin1(MouseId)));
             if (mainPageActive == 1) {
                 SimulationControl::injectEvent(SimulationControl::eventHeader(6), QByteArray(1, '\x03'));
@@ -425,7 +426,7 @@ private slots:
         } else {
             QVERIFY(chooseComboItem(keyPage()->findChild<QComboBox *>("Debunce"), 2));
         }
-        QTRY_VERIFY(!QApplication::activeModalWidget());
+        WAIT_VERIFY(!QApplication::activeModalWidget());
         QCOMPARE(butler->seen.filter(notice), QStringList { notice });
         QVERIFY2(closed, "the notice stayed open over the device list");
     }

@@ -18,6 +18,7 @@
 #include "ModalButler.h"
 #include "OneTile.h"
 #include "PagesShown.h"
+#include "WaitUntil.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -81,7 +82,7 @@ private:
         QAbstractButton *tile = tileOf(path);
         QVERIFY2(tile, "no tile for the device to open");
         QTest::mouseClick(tile, Qt::LeftButton);
-        QTRY_VERIFY2_WITH_TIMEOUT(mainPageActive == 1 && workerThread->isFinished()
+        WAIT_VERIFY2_WITH_TIMEOUT(mainPageActive == 1 && workerThread->isFinished()
                 && SimulationControl::libraryIdle() && !SettingsImage::awaitsAnswers()
                 && same(SettingsImage::snapshot(), stored(path)) && !QApplication::activeModalWidget(),
             "the opened mouse was not read", 20000);
@@ -102,16 +103,16 @@ private:
         for (int i = 0; i < changes; ++i) {
             SimulationControl::injectEvent(SimulationControl::eventHeader(10), flags);
             // The first change's re-read passes before the next change comes.
-            QTRY_VERIFY2_WITH_TIMEOUT(
+            WAIT_VERIFY2_WITH_TIMEOUT(
                 !rereadWhenOnline && workerThread->isFinished() && SimulationControl::libraryIdle(),
                 "the change was never read", 5000);
         }
         QVERIFY(SimulationControl::setOnline(SecondMouse, false));
         // The re-read a later change put off comes once the mouse sleeps.
-        QTRY_VERIFY2_WITH_TIMEOUT(!rereadDeferred && !rereadWhenOnline && workerThread->isFinished(),
+        WAIT_VERIFY2_WITH_TIMEOUT(!rereadDeferred && !rereadWhenOnline && workerThread->isFinished(),
             "the put-off re-read never came", 10000);
         QTest::qWait(1500);
-        QTRY_VERIFY2_WITH_TIMEOUT(
+        WAIT_VERIFY2_WITH_TIMEOUT(
             SimulationControl::libraryIdle() && workerThread->isFinished(), "still busy", 5000);
         QVERIFY2(same(SettingsImage::snapshot(), own), "the image is no longer the sleeping mouse's");
         QCOMPARE(shownDebounce(), QStringLiteral("15ms"));
@@ -124,13 +125,13 @@ private:
     {
         QVERIFY(SimulationControl::unplug(FirstReceiver));
         QVERIFY(SimulationControl::setOnline(SecondMouse, false));
-        QTRY_COMPARE_WITH_TIMEOUT(tileButtons.size(), 1, 10000);
+        WAIT_COMPARE_WITH_TIMEOUT(tileButtons.size(), 1, 10000);
         QCoreApplication::processEvents();
         QTest::mouseClick(tileOf(SecondReceiver), Qt::LeftButton);
-        QTRY_VERIFY2_WITH_TIMEOUT(
+        WAIT_VERIFY2_WITH_TIMEOUT(
             mainPageActive == 1 && workerThread->isFinished() && !QApplication::activeModalWidget(),
             "the window did not open", 20000);
-        QTRY_COMPARE_WITH_TIMEOUT(shownDebounce(), QStringLiteral("4ms"), 5000);
+        WAIT_COMPARE_WITH_TIMEOUT(shownDebounce(), QStringLiteral("4ms"), 5000);
     }
 
 private slots:
@@ -170,7 +171,7 @@ private slots:
         if (QTest::currentTestFailed())
             return;
         QVERIFY(SimulationControl::plug(SecondReceiver));
-        QTRY_COMPARE_WITH_TIMEOUT(tileButtons.size(), 2, 10000);
+        WAIT_COMPARE_WITH_TIMEOUT(tileButtons.size(), 2, 10000);
         // The model's cache takes the first mouse's image.
         open(FirstReceiver);
         if (QTest::currentTestFailed())
@@ -189,7 +190,7 @@ private slots:
         QTest::mouseClick(top->findChild<QAbstractButton *>("MacroButton"), Qt::LeftButton);
         debounceList()->setFocus();
         QTest::keyClick(debounceList(), Qt::Key_Up);
-        QTRY_VERIFY2_WITH_TIMEOUT(SimulationControl::libraryIdle() && workerThread->isFinished()
+        WAIT_VERIFY2_WITH_TIMEOUT(SimulationControl::libraryIdle() && workerThread->isFinished()
                 && !SettingsImage::awaitsAnswers() && same(SettingsImage::snapshot(), stored(SecondMouse))
                 && !QApplication::activeModalWidget(),
             "the woken mouse was not read", 15000);
@@ -235,8 +236,8 @@ private slots:
             return;
         QVERIFY(UsbServer_SetCurrentConfig(2));
         auto *profiles = top->findChild<QComboBox *>("ProjectChoose");
-        QTRY_COMPARE_WITH_TIMEOUT(profiles->currentIndex(), 2, 5000);
-        QTRY_VERIFY2_WITH_TIMEOUT(
+        WAIT_COMPARE_WITH_TIMEOUT(profiles->currentIndex(), 2, 5000);
+        WAIT_VERIFY2_WITH_TIMEOUT(
             !frameChild<QLabel>("label_2")->text().isEmpty(), "no battery level shown", 5000);
         const QString firstVersion = top->findChild<QLabel *>(QStringLiteral("MouseValue"))->text();
         QVERIFY(!firstVersion.isEmpty());
@@ -278,11 +279,11 @@ private slots:
             QCOMPARE(pairState, 2);
             QCOMPARE(int(mainPageActive), 1);
         }
-        QTRY_VERIFY2_WITH_TIMEOUT(
+        WAIT_VERIFY2_WITH_TIMEOUT(
             SimulationControl::libraryIdle() && (!awake || !SettingsImage::awaitsAnswers()),
             "the new mouse was never read", 10000);
         QTest::qWait(500);
-        QTRY_VERIFY2_WITH_TIMEOUT(SimulationControl::libraryIdle(), "still busy", 5000);
+        WAIT_VERIFY2_WITH_TIMEOUT(SimulationControl::libraryIdle(), "still busy", 5000);
         QCOMPARE(profiles->isEnabled(), awake);
         QCOMPARE(profiles->currentIndex(), 0);
         QCOMPARE(
