@@ -111,6 +111,16 @@ void Worker::StopAttaching()
     ++leavings;
 }
 
+void Worker::WindowShown(bool shown, bool tell)
+{
+    std::unique_lock<std::mutex> attaching;
+    if (workerThread)
+        attaching = std::unique_lock<std::mutex>(workerThread->passMutex);
+    windowMinimised = !shown;
+    if (tell)
+        UsbServer_SetPCDriverStatus(shown);
+}
+
 void Worker::run()
 {
     bool asked = false;

@@ -34,6 +34,11 @@ public:
     // window is back or read after it was told the window left. A pass started after this
     // attaches as usual.
     void StopAttaching();
+    // The top window is minimised (shown false) or shown again: marks it for the passes
+    // and, when `tell`, tells the mouse. Waits for a pass of the worker that is attaching
+    // right now: a pass that found the window shown must not tell the mouse it is back
+    // after the minimise told it the window had gone.
+    static void WindowShown(bool shown, bool tell);
     // Tests only: called on the starting thread right after a pass was started, so a
     // test can hold that thread while the new one takes its first step.
     static void (*afterStartForTests)();

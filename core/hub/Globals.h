@@ -148,6 +148,7 @@ extern std::atomic<bool> rereadDeferred;
 extern std::atomic<bool> settingsBusy;
 // GUI thread: the top window was minimised (to the tray) from the configuration window, telling the
 // mouse that the PC driver has gone; the worker thread then attaches without undoing it.
+// Written only through Worker::WindowShown, under the lock a pass attaches under.
 extern std::atomic<bool> windowMinimised;
 // Armed by a factory reset (library thread) for that mouse's next full image only;
 // SettingsImage drops them when that read is lost or another device is opened.

@@ -12,7 +12,11 @@
 #include "core/platform/Clock.h"
 #include "core/settings/ConfigIni.h"
 #include "core/settings/MacroIni.h"
+#include "hidusb/BackendRegistry.h"
+#include "hidusb/FlashWriter.h"
 #include "hidusb/HIDUsb.h"
+#include "hidusb/LibraryThread.h"
+#include "hidusb/SimulatedBackend.h"
 #include "hidusb/SimulationControl.h"
 #include "widgets/firmware/FormSetting.h"
 #include "widgets/keys/Buttoninterface.h"
@@ -56,7 +60,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <atomic>
 #include <cstring>
+#include <mutex>
 #include <utility>
 
 using namespace MacroPageFixture;
@@ -64,6 +70,54 @@ using namespace MacroPageFixture;
 namespace
 {
 const QByteArray Receiver("sim:receiver4:0");
+
+// The default devices, whose library can hold a word from the worker thread that the
+// window is there, for up to `holdMs` or until released, before the mouse hears it; it
+// keeps the last word the mouse heard.
+class HeldDriverStatus : public SimulatedBackend
+{
+public:
+    std::atomic<int> holdMs { 0 };
+    std::atomic<bool> holding { false };
+    std::atomic<bool> released { false };
+
+    static HeldDriverStatus *install()
+    {
+        FlashWriter::flushAll();
+        LibraryThread::instance()->clear();
+        auto backend = std::make_shared<HeldDriverStatus>();
+        BackendRegistry::install(backend);
+        backend->loadScenario(SimulatedBackend::defaultScenario());
+        return backend.get();
+    }
+
+    // 1 the window is there, 0 it has gone, -1 never told.
+    int heard()
+    {
+        std::lock_guard<std::mutex> lock(m_heardLock);
+        return m_heard;
+    }
+
+    bool setDriverPresent(bool present) override
+    {
+        if (present && holdMs > 0 && QThread::currentThread() != qApp->thread()) {
+            holding = true;
+            QElapsedTimer held;
+            held.start();
+            while (!released && held.elapsed() < holdMs)
+                QThread::msleep(1);
+            holding = false;
+        }
+        // The word and its record in one step: the last one recorded is the last heard.
+        std::lock_guard<std::mutex> lock(m_heardLock);
+        m_heard = present ? 1 : 0;
+        return SimulatedBackend::setDriverPresent(present);
+    }
+
+private:
+    std::mutex m_heardLock;
+    int m_heard = -1;
+};
 } // namespace
 
 // Opening the plugged receiver from the device list, as a user does after start-up: the
@@ -1245,6 +1299,103 @@ private slots:
             rounds = round + 1;
         }
         qInfo("%d rounds", rounds);
+    }
+
+    // Minimising and coming back (to the tray, or minimised where there is none) mixed at
+    // random with passes that attach the opened mouse again (a change of its settings
+    // reported), started just before or after the window goes, some of them held in their
+    // word that the window is there: whatever the order, the last word the mouse heard
+    // says what the window is, gone while it is minimised and there once it is back.
+    void minimiseMixedWithAttachingPasses()
+    {
+        // A failed round is replayed with MINIMISE_SEED set to the seed it printed.
+        bool given = false;
+        const quint32 seed = qEnvironmentVariableIsSet("MINIMISE_SEED")
+            ? quint32(qEnvironmentVariable("MINIMISE_SEED").toUInt(&given))
+            : QRandomGenerator::global()->generate();
+        QVERIFY2(given || !qEnvironmentVariableIsSet("MINIMISE_SEED"), "MINIMISE_SEED is not a number");
+        QRandomGenerator random(seed);
+        HeldDriverStatus *library = HeldDriverStatus::install();
+        const auto unpin = qScopeGuard([] { SystemTray::unpin(); });
+        FlashDataMap held;
+        openFirstTileAndRead(&held);
+        if (QTest::currentTestFailed())
+            return;
+        onlineTimer->stop();
+        auto settle = [&](const QByteArray &log) {
+            QTRY_VERIFY2_WITH_TIMEOUT(workerThread->isFinished() && SimulationControl::libraryIdle()
+                    && SimulationControl::eventsDelivered() && !QApplication::activeModalWidget(),
+                log.constData(), 10000);
+            QCoreApplication::processEvents();
+        };
+        auto startAttachingPass = [] {
+            deviceStatusChanged = true;
+            workerRunRequest = true;
+            workerThread->StartPass();
+        };
+        settle("opened");
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(library->heard(), 1);
+        QElapsedTimer elapsed;
+        elapsed.start();
+        int rounds = 0;
+        for (int round = 0; round < 12 && elapsed.elapsed() < 40000; ++round) {
+            QByteArray log = QStringLiteral("seed %1, round %2:").arg(seed).arg(round).toUtf8();
+            const bool tray = random.bounded(2) == 0;
+            SystemTray::pin(tray);
+            log += tray ? " tray" : " minimised";
+            // A pass under way as the window goes: held in its word, or let run.
+            const int before = random.bounded(3);
+            library->released = false;
+            library->holdMs = before == 2 ? 300 : 0;
+            if (before > 0) {
+                log += before == 2 ? " pass held" : " pass";
+                startAttachingPass();
+                QElapsedTimer waited;
+                waited.start();
+                while (before == 2 && !library->holding && waited.elapsed() < 5000)
+                    QThread::msleep(1);
+                QVERIFY2(before < 2 || library->holding, log + ": the pass never told the mouse");
+                if (before == 1)
+                    QThread::usleep(random.bounded(3000));
+            }
+            QTest::mouseClick(shownButton("MinButton"), Qt::LeftButton);
+            library->released = true;
+            QTRY_VERIFY2(tray ? !top->isVisible() : top->isMinimized(), log.constData());
+            // A pass while the window is away.
+            if (random.bounded(2) == 0) {
+                log += " pass while away";
+                startAttachingPass();
+            }
+            settle(log);
+            if (QTest::currentTestFailed())
+                return;
+            QVERIFY2(library->heard() == 0, log + ": the mouse was told the window is there");
+
+            // Back, with a pass racing it or not.
+            library->holdMs = 0;
+            const bool racing = random.bounded(2) == 0;
+            if (racing) {
+                log += " back racing a pass";
+                startAttachingPass();
+                QThread::usleep(random.bounded(3000));
+            } else {
+                log += " back";
+            }
+            if (top->isMinimized())
+                top->showNormal();
+            else
+                emit top->tray()->activated(QSystemTrayIcon::Trigger);
+            QTRY_VERIFY2(top->isVisible() && !top->isMinimized(), log.constData());
+            settle(log);
+            if (QTest::currentTestFailed())
+                return;
+            QVERIFY2(library->heard() == 1, log + ": the mouse was told the window has gone");
+            rounds = round + 1;
+        }
+        qInfo("%d rounds, seed %u", rounds, seed);
+        QVERIFY2(rounds >= 3, "fewer than three rounds in the time");
     }
 
     // Opens the listed device at path and waits until its opening is over: read when its

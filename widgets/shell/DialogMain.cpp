@@ -5,6 +5,7 @@
 #include "core/devicelink/KeyMacroBindings.h"
 #include "core/devicelink/MainPageUsbChangedCallback.h"
 #include "core/devicelink/SettingsImage.h"
+#include "core/devicelink/Worker.h"
 #include "core/firmware/FirmwareChecks.h"
 #include "core/hub/Globals.h"
 #include "core/hub/PostMsg.h"
@@ -203,10 +204,10 @@ void DialogMain::SlotChangeMainDialog(int index)
 
 void DialogMain::SlotChangeSize(int index)
 {
-    if (index == 0 || index == 1)
-        UsbServer_SetPCDriverStatus(false);
     if (index == 0)
-        windowMinimised = true;
+        Worker::WindowShown(false, true);
+    else if (index == 1)
+        UsbServer_SetPCDriverStatus(false);
     if (index == 0 || index == 2) {
         CreateTrayActions();
         CreateTrayMenu();
@@ -272,9 +273,7 @@ void DialogMain::slotActionMain()
 
 void DialogMain::TellTheMouseTheWindowIsBack()
 {
-    windowMinimised = false;
-    if (ui->stackedWidgetMain->currentIndex() == 1)
-        UsbServer_SetPCDriverStatus(true);
+    Worker::WindowShown(true, ui->stackedWidgetMain->currentIndex() == 1);
 }
 
 void DialogMain::HideTrayIconLater()
@@ -308,7 +307,7 @@ void DialogMain::on_activatedSysTrayIcon(QSystemTrayIcon::ActivationReason reaso
         break;
     case QSystemTrayIcon::DoubleClick:
         show();
-        windowMinimised = false;
+        Worker::WindowShown(true, false);
         HideTrayIconLater();
         break;
     case QSystemTrayIcon::Trigger:
