@@ -1,6 +1,8 @@
 #include "ModalButler.h"
 
+#include "core/devicelink/Worker.h"
 #include "core/hub/Globals.h"
+#include "hidusb/SimulationControl.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -30,6 +32,26 @@ void ModalButler::answerWaitNoticeOncePagesFilled()
         patience.start();
         connect(poll, &QTimer::timeout, job, [job, poll, patience] {
             if (!(lightPageRefreshed && sensorPageRefreshed && keyPageRefreshed) && patience.elapsed() < 1000)
+                return;
+            poll->deleteLater();
+            job->start(0);
+        });
+        poll->start(5);
+    });
+}
+
+void ModalButler::answerWaitNoticeOnceTheReadIsIn()
+{
+    setAnswer("UpDataParam", [this](QWidget *notice) {
+        QTimer *job = notice->findChild<QTimer *>();
+        auto *poll = new QTimer(this);
+        QElapsedTimer patience;
+        patience.start();
+        connect(poll, &QTimer::timeout, job, [job, poll, patience] {
+            const bool filled = lightPageRefreshed && sensorPageRefreshed && keyPageRefreshed;
+            const bool onItsWay = (workerThread && !workerThread->isFinished()) || !SimulationControl::libraryIdle()
+                || !SimulationControl::eventsDelivered();
+            if (!filled && (patience.elapsed() < 1000 || (onItsWay && patience.elapsed() < 20000)))
                 return;
             poll->deleteLater();
             job->start(0);

@@ -24,6 +24,11 @@ public:
     // filled itself from the read, or after a second without that, when it raises its
     // time-out notice.
     void answerWaitNoticeOncePagesFilled();
+    // As answerWaitNoticeOncePagesFilled for an opening whose read is to come in the wait:
+    // past the second, it waits on while anything is still on its way to the pages (the
+    // worker's pass, a library task, a report), up to 20 s. A loaded machine can take
+    // longer than a second over a read that is coming.
+    void answerWaitNoticeOnceTheReadIsIn();
     // The pairing dialog: Start pairing pressed once the dialog allows it, the dialog
     // closed once the pairing ends in endState (2 paired, 3 failed), or after 5 s.
     void answerPairingUntil(int endState);

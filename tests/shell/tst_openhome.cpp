@@ -147,6 +147,7 @@ class TestOpenHome : public WindowTest
     // image the pages show from.
     void openFirstTileAndRead(FlashDataMap *held)
     {
+        butler->answerWaitNoticeOnceTheReadIsIn();
         openTheOneTile();
         if (QTest::currentTestFailed())
             return;
@@ -1405,7 +1406,7 @@ private slots:
         QAbstractButton *tile = tileOf(path);
         QVERIFY2(tile, "the device is not listed");
         butler->clear();
-        butler->answerWaitNoticeOncePagesFilled();
+        butler->answerWaitNoticeOnceTheReadIsIn();
         QTest::mouseClick(tile, Qt::LeftButton);
         WAIT_COMPARE(mainPageActive, 1);
         WAIT_VERIFY(workerThread->isFinished());
