@@ -364,8 +364,16 @@ bool SettingsImage::bind(const QByteArray &path, const DeviceAllInfo &device, De
     // After a release the device may have changed out of our sight (its own buttons,
     // another computer, another mouse paired to the receiver): the image held from
     // before is not its own until it is read again.
-    if (!s.bound || s.pairing || s.released || !sameDevice(s.boundDevice, bound))
+    if (!s.bound || s.pairing || s.released || !sameDevice(s.boundDevice, bound)) {
+        // The same mouse bound again may still answer, ahead of the reads asked now, the
+        // reads asked before the release: they stay given up as lost, so their answer
+        // is not taken for a newer read's.
+        std::deque<ReadTicket> unanswered;
+        if (s.bound && !s.pairing && s.released && sameDevice(s.boundDevice, bound))
+            unanswered.swap(s.lost);
         newBindingLocked(s);
+        s.lost.swap(unanswered);
+    }
     s.bound = true;
     s.pairing = false;
     s.released = false;
@@ -392,8 +400,11 @@ void SettingsImage::release()
     std::lock_guard<std::mutex> guard(s.lock);
     UsbServer_Exit();
     s.released = true;
+    // Nothing is asked or owed once the device is let go; reads unanswered are given up
+    // as lost, for the device bound again (bind).
+    for (const ReadTicket &unanswered : s.reads)
+        s.lost.push_back(unanswered);
     s.reads.clear();
-    s.lost.clear();
     s.readOwed = false;
     s.sendBackOwed = false;
     forgetDeviceStateLocked(s);

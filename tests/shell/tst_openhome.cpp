@@ -922,6 +922,52 @@ private slots:
             "the cache holds settings the mouse had before its reset");
     }
 
+    // A read asked just before the window left the mouse answers only once the mouse is
+    // opened again, and the mouse changed its settings in between: the opening must not
+    // take that answer for its own read. Pages and cache show what the mouse holds now.
+    void anAnswerFromBeforeTheLeavingIsNotTheReopeningsRead()
+    {
+        FlashDataMap before;
+        openFirstTileAndRead(&before);
+        if (QTest::currentTestFailed())
+            return;
+        QTRY_VERIFY(workerThread->isFinished() && SimulationControl::libraryIdle() && !SettingsImage::awaitsAnswers()
+            && !QApplication::activeModalWidget());
+        QCOMPARE(text("ReportValue"), QStringLiteral("1000Hz"));
+        onlineTimer->stop();
+        // Due long after the leaving and the opening below, even on a busy machine.
+        SimulationControl::setAnswerDelay(2500);
+        SettingsImage::requestFullRead();
+        SimulationControl::setAnswerDelay(0);
+        FlashDataMap now = before;
+        now.reportRate = 0x10; // 2000 Hz, set on the mouse while the window shows the list
+        QVERIFY(SimulationControl::setStoredImage(Receiver, now));
+
+        QTest::mouseClick(shownButton("UpArrow"), Qt::LeftButton);
+        QTRY_COMPARE(mainPageActive, 0);
+        QTRY_COMPARE(tileButtons.size(), 1);
+        QVERIFY2(!SimulationControl::eventsDelivered(), "the answer came before the opening");
+        butler->clear();
+        butler->answerWaitNoticeOnceTheReadIsIn();
+        clickTheOneTile(butler);
+        if (QTest::currentTestFailed())
+            return;
+        onlineTimer->start();
+        QTRY_VERIFY_WITH_TIMEOUT(SimulationControl::eventsDelivered() && SimulationControl::libraryIdle()
+                && workerThread->isFinished() && !SettingsImage::awaitsAnswers()
+                && !QApplication::activeModalWidget(),
+            10000);
+        QCoreApplication::processEvents();
+        FlashDataMap shown = SettingsImage::snapshot();
+        QVERIFY2(std::memcmp(shown.bytes(), now.bytes(), FlashDataMapSize) == 0,
+            "the window holds what the mouse held before it was left");
+        QCOMPARE(text("ReportValue"), QStringLiteral("2000Hz"));
+        backToTheList(top, 1);
+        FlashDataMap cached;
+        QVERIFY(ReadDeviceInfoFile(DeviceInfoFile::CacheName(currentDevice), &cached));
+        QCOMPARE(int(cached.reportRate), 0x10);
+    }
+
     // The profile list switches the mouse to its third profile, which is read, and back to
     // the first, whose read has not come when the window is left: the model's cache must
     // not take the third profile's image for what the mouse holds.
