@@ -968,6 +968,93 @@ private slots:
         QCOMPARE(int(cached.reportRate), 0x10);
     }
 
+    // Leavings and openings again of the same mouse in a seeded mix, with questions asked
+    // just before each leaving that the mouse answers late (its whole image, its report
+    // rate, its stage), some answered only after the opening, the mouse changing its
+    // settings while the list shows, and the opening's own read lost or not: once all is
+    // answered, the window holds and shows what the mouse holds.
+    void reopeningsMixedWithLateAnswers()
+    {
+        // A failed round is replayed with REOPEN_SEED set to the seed it printed.
+        bool given = false;
+        const quint32 seed = qEnvironmentVariableIsSet("REOPEN_SEED")
+            ? quint32(qEnvironmentVariable("REOPEN_SEED").toUInt(&given))
+            : QRandomGenerator::global()->generate();
+        QVERIFY2(given || !qEnvironmentVariableIsSet("REOPEN_SEED"), "REOPEN_SEED is not a number");
+        QRandomGenerator random(seed);
+        FlashDataMap held;
+        openFirstTileAndRead(&held);
+        if (QTest::currentTestFailed())
+            return;
+        const QString rateOfHeld = text("ReportValue");
+        QElapsedTimer elapsed;
+        elapsed.start();
+        int rounds = 0;
+        for (int round = 0; round < 8 && elapsed.elapsed() < 45000; ++round) {
+            QByteArray log = QStringLiteral("seed %1, round %2:").arg(seed).arg(round).toUtf8();
+            QTRY_VERIFY2_WITH_TIMEOUT(SimulationControl::eventsDelivered() && SimulationControl::libraryIdle()
+                    && workerThread->isFinished() && !SettingsImage::awaitsAnswers()
+                    && !QApplication::activeModalWidget(),
+                log.constData(), 10000);
+            QCoreApplication::processEvents();
+            onlineTimer->stop();
+            for (int asked = random.bounded(3); asked > 0; --asked) {
+                const int delay = random.bounded(2) ? 1500 + random.bounded(1000) : random.bounded(300);
+                SimulationControl::setAnswerDelay(delay);
+                switch (random.bounded(3)) {
+                case 0:
+                    log += " read " + QByteArray::number(delay);
+                    SettingsImage::requestFullRead();
+                    break;
+                case 1:
+                    log += " rate " + QByteArray::number(delay);
+                    SettingsImage::askDeviceState(SettingsImage::DeviceState::ReportRate);
+                    break;
+                default:
+                    log += " stage " + QByteArray::number(delay);
+                    SettingsImage::askDeviceState(SettingsImage::DeviceState::CurrentStage);
+                    break;
+                }
+            }
+            SimulationControl::setAnswerDelay(0);
+            FlashDataMap now = held;
+            if (random.bounded(2)) {
+                now.reportRate = random.bounded(2) ? 0x10 : held.reportRate;
+                now.dpiStageCurrent = uint8_t(random.bounded(2) ? 1 : held.dpiStageCurrent);
+                log += " changed";
+            }
+            QTest::mouseClick(shownButton("UpArrow"), Qt::LeftButton);
+            QTRY_COMPARE(mainPageActive, 0);
+            QTRY_COMPARE(tileButtons.size(), 1);
+            QVERIFY(SimulationControl::setStoredImage(Receiver, now));
+            const bool lost = random.bounded(3) == 0;
+            if (lost)
+                log += " lost";
+            SimulationControl::failNextRead(lost);
+            butler->clear();
+            butler->answerWaitNoticeOnceTheReadIsIn();
+            butler->setAnswer("MouseOffLine",
+                [](QWidget *notice) { notice->findChild<QAbstractButton *>("CloseButton")->click(); });
+            QTest::mouseClick(tileButtons.first(), Qt::LeftButton);
+            QTRY_VERIFY2_WITH_TIMEOUT(butler->seen.contains("UpDataParam"), log.constData(), 20000);
+            onlineTimer->start();
+            QTRY_VERIFY2_WITH_TIMEOUT(SimulationControl::eventsDelivered() && SimulationControl::libraryIdle()
+                    && workerThread->isFinished() && !SettingsImage::awaitsAnswers()
+                    && SettingsImage::holdsReadOfOpenedDevice() && !QApplication::activeModalWidget(),
+                log.constData(), 15000);
+            QCoreApplication::processEvents();
+            SimulationControl::failNextRead(false);
+            const FlashDataMap shown = SettingsImage::snapshot();
+            QVERIFY2(std::memcmp(shown.bytes(), now.bytes(), FlashDataMapSize) == 0,
+                log + ": the window holds another image than the mouse");
+            QVERIFY2(text("ReportValue") == (now.reportRate == 0x10 ? QStringLiteral("2000Hz") : rateOfHeld),
+                log + ": the home page shows " + text("ReportValue").toUtf8());
+            rounds = round + 1;
+        }
+        qInfo("%d rounds, seed %u", rounds, seed);
+        QVERIFY2(rounds >= 3, "fewer than three rounds in the time");
+    }
+
     // The profile list switches the mouse to its third profile, which is read, and back to
     // the first, whose read has not come when the window is left: the model's cache must
     // not take the third profile's image for what the mouse holds.
