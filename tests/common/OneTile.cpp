@@ -66,7 +66,7 @@ void startWindowTest(ModalButler *butler, QTemporaryDir **bin)
     *bin = new QTemporaryDir;
     FirmwareImageSearch::SetBinFolder((*bin)->path());
     butler->clear();
-    butler->answerWaitNoticeOncePagesFilled();
+    butler->answerWaitNoticeOnceTheReadIsIn();
     butler->setAnswer("MouseOffLine",
         [](QWidget *notice) { notice->findChild<QAbstractButton *>("CloseButton")->click(); });
 }

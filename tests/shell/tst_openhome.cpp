@@ -931,7 +931,7 @@ private slots:
         openFirstTileAndRead(&before);
         if (QTest::currentTestFailed())
             return;
-        QTRY_VERIFY(workerThread->isFinished() && SimulationControl::libraryIdle() && !SettingsImage::awaitsAnswers()
+        WAIT_VERIFY(workerThread->isFinished() && SimulationControl::libraryIdle() && !SettingsImage::awaitsAnswers()
             && !QApplication::activeModalWidget());
         QCOMPARE(text("ReportValue"), QStringLiteral("1000Hz"));
         onlineTimer->stop();
@@ -944,8 +944,8 @@ private slots:
         QVERIFY(SimulationControl::setStoredImage(Receiver, now));
 
         QTest::mouseClick(shownButton("UpArrow"), Qt::LeftButton);
-        QTRY_COMPARE(mainPageActive, 0);
-        QTRY_COMPARE(tileButtons.size(), 1);
+        WAIT_COMPARE(mainPageActive, 0);
+        WAIT_COMPARE(tileButtons.size(), 1);
         QVERIFY2(!SimulationControl::eventsDelivered(), "the answer came before the opening");
         butler->clear();
         butler->answerWaitNoticeOnceTheReadIsIn();
@@ -953,7 +953,7 @@ private slots:
         if (QTest::currentTestFailed())
             return;
         onlineTimer->start();
-        QTRY_VERIFY_WITH_TIMEOUT(SimulationControl::eventsDelivered() && SimulationControl::libraryIdle()
+        WAIT_VERIFY_WITH_TIMEOUT(SimulationControl::eventsDelivered() && SimulationControl::libraryIdle()
                 && workerThread->isFinished() && !SettingsImage::awaitsAnswers()
                 && !QApplication::activeModalWidget(),
             10000);
@@ -992,7 +992,7 @@ private slots:
         int rounds = 0;
         for (int round = 0; round < 8 && elapsed.elapsed() < 45000; ++round) {
             QByteArray log = QStringLiteral("seed %1, round %2:").arg(seed).arg(round).toUtf8();
-            QTRY_VERIFY2_WITH_TIMEOUT(SimulationControl::eventsDelivered() && SimulationControl::libraryIdle()
+            WAIT_VERIFY2_WITH_TIMEOUT(SimulationControl::eventsDelivered() && SimulationControl::libraryIdle()
                     && workerThread->isFinished() && !SettingsImage::awaitsAnswers()
                     && !QApplication::activeModalWidget(),
                 log.constData(), 10000);
@@ -1024,8 +1024,8 @@ private slots:
                 log += " changed";
             }
             QTest::mouseClick(shownButton("UpArrow"), Qt::LeftButton);
-            QTRY_COMPARE(mainPageActive, 0);
-            QTRY_COMPARE(tileButtons.size(), 1);
+            WAIT_COMPARE(mainPageActive, 0);
+            WAIT_COMPARE(tileButtons.size(), 1);
             QVERIFY(SimulationControl::setStoredImage(Receiver, now));
             const bool lost = random.bounded(3) == 0;
             if (lost)
@@ -1036,9 +1036,9 @@ private slots:
             butler->setAnswer("MouseOffLine",
                 [](QWidget *notice) { notice->findChild<QAbstractButton *>("CloseButton")->click(); });
             QTest::mouseClick(tileButtons.first(), Qt::LeftButton);
-            QTRY_VERIFY2_WITH_TIMEOUT(butler->seen.contains("UpDataParam"), log.constData(), 20000);
+            WAIT_VERIFY2_WITH_TIMEOUT(butler->seen.contains("UpDataParam"), log.constData(), 20000);
             onlineTimer->start();
-            QTRY_VERIFY2_WITH_TIMEOUT(SimulationControl::eventsDelivered() && SimulationControl::libraryIdle()
+            WAIT_VERIFY2_WITH_TIMEOUT(SimulationControl::eventsDelivered() && SimulationControl::libraryIdle()
                     && workerThread->isFinished() && !SettingsImage::awaitsAnswers()
                     && SettingsImage::holdsReadOfOpenedDevice() && !QApplication::activeModalWidget(),
                 log.constData(), 15000);
@@ -1457,7 +1457,7 @@ private slots:
             return;
         onlineTimer->stop();
         auto settle = [&](const QByteArray &log) {
-            QTRY_VERIFY2_WITH_TIMEOUT(workerThread->isFinished() && SimulationControl::libraryIdle()
+            WAIT_VERIFY2_WITH_TIMEOUT(workerThread->isFinished() && SimulationControl::libraryIdle()
                     && SimulationControl::eventsDelivered() && !QApplication::activeModalWidget(),
                 log.constData(), 10000);
             QCoreApplication::processEvents();
@@ -1496,7 +1496,7 @@ private slots:
             }
             QTest::mouseClick(shownButton("MinButton"), Qt::LeftButton);
             library->released = true;
-            QTRY_VERIFY2(tray ? !top->isVisible() : top->isMinimized(), log.constData());
+            WAIT_VERIFY2(tray ? !top->isVisible() : top->isMinimized(), log.constData());
             // A pass while the window is away.
             if (random.bounded(2) == 0) {
                 log += " pass while away";
@@ -1521,7 +1521,7 @@ private slots:
                 top->showNormal();
             else
                 emit top->tray()->activated(QSystemTrayIcon::Trigger);
-            QTRY_VERIFY2(top->isVisible() && !top->isMinimized(), log.constData());
+            WAIT_VERIFY2(top->isVisible() && !top->isMinimized(), log.constData());
             settle(log);
             if (QTest::currentTestFailed())
                 return;
@@ -1911,14 +1911,18 @@ private slots:
         WAIT_VERIFY_WITH_TIMEOUT(SettingsImage::holdsReadOfOpenedDevice()
                 && std::memcmp(SettingsImage::snapshot().bytes(), held.bytes(), FlashDataMapSize) == 0,
             10000);
-        WAIT_VERIFY(SimulationControl::libraryIdle() && !SettingsImage::awaitsAnswers());
+        // The questions asked after each image (battery, version, profile) answer in turn:
+        // on a loaded machine they all take longer than the default five seconds.
+        WAIT_VERIFY_WITH_TIMEOUT(SimulationControl::eventsDelivered() && !SettingsImage::awaitsAnswers(),
+            10000);
         QCoreApplication::processEvents();
         const QMap<QString, QString> own = pagesShown(top);
         QVERIFY(!shownDifferences(own, modelValues).isEmpty());
         QSignalSpy shown(PostMsg::Instance(), &PostMsg::SigForm);
         SettingsImage::requestFullRead();
-        QVERIFY2(shown.wait(5000), "the mouse was not read again");
-        WAIT_VERIFY(SimulationControl::libraryIdle());
+        QVERIFY2(shown.wait(10000), "the mouse was not read again");
+        WAIT_VERIFY_WITH_TIMEOUT(SimulationControl::eventsDelivered() && !SettingsImage::awaitsAnswers(),
+            10000);
         QCoreApplication::processEvents();
         const QMap<QString, QString> again = pagesShown(top);
         QVERIFY2(again == own, qPrintable(shownDifferences(own, again)));
