@@ -49,8 +49,8 @@ void ModalButler::answerWaitNoticeOnceTheReadIsIn()
         patience.start();
         connect(poll, &QTimer::timeout, job, [job, poll, patience] {
             const bool filled = lightPageRefreshed && sensorPageRefreshed && keyPageRefreshed;
-            const bool onItsWay = (workerThread && !workerThread->isFinished()) || !SimulationControl::libraryIdle()
-                || !SimulationControl::eventsDelivered();
+            const bool onItsWay = (workerThread && !workerThread->isFinished())
+                || !SimulationControl::libraryIdle() || !SimulationControl::eventsDelivered();
             if (!filled && (patience.elapsed() < 1000 || (onItsWay && patience.elapsed() < 20000)))
                 return;
             poll->deleteLater();

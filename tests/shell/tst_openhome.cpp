@@ -931,8 +931,8 @@ private slots:
         openFirstTileAndRead(&before);
         if (QTest::currentTestFailed())
             return;
-        WAIT_VERIFY(workerThread->isFinished() && SimulationControl::libraryIdle() && !SettingsImage::awaitsAnswers()
-            && !QApplication::activeModalWidget());
+        WAIT_VERIFY(workerThread->isFinished() && SimulationControl::libraryIdle()
+            && !SettingsImage::awaitsAnswers() && !QApplication::activeModalWidget());
         QCOMPARE(text("ReportValue"), QStringLiteral("1000Hz"));
         onlineTimer->stop();
         // Due long after the leaving and the opening below, even on a busy machine.
