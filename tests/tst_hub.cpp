@@ -1,5 +1,5 @@
-#include "core/hub/PostMsg.h"
 #include "WaitUntil.h"
+#include "core/hub/PostMsg.h"
 
 #include <QMetaMethod>
 #include <QSignalSpy>

@@ -1,11 +1,11 @@
 #include "widgets/shell/DialogMain.h"
 
+#include "WaitUntil.h"
 #include "core/hub/Globals.h"
 #include "core/hub/PostMsg.h"
 #include "hidusb/SimulationControl.h"
 #include "widgets/firmware/FormSetting.h"
 #include "widgets/firmware/UpDateRepair.h"
-#include "WaitUntil.h"
 
 #include <QDir>
 #include <QFile>

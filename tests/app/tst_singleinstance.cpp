@@ -1,8 +1,8 @@
 // The one-copy guard, tried with real processes: the application itself and a bare
 // probe that takes the same lock.
+#include "WaitUntil.h"
 #include "core/hub/Globals.h"
 #include "core/platform/SingleInstance.h"
-#include "WaitUntil.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "DeviceLibraryFixture.h"
 
-#include "hidusb/SimulationControl.h"
 #include "WaitUntil.h"
+#include "hidusb/SimulationControl.h"
 
 #include <QDir>
 #include <QThread>

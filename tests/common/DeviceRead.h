@@ -1,7 +1,7 @@
 #pragma once
 
-#include "hidusb/FlashDataMap.h"
 #include "WaitUntil.h"
+#include "hidusb/FlashDataMap.h"
 
 #include <functional>
 

@@ -2,6 +2,7 @@
 
 #include "ModalButler.h"
 
+#include "WaitUntil.h"
 #include "core/devicelink/DeviceInfoFile.h"
 #include "core/devicelink/Worker.h"
 #include "core/firmware/FirmwareImageSearch.h"
@@ -13,7 +14,6 @@
 #include "widgets/shell/DialogChange.h"
 #include "widgets/shell/DialogMain.h"
 #include "widgets/shell/mytoolButtonEnter.h"
-#include "WaitUntil.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,11 +1,11 @@
 #include "TopWindowFixture.h"
 
+#include "WaitUntil.h"
 #include "core/hub/Globals.h"
 #include "core/hub/PostMsg.h"
 #include "core/platform/Clock.h"
 #include "hidusb/SimulationControl.h"
 #include "widgets/platform/SystemTray.h"
-#include "WaitUntil.h"
 
 #include <QTest>
 

@@ -24,11 +24,12 @@ template <typename Condition> bool holds(Condition condition, int timeoutMs)
 }
 } // namespace WaitUntil
 
-#define WAIT_VERIFY2_WITH_TIMEOUT(expr, messageExpression, timeout)                                            \
-    do {                                                                                                        \
-        const bool waitHeld = WaitUntil::holds([&]() -> bool { return bool(expr); }, timeout);                  \
-        if (!QTest::qVerify(waitHeld, #expr, static_cast<const char *>(messageExpression), __FILE__, __LINE__)) \
-            return;                                                                                             \
+#define WAIT_VERIFY2_WITH_TIMEOUT(expr, messageExpression, timeout)                                          \
+    do {                                                                                                     \
+        const bool waitHeld = WaitUntil::holds([&]() -> bool { return bool(expr); }, timeout);               \
+        if (!QTest::qVerify(                                                                                 \
+                waitHeld, #expr, static_cast<const char *>(messageExpression), __FILE__, __LINE__))          \
+            return;                                                                                          \
     } while (false)
 
 #define WAIT_VERIFY_WITH_TIMEOUT(expr, timeout) WAIT_VERIFY2_WITH_TIMEOUT(expr, "", timeout)
@@ -36,10 +37,10 @@ template <typename Condition> bool holds(Condition condition, int timeoutMs)
 #define WAIT_VERIFY(expr) WAIT_VERIFY2_WITH_TIMEOUT(expr, "", 5000)
 
 // The values are compared once more only when the wait failed, for QCOMPARE's message.
-#define WAIT_COMPARE_WITH_TIMEOUT(actual, expected, timeout)                                                   \
-    do {                                                                                                        \
-        if (!WaitUntil::holds([&]() -> bool { return (actual) == (expected); }, timeout))                       \
-            QCOMPARE(actual, expected);                                                                         \
+#define WAIT_COMPARE_WITH_TIMEOUT(actual, expected, timeout)                                                 \
+    do {                                                                                                     \
+        if (!WaitUntil::holds([&]() -> bool { return (actual) == (expected); }, timeout))                    \
+            QCOMPARE(actual, expected);                                                                      \
     } while (false)
 
 #define WAIT_COMPARE(actual, expected) WAIT_COMPARE_WITH_TIMEOUT(actual, expected, 5000)

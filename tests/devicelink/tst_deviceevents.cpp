@@ -2,6 +2,7 @@
 // is delivered on the library's own thread, and the pages are stood in for by one
 // GUI-thread recorder connected the way the pages connect.
 #include "ImageFixtures.h"
+#include "WaitUntil.h"
 #include "core/devicelink/DeviceEventDispatcher.h"
 #include "core/devicelink/ImageRanges.h"
 #include "core/devicelink/SettingsImage.h"
@@ -11,7 +12,6 @@
 #include "core/platform/Registry.h"
 #include "hidusb/HIDUsb.h"
 #include "hidusb/SimulationControl.h"
-#include "WaitUntil.h"
 
 #include <QElapsedTimer>
 #include <QRandomGenerator>

@@ -4,6 +4,7 @@
 // hold it. Nothing a write or the device did may end on another mouse or profile.
 #include "DeviceRead.h"
 #include "ImageFixtures.h"
+#include "WaitUntil.h"
 #include "core/devicelink/DeviceEventDispatcher.h"
 #include "core/devicelink/FactoryReset.h"
 #include "core/devicelink/MainPageUsbChangedCallback.h"
@@ -16,7 +17,6 @@
 #include "core/platform/Clock.h"
 #include "hidusb/HIDUsb.h"
 #include "hidusb/SimulationControl.h"
-#include "WaitUntil.h"
 
 #include <QElapsedTimer>
 #include <QRandomGenerator>
@@ -625,10 +625,12 @@ private slots:
         using State = SettingsImage::DeviceState;
         QTest::addColumn<int>("part");
         QTest::addColumn<int>("offset");
-        QTest::newRow("current stage") << int(State::CurrentStage) << int(offsetof(FlashDataMap, dpiStageCurrent));
+        QTest::newRow("current stage")
+            << int(State::CurrentStage) << int(offsetof(FlashDataMap, dpiStageCurrent));
         QTest::newRow("report rate") << int(State::ReportRate) << int(offsetof(FlashDataMap, reportRate));
         QTest::newRow("light bar") << int(State::LightBar) << int(offsetof(FlashDataMap, lightSpeed));
-        QTest::newRow("DPI indicator") << int(State::DpiIndicator) << int(offsetof(FlashDataMap, dpiLedSpeed));
+        QTest::newRow("DPI indicator")
+            << int(State::DpiIndicator) << int(offsetof(FlashDataMap, dpiLedSpeed));
     }
 
     // A slow mouse's answer to a question given up after the answer limit comes after
@@ -908,7 +910,8 @@ private slots:
         int opened = 0;
         int active[2] = { 0, 0 };
         using State = SettingsImage::DeviceState;
-        const State parts[4] = { State::CurrentStage, State::ReportRate, State::LightBar, State::DpiIndicator };
+        const State parts[4]
+            = { State::CurrentStage, State::ReportRate, State::LightBar, State::DpiIndicator };
         const int rates[] = { 1, 2, 4, 8, 16, 32, 64 };
 
         // The part asked about last: the user changes it more often than others.

@@ -1,5 +1,6 @@
 #include "FirmwareFiles.h"
 #include "GuiThreadSpy.h"
+#include "WaitUntil.h"
 #include "core/devicelink/DeviceRecords.h"
 #include "core/devicelink/MainPageUsbChangedCallback.h"
 #include "core/devicelink/Worker.h"
@@ -11,7 +12,6 @@
 #include "hidusb/SimulationControl.h"
 #include "widgets/firmware/FormSetting.h"
 #include "widgets/firmware/UpDateRepair.h"
-#include "WaitUntil.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>

@@ -2,6 +2,7 @@
 // profiles of one mouse: nothing a writer or the device did may be lost.
 #include "DeviceRead.h"
 #include "ImageFixtures.h"
+#include "WaitUntil.h"
 #include "core/devicelink/DeviceEventDispatcher.h"
 #include "core/devicelink/OpenedDevice.h"
 #include "core/devicelink/SettingsImage.h"
@@ -13,7 +14,6 @@
 #include "hidusb/HIDUsb.h"
 #include "hidusb/SettingsDumpCodec.h"
 #include "hidusb/SimulationControl.h"
-#include "WaitUntil.h"
 
 #include <QElapsedTimer>
 #include <QRandomGenerator>

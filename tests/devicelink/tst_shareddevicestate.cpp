@@ -1,6 +1,7 @@
 // The opened device and the receiver record between the GUI thread, the worker thread
 // and the library thread: what one thread learns reaches the GUI thread whole, in
 // order with the signals after it, and never lands on another device.
+#include "WaitUntil.h"
 #include "core/devicelink/DeviceEventDispatcher.h"
 #include "core/devicelink/DeviceInfoFile.h"
 #include "core/devicelink/OpenedDevice.h"
@@ -11,7 +12,6 @@
 #include "core/hub/PostMsg.h"
 #include "hidusb/HIDUsb.h"
 #include "hidusb/SimulationControl.h"
-#include "WaitUntil.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>

@@ -1,5 +1,6 @@
 #include "DeviceRead.h"
 #include "ImageFixtures.h"
+#include "WaitUntil.h"
 #include "core/devicelink/DeviceInfoFile.h"
 #include "core/devicelink/DeviceRecords.h"
 #include "core/devicelink/SettingsImage.h"
@@ -12,7 +13,6 @@
 #include "hidusb/LibraryThread.h"
 #include "hidusb/SimulatedBackend.h"
 #include "hidusb/SimulationControl.h"
-#include "WaitUntil.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -3,6 +3,7 @@
 #include "ImageFixtures.h"
 #include "ModalButler.h"
 
+#include "WaitUntil.h"
 #include "core/devicelink/DeviceEventDispatcher.h"
 #include "core/devicelink/DeviceInfoFile.h"
 #include "core/devicelink/OpenedDevice.h"
@@ -16,7 +17,6 @@
 #include "hidusb/SimulationControl.h"
 #include "widgets/dialogs/InportFail.h"
 #include "widgets/dialogs/UpDataParam.h"
-#include "WaitUntil.h"
 
 #include <QCoreApplication>
 #include <QDataStream>

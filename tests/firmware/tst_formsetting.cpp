@@ -1,11 +1,11 @@
 // The settings page: its form per language, the version display and the upgrade check.
 #include "SettingsPageFixture.h"
 
+#include "WaitUntil.h"
 #include "core/devicelink/DeviceEventDispatcher.h"
 #include "core/devicelink/OpenedDevice.h"
 #include "core/devicelink/SettingsImage.h"
 #include "widgets/shell/PreVier.h"
-#include "WaitUntil.h"
 
 class TestFormSetting : public QObject, SettingsPageFixture
 {

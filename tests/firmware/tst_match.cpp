@@ -72,7 +72,8 @@ class TestMatch : public QObject
         QVERIFY(SettingsImage::bind(receiver, currentDevice, DeviceDataCallback));
         SettingsImage::requestFullRead();
         const QByteArray expected = bytesOf(stored(receiver));
-        WAIT_VERIFY2_WITH_TIMEOUT(bytesOf(SettingsImage::snapshot()) == expected, "the image never arrived", 5000);
+        WAIT_VERIFY2_WITH_TIMEOUT(
+            bytesOf(SettingsImage::snapshot()) == expected, "the image never arrived", 5000);
     }
 
     void startPairing()
@@ -196,7 +197,8 @@ private slots:
         QVERIFY(SettingsImage::rebindAfterPairing(receiver, DeviceDataCallback));
         WAIT_VERIFY2_WITH_TIMEOUT(SimulationControl::libraryIdle(), "the library stayed busy", 5000);
         const FlashDataMap now = fromList ? mine : theirs;
-        WAIT_VERIFY2_WITH_TIMEOUT(bytesOf(SettingsImage::snapshot()) == bytesOf(now), "no image after the pairing", 5000);
+        WAIT_VERIFY2_WITH_TIMEOUT(
+            bytesOf(SettingsImage::snapshot()) == bytesOf(now), "no image after the pairing", 5000);
         QVERIFY(SetFlashDebounce(9));
         WAIT_VERIFY2_WITH_TIMEOUT(SimulationControl::libraryIdle(), "the library stayed busy", 5000);
         FlashDataMap expected = now;
@@ -289,7 +291,8 @@ private slots:
         WAIT_VERIFY2_WITH_TIMEOUT(SimulationControl::eventsDelivered(), "the pairing never ended", 5000);
         QCOMPARE(calls("UsbServer_ReadAllFlashData"), reads);
         QCOMPARE(battery.count(), 0);
-        QVERIFY2(SetFlashDebounce(uint8_t(theirs.debounceMs + 1)), "the other mouse's image is no longer taken");
+        QVERIFY2(
+            SetFlashDebounce(uint8_t(theirs.debounceMs + 1)), "the other mouse's image is no longer taken");
         WAIT_VERIFY2_WITH_TIMEOUT(SimulationControl::libraryIdle(), "the library stayed busy", 5000);
         FlashDataMap expected = theirs;
         expected.debounceMs = uint8_t(theirs.debounceMs + 1);

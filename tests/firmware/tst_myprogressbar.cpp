@@ -1,6 +1,6 @@
 // The staged progress bar: creeping within a stage, catching up when a stage ends.
-#include "widgets/firmware/MyProgressBar.h"
 #include "WaitUntil.h"
+#include "widgets/firmware/MyProgressBar.h"
 
 #include <QTest>
 #include <QTimer>

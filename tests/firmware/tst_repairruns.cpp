@@ -2,9 +2,9 @@
 // each stands under, refused starts and the top window's automatic start.
 #include "RepairDialogFixture.h"
 
+#include "WaitUntil.h"
 #include "core/devicelink/OpenedDevice.h"
 #include "core/devicelink/SettingsImage.h"
-#include "WaitUntil.h"
 
 class TestRepairRuns : public QObject, RepairDialogFixture
 {

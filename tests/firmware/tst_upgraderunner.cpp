@@ -2,10 +2,10 @@
 // time: flashing, chaining, failures, the watchdog and the records.
 #include "SettingsPageFixture.h"
 
+#include "WaitUntil.h"
 #include "core/devicelink/DeviceRecords.h"
 #include "core/devicelink/OpenedDevice.h"
 #include "core/devicelink/SettingsImage.h"
-#include "WaitUntil.h"
 
 class TestUpgradeRunner : public QObject, SettingsPageFixture
 {

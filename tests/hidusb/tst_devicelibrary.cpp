@@ -3,10 +3,10 @@
 #include "ChildRun.h"
 #include "DeviceLibraryFixture.h"
 #include "ImageFixtures.h"
+#include "WaitUntil.h"
 #include "core/codecs/DpiEncoder.h"
 #include "hidusb/HIDUsb.h"
 #include "hidusb/SimulationControl.h"
-#include "WaitUntil.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -2,9 +2,9 @@
 // reset, identity, the receiver records, pairing, upgrade, scenarios and the raw exchange.
 #include "DeviceLibraryFixture.h"
 #include "ImageFixtures.h"
+#include "WaitUntil.h"
 #include "hidusb/HIDUsb.h"
 #include "hidusb/SimulationControl.h"
-#include "WaitUntil.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>

@@ -1,10 +1,10 @@
 // The key page's form: the widget tree other code reaches by name, the stacks'
 // starting pages, and what the page shows once constructed.
+#include "WaitUntil.h"
 #include "core/hub/Globals.h"
+#include "ui_Buttoninterface.h"
 #include "widgets/keys/Buttoninterface.h"
 #include "widgets/keys/MyToolButton.h"
-#include "ui_Buttoninterface.h"
-#include "WaitUntil.h"
 
 #include <QFile>
 #include <QLayout>

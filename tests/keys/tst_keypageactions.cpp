@@ -3,8 +3,8 @@
 // macro file to the checked key; a rename, a new repeat value, a save or a deletion in
 // the macro editor follows to every key showing that macro).
 #include "KeyPageActionsFixture.h"
-#include "core/devicelink/MacroTransfer.h"
 #include "WaitUntil.h"
+#include "core/devicelink/MacroTransfer.h"
 
 #include <QElapsedTimer>
 #include <QRandomGenerator>

@@ -3,9 +3,9 @@
 // has no data.
 #include "DeviceRead.h"
 #include "KeyPageActionsFixture.h"
+#include "WaitUntil.h"
 #include "core/devicelink/DeviceEventDispatcher.h"
 #include "core/devicelink/OpenedDevice.h"
-#include "WaitUntil.h"
 
 #include <QElapsedTimer>
 #include <QRandomGenerator>
@@ -492,7 +492,8 @@ private slots:
         emit list->activated(2);
         QCOMPARE(int(stored().debounceMs), 3);
         // What the online poll asks now and then.
-        WAIT_VERIFY_WITH_TIMEOUT((SettingsImage::askAgainForLostReads(), SettingsImage::snapshot().debounceMs == 3), 5000);
+        WAIT_VERIFY_WITH_TIMEOUT(
+            (SettingsImage::askAgainForLostReads(), SettingsImage::snapshot().debounceMs == 3), 5000);
         WAIT_COMPARE(debounce->currentIndex(), 3);
         QCOMPARE(list->currentIndex(), 2);
 

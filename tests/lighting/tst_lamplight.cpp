@@ -6,11 +6,11 @@
 #include "SliderMouse.h"
 #include "LightingFixture.h"
 
+#include "WaitUntil.h"
 #include "core/hub/PostMsg.h"
 #include "core/platform/AppPaths.h"
 #include "core/settings/LanguageTables.h"
 #include "widgets/lighting/LampLight.h"
-#include "WaitUntil.h"
 
 #include <QCheckBox>
 #include <QDir>

@@ -3,12 +3,12 @@
 // what the controls show when the mouse refuses.
 #include "LightingFixture.h"
 
+#include "WaitUntil.h"
 #include "core/hub/PostMsg.h"
 #include "core/settings/LanguageTables.h"
 #include "widgets/common/PageFill.h"
 #include "widgets/lighting/MouseLight.h"
 #include "widgets/platform/ScreenColorPicker.h"
-#include "WaitUntil.h"
 
 #include <QLabel>
 #include <QSlider>

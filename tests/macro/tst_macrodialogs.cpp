@@ -3,11 +3,11 @@
 #include "widgets/macro/addKey.h"
 
 #include "ModalButler.h"
+#include "WaitUntil.h"
 #include "core/hub/Globals.h"
 #include "core/platform/AppPaths.h"
 #include "core/platform/Screen.h"
 #include "core/settings/LanguageLoader.h"
-#include "WaitUntil.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -5,6 +5,7 @@
 #include "MacroPageFixture.h"
 #include "ModalButler.h"
 #include "OneTile.h"
+#include "WaitUntil.h"
 #include "core/hub/Globals.h"
 #include "core/macro/MacroFile.h"
 #include "core/platform/Clock.h"
@@ -12,7 +13,6 @@
 #include "hidusb/SimulationControl.h"
 #include "widgets/shell/DeviceTiles.h"
 #include "widgets/shell/DialogMain.h"
-#include "WaitUntil.h"
 
 #include <QAbstractButton>
 #include <QApplication>

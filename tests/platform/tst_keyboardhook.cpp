@@ -1,5 +1,5 @@
-#include "core/platform/KeyboardHook.h"
 #include "WaitUntil.h"
+#include "core/platform/KeyboardHook.h"
 
 #include <QApplication>
 #include <QKeyEvent>

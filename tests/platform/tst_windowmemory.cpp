@@ -1,7 +1,7 @@
 // Before its first show, the top window's backing store is sized and its pages are
 // mapped in off the GUI thread; the first paint then draws into those same pages.
-#include "widgets/platform/WindowMemory.h"
 #include "WaitUntil.h"
+#include "widgets/platform/WindowMemory.h"
 
 #include <QBackingStore>
 #include <QImage>

@@ -8,8 +8,8 @@
 #include "widgets/prototypes/InputPicA.h"
 #include "widgets/prototypes/InputPicB.h"
 
-#include "core/hub/PostMsg.h"
 #include "WaitUntil.h"
+#include "core/hub/PostMsg.h"
 
 #include <QFrame>
 #include <QSignalSpy>

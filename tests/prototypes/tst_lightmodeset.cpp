@@ -1,11 +1,11 @@
 // The lighting-mode editor: the controls each mode shows, the colour numbers with their
 // buttons and presets, the preview, and the colour board's pick through a replaced
 // picker on a screen scaled by 2.
+#include "WaitUntil.h"
 #include "core/hub/Globals.h"
 #include "core/hub/PostMsg.h"
 #include "widgets/platform/ScreenColorPicker.h"
 #include "widgets/prototypes/LightModeSet.h"
-#include "WaitUntil.h"
 
 #include <QApplication>
 #include <QComboBox>

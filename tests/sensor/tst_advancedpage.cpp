@@ -12,10 +12,10 @@
 #include "widgets/sensor/RotatableWidget.h"
 #include "widgets/shell/DialogChange.h"
 
-#include "SliderMouse.h"
 #include "HubRecorder.h"
 #include "ImageFixtures.h"
 #include "PanelMouse.h"
+#include "SliderMouse.h"
 #include "TextFit.h"
 #include "WaitUntil.h"
 

@@ -1,9 +1,9 @@
 // The painted widgets of the advanced page: the turning picture, the curve plot and the
 // pie sector, driven by their own events and checked by what they paint.
+#include "WaitUntil.h"
 #include "widgets/sensor/CurvePlotWidget.h"
 #include "widgets/sensor/PieChartWidget.h"
 #include "widgets/sensor/RotatableWidget.h"
-#include "WaitUntil.h"
 
 #include <QImage>
 #include <QMouseEvent>

@@ -171,8 +171,8 @@ private:
                         && same(SettingsImage::snapshot(), stored(path)))),
             log.constData(), 15000);
         QTest::qWait(50);
-        WAIT_VERIFY2_WITH_TIMEOUT(SimulationControl::libraryIdle() && !QApplication::activeModalWidget(),
-            log.constData(), 5000);
+        WAIT_VERIFY2_WITH_TIMEOUT(
+            SimulationControl::libraryIdle() && !QApplication::activeModalWidget(), log.constData(), 5000);
     }
 
     // The opened mouse has been read and has named its profile.
@@ -281,7 +281,8 @@ private:
             return paths;
         };
         WAIT_VERIFY2_WITH_TIMEOUT(listed() == expected && tileButtons.size() == expected.size(),
-            qPrintable(log + ": the list is not the plugged devices: " + listed().join(QLatin1Char(','))), 5000);
+            qPrintable(log + ": the list is not the plugged devices: " + listed().join(QLatin1Char(','))),
+            5000);
         // Each tile marks its mouse away exactly when it does not answer.
         for (int i = 0; i < selectionDeviceList.size(); ++i) {
             const QByteArray path = selectionDeviceList.at(i).path.toLatin1();
@@ -349,8 +350,12 @@ private:
         // Asleep before the dialog closes on the result, so before the window reads it.
         const bool sleepsAfter = end < 2 && outcome != 2 && random.bounded(3) == 0;
         log += QByteArray(" pair") + (fromSettings ? " (settings)" : " (Space)")
-            + (outcome == 0 ? " other" : outcome == 1 ? " same" : " failing")
-            + (end == 2 ? ", closed early" : end == 3 ? ", pulled" : "")
+            + (outcome == 0        ? " other"
+                    : outcome == 1 ? " same"
+                                   : " failing")
+            + (end == 2        ? ", closed early"
+                    : end == 3 ? ", pulled"
+                               : "")
             + (reportMeanwhile ? ", report " + QByteArray::number(reportedLevel) : QByteArray())
             + (sleepsAfter ? ", asleep" : "");
         WAIT_VERIFY2(SimulationControl::libraryIdle(), log.constData());
@@ -378,8 +383,10 @@ private:
                     }
                     if (outcome == 0) {
                         std::swap(pairing->mouse, leaving->mouse);
-                        SimulationControl::setPairedMouse(pairing->path, QString::fromLatin1(mice[pairing->mouse].id));
-                        SimulationControl::setPairedMouse(leaving->path, QString::fromLatin1(mice[leaving->mouse].id));
+                        SimulationControl::setPairedMouse(
+                            pairing->path, QString::fromLatin1(mice[pairing->mouse].id));
+                        SimulationControl::setPairedMouse(
+                            leaving->path, QString::fromLatin1(mice[leaving->mouse].id));
                     }
                     if (end == 3) {
                         pairing->plugged = false;
@@ -397,8 +404,8 @@ private:
         });
         if (fromSettings) {
             QTest::mouseClick(top->findChild<QAbstractButton *>("FormSetting"), Qt::LeftButton);
-            QTest::mouseClick(
-                top->findChild<FormSetting *>()->findChild<QAbstractButton *>("pushButton_2"), Qt::LeftButton);
+            QTest::mouseClick(top->findChild<FormSetting *>()->findChild<QAbstractButton *>("pushButton_2"),
+                Qt::LeftButton);
         } else {
             QTest::keyClick(top, Qt::Key_Space);
         }
@@ -518,8 +525,9 @@ private slots:
                     if (m.online && answered) {
                         // What the window has read of it is what it shows while it
                         // sleeps; a re-read put off for a later change may be owed.
-                        WAIT_VERIFY2_WITH_TIMEOUT(SimulationControl::libraryIdle() && workerThread->isFinished()
-                                && !SettingsImage::awaitsAnswers() && !rereadWhenOnline,
+                        WAIT_VERIFY2_WITH_TIMEOUT(SimulationControl::libraryIdle()
+                                && workerThread->isFinished() && !SettingsImage::awaitsAnswers()
+                                && !rereadWhenOnline,
                             log.constData(), 15000);
                         readBeforeSleep = SettingsImage::snapshot();
                     }
@@ -554,7 +562,8 @@ private slots:
                         opened = 3;
                         answered = true;
                     } else if (!cable.plugged && d.wired) {
-                        WAIT_VERIFY2_WITH_TIMEOUT(mainPageActive == 0, log + ": still on the cable pulled", 10000);
+                        WAIT_VERIFY2_WITH_TIMEOUT(
+                            mainPageActive == 0, log + ": still on the cable pulled", 10000);
                         reopen(random);
                     }
                 } else if (step == 7 && !d.wired) {
@@ -563,7 +572,8 @@ private slots:
                     d.plugged = false;
                     log += " pulled";
                     QVERIFY(SimulationControl::unplug(d.path));
-                    WAIT_VERIFY2_WITH_TIMEOUT(mainPageActive == 0, log + ": still on the receiver pulled", 10000);
+                    WAIT_VERIFY2_WITH_TIMEOUT(
+                        mainPageActive == 0, log + ": still on the receiver pulled", 10000);
                     reopen(random);
                 } else if (step == 8 && !d.wired && d.drive == 1 && mice[devices[opened == 0 ? 1 : 0].mouse].online) {
                     // Another mouse of the model paired to the opened receiver elsewhere (it is

@@ -8,6 +8,7 @@
 #include "ImageFixtures.h"
 #include "PanelMouse.h"
 
+#include "WaitUntil.h"
 #include "core/codecs/DpiEncoder.h"
 #include "core/hub/Globals.h"
 #include "core/hub/PostMsg.h"
@@ -19,7 +20,6 @@
 #include "widgets/sensor/Advanced.h"
 #include "widgets/sensor/Sensor.h"
 #include "widgets/sensor/SensorDPI.h"
-#include "WaitUntil.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

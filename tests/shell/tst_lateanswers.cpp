@@ -54,7 +54,8 @@ class TestLateAnswers : public WindowTest
     void settle()
     {
         for (int check = 0; check < 5; ++check) {
-            WAIT_VERIFY2_WITH_TIMEOUT(SimulationControl::eventsDelivered(), "answers still on their way", 10000);
+            WAIT_VERIFY2_WITH_TIMEOUT(
+                SimulationControl::eventsDelivered(), "answers still on their way", 10000);
             if (!SettingsImage::awaitsAnswers())
                 break;
             Clock::advance(SettingsImage::ReadAnswerLimitMs + 1000);
@@ -65,7 +66,10 @@ class TestLateAnswers : public WindowTest
     }
 
 public:
-    TestLateAnswers() : WindowTest(true) { }
+    TestLateAnswers()
+        : WindowTest(true)
+    {
+    }
 
 private slots:
     void givenUpAnswerAfterTheUsersChoice_data()
@@ -100,7 +104,8 @@ private slots:
         QByteArray flags(7, '\0');
         flags[rateAsked ? 1 : 0] = 1;
         SimulationControl::injectEvent(SimulationControl::eventHeader(10), flags);
-        WAIT_VERIFY2_WITH_TIMEOUT(SimulationControl::callCount(question) == 1, "the part was not asked", 5000);
+        WAIT_VERIFY2_WITH_TIMEOUT(
+            SimulationControl::callCount(question) == 1, "the part was not asked", 5000);
         // Asked again, it answers slower still.
         SimulationControl::setAnswerDelay(3500);
         SimulationControl::takeImagesTaken();

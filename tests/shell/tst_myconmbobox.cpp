@@ -1,5 +1,5 @@
-#include "widgets/common/MyConmboBox.h"
 #include "WaitUntil.h"
+#include "widgets/common/MyConmboBox.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

@@ -25,11 +25,11 @@
 #include "widgets/platform/SystemTray.h"
 #include "widgets/sensor/Advanced.h"
 #include "widgets/sensor/Sensor.h"
-#include "widgets/shell/DialogChange.h"
+#include "widgets/shell/DeviceTiles.h"
 #include "widgets/shell/Dialog.h"
+#include "widgets/shell/DialogChange.h"
 #include "widgets/shell/DialogMain.h"
 #include "widgets/shell/mytoolButtonEnter.h"
-#include "widgets/shell/DeviceTiles.h"
 
 #include "../macro/MacroPageFixture.h"
 #include "ComboChoice.h"
@@ -54,7 +54,6 @@
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSpinBox>
-#include <QSystemTrayIcon>
 #include <QStackedWidget>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
@@ -458,7 +457,8 @@ private slots:
         QVERIFY(SimulationControl::setOnline(other, false));
         QVERIFY(SimulationControl::unplug(Receiver));
         QVERIFY(SimulationControl::plug(other));
-        WAIT_VERIFY(tileButtons.size() == 1 && selectionDeviceList.value(0).path == QString::fromLatin1(other));
+        WAIT_VERIFY(
+            tileButtons.size() == 1 && selectionDeviceList.value(0).path == QString::fromLatin1(other));
         butler->clear();
         QTest::mouseClick(tileButtons[0], Qt::LeftButton);
         WAIT_COMPARE(mainPageActive, 1);
@@ -799,7 +799,8 @@ private slots:
             QTest::mouseClick(tileOf(other), Qt::LeftButton);
             WAIT_VERIFY_WITH_TIMEOUT(butler->seen.contains("UpDataParam"), 20000);
             WAIT_VERIFY(!QApplication::activeModalWidget());
-            WAIT_VERIFY(SettingsImage::holdsOpenedDevice() && currentDevice.path == QString::fromLatin1(other));
+            WAIT_VERIFY(
+                SettingsImage::holdsOpenedDevice() && currentDevice.path == QString::fromLatin1(other));
             opened = true;
         });
         QTest::mouseClick(child(macros, "Save"), Qt::LeftButton);
@@ -1913,16 +1914,16 @@ private slots:
             10000);
         // The questions asked after each image (battery, version, profile) answer in turn:
         // on a loaded machine they all take longer than the default five seconds.
-        WAIT_VERIFY_WITH_TIMEOUT(SimulationControl::eventsDelivered() && !SettingsImage::awaitsAnswers(),
-            10000);
+        WAIT_VERIFY_WITH_TIMEOUT(
+            SimulationControl::eventsDelivered() && !SettingsImage::awaitsAnswers(), 10000);
         QCoreApplication::processEvents();
         const QMap<QString, QString> own = pagesShown(top);
         QVERIFY(!shownDifferences(own, modelValues).isEmpty());
         QSignalSpy shown(PostMsg::Instance(), &PostMsg::SigForm);
         SettingsImage::requestFullRead();
         QVERIFY2(shown.wait(10000), "the mouse was not read again");
-        WAIT_VERIFY_WITH_TIMEOUT(SimulationControl::eventsDelivered() && !SettingsImage::awaitsAnswers(),
-            10000);
+        WAIT_VERIFY_WITH_TIMEOUT(
+            SimulationControl::eventsDelivered() && !SettingsImage::awaitsAnswers(), 10000);
         QCoreApplication::processEvents();
         const QMap<QString, QString> again = pagesShown(top);
         QVERIFY2(again == own, qPrintable(shownDifferences(own, again)));

@@ -57,8 +57,8 @@ enum class Kind { Delete, Rename, Combination, RapidFire };
 enum class Event { None, ProfileButton, Reread, Cleared, OtherPaired, Pulled };
 
 const char *const KindNames[] = { "delete", "rename", "combination", "rapid fire" };
-const char *const EventNames[]
-    = { "nothing", "profile button", "read again", "factory clear", "another mouse paired", "receiver pulled" };
+const char *const EventNames[] = { "nothing", "profile button", "read again", "factory clear",
+    "another mouse paired", "receiver pulled" };
 const char *const DialogClasses[] = { "DeleteConfirm", "QuestionDialog", "GroupKey", "FireKey" };
 
 FlashDataMap storedProfile(int profile, const QByteArray &mouse = MouseId)
@@ -117,7 +117,10 @@ class TestPageDialogs : public WindowTest
 
 public:
     // The mouse's own reports must come in real time.
-    TestPageDialogs() : WindowTest(false) { }
+    TestPageDialogs()
+        : WindowTest(false)
+    {
+    }
 
 private:
     QByteArray log;
@@ -269,8 +272,8 @@ private:
         WAIT_VERIFY2(!QApplication::activeModalWidget(), log.constData());
         butler->setAnswer(DialogClasses[int(kind)], [](QWidget *w) { static_cast<QDialog *>(w)->reject(); });
         QVERIFY2(seen, qPrintable(log + ": the dialog never opened"));
-        WAIT_VERIFY2_WITH_TIMEOUT(SimulationControl::libraryIdle() && SimulationControl::eventsDelivered(),
-            log.constData(), 10000);
+        WAIT_VERIFY2_WITH_TIMEOUT(
+            SimulationControl::libraryIdle() && SimulationControl::eventsDelivered(), log.constData(), 10000);
         QCoreApplication::processEvents();
 
         // Profile 0 of the first mouse is the one asked about.
@@ -279,7 +282,8 @@ private:
             if (i == 0 && !closed)
                 continue;
             QVERIFY2(same(after[i], before[i]),
-                qPrintable(log + QStringLiteral(": profile %1 of %2 changed").arg(i % Profiles).arg(i / Profiles)));
+                qPrintable(
+                    log + QStringLiteral(": profile %1 of %2 changed").arg(i % Profiles).arg(i / Profiles)));
         }
         if (closed) {
             QVERIFY2(macroFiles() == files, qPrintable(log + ": the macro files changed"));
@@ -343,7 +347,8 @@ private:
     void start()
     {
         QTemporaryDir stepsFolder;
-        writeFile(MacroFolder::filePath("steps", stepsFolder.path()), "1\r\n0x01 4 0\r\n10ms\r\n0x01 4 1\r\n");
+        writeFile(
+            MacroFolder::filePath("steps", stepsFolder.path()), "1\r\n0x01 4 0\r\n10ms\r\n0x01 4 1\r\n");
         steps = MacroFile::load("steps", stepsFolder.path())->steps;
         emptyMacroFolder();
         butler->setAnswer("MouseOffLine",
@@ -367,7 +372,8 @@ private slots:
         QTest::addColumn<Event>("event");
         for (Kind kind : { Kind::Delete, Kind::Rename, Kind::Combination, Kind::RapidFire })
             for (Event event : { Event::ProfileButton, Event::OtherPaired, Event::Pulled })
-                QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(KindNames[int(kind)], EventNames[int(event)])))
+                QTest::newRow(
+                    qPrintable(QStringLiteral("%1, %2").arg(KindNames[int(kind)], EventNames[int(event)])))
                     << kind << event;
     }
     void closedWhenTheMouseOrProfileGoes()

@@ -259,11 +259,13 @@ private slots:
                         // A click before the dialog's first check of the device does nothing.
                         QTest::mouseClick(button, Qt::LeftButton);
                         if (pairState == 1)
-                            SimulationControl::setPairedMouse(FirstReceiver, QString::fromLatin1(SecondMouse));
+                            SimulationControl::setPairedMouse(
+                                FirstReceiver, QString::fromLatin1(SecondMouse));
                     } else if (pairState == 2 || ++ticks > 250) {
                         if (!awake)
                             SimulationControl::setOnline(SecondMouse, false);
-                        QTest::mouseClick(dialog->findChild<QAbstractButton *>("CloseButton"), Qt::LeftButton);
+                        QTest::mouseClick(
+                            dialog->findChild<QAbstractButton *>("CloseButton"), Qt::LeftButton);
                     }
                 });
                 timer->start(20);
@@ -272,7 +274,8 @@ private slots:
                 QTest::keyClick(top, Qt::Key_Space);
             } else {
                 QTest::mouseClick(top->findChild<QAbstractButton *>("FormSetting"), Qt::LeftButton);
-                QTest::mouseClick(top->findChild<FormSetting *>()->findChild<QAbstractButton *>("pushButton_2"),
+                QTest::mouseClick(
+                    top->findChild<FormSetting *>()->findChild<QAbstractButton *>("pushButton_2"),
                     Qt::LeftButton);
             }
             QCOMPARE(butler->seen.count(QStringLiteral("Match")), 1);
