@@ -4,6 +4,7 @@
 // hold it. Nothing a write or the device did may end on another mouse or profile.
 #include "DeviceRead.h"
 #include "ImageFixtures.h"
+#include "MixSeed.h"
 #include "WaitUntil.h"
 #include "core/devicelink/DeviceEventDispatcher.h"
 #include "core/devicelink/FactoryReset.h"
@@ -872,21 +873,12 @@ private slots:
     // PARTANSWERS_SEED set to the seed it printed.
     void partAnswersMixedWithChanges()
     {
-        bool given = false;
-        const quint32 seed = qEnvironmentVariableIsSet("PARTANSWERS_SEED")
-            ? quint32(qEnvironmentVariable("PARTANSWERS_SEED").toUInt(&given))
-            : QRandomGenerator::global()->generate();
-        QVERIFY2(given || !qEnvironmentVariableIsSet("PARTANSWERS_SEED"), "PARTANSWERS_SEED is not a number");
+        bool seedValid = true;
+        const quint32 seed = mixSeed("PARTANSWERS_SEED", &seedValid);
+        QVERIFY2(seedValid, "PARTANSWERS_SEED is not a number");
         QRandomGenerator random(seed);
         QByteArray log = QByteArray("seed ") + QByteArray::number(seed);
-        struct NameSeedOnFailure {
-            const QByteArray &log;
-            ~NameSeedOnFailure()
-            {
-                if (QTest::currentTestFailed())
-                    qWarning("failed at %s", log.constData());
-            }
-        } nameSeed { log };
+        const NameSeedOnFailure nameSeed(log);
 
         // Every profile holds values a report of a part may carry.
         SettingsImage::release();

@@ -23,6 +23,7 @@
 #include "widgets/shell/DialogMain.h"
 #include "widgets/shell/mytoolButtonEnter.h"
 
+#include "MixSeed.h"
 #include "ModalButler.h"
 #include "OneTile.h"
 #include "PagesShown.h"
@@ -433,21 +434,12 @@ private:
 private slots:
     void deviceChangesMixedWithPagesAndOpenings()
     {
-        bool given = false;
-        const quint32 seed = qEnvironmentVariableIsSet("OWNCHANGES_SEED")
-            ? quint32(qEnvironmentVariable("OWNCHANGES_SEED").toUInt(&given))
-            : QRandomGenerator::global()->generate();
-        QVERIFY2(given || !qEnvironmentVariableIsSet("OWNCHANGES_SEED"), "OWNCHANGES_SEED is not a number");
+        bool seedValid = true;
+        const quint32 seed = mixSeed("OWNCHANGES_SEED", &seedValid);
+        QVERIFY2(seedValid, "OWNCHANGES_SEED is not a number");
         QRandomGenerator random(seed);
         log = QStringLiteral("seed %1").arg(seed).toUtf8();
-        struct NameSeedOnFailure {
-            const QByteArray &log;
-            ~NameSeedOnFailure()
-            {
-                if (QTest::currentTestFailed())
-                    qWarning("failed at %s", log.constData());
-            }
-        } nameSeed { log };
+        const NameSeedOnFailure nameSeed(log);
 
         MacroIni::Instance()->WriteValue("Language", "Language", "0");
         // Two mice of one model on receivers of two classes (the first also on its

@@ -35,6 +35,7 @@
 #include "ComboChoice.h"
 #include "DeviceTableCopy.h"
 #include "FirmwareFiles.h"
+#include "MixSeed.h"
 #include "ModalButler.h"
 #include "OneTile.h"
 #include "PagesShown.h"
@@ -977,11 +978,9 @@ private slots:
     void reopeningsMixedWithLateAnswers()
     {
         // A failed round is replayed with REOPEN_SEED set to the seed it printed.
-        bool given = false;
-        const quint32 seed = qEnvironmentVariableIsSet("REOPEN_SEED")
-            ? quint32(qEnvironmentVariable("REOPEN_SEED").toUInt(&given))
-            : QRandomGenerator::global()->generate();
-        QVERIFY2(given || !qEnvironmentVariableIsSet("REOPEN_SEED"), "REOPEN_SEED is not a number");
+        bool seedValid = true;
+        const quint32 seed = mixSeed("REOPEN_SEED", &seedValid);
+        QVERIFY2(seedValid, "REOPEN_SEED is not a number");
         QRandomGenerator random(seed);
         FlashDataMap held;
         openFirstTileAndRead(&held);
@@ -1099,22 +1098,13 @@ private slots:
     void cacheMixedWithSwitchesAndResets()
     {
         // A failed round is replayed with OPENHOME_SEED set to the seed it printed.
-        bool given = false;
-        const quint32 seed = qEnvironmentVariableIsSet("OPENHOME_SEED")
-            ? quint32(qEnvironmentVariable("OPENHOME_SEED").toUInt(&given))
-            : QRandomGenerator::global()->generate();
-        QVERIFY2(given || !qEnvironmentVariableIsSet("OPENHOME_SEED"), "OPENHOME_SEED is not a number");
+        bool seedValid = true;
+        const quint32 seed = mixSeed("OPENHOME_SEED", &seedValid);
+        QVERIFY2(seedValid, "OPENHOME_SEED is not a number");
         QRandomGenerator random(seed);
         QByteArray log = QStringLiteral("seed %1").arg(seed).toUtf8();
         // The helpers' checks do not know the seed: it is named once any check failed.
-        struct NameSeedOnFailure {
-            const QByteArray &log;
-            ~NameSeedOnFailure()
-            {
-                if (QTest::currentTestFailed())
-                    qWarning("failed at %s", log.constData());
-            }
-        } nameSeed { log };
+        const NameSeedOnFailure nameSeed(log);
         startWithOneTile(&top);
         if (QTest::currentTestFailed())
             return;
@@ -1444,11 +1434,9 @@ private slots:
     void minimiseMixedWithAttachingPasses()
     {
         // A failed round is replayed with MINIMISE_SEED set to the seed it printed.
-        bool given = false;
-        const quint32 seed = qEnvironmentVariableIsSet("MINIMISE_SEED")
-            ? quint32(qEnvironmentVariable("MINIMISE_SEED").toUInt(&given))
-            : QRandomGenerator::global()->generate();
-        QVERIFY2(given || !qEnvironmentVariableIsSet("MINIMISE_SEED"), "MINIMISE_SEED is not a number");
+        bool seedValid = true;
+        const quint32 seed = mixSeed("MINIMISE_SEED", &seedValid);
+        QVERIFY2(seedValid, "MINIMISE_SEED is not a number");
         QRandomGenerator random(seed);
         HeldDriverStatus *library = HeldDriverStatus::install();
         const auto unpin = qScopeGuard([] { SystemTray::unpin(); });
@@ -1955,11 +1943,9 @@ private slots:
     void languageAndTrayMixedWithTheMouseAway()
     {
         // A failed round is replayed with OPENHOME_SEED set to the seed it printed.
-        bool given = false;
-        const quint32 seed = qEnvironmentVariableIsSet("OPENHOME_SEED")
-            ? quint32(qEnvironmentVariable("OPENHOME_SEED").toUInt(&given))
-            : QRandomGenerator::global()->generate();
-        QVERIFY2(given || !qEnvironmentVariableIsSet("OPENHOME_SEED"), "OPENHOME_SEED is not a number");
+        bool seedValid = true;
+        const quint32 seed = mixSeed("OPENHOME_SEED", &seedValid);
+        QVERIFY2(seedValid, "OPENHOME_SEED is not a number");
         QRandomGenerator random(seed);
         MacroIni::Instance()->WriteValue("Language", "Language", "0");
         FlashDataMap own;

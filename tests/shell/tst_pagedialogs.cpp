@@ -22,6 +22,7 @@
 
 #include "../macro/MacroPageFixture.h"
 #include "ComboChoice.h"
+#include "MixSeed.h"
 #include "ModalButler.h"
 #include "OneTile.h"
 #include "WaitUntil.h"
@@ -467,21 +468,12 @@ private slots:
     // opened on, or nowhere.
     void dialogsAmongTheMousesChanges()
     {
-        bool given = false;
-        const quint32 seed = qEnvironmentVariableIsSet("PAGEDIALOGS_SEED")
-            ? quint32(qEnvironmentVariable("PAGEDIALOGS_SEED").toUInt(&given))
-            : QRandomGenerator::global()->generate();
-        QVERIFY2(given || !qEnvironmentVariableIsSet("PAGEDIALOGS_SEED"), "PAGEDIALOGS_SEED is not a number");
+        bool seedValid = true;
+        const quint32 seed = mixSeed("PAGEDIALOGS_SEED", &seedValid);
+        QVERIFY2(seedValid, "PAGEDIALOGS_SEED is not a number");
         QRandomGenerator random(seed);
         log = QStringLiteral("seed %1").arg(seed).toUtf8();
-        struct NameSeedOnFailure {
-            const QByteArray &log;
-            ~NameSeedOnFailure()
-            {
-                if (QTest::currentTestFailed())
-                    qWarning("failed at %s", log.constData());
-            }
-        } nameSeed { log };
+        const NameSeedOnFailure nameSeed(log);
 
         start();
         QElapsedTimer elapsed;
