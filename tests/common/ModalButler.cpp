@@ -25,32 +25,25 @@ void ModalButler::setAnswer(const QString &className, std::function<void(QWidget
 
 void ModalButler::answerWaitNoticeOncePagesFilled()
 {
-    setAnswer("UpDataParam", [this](QWidget *notice) {
-        QTimer *job = notice->findChild<QTimer *>();
-        auto *poll = new QTimer(this);
-        QElapsedTimer patience;
-        patience.start();
-        connect(poll, &QTimer::timeout, job, [job, poll, patience] {
-            if (!(lightPageRefreshed && sensorPageRefreshed && keyPageRefreshed) && patience.elapsed() < 1000)
-                return;
-            poll->deleteLater();
-            job->start(0);
-        });
-        poll->start(5);
-    });
+    answerWaitNotice(false);
 }
 
 void ModalButler::answerWaitNoticeOnceTheReadIsIn()
 {
-    setAnswer("UpDataParam", [this](QWidget *notice) {
+    answerWaitNotice(true);
+}
+
+void ModalButler::answerWaitNotice(bool whileOnItsWay)
+{
+    setAnswer("UpDataParam", [this, whileOnItsWay](QWidget *notice) {
         QTimer *job = notice->findChild<QTimer *>();
         auto *poll = new QTimer(this);
         QElapsedTimer patience;
         patience.start();
-        connect(poll, &QTimer::timeout, job, [job, poll, patience] {
+        connect(poll, &QTimer::timeout, job, [job, poll, patience, whileOnItsWay] {
             const bool filled = lightPageRefreshed && sensorPageRefreshed && keyPageRefreshed;
-            const bool onItsWay = (workerThread && !workerThread->isFinished())
-                || !SimulationControl::libraryIdle() || !SimulationControl::eventsDelivered();
+            const bool onItsWay = whileOnItsWay
+                && ((workerThread && !workerThread->isFinished()) || !SimulationControl::eventsDelivered());
             if (!filled && (patience.elapsed() < 1000 || (onItsWay && patience.elapsed() < 20000)))
                 return;
             poll->deleteLater();

@@ -42,6 +42,9 @@ protected:
 
 private:
     void poll();
+    // The wait notice's answer; whileOnItsWay: past the second, on while anything is on
+    // its way to the pages, up to 20 s.
+    void answerWaitNotice(bool whileOnItsWay);
 
     QTimer m_timer;
     QHash<QString, std::function<void(QWidget *)>> m_answers;
