@@ -1,0 +1,299 @@
+// A firmware upgrade and a factory reset run from the opened window: afterwards the
+// window shows what the devices hold (versions, the upgrade offered, every page, the
+// profile), and the mouse's four profiles hold what the user set, or the factory values
+// after a reset, and nothing else.
+
+#include "core/devicelink/SettingsImage.h"
+#include "core/devicelink/Worker.h"
+#include "core/firmware/FirmwareImage.h"
+#include "core/firmware/FirmwareRegistry.h"
+#include "core/hub/Globals.h"
+#include "core/settings/ConfigIni.h"
+#include "hidusb/HIDUsb.h"
+#include "hidusb/SimulationControl.h"
+#include "widgets/shell/Dialog.h"
+#include "widgets/shell/DialogMain.h"
+
+#include "ComboChoice.h"
+#include "FirmwareFiles.h"
+#include "ImageFixtures.h"
+#include "ModalButler.h"
+#include "OneTile.h"
+#include "PagesShown.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QElapsedTimer>
+#include <QTest>
+#include <cstring>
+
+namespace
+{
+const QByteArray Receiver("sim:receiver4:0");
+const QByteArray Mouse("mouse1");
+const QByteArray Wired("sim:wired:1");
+
+FlashDataMap storedProfile(int profile)
+{
+    FlashDataMap image;
+    SimulationControl::storedProfileImage(Mouse, profile, &image);
+    return image;
+}
+
+QList<FlashDataMap> storedProfiles()
+{
+    QList<FlashDataMap> all;
+    for (int p = 0; p < 4; ++p)
+        all << storedProfile(p);
+    return all;
+}
+
+bool same(const FlashDataMap &a, const FlashDataMap &b)
+{
+    return std::memcmp(a.bytes(), b.bytes(), FlashDataMapSize) == 0;
+}
+} // namespace
+
+class TestFirmwareAndReset : public WindowTest
+{
+    Q_OBJECT
+
+public:
+    // The upgrade run steps on real timers and the online poll must come in real time.
+    TestFirmwareAndReset()
+        : WindowTest(false)
+    {
+    }
+
+private:
+    QString text(const char *label) { return top->findChild<QLabel *>(QLatin1String(label))->text(); }
+    QComboBox *profiles() { return top->findChild<QComboBox *>("ProjectChoose"); }
+    QWidget *settingsPage() { return top->findChild<QWidget *>("FrameSetting"); }
+    QString settingsLabel(const char *name)
+    {
+        return settingsPage()->findChild<QLabel *>(QLatin1String(name))->text();
+    }
+
+    // Nothing under way: the mouse read and its answers in, no dialog open.
+    bool quiet()
+    {
+        return SimulationControl::eventsDelivered() && SimulationControl::libraryIdle()
+            && workerThread->isFinished() && !SettingsImage::awaitsAnswers() && !rereadWhenOnline && upgradeIdle
+            && !QApplication::activeModalWidget() && profiles()->isEnabled();
+    }
+    void settle(const char *what)
+    {
+        // Timed here: a wait of QTRY's counts its steps, and a dialog's own wait inside
+        // one of them makes it end early.
+        QElapsedTimer waited;
+        waited.start();
+        while (!quiet() && waited.elapsed() < 20000)
+            QTest::qWait(50);
+        QTest::qWait(100);
+        while (!quiet() && waited.elapsed() < 25000)
+            QTest::qWait(50);
+        QVERIFY2(quiet(),
+            qPrintable(QStringLiteral("%1: events %2, library idle %3, worker done %4, answers in %5, no re-read %6, "
+                                      "no upgrade %7, no dialog %8, profiles %9")
+                           .arg(QLatin1String(what))
+                           .arg(SimulationControl::eventsDelivered())
+                           .arg(SimulationControl::libraryIdle())
+                           .arg(workerThread->isFinished())
+                           .arg(!SettingsImage::awaitsAnswers())
+                           .arg(!rereadWhenOnline)
+                           .arg(upgradeIdle)
+                           .arg(!QApplication::activeModalWidget())
+                           .arg(profiles()->isEnabled())));
+    }
+
+    void toProfile(int profile)
+    {
+        QTest::mouseClick(top->findChild<QAbstractButton *>("ButtonMain"), Qt::LeftButton);
+        QVERIFY(chooseComboItem(profiles(), profile));
+        QTRY_VERIFY2_WITH_TIMEOUT(same(SettingsImage::snapshot(), storedProfile(profile)),
+            "the chosen profile was never read", 10000);
+        settle("the profile switch never settled");
+    }
+
+    // The mouse's four profiles hold a different image each, so one landing on another
+    // shows; the window ends on `last`, read.
+    void giveEachProfileItsOwnImage(int last)
+    {
+        QList<int> order { 0, 1, 3, 2 };
+        order.removeAll(last);
+        order << last;
+        for (int p : order) {
+            if (p != 0)
+                toProfile(p);
+            if (QTest::currentTestFailed())
+                return;
+            QVERIFY(SimulationControl::setStoredImage(Mouse, userImage(p)));
+        }
+        SettingsImage::requestFullRead();
+        QTRY_VERIFY2_WITH_TIMEOUT(same(SettingsImage::snapshot(), storedProfile(last)),
+            "the profile's own image was never read", 10000);
+        settle("the read never settled");
+    }
+
+    // What the user set on each profile, held whole by the mouse; the profiles differ.
+    static FlashDataMap userImage(int profile)
+    {
+        FlashDataMap image = storablePatternImage();
+        fitToRanges(image);
+        image.debounceMs = uint8_t(5 + profile);
+        image.dpiStageCurrent = uint8_t(profile % qMax(1, int(image.dpiStageCount)));
+        return image;
+    }
+
+    void answerTheRepairDialog(QString *result)
+    {
+        butler->setAnswer("UpDateRepair", [result](QWidget *w) {
+            auto *start = w->findChild<QAbstractButton *>("NewHong_2");
+            start->click();
+            // The OK button comes back, as the text of the button, once the run has ended.
+            QTRY_VERIFY_WITH_TIMEOUT(start->isVisible() && !settingsUpgradeRunning && upgradeIdle, 20000);
+            *result = w->findChild<QLabel *>("ToolText_2")->text();
+            start->click();
+        });
+    }
+
+private slots:
+    // Firmware flashed from the opened window while the mouse is on its third profile,
+    // the mouse on its cable beside its receiver: the versions shown are the ones the
+    // devices report, the upgrade offered is what is left to do, and the mouse's profiles
+    // and the pages are as they were.
+    void upgradeKeepsWhatTheMouseHolds_data()
+    {
+        QTest::addColumn<int>("receiverImage");
+        QTest::addColumn<int>("mouseImage");
+        QTest::addColumn<int>("failsAt");
+        QTest::addColumn<QString>("receiverShown");
+        QTest::addColumn<QString>("mouseShown");
+        QTest::newRow("receiver") << 0x0103 << 0 << -1 << "v1.03" << "v1.05";
+        QTest::newRow("mouse") << 0 << 0x0106 << -1 << "v1.02" << "v1.06";
+        QTest::newRow("both") << 0x0103 << 0x0106 << -1 << "v1.03" << "v1.06";
+    }
+
+    void upgradeKeepsWhatTheMouseHolds()
+    {
+        QFETCH(int, receiverImage);
+        QFETCH(int, mouseImage);
+        QFETCH(int, failsAt);
+        QFETCH(QString, receiverShown);
+        QFETCH(QString, mouseShown);
+        openTheOneTile();
+        if (QTest::currentTestFailed())
+            return;
+        settle("the opening never settled");
+        giveEachProfileItsOwnImage(2);
+        if (QTest::currentTestFailed())
+            return;
+        // The upgrade wants the mouse on its cable beside the receiver: the window goes
+        // over to the cabled mouse, the same mouse.
+        QVERIFY(SimulationControl::plug(Wired));
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            currentDevice.wired && mainPageActive == 1, "the window never took the cabled mouse", 10000);
+        settle("the cabled mouse was never read");
+        const QList<FlashDataMap> before = storedProfiles();
+        const QMap<QString, QString> shownBefore = pagesShown(top);
+        QCOMPARE(text("ConfigValue"), QStringLiteral("Profile 3"));
+
+        ConfigIni *config = ConfigIni::Instance();
+        if (receiverImage)
+            writeFirmwareFile(bin->path(), "r.bin",
+                makeFirmwareImage(211, 23, 4, config->ReadValue("Drive1", "D4M").toLatin1(), quint32(receiverImage)));
+        if (mouseImage)
+            writeFirmwareFile(bin->path(), "m.bin",
+                makeFirmwareImage(210, 23, 4, config->ReadValue("Drive1", "MM").toLatin1(), quint32(mouseImage)));
+        SimulationControl::setTimings(0, 20);
+        SimulationControl::setUpgradeFailsAt(failsAt);
+        QString result;
+        answerTheRepairDialog(&result);
+        QTest::mouseClick(top->findChild<QAbstractButton *>("FormSetting"), Qt::LeftButton);
+        auto *update = settingsPage()->findChild<QAbstractButton *>("Receive_2");
+        QTRY_VERIFY(update->isVisible());
+        QTest::mouseClick(update, Qt::LeftButton);
+        QTRY_VERIFY2_WITH_TIMEOUT(butler->seen.contains("UpDateRepair"), "no upgrade dialog", 10000);
+        QTRY_VERIFY2_WITH_TIMEOUT(!result.isEmpty(), "the run never ended", 30000);
+        settle("the window never settled after the run");
+
+        int receiverWord = 0;
+        QVERIFY(UsbFinderC_GetSlaveVersion(Receiver.constData(), &receiverWord));
+        QCOMPARE(FirmwareImage::VersionText(quint32(receiverWord)), receiverShown);
+        QCOMPARE(FirmwareImage::VersionText(UsbFinderC_GetVersion(Wired.constData())), mouseShown);
+        QCOMPARE(settingsLabel("label_5"), receiverShown);
+        QCOMPARE(text("DongleValue"), receiverShown);
+        QCOMPARE(settingsLabel("label_7"), mouseShown);
+        QCOMPARE(text("MouseValue"), mouseShown);
+        QVERIFY(top->findChild<QLabel *>("DongleUp")->isHidden());
+        QVERIFY(top->findChild<QLabel *>("MouseUp")->isHidden());
+        QCOMPARE(text("ConfigValue"), QStringLiteral("Profile 3"));
+        QCOMPARE(profiles()->currentIndex(), 2);
+        const QList<FlashDataMap> after = storedProfiles();
+        for (int p = 0; p < 4; ++p)
+            QVERIFY2(same(after[p], before[p]),
+                qPrintable(QStringLiteral("profile %1: %2").arg(p).arg(firstDifference(after[p], before[p]))));
+        const QMap<QString, QString> shownAfter = pagesShown(top);
+        QVERIFY2(shownBefore == shownAfter, qPrintable(shownDifferences(shownBefore, shownAfter)));
+    }
+
+    // A factory reset, asked from the settings page or made by the mouse itself (its
+    // "settings cleared" report), while the mouse is on its third profile and the window
+    // on another page: the mouse is on its first profile with the factory values, and
+    // the window shows that profile and what a fresh read of it shows.
+    void resetShowsWhatTheMouseHoldsNow_data()
+    {
+        QTest::addColumn<bool>("fromThePage");
+        QTest::addColumn<QString>("pageButton");
+        QTest::newRow("settings page") << true << "FormSetting";
+        QTest::newRow("the mouse, window on the sensor page") << false << "SensorButton";
+        QTest::newRow("the mouse, window on the home page") << false << "PreButton";
+    }
+
+    void resetShowsWhatTheMouseHoldsNow()
+    {
+        QFETCH(bool, fromThePage);
+        QFETCH(QString, pageButton);
+        openTheOneTile();
+        if (QTest::currentTestFailed())
+            return;
+        settle("the opening never settled");
+        giveEachProfileItsOwnImage(2);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(text("ConfigValue"), QStringLiteral("Profile 3"));
+        const QMap<QString, QString> shownBefore = pagesShown(top);
+
+        QTest::mouseClick(top->findChild<QAbstractButton *>(pageButton), Qt::LeftButton);
+        if (fromThePage) {
+            butler->setAnswer("ContainReset",
+                [](QWidget *w) { w->findChild<QAbstractButton *>("OK")->click(); });
+            QTest::mouseClick(settingsPage()->findChild<QAbstractButton *>("Reset"), Qt::LeftButton);
+        } else {
+            // The mouse clears itself: the window learns of it only from its report.
+            QVERIFY(UsbServer_SetClearSetting());
+        }
+        QTRY_VERIFY2_WITH_TIMEOUT(same(storedProfile(1), storedProfile(3)) && !same(storedProfile(2), userImage(2)),
+            "the mouse was never reset", 10000);
+        settle("the window never settled after the reset");
+
+        const FlashDataMap held = storedProfile(0);
+        QVERIFY2(same(SettingsImage::snapshot(), held), qPrintable(firstDifference(SettingsImage::snapshot(), held)));
+        QCOMPARE(text("ConfigValue"), QStringLiteral("Profile 1"));
+        QCOMPARE(profiles()->currentIndex(), 0);
+        const QMap<QString, QString> shownAfterReset = pagesShown(top);
+        QVERIFY2(shownAfterReset != shownBefore, "the pages still show the settings before the reset");
+        // A fresh read of the mouse changes nothing shown.
+        SettingsImage::requestFullRead();
+        QTest::qWait(200);
+        settle("the fresh read never settled");
+        const QMap<QString, QString> shownRead = pagesShown(top);
+        QVERIFY2(shownAfterReset == shownRead, qPrintable(shownDifferences(shownAfterReset, shownRead)));
+        QCOMPARE(text("ConfigValue"), QStringLiteral("Profile 1"));
+    }
+};
+
+QTEST_MAIN(TestFirmwareAndReset)
+#include "tst_firmwareandreset.moc"
