@@ -8,11 +8,15 @@
 #include "core/firmware/FirmwareImage.h"
 #include "core/firmware/FirmwareRegistry.h"
 #include "core/hub/Globals.h"
+#include "core/hub/PostMsg.h"
+#include "core/settings/LanguageTables.h"
 #include "core/settings/ConfigIni.h"
 #include "hidusb/HIDUsb.h"
 #include "hidusb/SimulationControl.h"
 #include "widgets/shell/Dialog.h"
+#include "widgets/shell/DeviceTiles.h"
 #include "widgets/shell/DialogMain.h"
+#include "widgets/shell/mytoolButtonEnter.h"
 
 #include "ComboChoice.h"
 #include "FirmwareFiles.h"
@@ -174,6 +178,8 @@ private slots:
         QTest::newRow("receiver") << 0x0103 << 0 << -1 << "v1.03" << "v1.05";
         QTest::newRow("mouse") << 0 << 0x0106 << -1 << "v1.02" << "v1.06";
         QTest::newRow("both") << 0x0103 << 0x0106 << -1 << "v1.03" << "v1.06";
+        QTest::newRow("mouse fails") << 0 << 0x0106 << 40 << "v1.02" << "v1.05";
+        QTest::newRow("receiver fails") << 0x0103 << 0x0106 << 40 << "" << "v1.05";
     }
 
     void upgradeKeepsWhatTheMouseHolds()
@@ -219,16 +225,22 @@ private slots:
         QTRY_VERIFY2_WITH_TIMEOUT(!result.isEmpty(), "the run never ended", 30000);
         settle("the window never settled after the run");
 
+        // A receiver whose flash broke waits in boot mode, with no version to show.
         int receiverWord = 0;
-        QVERIFY(UsbFinderC_GetSlaveVersion(Receiver.constData(), &receiverWord));
-        QCOMPARE(FirmwareImage::VersionText(quint32(receiverWord)), receiverShown);
+        const bool receiverAnswers = UsbFinderC_GetSlaveVersion(Receiver.constData(), &receiverWord);
+        QCOMPARE(receiverAnswers ? FirmwareImage::VersionText(quint32(receiverWord)) : QString(), receiverShown);
         QCOMPARE(FirmwareImage::VersionText(UsbFinderC_GetVersion(Wired.constData())), mouseShown);
         QCOMPARE(settingsLabel("label_5"), receiverShown);
         QCOMPARE(text("DongleValue"), receiverShown);
         QCOMPARE(settingsLabel("label_7"), mouseShown);
         QCOMPARE(text("MouseValue"), mouseShown);
-        QVERIFY(top->findChild<QLabel *>("DongleUp")->isHidden());
-        QVERIFY(top->findChild<QLabel *>("MouseUp")->isHidden());
+        // Only a failure leaves something to do: the repair, on record.
+        const bool failed = failsAt >= 0;
+        QCOMPARE(!FirmwareRegistry::ReadUpdateFailInfo().isEmpty(), failed);
+        if (!failed) {
+            QVERIFY(top->findChild<QLabel *>("DongleUp")->isHidden());
+            QVERIFY(top->findChild<QLabel *>("MouseUp")->isHidden());
+        }
         QCOMPARE(text("ConfigValue"), QStringLiteral("Profile 3"));
         QCOMPARE(profiles()->currentIndex(), 2);
         const QList<FlashDataMap> after = storedProfiles();
@@ -247,15 +259,19 @@ private slots:
     {
         QTest::addColumn<bool>("fromThePage");
         QTest::addColumn<QString>("pageButton");
-        QTest::newRow("settings page") << true << "FormSetting";
-        QTest::newRow("the mouse, window on the sensor page") << false << "SensorButton";
-        QTest::newRow("the mouse, window on the home page") << false << "PreButton";
+        QTest::addColumn<bool>("switchUnderWay");
+        QTest::newRow("settings page") << true << "FormSetting" << false;
+        QTest::newRow("the mouse, window on the sensor page") << false << "SensorButton" << false;
+        QTest::newRow("the mouse, window on the home page") << false << "PreButton" << false;
+        QTest::newRow("settings page, a profile switch's read on its way") << true << "FormSetting" << true;
+        QTest::newRow("the mouse, a profile switch's read on its way") << false << "PreButton" << true;
     }
 
     void resetShowsWhatTheMouseHoldsNow()
     {
         QFETCH(bool, fromThePage);
         QFETCH(QString, pageButton);
+        QFETCH(bool, switchUnderWay);
         openTheOneTile();
         if (QTest::currentTestFailed())
             return;
@@ -266,6 +282,12 @@ private slots:
         QCOMPARE(text("ConfigValue"), QStringLiteral("Profile 3"));
         const QMap<QString, QString> shownBefore = pagesShown(top);
 
+        if (switchUnderWay) {
+            // The fourth profile chosen, its image slow to come.
+            SimulationControl::setAnswerDelay(400);
+            QTest::mouseClick(top->findChild<QAbstractButton *>("ButtonMain"), Qt::LeftButton);
+            QVERIFY(chooseComboItem(profiles(), 3));
+        }
         QTest::mouseClick(top->findChild<QAbstractButton *>(pageButton), Qt::LeftButton);
         if (fromThePage) {
             butler->setAnswer("ContainReset",
@@ -277,6 +299,8 @@ private slots:
         }
         QTRY_VERIFY2_WITH_TIMEOUT(same(storedProfile(1), storedProfile(3)) && !same(storedProfile(2), userImage(2)),
             "the mouse was never reset", 10000);
+        QTest::qWait(500);
+        SimulationControl::setAnswerDelay(0);
         settle("the window never settled after the reset");
 
         const FlashDataMap held = storedProfile(0);
@@ -292,6 +316,77 @@ private slots:
         const QMap<QString, QString> shownRead = pagesShown(top);
         QVERIFY2(shownAfterReset == shownRead, qPrintable(shownDifferences(shownAfterReset, shownRead)));
         QCOMPARE(text("ConfigValue"), QStringLiteral("Profile 1"));
+    }
+
+    // The receiver pulled out while the mouse's firmware goes through it: the run ends as
+    // failed and the mouse keeps its old firmware. The same mouse, through its receiver
+    // plugged in again, shows its own version, profile and settings, and the repair is
+    // offered.
+    void receiverPulledDuringTheMouseFlash()
+    {
+        openTheOneTile();
+        if (QTest::currentTestFailed())
+            return;
+        settle("the opening never settled");
+        giveEachProfileItsOwnImage(2);
+        if (QTest::currentTestFailed())
+            return;
+        const QMap<QString, QString> shownOnReceiver = pagesShown(top);
+        QVERIFY(SimulationControl::plug(Wired));
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            currentDevice.wired && mainPageActive == 1, "the window never took the cabled mouse", 10000);
+        settle("the cabled mouse was never read");
+        const QList<FlashDataMap> before = storedProfiles();
+
+        writeFirmwareFile(bin->path(), "m.bin",
+            makeFirmwareImage(210, 23, 4, ConfigIni::Instance()->ReadValue("Drive1", "MM").toLatin1(), 0x0106));
+        SimulationControl::setTimings(0, 100);
+        QObject pull;
+        connect(PostMsg::Instance(), &PostMsg::SigProgress, &pull, [](int value, int phase) {
+            if (phase == 0 && value >= 20)
+                SimulationControl::unplug(Receiver);
+        });
+        QString result;
+        answerTheRepairDialog(&result);
+        QTest::mouseClick(top->findChild<QAbstractButton *>("FormSetting"), Qt::LeftButton);
+        auto *update = settingsPage()->findChild<QAbstractButton *>("Receive_2");
+        QTRY_VERIFY(update->isVisible());
+        QTest::mouseClick(update, Qt::LeftButton);
+        QTRY_VERIFY2_WITH_TIMEOUT(!result.isEmpty(), "the run never ended", 30000);
+        QCOMPARE(result, languageText(LanguageTables::update, "DialogUpgradeFail"));
+        QTRY_VERIFY2_WITH_TIMEOUT(upgradeIdle && SimulationControl::libraryIdle() && !QApplication::activeModalWidget(),
+            "the run never ended", 10000);
+        const QList<FlashDataMap> after = storedProfiles();
+        for (int p = 0; p < 4; ++p)
+            QVERIFY2(same(after[p], before[p]),
+                qPrintable(QStringLiteral("profile %1: %2").arg(p).arg(firstDifference(after[p], before[p]))));
+        // Back on the list after the failure: the receiver plugged in again is opened.
+        QTRY_COMPARE_WITH_TIMEOUT(mainPageActive.load(), 0, 5000);
+        QVERIFY(SimulationControl::unplug(Wired));
+        QVERIFY(SimulationControl::plug(Receiver));
+        QTRY_VERIFY2_WITH_TIMEOUT(selectionDeviceList.size() == 1
+                && selectionDeviceList.first().path == QString::fromLatin1(Receiver) && tileButtons.size() == 1,
+            "the list never showed the receiver alone", 10000);
+        butler->clear();
+        butler->answerWaitNoticeOncePagesFilled();
+        QCoreApplication::processEvents();
+        QAbstractButton *tile = nullptr;
+        for (int i = 0; i < selectionDeviceList.size(); ++i)
+            if (selectionDeviceList.at(i).path == QString::fromLatin1(Receiver))
+                tile = tileButtons.value(i);
+        QVERIFY(tile);
+        QTest::mouseClick(tile, Qt::LeftButton);
+        // The repair of the mouse is offered at the opening, and declined.
+        QTRY_VERIFY2_WITH_TIMEOUT(butler->seen.contains("UpDateRepair"), "the repair was not offered", 10000);
+        settle("the receiver opened after the failure never settled");
+        QCOMPARE(currentDevice.path, QString::fromLatin1(Receiver));
+        QCOMPARE(text("MouseValue"), QStringLiteral("v1.05"));
+        QCOMPARE(text("DongleValue"), QStringLiteral("v1.02"));
+        QCOMPARE(settingsLabel("label_7"), QStringLiteral("v1.05"));
+        QCOMPARE(settingsLabel("label_5"), QStringLiteral("v1.02"));
+        QCOMPARE(text("ConfigValue"), QStringLiteral("Profile 3"));
+        const QMap<QString, QString> shownAfter = pagesShown(top);
+        QVERIFY2(shownOnReceiver == shownAfter, qPrintable(shownDifferences(shownOnReceiver, shownAfter)));
     }
 };
 
