@@ -28,6 +28,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QLabel>
 #include <QElapsedTimer>
 #include <QTest>
@@ -38,6 +39,7 @@ namespace
 const QByteArray Receiver("sim:receiver4:0");
 const QByteArray Mouse("mouse1");
 const QByteArray Wired("sim:wired:1");
+const QByteArray OtherReceiver("sim:receiver8:4");
 
 FlashDataMap storedProfile(int profile)
 {
@@ -74,6 +76,8 @@ public:
 private:
     QString text(const char *label) { return top->findChild<QLabel *>(QLatin1String(label))->text(); }
     QComboBox *profiles() { return top->findChild<QComboBox *>("ProjectChoose"); }
+    // The battery gauge's level, shown in the configuration window's frame.
+    QString gauge() { return frameChild<QLabel>(top, "label_2")->text(); }
     QWidget *settingsPage() { return top->findChild<QWidget *>("FrameSetting"); }
     QString settingsLabel(const char *name)
     {
@@ -205,6 +209,8 @@ private slots:
         const QList<FlashDataMap> before = storedProfiles();
         const QMap<QString, QString> shownBefore = pagesShown(top);
         QCOMPARE(text("ConfigValue"), QStringLiteral("Profile 3"));
+        const QString level = gauge();
+        QVERIFY(!level.isEmpty());
 
         ConfigIni *config = ConfigIni::Instance();
         if (receiverImage)
@@ -249,6 +255,7 @@ private slots:
                 qPrintable(QStringLiteral("profile %1: %2").arg(p).arg(firstDifference(after[p], before[p]))));
         const QMap<QString, QString> shownAfter = pagesShown(top);
         QVERIFY2(shownBefore == shownAfter, qPrintable(shownDifferences(shownBefore, shownAfter)));
+        QCOMPARE(gauge(), level);
     }
 
     // A factory reset, asked from the settings page or made by the mouse itself (its
@@ -281,6 +288,8 @@ private slots:
             return;
         QCOMPARE(text("ConfigValue"), QStringLiteral("Profile 3"));
         const QMap<QString, QString> shownBefore = pagesShown(top);
+        const QString level = gauge();
+        QVERIFY(!level.isEmpty());
 
         if (switchUnderWay) {
             // The fourth profile chosen, its image slow to come.
@@ -316,6 +325,7 @@ private slots:
         const QMap<QString, QString> shownRead = pagesShown(top);
         QVERIFY2(shownAfterReset == shownRead, qPrintable(shownDifferences(shownAfterReset, shownRead)));
         QCOMPARE(text("ConfigValue"), QStringLiteral("Profile 1"));
+        QCOMPARE(gauge(), level);
     }
 
     // The receiver pulled out while the mouse's firmware goes through it: the run ends as
@@ -387,6 +397,62 @@ private slots:
         QCOMPARE(text("ConfigValue"), QStringLiteral("Profile 3"));
         const QMap<QString, QString> shownAfter = pagesShown(top);
         QVERIFY2(shownOnReceiver == shownAfter, qPrintable(shownDifferences(shownOnReceiver, shownAfter)));
+    }
+
+    // After the mouse's upgrade, another mouse of the model, still on the old firmware,
+    // is opened through its own receiver: the window shows that mouse's version, and
+    // offers it the upgrade.
+    void anotherMouseOfTheModelAfterAnUpgrade()
+    {
+        openTheOneTile();
+        if (QTest::currentTestFailed())
+            return;
+        settle("the opening never settled");
+        QVERIFY(SimulationControl::plug(Wired));
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            currentDevice.wired && mainPageActive == 1, "the window never took the cabled mouse", 10000);
+        settle("the cabled mouse was never read");
+        writeFirmwareFile(bin->path(), "m.bin",
+            makeFirmwareImage(210, 23, 4, ConfigIni::Instance()->ReadValue("Drive1", "MM").toLatin1(), 0x0106));
+        SimulationControl::setTimings(0, 20);
+        QString result;
+        answerTheRepairDialog(&result);
+        QTest::mouseClick(top->findChild<QAbstractButton *>("FormSetting"), Qt::LeftButton);
+        auto *update = settingsPage()->findChild<QAbstractButton *>("Receive_2");
+        QTRY_VERIFY(update->isVisible());
+        QTest::mouseClick(update, Qt::LeftButton);
+        QTRY_VERIFY2_WITH_TIMEOUT(!result.isEmpty(), "the run never ended", 30000);
+        settle("the window never settled after the run");
+        QCOMPARE(text("MouseValue"), QStringLiteral("v1.06"));
+
+        QVERIFY(SimulationControl::unplug(Wired));
+        QVERIFY(SimulationControl::unplug(Receiver));
+        QTRY_COMPARE_WITH_TIMEOUT(mainPageActive.load(), 0, 10000);
+        QVERIFY(SimulationControl::plug(OtherReceiver));
+        QTRY_VERIFY2_WITH_TIMEOUT(selectionDeviceList.size() == 1
+                && selectionDeviceList.first().path == QString::fromLatin1(OtherReceiver) && tileButtons.size() == 1,
+            "the list never showed the other receiver alone", 10000);
+        butler->clear();
+        butler->answerWaitNoticeOncePagesFilled();
+        bool offered = false;
+        butler->setAnswer("UpDateRepair", [&offered](QWidget *w) {
+            offered = true;
+            static_cast<QDialog *>(w)->reject();
+            w->close();
+        });
+        butler->setAnswer("UpDateWarning", [&offered](QWidget *w) {
+            offered = true;
+            static_cast<QDialog *>(w)->reject();
+        });
+        QCoreApplication::processEvents();
+        QTest::mouseClick(tileButtons.first(), Qt::LeftButton);
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            mainPageActive == 1 && butler->seen.contains("UpDataParam"), "the other receiver never opened", 20000);
+        settle("the other receiver never settled");
+        QVERIFY2(offered, "the other mouse was not offered the upgrade");
+        const QString own = FirmwareImage::VersionText(UsbFinderC_GetVersion(OtherReceiver.constData()));
+        QCOMPARE(text("MouseValue"), own);
+        QCOMPARE(settingsLabel("label_7"), own);
     }
 };
 
