@@ -267,11 +267,13 @@ private slots:
         QTest::addColumn<bool>("fromThePage");
         QTest::addColumn<QString>("pageButton");
         QTest::addColumn<bool>("switchUnderWay");
-        QTest::newRow("settings page") << true << "FormSetting" << false;
-        QTest::newRow("the mouse, window on the sensor page") << false << "SensorButton" << false;
-        QTest::newRow("the mouse, window on the home page") << false << "PreButton" << false;
-        QTest::newRow("settings page, a profile switch's read on its way") << true << "FormSetting" << true;
-        QTest::newRow("the mouse, a profile switch's read on its way") << false << "PreButton" << true;
+        QTest::addColumn<bool>("upgradeOnOffer");
+        QTest::newRow("settings page") << true << "FormSetting" << false << false;
+        QTest::newRow("the mouse, window on the sensor page") << false << "SensorButton" << false << false;
+        QTest::newRow("the mouse, window on the home page") << false << "PreButton" << false << true;
+        QTest::newRow("settings page, a profile switch's read on its way") << true << "FormSetting" << true << false;
+        QTest::newRow("the mouse, a profile switch's read on its way") << false << "PreButton" << true << false;
+        QTest::newRow("settings page, an upgrade on offer") << true << "FormSetting" << false << true;
     }
 
     void resetShowsWhatTheMouseHoldsNow()
@@ -279,6 +281,11 @@ private slots:
         QFETCH(bool, fromThePage);
         QFETCH(QString, pageButton);
         QFETCH(bool, switchUnderWay);
+        QFETCH(bool, upgradeOnOffer);
+        // The upgrade dialog opens by itself at each version the mouse reports; declined.
+        if (upgradeOnOffer)
+            writeFirmwareFile(bin->path(), "m.bin",
+                makeFirmwareImage(210, 23, 4, ConfigIni::Instance()->ReadValue("Drive1", "MM").toLatin1(), 0x0106));
         openTheOneTile();
         if (QTest::currentTestFailed())
             return;
@@ -326,6 +333,8 @@ private slots:
         QVERIFY2(shownAfterReset == shownRead, qPrintable(shownDifferences(shownAfterReset, shownRead)));
         QCOMPARE(text("ConfigValue"), QStringLiteral("Profile 1"));
         QCOMPARE(gauge(), level);
+        if (upgradeOnOffer)
+            QVERIFY2(butler->seen.contains("UpDateRepair"), "the upgrade was never offered");
     }
 
     // The receiver pulled out while the mouse's firmware goes through it: the run ends as
@@ -453,6 +462,50 @@ private slots:
         const QString own = FirmwareImage::VersionText(UsbFinderC_GetVersion(OtherReceiver.constData()));
         QCOMPARE(text("MouseValue"), own);
         QCOMPARE(settingsLabel("label_7"), own);
+    }
+
+    // The mouse falls asleep as the reset is confirmed: nothing is reset, the offline
+    // notice says why, and once it wakes the window shows the profile and settings it
+    // kept; a reset asked then goes through.
+    void resetAnsweredAsTheMouseSleeps()
+    {
+        openTheOneTile();
+        if (QTest::currentTestFailed())
+            return;
+        settle("the opening never settled");
+        giveEachProfileItsOwnImage(2);
+        if (QTest::currentTestFailed())
+            return;
+        const QList<FlashDataMap> before = storedProfiles();
+        const QMap<QString, QString> shownBefore = pagesShown(top);
+        butler->setAnswer("ContainReset", [](QWidget *w) {
+            QVERIFY(SimulationControl::setOnline(Mouse, false));
+            w->findChild<QAbstractButton *>("OK")->click();
+        });
+        QTest::mouseClick(top->findChild<QAbstractButton *>("FormSetting"), Qt::LeftButton);
+        QTest::mouseClick(settingsPage()->findChild<QAbstractButton *>("Reset"), Qt::LeftButton);
+        QTRY_VERIFY2_WITH_TIMEOUT(butler->seen.contains("MouseOffLine"), "no offline notice", 10000);
+        QTest::qWait(500);
+        QVERIFY(SimulationControl::setOnline(Mouse, true));
+        settle("the mouse woken never settled");
+        const QList<FlashDataMap> after = storedProfiles();
+        for (int p = 0; p < 4; ++p)
+            QVERIFY2(same(after[p], before[p]),
+                qPrintable(QStringLiteral("profile %1: %2").arg(p).arg(firstDifference(after[p], before[p]))));
+        QVERIFY(same(SettingsImage::snapshot(), before[2]));
+        QCOMPARE(text("ConfigValue"), QStringLiteral("Profile 3"));
+        const QMap<QString, QString> shownAfter = pagesShown(top);
+        QVERIFY2(shownBefore == shownAfter, qPrintable(shownDifferences(shownBefore, shownAfter)));
+
+        butler->clear();
+        butler->answerWaitNoticeOncePagesFilled();
+        butler->setAnswer("ContainReset", [](QWidget *w) { w->findChild<QAbstractButton *>("OK")->click(); });
+        QTest::mouseClick(settingsPage()->findChild<QAbstractButton *>("Reset"), Qt::LeftButton);
+        QCOMPARE(butler->seen, (QStringList { "ContainReset", "UpDataParam" }));
+        settle("the reset never settled");
+        QCOMPARE(text("ConfigValue"), QStringLiteral("Profile 1"));
+        QVERIFY(same(SettingsImage::snapshot(), storedProfile(0)));
+        QVERIFY(!same(storedProfile(2), before[2]));
     }
 };
 
