@@ -507,6 +507,43 @@ private slots:
         QVERIFY(same(SettingsImage::snapshot(), storedProfile(0)));
         QVERIFY(!same(storedProfile(2), before[2]));
     }
+
+    // The receiver upgraded from the device list (the Space key's offer), then opened:
+    // the window shows the version the receiver runs now, and offers nothing more.
+    void receiverUpgradedFromTheListThenOpened()
+    {
+        startWithOneTile(&top);
+        if (QTest::currentTestFailed())
+            return;
+        writeFirmwareFile(bin->path(), "r.bin",
+            makeFirmwareImage(211, 23, 4, ConfigIni::Instance()->ReadValue("Drive1", "D4M").toLatin1(), 0x0103));
+        FirmwareRegistry::WriteMouseVersion(0, "v1.05");
+        butler->setAnswer("ContainReset", [](QWidget *w) { w->findChild<QAbstractButton *>("OK")->click(); });
+        QString result;
+        butler->setAnswer("UpDateRepair", [&result](QWidget *w) {
+            auto *ok = w->findChild<QAbstractButton *>("NewHong_2");
+            QTRY_VERIFY_WITH_TIMEOUT(ok->isVisible() && !repairRunning, 10000);
+            result = w->findChild<QLabel *>("ToolText_2")->text();
+            ok->click();
+        });
+        SimulationControl::setTimings(0, 20);
+        QTest::keyClick(top, Qt::Key_Space);
+        QTRY_VERIFY2_WITH_TIMEOUT(!result.isEmpty(), "the run never ended", 20000);
+        QCOMPARE(result, languageText(LanguageTables::update, "DialogUpgradeSuccess"));
+        QTRY_VERIFY2_WITH_TIMEOUT(SimulationControl::libraryIdle() && tileButtons.size() == 1
+                && selectionDeviceList.size() == 1 && selectionDeviceList.first().usbVersion == "v1.03",
+            "the list never showed the receiver again", 10000);
+        butler->clear();
+        butler->answerWaitNoticeOncePagesFilled();
+        QCoreApplication::processEvents();
+        clickTheOneTile(butler);
+        settle("the opening never settled");
+        QCOMPARE(text("DongleValue"), QStringLiteral("v1.03"));
+        QCOMPARE(settingsLabel("label_5"), QStringLiteral("v1.03"));
+        QCOMPARE(text("MouseValue"), QStringLiteral("v1.05"));
+        QVERIFY(top->findChild<QLabel *>("DongleUp")->isHidden());
+        QCOMPARE(butler->seen, QStringList { "UpDataParam" });
+    }
 };
 
 QTEST_MAIN(TestFirmwareAndReset)
