@@ -13,6 +13,7 @@
 #include "core/hub/PostMsg.h"
 #include "core/settings/ConfigIni.h"
 #include "hidusb/HIDUsb.h"
+#include "io/GuiThreadJob.h"
 
 #include <cstddef>
 #include <cstring>
@@ -232,6 +233,11 @@ void onSettingsCleared()
     if (!reset.known)
         return;
     const DeviceAllInfo &device = reset.device;
+    // The cache is the GUI thread's; the job runs ahead of the reset read's page fills.
+    if (reset.opened) {
+        const QString cacheName = DeviceInfoFile::CacheName(device);
+        GuiThreadJob::post([cacheName] { RemoveDeviceInfoFile(cacheName); });
+    }
     const int longRangeDefault = ConfigTable::longRangeDefault(device.driveIndex);
     const int statusLedDefault = ConfigTable::statusLedDefault(device.driveIndex);
     // The options the status LED has; any other number in the table is no default.

@@ -88,6 +88,13 @@ void WriteDeviceInfoFile(const QString &name, const FlashDataMap &image)
         file.commit();
 }
 
+void RemoveDeviceInfoFile(const QString &name)
+{
+    const QString path = DeviceInfoFile::CachePath(name);
+    if (!path.isEmpty())
+        QFile::remove(path);
+}
+
 void SaveOpenedDeviceCache()
 {
     FlashDataMap image;
@@ -98,12 +105,9 @@ void SaveOpenedDeviceCache()
     case SettingsImage::CacheImage::Own:
         WriteDeviceInfoFile(name, image);
         break;
-    case SettingsImage::CacheImage::Cleared: {
-        const QString path = DeviceInfoFile::CachePath(name);
-        if (!path.isEmpty())
-            QFile::remove(path);
+    case SettingsImage::CacheImage::Cleared:
+        RemoveDeviceInfoFile(name);
         break;
-    }
     case SettingsImage::CacheImage::NotOwn:
         break;
     }

@@ -25,6 +25,12 @@ public:
 bool ReadDeviceInfoFile(const QString &name, FlashDataMap *destination);
 // Writes the whole file or leaves the old one; a file that cannot be written is skipped.
 void WriteDeviceInfoFile(const QString &name, const FlashDataMap &image);
+// Removes the cache of a model whose mouse has reset itself: until its new image is read,
+// the mouse holds the factory values, which an opening without a cache shows. Done as
+// the mouse clears, not only as the window leaves it: a window that leaves another way
+// (the device pulled out, the process ended) would otherwise leave the settings the
+// reset removed, shown at the next opening while the mouse sleeps.
+void RemoveDeviceInfoFile(const QString &name);
 // Saves the settings image as the cache of the opened mouse's model, as the window
 // leaves it: only the mouse's own image, read since it was bound, of the profile it has
 // now. A mouse that has reset itself and whose new image is not read yet holds the

@@ -1,5 +1,7 @@
 #include "core/devicelink/FactoryReset.h"
 
+#include "core/devicelink/DeviceInfoFile.h"
+#include "core/devicelink/OpenedDevice.h"
 #include "core/devicelink/SettingsImage.h"
 #include "core/devicelink/Worker.h"
 #include "core/hub/Globals.h"
@@ -47,6 +49,8 @@ FactoryReset::Result FactoryReset::run(
         emit PostMsg::Instance()->SigMouseOffLineo(0);
         return Result::Refused;
     }
+    // The mouse holds the factory values now, whichever way the window leaves it.
+    RemoveDeviceInfoFile(DeviceInfoFile::CacheName(OpenedDevice::snapshot()));
     workerRunRequest = true;
     if (workerThread)
         workerThread->StartPass();

@@ -3,6 +3,7 @@
 // profile), and the mouse's four profiles hold what the user set, or the factory values
 // after a reset, and nothing else.
 
+#include "core/devicelink/DeviceInfoFile.h"
 #include "core/devicelink/SettingsImage.h"
 #include "core/devicelink/Worker.h"
 #include "core/firmware/FirmwareImage.h"
@@ -153,6 +154,24 @@ private:
         image.debounceMs = uint8_t(5 + profile);
         image.dpiStageCurrent = uint8_t(profile % qMax(1, int(image.dpiStageCount)));
         return image;
+    }
+
+    // A click on the one tile while its mouse sleeps, until the window has filled its
+    // pages without it.
+    void openTileAsleep()
+    {
+        butler->clear();
+        butler->answerWaitNoticeOncePagesFilled();
+        butler->setAnswer("MouseOffLine",
+            [](QWidget *notice) { notice->findChild<QAbstractButton *>("CloseButton")->click(); });
+        QCoreApplication::processEvents();
+        QTest::mouseClick(tileButtons.first(), Qt::LeftButton);
+        QTRY_VERIFY2_WITH_TIMEOUT(mainPageActive == 1 && workerThread->isFinished() && SimulationControl::libraryIdle()
+                && !QApplication::activeModalWidget(),
+            "the tile never opened", 20000);
+        QTest::qWait(500);
+        QTRY_VERIFY2_WITH_TIMEOUT(workerThread->isFinished() && !QApplication::activeModalWidget(),
+            "the opening never settled", 10000);
     }
 
     void answerTheRepairDialog(QString *result)
@@ -543,6 +562,122 @@ private slots:
         QCOMPARE(text("MouseValue"), QStringLiteral("v1.05"));
         QVERIFY(top->findChild<QLabel *>("DongleUp")->isHidden());
         QCOMPARE(butler->seen, QStringList { "UpDataParam" });
+    }
+
+    // The reset mouse does not answer its reads for a while: the wait notice ends with
+    // the offline notice rather than standing, and once the mouse answers the window
+    // shows its first profile's factory values.
+    void resetWhoseReadsGoUnanswered()
+    {
+        openTheOneTile();
+        if (QTest::currentTestFailed())
+            return;
+        settle("the opening never settled");
+        giveEachProfileItsOwnImage(2);
+        if (QTest::currentTestFailed())
+            return;
+        butler->setAnswer("ContainReset", [](QWidget *w) {
+            SimulationControl::failReads(1000);
+            w->findChild<QAbstractButton *>("OK")->click();
+        });
+        QTest::mouseClick(top->findChild<QAbstractButton *>("FormSetting"), Qt::LeftButton);
+        QTest::mouseClick(settingsPage()->findChild<QAbstractButton *>("Reset"), Qt::LeftButton);
+        QTRY_VERIFY2_WITH_TIMEOUT(butler->seen.contains("MouseOffLine"), "the wait never ended", 20000);
+        QVERIFY2(!QApplication::activeModalWidget(), "a notice still stands");
+        SimulationControl::failReads(0);
+        settle("the reset mouse was never read");
+        QCOMPARE(text("ConfigValue"), QStringLiteral("Profile 1"));
+        QVERIFY(same(SettingsImage::snapshot(), storedProfile(0)));
+        const QMap<QString, QString> shown = pagesShown(top);
+        SettingsImage::requestFullRead();
+        QTest::qWait(200);
+        settle("the fresh read never settled");
+        const QMap<QString, QString> shownRead = pagesShown(top);
+        QVERIFY2(shown == shownRead, qPrintable(shownDifferences(shown, shownRead)));
+    }
+
+    // The receiver pulled out after the mouse's reset, before its new image came: the
+    // window goes back to the list with no notice left standing, and the receiver plugged
+    // in again and opened shows the model's values while the mouse sleeps, never the
+    // settings the reset removed (the model's cache held them), and the mouse's first
+    // profile with the factory values once it wakes.
+    void receiverPulledBeforeTheResetRead_data()
+    {
+        QTest::addColumn<bool>("fromThePage");
+        QTest::newRow("asked from the settings page") << true;
+        QTest::newRow("the mouse's own") << false;
+    }
+
+    void receiverPulledBeforeTheResetRead()
+    {
+        QFETCH(bool, fromThePage);
+        // What the window shows of the model while its mouse sleeps and no cache is kept.
+        QVERIFY(SimulationControl::setOnline(Mouse, false));
+        startWithOneTile(&top);
+        if (QTest::currentTestFailed())
+            return;
+        openTileAsleep();
+        const QMap<QString, QString> modelValues = pagesShown(top);
+        backToTheList(top, 1);
+        QVERIFY(SimulationControl::setOnline(Mouse, true));
+
+        // This opening leaves the model's cache: the first profile as the user set it,
+        // which the reset below removes from the mouse.
+        QVERIFY(SimulationControl::setStoredImage(Mouse, userImage(0)));
+        butler->clear();
+        butler->answerWaitNoticeOncePagesFilled();
+        QCoreApplication::processEvents();
+        clickTheOneTile(butler);
+        settle("the opening never settled");
+        giveEachProfileItsOwnImage(2);
+        if (QTest::currentTestFailed())
+            return;
+        // The mouse's image is slow to come after its reset; the receiver goes first. A
+        // slow answer asked just before the clear holds back the mouse's report of it too,
+        // which then never comes.
+        if (fromThePage) {
+            butler->setAnswer("ContainReset", [](QWidget *w) {
+                SimulationControl::setAnswerDelay(1500);
+                SettingsImage::requestFullRead();
+                w->findChild<QAbstractButton *>("OK")->click();
+            });
+            butler->setAnswer("UpDataParam", [](QWidget *) { QVERIFY(SimulationControl::unplug(Receiver)); });
+            QTest::mouseClick(top->findChild<QAbstractButton *>("FormSetting"), Qt::LeftButton);
+            QTest::mouseClick(settingsPage()->findChild<QAbstractButton *>("Reset"), Qt::LeftButton);
+        } else {
+            SimulationControl::setAnswerDelay(1500);
+            QVERIFY(UsbServer_SetClearSetting());
+            QTRY_VERIFY2_WITH_TIMEOUT(resetReadPending, "the mouse's reset was never reported", 5000);
+            QVERIFY(SimulationControl::unplug(Receiver));
+        }
+        QTRY_VERIFY2_WITH_TIMEOUT(mainPageActive == 0 && !QApplication::activeModalWidget(),
+            "the window never went back to the list", 15000);
+        SimulationControl::setAnswerDelay(0);
+        QTRY_VERIFY2_WITH_TIMEOUT(SimulationControl::libraryIdle() && SimulationControl::eventsDelivered(),
+            "the library stayed busy", 10000);
+
+        // Opened again while the mouse sleeps: the model's values, not the settings the
+        // reset removed; once it wakes, its first profile's factory values.
+        QVERIFY(SimulationControl::setOnline(Mouse, false));
+        QVERIFY(SimulationControl::plug(Receiver));
+        QTRY_COMPARE_WITH_TIMEOUT(tileButtons.size(), 1, 10000);
+        openTileAsleep();
+        // The receiver's own records (long-range mode, status LED) are read from it, awake.
+        const auto ofTheMouse = [](QMap<QString, QString> shown) {
+            for (auto it = shown.begin(); it != shown.end();)
+                it = it.key().contains("FrameLongMode") || it.key().contains("FrameOneLed") ? shown.erase(it) : ++it;
+            return shown;
+        };
+        const QMap<QString, QString> shownAsleep = ofTheMouse(pagesShown(top));
+        QVERIFY2(shownAsleep == ofTheMouse(modelValues),
+            qPrintable("the model's values, then shown asleep:\n"
+                + shownDifferences(ofTheMouse(modelValues), shownAsleep)));
+        QVERIFY(SimulationControl::setOnline(Mouse, true));
+        settle("the woken mouse was never read");
+        QCOMPARE(text("ConfigValue"), QStringLiteral("Profile 1"));
+        QVERIFY2(same(SettingsImage::snapshot(), storedProfile(0)),
+            qPrintable(firstDifference(SettingsImage::snapshot(), storedProfile(0))));
+        QVERIFY(!same(storedProfile(2), userImage(2)));
     }
 };
 
