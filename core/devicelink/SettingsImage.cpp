@@ -711,7 +711,12 @@ SettingsImage::ResetMouse SettingsImage::armFactoryReset()
     State &s = state();
     std::lock_guard<std::mutex> guard(s.lock);
     ResetMouse mouse;
-    const bool clearOfEarlierBinding = s.clearSent && s.clearBinding != s.binding;
+    // The report of a clear sent over an earlier binding comes, if at all, while that
+    // binding was being let go: one that never came must not take a later reset's
+    // report for its own, as late as a lost read's answer may still come.
+    const qint64 now = Clock::nowMs();
+    const bool clearOfEarlierBinding = s.clearSent && s.clearBinding != s.binding
+        && !pastAnswerLimit(s.clearAskedMs + SettingsImage::ReadAnswerLimitMs, s.clearBusyAtAsk, now, busyNow(s, now));
     s.clearSent = false;
     if (clearOfEarlierBinding)
         return mouse;

@@ -679,6 +679,48 @@ private slots:
             qPrintable(firstDifference(SettingsImage::snapshot(), storedProfile(0))));
         QVERIFY(!same(storedProfile(2), userImage(2)));
     }
+
+    // Our clear's report held back and lost with the receiver pulled out: a later reset
+    // the mouse makes itself, once opened again, is taken for what it is and shows.
+    void ownResetAfterAClearWhoseReportWasLost()
+    {
+        openTheOneTile();
+        if (QTest::currentTestFailed())
+            return;
+        settle("the opening never settled");
+        butler->setAnswer("ContainReset", [](QWidget *w) {
+            SimulationControl::setAnswerDelay(1500);
+            SettingsImage::requestFullRead();
+            w->findChild<QAbstractButton *>("OK")->click();
+        });
+        butler->setAnswer("UpDataParam", [](QWidget *) { QVERIFY(SimulationControl::unplug(Receiver)); });
+        QTest::mouseClick(top->findChild<QAbstractButton *>("FormSetting"), Qt::LeftButton);
+        QTest::mouseClick(settingsPage()->findChild<QAbstractButton *>("Reset"), Qt::LeftButton);
+        QTRY_VERIFY2_WITH_TIMEOUT(mainPageActive == 0 && !QApplication::activeModalWidget(),
+            "the window never went back to the list", 15000);
+        SimulationControl::setAnswerDelay(0);
+        QTRY_VERIFY2_WITH_TIMEOUT(SimulationControl::libraryIdle() && SimulationControl::eventsDelivered(),
+            "the library stayed busy", 10000);
+        QVERIFY(SimulationControl::plug(Receiver));
+        QTRY_COMPARE_WITH_TIMEOUT(tileButtons.size(), 1, 10000);
+        butler->clear();
+        butler->answerWaitNoticeOncePagesFilled();
+        QCoreApplication::processEvents();
+        clickTheOneTile(butler);
+        settle("the opening never settled");
+        giveEachProfileItsOwnImage(2);
+        if (QTest::currentTestFailed())
+            return;
+
+        QVERIFY(UsbServer_SetClearSetting());
+        QTRY_VERIFY2_WITH_TIMEOUT(!same(storedProfile(2), userImage(2)), "the mouse was never reset", 5000);
+        settle("the window never settled after the reset");
+        QCOMPARE(text("ConfigValue"), QStringLiteral("Profile 1"));
+        QVERIFY2(same(SettingsImage::snapshot(), storedProfile(0)),
+            qPrintable(firstDifference(SettingsImage::snapshot(), storedProfile(0))));
+        for (int p = 1; p < 4; ++p)
+            QVERIFY2(!same(storedProfile(p), userImage(p)), qPrintable(QStringLiteral("profile %1").arg(p)));
+    }
 };
 
 QTEST_MAIN(TestFirmwareAndReset)

@@ -1,0 +1,218 @@
+// The model's cache after factory resets, mixed with profile switches and the ways a
+// window leaves its mouse: whatever happened, the cache holds nothing the mouse no longer
+// has, so an opening while the mouse sleeps never shows settings a reset removed. Seeded:
+// a failing run prints its seed, which RESETCACHE_SEED replays.
+
+#include "core/devicelink/DeviceInfoFile.h"
+#include "core/devicelink/SettingsImage.h"
+#include "core/devicelink/Worker.h"
+#include "core/hub/Globals.h"
+#include "hidusb/HIDUsb.h"
+#include "hidusb/SimulationControl.h"
+#include "widgets/shell/DeviceTiles.h"
+#include "widgets/shell/DialogMain.h"
+#include "widgets/shell/mytoolButtonEnter.h"
+
+#include "ComboChoice.h"
+#include "ImageFixtures.h"
+#include "ModalButler.h"
+#include "OneTile.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QRandomGenerator>
+#include <QTest>
+#include <cstring>
+
+namespace
+{
+const QByteArray Receiver("sim:receiver4:0");
+const QByteArray Mouse("mouse1");
+// The mix stops starting rounds after this long.
+constexpr qint64 MixLimitMs = 45000;
+
+FlashDataMap storedProfile(int profile)
+{
+    FlashDataMap image;
+    SimulationControl::storedProfileImage(Mouse, profile, &image);
+    return image;
+}
+
+bool same(const FlashDataMap &a, const FlashDataMap &b)
+{
+    return std::memcmp(a.bytes(), b.bytes(), FlashDataMapSize) == 0;
+}
+
+// What the user set on a profile, held whole by the mouse; the profiles differ.
+FlashDataMap userImage(int profile)
+{
+    FlashDataMap image = storablePatternImage();
+    fitToRanges(image);
+    image.debounceMs = uint8_t(5 + profile);
+    image.dpiStageCurrent = uint8_t(profile % qMax(1, int(image.dpiStageCount)));
+    return image;
+}
+} // namespace
+
+class TestResetCacheMix : public WindowTest
+{
+    Q_OBJECT
+
+public:
+    TestResetCacheMix()
+        : WindowTest(false)
+    {
+    }
+
+private:
+    QByteArray log;
+    // The model's cache: the mouse behind the receiver is of one model throughout.
+    QString cacheName;
+    QComboBox *profiles() { return top->findChild<QComboBox *>("ProjectChoose"); }
+
+    bool quiet()
+    {
+        return SimulationControl::eventsDelivered() && SimulationControl::libraryIdle()
+            && workerThread->isFinished() && !SettingsImage::awaitsAnswers() && !rereadWhenOnline
+            && !QApplication::activeModalWidget() && profiles()->isEnabled();
+    }
+    void settle()
+    {
+        QElapsedTimer waited;
+        waited.start();
+        while (!quiet() && waited.elapsed() < 20000)
+            QTest::qWait(50);
+        QTest::qWait(100);
+        while (!quiet() && waited.elapsed() < 25000)
+            QTest::qWait(50);
+        QVERIFY2(quiet(), log.constData());
+    }
+
+    void open()
+    {
+        QTRY_VERIFY2_WITH_TIMEOUT(tileButtons.size() == 1, log.constData(), 10000);
+        butler->clear();
+        butler->answerWaitNoticeOncePagesFilled();
+        butler->setAnswer("ContainReset", [](QWidget *w) { w->findChild<QAbstractButton *>("OK")->click(); });
+        QCoreApplication::processEvents();
+        clickTheOneTile(butler);
+        settle();
+    }
+
+    void toProfile(int profile)
+    {
+        QTest::mouseClick(top->findChild<QAbstractButton *>("ButtonMain"), Qt::LeftButton);
+        QVERIFY2(chooseComboItem(profiles(), profile), log.constData());
+        settle();
+    }
+
+    // The cache, when there is one, is an image the mouse holds on one of its profiles.
+    void checkCache()
+    {
+        QTRY_VERIFY2_WITH_TIMEOUT(SimulationControl::libraryIdle(), log.constData(), 10000);
+        QCoreApplication::processEvents();
+        FlashDataMap cached;
+        if (!ReadDeviceInfoFile(cacheName, &cached))
+            return;
+        bool held = false;
+        for (int p = 0; p < 4 && !held; ++p)
+            held = same(cached, storedProfile(p));
+        QVERIFY2(held, log + ": the model's cache holds settings the mouse no longer has");
+    }
+
+private slots:
+    void cacheHoldsNothingAResetRemoved()
+    {
+        const QByteArray env = qgetenv("RESETCACHE_SEED");
+        const quint32 seed = env.isEmpty() ? QRandomGenerator::global()->generate() : env.toUInt();
+        QRandomGenerator random(seed);
+        log = "seed " + QByteArray::number(seed) + " (RESETCACHE_SEED replays it)";
+
+        startWithOneTile(&top);
+        if (QTest::currentTestFailed())
+            return;
+        open();
+        if (QTest::currentTestFailed())
+            return;
+        cacheName = DeviceInfoFile::CacheName(currentDevice);
+        for (int p : { 1, 2, 3, 0 }) {
+            if (p != 0)
+                toProfile(p);
+            if (QTest::currentTestFailed())
+                return;
+            QVERIFY(SimulationControl::setStoredImage(Mouse, userImage(p)));
+        }
+        SettingsImage::requestFullRead();
+        settle();
+        // Left by the back arrow: the cache holds the first profile as the user set it.
+        backToTheList(top, 1);
+
+        QElapsedTimer mix;
+        mix.start();
+        for (int round = 0; mix.elapsed() < MixLimitMs; ++round) {
+            open();
+            if (QTest::currentTestFailed())
+                return;
+            if (random.bounded(2) == 0) {
+                const int profile = random.bounded(4);
+                log += QByteArray(", profile ") + QByteArray::number(profile);
+                toProfile(profile);
+                if (QTest::currentTestFailed())
+                    return;
+            }
+            // 0: no reset; 1: asked from the settings page; 2: the mouse's own.
+            const int reset = random.bounded(3);
+            // 0: the back arrow; 1: the receiver pulled out.
+            const int leave = random.bounded(2);
+            log += QByteArray(", reset ") + QByteArray::number(reset) + ", leave " + QByteArray::number(leave);
+            // The reset's read may be slow to come, and the window left before it.
+            const int delay = random.bounded(2) * 1500;
+            SimulationControl::setAnswerDelay(delay);
+            if (reset == 1) {
+                // A slow answer asked just before the clear holds back its report too.
+                butler->setAnswer("ContainReset", [delay](QWidget *w) {
+                    if (delay)
+                        SettingsImage::requestFullRead();
+                    w->findChild<QAbstractButton *>("OK")->click();
+                });
+                if (leave == 1)
+                    butler->setAnswer(
+                        "UpDataParam", [](QWidget *) { QVERIFY(SimulationControl::unplug(Receiver)); });
+                QTest::mouseClick(top->findChild<QAbstractButton *>("FormSetting"), Qt::LeftButton);
+                QTest::mouseClick(top->findChild<QWidget *>("FrameSetting")->findChild<QAbstractButton *>("Reset"),
+                    Qt::LeftButton);
+            } else if (reset == 2) {
+                QVERIFY(UsbServer_SetClearSetting());
+                QTRY_VERIFY2_WITH_TIMEOUT(resetReadPending || !delay, log.constData(), 5000);
+            }
+            if (leave == 0) {
+                settle();
+                if (QTest::currentTestFailed())
+                    return;
+                // A reset shows: the window holds the mouse's first profile as it is now.
+                if (reset != 0)
+                    QVERIFY2(same(SettingsImage::snapshot(), storedProfile(0)) && profiles()->currentIndex() == 0,
+                        log + ": the window does not show the reset mouse");
+                backToTheList(top, 1);
+            } else {
+                if (reset != 1)
+                    QVERIFY(SimulationControl::unplug(Receiver));
+                QTRY_VERIFY2_WITH_TIMEOUT(
+                    mainPageActive == 0 && !QApplication::activeModalWidget(), log.constData(), 15000);
+            }
+            SimulationControl::setAnswerDelay(0);
+            QTRY_VERIFY2_WITH_TIMEOUT(
+                SimulationControl::libraryIdle() && SimulationControl::eventsDelivered(), log.constData(), 10000);
+            checkCache();
+            if (QTest::currentTestFailed())
+                return;
+            if (leave == 1)
+                QVERIFY(SimulationControl::plug(Receiver));
+        }
+    }
+};
+
+QTEST_MAIN(TestResetCacheMix)
+#include "tst_resetcachemix.moc"
