@@ -10,12 +10,12 @@
 #include "core/firmware/FirmwareRegistry.h"
 #include "core/hub/Globals.h"
 #include "core/hub/PostMsg.h"
-#include "core/settings/LanguageTables.h"
 #include "core/settings/ConfigIni.h"
+#include "core/settings/LanguageTables.h"
 #include "hidusb/HIDUsb.h"
 #include "hidusb/SimulationControl.h"
-#include "widgets/shell/Dialog.h"
 #include "widgets/shell/DeviceTiles.h"
+#include "widgets/shell/Dialog.h"
 #include "widgets/shell/DialogMain.h"
 #include "widgets/shell/mytoolButtonEnter.h"
 
@@ -25,13 +25,14 @@
 #include "ModalButler.h"
 #include "OneTile.h"
 #include "PagesShown.h"
+#include "WaitUntil.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
-#include <QLabel>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QTest>
 #include <cstring>
 
@@ -89,8 +90,8 @@ private:
     bool quiet()
     {
         return SimulationControl::eventsDelivered() && SimulationControl::libraryIdle()
-            && workerThread->isFinished() && !SettingsImage::awaitsAnswers() && !rereadWhenOnline && upgradeIdle
-            && !QApplication::activeModalWidget() && profiles()->isEnabled();
+            && workerThread->isFinished() && !SettingsImage::awaitsAnswers() && !rereadWhenOnline
+            && upgradeIdle && !QApplication::activeModalWidget() && profiles()->isEnabled();
     }
     void settle(const char *what)
     {
@@ -104,8 +105,9 @@ private:
         while (!quiet() && waited.elapsed() < 25000)
             QTest::qWait(50);
         QVERIFY2(quiet(),
-            qPrintable(QStringLiteral("%1: events %2, library idle %3, worker done %4, answers in %5, no re-read %6, "
-                                      "no upgrade %7, no dialog %8, profiles %9")
+            qPrintable(QStringLiteral(
+                "%1: events %2, library idle %3, worker done %4, answers in %5, no re-read %6, "
+                "no upgrade %7, no dialog %8, profiles %9")
                            .arg(QLatin1String(what))
                            .arg(SimulationControl::eventsDelivered())
                            .arg(SimulationControl::libraryIdle())
@@ -121,7 +123,7 @@ private:
     {
         QTest::mouseClick(top->findChild<QAbstractButton *>("ButtonMain"), Qt::LeftButton);
         QVERIFY(chooseComboItem(profiles(), profile));
-        QTRY_VERIFY2_WITH_TIMEOUT(same(SettingsImage::snapshot(), storedProfile(profile)),
+        WAIT_VERIFY2_WITH_TIMEOUT(same(SettingsImage::snapshot(), storedProfile(profile)),
             "the chosen profile was never read", 10000);
         settle("the profile switch never settled");
     }
@@ -141,7 +143,7 @@ private:
             QVERIFY(SimulationControl::setStoredImage(Mouse, userImage(p)));
         }
         SettingsImage::requestFullRead();
-        QTRY_VERIFY2_WITH_TIMEOUT(same(SettingsImage::snapshot(), storedProfile(last)),
+        WAIT_VERIFY2_WITH_TIMEOUT(same(SettingsImage::snapshot(), storedProfile(last)),
             "the profile's own image was never read", 10000);
         settle("the read never settled");
     }
@@ -166,11 +168,11 @@ private:
             [](QWidget *notice) { notice->findChild<QAbstractButton *>("CloseButton")->click(); });
         QCoreApplication::processEvents();
         QTest::mouseClick(tileButtons.first(), Qt::LeftButton);
-        QTRY_VERIFY2_WITH_TIMEOUT(mainPageActive == 1 && workerThread->isFinished() && SimulationControl::libraryIdle()
-                && !QApplication::activeModalWidget(),
+        WAIT_VERIFY2_WITH_TIMEOUT(mainPageActive == 1 && workerThread->isFinished()
+                && SimulationControl::libraryIdle() && !QApplication::activeModalWidget(),
             "the tile never opened", 20000);
         QTest::qWait(500);
-        QTRY_VERIFY2_WITH_TIMEOUT(workerThread->isFinished() && !QApplication::activeModalWidget(),
+        WAIT_VERIFY2_WITH_TIMEOUT(workerThread->isFinished() && !QApplication::activeModalWidget(),
             "the opening never settled", 10000);
     }
 
@@ -180,7 +182,7 @@ private:
             auto *start = w->findChild<QAbstractButton *>("NewHong_2");
             start->click();
             // The OK button comes back, as the text of the button, once the run has ended.
-            QTRY_VERIFY_WITH_TIMEOUT(start->isVisible() && !settingsUpgradeRunning && upgradeIdle, 20000);
+            WAIT_VERIFY_WITH_TIMEOUT(start->isVisible() && !settingsUpgradeRunning && upgradeIdle, 20000);
             *result = w->findChild<QLabel *>("ToolText_2")->text();
             start->click();
         });
@@ -198,11 +200,16 @@ private slots:
         QTest::addColumn<int>("failsAt");
         QTest::addColumn<QString>("receiverShown");
         QTest::addColumn<QString>("mouseShown");
-        QTest::newRow("receiver") << 0x0103 << 0 << -1 << "v1.03" << "v1.05";
-        QTest::newRow("mouse") << 0 << 0x0106 << -1 << "v1.02" << "v1.06";
-        QTest::newRow("both") << 0x0103 << 0x0106 << -1 << "v1.03" << "v1.06";
-        QTest::newRow("mouse fails") << 0 << 0x0106 << 40 << "v1.02" << "v1.05";
-        QTest::newRow("receiver fails") << 0x0103 << 0x0106 << 40 << "" << "v1.05";
+        QTest::newRow("receiver") << 0x0103 << 0 << -1 << "v1.03"
+                                  << "v1.05";
+        QTest::newRow("mouse") << 0 << 0x0106 << -1 << "v1.02"
+                               << "v1.06";
+        QTest::newRow("both") << 0x0103 << 0x0106 << -1 << "v1.03"
+                              << "v1.06";
+        QTest::newRow("mouse fails") << 0 << 0x0106 << 40 << "v1.02"
+                                     << "v1.05";
+        QTest::newRow("receiver fails") << 0x0103 << 0x0106 << 40 << ""
+                                        << "v1.05";
     }
 
     void upgradeKeepsWhatTheMouseHolds()
@@ -222,7 +229,7 @@ private slots:
         // The upgrade wants the mouse on its cable beside the receiver: the window goes
         // over to the cabled mouse, the same mouse.
         QVERIFY(SimulationControl::plug(Wired));
-        QTRY_VERIFY2_WITH_TIMEOUT(
+        WAIT_VERIFY2_WITH_TIMEOUT(
             currentDevice.wired && mainPageActive == 1, "the window never took the cabled mouse", 10000);
         settle("the cabled mouse was never read");
         const QList<FlashDataMap> before = storedProfiles();
@@ -234,26 +241,29 @@ private slots:
         ConfigIni *config = ConfigIni::Instance();
         if (receiverImage)
             writeFirmwareFile(bin->path(), "r.bin",
-                makeFirmwareImage(211, 23, 4, config->ReadValue("Drive1", "D4M").toLatin1(), quint32(receiverImage)));
+                makeFirmwareImage(
+                    211, 23, 4, config->ReadValue("Drive1", "D4M").toLatin1(), quint32(receiverImage)));
         if (mouseImage)
             writeFirmwareFile(bin->path(), "m.bin",
-                makeFirmwareImage(210, 23, 4, config->ReadValue("Drive1", "MM").toLatin1(), quint32(mouseImage)));
+                makeFirmwareImage(
+                    210, 23, 4, config->ReadValue("Drive1", "MM").toLatin1(), quint32(mouseImage)));
         SimulationControl::setTimings(0, 20);
         SimulationControl::setUpgradeFailsAt(failsAt);
         QString result;
         answerTheRepairDialog(&result);
         QTest::mouseClick(top->findChild<QAbstractButton *>("FormSetting"), Qt::LeftButton);
         auto *update = settingsPage()->findChild<QAbstractButton *>("Receive_2");
-        QTRY_VERIFY(update->isVisible());
+        WAIT_VERIFY(update->isVisible());
         QTest::mouseClick(update, Qt::LeftButton);
-        QTRY_VERIFY2_WITH_TIMEOUT(butler->seen.contains("UpDateRepair"), "no upgrade dialog", 10000);
-        QTRY_VERIFY2_WITH_TIMEOUT(!result.isEmpty(), "the run never ended", 30000);
+        WAIT_VERIFY2_WITH_TIMEOUT(butler->seen.contains("UpDateRepair"), "no upgrade dialog", 10000);
+        WAIT_VERIFY2_WITH_TIMEOUT(!result.isEmpty(), "the run never ended", 30000);
         settle("the window never settled after the run");
 
         // A receiver whose flash broke waits in boot mode, with no version to show.
         int receiverWord = 0;
         const bool receiverAnswers = UsbFinderC_GetSlaveVersion(Receiver.constData(), &receiverWord);
-        QCOMPARE(receiverAnswers ? FirmwareImage::VersionText(quint32(receiverWord)) : QString(), receiverShown);
+        QCOMPARE(
+            receiverAnswers ? FirmwareImage::VersionText(quint32(receiverWord)) : QString(), receiverShown);
         QCOMPARE(FirmwareImage::VersionText(UsbFinderC_GetVersion(Wired.constData())), mouseShown);
         QCOMPARE(settingsLabel("label_5"), receiverShown);
         QCOMPARE(text("DongleValue"), receiverShown);
@@ -271,7 +281,8 @@ private slots:
         const QList<FlashDataMap> after = storedProfiles();
         for (int p = 0; p < 4; ++p)
             QVERIFY2(same(after[p], before[p]),
-                qPrintable(QStringLiteral("profile %1: %2").arg(p).arg(firstDifference(after[p], before[p]))));
+                qPrintable(
+                    QStringLiteral("profile %1: %2").arg(p).arg(firstDifference(after[p], before[p]))));
         const QMap<QString, QString> shownAfter = pagesShown(top);
         QVERIFY2(shownBefore == shownAfter, qPrintable(shownDifferences(shownBefore, shownAfter)));
         QCOMPARE(gauge(), level);
@@ -290,8 +301,10 @@ private slots:
         QTest::newRow("settings page") << true << "FormSetting" << false << false;
         QTest::newRow("the mouse, window on the sensor page") << false << "SensorButton" << false << false;
         QTest::newRow("the mouse, window on the home page") << false << "PreButton" << false << true;
-        QTest::newRow("settings page, a profile switch's read on its way") << true << "FormSetting" << true << false;
-        QTest::newRow("the mouse, a profile switch's read on its way") << false << "PreButton" << true << false;
+        QTest::newRow("settings page, a profile switch's read on its way")
+            << true << "FormSetting" << true << false;
+        QTest::newRow("the mouse, a profile switch's read on its way")
+            << false << "PreButton" << true << false;
         QTest::newRow("settings page, an upgrade on offer") << true << "FormSetting" << false << true;
     }
 
@@ -304,7 +317,8 @@ private slots:
         // The upgrade dialog opens by itself at each version the mouse reports; declined.
         if (upgradeOnOffer)
             writeFirmwareFile(bin->path(), "m.bin",
-                makeFirmwareImage(210, 23, 4, ConfigIni::Instance()->ReadValue("Drive1", "MM").toLatin1(), 0x0106));
+                makeFirmwareImage(
+                    210, 23, 4, ConfigIni::Instance()->ReadValue("Drive1", "MM").toLatin1(), 0x0106));
         openTheOneTile();
         if (QTest::currentTestFailed())
             return;
@@ -325,21 +339,23 @@ private slots:
         }
         QTest::mouseClick(top->findChild<QAbstractButton *>(pageButton), Qt::LeftButton);
         if (fromThePage) {
-            butler->setAnswer("ContainReset",
-                [](QWidget *w) { w->findChild<QAbstractButton *>("OK")->click(); });
+            butler->setAnswer(
+                "ContainReset", [](QWidget *w) { w->findChild<QAbstractButton *>("OK")->click(); });
             QTest::mouseClick(settingsPage()->findChild<QAbstractButton *>("Reset"), Qt::LeftButton);
         } else {
             // The mouse clears itself: the window learns of it only from its report.
             QVERIFY(UsbServer_SetClearSetting());
         }
-        QTRY_VERIFY2_WITH_TIMEOUT(same(storedProfile(1), storedProfile(3)) && !same(storedProfile(2), userImage(2)),
+        WAIT_VERIFY2_WITH_TIMEOUT(
+            same(storedProfile(1), storedProfile(3)) && !same(storedProfile(2), userImage(2)),
             "the mouse was never reset", 10000);
         QTest::qWait(500);
         SimulationControl::setAnswerDelay(0);
         settle("the window never settled after the reset");
 
         const FlashDataMap held = storedProfile(0);
-        QVERIFY2(same(SettingsImage::snapshot(), held), qPrintable(firstDifference(SettingsImage::snapshot(), held)));
+        QVERIFY2(same(SettingsImage::snapshot(), held),
+            qPrintable(firstDifference(SettingsImage::snapshot(), held)));
         QCOMPARE(text("ConfigValue"), QStringLiteral("Profile 1"));
         QCOMPARE(profiles()->currentIndex(), 0);
         const QMap<QString, QString> shownAfterReset = pagesShown(top);
@@ -371,13 +387,14 @@ private slots:
             return;
         const QMap<QString, QString> shownOnReceiver = pagesShown(top);
         QVERIFY(SimulationControl::plug(Wired));
-        QTRY_VERIFY2_WITH_TIMEOUT(
+        WAIT_VERIFY2_WITH_TIMEOUT(
             currentDevice.wired && mainPageActive == 1, "the window never took the cabled mouse", 10000);
         settle("the cabled mouse was never read");
         const QList<FlashDataMap> before = storedProfiles();
 
         writeFirmwareFile(bin->path(), "m.bin",
-            makeFirmwareImage(210, 23, 4, ConfigIni::Instance()->ReadValue("Drive1", "MM").toLatin1(), 0x0106));
+            makeFirmwareImage(
+                210, 23, 4, ConfigIni::Instance()->ReadValue("Drive1", "MM").toLatin1(), 0x0106));
         SimulationControl::setTimings(0, 100);
         QObject pull;
         connect(PostMsg::Instance(), &PostMsg::SigProgress, &pull, [](int value, int phase) {
@@ -388,22 +405,25 @@ private slots:
         answerTheRepairDialog(&result);
         QTest::mouseClick(top->findChild<QAbstractButton *>("FormSetting"), Qt::LeftButton);
         auto *update = settingsPage()->findChild<QAbstractButton *>("Receive_2");
-        QTRY_VERIFY(update->isVisible());
+        WAIT_VERIFY(update->isVisible());
         QTest::mouseClick(update, Qt::LeftButton);
-        QTRY_VERIFY2_WITH_TIMEOUT(!result.isEmpty(), "the run never ended", 30000);
+        WAIT_VERIFY2_WITH_TIMEOUT(!result.isEmpty(), "the run never ended", 30000);
         QCOMPARE(result, languageText(LanguageTables::update, "DialogUpgradeFail"));
-        QTRY_VERIFY2_WITH_TIMEOUT(upgradeIdle && SimulationControl::libraryIdle() && !QApplication::activeModalWidget(),
+        WAIT_VERIFY2_WITH_TIMEOUT(
+            upgradeIdle && SimulationControl::libraryIdle() && !QApplication::activeModalWidget(),
             "the run never ended", 10000);
         const QList<FlashDataMap> after = storedProfiles();
         for (int p = 0; p < 4; ++p)
             QVERIFY2(same(after[p], before[p]),
-                qPrintable(QStringLiteral("profile %1: %2").arg(p).arg(firstDifference(after[p], before[p]))));
+                qPrintable(
+                    QStringLiteral("profile %1: %2").arg(p).arg(firstDifference(after[p], before[p]))));
         // Back on the list after the failure: the receiver plugged in again is opened.
-        QTRY_COMPARE_WITH_TIMEOUT(mainPageActive.load(), 0, 5000);
+        WAIT_COMPARE_WITH_TIMEOUT(mainPageActive.load(), 0, 5000);
         QVERIFY(SimulationControl::unplug(Wired));
         QVERIFY(SimulationControl::plug(Receiver));
-        QTRY_VERIFY2_WITH_TIMEOUT(selectionDeviceList.size() == 1
-                && selectionDeviceList.first().path == QString::fromLatin1(Receiver) && tileButtons.size() == 1,
+        WAIT_VERIFY2_WITH_TIMEOUT(selectionDeviceList.size() == 1
+                && selectionDeviceList.first().path == QString::fromLatin1(Receiver)
+                && tileButtons.size() == 1,
             "the list never showed the receiver alone", 10000);
         butler->clear();
         butler->answerWaitNoticeOncePagesFilled();
@@ -415,7 +435,7 @@ private slots:
         QVERIFY(tile);
         QTest::mouseClick(tile, Qt::LeftButton);
         // The repair of the mouse is offered at the opening, and declined.
-        QTRY_VERIFY2_WITH_TIMEOUT(butler->seen.contains("UpDateRepair"), "the repair was not offered", 10000);
+        WAIT_VERIFY2_WITH_TIMEOUT(butler->seen.contains("UpDateRepair"), "the repair was not offered", 10000);
         settle("the receiver opened after the failure never settled");
         QCOMPARE(currentDevice.path, QString::fromLatin1(Receiver));
         QCOMPARE(text("MouseValue"), QStringLiteral("v1.05"));
@@ -437,28 +457,30 @@ private slots:
             return;
         settle("the opening never settled");
         QVERIFY(SimulationControl::plug(Wired));
-        QTRY_VERIFY2_WITH_TIMEOUT(
+        WAIT_VERIFY2_WITH_TIMEOUT(
             currentDevice.wired && mainPageActive == 1, "the window never took the cabled mouse", 10000);
         settle("the cabled mouse was never read");
         writeFirmwareFile(bin->path(), "m.bin",
-            makeFirmwareImage(210, 23, 4, ConfigIni::Instance()->ReadValue("Drive1", "MM").toLatin1(), 0x0106));
+            makeFirmwareImage(
+                210, 23, 4, ConfigIni::Instance()->ReadValue("Drive1", "MM").toLatin1(), 0x0106));
         SimulationControl::setTimings(0, 20);
         QString result;
         answerTheRepairDialog(&result);
         QTest::mouseClick(top->findChild<QAbstractButton *>("FormSetting"), Qt::LeftButton);
         auto *update = settingsPage()->findChild<QAbstractButton *>("Receive_2");
-        QTRY_VERIFY(update->isVisible());
+        WAIT_VERIFY(update->isVisible());
         QTest::mouseClick(update, Qt::LeftButton);
-        QTRY_VERIFY2_WITH_TIMEOUT(!result.isEmpty(), "the run never ended", 30000);
+        WAIT_VERIFY2_WITH_TIMEOUT(!result.isEmpty(), "the run never ended", 30000);
         settle("the window never settled after the run");
         QCOMPARE(text("MouseValue"), QStringLiteral("v1.06"));
 
         QVERIFY(SimulationControl::unplug(Wired));
         QVERIFY(SimulationControl::unplug(Receiver));
-        QTRY_COMPARE_WITH_TIMEOUT(mainPageActive.load(), 0, 10000);
+        WAIT_COMPARE_WITH_TIMEOUT(mainPageActive.load(), 0, 10000);
         QVERIFY(SimulationControl::plug(OtherReceiver));
-        QTRY_VERIFY2_WITH_TIMEOUT(selectionDeviceList.size() == 1
-                && selectionDeviceList.first().path == QString::fromLatin1(OtherReceiver) && tileButtons.size() == 1,
+        WAIT_VERIFY2_WITH_TIMEOUT(selectionDeviceList.size() == 1
+                && selectionDeviceList.first().path == QString::fromLatin1(OtherReceiver)
+                && tileButtons.size() == 1,
             "the list never showed the other receiver alone", 10000);
         butler->clear();
         butler->answerWaitNoticeOncePagesFilled();
@@ -474,8 +496,8 @@ private slots:
         });
         QCoreApplication::processEvents();
         QTest::mouseClick(tileButtons.first(), Qt::LeftButton);
-        QTRY_VERIFY2_WITH_TIMEOUT(
-            mainPageActive == 1 && butler->seen.contains("UpDataParam"), "the other receiver never opened", 20000);
+        WAIT_VERIFY2_WITH_TIMEOUT(mainPageActive == 1 && butler->seen.contains("UpDataParam"),
+            "the other receiver never opened", 20000);
         settle("the other receiver never settled");
         QVERIFY2(offered, "the other mouse was not offered the upgrade");
         const QString own = FirmwareImage::VersionText(UsbFinderC_GetVersion(OtherReceiver.constData()));
@@ -503,14 +525,15 @@ private slots:
         });
         QTest::mouseClick(top->findChild<QAbstractButton *>("FormSetting"), Qt::LeftButton);
         QTest::mouseClick(settingsPage()->findChild<QAbstractButton *>("Reset"), Qt::LeftButton);
-        QTRY_VERIFY2_WITH_TIMEOUT(butler->seen.contains("MouseOffLine"), "no offline notice", 10000);
+        WAIT_VERIFY2_WITH_TIMEOUT(butler->seen.contains("MouseOffLine"), "no offline notice", 10000);
         QTest::qWait(500);
         QVERIFY(SimulationControl::setOnline(Mouse, true));
         settle("the mouse woken never settled");
         const QList<FlashDataMap> after = storedProfiles();
         for (int p = 0; p < 4; ++p)
             QVERIFY2(same(after[p], before[p]),
-                qPrintable(QStringLiteral("profile %1: %2").arg(p).arg(firstDifference(after[p], before[p]))));
+                qPrintable(
+                    QStringLiteral("profile %1: %2").arg(p).arg(firstDifference(after[p], before[p]))));
         QVERIFY(same(SettingsImage::snapshot(), before[2]));
         QCOMPARE(text("ConfigValue"), QStringLiteral("Profile 3"));
         const QMap<QString, QString> shownAfter = pagesShown(top);
@@ -535,21 +558,22 @@ private slots:
         if (QTest::currentTestFailed())
             return;
         writeFirmwareFile(bin->path(), "r.bin",
-            makeFirmwareImage(211, 23, 4, ConfigIni::Instance()->ReadValue("Drive1", "D4M").toLatin1(), 0x0103));
+            makeFirmwareImage(
+                211, 23, 4, ConfigIni::Instance()->ReadValue("Drive1", "D4M").toLatin1(), 0x0103));
         FirmwareRegistry::WriteMouseVersion(0, "v1.05");
         butler->setAnswer("ContainReset", [](QWidget *w) { w->findChild<QAbstractButton *>("OK")->click(); });
         QString result;
         butler->setAnswer("UpDateRepair", [&result](QWidget *w) {
             auto *ok = w->findChild<QAbstractButton *>("NewHong_2");
-            QTRY_VERIFY_WITH_TIMEOUT(ok->isVisible() && !repairRunning, 10000);
+            WAIT_VERIFY_WITH_TIMEOUT(ok->isVisible() && !repairRunning, 10000);
             result = w->findChild<QLabel *>("ToolText_2")->text();
             ok->click();
         });
         SimulationControl::setTimings(0, 20);
         QTest::keyClick(top, Qt::Key_Space);
-        QTRY_VERIFY2_WITH_TIMEOUT(!result.isEmpty(), "the run never ended", 20000);
+        WAIT_VERIFY2_WITH_TIMEOUT(!result.isEmpty(), "the run never ended", 20000);
         QCOMPARE(result, languageText(LanguageTables::update, "DialogUpgradeSuccess"));
-        QTRY_VERIFY2_WITH_TIMEOUT(SimulationControl::libraryIdle() && tileButtons.size() == 1
+        WAIT_VERIFY2_WITH_TIMEOUT(SimulationControl::libraryIdle() && tileButtons.size() == 1
                 && selectionDeviceList.size() == 1 && selectionDeviceList.first().usbVersion == "v1.03",
             "the list never showed the receiver again", 10000);
         butler->clear();
@@ -582,7 +606,7 @@ private slots:
         });
         QTest::mouseClick(top->findChild<QAbstractButton *>("FormSetting"), Qt::LeftButton);
         QTest::mouseClick(settingsPage()->findChild<QAbstractButton *>("Reset"), Qt::LeftButton);
-        QTRY_VERIFY2_WITH_TIMEOUT(butler->seen.contains("MouseOffLine"), "the wait never ended", 20000);
+        WAIT_VERIFY2_WITH_TIMEOUT(butler->seen.contains("MouseOffLine"), "the wait never ended", 20000);
         QVERIFY2(!QApplication::activeModalWidget(), "a notice still stands");
         SimulationControl::failReads(0);
         settle("the reset mouse was never read");
@@ -647,25 +671,26 @@ private slots:
         } else {
             SimulationControl::setAnswerDelay(1500);
             QVERIFY(UsbServer_SetClearSetting());
-            QTRY_VERIFY2_WITH_TIMEOUT(resetReadPending, "the mouse's reset was never reported", 5000);
+            WAIT_VERIFY2_WITH_TIMEOUT(resetReadPending, "the mouse's reset was never reported", 5000);
             QVERIFY(SimulationControl::unplug(Receiver));
         }
-        QTRY_VERIFY2_WITH_TIMEOUT(mainPageActive == 0 && !QApplication::activeModalWidget(),
+        WAIT_VERIFY2_WITH_TIMEOUT(mainPageActive == 0 && !QApplication::activeModalWidget(),
             "the window never went back to the list", 15000);
         SimulationControl::setAnswerDelay(0);
-        QTRY_VERIFY2_WITH_TIMEOUT(SimulationControl::libraryIdle() && SimulationControl::eventsDelivered(),
+        WAIT_VERIFY2_WITH_TIMEOUT(SimulationControl::libraryIdle() && SimulationControl::eventsDelivered(),
             "the library stayed busy", 10000);
 
         // Opened again while the mouse sleeps: the model's values, not the settings the
         // reset removed; once it wakes, its first profile's factory values.
         QVERIFY(SimulationControl::setOnline(Mouse, false));
         QVERIFY(SimulationControl::plug(Receiver));
-        QTRY_COMPARE_WITH_TIMEOUT(tileButtons.size(), 1, 10000);
+        WAIT_COMPARE_WITH_TIMEOUT(tileButtons.size(), 1, 10000);
         openTileAsleep();
         // The receiver's own records (long-range mode, status LED) are read from it, awake.
         const auto ofTheMouse = [](QMap<QString, QString> shown) {
             for (auto it = shown.begin(); it != shown.end();)
-                it = it.key().contains("FrameLongMode") || it.key().contains("FrameOneLed") ? shown.erase(it) : ++it;
+                it = it.key().contains("FrameLongMode") || it.key().contains("FrameOneLed") ? shown.erase(it)
+                                                                                            : ++it;
             return shown;
         };
         const QMap<QString, QString> shownAsleep = ofTheMouse(pagesShown(top));
@@ -696,13 +721,13 @@ private slots:
         butler->setAnswer("UpDataParam", [](QWidget *) { QVERIFY(SimulationControl::unplug(Receiver)); });
         QTest::mouseClick(top->findChild<QAbstractButton *>("FormSetting"), Qt::LeftButton);
         QTest::mouseClick(settingsPage()->findChild<QAbstractButton *>("Reset"), Qt::LeftButton);
-        QTRY_VERIFY2_WITH_TIMEOUT(mainPageActive == 0 && !QApplication::activeModalWidget(),
+        WAIT_VERIFY2_WITH_TIMEOUT(mainPageActive == 0 && !QApplication::activeModalWidget(),
             "the window never went back to the list", 15000);
         SimulationControl::setAnswerDelay(0);
-        QTRY_VERIFY2_WITH_TIMEOUT(SimulationControl::libraryIdle() && SimulationControl::eventsDelivered(),
+        WAIT_VERIFY2_WITH_TIMEOUT(SimulationControl::libraryIdle() && SimulationControl::eventsDelivered(),
             "the library stayed busy", 10000);
         QVERIFY(SimulationControl::plug(Receiver));
-        QTRY_COMPARE_WITH_TIMEOUT(tileButtons.size(), 1, 10000);
+        WAIT_COMPARE_WITH_TIMEOUT(tileButtons.size(), 1, 10000);
         butler->clear();
         butler->answerWaitNoticeOncePagesFilled();
         QCoreApplication::processEvents();
@@ -713,7 +738,7 @@ private slots:
             return;
 
         QVERIFY(UsbServer_SetClearSetting());
-        QTRY_VERIFY2_WITH_TIMEOUT(!same(storedProfile(2), userImage(2)), "the mouse was never reset", 5000);
+        WAIT_VERIFY2_WITH_TIMEOUT(!same(storedProfile(2), userImage(2)), "the mouse was never reset", 5000);
         settle("the window never settled after the reset");
         QCOMPARE(text("ConfigValue"), QStringLiteral("Profile 1"));
         QVERIFY2(same(SettingsImage::snapshot(), storedProfile(0)),

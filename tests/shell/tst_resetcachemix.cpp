@@ -15,8 +15,10 @@
 
 #include "ComboChoice.h"
 #include "ImageFixtures.h"
+#include "MixSeed.h"
 #include "ModalButler.h"
 #include "OneTile.h"
+#include "WaitUntil.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -92,7 +94,7 @@ private:
 
     void open()
     {
-        QTRY_VERIFY2_WITH_TIMEOUT(tileButtons.size() == 1, log.constData(), 10000);
+        WAIT_VERIFY2_WITH_TIMEOUT(tileButtons.size() == 1, log.constData(), 10000);
         butler->clear();
         butler->answerWaitNoticeOncePagesFilled();
         butler->setAnswer("ContainReset", [](QWidget *w) { w->findChild<QAbstractButton *>("OK")->click(); });
@@ -111,7 +113,7 @@ private:
     // The cache, when there is one, is an image the mouse holds on one of its profiles.
     void checkCache()
     {
-        QTRY_VERIFY2_WITH_TIMEOUT(SimulationControl::libraryIdle(), log.constData(), 10000);
+        WAIT_VERIFY2_WITH_TIMEOUT(SimulationControl::libraryIdle(), log.constData(), 10000);
         QCoreApplication::processEvents();
         FlashDataMap cached;
         if (!ReadDeviceInfoFile(cacheName, &cached))
@@ -125,8 +127,9 @@ private:
 private slots:
     void cacheHoldsNothingAResetRemoved()
     {
-        const QByteArray env = qgetenv("RESETCACHE_SEED");
-        const quint32 seed = env.isEmpty() ? QRandomGenerator::global()->generate() : env.toUInt();
+        bool seedValid = true;
+        const quint32 seed = mixSeed("RESETCACHE_SEED", &seedValid);
+        QVERIFY2(seedValid, "RESETCACHE_SEED is not a number");
         QRandomGenerator random(seed);
         log = "seed " + QByteArray::number(seed) + " (RESETCACHE_SEED replays it)";
 
@@ -166,7 +169,8 @@ private slots:
             const int reset = random.bounded(3);
             // 0: the back arrow; 1: the receiver pulled out.
             const int leave = random.bounded(2);
-            log += QByteArray(", reset ") + QByteArray::number(reset) + ", leave " + QByteArray::number(leave);
+            log += QByteArray(", reset ") + QByteArray::number(reset) + ", leave "
+                + QByteArray::number(leave);
             // The reset's read may be slow to come, and the window left before it.
             const int delay = random.bounded(2) * 1500;
             SimulationControl::setAnswerDelay(delay);
@@ -181,11 +185,12 @@ private slots:
                     butler->setAnswer(
                         "UpDataParam", [](QWidget *) { QVERIFY(SimulationControl::unplug(Receiver)); });
                 QTest::mouseClick(top->findChild<QAbstractButton *>("FormSetting"), Qt::LeftButton);
-                QTest::mouseClick(top->findChild<QWidget *>("FrameSetting")->findChild<QAbstractButton *>("Reset"),
+                QTest::mouseClick(
+                    top->findChild<QWidget *>("FrameSetting")->findChild<QAbstractButton *>("Reset"),
                     Qt::LeftButton);
             } else if (reset == 2) {
                 QVERIFY(UsbServer_SetClearSetting());
-                QTRY_VERIFY2_WITH_TIMEOUT(resetReadPending || !delay, log.constData(), 5000);
+                WAIT_VERIFY2_WITH_TIMEOUT(resetReadPending || !delay, log.constData(), 5000);
             }
             if (leave == 0) {
                 settle();
@@ -193,18 +198,20 @@ private slots:
                     return;
                 // A reset shows: the window holds the mouse's first profile as it is now.
                 if (reset != 0)
-                    QVERIFY2(same(SettingsImage::snapshot(), storedProfile(0)) && profiles()->currentIndex() == 0,
+                    QVERIFY2(
+                        same(SettingsImage::snapshot(), storedProfile(0)) && profiles()->currentIndex() == 0,
                         log + ": the window does not show the reset mouse");
                 backToTheList(top, 1);
             } else {
                 if (reset != 1)
                     QVERIFY(SimulationControl::unplug(Receiver));
-                QTRY_VERIFY2_WITH_TIMEOUT(
+                WAIT_VERIFY2_WITH_TIMEOUT(
                     mainPageActive == 0 && !QApplication::activeModalWidget(), log.constData(), 15000);
             }
             SimulationControl::setAnswerDelay(0);
-            QTRY_VERIFY2_WITH_TIMEOUT(
-                SimulationControl::libraryIdle() && SimulationControl::eventsDelivered(), log.constData(), 10000);
+            WAIT_VERIFY2_WITH_TIMEOUT(
+                SimulationControl::libraryIdle() && SimulationControl::eventsDelivered(), log.constData(),
+                10000);
             checkCache();
             if (QTest::currentTestFailed())
                 return;
