@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QTest>
 
 // Waits as QTRY_* do, but a condition that holds once ends the wait. Qt's QTRY_* look at
@@ -21,6 +22,23 @@ template <typename Condition> bool holds(Condition condition, int timeoutMs)
         QTest::qWait(step);
     }
     return condition();
+}
+
+// Waits in real time (a dialog's own wait inside a step makes counted steps run short)
+// until `quiet` holds, then 100 ms more and until it holds again, as what that step
+// let run may have started new work: 20 s for the first, 25 s in all. True when it held
+// the last time it was looked at.
+template <typename Condition> bool settles(Condition quiet)
+{
+    QElapsedTimer waited;
+    waited.start();
+    bool held = quiet();
+    for (; !held && waited.elapsed() < 20000; held = quiet())
+        QTest::qWait(50);
+    QTest::qWait(100);
+    for (held = quiet(); !held && waited.elapsed() < 25000; held = quiet())
+        QTest::qWait(50);
+    return held;
 }
 } // namespace WaitUntil
 

@@ -31,7 +31,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QTest>
 #include <cstring>
@@ -95,16 +94,7 @@ private:
     }
     void settle(const char *what)
     {
-        // Timed here: a wait of QTRY's counts its steps, and a dialog's own wait inside
-        // one of them makes it end early.
-        QElapsedTimer waited;
-        waited.start();
-        while (!quiet() && waited.elapsed() < 20000)
-            QTest::qWait(50);
-        QTest::qWait(100);
-        while (!quiet() && waited.elapsed() < 25000)
-            QTest::qWait(50);
-        QVERIFY2(quiet(),
+        QVERIFY2(WaitUntil::settles([this] { return quiet(); }),
             qPrintable(QStringLiteral(
                 "%1: events %2, library idle %3, worker done %4, answers in %5, no re-read %6, "
                 "no upgrade %7, no dialog %8, profiles %9")
@@ -128,6 +118,19 @@ private:
         settle("the profile switch never settled");
     }
 
+    // The opened mouse, once quiet, with each profile holding images of its own and
+    // profile 2 active.
+    void ownProfilesOnceSettled()
+    {
+        settle("the opening never settled");
+        giveEachProfileItsOwnImage(2);
+    }
+    void openWithOwnProfiles()
+    {
+        openTheOneTile();
+        if (!QTest::currentTestFailed())
+            ownProfilesOnceSettled();
+    }
     // The mouse's four profiles hold a different image each, so one landing on another
     // shows; the window ends on `last`, read.
     void giveEachProfileItsOwnImage(int last)
@@ -219,11 +222,7 @@ private slots:
         QFETCH(int, failsAt);
         QFETCH(QString, receiverShown);
         QFETCH(QString, mouseShown);
-        openTheOneTile();
-        if (QTest::currentTestFailed())
-            return;
-        settle("the opening never settled");
-        giveEachProfileItsOwnImage(2);
+        openWithOwnProfiles();
         if (QTest::currentTestFailed())
             return;
         // The upgrade wants the mouse on its cable beside the receiver: the window goes
@@ -319,11 +318,7 @@ private slots:
             writeFirmwareFile(bin->path(), "m.bin",
                 makeFirmwareImage(
                     210, 23, 4, ConfigIni::Instance()->ReadValue("Drive1", "MM").toLatin1(), 0x0106));
-        openTheOneTile();
-        if (QTest::currentTestFailed())
-            return;
-        settle("the opening never settled");
-        giveEachProfileItsOwnImage(2);
+        openWithOwnProfiles();
         if (QTest::currentTestFailed())
             return;
         QCOMPARE(text("ConfigValue"), QStringLiteral("Profile 3"));
@@ -378,11 +373,7 @@ private slots:
     // offered.
     void receiverPulledDuringTheMouseFlash()
     {
-        openTheOneTile();
-        if (QTest::currentTestFailed())
-            return;
-        settle("the opening never settled");
-        giveEachProfileItsOwnImage(2);
+        openWithOwnProfiles();
         if (QTest::currentTestFailed())
             return;
         const QMap<QString, QString> shownOnReceiver = pagesShown(top);
@@ -510,11 +501,7 @@ private slots:
     // kept; a reset asked then goes through.
     void resetAnsweredAsTheMouseSleeps()
     {
-        openTheOneTile();
-        if (QTest::currentTestFailed())
-            return;
-        settle("the opening never settled");
-        giveEachProfileItsOwnImage(2);
+        openWithOwnProfiles();
         if (QTest::currentTestFailed())
             return;
         const QList<FlashDataMap> before = storedProfiles();
@@ -593,11 +580,7 @@ private slots:
     // shows its first profile's factory values.
     void resetWhoseReadsGoUnanswered()
     {
-        openTheOneTile();
-        if (QTest::currentTestFailed())
-            return;
-        settle("the opening never settled");
-        giveEachProfileItsOwnImage(2);
+        openWithOwnProfiles();
         if (QTest::currentTestFailed())
             return;
         butler->setAnswer("ContainReset", [](QWidget *w) {
@@ -652,8 +635,7 @@ private slots:
         butler->answerWaitNoticeOncePagesFilled();
         QCoreApplication::processEvents();
         clickTheOneTile(butler);
-        settle("the opening never settled");
-        giveEachProfileItsOwnImage(2);
+        ownProfilesOnceSettled();
         if (QTest::currentTestFailed())
             return;
         // The mouse's image is slow to come after its reset; the receiver goes first. A
@@ -732,8 +714,7 @@ private slots:
         butler->answerWaitNoticeOncePagesFilled();
         QCoreApplication::processEvents();
         clickTheOneTile(butler);
-        settle("the opening never settled");
-        giveEachProfileItsOwnImage(2);
+        ownProfilesOnceSettled();
         if (QTest::currentTestFailed())
             return;
 

@@ -82,14 +82,7 @@ private:
     }
     void settle()
     {
-        QElapsedTimer waited;
-        waited.start();
-        while (!quiet() && waited.elapsed() < 20000)
-            QTest::qWait(50);
-        QTest::qWait(100);
-        while (!quiet() && waited.elapsed() < 25000)
-            QTest::qWait(50);
-        QVERIFY2(quiet(), log.constData());
+        QVERIFY2(WaitUntil::settles([this] { return quiet(); }), log.constData());
     }
 
     void open()
