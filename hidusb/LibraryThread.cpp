@@ -16,6 +16,11 @@ int64_t steadyMs()
 }
 } // namespace
 
+int64_t LibraryThread::nowMs()
+{
+    return steadyMs();
+}
+
 LibraryThread *LibraryThread::instance()
 {
     // Never destroyed: the thread may still sit in its wait when the process ends,

@@ -23,6 +23,8 @@ public:
     // delays counted from two moments may round to the same millisecond either way, and
     // a device's reports must keep the order they were made in. Returns the task's due time.
     int64_t postInOrder(std::function<void()> task, int delayMs, int64_t notBeforeMs);
+    // The clock of the due times, in milliseconds.
+    static int64_t nowMs();
     // Drops every task not yet started (a new library instance starts with an empty queue).
     void clear();
     // No task is running and none is due; later timed tasks do not count.

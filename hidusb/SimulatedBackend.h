@@ -8,7 +8,6 @@
 #include <QJsonObject>
 #include <QString>
 #include <QVector>
-#include <chrono>
 #include <memory>
 #include <mutex>
 
@@ -208,8 +207,9 @@ private:
     bool m_failNextSend = false;
     int m_readsToFail = 0;
     int m_answerDelayMs = 0;
-    std::chrono::steady_clock::time_point m_lastEventDue; // reports keep the order they were made in
-    int64_t m_lastEventQueuedMs = 0; // the library thread's due time of the last report queued
+    // The library thread's due time of the last report queued: reports keep the order
+    // they were made in.
+    int64_t m_lastEventQueuedMs = 0;
     bool m_failNextReceiverWrite = false;
     int m_corruptRawReplies = 0;
     bool m_hasLastImage = false;

@@ -5,7 +5,6 @@
 #include "io/GuiThreadJob.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 
 // What reaches the application by itself: hot-plug calls on the GUI thread, and the
@@ -65,9 +64,6 @@ void SimulatedBackend::queueEventFrom(
     // once on two threads keep one order too.
     std::lock_guard<std::mutex> queueing(m_mutex);
     const QByteArray origin = from.isEmpty() ? m_boundPath : from;
-    const auto now = std::chrono::steady_clock::now();
-    m_lastEventDue = std::max(now + std::chrono::milliseconds(std::max(0, delayMs)), m_lastEventDue);
-    delayMs = int(std::chrono::ceil<std::chrono::milliseconds>(m_lastEventDue - now).count());
     m_lastEventQueuedMs = LibraryThread::instance()->postInOrder(
         [this, header, payload, origin] {
             DeviceEventCallback callback = nullptr;
@@ -98,7 +94,7 @@ void SimulatedBackend::deliverEvent(const QByteArray &header, const QByteArray &
 bool SimulatedBackend::eventsDue()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    return m_lastEventDue <= std::chrono::steady_clock::now();
+    return m_lastEventQueuedMs <= LibraryThread::nowMs();
 }
 
 void SimulatedBackend::startUsbChanged(UsbChangedCallback callback)

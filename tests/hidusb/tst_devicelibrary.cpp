@@ -169,6 +169,25 @@ private slots:
         }
     }
 
+    // A report behind a slow answer is still on its way while the library looks idle:
+    // eventsDelivered waits for it, libraryIdle does not.
+    void eventsDeliveredCountsAReportStillOnItsWay()
+    {
+        QVERIFY(SimulationControl::setBatteryLevel(Receiver, 0));
+        WAIT_COMPARE(eventCount(), 1);
+        takeEvents();
+        SimulationControl::setAnswerDelay(1000);
+        UsbServer_ReadBatteryLevel();
+        SimulationControl::setAnswerDelay(0);
+        QVERIFY(SimulationControl::setBatteryLevel(Receiver, 7));
+        WAIT_VERIFY(SimulationControl::libraryIdle());
+        QVERIFY2(
+            !SimulationControl::eventsDelivered(), "the reports behind the slow answer counted as arrived");
+        QCOMPARE(eventCount(), 0);
+        WAIT_VERIFY(SimulationControl::eventsDelivered());
+        QCOMPARE(eventCount(), 2);
+    }
+
     // A device answers through the handle the library holds for it: an answer on its way
     // when the library lets the device go and binds another never arrives; bound again
     // itself, the device's answer does.

@@ -955,9 +955,8 @@ private slots:
         if (QTest::currentTestFailed())
             return;
         onlineTimer->start();
-        WAIT_VERIFY_WITH_TIMEOUT(SimulationControl::eventsDelivered() && SimulationControl::libraryIdle()
-                && workerThread->isFinished() && !SettingsImage::awaitsAnswers()
-                && !QApplication::activeModalWidget(),
+        WAIT_VERIFY_WITH_TIMEOUT(SimulationControl::eventsDelivered() && workerThread->isFinished()
+                && !SettingsImage::awaitsAnswers() && !QApplication::activeModalWidget(),
             10000);
         QCoreApplication::processEvents();
         FlashDataMap shown = SettingsImage::snapshot();
@@ -992,9 +991,8 @@ private slots:
         int rounds = 0;
         for (int round = 0; round < 8 && elapsed.elapsed() < 45000; ++round) {
             QByteArray log = QStringLiteral("seed %1, round %2:").arg(seed).arg(round).toUtf8();
-            WAIT_VERIFY2_WITH_TIMEOUT(SimulationControl::eventsDelivered() && SimulationControl::libraryIdle()
-                    && workerThread->isFinished() && !SettingsImage::awaitsAnswers()
-                    && !QApplication::activeModalWidget(),
+            WAIT_VERIFY2_WITH_TIMEOUT(SimulationControl::eventsDelivered() && workerThread->isFinished()
+                    && !SettingsImage::awaitsAnswers() && !QApplication::activeModalWidget(),
                 log.constData(), 10000);
             QCoreApplication::processEvents();
             onlineTimer->stop();
@@ -1038,9 +1036,9 @@ private slots:
             QTest::mouseClick(tileButtons.first(), Qt::LeftButton);
             WAIT_VERIFY2_WITH_TIMEOUT(butler->seen.contains("UpDataParam"), log.constData(), 20000);
             onlineTimer->start();
-            WAIT_VERIFY2_WITH_TIMEOUT(SimulationControl::eventsDelivered() && SimulationControl::libraryIdle()
-                    && workerThread->isFinished() && !SettingsImage::awaitsAnswers()
-                    && SettingsImage::holdsReadOfOpenedDevice() && !QApplication::activeModalWidget(),
+            WAIT_VERIFY2_WITH_TIMEOUT(SimulationControl::eventsDelivered() && workerThread->isFinished()
+                    && !SettingsImage::awaitsAnswers() && SettingsImage::holdsReadOfOpenedDevice()
+                    && !QApplication::activeModalWidget(),
                 log.constData(), 15000);
             QCoreApplication::processEvents();
             SimulationControl::failNextRead(false);

@@ -166,9 +166,8 @@ private:
             QVERIFY(UsbServer_SetCurrentConfig(uint8_t(profile)));
             QVERIFY(ProtocolDataUpdate(&image));
         }
-        WAIT_VERIFY2_WITH_TIMEOUT(SimulationControl::eventsDelivered() && SimulationControl::libraryIdle()
-                && !SettingsImage::awaitsAnswers(),
-            log.constData(), 10000);
+        WAIT_VERIFY2_WITH_TIMEOUT(
+            SimulationControl::eventsDelivered() && !SettingsImage::awaitsAnswers(), log.constData(), 10000);
         SettingsImage::requestFullRead();
         settle();
         WAIT_VERIFY2(!macroPage()->listWidgetHong->findItems(name, Qt::MatchExactly).isEmpty(),
@@ -202,23 +201,22 @@ private:
             WAIT_VERIFY2(SimulationControl::libraryIdle(), log.constData());
             QVERIFY(UsbServer_SetCurrentConfig(1));
             // The library idle has handed the read to every page.
-            WAIT_VERIFY2_WITH_TIMEOUT(SimulationControl::eventsDelivered() && SimulationControl::libraryIdle()
-                    && !SettingsImage::awaitsAnswers() && same(SettingsImage::snapshot(), storedProfile(1))
+            WAIT_VERIFY2_WITH_TIMEOUT(SimulationControl::eventsDelivered() && !SettingsImage::awaitsAnswers()
+                    && same(SettingsImage::snapshot(), storedProfile(1))
                     && top->findChild<QComboBox *>("ProjectChoose")->currentIndex() == 1,
                 qPrintable(log + ": the other profile was never read"), 10000);
             break;
         case Event::Reread:
             SettingsImage::requestFullRead();
-            WAIT_VERIFY2_WITH_TIMEOUT(SimulationControl::eventsDelivered() && SimulationControl::libraryIdle()
-                    && !SettingsImage::awaitsAnswers(),
+            WAIT_VERIFY2_WITH_TIMEOUT(SimulationControl::eventsDelivered() && !SettingsImage::awaitsAnswers(),
                 log.constData(), 10000);
             break;
         case Event::Cleared:
             // The mouse's own clear, as another computer asks it: the window reads it again.
             WAIT_VERIFY2(SimulationControl::libraryIdle(), log.constData());
             QVERIFY(UsbServer_SetClearSetting());
-            WAIT_VERIFY2_WITH_TIMEOUT(SimulationControl::eventsDelivered() && SimulationControl::libraryIdle()
-                    && !SettingsImage::awaitsAnswers() && same(SettingsImage::snapshot(), storedNow()),
+            WAIT_VERIFY2_WITH_TIMEOUT(SimulationControl::eventsDelivered() && !SettingsImage::awaitsAnswers()
+                    && same(SettingsImage::snapshot(), storedNow()),
                 qPrintable(log + ": the cleared mouse was never read"), 10000);
             break;
         case Event::OtherPaired:
@@ -226,8 +224,8 @@ private:
             QVERIFY(SimulationControl::setPairedMouse(Receiver, QString::fromLatin1(OtherMouseId)));
             SimulationControl::injectEvent(SimulationControl::eventHeader(6), QByteArray(1, '\x03'));
             otherPaired = true;
-            WAIT_VERIFY2_WITH_TIMEOUT(SimulationControl::eventsDelivered() && SimulationControl::libraryIdle()
-                    && !SettingsImage::awaitsAnswers() && same(SettingsImage::snapshot(), storedNow()),
+            WAIT_VERIFY2_WITH_TIMEOUT(SimulationControl::eventsDelivered() && !SettingsImage::awaitsAnswers()
+                    && same(SettingsImage::snapshot(), storedNow()),
                 qPrintable(log + ": the mouse paired was never read"), 10000);
             break;
         case Event::Pulled:
@@ -273,8 +271,7 @@ private:
         WAIT_VERIFY2(!QApplication::activeModalWidget(), log.constData());
         butler->setAnswer(DialogClasses[int(kind)], [](QWidget *w) { static_cast<QDialog *>(w)->reject(); });
         QVERIFY2(seen, qPrintable(log + ": the dialog never opened"));
-        WAIT_VERIFY2_WITH_TIMEOUT(
-            SimulationControl::libraryIdle() && SimulationControl::eventsDelivered(), log.constData(), 10000);
+        WAIT_VERIFY2_WITH_TIMEOUT(SimulationControl::eventsDelivered(), log.constData(), 10000);
         QCoreApplication::processEvents();
 
         // Profile 0 of the first mouse is the one asked about.

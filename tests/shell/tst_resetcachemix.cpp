@@ -76,9 +76,9 @@ private:
 
     bool quiet()
     {
-        return SimulationControl::eventsDelivered() && SimulationControl::libraryIdle()
-            && workerThread->isFinished() && !SettingsImage::awaitsAnswers() && !rereadWhenOnline
-            && !QApplication::activeModalWidget() && profiles()->isEnabled();
+        return SimulationControl::eventsDelivered() && workerThread->isFinished()
+            && !SettingsImage::awaitsAnswers() && !rereadWhenOnline && !QApplication::activeModalWidget()
+            && profiles()->isEnabled();
     }
     void settle()
     {
@@ -202,9 +202,7 @@ private slots:
                     mainPageActive == 0 && !QApplication::activeModalWidget(), log.constData(), 15000);
             }
             SimulationControl::setAnswerDelay(0);
-            WAIT_VERIFY2_WITH_TIMEOUT(
-                SimulationControl::libraryIdle() && SimulationControl::eventsDelivered(), log.constData(),
-                10000);
+            WAIT_VERIFY2_WITH_TIMEOUT(SimulationControl::eventsDelivered(), log.constData(), 10000);
             checkCache();
             if (QTest::currentTestFailed())
                 return;
