@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -116,6 +117,57 @@ private slots:
         WindowTest::init();
         emptyMacroFolder();
         writeMacro("Jump", "1\r\n0x05 1 0\r\n");
+    }
+
+    // A macro not saved yet has no repeat mode of its own: a key bound to it repeats once,
+    // and the page shows the options left from the macro shown before. Its first save
+    // writes those options, and the key takes them too, though none of them was touched.
+    void firstSaveGivesTheKeysTheMode_data()
+    {
+        QTest::addColumn<QByteArray>("shownBefore"); // first line of the macro shown before
+        QTest::addColumn<int>("mode");
+        QTest::newRow("until released") << QByteArray("254") << 254;
+        QTest::newRow("until any pressed") << QByteArray("255") << 255;
+        QTest::newRow("seven times") << QByteArray("7") << 7;
+        QTest::newRow("once") << QByteArray("1") << 1;
+    }
+    void firstSaveGivesTheKeysTheMode()
+    {
+        QFETCH(QByteArray, shownBefore);
+        QFETCH(int, mode);
+        writeMacro("Run", shownBefore + "\r\n0x05 1 0\r\n");
+        writeMacro("Jump", "");
+        openTheOneTile();
+        if (QTest::currentTestFailed())
+            return;
+        QTest::mouseClick(button("MacroButton"), Qt::LeftButton);
+        Macro *macros = top->findChild<Macro *>();
+        QVERIFY(macros);
+        clickMacro(*macros, "Run");
+
+        // Jump on key 2 through the key page's macro list.
+        QTest::mouseClick(button("ButtonMain"), Qt::LeftButton);
+        QWidget *keyPage = top->findChild<QWidget *>("Buttoninterface");
+        QTest::mouseClick(keyPage->findChild<QAbstractButton *>("BackKey"), Qt::LeftButton);
+        QAbstractButton *entry = nullptr;
+        for (QAbstractButton *b : keyPage->findChild<QScrollArea *>("scrollArea_7")->findChildren<QAbstractButton *>())
+            entry = b->text() == "Jump" ? b : entry;
+        QVERIFY(entry);
+        entry->click();
+        FlashDataMap held;
+        WAIT_VERIFY(SimulationControl::eventsDelivered());
+        QVERIFY(SimulationControl::storedImage(Receiver, &held));
+        QCOMPARE(bytesOf(held.keyFunction[2]).toHex(' '), QByteArray("06 02 01"));
+
+        QTest::mouseClick(button("MacroButton"), Qt::LeftButton);
+        clickMacro(*macros, "Jump");
+        QCOMPARE(macros->CurrentRepeatMode(), mode);
+        QVERIFY(chooseComboItem(child<QComboBox>(macros, "ChooseEvent"), 4));
+        QTest::mouseClick(child(macros, "Save"), Qt::LeftButton);
+        QVERIFY(readMacro("Jump").startsWith(QByteArray::number(mode) + "\r\n"));
+        WAIT_VERIFY(SimulationControl::eventsDelivered());
+        QCOMPARE(heldOnKey2().toHex(' '), savedJump().toHex(' '));
+        QVERIFY(!child(macros, "Save")->isEnabled());
     }
 
     // The receiver pulled out while a recording runs, or stands at its step limit: the

@@ -496,7 +496,16 @@ void Macro::on_Save_clicked()
     // below stands while the mouse takes another profile.
     const quint64 binding = SettingsImage::bindingId();
     const quint64 profile = SettingsImage::profileId();
-    const bool bound = !KeyMacroBindings::keysBoundTo(SettingsImage::snapshot(), name).isEmpty();
+    const FlashDataMap shown = SettingsImage::snapshot();
+    const QList<int> boundKeys = KeyMacroBindings::keysBoundTo(shown, name);
+    const bool bound = !boundKeys.isEmpty();
+    // A key may repeat otherwise than the mode just saved although no option was touched:
+    // a macro saved for the first time takes the options on show, while its keys took
+    // "once" from its empty file. The keys take the saved mode all the same.
+    const int savedCount = KeyMacroBindings::repeatCount(name);
+    bool countDiffers = false;
+    for (int key : boundKeys)
+        countDiffers = countDiffers || shown.keyFunction[key].p2 != savedCount;
     int keySteps = 0;
     for (const MacroStep &step : steps)
         keySteps += step.isDelay() ? 0 : 1;
@@ -513,7 +522,7 @@ void Macro::on_Save_clicked()
     // Both marks are this save's before the wait: an edit made during it (of another
     // macro, selected meanwhile) is that macro's, for its own save to report.
     const bool stepsEdited = std::exchange(stepsChanged, false);
-    const bool modeEdited = std::exchange(modeChanged, false);
+    const bool modeEdited = std::exchange(modeChanged, false) || countDiffers;
     // A mouse or profile taken while the notice stood is not the one the save is for.
     const bool stillShown = SettingsImage::bindingId() == binding && SettingsImage::profileId() == profile
         && !SettingsImage::released();
