@@ -1,0 +1,512 @@
+// Macro names and the macro commands mixed in the whole window against the simulated
+// mouse: new, rename, delete, import, save and binding to keys on random profiles, with
+// names that are awkward as file names. After each round the macro folder, the page's
+// list, the key page's macro list, Macro.ini, and every key of every profile on the mouse
+// and in the window agree with what the commands promised. Seeded: a failing run prints
+// its seed, which MACRONAMEMIX_SEED replays.
+#include "ComboChoice.h"
+#include "MacroPageFixture.h"
+#include "MixSeed.h"
+#include "ModalButler.h"
+#include "OneTile.h"
+#include "WaitUntil.h"
+#include "core/devicelink/SettingsImage.h"
+#include "core/devicelink/Worker.h"
+#include "core/hub/Globals.h"
+#include "core/macro/MacroExportFile.h"
+#include "core/macro/MacroFile.h"
+#include "core/platform/AppPaths.h"
+#include "core/settings/LanguageTables.h"
+#include "hidusb/SimulationControl.h"
+#include "widgets/macro/Macro.h"
+#include "widgets/platform/DialogSeam.h"
+#include "widgets/shell/DeviceTiles.h"
+#include "widgets/shell/DialogMain.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QLayout>
+#include <QLineEdit>
+#include <QMap>
+#include <QRandomGenerator>
+#include <QScrollArea>
+#include <QSpinBox>
+#include <QToolButton>
+#include <cstring>
+
+using namespace MacroPageFixture;
+
+namespace
+{
+const QByteArray Mouse("mouse1");
+constexpr int Profiles = 4;
+// The keys the mix binds: the first keeps the left button it must have.
+constexpr int FirstKey = 1;
+constexpr int LastKey = 5;
+const char *const Rows[6] = { "FireKey", "RightKey", "BackKey", "TopMusic", "StartPause", "BackMusic" };
+// The mix stops starting rounds after this long.
+constexpr qint64 MixLimitMs = 40000;
+
+// Names as a user types or pastes them, or an export file carries them: plain ones, some
+// that differ only in case, and some no file name may be.
+const QStringList Names = { QStringLiteral("Abc"), QStringLiteral("abc"), QStringLiteral("ABC"),
+    QStringLiteral("Jump"), QStringLiteral("x=y"), QStringLiteral(";note"), QStringLiteral("[sec]"),
+    QStringLiteral("100%"), QStringLiteral("R&D"), QStringLiteral("dots."), QStringLiteral("dots"),
+    QStringLiteral("宏一"), QStringLiteral("宏一二三四五六七八九十"), QStringLiteral("\U0001F600smile"),
+    QStringLiteral("A23456789012345678901234567890"), QStringLiteral("A234567890123456789012345678901"),
+    QStringLiteral("../out"), QStringLiteral("a/b"), QStringLiteral("back\\slash"), QStringLiteral(".hidden"),
+    QStringLiteral("two..dots"), QStringLiteral("m.ini"), QStringLiteral("M.INI"), QStringLiteral("tab\tx"),
+    QStringLiteral("co:lon"), QString() };
+
+struct KeyHeld {
+    QString name; // empty: no macro
+    MacroRecord record;
+    int repeat = 0;
+};
+
+// A name the macro folder takes: one plain file name of 1..30 UTF-8 bytes.
+bool plainName(const QString &name)
+{
+    if (name.isEmpty() || name.toUtf8().size() > 30 || name.startsWith('.') || name.contains(".."))
+        return false;
+    if (name.contains(".ini", Qt::CaseInsensitive))
+        return false;
+    for (const QChar c : name)
+        if (c < ' ' || QStringLiteral("/\\:*?\"<>|").contains(c))
+            return false;
+    return true;
+}
+
+FlashDataMap storedProfile(int profile)
+{
+    FlashDataMap image;
+    std::memset(&image, 0, sizeof image);
+    SimulationControl::storedProfileImage(Mouse, profile, &image);
+    return image;
+}
+
+QString fieldName(const MacroRecord &record)
+{
+    return QString::fromUtf8(QByteArray(record.name, int(qstrnlen(record.name, MacroRecord::MaxNameBytes))));
+}
+
+// The files below the home folder, save those the mix may change: the macro folder, the
+// import files and what the device link keeps (the mouse's flash, caches and logs).
+QStringList outsideFiles()
+{
+    QStringList entries;
+    const QString home = QDir::homePath();
+    QDirIterator it(home, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+        QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (path.startsWith(MacroFolder::path() + "/") || path.startsWith(home + "/exports/")
+            || path.contains("/Simulation/") || path.contains("/Device_Info/") || path.contains("/Log/")
+            || path.contains("/Exception/"))
+            continue;
+        entries.append(path);
+    }
+    entries.sort();
+    return entries;
+}
+} // namespace
+
+class TestMacroNameMix : public WindowTest
+{
+    Q_OBJECT
+
+    QByteArray log;
+    QRandomGenerator random;
+    int profile = 0;
+    // What each key of each profile holds, as the commands promised.
+    KeyHeld held[Profiles][FlashDataMap::KeyCount];
+    QString prefix;
+    Macro *macros = nullptr;
+    QWidget *keyPage = nullptr;
+
+    QAbstractButton *button(const char *name) { return top->findChild<QAbstractButton *>(QLatin1String(name)); }
+    QComboBox *profiles() { return top->findChild<QComboBox *>(QStringLiteral("ProjectChoose")); }
+
+    bool quiet()
+    {
+        return SimulationControl::eventsDelivered() && workerThread->isFinished()
+            && !SettingsImage::awaitsAnswers() && !rereadWhenOnline && !QApplication::activeModalWidget()
+            && profiles()->isEnabled();
+    }
+    void settle() { QVERIFY2(WaitUntil::settles([this] { return quiet(); }), log.constData()); }
+
+    QStringList listed(const QListWidget *list) { return itemTexts(list); }
+    QStringList panelEntries()
+    {
+        QStringList names;
+        QLayout *layout = keyPage->findChild<QScrollArea *>(QStringLiteral("scrollArea_7"))->widget()->layout();
+        for (int i = 0; i < layout->count(); ++i) {
+            auto *b = qobject_cast<QAbstractButton *>(layout->itemAt(i)->widget());
+            if (b && b->isEnabled() && !b->text().isEmpty())
+                names.append(b->text());
+        }
+        return names;
+    }
+    QAbstractButton *panelEntry(const QString &name)
+    {
+        QLayout *layout = keyPage->findChild<QScrollArea *>(QStringLiteral("scrollArea_7"))->widget()->layout();
+        for (int i = 0; i < layout->count(); ++i) {
+            auto *b = qobject_cast<QAbstractButton *>(layout->itemAt(i)->widget());
+            if (b && b->text() == name)
+                return b;
+        }
+        return nullptr;
+    }
+
+    QString pickName()
+    {
+        QString name = Names.at(random.bounded(Names.size()));
+        // Now and then a listed macro's name, maybe in another case.
+        if (macros->listWidgetHong->count() > 0 && random.bounded(3) == 0) {
+            name = macros->listWidgetHong->item(random.bounded(macros->listWidgetHong->count()))->text();
+            if (random.bounded(2))
+                name = name.toUpper();
+        }
+        return name;
+    }
+
+    static QStringList folderFiles() { return QDir(MacroFolder::path()).entryList(QDir::Files | QDir::Hidden); }
+    // A file of the name in any case among the entries, the file of `except` aside.
+    static bool inAnyCase(const QStringList &entries, const QString &name, const QString &except = QString())
+    {
+        for (const QString &entry : entries)
+            if (entry.compare(name + ".ini", Qt::CaseInsensitive) == 0 && entry != except + ".ini")
+                return true;
+        return false;
+    }
+
+    void toMacroPage() { QTest::mouseClick(button("MacroButton"), Qt::LeftButton); }
+    void toKeyPage() { QTest::mouseClick(button("ButtonMain"), Qt::LeftButton); }
+
+    // The name dialog answered: the name pasted, OK clicked; what the field held.
+    std::shared_ptr<QString> nameAnswer(const QString &name)
+    {
+        auto entered = std::make_shared<QString>();
+        butler->setAnswer("QuestionDialog", [name, entered](QWidget *w) {
+            auto *field = w->findChild<QLineEdit *>(QStringLiteral("lineEdit"));
+            field->insert(name);
+            *entered = field->text();
+            w->findChild<QAbstractButton *>(QStringLiteral("NewHong"))->click();
+        });
+        return entered;
+    }
+
+    bool selectRandomMacro(QString *name)
+    {
+        const int count = macros->listWidgetHong->count();
+        if (count == 0)
+            return false;
+        *name = macros->listWidgetHong->item(random.bounded(count))->text();
+        clickMacro(*macros, *name);
+        return !QTest::currentTestFailed();
+    }
+
+    void keysFollowRename(const QString &from, const QString &to)
+    {
+        for (KeyHeld &key : held[profile]) {
+            if (key.name == from) {
+                key.name = to;
+                const QByteArray field = MacroFolder::nameFieldBytes(to);
+                std::memset(key.record.name, 0, sizeof key.record.name);
+                std::memcpy(key.record.name, field.constData(), size_t(field.size()));
+                key.record.nameLength = uint8_t(field.size());
+            }
+        }
+    }
+
+    // ---- the operations ----
+
+    void newMacro()
+    {
+        const QString name = pickName();
+        toMacroPage();
+        const std::shared_ptr<QString> entered = nameAnswer(name);
+        const QStringList before = folderFiles();
+        butler->seen.clear();
+        QTest::mouseClick(child(macros, "NewHong"), Qt::LeftButton);
+        log += ", new \"" + entered->toUtf8() + "\"";
+        if (entered->isEmpty()) {
+            QVERIFY2(!butler->seen.contains("SameMacro") && folderFiles() == before, log.constData());
+            return;
+        }
+        if (!plainName(*entered) || inAnyCase(before, *entered)) {
+            QVERIFY2(butler->seen.contains("SameMacro"), log + ": the name was not refused");
+            QVERIFY2(folderFiles() == before, log + ": a refused name changed the folder");
+            return;
+        }
+        QVERIFY2(!butler->seen.contains("SameMacro"), log + ": a usable name was refused");
+        QVERIFY2(readMacro(*entered).isEmpty(), log + ": the new macro's file is not empty");
+        QCOMPARE(macros->listWidgetHong->currentItem()->text(), *entered);
+    }
+
+    void renameMacro()
+    {
+        toMacroPage();
+        QString old;
+        if (!selectRandomMacro(&old))
+            return;
+        const std::shared_ptr<QString> entered = nameAnswer(pickName());
+        const QStringList before = folderFiles();
+        const QByteArray content = readMacro(old);
+        butler->seen.clear();
+        // The context menu's entry on the selected macro.
+        macros->RenameMacro();
+        log += ", rename \"" + old.toUtf8() + "\" to \"" + entered->toUtf8() + "\"";
+        if (entered->isEmpty())
+            return;
+        if (!plainName(*entered) || inAnyCase(before, *entered, old) || *entered == old) {
+            QVERIFY2(folderFiles() == before, log + ": a refused rename changed the folder");
+            return;
+        }
+        QVERIFY2(!butler->seen.contains("SameMacro"), log + ": a usable name was refused");
+        QVERIFY2(readMacro(*entered) == content, log + ": the renamed file lost its steps");
+        QVERIFY2(!folderFiles().contains(old + ".ini"), log + ": the old file stayed");
+        QCOMPARE(macros->listWidgetHong->currentItem()->text(), *entered);
+        keysFollowRename(old, *entered);
+    }
+
+    void deleteMacro()
+    {
+        toMacroPage();
+        QString name;
+        if (!selectRandomMacro(&name))
+            return;
+        log += ", delete \"" + name.toUtf8() + "\"";
+        butler->setAnswer("DeleteConfirm",
+            [](QWidget *w) { w->findChild<QAbstractButton *>(QStringLiteral("NewHong"))->click(); });
+        QTest::mouseClick(child(macros, "DeleteHong"), Qt::LeftButton);
+        QVERIFY2(!QFile::exists(MacroFolder::filePath(name)), log + ": the deleted macro's file stayed");
+        for (KeyHeld &key : held[profile])
+            if (key.name == name)
+                key = KeyHeld();
+    }
+
+    void importMacro()
+    {
+        toMacroPage();
+        const QString name = pickName();
+        const int mode = QList<int> { 1, 3, 250, 253, 254, 255 }.at(random.bounded(6));
+        const QString source = QDir::homePath() + "/exports/in.ini";
+        const MacroSteps steps = random.bounded(2)
+            ? MacroSteps { press("A"), delay("30ms"), release("A") }
+            : MacroSteps { press("Left button"), delay("12ms"), release("Left button"), delay("40ms"),
+                  press("B"), delay("5ms"), release("B") };
+        QVERIFY(MacroExportFile::write(source, name, mode, steps));
+        log += ", import \"" + name.toUtf8() + "\" mode " + QByteArray::number(mode);
+        const bool existed = inAnyCase(folderFiles(), name);
+        butler->seen.clear();
+        answerNextFileDialog(source);
+        macros->InPortMacro();
+        if (!plainName(name) || existed) {
+            QVERIFY2(butler->seen.contains("SameMacro"), log + ": a refused import told nothing");
+            return;
+        }
+        QCOMPARE(readMacro(name), MacroFile::fileBytes(QString::number(mode), steps));
+    }
+
+    // A left click added to the selected macro's steps, and saved.
+    void saveMacro()
+    {
+        toMacroPage();
+        QString name;
+        if (!selectRandomMacro(&name))
+            return;
+        log += ", save \"" + name.toUtf8() + "\"";
+        if (random.bounded(2)) {
+            const int mode = QList<int> { 2, 7, 253, 255 }.at(random.bounded(4));
+            log += " mode " + QByteArray::number(mode);
+            if (mode == 253)
+                QTest::mouseClick(macros->ReUntil, Qt::LeftButton);
+            else if (mode == 255)
+                QTest::mouseClick(macros->ReUntilClick, Qt::LeftButton);
+            else {
+                QTest::mouseClick(macros->ReNumber, Qt::LeftButton);
+                macros->NumberEdit->setValue(mode);
+            }
+        }
+        QVERIFY(chooseComboItem(child<QComboBox>(macros, "ChooseEvent"), 4));
+        QTest::mouseClick(child(macros, "Save"), Qt::LeftButton);
+        settle();
+        const std::optional<MacroFile::Contents> file = MacroFile::load(name, MacroFolder::path());
+        QVERIFY2(file && file->repeatMode, log + ": the saved file is missing");
+        for (KeyHeld &key : held[profile]) {
+            if (key.name == name) {
+                key.record = MacroFile::recordFromSteps(name, file->steps);
+                key.repeat = *file->repeatMode;
+            }
+        }
+    }
+
+    void bindMacro()
+    {
+        toKeyPage();
+        const QStringList names = panelEntries();
+        if (names.isEmpty())
+            return;
+        const QString name = names.at(random.bounded(names.size()));
+        const int key = FirstKey + random.bounded(LastKey - FirstKey + 1);
+        log += ", bind \"" + name.toUtf8() + "\" to key " + QByteArray::number(key);
+        QTest::mouseClick(keyPage->findChild<QToolButton *>(QLatin1String(Rows[key])), Qt::LeftButton);
+        QAbstractButton *entry = panelEntry(name);
+        QVERIFY2(entry, log.constData());
+        entry->setChecked(false);
+        entry->click();
+        settle();
+        const std::optional<MacroFile::Contents> file = MacroFile::load(name, MacroFolder::path());
+        QVERIFY2(file, log + ": the bound macro has no file");
+        held[profile][key] = { name, MacroFile::recordFromSteps(name, file->steps),
+            file->repeatMode ? *file->repeatMode : 1 };
+    }
+
+    void switchProfile()
+    {
+        toKeyPage();
+        const int next = (profile + 1 + random.bounded(Profiles - 1)) % Profiles;
+        log += ", profile " + QByteArray::number(next);
+        QVERIFY2(chooseComboItem(profiles(), next), log.constData());
+        profile = next;
+        settle();
+    }
+
+    // ---- the check ----
+
+    void check(const QByteArray &macroIni, const QStringList &outside)
+    {
+        settle();
+        if (QTest::currentTestFailed())
+            return;
+        const QStringList onDisk = MacroFolder::listMacroNames();
+        QStringList inFolder = QDir(MacroFolder::path()).entryList(QDir::Files | QDir::Hidden);
+        for (QString &entry : inFolder)
+            entry.chop(4);
+        QCOMPARE(QSet<QString>(inFolder.begin(), inFolder.end()), QSet<QString>(onDisk.begin(), onDisk.end()));
+        QStringList shown = listed(macros->listWidgetHong);
+        QStringList sortedShown = shown;
+        std::sort(sortedShown.begin(), sortedShown.end());
+        QStringList sortedDisk = onDisk;
+        std::sort(sortedDisk.begin(), sortedDisk.end());
+        QVERIFY2(sortedShown == sortedDisk,
+            log + ": the macro list shows " + shown.join('|').toUtf8() + ", the folder holds "
+                + onDisk.join('|').toUtf8());
+        // The key page lists the macros again each time it is shown.
+        toKeyPage();
+        QStringList panel = panelEntries();
+        std::sort(panel.begin(), panel.end());
+        QVERIFY2(panel == sortedDisk,
+            log + ": the key page offers " + panel.join('|').toUtf8() + ", the folder holds "
+                + onDisk.join('|').toUtf8());
+        QVERIFY2(readFile(AppDataDir() + "/Macro.ini") == macroIni, log + ": Macro.ini changed");
+        const QStringList files = outsideFiles();
+        QVERIFY2(files == outside,
+            log + ": the files outside the macro folder changed: " + files.join('|').toUtf8());
+
+        for (int p = 0; p < Profiles; ++p) {
+            const FlashDataMap image = storedProfile(p);
+            for (int key = FirstKey; key <= LastKey; ++key) {
+                const KeyHeld &want = held[p][key];
+                const QByteArray where = log + ": profile " + QByteArray::number(p) + " key "
+                    + QByteArray::number(key) + " ";
+                if (want.name.isEmpty()) {
+                    QVERIFY2(image.keyFunction[key].kind != 6, where + "still plays a macro");
+                    QVERIFY2(fieldName(image.macro[key]).isEmpty(), where + "keeps a macro record");
+                    continue;
+                }
+                QVERIFY2(image.keyFunction[key].kind == 6 && image.keyFunction[key].p1 == key,
+                    where + "lost its macro " + want.name.toUtf8());
+                QVERIFY2(image.keyFunction[key].p2 == uint8_t(want.repeat),
+                    where + "repeats " + QByteArray::number(image.keyFunction[key].p2) + ", its macro "
+                        + QByteArray::number(want.repeat));
+                QVERIFY2(std::memcmp(&image.macro[key], &want.record, sizeof want.record) == 0,
+                    where + "holds " + fieldName(image.macro[key]).toUtf8() + ", not the macro "
+                        + want.name.toUtf8() + " as it was sent");
+                if (p == profile) {
+                    QVERIFY2(onDisk.contains(want.name) || inAnyCase(folderFiles(), want.name),
+                        where + "plays a macro the folder does not hold");
+                    const QString row = keyPage->findChild<QToolButton *>(QLatin1String(Rows[key]))->text();
+                    QVERIFY2(row == prefix + want.name, where + "shows " + row.toUtf8());
+                }
+            }
+        }
+        const FlashDataMap now = SettingsImage::snapshot();
+        const FlashDataMap mouse = storedProfile(profile);
+        QVERIFY2(std::memcmp(now.keyFunction, mouse.keyFunction, sizeof now.keyFunction) == 0
+                && std::memcmp(now.macro, mouse.macro, sizeof now.macro) == 0,
+            log + ": the window's keys are not the mouse's");
+    }
+
+private slots:
+    void namesAndCommandsMixed()
+    {
+        bool seedValid = true;
+        const quint32 seed = mixSeed("MACRONAMEMIX_SEED", &seedValid);
+        QVERIFY2(seedValid, "MACRONAMEMIX_SEED is not a number");
+        random.seed(seed);
+        log = "seed " + QByteArray::number(seed) + " (MACRONAMEMIX_SEED replays it)";
+        const NameSeedOnFailure nameSeed(log);
+        emptyMacroFolder();
+        QVERIFY(QDir().mkpath(QDir::homePath() + "/exports"));
+
+        openTheOneTile();
+        if (QTest::currentTestFailed())
+            return;
+        macros = top->findChild<Macro *>();
+        keyPage = top->findChild<QWidget *>(QStringLiteral("Buttoninterface"));
+        QVERIFY(macros && keyPage);
+        prefix = languageText(LanguageTables::macro, QStringLiteral("MacroSeond"), languageIndex);
+        for (int p = 0; p < Profiles; ++p) {
+            const FlashDataMap image = storedProfile(p);
+            for (int key = FirstKey; key <= LastKey; ++key)
+                QVERIFY(image.keyFunction[key].kind != 6);
+        }
+        settle();
+        const QByteArray macroIni = readFile(AppDataDir() + "/Macro.ini");
+
+        QElapsedTimer mix;
+        mix.start();
+        const QStringList outside = outsideFiles();
+        for (int round = 0; mix.elapsed() < MixLimitMs; ++round) {
+            const int operation = random.bounded(7);
+            switch (operation) {
+            case 0:
+                newMacro();
+                break;
+            case 1:
+                renameMacro();
+                break;
+            case 2:
+                deleteMacro();
+                break;
+            case 3:
+                importMacro();
+                break;
+            case 4:
+                saveMacro();
+                break;
+            case 5:
+                bindMacro();
+                break;
+            default:
+                switchProfile();
+                break;
+            }
+            if (QTest::currentTestFailed())
+                return;
+            check(macroIni, outside);
+            if (QTest::currentTestFailed())
+                return;
+        }
+    }
+};
+
+QTEST_MAIN(TestMacroNameMix)
+#include "tst_macronamemix.moc"
