@@ -141,6 +141,18 @@ class TestMacroNameMix : public WindowTest
     void settle() { QVERIFY2(WaitUntil::settles([this] { return quiet(); }), log.constData()); }
 
     QStringList listed(const QListWidget *list) { return itemTexts(list); }
+    // A button's text as it shows it: "&&" shows one "&", a single "&" marks a shortcut.
+    static QString shownName(const QAbstractButton *b)
+    {
+        const QString text = b->text();
+        QString shown;
+        for (int i = 0; i < text.size(); ++i) {
+            if (text.at(i) == '&' && i + 1 < text.size())
+                ++i;
+            shown += text.at(i);
+        }
+        return shown;
+    }
     QStringList panelEntries()
     {
         QStringList names;
@@ -148,7 +160,7 @@ class TestMacroNameMix : public WindowTest
         for (int i = 0; i < layout->count(); ++i) {
             auto *b = qobject_cast<QAbstractButton *>(layout->itemAt(i)->widget());
             if (b && b->isEnabled() && !b->text().isEmpty())
-                names.append(b->text());
+                names.append(shownName(b));
         }
         return names;
     }
@@ -157,7 +169,7 @@ class TestMacroNameMix : public WindowTest
         QLayout *layout = keyPage->findChild<QScrollArea *>(QStringLiteral("scrollArea_7"))->widget()->layout();
         for (int i = 0; i < layout->count(); ++i) {
             auto *b = qobject_cast<QAbstractButton *>(layout->itemAt(i)->widget());
-            if (b && b->text() == name)
+            if (b && !b->text().isEmpty() && shownName(b) == name)
                 return b;
         }
         return nullptr;
@@ -432,7 +444,7 @@ class TestMacroNameMix : public WindowTest
                 if (p == profile) {
                     QVERIFY2(onDisk.contains(want.name) || inAnyCase(folderFiles(), want.name),
                         where + "plays a macro the folder does not hold");
-                    const QString row = keyPage->findChild<QToolButton *>(QLatin1String(Rows[key]))->text();
+                    const QString row = shownName(keyPage->findChild<QToolButton *>(QLatin1String(Rows[key])));
                     QVERIFY2(row == prefix + want.name, where + "shows " + row.toUtf8());
                 }
             }
@@ -445,6 +457,42 @@ class TestMacroNameMix : public WindowTest
     }
 
 private slots:
+    // A macro named with "&" shows its "&" on the key page, in its key's row and its entry
+    // of the macro list, and the entry binds the macro of that name.
+    void ampersandNamesOnTheKeyPage_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("R&D") << "R&D";
+        QTest::newRow("&Go") << "&Go";
+        QTest::newRow("a && b") << "a && b";
+    }
+    void ampersandNamesOnTheKeyPage()
+    {
+        QFETCH(QString, name);
+        emptyMacroFolder();
+        writeMacro(name, "3\r\n0x04 1 0\r\n10ms\r\n0x04 1 1\r\n");
+        openTheOneTile();
+        if (QTest::currentTestFailed())
+            return;
+        keyPage = top->findChild<QWidget *>(QStringLiteral("Buttoninterface"));
+        prefix = languageText(LanguageTables::macro, QStringLiteral("MacroSeond"), languageIndex);
+        toKeyPage();
+        auto *row2 = keyPage->findChild<QToolButton *>(QLatin1String(Rows[2]));
+        QTest::mouseClick(row2, Qt::LeftButton);
+        QAbstractButton *entry = panelEntry(name);
+        QVERIFY(entry);
+        QTest::mouseClick(entry, Qt::LeftButton);
+        settle();
+        QCOMPARE(fieldName(storedProfile(0).macro[2]), name);
+        QCOMPARE(storedProfile(0).keyFunction[2].kind, uint8_t(6));
+        // What the button shows is its text less the marks of a shortcut.
+        QCOMPARE(shownName(row2), prefix + name);
+
+        // Open on the key again, the panel finds the macro's entry by the row.
+        QTest::mouseClick(row2, Qt::LeftButton);
+        QVERIFY(panelEntry(name)->isChecked());
+    }
+
     void namesAndCommandsMixed()
     {
         bool seedValid = true;

@@ -235,7 +235,8 @@ void Buttoninterface::ShowKeyFunction(int key, int kind, int p1, int p2, const F
         return;
     if (kind == MacroKind) {
         const MacroRecord &record = image.macro[key];
-        row->setText(macroLabelPrefix + MacroFolder::nameFromField(record.name, MacroRecord::MaxNameBytes));
+        row->setText(KeyFunctionPanel::literalCaption(
+            macroLabelPrefix + MacroFolder::nameFromField(record.name, MacroRecord::MaxNameBytes)));
         KeyMacroBindings::keepMacroFile(image, key, p2);
         return;
     }
@@ -705,12 +706,11 @@ void Buttoninterface::slotButtonClicked(bool checked)
 {
     if (!checked)
         return;
-    auto *button = qobject_cast<QAbstractButton *>(sender());
-    const QString name = button ? button->text() : QString();
+    const QString name = KeyFunctionPanel::macroOfEntry(sender());
     const int key = rows->selectedKey();
     int repeat = 0;
     if (KeyMacroBindings::bind(key, name, repeat)) {
-        rows->row(key)->setText(macroLabelPrefix + name);
+        rows->row(key)->setText(KeyFunctionPanel::literalCaption(macroLabelPrefix + name));
         rows->setFunction(key, MacroKind, key, repeat);
     }
     panel->close();
@@ -745,7 +745,7 @@ void Buttoninterface::SlotMacroRename(QString MacroName, QString NewName)
     const QString newName = NewName.remove(QChar(0));
     for (int key : KeyMacroBindings::rename(name, newName)) {
         if (QToolButton *row = rows->row(key))
-            row->setText(macroLabelPrefix + newName);
+            row->setText(KeyFunctionPanel::literalCaption(macroLabelPrefix + newName));
     }
 }
 

@@ -19,6 +19,8 @@ using namespace KeyKinds;
 
 namespace
 {
+// The property that carries a macro-list entry's macro name.
+const char *const macroNameProperty = "macroName";
 // The macro list shows at least this many places once it holds one macro.
 const int MacroListPlaces = 7;
 // Entries of the panel's lists are 15 pixels apart.
@@ -174,7 +176,8 @@ void KeyFunctionPanel::buildMacroButtons(const QFont &font)
     const QStringList names = MacroFolder::listMacroNames();
     for (const QString &name : names) {
         auto *button = new QToolButton(macroListWidget);
-        button->setText(name);
+        button->setText(literalCaption(name));
+        button->setProperty(macroNameProperty, name);
         button->setCheckable(true);
         button->setMinimumSize(174, 22);
         button->setFont(font);
@@ -204,6 +207,16 @@ void KeyFunctionPanel::clearChoice()
     uncheckAll(functionGroup);
     for (QToolButton *b : qAsConst(macroButtons))
         b->setChecked(false);
+}
+
+QString KeyFunctionPanel::literalCaption(QString text)
+{
+    return text.replace(QLatin1Char('&'), QLatin1String("&&"));
+}
+
+QString KeyFunctionPanel::macroOfEntry(const QObject *entry)
+{
+    return entry ? entry->property(macroNameProperty).toString() : QString();
 }
 
 QString KeyFunctionPanel::caption(const char *button) const
@@ -390,7 +403,8 @@ void KeyFunctionPanel::openOn(int key, int kind, int c, const QString &rowLabel,
         QString label = rowLabel;
         label.remove(QChar(0));
         for (int p = 0; p < macroButtons.size(); ++p) {
-            if (macroLabelPrefix + macroButtons.at(p)->text() == label) {
+            const QString name = macroOfEntry(macroButtons.at(p));
+            if (!name.isEmpty() && literalCaption(macroLabelPrefix + name) == label) {
                 macroButtons.at(p)->setChecked(true);
                 ui->scrollArea_7->verticalScrollBar()->setValue(ListStep * (p + 1));
             }

@@ -10,6 +10,7 @@
 class Buttoninterface;
 class QButtonGroup;
 class QFont;
+class QObject;
 class QToolButton;
 class QVBoxLayout;
 class QWidget;
@@ -65,6 +66,11 @@ public:
     QString dpiLockLabel(int code, const QString &sensorId) const;
     // The text of a panel entry by object name; empty when there is none.
     QString caption(const char *button) const;
+    // A button's text that shows `text` as it stands: a single "&" would mark a keyboard
+    // shortcut and not show. Macro names may hold one.
+    static QString literalCaption(QString text);
+    // The macro a macro-list entry stands for; empty for any other button.
+    static QString macroOfEntry(const QObject *entry);
 
 private:
     void buildMacroButtons(const QFont &font);
