@@ -138,6 +138,34 @@ private slots:
         QCOMPARE(butler.seen, QStringList({ "KeyNumberLimit" }));
     }
 
+    // Start and Stop are one place on the page: a double click on either acts once, so a
+    // double click on Stop keeps what was recorded rather than starting afresh over it.
+    void doubleClickOnTheRecordButtons()
+    {
+        auto doubleClick = [this](const char *name) {
+            QWidget *b = button(name);
+            QTest::mouseDClick(page->windowHandle(), Qt::LeftButton, {}, b->mapTo(page, b->rect().center()));
+        };
+        QTest::mouseClick(button("StartRecord"), Qt::LeftButton);
+        key(Qt::Key_A, true);
+        Clock::advance(25);
+        key(Qt::Key_A, false);
+        doubleClick("StopRecord");
+        QVERIFY(!macroRecording);
+        QVERIFY(button("StartRecord")->isVisible());
+        QCOMPARE(itemTexts(page->listWidgetKey), QStringList({ "A", "25ms", "A^" }));
+        QVERIFY(button("Save")->isEnabled());
+
+        doubleClick("StartRecord");
+        QVERIFY(macroRecording);
+        QVERIFY(button("StopRecord")->isVisible());
+        key(Qt::Key_C, true);
+        QCOMPARE(itemTexts(page->listWidgetKey), QStringList({ "C" }));
+        QTest::mouseClick(button("StopRecord"), Qt::LeftButton);
+        QTest::mouseClick(button("Save"), Qt::LeftButton);
+        QCOMPARE(readMacro("Jump"), QByteArray("1\r\n0x06 1 0\r\n"));
+    }
+
     // A key without a name adds no step; the delay taken for it stays and the next
     // key gets none before it.
     void keyWithoutName()

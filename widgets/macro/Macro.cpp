@@ -25,6 +25,7 @@
 #include "widgets/macro/addKey.h"
 #include "widgets/platform/DialogSeam.h"
 
+#include <QAbstractButton>
 #include <QButtonGroup>
 #include <QCursor>
 #include <QDir>
@@ -43,6 +44,26 @@ constexpr int NoticeDy = -50;
 constexpr int EntryDx = -50;
 constexpr int EntryDy = -70;
 constexpr int MaxDelayMs = 65535;
+
+// Start and Stop recording stand in one place, each shown while the other is hidden: the
+// second click of a double click would undo the first, and a Stop undone so starts a
+// recording that wipes the steps just recorded. That click does nothing.
+class SecondClickIgnored : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::MouseButtonDblClick)
+            return false;
+        // The press before it put the button down; up again, the release clicks nothing.
+        if (auto *button = qobject_cast<QAbstractButton *>(watched))
+            button->setDown(false);
+        return true;
+    }
+};
 } // namespace
 
 Macro::Macro(QWidget *parent)
@@ -87,6 +108,9 @@ Macro::Macro(QWidget *parent)
         repeatGroup->addButton(box);
 
     ui->StartRecord->setFocusPolicy(Qt::NoFocus);
+    auto *secondClick = new SecondClickIgnored(this);
+    ui->StartRecord->installEventFilter(secondClick);
+    ui->StopRecord->installEventFilter(secondClick);
     ui->ChooseEvent->setMaxVisibleItems(5);
     ui->StopRecord->hide();
     ui->AutoInsertDelay->setChecked(true);
