@@ -6,10 +6,13 @@
 #include "ModalButler.h"
 #include "OneTile.h"
 #include "WaitUntil.h"
+#include "core/devicelink/SettingsImage.h"
+#include "core/devicelink/Worker.h"
 #include "core/hub/Globals.h"
 #include "core/macro/MacroFile.h"
 #include "core/platform/Clock.h"
 #include "core/platform/KeyboardHook.h"
+#include "hidusb/HIDUsb.h"
 #include "hidusb/SimulationControl.h"
 #include "widgets/shell/DeviceTiles.h"
 #include "widgets/shell/DialogMain.h"
@@ -168,6 +171,69 @@ private slots:
         WAIT_VERIFY(SimulationControl::eventsDelivered());
         QCOMPARE(heldOnKey2().toHex(' '), savedJump().toHex(' '));
         QVERIFY(!child(macros, "Save")->isEnabled());
+    }
+
+    // A recording through the window while the mouse takes another profile and comes back
+    // with its own button, then saved: a key released that was never pressed, a modifier
+    // alone, a key the table does not know, a held key's repeats and a key still down at
+    // Stop. The file holds the steps as recorded; key 2 of the profile on show gets them
+    // and the mouse is left with no key down; the other profile keeps what it had.
+    void recordingSavedToTheKey()
+    {
+        putJumpOnKey2();
+        Macro *macros = openJumpOnTheMacroPage();
+        if (!macros)
+            return;
+        FlashDataMap otherBefore;
+        QVERIFY(SimulationControl::storedProfileImage(Receiver, 1, &otherBefore));
+        auto press = [this](Qt::Key k, bool down) {
+            if (down)
+                QTest::keyPress(top->windowHandle(), k);
+            else
+                QTest::keyRelease(top->windowHandle(), k);
+            Clock::advance(5);
+        };
+        auto mouseTakesProfile = [this](int profile) {
+            WAIT_VERIFY(SimulationControl::libraryIdle());
+            QVERIFY(UsbServer_SetCurrentConfig(uint8_t(profile)));
+            auto *profiles = top->findChild<QComboBox *>("ProjectChoose");
+            QVERIFY(WaitUntil::settles([profiles, profile] {
+                return SimulationControl::eventsDelivered() && workerThread->isFinished()
+                    && !SettingsImage::awaitsAnswers() && !rereadWhenOnline
+                    && profiles->currentIndex() == profile;
+            }));
+        };
+        QTest::mouseClick(child(macros, "StartRecord"), Qt::LeftButton);
+        press(Qt::Key_B, false);
+        press(Qt::Key_Shift, true);
+        mouseTakesProfile(1);
+        press(Qt::Key_Shift, false);
+        press(Qt::Key_A, true);
+        macros->recordHook().HookProc(KeyboardHook::ActionCode, KeyboardHook::KeyDown, 0xB3); // no name
+        Clock::advance(5);
+        press(Qt::Key_A, false);
+        mouseTakesProfile(0);
+        press(Qt::Key_C, true);
+        press(Qt::Key_C, true); // repeats of the held key
+        press(Qt::Key_C, true);
+        QTest::mouseClick(child(macros, "StopRecord"), Qt::LeftButton);
+        QTest::mouseClick(child(macros, "Save"), Qt::LeftButton);
+        WAIT_VERIFY(SimulationControl::eventsDelivered());
+
+        QCOMPARE(readMacro("Jump"),
+            QByteArray("1\r\n0x05 1 1\r\n5ms\r\n0x02 0 0\r\n5ms\r\n0x02 0 1\r\n5ms\r\n0x04 1 0\r\n5ms\r\n"
+                       "0x04 1 1\r\n5ms\r\n0x06 1 0\r\n"));
+        QCOMPARE(heldOnKey2().toHex(' '), savedJump().toHex(' '));
+        FlashDataMap held;
+        QVERIFY(SimulationControl::storedImage(Receiver, &held));
+        const MacroRecord &record = held.macro[2];
+        QCOMPARE(int(record.eventCount), 7);
+        // C, pressed at Stop, is let go at the end.
+        QCOMPARE(bytesOf(record.events[6]).toHex(' '), QByteArray("01 01 06 00 00 00 00 00"));
+        FlashDataMap otherAfter;
+        QVERIFY(SimulationControl::storedProfileImage(Receiver, 1, &otherAfter));
+        QCOMPARE(bytesOf(otherAfter.keyFunction).toHex(' '), bytesOf(otherBefore.keyFunction).toHex(' '));
+        QCOMPARE(bytesOf(otherAfter.macro).toHex(' '), bytesOf(otherBefore.macro).toHex(' '));
     }
 
     // The receiver pulled out while a recording runs, or stands at its step limit: the
