@@ -2,6 +2,7 @@
 
 #include "core/codecs/KeyCodec.h"
 #include "core/codecs/KeyKinds.h"
+#include "core/devicelink/DeviceInfoFile.h"
 #include "core/devicelink/SettingsImage.h"
 #include "core/devicelink/SettingsWriters.h"
 #include "core/hub/Globals.h"
@@ -90,6 +91,17 @@ int KeyMacroBindings::repeatCount(const QString &name)
     // shows it: 0 is no repeat mode, and an image holding it is refused by every reader.
     const std::optional<int> mode = MacroFile::loadRepeatMode(name, MacroFolder::path());
     return (mode ? *mode : MacroFile::normaliseRepeatMode(0)) & 0xFF;
+}
+
+bool KeyMacroBindings::shownImage(FlashDataMap *image)
+{
+    // An image not read from the opened mouse is another device's; its model's cache
+    // counts then.
+    if (SettingsImage::holdsReadOfOpenedDevice() || (lastOnline && SettingsImage::holdsOpenedDevice())) {
+        *image = SettingsImage::snapshot();
+        return true;
+    }
+    return ReadDeviceInfoFile(deviceCacheName, image);
 }
 
 QList<int> KeyMacroBindings::keysBoundTo(const FlashDataMap &image, const QString &name)

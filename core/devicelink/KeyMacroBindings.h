@@ -18,6 +18,10 @@ public:
     // The repeat mode of the macro's file as the one byte of p2 holds it; once (1) for a
     // file without one.
     static int repeatCount(const QString &name);
+    // The image whose keys the window shows: the opened mouse's own once read (or held
+    // while it answers), else its model's cache; false with neither, when the keys show
+    // the factory functions, which hold no macro.
+    static bool shownImage(FlashDataMap *image);
     // The keys bound to the macro (kind 6 with its record) in the image, in the page's
     // order 0, 1, 2, 4, 3, 5, 6 ... 11: what a key holds, not what its row reads.
     static QList<int> keysBoundTo(const FlashDataMap &image, const QString &name);

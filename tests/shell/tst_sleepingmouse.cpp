@@ -5,11 +5,14 @@
 #include "core/devicelink/SettingsImage.h"
 #include "core/devicelink/Worker.h"
 #include "core/hub/Globals.h"
+#include "core/macro/MacroFile.h"
+#include "core/macro/MacroFolder.h"
 #include "core/settings/MacroIni.h"
 #include "hidusb/HIDUsb.h"
 #include "hidusb/SimulationControl.h"
 #include "widgets/firmware/FormSetting.h"
 #include "widgets/keys/Buttoninterface.h"
+#include "widgets/macro/Macro.h"
 #include "widgets/shell/DeviceTiles.h"
 #include "widgets/shell/Dialog.h"
 #include "widgets/shell/DialogMain.h"
@@ -23,10 +26,15 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QStackedWidget>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <cstring>
 
 namespace
@@ -300,6 +308,106 @@ private slots:
             QVERIFY(!version.isEmpty());
         else
             QCOMPARE(version, QString());
+    }
+
+    // Opened asleep, the mouse's keys show its model's cache: a key there plays Jump. A
+    // delete or rename of Jump cannot reach the mouse, whichever device the image held
+    // last, so the macro stays whole and the user is told; once the mouse is read, its
+    // own keys show and the macro is the user's to delete.
+    void macroOnACachedKey_data()
+    {
+        QTest::addColumn<bool>("rename");
+        QTest::addColumn<bool>("otherModelBetween"); // the image held last is another model's
+        QTest::newRow("delete") << false << false;
+        QTest::newRow("rename") << true << false;
+        QTest::newRow("delete, other model read between") << false << true;
+        QTest::newRow("rename, other model read between") << true << true;
+    }
+    void macroOnACachedKey()
+    {
+        QFETCH(bool, rename);
+        QFETCH(bool, otherModelBetween);
+        MacroIni::Instance()->WriteValue("Language", "Language", "0");
+        const QString folder = MacroFolder::path();
+        QDir(folder).removeRecursively();
+        QVERIFY(QDir().mkpath(folder));
+        const QByteArray jump("1\r\n0x04 1 0\r\n10ms\r\n0x04 1 1\r\n");
+        auto jumpFile = [folder] {
+            QFile file(MacroFolder::filePath("Jump", folder));
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+        };
+        {
+            QFile file(MacroFolder::filePath("Jump", folder));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(jump);
+        }
+        FlashDataMap first = stored(FirstMouse);
+        first.keyFunction[2] = { 6, 2, 1 };
+        first.macro[2] = MacroFile::recordFromSteps("Jump", MacroFile::load("Jump", folder)->steps);
+        QVERIFY(SimulationControl::setStoredImage(FirstMouse, first));
+
+        startWithOneTile(&top);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(SimulationControl::plug(SecondReceiver));
+        WAIT_COMPARE_WITH_TIMEOUT(tileButtons.size(), 2, 10000);
+        // The model's cache takes the first mouse's image, Jump on key 2.
+        open(FirstReceiver);
+        if (QTest::currentTestFailed())
+            return;
+        backToTheList(top, 2);
+        if (otherModelBetween) {
+            const QByteArray other("sim:receiver1:2");
+            QVERIFY(SimulationControl::plug(other));
+            WAIT_COMPARE_WITH_TIMEOUT(tileButtons.size(), 3, 10000);
+            open(other);
+            if (QTest::currentTestFailed())
+                return;
+            backToTheList(top, 3);
+            QVERIFY(SimulationControl::unplug(other));
+        }
+        openAsleep();
+        if (QTest::currentTestFailed())
+            return;
+        auto *row2 = top->findChild<Buttoninterface *>()->findChild<QToolButton *>("BackKey");
+        const QString onJump = row2->text();
+        QVERIFY2(onJump.endsWith(": Jump"), qPrintable(onJump));
+
+        QTest::mouseClick(top->findChild<QAbstractButton *>("MacroButton"), Qt::LeftButton);
+        auto *macros = top->findChild<Macro *>();
+        QListWidget *list = macros->listWidgetHong;
+        QCOMPARE(list->count(), 1);
+        list->setCurrentRow(0);
+        butler->seen.clear();
+        butler->setAnswer("DeleteConfirm",
+            [](QWidget *w) { w->findChild<QAbstractButton *>("NewHong")->click(); });
+        butler->setAnswer("QuestionDialog", [](QWidget *w) {
+            w->findChild<QLineEdit *>("lineEdit")->insert("Run");
+            w->findChild<QAbstractButton *>("NewHong")->click();
+        });
+        if (rename)
+            macros->RenameMacro();
+        else
+            QTest::mouseClick(macros->findChild<QAbstractButton *>("DeleteHong"), Qt::LeftButton);
+        WAIT_VERIFY2(butler->seen.contains("MouseOffLine"), qPrintable(butler->seen.join(",")));
+        QCOMPARE(jumpFile(), jump);
+        QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList({ "Jump.ini" }));
+        QCOMPARE(list->item(0)->text(), QStringLiteral("Jump"));
+        QCOMPARE(row2->text(), onJump);
+
+        // Awake and read: its own key 2 holds no macro, and the delete goes through.
+        QVERIFY(SimulationControl::setOnline(SecondMouse, true));
+        WAIT_VERIFY2_WITH_TIMEOUT(SimulationControl::libraryIdle() && workerThread->isFinished()
+                && !SettingsImage::awaitsAnswers() && same(SettingsImage::snapshot(), stored(SecondMouse))
+                && !QApplication::activeModalWidget(),
+            "the woken mouse was not read", 15000);
+        WAIT_VERIFY(row2->text() != onJump);
+        butler->seen.clear();
+        list->setCurrentRow(0);
+        QTest::mouseClick(macros->findChild<QAbstractButton *>("DeleteHong"), Qt::LeftButton);
+        QCOMPARE(butler->seen, QStringList({ "DeleteConfirm" }));
+        QCOMPARE(jumpFile(), QByteArray("<missing>"));
+        QCOMPARE(list->count(), 0);
     }
 };
 

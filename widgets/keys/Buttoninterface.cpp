@@ -3,7 +3,6 @@
 
 #include "core/codecs/KeyCodec.h"
 #include "core/codecs/KeyKinds.h"
-#include "core/devicelink/DeviceInfoFile.h"
 #include "core/devicelink/KeyMacroBindings.h"
 #include "core/devicelink/SettingsFile.h"
 #include "core/devicelink/SettingsImage.h"
@@ -284,12 +283,10 @@ void Buttoninterface::SlotAllLanguage(int index)
     // online is labelled from its image also when its cache cannot be read (never
     // written, or refused); an image not read from the opened mouse is another
     // device's, and its cache counts then.
-    FlashDataMap cached;
-    const bool fromImage = SettingsImage::holdsReadOfOpenedDevice()
-        || (lastOnline && SettingsImage::holdsOpenedDevice());
-    if (fromImage || ReadDeviceInfoFile(deviceCacheName, &cached)) {
+    FlashDataMap shown;
+    if (KeyMacroBindings::shownImage(&shown)) {
         sensorId = ConfigTable::sensor(currentDevice.driveIndex);
-        showKeysOf(fromImage ? SettingsImage::snapshot() : cached);
+        showKeysOf(shown);
     }
     emit PostMsg::Instance()->SigAddConfig(ui->ProjectChoose->currentText());
 }

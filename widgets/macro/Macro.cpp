@@ -5,6 +5,7 @@
 #include "core/devicelink/KeyMacroBindings.h"
 #include "core/devicelink/MacroTransfer.h"
 #include "core/devicelink/SettingsImage.h"
+#include "core/devicelink/SettingsWriters.h"
 #include "core/hub/Globals.h"
 #include "core/hub/PostMsg.h"
 #include "core/macro/MacroExportFile.h"
@@ -685,7 +686,7 @@ void Macro::on_DeleteHong_clicked()
     // away, a refused write) the macro stays whole, or the next read would bring its
     // file back; the writers have told the user.
     emit PostMsg::Instance()->SigDeleteMacroButton(deletedPrefix + name);
-    if (!MacroFile::keysHolding(SettingsImage::snapshot(), name).isEmpty())
+    if (KeysStillHold(name))
         return;
     if (!MacroFile::remove(name, MacroFolder::path())) {
         // The keys have let go; the file stays a macro bound to none.
@@ -720,7 +721,7 @@ void Macro::RenameMacro()
     // away, a refused write) the file keeps it too, and the writers have told the user.
     const bool bound = !MacroFile::keysHolding(SettingsImage::snapshot(), oldName).isEmpty();
     emit PostMsg::Instance()->SigMacroRename(oldName, newName);
-    if (!MacroFile::keysHolding(SettingsImage::snapshot(), oldName).isEmpty())
+    if (KeysStillHold(oldName))
         return;
     if (!RenameMacroFile(oldName, newName)) {
         // The macro keeps its name, and the keys go back to it.
@@ -730,6 +731,20 @@ void Macro::RenameMacro()
         return;
     }
     item->setText(newName);
+}
+
+bool Macro::KeysStillHold(const QString &name)
+{
+    // A record of the image holds it: the writers have told the user why.
+    if (!MacroFile::keysHolding(SettingsImage::snapshot(), name).isEmpty())
+        return true;
+    // The keys on show come from the model's cache while the opened mouse is away and
+    // not read: the image is another device's, so no key let go of the macro.
+    FlashDataMap shown;
+    if (!KeyMacroBindings::shownImage(&shown) || MacroFile::keysHolding(shown, name).isEmpty())
+        return false;
+    CheckDeviceOnLine();
+    return true;
 }
 
 void Macro::CreateMewMacro()
