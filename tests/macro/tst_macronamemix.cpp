@@ -1,9 +1,10 @@
 // Macro names and the macro commands mixed in the whole window against the simulated
-// mouse: new, rename, delete, import, save and binding to keys on random profiles, with
-// names that are awkward as file names. After each round the macro folder, the page's
-// list, the key page's macro list, Macro.ini, and every key of every profile on the mouse
-// and in the window agree with what the commands promised. Seeded: a failing run prints
-// its seed, which MACRONAMEMIX_SEED replays.
+// mouse: new, rename, delete, import, save (of an added step or a recording) and binding
+// to keys on random profiles, with names that are awkward as file names. After each
+// round the macro folder, the page's list, the key page's macro list, Macro.ini, and
+// every key of every profile on the mouse and in the window agree with what the
+// commands promised. Seeded: a failing run prints its seed, which MACRONAMEMIX_SEED
+// replays.
 #include "ComboChoice.h"
 #include "MacroPageFixture.h"
 #include "MixSeed.h"
@@ -16,6 +17,7 @@
 #include "core/macro/MacroExportFile.h"
 #include "core/macro/MacroFile.h"
 #include "core/platform/AppPaths.h"
+#include "core/platform/KeyboardHook.h"
 #include "core/settings/LanguageTables.h"
 #include "hidusb/SimulationControl.h"
 #include "widgets/macro/Macro.h"
@@ -346,7 +348,22 @@ class TestMacroNameMix : public WindowTest
                 macros->NumberEdit->setValue(mode);
             }
         }
-        QVERIFY(chooseComboItem(child<QComboBox>(macros, "ChooseEvent"), 4));
+        if (random.bounded(2)) {
+            QVERIFY(chooseComboItem(child<QComboBox>(macros, "ChooseEvent"), 4));
+        } else {
+            // Recorded afresh: a few keys typed, the last maybe still down at Stop.
+            const int keys = 1 + random.bounded(3);
+            log += " recorded " + QByteArray::number(keys);
+            QTest::mouseClick(child(macros, "StartRecord"), Qt::LeftButton);
+            for (int i = 0; i < keys; ++i) {
+                const Qt::Key k = Qt::Key(Qt::Key_A + random.bounded(26));
+                QTest::keyPress(top->windowHandle(), k);
+                if (i + 1 < keys || random.bounded(2))
+                    QTest::keyRelease(top->windowHandle(), k);
+            }
+            QTest::mouseClick(child(macros, "StopRecord"), Qt::LeftButton);
+            QVERIFY2(macros->listWidgetKey->count() >= 2 * keys - 1, log + ": keys typed were not recorded");
+        }
         QTest::mouseClick(child(macros, "Save"), Qt::LeftButton);
         settle();
         const std::optional<MacroFile::Contents> file = MacroFile::load(name, MacroFolder::path());
@@ -457,6 +474,18 @@ class TestMacroNameMix : public WindowTest
     }
 
 private slots:
+    void initTestCase()
+    {
+        KeyboardHook::setForegroundTest([] { return true; });
+        WindowTest::initTestCase();
+    }
+
+    void cleanupTestCase()
+    {
+        KeyboardHook::setForegroundTest({});
+        WindowTest::cleanupTestCase();
+    }
+
     // A macro named with "&" shows its "&" on the key page, in its key's row and its entry
     // of the macro list, and the entry binds the macro of that name.
     void ampersandNamesOnTheKeyPage_data()
