@@ -795,6 +795,13 @@ bool SettingsImage::holdsReadOfOpenedDevice()
     return s.bound && boundIsOpened(s) && imageOfBinding(s);
 }
 
+bool SettingsImage::awaitsResetRead()
+{
+    State &s = state();
+    std::lock_guard<std::mutex> guard(s.lock);
+    return s.awaitingReset;
+}
+
 SettingsImage::CacheImage SettingsImage::imageForCache(FlashDataMap *image)
 {
     State &s = state();

@@ -170,6 +170,9 @@ public:
     // The same, once a device is bound and its image read: false while nothing is bound,
     // when holdsOpenedDevice() says yes to any image.
     static bool holdsReadOfOpenedDevice();
+    // A clear of the mouse's settings (ours or its own) has not been followed by a full
+    // image yet: whatever the pages show was read before it.
+    static bool awaitsResetRead();
 
     // What the model's device cache may take of the image. Own: the image (copied into
     // *image) is the opened mouse's, read since it was bound, of the profile the mouse has

@@ -33,6 +33,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QTest>
+#include <QThread>
 #include <cstring>
 
 namespace
@@ -604,13 +605,28 @@ private slots:
 
     // The reset mouse does not answer its reads for a while: the wait notice ends with
     // the offline notice rather than standing, and once the mouse answers the window
-    // shows its first profile's factory values.
+    // shows its first profile's factory values. A read answered just before the clear,
+    // whose page fills wait for the notice's event loop, does not count as the reset's.
+    void resetWhoseReadsGoUnanswered_data()
+    {
+        QTest::addColumn<bool>("readJustBefore");
+        QTest::newRow("nothing on its way") << false;
+        QTest::newRow("a read answered just before the clear") << true;
+    }
+
     void resetWhoseReadsGoUnanswered()
     {
+        QFETCH(bool, readJustBefore);
         openWithOwnProfiles();
         if (QTest::currentTestFailed())
             return;
-        butler->setAnswer("ContainReset", [](QWidget *w) {
+        butler->setAnswer("ContainReset", [readJustBefore](QWidget *w) {
+            if (readJustBefore) {
+                // Answered at once: the library thread waits in its page fills for the
+                // GUI thread, which runs no event before the wait notice.
+                SettingsImage::requestFullRead();
+                QThread::msleep(300);
+            }
             SimulationControl::failReads(1000);
             w->findChild<QAbstractButton *>("OK")->click();
         });

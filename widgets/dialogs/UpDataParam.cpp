@@ -77,7 +77,11 @@ void UpDataParam::onDeviceLetGo()
 bool UpDataParam::waitForPageRefresh()
 {
     for (int test = 0; test < PageRefreshTests && !deviceLetGo(); ++test) {
-        if (lightPageRefreshed && sensorPageRefreshed && keyPageRefreshed)
+        // A fill of an image read before the clear, held up until this wait ran the
+        // event loop, marks the pages filled too: only a fill after the reset's own
+        // read ends a reset's wait.
+        if (lightPageRefreshed && sensorPageRefreshed && keyPageRefreshed
+            && !(resetWait && SettingsImage::awaitsResetRead()))
             return true;
         // The online check, which asks again for a lost read, stops during a reset.
         if (resetWait)
