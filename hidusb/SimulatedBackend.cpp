@@ -250,6 +250,23 @@ bool SimulatedBackend::setMouseOnline(const QByteArray &path, bool online)
     return true;
 }
 
+bool SimulatedBackend::setMouseFirmware(const QByteArray &path, uint16_t version)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    Mouse *m = mouseAt(path);
+    if (!m || version == 0)
+        return false;
+    m->version = version;
+    return true;
+}
+
+int SimulatedBackend::mouseFirmware(const QByteArray &path)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const Mouse *m = mouseAt(path);
+    return m ? int(m->version) : -1;
+}
+
 bool SimulatedBackend::setBattery(const QByteArray &path, int level, bool charging)
 {
     bool report = false;

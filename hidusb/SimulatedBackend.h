@@ -65,6 +65,8 @@ public:
         Kind kind, const QString &mouseId, int receiverClass, int drive, int bootType, bool plugged);
     bool setPlugged(const QByteArray &path, bool plugged);
     bool setMouseOnline(const QByteArray &path, bool online);
+    bool setMouseFirmware(const QByteArray &path, uint16_t version);
+    int mouseFirmware(const QByteArray &path);
     bool setBattery(const QByteArray &path, int level, bool charging);
     bool setIdentityBlankAnswers(const QByteArray &path, int answers);
     bool setAttributeReadFailures(const QByteArray &path, int reads);

@@ -110,6 +110,16 @@ bool setOnline(const QByteArray &pathOrMouseId, bool online)
     return sim()->setMouseOnline(pathOrMouseId, online);
 }
 
+bool setMouseVersion(const QByteArray &pathOrMouseId, uint16_t version)
+{
+    return sim()->setMouseFirmware(pathOrMouseId, version);
+}
+
+int mouseVersion(const QByteArray &pathOrMouseId)
+{
+    return sim()->mouseFirmware(pathOrMouseId);
+}
+
 bool setBatteryLevel(const QByteArray &path, int level, bool charging)
 {
     return sim()->setBattery(path, level, charging);

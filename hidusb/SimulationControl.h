@@ -48,6 +48,11 @@ SIMULATION_API QList<QByteArray> devicePaths();
 SIMULATION_API bool plug(const QByteArray &path);
 SIMULATION_API bool unplug(const QByteArray &path);
 SIMULATION_API bool setOnline(const QByteArray &pathOrMouseId, bool online);
+// The firmware version word the mouse runs from now on (as a flash of that version would
+// leave it), asleep or awake; no report is sent. False for no such mouse or word 0.
+SIMULATION_API bool setMouseVersion(const QByteArray &pathOrMouseId, uint16_t version);
+// The firmware version word the mouse runs, asleep or awake; -1 for no such mouse.
+SIMULATION_API int mouseVersion(const QByteArray &pathOrMouseId);
 // Also reports the level to the bound application (event 4) when that mouse is bound.
 SIMULATION_API bool setBatteryLevel(const QByteArray &path, int level, bool charging = false);
 // The next n identity answers of the device carry CID 0 and MID 0.

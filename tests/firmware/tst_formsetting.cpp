@@ -326,11 +326,16 @@ private slots:
         QCOMPARE(text("label_5"), QString("v1.07"));
         QVERIFY(updateButton()->isVisibleTo(page));
         QVERIFY(updateButton()->styleSheet().contains("Confirm.png"));
+        // An update of the mouse alone: the button offers it, the receiver is not marked.
+        receiverUpdateAvailable = false;
+        emit PostMsg::Instance()->SigLabelTextB("v1.08", "true");
+        QVERIFY(updateButton()->styleSheet().contains("WaitUpdate.png"));
+        receiverUpdateAvailable = true;
         emit PostMsg::Instance()->SigLabelTextB("v1.08", "true");
         QVERIFY(updateButton()->styleSheet().contains("WaitUpdate.png"));
         QCOMPARE(hub,
             (QStringList { "SigAddVer(1,v1.07)", "SigAddUpdate(1,false)", "SigAddVer(1,v1.08)",
-                "SigAddUpdate(1,true)" }));
+                "SigAddUpdate(1,false)", "SigAddVer(1,v1.08)", "SigAddUpdate(1,true)" }));
         emit PostMsg::Instance()->SigLabelText(2, "v9.99");
         QCOMPARE(text("label_7"), QString());
         emit PostMsg::Instance()->SigLabelText(1, "v1.30");

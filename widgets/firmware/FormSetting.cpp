@@ -403,8 +403,10 @@ void FormSetting::SlotLabelTextB(QString TextA, QString Text)
 {
     ui->label_5->setText(TextA);
     emit PostMsg::Instance()->SigAddVer(1, TextA);
+    // The button offers whatever either device needs; the home page marks each device
+    // apart, and a mouse-only update is no receiver update.
     const bool update = Text == QLatin1String("true");
-    emit PostMsg::Instance()->SigAddUpdate(1, update);
+    emit PostMsg::Instance()->SigAddUpdate(1, update && receiverUpdateAvailable);
     if (update)
         SetWaitingLook();
     else
