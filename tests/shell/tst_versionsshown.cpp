@@ -6,6 +6,7 @@
 
 #include "core/devicelink/SettingsImage.h"
 #include "core/devicelink/Worker.h"
+#include "core/firmware/FirmwareChecks.h"
 #include "core/firmware/FirmwareImage.h"
 #include "core/hub/Globals.h"
 #include "core/hub/PostMsg.h"
@@ -282,7 +283,7 @@ private:
         auto result = std::make_shared<QString>();
         butler->setAnswer("UpDateRepair", [started, result](QWidget *w) {
             auto *start = w->findChild<QAbstractButton *>("NewHong_2");
-            if (*started || !start->isVisible()) {
+            if (*started || start->isHidden()) {
                 static_cast<QDialog *>(w)->reject();
                 w->close();
                 return;
@@ -297,7 +298,12 @@ private:
         QTest::mouseClick(top->findChild<QAbstractButton *>("FormSetting"), Qt::LeftButton);
         auto *update = settingsPage()->findChild<QAbstractButton *>("Receive_2");
         WAIT_VERIFY2(update->isVisible(), log.constData());
+        const int offers = butler->seen.count("UpDateRepair");
         QTest::mouseClick(update, Qt::LeftButton);
+        // The click may find nothing to offer (the receiver reaches the model's other
+        // mouse, or both run the images in bin): then no dialog stands.
+        WAIT_VERIFY2_WITH_TIMEOUT(butler->seen.count("UpDateRepair") > offers || !repairDialogShown,
+            log + ": the offer was never answered", 10000);
         WAIT_VERIFY2_WITH_TIMEOUT(!*started || !result->isEmpty(), log + ": the run never ended", 30000);
         log += *started ? " (ran)" : " (nothing to run)";
         settle();
@@ -394,7 +400,20 @@ private slots:
             const int changes = random.bounded(1, 3);
             for (int change = 0; change < changes && !QTest::currentTestFailed(); ++change) {
                 SimDevice &d = devices[opened];
-                const int step = random.bounded(9);
+                QList<int> steps { 5, 6, 7 };
+                if (!d.wired())
+                    steps << 1 << 1;
+                if (!d.wired() && mice[devices[opened == 0 ? 1 : 0].mouse].online)
+                    steps << 0 << 0;
+                if (!cable().plugged)
+                    steps << 2 << 2 << 2;
+                else
+                    steps << 3;
+                if (d.wired() && pluggedCount() == 2 && devices[0].plugged)
+                    steps << 4 << 4;
+                if (opened != 1)
+                    steps << 8;
+                const int step = steps[random.bounded(steps.size())];
                 if (step == 0 && !d.wired() && mice[devices[opened == 0 ? 1 : 0].mouse].online) {
                     // The model's other mouse paired to the opened receiver elsewhere, and
                     // the opened one to the other receiver: the receiver reports it.
@@ -410,22 +429,39 @@ private slots:
                     m.online = !m.online;
                     log += m.online ? " wakes" : " sleeps";
                     QVERIFY(SimulationControl::setOnline(m.id, m.online));
-                } else if (step == 2 && d.receiverClass == 4 && d.mouse == 0 && mice[0].online) {
-                    // Its cable put in beside the receiver: the window follows the mouse.
+                } else if (step == 2 && !cable().plugged) {
+                    // The first mouse's cable put in: it still carries the address of the
+                    // first receiver, so a window on that receiver follows it to its
+                    // cable, whichever mouse the receiver reaches now; one on the other
+                    // receiver stays.
                     WAIT_VERIFY2(SimulationControl::libraryIdle(), log.constData());
                     cable().plugged = true;
                     log += " cable in";
                     QVERIFY(SimulationControl::plug(cable().path));
-                    WAIT_VERIFY2_WITH_TIMEOUT(
-                        currentDevice.path == QString::fromLatin1(cable().path), log.constData(), 10000);
-                    opened = 2;
-                } else if (step == 3 && d.wired()) {
+                    if (opened == 0) {
+                        WAIT_VERIFY2_WITH_TIMEOUT(
+                            currentDevice.path == QString::fromLatin1(cable().path), log.constData(), 10000);
+                        opened = 2;
+                        // The way to upgrade: the mouse on its cable beside its receiver alone.
+                        if (pluggedCount() == 2 && random.bounded(2) == 0) {
+                            settle();
+                            log += " upgrade";
+                            upgrade();
+                        }
+                    } else {
+                        QTest::qWait(800);
+                    }
+                } else if (step == 3 && cable().plugged) {
                     WAIT_VERIFY2(SimulationControl::libraryIdle(), log.constData());
                     cable().plugged = false;
                     log += " cable out";
                     QVERIFY(SimulationControl::unplug(cable().path));
-                    WAIT_VERIFY2_WITH_TIMEOUT(mainPageActive == 0, log + ": still on the cable pulled", 10000);
-                    reopen(random);
+                    if (d.wired()) {
+                        WAIT_VERIFY2_WITH_TIMEOUT(mainPageActive == 0, log + ": still on the cable pulled", 10000);
+                        reopen(random);
+                    } else {
+                        QTest::qWait(800);
+                    }
                 } else if (step == 4 && d.wired() && pluggedCount() == 2 && devices[0].plugged) {
                     settle();
                     log += " upgrade";
