@@ -23,6 +23,7 @@
 #include "MixSeed.h"
 #include "ModalButler.h"
 #include "OneTile.h"
+#include "PagesShown.h"
 #include "WaitUntil.h"
 
 #include <QAbstractButton>
@@ -40,6 +41,7 @@ namespace
 struct SimMouse {
     QByteArray id;
     bool online = true;
+    int battery = 80;
 };
 
 // A receiver or the cable, and the mouse behind it.
@@ -193,6 +195,12 @@ private:
         if (answersThrough(d) || !mouse.isEmpty())
             QCOMPARE(mouse + log, versionText(mouseWord) + log);
         QCOMPARE(text("MouseValue") + log, mouse + log);
+        // The battery gauge likewise.
+        const QString gauge = frameChild<QLabel>(top, "label_2")->text();
+        const QString level
+            = QString::number(mouseOf(d).battery) + (showBatteryValue == 1 ? QStringLiteral("%") : QString());
+        if (answersThrough(d) || !gauge.isEmpty())
+            QCOMPARE(gauge + log, level + log);
         QString receiver;
         int receiverClass = 0;
         receiverShown(&receiver, &receiverClass);
@@ -372,6 +380,10 @@ private slots:
             { "sim:wired:1", 0, 0, false } };
         QVERIFY(SimulationControl::setMouseVersion("mouse1", 0x0105));
         QVERIFY(SimulationControl::setMouseVersion("mouse4", 0x0103));
+        for (int i = 0; i < 2; ++i) {
+            mice[i].battery = 20 + random.bounded(70);
+            QVERIFY(SimulationControl::setBatteryLevel(devices[i].path, mice[i].battery));
+        }
         images.mouse = 0x0105 + random.bounded(2);
         images.receiver4 = 0x0103;
         images.receiver8 = random.bounded(2) ? 0x0103 : 0;
@@ -384,6 +396,9 @@ private slots:
             QVERIFY(SimulationControl::plug(devices[1].path));
         }
         WAIT_COMPARE_WITH_TIMEOUT(tileButtons.size(), listable(), 10000);
+        // A slow mouse's answers arrive after later changes have begun.
+        const int answerDelayMs = random.bounded(3) * 80;
+        SimulationControl::setAnswerDelay(answerDelayMs);
         open(0);
         if (QTest::currentTestFailed())
             return;
@@ -392,9 +407,10 @@ private slots:
         QElapsedTimer elapsed;
         elapsed.start();
         for (int round = 0; elapsed.elapsed() < 40000 && !QTest::currentTestFailed(); ++round) {
-            log = QStringLiteral("seed %1, round %2, %3:")
+            log = QStringLiteral("seed %1, round %2, delay %3, %4:")
                       .arg(seed)
                       .arg(round)
+                      .arg(answerDelayMs)
                       .arg(QLatin1String(devices[opened].path))
                       .toUtf8();
             const int changes = random.bounded(1, 3);
