@@ -65,6 +65,22 @@ int bootDevicesFor(const QByteArray &image, int unread)
     return count;
 }
 
+namespace
+{
+// The record is the model's: another mouse of the model may have reported last. A mouse
+// that answers through the entry tells its own version; empty when none answers.
+QString answeringMouseVersion(const DeviceAllInfo &entry)
+{
+    if (entry.path.isEmpty())
+        return QString();
+    const QByteArray path = entry.path.toLocal8Bit();
+    if (!UsbFinderC_GetDeviceOnLine(path.constData()))
+        return QString();
+    const uint16_t word = UsbFinderC_GetVersion(path.constData());
+    return word ? FirmwareImage::VersionText(word) : QString();
+}
+} // namespace
+
 FirmwareNeed firmwareNeedOf(const DeviceAllInfo &entry)
 {
     FirmwareNeed need;
@@ -73,7 +89,8 @@ FirmwareNeed firmwareNeedOf(const DeviceAllInfo &entry)
         return need;
     const int cid = ConfigTable::cid();
     const uchar mid = uchar(ConfigTable::mid(entry.driveIndex));
-    need.mouse = findUpgradeImage(FirmwareImage::MouseType, need.recordedMouseVersion,
+    const QString own = answeringMouseVersion(entry);
+    need.mouse = findUpgradeImage(FirmwareImage::MouseType, own.isEmpty() ? need.recordedMouseVersion : own,
         ConfigTable::mouseModel(entry.driveIndex), cid, mid);
     const QString receiverModel = ConfigTable::receiverModel(entry.driveIndex, receiverRateCode(entry.mode));
     need.receiver = !receiverModel.isEmpty()

@@ -33,7 +33,9 @@ struct FirmwareNeed {
     // The mouse firmware version recorded for the entry's model; empty when the model
     // was never paired, and then nothing else was looked at.
     QString recordedMouseVersion;
-    bool mouse = false; // bin holds another mouse image than the recorded version
+    // bin holds another mouse image than the version of the mouse answering through the
+    // entry, or, when none answers, than the recorded version
+    bool mouse = false;
     bool receiver = false; // bin holds another receiver image than the entry's receiver runs
 };
 // Looks the mouse up first (its image goes to upgradeImageList), then the receiver (its

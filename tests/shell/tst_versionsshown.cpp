@@ -8,6 +8,7 @@
 #include "core/devicelink/Worker.h"
 #include "core/firmware/FirmwareChecks.h"
 #include "core/firmware/FirmwareImage.h"
+#include "core/firmware/FirmwareRegistry.h"
 #include "core/hub/Globals.h"
 #include "core/hub/PostMsg.h"
 #include "core/settings/ConfigIni.h"
@@ -319,6 +320,62 @@ private:
     }
 
 private slots:
+    // The Space key at the list with one receiver: what it offers follows the mouse that
+    // answers through it, whatever version the model's record holds (the record is the
+    // last one any mouse of the model reported); the record counts for a mouse asleep.
+    void spaceKeyOffersForTheMouseThatAnswers_data()
+    {
+        QTest::addColumn<int>("own");
+        QTest::addColumn<bool>("asleep");
+        QTest::addColumn<QString>("recorded");
+        QTest::addColumn<int>("mouseImage");
+        QTest::addColumn<int>("receiverImage");
+        QTest::addColumn<QString>("offer");
+        QTest::newRow("own up to date, the other's record old: the receiver's upgrade")
+            << 0x0105 << false << "v1.03" << 0x0105 << 0x0103 << "ContainReset";
+        QTest::newRow("own old, the other's record up to date: the cable's notice")
+            << 0x0103 << false << "v1.05" << 0x0105 << 0x0102 << "UpDateWarning";
+        QTest::newRow("both up to date: pairing")
+            << 0x0105 << false << "v1.03" << 0x0105 << 0x0102 << "Match";
+        QTest::newRow("asleep: the record counts")
+            << 0x0105 << true << "v1.03" << 0x0105 << 0x0102 << "UpDateWarning";
+    }
+
+    void spaceKeyOffersForTheMouseThatAnswers()
+    {
+        QFETCH(int, own);
+        QFETCH(bool, asleep);
+        QFETCH(QString, recorded);
+        QFETCH(int, mouseImage);
+        QFETCH(int, receiverImage);
+        QFETCH(QString, offer);
+        log = QTest::currentDataTag();
+        mice = { { "mouse1", !asleep }, { "mouse4" } };
+        devices = { { "sim:receiver4:0", 0, 4, true }, { "sim:receiver8:4", 1, 8, false },
+            { "sim:wired:1", 0, 0, false } };
+        QVERIFY(SimulationControl::setMouseVersion("mouse1", uint16_t(own)));
+        QVERIFY(SimulationControl::setOnline("mouse1", !asleep));
+        images = Images { mouseImage, receiverImage, 0 };
+        writeImages();
+        startWithOneTile(&top);
+        if (QTest::currentTestFailed())
+            return;
+        FirmwareRegistry::WriteMouseVersion(0, recorded);
+        butler->clear();
+        for (const char *dialog : { "ContainReset", "UpDateWarning", "Match" })
+            butler->setAnswer(dialog, [](QWidget *w) { static_cast<QDialog *>(w)->reject(); });
+        QTest::keyClick(top, Qt::Key_Space);
+        WAIT_VERIFY2_WITH_TIMEOUT(!butler->seen.isEmpty(), "nothing was offered", 5000);
+        QCOMPARE(butler->seen.first(), offer);
+        // Opened then, the window shows the mouse's own version.
+        WAIT_VERIFY2_WITH_TIMEOUT(!QApplication::activeModalWidget() && SimulationControl::libraryIdle(),
+            "the offer stayed open", 5000);
+        open(0);
+        if (QTest::currentTestFailed())
+            return;
+        check();
+    }
+
     // The mouse on its cable beside its receiver, with firmware in bin for either, both
     // or neither: the home page marks each device's own update, also after a hot-plug run
     // (another receiver put in and pulled out) that no version report follows.
