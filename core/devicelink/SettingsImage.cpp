@@ -703,6 +703,11 @@ SettingsImage::FullImage SettingsImage::takeFullImage(const FlashDataMap &image)
     s.imageProfile = s.mouseProfile;
     s.otherProfile = false;
     s.awaitingReset = false;
+    // Reports keep their order: the report of a clear sent over an earlier binding that
+    // has not come before this binding's own image never comes, and a reset reported
+    // from now on is a new one.
+    if (s.clearSent && s.clearBinding != s.binding)
+        s.clearSent = false;
     return result;
 }
 

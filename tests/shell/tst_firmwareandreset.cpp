@@ -711,9 +711,18 @@ private slots:
     }
 
     // Our clear's report held back and lost with the receiver pulled out: a later reset
-    // the mouse makes itself, once opened again, is taken for what it is and shows.
+    // the mouse makes itself, once opened again, is taken for what it is and shows, also
+    // right after the opening's read, a moment after the lost report was due.
+    void ownResetAfterAClearWhoseReportWasLost_data()
+    {
+        QTest::addColumn<bool>("rightAfterTheOpening");
+        QTest::newRow("profiles set first") << false;
+        QTest::newRow("right after the opening's read") << true;
+    }
+
     void ownResetAfterAClearWhoseReportWasLost()
     {
+        QFETCH(bool, rightAfterTheOpening);
         openTheOneTile();
         if (QTest::currentTestFailed())
             return;
@@ -721,18 +730,30 @@ private slots:
         pullTheReceiverDuringAReset(true);
         if (QTest::currentTestFailed())
             return;
+        // Settings the mouse got elsewhere meanwhile, read by the opening.
+        if (rightAfterTheOpening)
+            QVERIFY(SimulationControl::setStoredImage(Mouse, userImage(0)));
         QVERIFY(SimulationControl::plug(Receiver));
         WAIT_COMPARE_WITH_TIMEOUT(tileButtons.size(), 1, 10000);
         butler->clear();
         butler->answerWaitNoticeOncePagesFilled();
         QCoreApplication::processEvents();
         clickTheOneTile(butler);
-        ownProfilesOnceSettled();
+        if (rightAfterTheOpening)
+            QVERIFY(same(SettingsImage::snapshot(), userImage(0)));
+        else
+            ownProfilesOnceSettled();
         if (QTest::currentTestFailed())
             return;
 
+        // A slow mouse: its report of the reset comes while the lost one might still.
+        if (rightAfterTheOpening)
+            SimulationControl::setAnswerDelay(1500);
         QVERIFY(UsbServer_SetClearSetting());
-        WAIT_VERIFY2_WITH_TIMEOUT(!same(storedProfile(2), userImage(2)), "the mouse was never reset", 5000);
+        const int own = rightAfterTheOpening ? 0 : 2;
+        WAIT_VERIFY2_WITH_TIMEOUT(!same(storedProfile(own), userImage(own)), "the mouse was never reset", 5000);
+        QTest::qWait(2000);
+        SimulationControl::setAnswerDelay(0);
         settle("the window never settled after the reset");
         QCOMPARE(text("ConfigValue"), QStringLiteral("Profile 1"));
         QVERIFY2(same(SettingsImage::snapshot(), storedProfile(0)),
