@@ -24,9 +24,9 @@ MacroIni::MacroIni(const QString &path)
 {
 }
 
-void MacroIni::WriteValue(const QString &group, const QString &key, const QString &text)
+bool MacroIni::WriteValue(const QString &group, const QString &key, const QString &text)
 {
-    m_file.update([&](IniText &ini) { ini.setText(group, key, text); });
+    return m_file.update([&](IniText &ini) { ini.setText(group, key, text); });
 }
 
 QString MacroIni::ReadValue(const QString &group, const QString &key)

@@ -11,10 +11,11 @@ class MacroIni
 public:
     static MacroIni *Instance();
 
-    // Written through to the file at once: the process may end with exit().
+    // Written through to the file at once: the process may end with exit(). False when
+    // the file could not be written; it then holds what it held.
     // Read afresh each time; a missing file, a value that is not text or a file that
     // cannot be read safely gives an empty text.
-    void WriteValue(const QString &group, const QString &key, const QString &text);
+    bool WriteValue(const QString &group, const QString &key, const QString &text);
     QString ReadValue(const QString &group, const QString &key);
 
     // A few settings; a file past this is not ours.

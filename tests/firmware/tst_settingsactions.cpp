@@ -143,29 +143,64 @@ private slots:
         QVERIFY(!QFile::exists(entry));
     }
 
-    // An entry that cannot be written or removed (here a folder stands in its place)
-    // leaves the box and the stored choice as they were: they say what the next login does.
+    // An entry that cannot be written or removed, or a choice the store cannot take (a
+    // folder stands in the place of either file), leaves the box, the stored choice and
+    // the entry as they were: together they say what the next login does and shows.
     void startWithTheDesktopRefused_data()
     {
         QTest::addColumn<bool>("wasOn");
-        QTest::newRow("checking") << false;
-        QTest::newRow("unchecking") << true;
+        QTest::addColumn<bool>("storeInTheWay");
+        QTest::newRow("checking, entry refused") << false << false;
+        QTest::newRow("unchecking, entry refused") << true << false;
+        QTest::newRow("checking, store refused") << false << true;
+        QTest::newRow("unchecking, store refused") << true << true;
     }
     void startWithTheDesktopRefused()
     {
         QFETCH(bool, wasOn);
+        QFETCH(bool, storeInTheWay);
         auto *box = child<QCheckBox>("checkBox");
-        const QString entry = AutoStart::entryPath(QCoreApplication::applicationName());
-        QVERIFY(QDir().mkpath(entry + "/in the way"));
+        const QString name = QCoreApplication::applicationName();
+        const QString entry = AutoStart::entryPath(name);
+        const QString store = AppDataDir() + "/Macro.ini";
         const QString stored = wasOn ? "1" : "0";
-        MacroIni::Instance()->WriteValue("AutoStart", "Enable", stored);
+        QVERIFY(MacroIni::Instance()->WriteValue("AutoStart", "Enable", stored));
+        const QByteArray storeBytes = [&] {
+            QFile file(store);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        }();
+        QByteArray entryBytes;
+        if (storeInTheWay) {
+            if (wasOn) {
+                QVERIFY(AutoStart::enable(name, QCoreApplication::applicationFilePath()));
+                QFile file(entry);
+                QVERIFY(file.open(QIODevice::ReadOnly));
+                entryBytes = file.readAll();
+            }
+            QVERIFY(QFile::remove(store));
+            QVERIFY(QDir().mkpath(store + "/in the way"));
+        } else {
+            QVERIFY(QDir().mkpath(entry + "/in the way"));
+        }
         box->setChecked(wasOn);
         QTest::mouseClick(box, Qt::LeftButton);
         const bool shown = box->isChecked();
-        const QString kept = macroValue("AutoStart", "Enable");
-        QVERIFY(QDir(entry).removeRecursively());
+        QByteArray entryAfter;
+        if (storeInTheWay) {
+            QFile file(entry);
+            entryAfter = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+            QFile::remove(entry);
+            QVERIFY(QDir(store).removeRecursively());
+            QFile file2(store);
+            QVERIFY(file2.open(QIODevice::WriteOnly));
+            file2.write(storeBytes);
+        } else {
+            QVERIFY(QDir(entry).removeRecursively());
+        }
         QCOMPARE(shown, wasOn);
-        QCOMPARE(kept, stored);
+        QCOMPARE(macroValue("AutoStart", "Enable"), stored);
+        if (storeInTheWay)
+            QCOMPARE(entryAfter, entryBytes);
     }
 
     // A failed pairing, then the dialog closed: the device events and the window's

@@ -8,6 +8,7 @@
 #include "core/firmware/FirmwareRegistry.h"
 #include "core/hub/Globals.h"
 #include "core/hub/PostMsg.h"
+#include "core/platform/AppPaths.h"
 #include "core/platform/Clock.h"
 #include "core/platform/Registry.h"
 #include "core/settings/ConfigIni.h"
@@ -29,6 +30,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
@@ -257,6 +259,29 @@ private slots:
         window = new DialogMain(nullptr);
         QCOMPARE(MacroIni::Instance()->ReadValue("Language", "Language"), QString::number(expectedIndex));
         QCOMPARE(languageIndex, expectedIndex);
+        QVERIFY(!legacyKey()->contains("LanguageIndex"));
+        MacroIni::Instance()->WriteValue("Language", "Language", "0");
+    }
+
+    // A store that cannot take the choice (a folder stands in its place) leaves the old
+    // record for the next start: the user's language is not lost.
+    void legacyLanguageStaysWhenTheStoreIsRefused()
+    {
+        delete window;
+        window = nullptr;
+        const QString store = AppDataDir() + "/Macro.ini";
+        QFile::remove(store);
+        QVERIFY(QDir().mkpath(store + "/in the way"));
+        legacyKey()->setValue("LanguageIndex", "2");
+        window = new DialogMain(nullptr);
+        const QString kept = legacyKey()->value("LanguageIndex");
+        QVERIFY(QDir(store).removeRecursively());
+        QCOMPARE(kept, QString("2"));
+
+        // Once the store takes it, the record moves over.
+        delete window;
+        window = new DialogMain(nullptr);
+        QCOMPARE(MacroIni::Instance()->ReadValue("Language", "Language"), QString("2"));
         QVERIFY(!legacyKey()->contains("LanguageIndex"));
         MacroIni::Instance()->WriteValue("Language", "Language", "0");
     }

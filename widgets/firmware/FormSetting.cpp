@@ -584,8 +584,17 @@ void FormSetting::on_checkBox_clicked(bool checked)
         ui->checkBox->setChecked(!checked);
         return;
     }
-    MacroIni::Instance()->WriteValue(QStringLiteral("AutoStart"), QStringLiteral("Enable"),
-        checked ? QStringLiteral("1") : QStringLiteral("0"));
+    // The next start shows the box as the store holds it: a choice the store did not take
+    // takes the entry back, so box, store and desktop still agree.
+    if (!MacroIni::Instance()->WriteValue(QStringLiteral("AutoStart"), QStringLiteral("Enable"),
+            checked ? QStringLiteral("1") : QStringLiteral("0"))) {
+        if (checked)
+            AutoStart::disable(name);
+        else
+            AutoStart::enable(name, QCoreApplication::applicationFilePath());
+        const QSignalBlocker blocker(ui->checkBox);
+        ui->checkBox->setChecked(!checked);
+    }
 }
 
 void FormSetting::on_checkBox_2_toggled(bool checked)

@@ -170,9 +170,12 @@ void DialogMain::MigrateLegacyLanguage()
     const int legacyIndex = legacy->value(QStringLiteral("LanguageIndex")).toInt();
     // Only a language of ours replaces the choice stored: any other value would read as
     // English, and the user's own choice would be gone.
-    if (legacyIndex == 1 || legacyIndex == 2)
-        MacroIni::Instance()->WriteValue(
-            QStringLiteral("Language"), QStringLiteral("Language"), QString::number(legacyIndex));
+    // The old record goes only once the choice stands in the new store: a store that
+    // cannot be written keeps it for the next start.
+    if ((legacyIndex == 1 || legacyIndex == 2)
+        && !MacroIni::Instance()->WriteValue(
+            QStringLiteral("Language"), QStringLiteral("Language"), QString::number(legacyIndex)))
+        return;
     legacy->remove(QStringLiteral("LanguageIndex"));
 }
 
