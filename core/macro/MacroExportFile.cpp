@@ -403,7 +403,9 @@ MacroExportFile::ImportResult MacroExportFile::importFile(
     result.repeatMode = MacroFile::repeatModeFromText(header->modeText);
     result.steps = steps;
     if (!MacroFile::create(header->name, folder)) {
-        result.status = ImportStatus::NameExists;
+        // A file of the name that appeared since the check, or a folder that takes no file.
+        result.status = MacroFolder::macroFileExists(header->name, folder) ? ImportStatus::NameExists
+                                                                            : ImportStatus::WriteFailed;
         return result;
     }
     if (!MacroFile::save(header->name, QString::number(result.repeatMode), steps, folder)) {

@@ -4,6 +4,7 @@
 #include "core/macro/MacroFolder.h"
 #include "io/BoundedFile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -312,6 +313,8 @@ bool MacroFile::create(const QString &name, const QString &folder)
 {
     if (!MacroFolder::isValidMacroName(name) || MacroFolder::macroFileExists(name, folder))
         return false;
+    // A folder removed while the program runs is made again; a file in its place stays.
+    QDir().mkpath(folder);
     QFile file(MacroFolder::filePath(name, folder));
     // NewOnly: a file that appeared since the check is never emptied.
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))

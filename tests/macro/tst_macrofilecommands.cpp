@@ -8,16 +8,20 @@
 #include "core/platform/AppPaths.h"
 #include "core/platform/Screen.h"
 #include "core/settings/LanguageLoader.h"
+#include "core/settings/LanguageTables.h"
 #include "widgets/platform/DialogSeam.h"
 
 #include <QCheckBox>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QSpinBox>
 #include <QTest>
+#include <QToolButton>
 
 using MacroPageFixture::itemTexts;
 using MacroPageFixture::readFile;
@@ -47,6 +51,7 @@ private slots:
 
     void init()
     {
+        QFile::remove(MacroFolder::path()); // a file a test left in the folder's place
         QDir(MacroFolder::path()).removeRecursively();
         QVERIFY(QDir().mkpath(MacroFolder::path()));
     }
@@ -165,6 +170,115 @@ private slots:
         QCOMPARE(folderEntries(), QStringList({ "Jump.ini" }));
         QCOMPARE(readFile(MacroFolder::filePath("Jump")), QByteArray("3\r\n0x04 1 0\r\n"));
         QVERIFY(!QFile::exists(QDir::homePath() + "/x.ini"));
+    }
+
+    // A file command the folder or the file cannot take is told with the page's notice and
+    // changes neither the list nor a file; a folder removed while the program runs is
+    // made again for a new macro.
+    void fileFaults_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("notice"); // language key; empty: none
+        QTest::addColumn<QStringList>("listed");
+        const QString failed = "DialogMacroFileFailed";
+        const QStringList jump { "Jump" };
+        const QStringList both { "Jump", "Run" };
+        QTest::newRow("new, a file in the folder's place") << "new" << "folder is a file" << failed << jump;
+        QTest::newRow("new, folder removed") << "new" << "folder removed" << "" << both;
+        QTest::newRow("import, a file in the folder's place") << "import" << "folder is a file" << failed << jump;
+        QTest::newRow("import, folder removed") << "import" << "folder removed" << "" << both;
+        QTest::newRow("save, a folder in the file's place") << "save" << "file is a folder" << failed << jump;
+        QTest::newRow("save, a file in the folder's place") << "save" << "folder is a file" << failed << jump;
+        QTest::newRow("export, a folder in the target's place") << "export" << "target is a folder" << failed
+                                                               << jump;
+        QTest::newRow("delete, a folder in the file's place")
+            << "delete" << "file is a folder" << "DialogMacroDeleteFailed" << jump;
+        QTest::newRow("rename, a file in the folder's place")
+            << "rename" << "folder is a file" << "DialogMacroRenameFailed" << jump;
+    }
+    void fileFaults()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, fault);
+        QFETCH(QString, notice);
+        QFETCH(QStringList, listed);
+        const QByteArray jumpBytes("3\r\n0x04 1 0\r\n");
+        writeFile(MacroFolder::filePath("Jump"), jumpBytes);
+        const QString source = QDir::homePath() + "/run.ini";
+        QVERIFY(MacroExportFile::write(source, "Run", 2, { { "B", MacroStep::Press } }));
+        const QString target = QDir::homePath() + "/export.ini";
+        QFile::remove(target);
+        QDir(target).removeRecursively();
+
+        Macro page;
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        MacroPageFixture::clickMacro(page, "Jump");
+        page.NumberEdit->setValue(4);
+        auto *save = MacroPageFixture::child(&page, "Save");
+        QVERIFY(save->isEnabled());
+
+        const QByteArray inThePlace("not a folder");
+        if (fault == "folder is a file") {
+            QVERIFY(QDir(MacroFolder::path()).removeRecursively());
+            writeFile(MacroFolder::path(), inThePlace);
+        } else if (fault == "folder removed") {
+            QVERIFY(QDir(MacroFolder::path()).removeRecursively());
+        } else if (fault == "file is a folder") {
+            QVERIFY(QFile::remove(MacroFolder::filePath("Jump")));
+            QVERIFY(QDir().mkpath(MacroFolder::filePath("Jump") + "/in the way"));
+        } else if (fault == "target is a folder") {
+            QVERIFY(QDir().mkpath(target + "/in the way"));
+        }
+
+        ModalButler butler;
+        QStringList shown;
+        butler.setAnswer("SameMacro", [&shown](QWidget *w) {
+            shown << w->findChild<QLabel *>("label")->text();
+            static_cast<QDialog *>(w)->reject();
+        });
+        butler.setAnswer("QuestionDialog", [](QWidget *w) {
+            w->findChild<QLineEdit *>("lineEdit")->setText("Run");
+            QTest::mouseClick(w->findChild<QToolButton *>("NewHong"), Qt::LeftButton);
+        });
+        butler.setAnswer("DeleteConfirm",
+            [](QWidget *w) { QTest::mouseClick(w->findChild<QToolButton *>("NewHong"), Qt::LeftButton); });
+        if (command == "new") {
+            QTest::mouseClick(MacroPageFixture::child(&page, "NewHong"), Qt::LeftButton);
+        } else if (command == "import") {
+            answerNextFileDialog(source);
+            page.InPortMacro();
+        } else if (command == "save") {
+            QTest::mouseClick(save, Qt::LeftButton);
+        } else if (command == "export") {
+            answerNextFileDialog(target);
+            page.ExPortMacro();
+        } else if (command == "delete") {
+            QTest::mouseClick(MacroPageFixture::child(&page, "DeleteHong"), Qt::LeftButton);
+        } else if (command == "rename") {
+            page.RenameMacro();
+        }
+
+        const QStringList expectedNotices = notice.isEmpty()
+            ? QStringList()
+            : QStringList({ languageText(LanguageTables::macro, notice) });
+        QCOMPARE(shown, expectedNotices);
+        QCOMPARE(itemTexts(page.listWidgetHong), listed);
+        if (fault == "folder is a file") {
+            QCOMPARE(readFile(MacroFolder::path()), inThePlace);
+        } else if (fault == "file is a folder") {
+            QVERIFY(QFileInfo(MacroFolder::filePath("Jump") + "/in the way").isDir());
+        } else if (fault == "target is a folder") {
+            QVERIFY(QFileInfo(target + "/in the way").isDir());
+        } else {
+            QCOMPARE(folderEntries(), QStringList({ "Run.ini" }));
+            QCOMPARE(readFile(MacroFolder::filePath("Run")),
+                command == "new" ? QByteArray() : QByteArray("2\r\n0x05 1 0\r\n"));
+        }
+        // An edit the file did not take stays to be saved.
+        if (command == "save")
+            QVERIFY(save->isEnabled());
     }
 
     void newNamesAreChecked()
