@@ -2,10 +2,10 @@
 
 #include "core/firmware/FirmwareImageSearch.h"
 #include "core/firmware/FirmwareRegistry.h"
+#include "io/BoundedFile.h"
 
 #include <QDebug>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -17,9 +17,9 @@ QString StartupScenario::fromEnvironment()
 
 bool StartupScenario::apply(const QString &path)
 {
-    QFile file(path);
-    const QJsonDocument doc
-        = file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()) : QJsonDocument();
+    // Bounded as the device library reads the same file: a FIFO or a link to a device
+    // named here must not hold up the start.
+    const QJsonDocument doc = QJsonDocument::fromJson(BoundedFile::readOrEmpty(path, MaxFileBytes));
     if (!doc.isObject()) {
         qWarning() << "Simulation scenario" << path << "not usable";
         return false;

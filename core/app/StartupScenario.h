@@ -12,6 +12,9 @@
 // Format of the whole file: scenarios/README.md.
 namespace StartupScenario
 {
+// A scenario past this is not one of ours (the device library takes the same limit).
+constexpr qint64 MaxFileBytes = 1024 * 1024;
+
 // The scenario file named by the environment, or empty.
 QString fromEnvironment();
 // Applies the file's application entries. A file that cannot be read, or an entry that

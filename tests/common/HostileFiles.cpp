@@ -9,7 +9,7 @@
 
 QVector<HostileFiles::Kind> HostileFiles::all()
 {
-    return { Kind::Fifo, Kind::LinkToFifo, Kind::LinkToZero, Kind::Sparse };
+    return { Kind::Fifo, Kind::LinkToFifo, Kind::LinkToZero, Kind::Sparse, Kind::Folder, Kind::LinkLoop };
 }
 
 const char *HostileFiles::name(Kind kind)
@@ -23,6 +23,10 @@ const char *HostileFiles::name(Kind kind)
         return "link to /dev/zero";
     case Kind::Sparse:
         return "sparse 4 GiB file";
+    case Kind::Folder:
+        return "folder";
+    case Kind::LinkLoop:
+        return "link to itself";
     }
     return "";
 }
@@ -50,6 +54,12 @@ bool HostileFiles::make(const QString &path, Kind kind)
         QFile file(path);
         return file.open(QIODevice::WriteOnly) && ::ftruncate(file.handle(), qint64(4) << 30) == 0;
     }
+    case Kind::Folder: {
+        QFile inside(path + QStringLiteral("/inside"));
+        return QDir().mkpath(path) && inside.open(QIODevice::WriteOnly);
+    }
+    case Kind::LinkLoop:
+        return ::symlink(name.constData(), name.constData()) == 0;
     }
     return false;
 }

@@ -12,6 +12,8 @@ enum class Kind {
     LinkToFifo,
     LinkToZero, // a link to /dev/zero: endless bytes
     Sparse, // a regular file of 4 GiB that takes no disk (made with truncate)
+    Folder, // a folder with a file in it, so nothing removes it in passing
+    LinkLoop, // a link to itself: every open fails
 };
 QVector<Kind> all();
 const char *name(Kind kind);

@@ -33,7 +33,10 @@ private slots:
         QTest::addColumn<Outcome>("outcome");
         for (const Kind kind : HostileFiles::all())
             QTest::newRow(HostileFiles::name(kind))
-                << int(kind) << (kind == Kind::Sparse ? Outcome::TooLarge : Outcome::NotRegular);
+                << int(kind)
+                << (kind == Kind::Sparse ? Outcome::TooLarge
+                        : kind == Kind::LinkLoop ? Outcome::Missing
+                                                 : Outcome::NotRegular);
     }
     void hostileFilesAreRefusedWithoutWaiting()
     {

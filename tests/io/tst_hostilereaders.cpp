@@ -3,6 +3,7 @@
 // format's failure or fallback. A reader that opened or read such a file as it stands
 // would block or spin until the test's time limit.
 #include "HostileFiles.h"
+#include "core/app/StartupScenario.h"
 #include "core/codecs/SensorTable.h"
 #include "core/devicelink/DeviceInfoFile.h"
 #include "core/devicelink/SettingsFile.h"
@@ -83,6 +84,8 @@ QVector<Reader> readers()
             } },
         { "macro file", [](const QString &dir) { return MacroFolder::filePath(QStringLiteral("m"), dir); },
             [](const QString &path) { return !MacroFile::load(QStringLiteral("m"), QFileInfo(path).path()); } },
+        { "start-up scenario", inDir("scenario.json"),
+            [](const QString &path) { return !StartupScenario::apply(path); } },
         { "simulated flash", [](const QString &) { return SimulationControl::flashFolder() + "mouse1.flash"; },
             [](const QString &) {
                 // A mouse whose flash file is refused keeps the factory settings.
