@@ -420,36 +420,53 @@ private slots:
         QCOMPARE(ImageRanges::misfit(image), QString());
     }
 
+    // A file that is gone or cannot be read (a folder in its place) is told.
     void bindRefused_data()
     {
         QTest::addColumn<bool>("online");
-        QTest::addColumn<bool>("fileThere");
+        QTest::addColumn<QString>("file");
         QTest::addColumn<bool>("rowChecked");
         QTest::addColumn<int>("notices");
-        QTest::newRow("offline") << false << true << true << 1;
-        QTest::newRow("file removed") << true << false << true << 0;
-        QTest::newRow("no row checked") << true << true << false << 0;
+        QTest::addColumn<bool>("fileNotice");
+        QTest::newRow("offline") << false << "there" << true << 1 << false;
+        QTest::newRow("file removed") << true << "removed" << true << 0 << true;
+        QTest::newRow("a folder in the file's place") << true << "folder" << true << 0 << true;
+        QTest::newRow("no row checked") << true << "there" << false << 0 << false;
     }
     void bindRefused()
     {
         QFETCH(bool, online);
-        QFETCH(bool, fileThere);
+        QFETCH(QString, file);
         QFETCH(bool, rowChecked);
         QFETCH(int, notices);
+        QFETCH(bool, fileNotice);
         SimulationControl::setOnline(MouseId.toLatin1(), online);
-        if (!fileThere)
-            QVERIFY(QFile::remove(MacroFolder::filePath(QStringLiteral("Jump"))));
+        const QString path = MacroFolder::filePath(QStringLiteral("Jump"));
+        if (file != "there")
+            QVERIFY(QFile::remove(path));
+        if (file == "folder")
+            QVERIFY(QDir().mkpath(path + "/in the way"));
         const QString before = row(2)->text();
         QSignalSpy offline(PostMsg::Instance(), SIGNAL(SigMouseOffLineo(int)));
+        ModalButler butler;
+        QStringList told;
+        butler.setAnswer("SameMacro", [&told](QWidget *w) {
+            told << w->findChild<QLabel *>("label")->text();
+            static_cast<QDialog *>(w)->reject();
+        });
         if (rowChecked) {
             bind(2, QStringLiteral("Jump"));
         } else {
             macroEntry(QStringLiteral("Jump"))->click();
         }
+        QDir(path).removeRecursively();
         QCOMPARE(SimulationControl::callCount("ProtocolDataUpdate"), 0);
         QCOMPARE(row(2)->text(), before);
         QCOMPARE(page->keyKind(2), 7);
         QCOMPARE(offline.count(), notices);
+        QCOMPARE(told,
+            fileNotice ? QStringList({ languageText(LanguageTables::macro, "DialogMacroFileFailed") })
+                       : QStringList());
     }
 
     // A rename re-labels both keys of the macro and writes the new name, cut to 30 bytes on

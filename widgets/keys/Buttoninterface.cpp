@@ -10,6 +10,7 @@
 #include "core/devicelink/Worker.h"
 #include "core/hub/Globals.h"
 #include "core/hub/PostMsg.h"
+#include "core/macro/MacroFile.h"
 #include "core/macro/MacroFolder.h"
 #include "core/platform/AppName.h"
 #include "core/platform/AppPaths.h"
@@ -26,6 +27,7 @@
 #include "widgets/common/StyleWhenShown.h"
 #include "widgets/dialogs/LeftButtonOnly.h"
 #include "widgets/dialogs/MakeMacro.h"
+#include "widgets/dialogs/SameMacro.h"
 #include "widgets/keys/FireKey.h"
 #include "widgets/keys/GroupKey.h"
 #include "widgets/keys/KeyAssignments.h"
@@ -706,11 +708,20 @@ void Buttoninterface::slotButtonClicked(bool checked)
     const QString name = KeyFunctionPanel::macroOfEntry(sender());
     const int key = rows->selectedKey();
     int repeat = 0;
-    if (KeyMacroBindings::bind(key, name, repeat)) {
+    const bool bound = KeyMacroBindings::bind(key, name, repeat);
+    if (bound) {
         rows->row(key)->setText(KeyFunctionPanel::literalCaption(macroLabelPrefix + name));
         rows->setFunction(key, MacroKind, key, repeat);
     }
     panel->close();
+    // A macro whose file is gone or cannot be read goes to no key; the panel closing
+    // alone would look as if it had. A refused write has told the user itself.
+    if (!bound && uiInputEnabled && key >= 0 && !MacroFile::load(name, MacroFolder::path())) {
+        SameMacro notice;
+        notice.SetMessageText(languageText(LanguageTables::macro, QStringLiteral("DialogMacroFileFailed")));
+        placeDialogOver(&notice, this);
+        runModal(&notice);
+    }
 }
 
 void Buttoninterface::SlotAddMacroButton()
