@@ -1,7 +1,8 @@
 // File faults put in the way of the macro page's file commands and of the key page's
 // settings export and import, on a seed: after each round every file is its old or its
 // new whole contents, a command that could not write was told and changed nothing, on
-// disk or in the mouse, and the macro page lists what the folder holds.
+// disk or in the mouse (a delete's keys excepted, which let the macro go first), and
+// the macro page lists what the folder holds.
 #include "KeyPageActionsFixture.h"
 #include "../macro/MacroPageFixture.h"
 #include "MixSeed.h"
@@ -20,10 +21,11 @@
 
 namespace
 {
-enum Action { NewMacro, SaveMacro, RenameMacro, DeleteMacro, ExportMacro, ImportMacro, ExportSettings,
-    ImportSettings, ActionCount };
+enum Action { NewMacro, SaveMacro, RenameMacro, DeleteMacro, ExportMacro, ImportMacro, BindMacro,
+    ExportSettings, ImportSettings, ActionCount };
 const char *const ActionNames[ActionCount] = { "new macro", "save", "rename", "delete", "export macro",
-    "import macro", "export settings", "import settings" };
+    "import macro", "bind", "export settings", "import settings" };
+const int BindKeys[] = { 2, 3, 5, 7 };
 
 enum Fault {
     NoFault,
@@ -192,10 +194,10 @@ private slots:
         for (; rounds < 60 && limit.elapsed() < 30000; ++rounds) {
             const Action action = Action(random.bounded(int(ActionCount)));
             Fault fault = Fault(random.bounded(int(FaultCount)));
-            const bool touchesFolder = action <= ImportMacro && action != ExportMacro;
+            const bool touchesFolder = action <= BindMacro && action != ExportMacro;
             // A folder that is gone holds no file to delete: the delete is done.
             if ((fault == FolderIsAFile && (!touchesFolder || action == DeleteMacro))
-                || (fault == TargetFolderIsAFile && action <= ImportMacro && action != ExportMacro))
+                || (fault == TargetFolderIsAFile && touchesFolder))
                 fault = NoFault;
             const QString name = QStringLiteral("M%1").arg(rounds);
             log += QStringLiteral(" %1 (%2) on %3;")
@@ -204,7 +206,7 @@ private slots:
 
             // Whatever the command needs before it: a macro to act on, files to import.
             const bool needsMacro = action == SaveMacro || action == RenameMacro || action == DeleteMacro
-                || action == ExportMacro;
+                || action == ExportMacro || action == BindMacro;
             if (needsMacro && currentMacro().isEmpty()) {
                 if (macroPage->listWidgetHong->count() == 0)
                     continue;
@@ -214,12 +216,18 @@ private slots:
                 QVERIFY(MacroExportFile::write(macroImport, name, 1 + random.bounded(5),
                     { { "A", MacroStep::Press }, { "20ms", MacroStep::Press }, { "A", MacroStep::Release } }));
             FlashDataMap imported = stored();
+            // The key page's macro list, as a switch to that page lists it before the fault.
+            if (action == BindMacro)
+                emit PostMsg::Instance()->SigAddMacroButton();
             if (action == ImportSettings) {
                 imported.debounceMs = uint8_t(1 + random.bounded(8));
                 QVERIFY(SettingsFile::write(settingsImport, imported, QStringLiteral("3395")));
             }
-            if (action == SaveMacro)
-                macroPage->NumberEdit->setValue(1 + random.bounded(9));
+            if (action == SaveMacro) {
+                // Another count than the one shown, so there is an edit to save.
+                macroPage->NumberEdit->setValue(macroPage->NumberEdit->value() % 9 + 1 + random.bounded(2));
+                QVERIFY2(macroPage->findChild<QAbstractButton *>("Save")->isEnabled(), log.constData());
+            }
 
             const QMap<QString, QByteArray> macrosBefore = folderBytes(MacroFolder::path());
             const QByteArray macroExportBefore = readBytes(macroExport);
@@ -234,7 +242,8 @@ private slots:
             } else if (fault == TargetIsAFolder) {
                 const QString target = action == NewMacro || action == RenameMacro || action == ImportMacro
                     ? MacroFolder::filePath(name)
-                    : action == SaveMacro || action == DeleteMacro ? MacroFolder::filePath(selected)
+                    : action == SaveMacro || action == DeleteMacro || action == BindMacro
+                    ? MacroFolder::filePath(selected)
                     : action == ExportMacro                        ? macroExport
                     : action == ExportSettings                     ? settingsExport
                                                                    : settingsImport;
@@ -261,7 +270,12 @@ private slots:
             });
             butler.setAnswer("DeleteConfirm",
                 [](QWidget *w) { QTest::mouseClick(w->findChild<QToolButton *>("NewHong"), Qt::LeftButton); });
+            const int bindKey = BindKeys[random.bounded(4)];
+            const std::optional<MacroFile::Contents> bindFile = MacroFile::load(selected, MacroFolder::path());
             switch (action) {
+            case BindMacro:
+                bind(bindKey, selected);
+                break;
             case NewMacro:
                 QTest::mouseClick(macroPage->findChild<QAbstractButton *>("NewHong"), Qt::LeftButton);
                 break;
@@ -306,8 +320,15 @@ private slots:
                 QVERIFY2(readBytes(macroExport) == macroExportBefore, qPrintable(log + " the export changed"));
                 QVERIFY2(readBytes(settingsExport) == settingsExportBefore,
                     qPrintable(log + " the settings export changed"));
-                const QString difference = firstDifference(stored(), storedBefore);
-                QVERIFY2(difference.isEmpty(), qPrintable(log + " the mouse changed: " + difference));
+                // A delete lets the keys go before it removes the file: a file that stays
+                // is a macro bound to none.
+                if (action == DeleteMacro) {
+                    QVERIFY2(MacroFile::keysHolding(stored(), selected).isEmpty(),
+                        qPrintable(log + " a key still holds the macro"));
+                } else {
+                    const QString difference = firstDifference(stored(), storedBefore);
+                    QVERIFY2(difference.isEmpty(), qPrintable(log + " the mouse changed: " + difference));
+                }
             }
             // Each file is the old one or a new whole one.
             for (auto it = macrosAfter.cbegin(); it != macrosAfter.cend(); ++it) {
@@ -325,6 +346,13 @@ private slots:
                     || SettingsFile::parse(settingsExportNow, QStringLiteral("3395"), 8, &exported)
                         == SettingsFile::Accepted,
                 qPrintable(log + " the settings export is not whole"));
+            if (action == BindMacro && told.isEmpty()) {
+                const FlashDataMap now = stored();
+                const MacroRecord record = MacroFile::recordFromSteps(selected, bindFile ? bindFile->steps : MacroSteps());
+                QVERIFY2(bindFile && now.keyFunction[bindKey].kind == 6
+                        && std::memcmp(&now.macro[bindKey], &record, sizeof record) == 0,
+                    qPrintable(log + " the key does not hold the macro's file"));
+            }
             if (action == ImportSettings && told.isEmpty())
                 QVERIFY2(firstDifference(stored(), imported).isEmpty(), qPrintable(log + " the import did not land"));
             const QString shown = pageDiffersFromDisk();
