@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -119,11 +120,19 @@ void CrashDumpHandler::TopLevelFilter(int signal)
     ::mkdir(exceptionDir, 0755);
     // Room for the widest numbers the stamp's format can print, so nothing is cut.
     char stamp[128];
-    char path[sizeof exceptionDir + sizeof stamp + 8];
+    char path[sizeof exceptionDir + sizeof stamp + 16];
     formatStamp(std::time(nullptr), stamp, sizeof stamp);
     std::snprintf(path, sizeof path, "%s/%s.dmp", exceptionDir, stamp);
 
-    const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    // Only a new file: a report of an earlier crash in the same second stays, and
+    // whatever else holds the name (a link, a FIFO that would hold the exit up for
+    // good) is passed over for a numbered name.
+    const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+    int fd = ::open(path, flags, 0644);
+    for (int number = 1; fd < 0 && errno == EEXIST && number < 10; ++number) {
+        std::snprintf(path, sizeof path, "%s/%s_%d.dmp", exceptionDir, stamp, number);
+        fd = ::open(path, flags, 0644);
+    }
     if (fd >= 0) {
         char line[128];
         std::snprintf(line, sizeof line, "signal %d (%s)\nthread %ld\nbacktrace:\n", signal,

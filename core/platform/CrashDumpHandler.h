@@ -4,7 +4,8 @@
 
 // Writes a crash report into AppDataDir/Exception when the process dies of a fatal
 // signal: the signal, the thread and a backtrace, in a file named after the local
-// time ("yyyy_MM_dd_hh_mm_ss.dmp"). The process then ends.
+// time ("yyyy_MM_dd_hh_mm_ss.dmp"; "yyyy_MM_dd_hh_mm_ss_N.dmp" when that name is
+// taken). The process then ends.
 class CrashDumpHandler
 {
 public:

@@ -13,6 +13,7 @@
 #include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -100,6 +101,74 @@ private slots:
         QVERIFY(text.startsWith("signal " + QByteArray::number(signal) + " (" + name + ")"));
         QVERIFY(text.contains("thread "));
         QVERIFY(text.contains("backtrace:"));
+    }
+
+    // A report never takes a name already there: an earlier report of the same second
+    // stays, a FIFO does not hold the exit up and a link is not written through.
+    void takenNamesArePassedOver()
+    {
+        const QString folder = AppDataDir() + "/Exception";
+        QDir(folder).removeRecursively();
+        QVERIFY(QDir().mkpath(folder));
+        QTemporaryDir outside;
+        const QString linked = outside.filePath("linked");
+        {
+            QFile file(linked);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("outside");
+        }
+        // The child's local time is eight hours east of UTC; its crash comes within seconds.
+        const QDateTime childNow = QDateTime::currentDateTimeUtc().addSecs(8 * 3600);
+        QStringList earlier;
+        for (int second = 0; second < 5; ++second) {
+            const QString stamp = childNow.addSecs(second).toString(QStringLiteral("yyyy_MM_dd_hh_mm_ss"));
+            const QString report = folder + "/" + stamp + ".dmp";
+            QFile file(report);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("earlier");
+            earlier << report;
+            QCOMPARE(mkfifo(QFile::encodeName(folder + "/" + stamp + "_1.dmp").constData(), 0600), 0);
+            QVERIFY(QFile::link(linked, folder + "/" + stamp + "_2.dmp"));
+        }
+
+        const pid_t child = fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            setenv("TZ", "XST-8", 1);
+            tzset();
+            CrashDumpHandler().InstallExceptionFilter();
+            raise(SIGSEGV);
+            _exit(0);
+        }
+        int status = 0;
+        pid_t ended = 0;
+        for (int turn = 0; turn < 200 && ended == 0; ++turn) {
+            ended = waitpid(child, &status, WNOHANG);
+            if (ended == 0)
+                QThread::msleep(50);
+        }
+        if (ended == 0) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            QFAIL("the crashing process did not end within 10 s");
+        }
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 128 + SIGSEGV);
+
+        for (const QString &report : earlier) {
+            QFile file(report);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), QByteArray("earlier"));
+        }
+        QFile outsideFile(linked);
+        QVERIFY(outsideFile.open(QIODevice::ReadOnly));
+        QCOMPARE(outsideFile.readAll(), QByteArray("outside"));
+        const QStringList written = QDir(folder).entryList({ "*_3.dmp" }, QDir::Files);
+        QCOMPARE(written.size(), 1);
+        QFile report(folder + "/" + written.first());
+        QVERIFY(report.open(QIODevice::ReadOnly));
+        QVERIFY(report.readAll().startsWith("signal " + QByteArray::number(SIGSEGV) + " (SIGSEGV)"));
+        QDir(folder).removeRecursively();
     }
 
     // The handler is in force before the first shipped or stored file is read. Every
