@@ -405,7 +405,7 @@ MacroExportFile::ImportResult MacroExportFile::importFile(
     if (!MacroFile::create(header->name, folder)) {
         // A file of the name that appeared since the check, or a folder that takes no file.
         result.status = MacroFolder::macroFileExists(header->name, folder) ? ImportStatus::NameExists
-                                                                            : ImportStatus::WriteFailed;
+                                                                           : ImportStatus::WriteFailed;
         return result;
     }
     if (!MacroFile::save(header->name, QString::number(result.repeatMode), steps, folder)) {

@@ -34,9 +34,9 @@ private slots:
         for (const Kind kind : HostileFiles::all())
             QTest::newRow(HostileFiles::name(kind))
                 << int(kind)
-                << (kind == Kind::Sparse ? Outcome::TooLarge
-                        : kind == Kind::LinkLoop ? Outcome::Missing
-                                                 : Outcome::NotRegular);
+                << (kind == Kind::Sparse            ? Outcome::TooLarge
+                           : kind == Kind::LinkLoop ? Outcome::Missing
+                                                    : Outcome::NotRegular);
     }
     void hostileFilesAreRefusedWithoutWaiting()
     {

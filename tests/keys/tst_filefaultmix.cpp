@@ -3,8 +3,8 @@
 // new whole contents, a command that could not write was told and changed nothing, on
 // disk or in the mouse (a delete's keys excepted, which let the macro go first), and
 // the macro page lists what the folder holds.
-#include "KeyPageActionsFixture.h"
 #include "../macro/MacroPageFixture.h"
+#include "KeyPageActionsFixture.h"
 #include "MixSeed.h"
 #include "WaitUntil.h"
 #include "core/devicelink/DeviceEventDispatcher.h"
@@ -21,8 +21,18 @@
 
 namespace
 {
-enum Action { NewMacro, SaveMacro, RenameMacro, DeleteMacro, ExportMacro, ImportMacro, BindMacro,
-    ExportSettings, ImportSettings, ActionCount };
+enum Action {
+    NewMacro,
+    SaveMacro,
+    RenameMacro,
+    DeleteMacro,
+    ExportMacro,
+    ImportMacro,
+    BindMacro,
+    ExportSettings,
+    ImportSettings,
+    ActionCount
+};
 const char *const ActionNames[ActionCount] = { "new macro", "save", "rename", "delete", "export macro",
     "import macro", "bind", "export settings", "import settings" };
 const int BindKeys[] = { 2, 3, 5, 7 };
@@ -53,7 +63,8 @@ bool writeBytes(const QString &path, const QByteArray &bytes)
 QMap<QString, QByteArray> folderBytes(const QString &folder)
 {
     QMap<QString, QByteArray> files;
-    const QStringList entries = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    const QStringList entries
+        = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     for (const QString &entry : entries)
         files.insert(entry, readBytes(folder + QLatin1Char('/') + entry));
     return files;
@@ -78,7 +89,8 @@ public:
         if (m_path.isEmpty())
             return true;
         const QFileInfo there(m_path);
-        bool ok = there.isDir() ? QDir(m_path).removeRecursively() : (!there.exists() || QFile::remove(m_path));
+        bool ok
+            = there.isDir() ? QDir(m_path).removeRecursively() : (!there.exists() || QFile::remove(m_path));
         if (m_moved)
             ok = (QFile::rename(m_aside, m_path) || QDir().rename(m_aside, m_path)) && ok;
         m_path.clear();
@@ -214,7 +226,8 @@ private slots:
             }
             if (action == ImportMacro)
                 QVERIFY(MacroExportFile::write(macroImport, name, 1 + random.bounded(5),
-                    { { "A", MacroStep::Press }, { "20ms", MacroStep::Press }, { "A", MacroStep::Release } }));
+                    { { "A", MacroStep::Press }, { "20ms", MacroStep::Press },
+                        { "A", MacroStep::Release } }));
             FlashDataMap imported = stored();
             // The key page's macro list, as a switch to that page lists it before the fault.
             if (action == BindMacro)
@@ -244,9 +257,9 @@ private slots:
                     ? MacroFolder::filePath(name)
                     : action == SaveMacro || action == DeleteMacro || action == BindMacro
                     ? MacroFolder::filePath(selected)
-                    : action == ExportMacro                        ? macroExport
-                    : action == ExportSettings                     ? settingsExport
-                                                                   : settingsImport;
+                    : action == ExportMacro    ? macroExport
+                    : action == ExportSettings ? settingsExport
+                                               : settingsImport;
                 placed = inTheWay.put(target, true);
             } else if (fault == TargetFolderIsAFile) {
                 placed = action == ImportSettings
@@ -268,10 +281,12 @@ private slots:
                 w->findChild<QLineEdit *>("lineEdit")->setText(name);
                 QTest::mouseClick(w->findChild<QToolButton *>("NewHong"), Qt::LeftButton);
             });
-            butler.setAnswer("DeleteConfirm",
-                [](QWidget *w) { QTest::mouseClick(w->findChild<QToolButton *>("NewHong"), Qt::LeftButton); });
+            butler.setAnswer("DeleteConfirm", [](QWidget *w) {
+                QTest::mouseClick(w->findChild<QToolButton *>("NewHong"), Qt::LeftButton);
+            });
             const int bindKey = BindKeys[random.bounded(4)];
-            const std::optional<MacroFile::Contents> bindFile = MacroFile::load(selected, MacroFolder::path());
+            const std::optional<MacroFile::Contents> bindFile
+                = MacroFile::load(selected, MacroFolder::path());
             switch (action) {
             case BindMacro:
                 bind(bindKey, selected);
@@ -317,7 +332,8 @@ private slots:
             const QMap<QString, QByteArray> macrosAfter = folderBytes(MacroFolder::path());
             if (!told.isEmpty()) {
                 QVERIFY2(macrosAfter == macrosBefore, qPrintable(log + " a macro file changed"));
-                QVERIFY2(readBytes(macroExport) == macroExportBefore, qPrintable(log + " the export changed"));
+                QVERIFY2(
+                    readBytes(macroExport) == macroExportBefore, qPrintable(log + " the export changed"));
                 QVERIFY2(readBytes(settingsExport) == settingsExportBefore,
                     qPrintable(log + " the settings export changed"));
                 // A delete lets the keys go before it removes the file: a file that stays
@@ -334,7 +350,8 @@ private slots:
             for (auto it = macrosAfter.cbegin(); it != macrosAfter.cend(); ++it) {
                 if (macrosBefore.value(it.key()) == it.value() || it.value().isEmpty())
                     continue;
-                QVERIFY2(it.value().endsWith("\r\n") && MacroFile::load(it.key().chopped(4), MacroFolder::path()),
+                QVERIFY2(
+                    it.value().endsWith("\r\n") && MacroFile::load(it.key().chopped(4), MacroFolder::path()),
                     qPrintable(log + " " + it.key() + " is not whole"));
             }
             const QByteArray macroExportNow = readBytes(macroExport);
@@ -348,13 +365,15 @@ private slots:
                 qPrintable(log + " the settings export is not whole"));
             if (action == BindMacro && told.isEmpty()) {
                 const FlashDataMap now = stored();
-                const MacroRecord record = MacroFile::recordFromSteps(selected, bindFile ? bindFile->steps : MacroSteps());
+                const MacroRecord record
+                    = MacroFile::recordFromSteps(selected, bindFile ? bindFile->steps : MacroSteps());
                 QVERIFY2(bindFile && now.keyFunction[bindKey].kind == 6
                         && std::memcmp(&now.macro[bindKey], &record, sizeof record) == 0,
                     qPrintable(log + " the key does not hold the macro's file"));
             }
             if (action == ImportSettings && told.isEmpty())
-                QVERIFY2(firstDifference(stored(), imported).isEmpty(), qPrintable(log + " the import did not land"));
+                QVERIFY2(firstDifference(stored(), imported).isEmpty(),
+                    qPrintable(log + " the import did not land"));
             const QString shown = pageDiffersFromDisk();
             QVERIFY2(shown.isEmpty(), qPrintable(log + " " + shown));
         }

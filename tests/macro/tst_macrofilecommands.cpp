@@ -184,18 +184,28 @@ private slots:
         const QString failed = "DialogMacroFileFailed";
         const QStringList jump { "Jump" };
         const QStringList both { "Jump", "Run" };
-        QTest::newRow("new, a file in the folder's place") << "new" << "folder is a file" << failed << jump;
-        QTest::newRow("new, folder removed") << "new" << "folder removed" << "" << both;
-        QTest::newRow("import, a file in the folder's place") << "import" << "folder is a file" << failed << jump;
-        QTest::newRow("import, folder removed") << "import" << "folder removed" << "" << both;
-        QTest::newRow("save, a folder in the file's place") << "save" << "file is a folder" << failed << jump;
-        QTest::newRow("save, a file in the folder's place") << "save" << "folder is a file" << failed << jump;
-        QTest::newRow("export, a folder in the target's place") << "export" << "target is a folder" << failed
-                                                               << jump;
-        QTest::newRow("delete, a folder in the file's place")
-            << "delete" << "file is a folder" << "DialogMacroDeleteFailed" << jump;
-        QTest::newRow("rename, a file in the folder's place")
-            << "rename" << "folder is a file" << "DialogMacroRenameFailed" << jump;
+        QTest::newRow("new, a file in the folder's place") << "new"
+                                                           << "folder is a file" << failed << jump;
+        QTest::newRow("new, folder removed") << "new"
+                                             << "folder removed"
+                                             << "" << both;
+        QTest::newRow("import, a file in the folder's place") << "import"
+                                                              << "folder is a file" << failed << jump;
+        QTest::newRow("import, folder removed") << "import"
+                                                << "folder removed"
+                                                << "" << both;
+        QTest::newRow("save, a folder in the file's place") << "save"
+                                                            << "file is a folder" << failed << jump;
+        QTest::newRow("save, a file in the folder's place") << "save"
+                                                            << "folder is a file" << failed << jump;
+        QTest::newRow("export, a folder in the target's place") << "export"
+                                                                << "target is a folder" << failed << jump;
+        QTest::newRow("delete, a folder in the file's place") << "delete"
+                                                              << "file is a folder"
+                                                              << "DialogMacroDeleteFailed" << jump;
+        QTest::newRow("rename, a file in the folder's place") << "rename"
+                                                              << "folder is a file"
+                                                              << "DialogMacroRenameFailed" << jump;
     }
     void fileFaults()
     {
@@ -260,9 +270,8 @@ private slots:
             page.RenameMacro();
         }
 
-        const QStringList expectedNotices = notice.isEmpty()
-            ? QStringList()
-            : QStringList({ languageText(LanguageTables::macro, notice) });
+        const QStringList expectedNotices
+            = notice.isEmpty() ? QStringList() : QStringList({ languageText(LanguageTables::macro, notice) });
         QCOMPARE(shown, expectedNotices);
         QCOMPARE(itemTexts(page.listWidgetHong), listed);
         if (fault == "folder is a file") {
