@@ -3,7 +3,9 @@
 #include "core/macro/MacroFolder.h"
 #include "widgets/macro/Macro.h"
 
+#include "HostileFiles.h"
 #include "ModalButler.h"
+#include "WaitUntil.h"
 #include "core/hub/Globals.h"
 #include "core/platform/AppPaths.h"
 #include "core/platform/Screen.h"
@@ -288,6 +290,59 @@ private slots:
         // An edit the file did not take stays to be saved.
         if (command == "save")
             QVERIFY(save->isEnabled());
+    }
+
+    // A macro made current whose file cannot be read shows no steps and says why, once
+    // for the click that selected it; a readable one says nothing.
+    void unreadableFileIsTold_data()
+    {
+        QTest::addColumn<int>("kind"); // a HostileFiles kind; -1: removed, -2: readable
+        QTest::newRow("readable") << -2;
+        QTest::newRow("removed") << -1;
+        for (const HostileFiles::Kind kind : HostileFiles::all())
+            QTest::newRow(HostileFiles::name(kind)) << int(kind);
+    }
+    void unreadableFileIsTold()
+    {
+        QFETCH(int, kind);
+        writeFile(MacroFolder::filePath("Jump"), "3\r\n0x04 1 0\r\n");
+        writeFile(MacroFolder::filePath("Run"), "5\r\n0x05 1 0\r\n");
+        Macro page;
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        ModalButler butler;
+        QStringList shown;
+        butler.setAnswer("SameMacro", [&shown](QWidget *w) {
+            shown << w->findChild<QLabel *>("label")->text();
+            static_cast<QDialog *>(w)->reject();
+        });
+        MacroPageFixture::clickMacro(page, "Run");
+        const QString path = MacroFolder::filePath("Jump");
+        if (kind == -1)
+            QVERIFY(QFile::remove(path));
+        else if (kind >= 0)
+            QVERIFY(HostileFiles::make(path, HostileFiles::Kind(kind)));
+
+        MacroPageFixture::clickMacro(page, "Jump");
+        MacroPageFixture::clickMacro(page, "Jump");
+        const QStringList told = kind == -2
+            ? QStringList()
+            : QStringList({ languageText(LanguageTables::macro, "DialogMacroFileFailed") });
+        WAIT_COMPARE_WITH_TIMEOUT(shown, told, 2000);
+        QTest::qWait(50);
+        QCOMPARE(shown, told);
+        QCOMPARE(itemTexts(page.listWidgetKey), kind == -2 ? QStringList({ "A" }) : QStringList());
+        QVERIFY(!MacroPageFixture::child(&page, "Save")->isEnabled());
+
+        // Readable again, it shows its steps.
+        QDir(path).removeRecursively();
+        QFile::remove(path);
+        writeFile(path, "3\r\n0x04 1 0\r\n");
+        MacroPageFixture::clickMacro(page, "Run");
+        MacroPageFixture::clickMacro(page, "Jump");
+        QTest::qWait(50);
+        QCOMPARE(shown, told);
+        QCOMPARE(itemTexts(page.listWidgetKey), QStringList({ "A" }));
     }
 
     void newNamesAreChecked()

@@ -3,6 +3,7 @@
 #include "ComboChoice.h"
 #include "MacroPageFixture.h"
 #include "ModalButler.h"
+#include "WaitUntil.h"
 #include "core/codecs/MacroKeyNames.h"
 #include "core/hub/Globals.h"
 #include "core/hub/PostMsg.h"
@@ -307,6 +308,9 @@ private slots:
         QVERIFY(QFile::remove(MacroFolder::filePath("m")));
         QVERIFY(QDir().mkpath(MacroFolder::filePath("m") + "/inside"));
         clickMacro(*page, "m");
+        // Selected, its file is told unreadable.
+        WAIT_COMPARE(notices, QStringList({ "The macro file could not be read or written" }));
+        notices.clear();
         QSignalSpy deleted(PostMsg::Instance(), &PostMsg::SigDeleteMacroButton);
         QSignalSpy renamed(PostMsg::Instance(), &PostMsg::SigMacroRename);
 

@@ -34,6 +34,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QTimer>
 #include <cstring>
 #include <utility>
 
@@ -260,12 +261,15 @@ QListWidgetItem *Macro::MakeStepItem(const MacroStep &step) const
     return stepList->makeItem(step);
 }
 
-void Macro::LoadMacroFile()
+bool Macro::LoadMacroFile()
 {
+    bool read = true;
     if (listWidgetHong->currentRow() >= 0) {
         listWidgetKey->clear();
-        if (const std::optional<MacroFile::Contents> contents
-            = MacroFile::load(currentMacroName(), MacroFolder::path())) {
+        const std::optional<MacroFile::Contents> contents
+            = MacroFile::load(currentMacroName(), MacroFolder::path());
+        read = contents.has_value();
+        if (contents) {
             // A file without a first line (not saved yet) leaves the options as they are.
             if (contents->repeatMode) {
                 const int mode = *contents->repeatMode;
@@ -287,6 +291,7 @@ void Macro::LoadMacroFile()
     // The caller blocked these while it selected the macro.
     repeatGroup->blockSignals(false);
     NumberEdit->blockSignals(false);
+    return read;
 }
 
 bool Macro::CreateMacroFile()
@@ -635,7 +640,21 @@ void Macro::ShowCurrentMacro()
     listWidgetKey->clear();
     repeatGroup->blockSignals(true);
     NumberEdit->blockSignals(true);
-    LoadMacroFile();
+    if (LoadMacroFile()) {
+        unreadableTold.clear();
+        return;
+    }
+    // An empty step list alone would pass for a macro without steps. Told after the
+    // handlers of the press or key that selected it, while the macro is still shown and
+    // its file still unreadable; a click, which also makes it current, tells once.
+    const QString name = currentMacroName();
+    if (name == unreadableTold)
+        return;
+    unreadableTold = name;
+    QTimer::singleShot(0, this, [this, name] {
+        if (currentMacroName() == name && !MacroFile::load(name, MacroFolder::path()))
+            ShowMacroNotice(languageText(LanguageTables::macro, QStringLiteral("DialogMacroFileFailed")));
+    });
 }
 
 void Macro::on_NewHong_clicked()

@@ -38,7 +38,8 @@ public:
 
     // Macro files of the current macro (the current item of the macro list).
     void ListMacroFiles();
-    void LoadMacroFile();
+    // False when the current macro's file could not be read: the step list is then empty.
+    bool LoadMacroFile();
     bool CreateMacroFile();
     bool SaveMacroFile(const QString &firstLine);
     bool SaveMacroFile(const QString &firstLine, const MacroSteps &steps);
@@ -132,4 +133,6 @@ private:
     std::unique_ptr<MacroStepList> stepList;
     QString menuExport, menuRename, menuDelete, menuNew, menuImport;
     QString deletedPrefix;
+    // The macro whose unreadable file was told last.
+    QString unreadableTold;
 };
