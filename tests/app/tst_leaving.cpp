@@ -30,6 +30,7 @@
 #include <QSpinBox>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <atomic>
 #include <cstdio>
 #include <functional>
@@ -114,6 +115,14 @@ namespace Child
             click("CloseButton");
             return;
         }
+        if (how == "window system") {
+            // Alt+F4 or the task bar's close: the window system asks the window to close.
+            Clock::setManual(true);
+            if (!top->windowHandle())
+                fail("no window to close");
+            top->windowHandle()->close();
+            return;
+        }
         // Hidden to the tray, then the tray menu's exit entry.
         click("MinButton");
         if (!top->menu() || top->menu()->actions().isEmpty())
@@ -154,10 +163,10 @@ namespace Child
             [how] { leave(how); });
     }
 
-    // The macro page: a step added to Jump, its repeat count raised to 3 and saved, and the window hidden to
-    // the tray and quit from its menu while the page waits to send the save to the keys
-    // that hold the macro.
-    void saveMacroAndQuitFromTheTray()
+    // The macro page: a step added to Jump, its repeat count raised to 3 and saved, and the
+    // application left (`how`) while the page waits to send the save to the keys that hold
+    // the macro.
+    void saveMacroAndLeave(const QByteArray &how)
     {
         click("MacroButton");
         Macro *page = topWindow()->findChild<Macro *>();
@@ -182,16 +191,18 @@ namespace Child
         report("device", devicePath);
         // Runs inside the wait, once the file is saved: the record its steps make, with
         // the mouse button names of this run.
-        QTimer::singleShot(0, qApp, [] {
+        QTimer::singleShot(0, qApp, [how] {
             const std::optional<MacroFile::Contents> saved = MacroFile::load("Jump", MacroFolder::path());
             if (!saved)
                 fail("Jump's file is gone");
             const MacroRecord record = MacroFile::recordFromSteps("Jump", saved->steps);
             report("record", QByteArray(reinterpret_cast<const char *>(&record), sizeof record).toHex());
-            leave("tray");
+            leave(how);
         });
         save->click();
-        fail("the save's wait ended before the tray's exit");
+        // The window system's close ends the event loop once the save's wait is over.
+        if (how == "tray")
+            fail("the save's wait ended before the tray's exit");
     }
 
     void drive()
@@ -214,8 +225,8 @@ namespace Child
                     "the pages were never filled",
                     [filled] { return *filled && !QApplication::activeModalWidget(); },
                     [how] {
-                        if (how == "macro")
-                            saveMacroAndQuitFromTheTray();
+                        if (how.startsWith("macro "))
+                            saveMacroAndLeave(how.mid(6));
                         else
                             changeAndLeave(how);
                     });
@@ -272,6 +283,8 @@ private slots:
         // menu's exit ends the process at once, without it.
         QTest::newRow("close button") << QByteArray("close") << true;
         QTest::newRow("tray menu exit") << QByteArray("tray") << false;
+        // Alt+F4 or the task bar: the window leaves as through its close button.
+        QTest::newRow("window system close") << QByteArray("window system") << true;
     }
     void leavingKeepsWhatWasStored()
     {
@@ -301,14 +314,21 @@ private slots:
             && cached.debounceMs == debounce;
         QVERIFY2(cacheHasChange == cacheSaved,
             cacheSaved ? "the device cache lacks the change" : "the tray menu's exit saved the device cache");
-        if (how == "close")
+        if (how != "tray")
             QVERIFY2(run.errors.split('\n').contains("close"), "no \"close\" line in the log");
     }
 
-    // A macro saved just before the tray menu's exit reaches the keys that hold it, as
+    // A macro saved just before the application is left reaches the keys that hold it, as
     // with the close button: the steps and the repeat count, which the macro's file holds.
-    void trayExitDuringAMacroSave()
+    void leavingDuringAMacroSave_data()
     {
+        QTest::addColumn<QByteArray>("how");
+        QTest::newRow("tray menu exit") << QByteArray("tray");
+        QTest::newRow("window system close") << QByteArray("window system");
+    }
+    void leavingDuringAMacroSave()
+    {
+        QFETCH(QByteArray, how);
         QVERIFY(QDir(AppDataDir()).removeRecursively());
         const QByteArray receiver("sim:receiver4:0");
         QVERIFY(QDir().mkpath(MacroFolder::path()));
@@ -326,7 +346,7 @@ private slots:
         // On disk for the run's library.
         SimulationControl::flashFolder();
 
-        const Run run = runChild("macro");
+        const Run run = runChild("macro " + how);
         QVERIFY2(!run.values.contains("failed"), run.values.value("failed").constData());
         QVERIFY2(run.exitCode == 0, run.errors.constData());
         QCOMPARE(run.values.value("device"), receiver);

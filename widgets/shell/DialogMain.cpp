@@ -35,6 +35,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QMenu>
@@ -231,6 +232,7 @@ void DialogMain::SlotChangeSize(int index)
             showMinimized();
         }
     } else if (index == 1 || index == 3) {
+        closeUnderWay = true;
         qDebug("close");
         // A macro saved just before still has its steps to send while the mouse is bound.
         KeyMacroBindings::sendWaitingSaves();
@@ -353,6 +355,21 @@ void DialogMain::changeEvent(QEvent *event)
         minimisedWithoutTray = false;
         TellTheMouseTheWindowIsBack();
     }
+}
+
+void DialogMain::closeEvent(QCloseEvent *event)
+{
+    // Ended at once, the process would leave a macro saved just before off its keys and
+    // the device cache without the last changes, and the mouse would never hear that the
+    // window went. The leaving's own close() runs inside this one and does nothing: the
+    // window closes here once it is done.
+    if (!closeUnderWay) {
+        if (ui->stackedWidgetMain->currentIndex() == 1 && configWindow)
+            configWindow->WindowClosed();
+        else
+            emit PostMsg::Instance()->SigChangeSize(3);
+    }
+    QDialog::closeEvent(event);
 }
 
 void DialogMain::keyPressEvent(QKeyEvent *event)

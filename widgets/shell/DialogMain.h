@@ -61,6 +61,9 @@ protected:
     bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void changeEvent(QEvent *event) override;
+    // A close the window system asks for (Alt+F4, the task bar) leaves as the window's
+    // own close button does.
+    void closeEvent(QCloseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
@@ -82,6 +85,8 @@ private:
     QAction *exitAction = nullptr;
     bool trayConnected = false;
     bool minimisedWithoutTray = false;
+    // The close button's leaving has begun.
+    bool closeUnderWay = false;
     QPoint dragOffset;
     QPoint pressGlobalPos;
     QPoint pressWindowPos;
