@@ -1,0 +1,439 @@
+// The user's last change before leaving: a change on a random page (debounce, report
+// rate, a DPI stage by its slider, let go or still held, the DPI indicator's mode and
+// brightness, a key's function, a profile chosen in the window, the language), then, within 0..300 ms,
+// a random way out of it (back to the list and the same tile again, another tile and
+// back, minimised to the tray and restored, the mouse's own profile button) or none.
+// Once settled, every profile of both mice holds what was set, the pages show what the
+// opened mouse holds, and at the end the flash files hold the same.
+// A failed run is replayed with LASTCHANGE_SEED set to the seed it printed.
+
+#include "core/devicelink/SettingsImage.h"
+#include "core/devicelink/Worker.h"
+#include "core/hub/Globals.h"
+#include "core/hub/PostMsg.h"
+#include "core/settings/MacroIni.h"
+#include "hidusb/HIDUsb.h"
+#include "hidusb/SettingsDumpCodec.h"
+#include "hidusb/SimulationControl.h"
+#include "widgets/firmware/FormSetting.h"
+#include "widgets/keys/Buttoninterface.h"
+#include "widgets/lighting/SensorEffect.h"
+#include "widgets/platform/SystemTray.h"
+#include "widgets/sensor/Sensor.h"
+#include "widgets/shell/DeviceTiles.h"
+#include "widgets/shell/DialogMain.h"
+#include "widgets/shell/mytoolButtonEnter.h"
+
+#include "ComboChoice.h"
+#include "ImageFixtures.h"
+#include "MixSeed.h"
+#include "ModalButler.h"
+#include "OneTile.h"
+#include "PagesShown.h"
+#include "SliderMouse.h"
+#include "WaitUntil.h"
+
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
+#include <QDataStream>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTest>
+#include <cstring>
+#include <iterator>
+
+namespace
+{
+const QByteArray Mice[2] = { "mouse1", "mouse4" };
+const QByteArray Receivers[2] = { "sim:receiver4:0", "sim:receiver8:4" };
+const int Profiles = 4;
+const char *const StageNames[8] = { "BlueButton", "BrightRedButton", "RedButton", "YellowButton",
+    "GreenButton", "PurpleButton", "LightBlueButton", "LightYellowButton" };
+const char *const RateButtons[] = { "Button125HZ", "Button250HZ", "Button500HZ", "Button1000HZ" };
+const int RateCodes[] = { 0x08, 0x04, 0x02, 0x01 };
+// Entries of the key panel's first page: each assigns a mouse button.
+const char *const KeyEntries[] = { "LeftKey_3", "RightKey_3", "MidKey", "BackKey_2", "ForWardKey" };
+
+FlashDataMap storedProfile(const QByteArray &mouse, int profile)
+{
+    FlashDataMap image;
+    std::memset(&image, 0, sizeof image);
+    SimulationControl::storedProfileImage(mouse, profile, &image);
+    return image;
+}
+
+bool same(const FlashDataMap &a, const FlashDataMap &b)
+{
+    return std::memcmp(a.bytes(), b.bytes(), FlashDataMapSize) == 0;
+}
+
+QAbstractButton *tileOf(const QByteArray &path)
+{
+    for (int i = 0; i < selectionDeviceList.size(); ++i)
+        if (selectionDeviceList.at(i).path == QString::fromLatin1(path))
+            return tileButtons.value(i);
+    return nullptr;
+}
+} // namespace
+
+class TestLastChange : public WindowTest
+{
+    Q_OBJECT
+
+public:
+    // The waits between a change and the way out are the point: a real clock.
+    TestLastChange()
+        : WindowTest(false)
+    {
+    }
+
+private:
+    QByteArray log;
+    // What each profile of each mouse was set to, and the profile each mouse is on.
+    FlashDataMap expected[2][Profiles];
+    int profile[2] = { 0, 0 };
+    int opened = 0;
+    int language = 0;
+    // A DPI slider drag not let go, and its stage.
+    QSlider *heldSlider = nullptr;
+    int heldStage = 0;
+
+    // A drag of the DPI slider let go: the stage and the value box show the DPI the
+    // stage holds now, which a later read of the mouse must still find.
+    void takeDraggedDpi(FlashDataMap *want, int stage)
+    {
+        auto *sensor = top->findChild<Sensor *>();
+        QCOMPARE(sensor->findChild<QAbstractButton *>(StageNames[stage])->text(),
+            sensor->findChild<QAbstractSpinBox *>("spinBoxA")->text());
+        want->dpiStage[stage] = storedProfile(Mice[opened], profile[opened]).dpiStage[stage];
+    }
+
+    // The held drag let go on the page that still shows its stage.
+    void releaseOnThePage(QSlider *held)
+    {
+        QTest::mouseRelease(held, Qt::LeftButton);
+        FlashDataMap &want = expected[opened][profile[opened]];
+        takeDraggedDpi(&want, heldStage);
+    }
+
+    template <typename T> T *child(const char *name) { return top->findChild<T *>(QLatin1String(name)); }
+    void click(const char *name) { QTest::mouseClick(child<QAbstractButton>(name), Qt::LeftButton); }
+
+    void open(int mouse)
+    {
+        butler->clear();
+        butler->answerWaitNoticeOnceTheReadIsIn();
+        butler->setAnswer("MouseOffLine",
+            [](QWidget *notice) { notice->findChild<QAbstractButton *>("CloseButton")->click(); });
+        QCoreApplication::processEvents();
+        QAbstractButton *tile = tileOf(Receivers[mouse]);
+        QVERIFY2(tile, log + ": no tile to open");
+        QTest::mouseClick(tile, Qt::LeftButton);
+        opened = mouse;
+        settle();
+    }
+
+    void back()
+    {
+        WAIT_VERIFY2(!QApplication::activeModalWidget(), log.constData());
+        backToTheList(top, 2);
+    }
+
+    // Everything asked has been answered and shown.
+    void settle()
+    {
+        WAIT_VERIFY2_WITH_TIMEOUT(mainPageActive == 1 && SimulationControl::eventsDelivered()
+                && workerThread->isFinished() && !QApplication::activeModalWidget()
+                && !SettingsImage::awaitsAnswers() && !rereadWhenOnline
+                && child<QComboBox>("ProjectChoose")->isEnabled()
+                && same(SettingsImage::snapshot(), storedProfile(Mice[opened], profile[opened])),
+            log + ": the opened mouse never settled", 20000);
+        WAIT_VERIFY2_WITH_TIMEOUT(
+            SimulationControl::libraryIdle() && !QApplication::activeModalWidget(), log.constData(), 5000);
+    }
+
+    // What was set is what the mice hold, and what the window shows is what a fresh read
+    // of the opened mouse shows.
+    void check()
+    {
+        settle();
+        if (QTest::currentTestFailed())
+            return;
+        for (int m = 0; m < 2; ++m)
+            for (int p = 0; p < Profiles; ++p) {
+                const QString difference = firstDifference(storedProfile(Mice[m], p), expected[m][p]);
+                QVERIFY2(difference.isEmpty(),
+                    qPrintable(QStringLiteral("%1: %2 profile %3: %4")
+                                   .arg(QString::fromUtf8(log), QString::fromLatin1(Mice[m]))
+                                   .arg(p)
+                                   .arg(difference)));
+            }
+        QCOMPARE(child<QComboBox>("ProjectChoose")->currentIndex(), profile[opened]);
+        QCOMPARE(MacroIni::Instance()->ReadValue("Language", "Language").toInt(), language);
+        const QMap<QString, QString> before = pagesShown(top);
+        QObject receiver;
+        int filled = 0;
+        connect(PostMsg::Instance(), &PostMsg::SigForm, &receiver, [&filled] { ++filled; });
+        SettingsImage::requestFullRead();
+        WAIT_VERIFY2_WITH_TIMEOUT(filled > 0, log + ": the mouse was not read again", 5000);
+        settle();
+        const QMap<QString, QString> after = pagesShown(top);
+        QVERIFY2(before == after, qPrintable(log + ": shown before a fresh read\n" + shownDifferences(before, after)));
+    }
+
+    // One change through the widgets; the profile it was meant for takes it at once.
+    void change(QRandomGenerator &random)
+    {
+        const int p = profile[opened];
+        const FlashDataMap was = storedProfile(Mice[opened], p);
+        FlashDataMap want = was;
+        switch (random.bounded(8)) {
+        case 0: {
+            click("ButtonMain");
+            auto *list = top->findChild<Buttoninterface *>()->findChild<QComboBox *>("Debunce");
+            const int ms = random.bounded(16);
+            log += " debounce " + QByteArray::number(ms);
+            if (list->currentIndex() != ms && !chooseComboItem(list, ms))
+                return;
+            want.debounceMs = uint8_t(ms);
+            break;
+        }
+        case 1: {
+            click("SensorButton");
+            const int rate = random.bounded(4);
+            log += " rate " + QByteArray::number(RateCodes[rate]);
+            QTest::mouseClick(
+                top->findChild<Sensor *>()->findChild<QAbstractButton *>(RateButtons[rate]), Qt::LeftButton);
+            want.reportRate = uint8_t(RateCodes[rate]);
+            break;
+        }
+        case 2: {
+            click("SensorButton");
+            const int stage = random.bounded(qBound(1, int(was.dpiStageCount), 8));
+            auto *slider = top->findChild<Sensor *>()->findChild<QSlider *>("horizontalSliderC");
+            QTest::mouseClick(
+                top->findChild<Sensor *>()->findChild<QAbstractButton *>(StageNames[stage]), Qt::LeftButton);
+            const bool release = random.bounded(2) == 0;
+            const QPoint to(random.bounded(slider->width()), slider->height() / 2);
+            log += " stage " + QByteArray::number(stage) + " dragged to x " + QByteArray::number(to.x())
+                + (release ? "" : ", held");
+            QTest::mousePress(slider, Qt::LeftButton, {}, handleCentre(slider));
+            moveHeld(slider, to);
+            want.dpiStageCurrent = uint8_t(stage);
+            // The slider does not track: its release writes the DPI the drag reached.
+            if (release) {
+                QTest::mouseRelease(slider, Qt::LeftButton, {}, to);
+                takeDraggedDpi(&want, stage);
+            } else {
+                // Its press jumped to the point pressed, which it wrote.
+                want.dpiStage[stage] = storedProfile(Mice[opened], p).dpiStage[stage];
+                heldSlider = slider;
+                heldStage = stage;
+            }
+            break;
+        }
+        case 3: {
+            click("LightsButton");
+            auto *mode = top->findChild<SensorEffect *>()->findChild<QComboBox *>("Model");
+            const int index = random.bounded(mode->count());
+            log += " indicator mode " + QByteArray::number(index);
+            if (mode->currentIndex() != index && !chooseComboItem(mode, index))
+                return;
+            // The first entry turns the indicator off and keeps the mode it had.
+            want.dpiLedOn = index != 0;
+            if (index != 0)
+                want.dpiLedMode = uint8_t(index);
+            break;
+        }
+        case 7: {
+            click("LightsButton");
+            auto *effect = top->findChild<SensorEffect *>();
+            auto *slider = effect->findChild<QSlider *>("LightH");
+            if (!slider->isVisible() || !slider->isEnabled()) {
+                log += " brightness, not shown";
+                return;
+            }
+            const QPoint to(random.bounded(slider->width()), slider->height() / 2);
+            log += " brightness dragged to x " + QByteArray::number(to.x());
+            QTest::mousePress(slider, Qt::LeftButton, {}, handleCentre(slider));
+            moveHeld(slider, to);
+            QTest::mouseRelease(slider, Qt::LeftButton, {}, to);
+            want.dpiLedBrightness = storedProfile(Mice[opened], p).dpiLedBrightness;
+            QCOMPARE(SensorEffect::BrightnessLevel(want.dpiLedBrightness),
+                effect->findChild<QSpinBox *>("LightSpinBox")->value());
+            break;
+        }
+        case 4: {
+            click("ButtonMain");
+            const char *entry = KeyEntries[random.bounded(int(std::size(KeyEntries)))];
+            log += QByteArray(" key 2 ") + entry;
+            click("BackKey");
+            click(entry);
+            want.keyFunction[2] = storedProfile(Mice[opened], p).keyFunction[2];
+            QCOMPARE(int(want.keyFunction[2].kind), 1);
+            break;
+        }
+        case 5: {
+            click("ButtonMain");
+            const int to = (p + 1 + random.bounded(Profiles - 1)) % Profiles;
+            log += " profile " + QByteArray::number(to);
+            if (!chooseComboItem(child<QComboBox>("ProjectChoose"), to))
+                return;
+            profile[opened] = to;
+            break;
+        }
+        case 6: {
+            click("FormSetting");
+            language = (language + 1 + random.bounded(2)) % 3;
+            log += " language " + QByteArray::number(language);
+            if (!chooseComboItem(top->findChild<FormSetting *>()->findChild<QComboBox *>("comboBox"), language))
+                return;
+            break;
+        }
+        }
+        const QString difference = firstDifference(storedProfile(Mice[opened], p), want);
+        QVERIFY2(difference.isEmpty(), qPrintable(log + ": not taken: " + difference));
+        expected[opened][p] = want;
+    }
+
+    void leave(QRandomGenerator &random)
+    {
+        const int way = random.bounded(5);
+        if (way != 4)
+            QTest::qWait(random.bounded(301));
+        // A drag still held ends with the way out; it is let go only after, as its button
+        // comes up wherever the pointer is.
+        QSlider *held = heldSlider;
+        heldSlider = nullptr;
+        switch (way) {
+        case 0:
+            log += ", back and again";
+            back();
+            if (held)
+                QTest::mouseRelease(held, Qt::LeftButton);
+            open(opened);
+            break;
+        case 1:
+            log += ", the other mouse and back";
+            back();
+            if (held)
+                QTest::mouseRelease(held, Qt::LeftButton);
+            open(1 - opened);
+            if (QTest::currentTestFailed())
+                return;
+            back();
+            open(1 - opened);
+            break;
+        case 2:
+            log += ", minimised";
+            click("MinButton");
+            QVERIFY2(!top->isVisible(), log.constData());
+            QTest::qWait(random.bounded(301));
+            emit top->tray()->activated(QSystemTrayIcon::Trigger);
+            QVERIFY2(top->isVisible(), log.constData());
+            if (held)
+                releaseOnThePage(held);
+            break;
+        case 3: {
+            const int to = (profile[opened] + 1 + random.bounded(Profiles - 1)) % Profiles;
+            log += ", the mouse's profile button to " + QByteArray::number(to);
+            profile[opened] = to;
+            QVERIFY(UsbServer_SetCurrentConfig(uint8_t(to)));
+            if (held) {
+                WAIT_VERIFY2_WITH_TIMEOUT(
+                    SimulationControl::eventsDelivered(), log.constData(), 5000);
+                QTest::mouseRelease(held, Qt::LeftButton);
+            }
+            break;
+        }
+        default:
+            log += ", stays";
+            if (held)
+                releaseOnThePage(held);
+            break;
+        }
+    }
+
+    // The flash files hold what the mice hold.
+    void checkFlashFiles()
+    {
+        const QString folder = SimulationControl::flashFolder();
+        for (int m = 0; m < 2; ++m) {
+            QFile file(folder + QString::fromLatin1(Mice[m]) + QStringLiteral(".flash"));
+            QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.fileName()));
+            QDataStream in(&file);
+            quint32 magic = 0;
+            qint32 drive = 0, active = -1;
+            quint16 version = 0;
+            in >> magic >> drive >> active >> version;
+            QCOMPARE(active, profile[m]);
+            for (int p = 0; p < Profiles; ++p) {
+                QByteArray dump;
+                in >> dump;
+                FlashDataMap image;
+                QVERIFY(SettingsDumpCodec::decode(
+                    reinterpret_cast<const uint8_t *>(dump.constData()), dump.size(), &image));
+                const QString difference = firstDifference(image, expected[m][p]);
+                QVERIFY2(difference.isEmpty(),
+                    qPrintable(QStringLiteral("%1: the file of %2, profile %3: %4")
+                                   .arg(QString::fromUtf8(log), QString::fromLatin1(Mice[m]))
+                                   .arg(p)
+                                   .arg(difference)));
+            }
+            QCOMPARE(in.status(), QDataStream::Ok);
+        }
+    }
+
+private slots:
+    void lastChangeThenAWayOut()
+    {
+        bool seedValid = true;
+        const quint32 seed = mixSeed("LASTCHANGE_SEED", &seedValid);
+        QVERIFY2(seedValid, "LASTCHANGE_SEED is not a number");
+        QRandomGenerator random(seed);
+        log = QStringLiteral("seed %1").arg(seed).toUtf8();
+        const NameSeedOnFailure nameSeed(log);
+        SystemTray::pin(true);
+        struct Unpin {
+            ~Unpin() { SystemTray::unpin(); }
+        } unpin;
+
+        MacroIni::Instance()->WriteValue("Language", "Language", "0");
+        startWithOneTile(&top);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(SimulationControl::plug(Receivers[1]));
+        WAIT_COMPARE_WITH_TIMEOUT(tileButtons.size(), 2, 10000);
+        for (int m = 0; m < 2; ++m)
+            for (int p = 0; p < Profiles; ++p)
+                expected[m][p] = storedProfile(Mice[m], p);
+        open(0);
+        if (QTest::currentTestFailed())
+            return;
+
+        QElapsedTimer elapsed;
+        elapsed.start();
+        for (int round = 0; elapsed.elapsed() < 25000 && !QTest::currentTestFailed(); ++round) {
+            log = QStringLiteral("seed %1, round %2, %3:").arg(seed).arg(round).arg(QLatin1String(Mice[opened])).toUtf8();
+            change(random);
+            if (QTest::currentTestFailed())
+                return;
+            leave(random);
+            qInfo("%s", log.constData());
+            if (QTest::currentTestFailed())
+                return;
+            check();
+        }
+        if (QTest::currentTestFailed())
+            return;
+        checkFlashFiles();
+    }
+};
+
+QTEST_MAIN(TestLastChange)
+#include "tst_lastchange.moc"
