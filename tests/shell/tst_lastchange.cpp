@@ -2,7 +2,8 @@
 // rate, a DPI stage by its slider, let go or still held, the DPI indicator's mode and
 // brightness, a key's function, a profile chosen in the window, the language), then, within 0..300 ms,
 // a random way out of it (back to the list and the same tile again, another tile and
-// back, minimised to the tray and restored, the mouse's own profile button) or none.
+// back, minimised to the tray and restored, the mouse's own profile button, the receiver
+// pulled, a choice tried after it, and put back) or none.
 // Once settled, every profile of both mice holds what was set, the pages show what the
 // opened mouse holds, and at the end the flash files hold the same.
 // A failed run is replayed with LASTCHANGE_SEED set to the seed it printed.
@@ -303,7 +304,7 @@ private:
 
     void leave(QRandomGenerator &random)
     {
-        const int way = random.bounded(5);
+        const int way = random.bounded(6);
         if (way != 4)
             QTest::qWait(random.bounded(301));
         // A drag still held ends with the way out; it is let go only after, as its button
@@ -349,6 +350,31 @@ private:
                     SimulationControl::eventsDelivered(), log.constData(), 5000);
                 QTest::mouseRelease(held, Qt::LeftButton);
             }
+            break;
+        }
+        case 5: {
+            // Nothing reaches the mouse after its receiver is pulled: a choice made before
+            // the window has noticed goes back, and nothing claims it was taken.
+            log += ", receiver pulled";
+            QVERIFY(SimulationControl::unplug(Receivers[opened]));
+            if (held)
+                QTest::mouseRelease(held, Qt::LeftButton);
+            if (mainPageActive == 1 && random.bounded(2) == 0) {
+                click("ButtonMain");
+                auto *list = top->findChild<Buttoninterface *>()->findChild<QComboBox *>("Debunce");
+                const int shown = list->currentIndex();
+                const int ms = (shown + 1 + random.bounded(15)) % 16;
+                log += ", then debounce " + QByteArray::number(ms);
+                if (!chooseComboItem(list, ms))
+                    return;
+                QCOMPARE(list->currentIndex(), shown);
+            }
+            WAIT_VERIFY2_WITH_TIMEOUT(mainPageActive == 0, log + ": still on the receiver pulled", 10000);
+            QVERIFY(SimulationControl::plug(Receivers[opened]));
+            WAIT_VERIFY2_WITH_TIMEOUT(tileOf(Receivers[opened]) && tileButtons.size() == 2,
+                log + ": the receiver is not listed again", 10000);
+            WAIT_VERIFY2_WITH_TIMEOUT(SimulationControl::libraryIdle(), log.constData(), 5000);
+            open(opened);
             break;
         }
         default:
