@@ -304,7 +304,7 @@ private:
 
     void leave(QRandomGenerator &random)
     {
-        const int way = random.bounded(6);
+        const int way = random.bounded(7);
         if (way != 4)
             QTest::qWait(random.bounded(301));
         // A drag still held ends with the way out; it is let go only after, as its button
@@ -377,12 +377,66 @@ private:
             open(opened);
             break;
         }
+        case 6:
+            if (held)
+                releaseOnThePage(held);
+            asleep(random);
+            break;
         default:
             log += ", stays";
             if (held)
                 releaseOnThePage(held);
             break;
         }
+    }
+
+    // What the pages show, but for what they show of a mouse only once it answers.
+    QMap<QString, QString> shownOfTheSettings()
+    {
+        QMap<QString, QString> values = pagesShown(top);
+        for (auto it = values.begin(); it != values.end();)
+            it = it.key().contains(QLatin1String("ProjectChoose")) ? values.erase(it) : std::next(it);
+        return values;
+    }
+
+    // The mouse falls asleep after the change: the language switched, or the window back
+    // at the list and the mouse opened again asleep (the other mouse asleep too, or its
+    // tile would ask to pair this one again), from the device cache. What the pages show
+    // of it then is what it shows once it wakes and is read.
+    void asleep(QRandomGenerator &random)
+    {
+        const bool reopen = random.bounded(2) == 0;
+        log += reopen ? ", asleep, back and again" : ", asleep, language";
+        QVERIFY(SimulationControl::setOnline(Mice[opened], false));
+        if (reopen) {
+            QVERIFY(SimulationControl::setOnline(Mice[1 - opened], false));
+            back();
+            butler->clear();
+            butler->setAnswer("MouseOffLine",
+                [](QWidget *notice) { notice->findChild<QAbstractButton *>("CloseButton")->click(); });
+            QTest::mouseClick(tileOf(Receivers[opened]), Qt::LeftButton);
+            WAIT_VERIFY2_WITH_TIMEOUT(mainPageActive == 1 && workerThread->isFinished()
+                    && SimulationControl::eventsDelivered() && !QApplication::activeModalWidget(),
+                log + ": the window did not open", 20000);
+        } else {
+            click("FormSetting");
+            language = (language + 1 + random.bounded(2)) % 3;
+            log += " " + QByteArray::number(language);
+            if (!chooseComboItem(top->findChild<FormSetting *>()->findChild<QComboBox *>("comboBox"), language))
+                return;
+        }
+        WAIT_VERIFY2_WITH_TIMEOUT(SimulationControl::libraryIdle() && workerThread->isFinished(),
+            log.constData(), 5000);
+        QCoreApplication::processEvents();
+        const QMap<QString, QString> whileAsleep = shownOfTheSettings();
+        QVERIFY(SimulationControl::setOnline(Mice[1 - opened], true));
+        QVERIFY(SimulationControl::setOnline(Mice[opened], true));
+        // Found again by the online poll, and read.
+        WAIT_VERIFY2_WITH_TIMEOUT(!rereadWhenOnline && !deviceOffline, log + ": never read again", 15000);
+        settle();
+        const QMap<QString, QString> awake = shownOfTheSettings();
+        QVERIFY2(whileAsleep == awake,
+            qPrintable(log + ": shown while asleep\n" + shownDifferences(whileAsleep, awake)));
     }
 
     // The flash files hold what the mice hold.
