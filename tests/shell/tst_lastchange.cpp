@@ -12,6 +12,8 @@
 #include "core/devicelink/Worker.h"
 #include "core/hub/Globals.h"
 #include "core/hub/PostMsg.h"
+#include "core/macro/MacroFile.h"
+#include "core/macro/MacroFolder.h"
 #include "core/settings/MacroIni.h"
 #include "hidusb/HIDUsb.h"
 #include "hidusb/SettingsDumpCodec.h"
@@ -19,6 +21,7 @@
 #include "widgets/firmware/FormSetting.h"
 #include "widgets/keys/Buttoninterface.h"
 #include "widgets/lighting/SensorEffect.h"
+#include "widgets/macro/Macro.h"
 #include "widgets/platform/SystemTray.h"
 #include "widgets/sensor/Sensor.h"
 #include "widgets/shell/DeviceTiles.h"
@@ -40,7 +43,12 @@
 #include <QComboBox>
 #include <QDataStream>
 #include <QElapsedTimer>
+#include <QDir>
 #include <QFile>
+#include <QLayout>
+#include <QListWidget>
+#include <QScrollArea>
+#include <QTimer>
 #include <QRandomGenerator>
 #include <QSlider>
 #include <QSpinBox>
@@ -97,9 +105,12 @@ private:
     QByteArray log;
     // What each profile of each mouse was set to, and the profile each mouse is on.
     FlashDataMap expected[2][Profiles];
+    FlashDataMap atStart[2][Profiles];
     int profile[2] = { 0, 0 };
     int opened = 0;
     int language = 0;
+    // The way out ran within the change.
+    bool leftAlready = false;
     // A DPI slider drag not let go, and its stage.
     QSlider *heldSlider = nullptr;
     int heldStage = 0;
@@ -176,14 +187,14 @@ private:
             }
         QCOMPARE(child<QComboBox>("ProjectChoose")->currentIndex(), profile[opened]);
         QCOMPARE(MacroIni::Instance()->ReadValue("Language", "Language").toInt(), language);
-        const QMap<QString, QString> before = pagesShown(top);
+        const QMap<QString, QString> before = shownOfTheMouse();
         QObject receiver;
         int filled = 0;
         connect(PostMsg::Instance(), &PostMsg::SigForm, &receiver, [&filled] { ++filled; });
         SettingsImage::requestFullRead();
         WAIT_VERIFY2_WITH_TIMEOUT(filled > 0, log + ": the mouse was not read again", 5000);
         settle();
-        const QMap<QString, QString> after = pagesShown(top);
+        const QMap<QString, QString> after = shownOfTheMouse();
         QVERIFY2(before == after, qPrintable(log + ": shown before a fresh read\n" + shownDifferences(before, after)));
     }
 
@@ -193,7 +204,7 @@ private:
         const int p = profile[opened];
         const FlashDataMap was = storedProfile(Mice[opened], p);
         FlashDataMap want = was;
-        switch (random.bounded(8)) {
+        switch (random.bounded(9)) {
         case 0: {
             click("ButtonMain");
             auto *list = top->findChild<Buttoninterface *>()->findChild<QComboBox *>("Debunce");
@@ -251,6 +262,11 @@ private:
                 want.dpiLedMode = uint8_t(index);
             break;
         }
+        case 8:
+            saveJump(random, &want);
+            if (QTest::currentTestFailed())
+                return;
+            break;
         case 7: {
             click("LightsButton");
             auto *effect = top->findChild<SensorEffect *>();
@@ -302,9 +318,78 @@ private:
         expected[opened][p] = want;
     }
 
+    // The macro Jump on key 2 of the profile shown, through the key page's macro list.
+    void bindJumpToKey2()
+    {
+        click("ButtonMain");
+        auto *page = top->findChild<Buttoninterface *>();
+        QLayout *list = page->findChild<QScrollArea *>(QStringLiteral("scrollArea_7"))->widget()->layout();
+        QAbstractButton *entry = nullptr;
+        for (int i = 0; i < list->count() && !entry; ++i) {
+            auto *b = qobject_cast<QAbstractButton *>(list->itemAt(i)->widget());
+            if (b && b->text() == QLatin1String("Jump"))
+                entry = b;
+        }
+        QVERIFY2(entry, log + ": Jump is not in the key page's macro list");
+        click("BackKey");
+        entry->setChecked(false);
+        entry->click();
+    }
+
+    // Jump on key 2, a step added and its repeat count set, and saved. The way out runs
+    // during the save's wait for the keys, or after it.
+    void saveJump(QRandomGenerator &random, FlashDataMap *want)
+    {
+        const int p = profile[opened];
+        if (storedProfile(Mice[opened], p).keyFunction[2].kind != 6) {
+            bindJumpToKey2();
+            if (QTest::currentTestFailed())
+                return;
+        }
+        const FlashDataMap bound = storedProfile(Mice[opened], p);
+        QVERIFY2(bound.keyFunction[2].kind == 6, log + ": Jump is not on key 2");
+        want->keyFunction[2] = bound.keyFunction[2];
+        want->macro[2] = bound.macro[2];
+        click("MacroButton");
+        Macro *page = top->findChild<Macro *>();
+        const QList<QListWidgetItem *> items = page->listWidgetHong->findItems("Jump", Qt::MatchExactly);
+        QVERIFY2(!items.isEmpty(), log + ": Jump is not listed");
+        QListWidget *list = page->listWidgetHong;
+        list->scrollToItem(items.first());
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(items.first()).center());
+        if (!chooseComboItem(page->findChild<QComboBox *>("ChooseEvent"), 5))
+            return;
+        const int repeat = random.bounded(1, 6);
+        page->NumberEdit->setValue(repeat);
+        // Back to the list (the same mouse again, or the other and back), minimised, the
+        // mouse's profile button, or no way out.
+        const int way = random.bounded(2) == 0 ? random.bounded(5) : -1;
+        log += " Jump saved, repeat " + QByteArray::number(repeat) + (way >= 0 ? ", in its wait" : "");
+        if (way >= 0)
+            QTimer::singleShot(random.bounded(301), page, [this, way, &random] { leave(random, way); });
+        QTest::mouseClick(page->findChild<QAbstractButton *>("Save"), Qt::LeftButton);
+        leftAlready = way >= 0;
+        const std::optional<MacroFile::Contents> file = MacroFile::load("Jump", MacroFolder::path());
+        QVERIFY2(file && file->repeatMode, log + ": Jump's file is not saved");
+        // Meant for the profile shown as it was saved: the mouse's profile button in the
+        // wait keeps the save to do, for that profile.
+        if (way == 3)
+            return;
+        want->keyFunction[2] = { 6, 2, uint8_t(*file->repeatMode) };
+        want->macro[2] = MacroFile::recordFromSteps("Jump", file->steps);
+    }
+
     void leave(QRandomGenerator &random)
     {
-        const int way = random.bounded(7);
+        if (leftAlready) {
+            leftAlready = false;
+            return;
+        }
+        leave(random, random.bounded(7));
+    }
+
+    void leave(QRandomGenerator &random, int way)
+    {
         if (way != 4)
             QTest::qWait(random.bounded(301));
         // A drag still held ends with the way out; it is let go only after, as its button
@@ -390,10 +475,21 @@ private:
         }
     }
 
+    // What the pages show of the mouse: the key rows' texts, not which one is selected
+    // (a read whose key functions differ from the page's own copy closes the panel).
+    QMap<QString, QString> shownOfTheMouse()
+    {
+        QMap<QString, QString> values = pagesShown(top);
+        for (auto it = values.begin(); it != values.end(); ++it)
+            if (it.key().contains(QLatin1String("/scrollArea_11/")))
+                it.value() = it.value().mid(2);
+        return values;
+    }
+
     // What the pages show, but for what they show of a mouse only once it answers.
     QMap<QString, QString> shownOfTheSettings()
     {
-        QMap<QString, QString> values = pagesShown(top);
+        QMap<QString, QString> values = shownOfTheMouse();
         for (auto it = values.begin(); it != values.end();)
             it = it.key().contains(QLatin1String("ProjectChoose")) ? values.erase(it) : std::next(it);
         return values;
@@ -407,6 +503,11 @@ private:
     {
         const bool reopen = random.bounded(2) == 0;
         log += reopen ? ", asleep, back and again" : ", asleep, language";
+        // Asleep once the window has read what it asked for: after a profile switch whose
+        // read never came, the window can only show what it read before.
+        WAIT_VERIFY2_WITH_TIMEOUT(SimulationControl::eventsDelivered() && workerThread->isFinished()
+                && !SettingsImage::awaitsAnswers() && !rereadWhenOnline && !SettingsImage::holdsOtherProfile(),
+            log + ": the mouse was never read before it slept", 15000);
         QVERIFY(SimulationControl::setOnline(Mice[opened], false));
         if (reopen) {
             QVERIFY(SimulationControl::setOnline(Mice[1 - opened], false));
@@ -445,6 +546,13 @@ private:
         const QString folder = SimulationControl::flashFolder();
         for (int m = 0; m < 2; ++m) {
             QFile file(folder + QString::fromLatin1(Mice[m]) + QStringLiteral(".flash"));
+            if (!file.exists()) {
+                // Never written: the mouse holds what it held at the start.
+                QCOMPARE(profile[m], 0);
+                for (int p = 0; p < Profiles; ++p)
+                    QVERIFY2(same(expected[m][p], atStart[m][p]), qPrintable(file.fileName() + " is missing"));
+                continue;
+            }
             QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.fileName()));
             QDataStream in(&file);
             quint32 magic = 0;
@@ -484,6 +592,13 @@ private slots:
         } unpin;
 
         MacroIni::Instance()->WriteValue("Language", "Language", "0");
+        QDir(MacroFolder::path()).removeRecursively();
+        QVERIFY(QDir().mkpath(MacroFolder::path()));
+        {
+            QFile jump(MacroFolder::filePath(QStringLiteral("Jump")));
+            QVERIFY(jump.open(QIODevice::WriteOnly));
+            jump.write("1\r\n0x01 4 0\r\n10ms\r\n0x01 4 1\r\n");
+        }
         startWithOneTile(&top);
         if (QTest::currentTestFailed())
             return;
@@ -491,7 +606,7 @@ private slots:
         WAIT_COMPARE_WITH_TIMEOUT(tileButtons.size(), 2, 10000);
         for (int m = 0; m < 2; ++m)
             for (int p = 0; p < Profiles; ++p)
-                expected[m][p] = storedProfile(Mice[m], p);
+                expected[m][p] = atStart[m][p] = storedProfile(Mice[m], p);
         open(0);
         if (QTest::currentTestFailed())
             return;
