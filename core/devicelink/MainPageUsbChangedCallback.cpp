@@ -2,6 +2,7 @@
 
 #include "core/settings/ReceiverModes.h"
 
+#include "core/devicelink/DeviceInfoFile.h"
 #include "core/devicelink/DeviceRecords.h"
 #include "core/devicelink/OpenedDevice.h"
 #include "core/devicelink/SettingsImage.h"
@@ -79,11 +80,15 @@ void MainPageUsbChangedCallback()
     const DeviceIdLists ids = ReadDeviceIdLists();
     EnumerateDevices(ids.vendorIds, ids.productIds, ids.interfaceId, ids.deviceId);
 
-    // A mouse pulled out may come back changed: it is read again once it answers.
+    // A mouse pulled out may come back changed: it is read again once it answers. What
+    // it held as it went, the changes of this window included, is the model's cache, as
+    // when the window leaves it by the back arrow: an opening while it sleeps shows that.
     const bool openedListed = std::any_of(workerDeviceList.cbegin(), workerDeviceList.cend(),
         [](const DeviceAllInfo &entry) { return entry.path == currentDevice.path; });
-    if (!currentDevice.path.isEmpty() && !openedListed)
+    if (!currentDevice.path.isEmpty() && !openedListed) {
+        SaveOpenedDeviceCache();
         SettingsImage::oweFullRead();
+    }
 
     if (workerDeviceList.isEmpty()) {
         if (upgradeIdle) {

@@ -45,6 +45,7 @@
 #include <QElapsedTimer>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLayout>
 #include <QListWidget>
 #include <QScrollArea>
@@ -578,6 +579,49 @@ private:
     }
 
 private slots:
+    // A change, the window gone back to the list, and the mouse opened again asleep: the
+    // pages show the model's cache, which holds the change whichever way the window left.
+    void cacheAfterTheWayOut_data()
+    {
+        QTest::addColumn<bool>("pulled");
+        QTest::newRow("back arrow") << false;
+        QTest::newRow("receiver pulled") << true;
+    }
+    void cacheAfterTheWayOut()
+    {
+        QFETCH(bool, pulled);
+        startWithOneTile(&top);
+        if (QTest::currentTestFailed())
+            return;
+        open(0);
+        if (QTest::currentTestFailed())
+            return;
+        click("ButtonMain");
+        auto *list = top->findChild<Buttoninterface *>()->findChild<QComboBox *>("Debunce");
+        const int ms = list->currentIndex() == 12 ? 13 : 12;
+        QVERIFY(chooseComboItem(list, ms));
+        QCOMPARE(int(storedProfile(Mice[0], 0).debounceMs), ms);
+        if (pulled) {
+            QVERIFY(SimulationControl::unplug(Receivers[0]));
+            WAIT_VERIFY2_WITH_TIMEOUT(mainPageActive == 0, "still on the receiver pulled", 10000);
+            WAIT_COMPARE_WITH_TIMEOUT(tileButtons.size(), 0, 10000);
+            QVERIFY(SimulationControl::plug(Receivers[0]));
+            WAIT_COMPARE_WITH_TIMEOUT(tileButtons.size(), 1, 10000);
+        } else {
+            backToTheList(top, 1);
+        }
+        QVERIFY(SimulationControl::setOnline(Mice[0], false));
+        WAIT_VERIFY(SimulationControl::libraryIdle());
+        QCoreApplication::processEvents();
+        butler->clear();
+        QTest::mouseClick(tileButtons.first(), Qt::LeftButton);
+        WAIT_VERIFY2_WITH_TIMEOUT(mainPageActive == 1 && workerThread->isFinished()
+                && SimulationControl::eventsDelivered() && !QApplication::activeModalWidget(),
+            "the window did not open", 20000);
+        QCOMPARE(list->currentIndex(), ms);
+        QCOMPARE(top->findChild<QLabel *>("DebunceValue")->text(), QStringLiteral("%1ms").arg(ms));
+    }
+
     void lastChangeThenAWayOut()
     {
         bool seedValid = true;
