@@ -3,7 +3,8 @@
 // brightness, a key's function, a profile chosen in the window, the language), then, within 0..300 ms,
 // a random way out of it (back to the list and the same tile again, another tile and
 // back, minimised to the tray and restored, the mouse's own profile button, the receiver
-// pulled, a choice tried after it, and put back) or none.
+// pulled, a choice tried after it, and put back, the mouse asleep) or none; an opening of
+// the mouse asleep shows the model's cache.
 // Once settled, every profile of both mice holds what was set, the pages show what the
 // opened mouse holds, and at the end the flash files hold the same.
 // A failed run is replayed with LASTCHANGE_SEED set to the seed it printed.
@@ -441,7 +442,11 @@ private:
         case 5: {
             // Nothing reaches the mouse after its receiver is pulled: a choice made before
             // the window has noticed goes back, and nothing claims it was taken.
-            log += ", receiver pulled";
+            // Opened again asleep, it shows the model's cache.
+            const bool asleepAfter = random.bounded(2) == 0;
+            log += asleepAfter ? ", receiver pulled, opened again asleep" : ", receiver pulled";
+            if (asleepAfter)
+                untilRead();
             QVERIFY(SimulationControl::unplug(Receivers[opened]));
             if (held)
                 QTest::mouseRelease(held, Qt::LeftButton);
@@ -460,7 +465,10 @@ private:
             WAIT_VERIFY2_WITH_TIMEOUT(tileOf(Receivers[opened]) && tileButtons.size() == 2,
                 log + ": the receiver is not listed again", 10000);
             WAIT_VERIFY2_WITH_TIMEOUT(SimulationControl::libraryIdle(), log.constData(), 5000);
-            open(opened);
+            if (asleepAfter)
+                openAsleepAndCompare();
+            else
+                open(opened);
             break;
         }
         case 6:
@@ -500,33 +508,57 @@ private:
     // at the list and the mouse opened again asleep (the other mouse asleep too, or its
     // tile would ask to pair this one again), from the device cache. What the pages show
     // of it then is what it shows once it wakes and is read.
+    // Waits until the window has read what it asked for: after a profile switch whose read
+    // never came, the window can only show, and keep, what it read before.
+    void untilRead()
+    {
+        WAIT_VERIFY2_WITH_TIMEOUT(SimulationControl::eventsDelivered() && workerThread->isFinished()
+                && !SettingsImage::awaitsAnswers() && !rereadWhenOnline && !SettingsImage::holdsOtherProfile(),
+            log + ": the mouse was never read", 15000);
+    }
+
     void asleep(QRandomGenerator &random)
     {
         const bool reopen = random.bounded(2) == 0;
         log += reopen ? ", asleep, back and again" : ", asleep, language";
-        // Asleep once the window has read what it asked for: after a profile switch whose
-        // read never came, the window can only show what it read before.
-        WAIT_VERIFY2_WITH_TIMEOUT(SimulationControl::eventsDelivered() && workerThread->isFinished()
-                && !SettingsImage::awaitsAnswers() && !rereadWhenOnline && !SettingsImage::holdsOtherProfile(),
-            log + ": the mouse was never read before it slept", 15000);
+        untilRead();
         QVERIFY(SimulationControl::setOnline(Mice[opened], false));
         if (reopen) {
-            QVERIFY(SimulationControl::setOnline(Mice[1 - opened], false));
             back();
-            butler->clear();
-            butler->setAnswer("MouseOffLine",
-                [](QWidget *notice) { notice->findChild<QAbstractButton *>("CloseButton")->click(); });
-            QTest::mouseClick(tileOf(Receivers[opened]), Qt::LeftButton);
-            WAIT_VERIFY2_WITH_TIMEOUT(mainPageActive == 1 && workerThread->isFinished()
-                    && SimulationControl::eventsDelivered() && !QApplication::activeModalWidget(),
-                log + ": the window did not open", 20000);
-        } else {
-            click("FormSetting");
-            language = (language + 1 + random.bounded(2)) % 3;
-            log += " " + QByteArray::number(language);
-            if (!chooseComboItem(top->findChild<FormSetting *>()->findChild<QComboBox *>("comboBox"), language))
-                return;
+            openAsleepAndCompare();
+            return;
         }
+        click("FormSetting");
+        language = (language + 1 + random.bounded(2)) % 3;
+        log += " " + QByteArray::number(language);
+        if (!chooseComboItem(top->findChild<FormSetting *>()->findChild<QComboBox *>("comboBox"), language))
+            return;
+        compareOnceAwake();
+    }
+
+    // At the list, the opened mouse asleep: it is opened again, from the model's cache (the
+    // other mouse asleep too, or its tile would ask to pair this one again).
+    void openAsleepAndCompare()
+    {
+        QVERIFY(SimulationControl::setOnline(Mice[opened], false));
+        QVERIFY(SimulationControl::setOnline(Mice[1 - opened], false));
+        WAIT_VERIFY2_WITH_TIMEOUT(SimulationControl::libraryIdle(), log.constData(), 5000);
+        QCoreApplication::processEvents();
+        butler->clear();
+        butler->setAnswer("MouseOffLine",
+            [](QWidget *notice) { notice->findChild<QAbstractButton *>("CloseButton")->click(); });
+        QAbstractButton *tile = tileOf(Receivers[opened]);
+        QVERIFY2(tile, log + ": no tile to open");
+        QTest::mouseClick(tile, Qt::LeftButton);
+        WAIT_VERIFY2_WITH_TIMEOUT(mainPageActive == 1 && workerThread->isFinished()
+                && SimulationControl::eventsDelivered() && !QApplication::activeModalWidget(),
+            log + ": the window did not open", 20000);
+        compareOnceAwake();
+    }
+
+    // What the pages show of the mouse asleep is what they show once it wakes and is read.
+    void compareOnceAwake()
+    {
         WAIT_VERIFY2_WITH_TIMEOUT(SimulationControl::libraryIdle() && workerThread->isFinished(),
             log.constData(), 5000);
         QCoreApplication::processEvents();
