@@ -454,10 +454,11 @@ private:
                 click("ButtonMain");
                 auto *list = top->findChild<Buttoninterface *>()->findChild<QComboBox *>("Debunce");
                 const int shown = list->currentIndex();
-                const int ms = (shown + 1 + random.bounded(15)) % 16;
-                log += ", then debounce " + QByteArray::number(ms);
-                if (!chooseComboItem(list, ms))
-                    return;
+                // By the keyboard: the window may go back to the list any moment, which
+                // closes an open list.
+                const Qt::Key step = shown == 15 ? Qt::Key_Up : Qt::Key_Down;
+                log += ", then debounce " + QByteArray::number(step == Qt::Key_Up ? shown - 1 : shown + 1);
+                QTest::keyClick(list, step);
                 QCOMPARE(list->currentIndex(), shown);
             }
             WAIT_VERIFY2_WITH_TIMEOUT(mainPageActive == 0, log + ": still on the receiver pulled", 10000);
