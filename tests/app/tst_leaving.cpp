@@ -9,8 +9,10 @@
 #include "core/macro/MacroFolder.h"
 #include "core/platform/AppPaths.h"
 #include "core/platform/Clock.h"
+#include "core/settings/MacroIni.h"
 #include "hidusb/SimulationControl.h"
 #include "widgets/app/Startup.h"
+#include "widgets/firmware/FormSetting.h"
 #include "widgets/macro/Macro.h"
 #include "widgets/shell/DialogMain.h"
 
@@ -33,6 +35,7 @@
 #include <QWindow>
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 
 namespace
@@ -133,6 +136,13 @@ namespace Child
 
     void changeAndLeave(const QByteArray &how)
     {
+        // The language, on the settings page, as with the arrow key.
+        click("FormSetting");
+        auto *languages = topWindow()->findChild<FormSetting *>()->findChild<QComboBox *>(QStringLiteral("comboBox"));
+        if (!languages)
+            fail("no language list");
+        QTest::keyClick(languages, languages->currentIndex() == 2 ? Qt::Key_Up : Qt::Key_Down);
+        report("language", QByteArray::number(languages->currentIndex()));
         // The key page's debounce list, one step down, as with the arrow key.
         click("ButtonMain");
         auto *debounce = topWindow()->findChild<QComboBox *>(QStringLiteral("Debunce"));
@@ -310,12 +320,15 @@ private slots:
 
         const QStringList caches = QDir(AppDataDir() + "/Device_Info").entryList(QDir::Files);
         FlashDataMap cached;
+        // The cache holds what the mouse holds, byte for byte.
         const bool cacheHasChange = caches.size() == 1 && ReadDeviceInfoFile(caches.first(), &cached)
-            && cached.debounceMs == debounce;
+            && std::memcmp(cached.bytes(), stored.bytes(), FlashDataMapSize) == 0;
         QVERIFY2(cacheHasChange == cacheSaved,
             cacheSaved ? "the device cache lacks the change" : "the tray menu's exit saved the device cache");
         if (how != "tray")
             QVERIFY2(run.errors.split('\n').contains("close"), "no \"close\" line in the log");
+        QVERIFY(!run.values.value("language").isEmpty());
+        QCOMPARE(MacroIni::Instance()->ReadValue("Language", "Language").toLatin1(), run.values.value("language"));
     }
 
     // A macro saved just before the application is left reaches the keys that hold it, as
