@@ -85,6 +85,11 @@ public:
         std::lock_guard<std::mutex> l(m_mutex);
         m_readsToFail = count;
     }
+    void repeatAnswers(int count)
+    {
+        std::lock_guard<std::mutex> l(m_mutex);
+        m_answersToRepeat = count > 0 ? count : 0;
+    }
     void setAnswerDelay(int ms)
     {
         std::lock_guard<std::mutex> l(m_mutex);
@@ -209,6 +214,7 @@ private:
     bool m_failNextSend = false;
     int m_readsToFail = 0;
     int m_answerDelayMs = 0;
+    int m_answersToRepeat = 0;
     // The library thread's due time of the last report queued: reports keep the order
     // they were made in.
     int64_t m_lastEventQueuedMs = 0;

@@ -135,6 +135,7 @@ void SimulatedBackend::read(char what)
     QByteArray header;
     QByteArray payload;
     int delay = 0;
+    bool twice = false;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         Mouse *m = answeringMouse(m_boundPath);
@@ -188,8 +189,14 @@ void SimulatedBackend::read(char what)
         default:
             return;
         }
+        if (m_answersToRepeat > 0) {
+            --m_answersToRepeat;
+            twice = true;
+        }
     }
     queueEvent(header, payload, delay);
+    if (twice)
+        queueEvent(header, payload, delay);
 }
 
 void SimulatedBackend::exit()

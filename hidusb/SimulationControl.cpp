@@ -150,6 +150,12 @@ void injectEvent(const QByteArray &header, const QByteArray &payload)
     sim()->deliverEvent(header, payload);
 }
 
+void injectBurst(const QByteArray &header, const QByteArray &payload, int count)
+{
+    for (int i = 0; i < count; ++i)
+        sim()->deliverEvent(header, payload);
+}
+
 QByteArray eventHeader(int type, int subType, int status)
 {
     return SimulatedBackend::eventHeader(uint8_t(type), uint8_t(subType), uint8_t(status));
@@ -163,6 +169,11 @@ void failNextSend()
 void setAnswerDelay(int ms)
 {
     sim()->setAnswerDelay(ms);
+}
+
+void repeatNextAnswers(int count)
+{
+    sim()->repeatAnswers(count);
 }
 
 void failNextRead(bool fail)

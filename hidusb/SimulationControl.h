@@ -66,6 +66,8 @@ SIMULATION_API bool setPairedMouse(const QByteArray &receiverPath, const QString
 
 // Delivers an event to the registered device-event callback on the library thread.
 SIMULATION_API void injectEvent(const QByteArray &header, const QByteArray &payload);
+// The same event `count` times in a row, as a mouse that floods the pipe would send it.
+SIMULATION_API void injectBurst(const QByteArray &header, const QByteArray &payload, int count);
 // Header of an event as the library sends it: byte 1 type, byte 3 status, byte 4 sub-type.
 SIMULATION_API QByteArray eventHeader(int type, int subType = 0, int status = 0);
 SIMULATION_API void failNextSend();
@@ -78,6 +80,9 @@ SIMULATION_API void failReads(int count);
 // The mouse answers reads this many milliseconds late from now on (0: at once), as a
 // slow device would; other events keep their order among themselves.
 SIMULATION_API void setAnswerDelay(int ms);
+// The mouse answers each of its next `count` reads (full or partial) twice in a row;
+// 0 takes back those not used yet.
+SIMULATION_API void repeatNextAnswers(int count);
 // The next write of a receiver record (status-LED option, light bar, status LEDs,
 // long-range mode) is refused: the call returns false and the receiver keeps its record.
 SIMULATION_API void failNextReceiverWrite();
