@@ -224,12 +224,16 @@ void onReport(uint8_t subType, const uint8_t *payload, int payloadLength)
 void onSettingsCleared()
 {
     PostMsg *hub = PostMsg::Instance();
-    UsbServer_SetBatteryOptimizeEnable(true);
 
     // Arms resetKeyDefaultsPending and resetReadPending for the reset mouse's next
     // image when that mouse is the opened one. The reset mouse is the bound one,
     // whichever device the user has opened since.
     const SettingsImage::ResetMouse reset = SettingsImage::armFactoryReset();
+    // A repeat has had its battery option and receiver defaults written by the report
+    // before it; a flood of them must not write them again each time.
+    if (reset.repeat)
+        return;
+    UsbServer_SetBatteryOptimizeEnable(true);
     if (!reset.known)
         return;
     const DeviceAllInfo &device = reset.device;
@@ -387,6 +391,8 @@ void DeviceDataCallback(const uint8_t *header, int headerLength, const uint8_t *
             SettingsImage::noteProfile(payload[0]);
             emit hub->SigUpDataConfigUI(4, payload[0], true);
         } else {
+            // A mouse that keeps no profiles answers so: the question is not asked again.
+            SettingsImage::deviceStateAnswered(SettingsImage::DeviceState::Profile);
             SettingsImage::noteProfile(-1);
             emit hub->SigUpDataConfigUI(0, 0, false);
         }

@@ -77,6 +77,8 @@ struct State {
     qint64 clearBusyAtAsk = 0;
     bool sendBackOwed = false; // a full image to go back once the mouse names its profile
     quint64 clearBinding = 0;
+    quint64 pairedRead = 0; // the read a report of a mouse paired to the receiver asked
+    quint64 answeredRead = 0; // the newest read a full image has answered
 
     // Time the library thread spent in the device-event callback.
     qint64 busyTotalMs = 0;
@@ -110,6 +112,7 @@ bool readListed(const State &s, quint64 id)
 
 void askDeviceStateLocked(State &s, SettingsImage::DeviceState what);
 bool imagePart(SettingsImage::DeviceState what);
+bool pastAnswerLimit(qint64 askedMs, qint64 busyAtAsk, qint64 now, qint64 busy);
 
 // Callers hold the lock. The library answers later, on its own thread. A library
 // that has let the device go answers nothing: an answer it was already handing over
@@ -135,11 +138,33 @@ quint64 askFullReadLocked(State &s)
     return ticket.id;
 }
 
+// The same question, asked since our last write and the mouse's last profile turn and
+// not given up, is still on its way. The mouse's reports come in the order it makes them,
+// so its answer comes after whatever made us ask again and answers that too: asking again
+// would only multiply the answers, and the image sent back after each, under a flood.
+bool questionOnItsWayLocked(const State &s, SettingsImage::DeviceState what, qint64 now)
+{
+    const OwedAnswer &answer = s.stateAnswers[int(what)];
+    if (!answer.owed || pastAnswerLimit(answer.askedMs, answer.busyAtAsk, now, busyNow(s, now)))
+        return false;
+    // Answers come in the order asked: a read asked after it has been answered, so its
+    // answer was lost.
+    if (s.answeredRead >= answer.readsAtAsk)
+        return false;
+    if (!imagePart(what))
+        return true;
+    const std::deque<PartQuestion> &asked = s.partQuestions[int(what)];
+    return answer.writesAtAsk == s.writes && !asked.empty() && asked.back().writesAtAsk == s.writes
+        && asked.back().profileTurnsAtAsk == s.profileTurns;
+}
+
 void askDeviceStateLocked(State &s, SettingsImage::DeviceState what)
 {
     if (s.released)
         return;
     const qint64 now = Clock::nowMs();
+    if (questionOnItsWayLocked(s, what, now))
+        return;
     s.stateAnswers[int(what)] = OwedAnswer { true, now, busyNow(s, now), s.writes, s.nextTicket };
     std::deque<PartQuestion> &asked = s.partQuestions[int(what)];
     if (imagePart(what) && asked.size() < PartQuestionsKept)
@@ -342,6 +367,7 @@ void newBindingLocked(State &s)
     s.otherProfile = false;
     s.readOwed = false;
     s.sendBackOwed = false;
+    s.pairedRead = 0;
     s.lost.clear();
     forgetDeviceStateLocked(s);
     if (s.resetArmed)
@@ -656,6 +682,7 @@ SettingsImage::FullImage SettingsImage::takeFullImage(const FlashDataMap &image)
     }
     const ReadTicket ticket = s.reads.front();
     s.reads.pop_front();
+    s.answeredRead = std::max(s.answeredRead, lateAnswer ? late.id : ticket.id);
     if (lateAnswer) {
         // The read taken here may answer yet, ahead of the reads asked after it.
         s.lost.push_back(ticket);
@@ -728,6 +755,15 @@ SettingsImage::ResetMouse SettingsImage::armFactoryReset()
     mouse.known = true;
     mouse.opened = boundIsOpened(s);
     mouse.device = s.bound ? s.boundDevice : OpenedDevice::snapshot();
+    // The report again while the read the last one asked is still on its way and nothing
+    // changed since: the mouse reports in order, so that read's answer comes after this
+    // report and brings the cleared image already.
+    if (mouse.opened && s.resetArmed && s.resetPath == mouse.device.path && !s.reads.empty()
+        && s.reads.back().id == s.resetTicket && s.reads.back().generation == s.generation
+        && !pastAnswerLimit(s.reads.back().askedMs, s.reads.back().busyAtAsk, now, busyNow(s, now))) {
+        mouse.repeat = true;
+        return mouse;
+    }
     // The device has just cleared itself: reads asked before are stale.
     ++s.generation;
     s.awaitingReset = true;
@@ -758,10 +794,17 @@ bool SettingsImage::receiverPairedMouse(bool readIt)
     std::lock_guard<std::mutex> guard(s.lock);
     if (!s.bound || s.pairing || s.released)
         return false;
+    // The report again while the read and the profile question the last one asked are
+    // still on their way and nothing changed since: their answers come after this report,
+    // so they are of the mouse paired now.
+    const qint64 now = Clock::nowMs();
+    if (readIt && s.pairedRead != 0 && s.mouseProfile < 0 && !s.reads.empty() && s.reads.back().id == s.pairedRead
+        && s.reads.back().generation == s.generation
+        && !pastAnswerLimit(s.reads.back().askedMs, s.reads.back().busyAtAsk, now, busyNow(s, now)))
+        return true;
     newBindingLocked(s);
     // Unanswered, the read is lost and owed like any other.
-    if (readIt)
-        askFullReadLocked(s);
+    s.pairedRead = readIt ? askFullReadLocked(s) : 0;
     return true;
 }
 

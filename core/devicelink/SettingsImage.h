@@ -142,6 +142,9 @@ public:
     struct ResetMouse {
         bool known = false; // false: the clear went to a device bound before
         bool opened = false; // the reset mouse is the opened device
+        // The opened mouse reported its clear again while the read its last report asked
+        // is still on its way: nothing more is asked, written or shown for it.
+        bool repeat = false;
         DeviceAllInfo device;
     };
     // Event 9. It is the bound mouse's unless the clear command went to a device bound

@@ -739,11 +739,11 @@ private slots:
         SimulationControl::injectEvent(SimulationControl::eventHeader(10), bytes({ 1, 1, 0, 1, 0, 1, 1 }));
         settle();
         // Answers in the order asked: stage, report rate, battery, light bar, DPI LED, then
-        // the profile asked after each of the first two.
+        // the profile, asked after the first and still on its way when the second wants it.
         QCOMPARE(pages->calls,
             (QStringList { "SigUpDataDPI(1)", "SigUpDataReportRate(1)", "SigBattery(false,77,true)",
-                "SigUpDataLightLight", "SigUpDataDPILed", "SigUpDataConfigUI(4,0,true)",
-                "SigUpDataConfigUI(4,0,true)" }));
+                "SigUpDataLightLight", "SigUpDataDPILed", "SigUpDataConfigUI(4,0,true)" }));
+        QCOMPARE(SimulationControl::callCount("UsbServer_ReadConfig"), 1);
         QVERIFY(!deviceStatusChanged);
     }
 
