@@ -99,8 +99,11 @@ void UpDataParam::onTimeupDestroy()
         const bool refreshed = waitForPageRefresh();
         if (deviceLetGo())
             return;
-        // The device is still settling after its reset; keep the notice up a little longer.
-        Sleep(ResetSettleMs);
+        // The device is still settling after its reset; keep the notice up a little longer,
+        // with the window still answering.
+        waitProcessingEvents(ResetSettleMs);
+        if (deviceLetGo())
+            return;
         close();
         if (!refreshed)
             emit PostMsg::Instance()->SigMouseOffLineo(0);
