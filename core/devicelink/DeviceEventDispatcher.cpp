@@ -224,17 +224,15 @@ void onReport(uint8_t subType, const uint8_t *payload, int payloadLength)
 void onSettingsCleared()
 {
     PostMsg *hub = PostMsg::Instance();
+    UsbServer_SetBatteryOptimizeEnable(true);
 
     // Arms resetKeyDefaultsPending and resetReadPending for the reset mouse's next
     // image when that mouse is the opened one. The reset mouse is the bound one,
     // whichever device the user has opened since.
     const SettingsImage::ResetMouse reset = SettingsImage::armFactoryReset();
-    // A repeat has had its battery option and receiver defaults written by the report
-    // before it; a flood of them must not write them again each time.
-    if (reset.repeat)
-        return;
-    UsbServer_SetBatteryOptimizeEnable(true);
-    if (!reset.known)
+    // A repeat has had the receiver defaults written by the report before it; a flood of
+    // them must not write them again each time.
+    if (reset.repeat || !reset.known)
         return;
     const DeviceAllInfo &device = reset.device;
     // The cache is the GUI thread's; the job runs ahead of the reset read's page fills.
