@@ -127,6 +127,10 @@ class TestMacroNameMix : public WindowTest
     int profile = 0;
     // What each key of each profile holds, as the commands promised.
     KeyHeld held[Profiles][FlashDataMap::KeyCount];
+    // Macros of keys on show whose file went with a delete or rename of the name in
+    // another case: the keys match names exactly, and keep playing them from their
+    // records; the next fill of the keys writes the file again.
+    QStringList fileGoneUntilFill;
     QString prefix;
     Macro *macros = nullptr;
     QWidget *keyPage = nullptr;
@@ -225,6 +229,13 @@ class TestMacroNameMix : public WindowTest
         return !QTest::currentTestFailed();
     }
 
+    void noteKeysOfAnotherCase(const QString &name)
+    {
+        for (const KeyHeld &key : held[profile])
+            if (key.name != name && key.name.compare(name, Qt::CaseInsensitive) == 0)
+                fileGoneUntilFill << key.name;
+    }
+
     void keysFollowRename(const QString &from, const QString &to)
     {
         for (KeyHeld &key : held[profile]) {
@@ -287,6 +298,7 @@ class TestMacroNameMix : public WindowTest
         QVERIFY2(!folderFiles().contains(old + ".ini"), log + ": the old file stayed");
         QCOMPARE(macros->listWidgetHong->currentItem()->text(), *entered);
         keysFollowRename(old, *entered);
+        noteKeysOfAnotherCase(old);
     }
 
     void deleteMacro()
@@ -300,6 +312,7 @@ class TestMacroNameMix : public WindowTest
             [](QWidget *w) { w->findChild<QAbstractButton *>(QStringLiteral("NewHong"))->click(); });
         QTest::mouseClick(child(macros, "DeleteHong"), Qt::LeftButton);
         QVERIFY2(!QFile::exists(MacroFolder::filePath(name)), log + ": the deleted macro's file stayed");
+        noteKeysOfAnotherCase(name);
         for (KeyHeld &key : held[profile])
             if (key.name == name)
                 key = KeyHeld();
@@ -405,6 +418,7 @@ class TestMacroNameMix : public WindowTest
         QVERIFY2(chooseComboItem(profiles(), next), log.constData());
         profile = next;
         settle();
+        fileGoneUntilFill.clear();
     }
 
     // ---- the check ----
@@ -459,7 +473,8 @@ class TestMacroNameMix : public WindowTest
                     where + "holds " + fieldName(image.macro[key]).toUtf8() + ", not the macro "
                         + want.name.toUtf8() + " as it was sent");
                 if (p == profile) {
-                    QVERIFY2(onDisk.contains(want.name) || inAnyCase(folderFiles(), want.name),
+                    QVERIFY2(onDisk.contains(want.name) || inAnyCase(folderFiles(), want.name)
+                            || fileGoneUntilFill.contains(want.name),
                         where + "plays a macro the folder does not hold");
                     const QString row = shownName(keyPage->findChild<QToolButton *>(QLatin1String(Rows[key])));
                     QVERIFY2(row == prefix + want.name, where + "shows " + row.toUtf8());

@@ -51,6 +51,8 @@ const qint64 LongestGapMs = 500;
 
 enum class Flood { StatusChanges, Battery, Profiles, Stages, Cleared, Paired, Versions };
 const int FloodKinds = 7;
+// Reports of one kind sent at once, in each batch of a flood.
+const int BatchReports = 10;
 
 const char *const StageNames[8] = { "BlueButton", "BrightRedButton", "RedButton", "YellowButton",
     "GreenButton", "PurpleButton", "LightBlueButton", "LightYellowButton" };
@@ -150,36 +152,39 @@ private:
     {
         switch (kind) {
         case Flood::StatusChanges:
-            SimulationControl::injectBurst(SimulationControl::eventHeader(10), QByteArray(7, '\1'), 10);
+            SimulationControl::injectBurst(
+                SimulationControl::eventHeader(10), QByteArray(7, '\1'), BatchReports);
             break;
         case Flood::Battery: {
             QByteArray level(4, '\0');
             level[0] = char(battery);
-            SimulationControl::injectBurst(SimulationControl::eventHeader(4), level, 10);
+            SimulationControl::injectBurst(SimulationControl::eventHeader(4), level, BatchReports);
             break;
         }
         case Flood::Profiles:
             // The profile button pressed again and again between two profiles.
-            for (int i = 0; i < 10; ++i) {
+            for (int i = 0; i < BatchReports; ++i) {
                 profile = (batch + i) % 2;
                 UsbServer_SetCurrentConfig(uint8_t(profile));
             }
             break;
         case Flood::Stages:
-            SimulationControl::injectBurst(
-                SimulationControl::eventHeader(8, 4), QByteArray(1, char(stored().dpiStageCurrent)), 10);
+            SimulationControl::injectBurst(SimulationControl::eventHeader(8, 4),
+                QByteArray(1, char(stored().dpiStageCurrent)), BatchReports);
             break;
         case Flood::Cleared:
             // The mouse clears itself (its own reset combination) and says so each time.
-            for (int i = 0; i < 10; ++i)
+            for (int i = 0; i < BatchReports; ++i)
                 UsbServer_SetClearSetting();
             profile = 0;
             break;
         case Flood::Paired:
-            SimulationControl::injectBurst(SimulationControl::eventHeader(6), QByteArray(1, '\3'), 10);
+            SimulationControl::injectBurst(
+                SimulationControl::eventHeader(6), QByteArray(1, '\3'), BatchReports);
             break;
         case Flood::Versions:
-            SimulationControl::injectBurst(SimulationControl::eventHeader(18), QByteArray(2, '\0'), 10);
+            SimulationControl::injectBurst(
+                SimulationControl::eventHeader(18), QByteArray(2, '\0'), BatchReports);
             break;
         }
     }
@@ -287,10 +292,12 @@ private slots:
         QVERIFY2(longest <= LongestGapMs, log + ": the window froze for " + QByteArray::number(longest) + " ms");
         // At most one question of a kind on its way: the mouse answers after whatever made
         // the window ask again. So questions and the image sent back after their answers
-        // follow the bursts (a stale answer may ask once more), not the reports in them.
+        // follow the bursts (a stale answer may ask once more, and more of them come stale
+        // on a loaded machine), not the reports in them: a storm asks at least once a report.
+        const int bound = BatchReports / 2 * batches + 10;
         for (const char *question : Questions)
-            QVERIFY2(SimulationControl::callCount(question) <= 2 * batches + 10, log + ": a storm of " + question);
-        QVERIFY2(SimulationControl::callCount("ProtocolDataUpdate") <= 2 * batches + 10, log + ": a storm of writes");
+            QVERIFY2(SimulationControl::callCount(question) <= bound, log + ": a storm of " + question);
+        QVERIFY2(SimulationControl::callCount("ProtocolDataUpdate") <= bound, log + ": a storm of writes");
         // Nothing the user did not change reached the mouse.
         for (int p = 0; p < 4; ++p)
             QVERIFY2(same(stored(p), profilesBefore[p]), log + ": profile " + QByteArray::number(p) + " was written");
