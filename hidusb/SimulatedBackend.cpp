@@ -278,6 +278,7 @@ bool SimulatedBackend::setBattery(const QByteArray &path, int level, bool chargi
             return false;
         m->battery = uint8_t(qBound(0, level, 100));
         m->charging = charging;
+        m->chargingCode = -1;
         payload = batteryPayload(*m);
         // Whichever way the application is bound to that mouse, by cable or receiver.
         report = answeringMouse(m_boundPath) == m;
@@ -285,6 +286,46 @@ bool SimulatedBackend::setBattery(const QByteArray &path, int level, bool chargi
     // The mouse reports a changed level by itself to the bound application.
     if (report)
         queueEvent(eventHeader(4), payload);
+    return true;
+}
+
+bool SimulatedBackend::setOddBattery(const QByteArray &path, uint8_t level, uint8_t chargingCode)
+{
+    QByteArray payload;
+    bool report = false;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        Mouse *m = mouseAt(path);
+        if (!m)
+            return false;
+        m->battery = level;
+        m->charging = chargingCode != 0;
+        m->chargingCode = chargingCode;
+        payload = batteryPayload(*m);
+        report = answeringMouse(m_boundPath) == m;
+    }
+    if (report)
+        queueEvent(eventHeader(4), payload);
+    return true;
+}
+
+bool SimulatedBackend::setMouseVersion(const QByteArray &path, uint16_t version)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    Mouse *m = mouseAt(path);
+    if (!m)
+        return false;
+    m->version = version;
+    return true;
+}
+
+bool SimulatedBackend::setLongRangeByte(const QByteArray &path, uint8_t mode)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    Device *d = device(path);
+    if (!d)
+        return false;
+    d->longRange = mode;
     return true;
 }
 

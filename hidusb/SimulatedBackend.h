@@ -25,6 +25,8 @@ public:
         bool online = true; // the wireless link answers
         uint8_t battery = 80;
         bool charging = false;
+        // A charging byte a test set that no mouse of ours sends (-1: the flag's own).
+        int chargingCode = -1;
         uint16_t version = 0x0105;
         int activeProfile = 0;
         QByteArray profiles[ProfileCount]; // settings dumps
@@ -68,6 +70,10 @@ public:
     bool setMouseFirmware(const QByteArray &path, uint16_t version);
     int mouseFirmware(const QByteArray &path);
     bool setBattery(const QByteArray &path, int level, bool charging);
+    // Answers of values our mice never send, as another firmware might.
+    bool setOddBattery(const QByteArray &path, uint8_t level, uint8_t chargingCode);
+    bool setMouseVersion(const QByteArray &path, uint16_t version);
+    bool setLongRangeByte(const QByteArray &path, uint8_t mode);
     bool setIdentityBlankAnswers(const QByteArray &path, int answers);
     bool setAttributeReadFailures(const QByteArray &path, int reads);
     bool setConnectionMode(const QByteArray &path, int mode);

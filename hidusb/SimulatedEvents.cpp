@@ -23,7 +23,7 @@ QByteArray SimulatedBackend::batteryPayload(const Mouse &mouse)
 {
     QByteArray payload(4, '\0');
     payload[0] = char(mouse.battery);
-    payload[1] = char(mouse.charging ? 1 : 0);
+    payload[1] = char(mouse.chargingCode >= 0 ? mouse.chargingCode : mouse.charging ? 1 : 0);
     return payload;
 }
 

@@ -125,6 +125,21 @@ bool setBatteryLevel(const QByteArray &path, int level, bool charging)
     return sim()->setBattery(path, level, charging);
 }
 
+bool setOddBattery(const QByteArray &pathOrMouseId, uint8_t level, uint8_t chargingCode)
+{
+    return sim()->setOddBattery(pathOrMouseId, level, chargingCode);
+}
+
+bool setMouseVersion(const QByteArray &pathOrMouseId, uint16_t version)
+{
+    return sim()->setMouseVersion(pathOrMouseId, version);
+}
+
+bool setLongRangeByte(const QByteArray &receiverPath, uint8_t mode)
+{
+    return sim()->setLongRangeByte(receiverPath, mode);
+}
+
 bool setIdentityBlankAnswers(const QByteArray &path, int answers)
 {
     return sim()->setIdentityBlankAnswers(path, answers);

@@ -55,6 +55,12 @@ SIMULATION_API bool setMouseVersion(const QByteArray &pathOrMouseId, uint16_t ve
 SIMULATION_API int mouseVersion(const QByteArray &pathOrMouseId);
 // Also reports the level to the bound application (event 4) when that mouse is bound.
 SIMULATION_API bool setBatteryLevel(const QByteArray &path, int level, bool charging = false);
+// Answers with values our mice never send, as other firmware might: a battery level and
+// charging byte as they stand (reported to the bound application like setBatteryLevel),
+// the version word the mouse answers, the long-range byte the receiver answers.
+SIMULATION_API bool setOddBattery(const QByteArray &pathOrMouseId, uint8_t level, uint8_t chargingCode);
+SIMULATION_API bool setMouseVersion(const QByteArray &pathOrMouseId, uint16_t version);
+SIMULATION_API bool setLongRangeByte(const QByteArray &receiverPath, uint8_t mode);
 // The next n identity answers of the device carry CID 0 and MID 0.
 SIMULATION_API bool setIdentityBlankAnswers(const QByteArray &path, int answers);
 // The next n attribute reads of the device (UsbFinderC_GetUsbDeviceAttribute) fail: the

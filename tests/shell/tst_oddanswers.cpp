@@ -1,0 +1,588 @@
+// Device answers that parse but hold values out of range or unknown to the tables: an
+// odd field in the mouse's settings image, or an odd report, opened and shown through
+// the real window, every page visited. Nothing crashes or freezes, the device gets no
+// silent correction (the window holds the image byte for byte as the mouse does), and
+// a later change of the user's touches only its own field. A failed mix is replayed
+// with ODDANSWERS_SEED set to the seed it printed.
+
+#include "core/devicelink/SettingsImage.h"
+#include "core/devicelink/Worker.h"
+#include "core/hub/Globals.h"
+#include "core/settings/MacroIni.h"
+#include "hidusb/HIDUsb.h"
+#include "hidusb/SimulationControl.h"
+#include "widgets/keys/Buttoninterface.h"
+#include "widgets/sensor/Advanced.h"
+#include "widgets/sensor/Sensor.h"
+#include "widgets/shell/Dialog.h"
+#include "widgets/shell/DialogMain.h"
+
+#include "ComboChoice.h"
+#include "ImageFixtures.h"
+#include "MixSeed.h"
+#include "ModalButler.h"
+#include "OneTile.h"
+#include "PagesShown.h"
+#include "WaitUntil.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QRandomGenerator>
+#include <QTest>
+#include <QTimer>
+#include <cstddef>
+#include <cstring>
+
+namespace
+{
+const QByteArray Receiver("sim:receiver4:0");
+const char *const NavButtons[] = { "PreButton", "ButtonMain", "SensorButton", "MacroButton", "LightsButton",
+    "Advanced", "FormSetting" };
+const int SleepCodes[] = { 1, 3, 6, 12, 18, 30, 60, 90 };
+
+constexpr int keyFunctionAt(int key) { return int(offsetof(FlashDataMap, keyFunction)) + 3 * key; }
+constexpr int keyEventsAt(int key) { return int(offsetof(FlashDataMap, keyEvents)) + 52 * key; }
+constexpr int macroAt(int key) { return int(offsetof(FlashDataMap, macro)) + 592 * key; }
+constexpr int stageAt(int stage) { return int(offsetof(FlashDataMap, dpiStage)) + 6 * stage; }
+
+FlashDataMap stored()
+{
+    FlashDataMap image;
+    SimulationControl::storedImage(Receiver, &image);
+    return image;
+}
+
+void putBytes(FlashDataMap &image, int offset, const QByteArray &bytes)
+{
+    std::memcpy(image.bytes() + offset, bytes.constData(), size_t(bytes.size()));
+}
+
+QByteArray bytes(std::initializer_list<int> values)
+{
+    QByteArray b;
+    for (int v : values)
+        b.append(char(uint8_t(v)));
+    return b;
+}
+
+// One odd field: its bytes at an offset of the image.
+struct OddField {
+    const char *name;
+    int offset;
+    QByteArray bytes;
+    int secondOffset = -1;
+    QByteArray secondBytes;
+};
+
+// Every field the mouse reports with values the tables or ranges do not hold.
+QList<OddField> oddFields()
+{
+    QByteArray emptyMacroKey = bytes({ 6, 2, 0 });
+    QByteArray oddMacro = bytes({ 3, 'o', 'd', 'd' }) + QByteArray(27, '\0') + bytes({ 250 });
+    for (int i = 0; i < 70; ++i)
+        oddMacro += bytes({ i % 2, 1, 4 + i % 20, 0, 10, 0, 0, 0 });
+    QByteArray longMacro = bytes({ 5 }) + QByteArray("long", 4) + QByteArray(25, '\0') + bytes({ 250 });
+    return {
+        { "report rate 0", 0, bytes({ 0 }) },
+        { "report rate 3", 0, bytes({ 3 }) },
+        { "report rate 0xFF", 0, bytes({ 0xFF }) },
+        { "stage count 0", 1, bytes({ 0 }) },
+        { "stage count 9", 1, bytes({ 9 }) },
+        { "stage count 255, current 200", 1, bytes({ 255, 200 }) },
+        { "current stage 8", 2, bytes({ 8 }) },
+        { "current stage 255", 2, bytes({ 255 }) },
+        { "20K fps 7", 4, bytes({ 7 }) },
+        { "lift-off 0", 5, bytes({ 0 }) },
+        { "lift-off 9", 5, bytes({ 9 }) },
+        { "debounce 255", 6, bytes({ 255 }) },
+        { "motion sync 9", 7, bytes({ 9 }) },
+        { "sleep 7", 8, bytes({ 7 }) },
+        { "sleep 255", 8, bytes({ 255 }) },
+        { "angle snapping 9", 9, bytes({ 9 }) },
+        { "ripple 9", 10, bytes({ 9 }) },
+        { "performance 5, time 2", 12, bytes({ 5, 2 }) },
+        { "performance time 255", 13, bytes({ 255 }) },
+        { "sensor mode 9", 14, bytes({ 9 }) },
+        { "angle tune 127", 15, bytes({ 127 }) },
+        { "angle tune -128", 15, bytes({ 0x80 }) },
+        { "stage DPI code 0xFF, range 0xFF", stageAt(0), bytes({ 0xFF, 0xFF, 0xFF }) },
+        { "stage DPI code 0", stageAt(1), bytes({ 0, 0, 0 }) },
+        { "current stage DPI off step", stageAt(1), bytes({ 0x13, 0x13, 0x11 }) },
+        { "DPI indicator mode 200", 84, bytes({ 200 }) },
+        { "DPI indicator brightness, speed 255", 85, bytes({ 255, 255, 9 }) },
+        { "light mode 200", 88, bytes({ 200 }) },
+        { "light speed, brightness 255, on 9", 92, bytes({ 255, 255, 9 }) },
+        { "key kind 0xEE", keyFunctionAt(0), bytes({ 0xEE, 0x12, 0x34 }) },
+        { "mouse button 0x80", keyFunctionAt(1), bytes({ 1, 0x80, 0 }) },
+        { "DPI switch 99", keyFunctionAt(2), bytes({ 2, 99, 99 }) },
+        { "report-rate switch 0x77", keyFunctionAt(3), bytes({ 7, 0x77, 0 }) },
+        { "profile switch 9", keyFunctionAt(4), bytes({ 9, 9, 9 }) },
+        { "DPI lock 0xFFFF", keyFunctionAt(5), bytes({ 10, 0xFF, 0xFF }) },
+        { "scroll 0xF0", keyFunctionAt(0), bytes({ 11, 0xF0, 0xF0 }) },
+        { "rapid fire 0, 0", keyFunctionAt(1), bytes({ 4, 0, 0 }) },
+        { "key events, none", keyFunctionAt(2), bytes({ 5, 0, 0 }) },
+        { "key events 200", keyEventsAt(2), bytes({ 200 }) },
+        { "key event unknown usage", keyEventsAt(0), bytes({ 2, 0, 0, 0, 0, 1, 0xE7, 0x00 }) },
+        { "consumer usage unknown", keyEventsAt(1), bytes({ 2, 0, 0, 0, 0, 2, 0x34, 0x12 }) },
+        { "key event type 9", keyEventsAt(3), bytes({ 2, 0, 0, 0, 7, 9, 0xFF, 0xFF }) },
+        { "macro key, empty record", keyFunctionAt(0), emptyMacroKey },
+        { "macro key, name not on disk", macroAt(1), longMacro },
+        { "macro name 200 bytes", macroAt(2), bytes({ 200, 'x', 'y' }) },
+        { "macro name of slashes", macroAt(3), bytes({ 5, '.', '.', '/', '.', '.' }) },
+        { "macro key, slot 200", keyFunctionAt(0), bytes({ 6, 200, 1 }) },
+        { "macro key, slot 255 repeat 0", keyFunctionAt(1), bytes({ 6, 255, 0 }) },
+        { "macro key, slot of no macro", keyFunctionAt(0), bytes({ 6, 5, 1 }) },
+        { "macro key, 250 steps of a name not on disk", keyFunctionAt(0), bytes({ 6, 0, 1 }), macroAt(0), oddMacro },
+        { "macro key, no name, 5 steps", keyFunctionAt(0), bytes({ 6, 0, 1 }), macroAt(0),
+            bytes({ 0 }) + QByteArray(30, '\0') + bytes({ 5, 0, 1, 4, 0, 9, 0, 0, 0 }) },
+        { "macro key, name 30 bytes of 0xFF", keyFunctionAt(0), bytes({ 6, 0, 253 }), macroAt(0),
+            bytes({ 30 }) + QByteArray(30, char(0xFF)) + bytes({ 1, 0, 1, 4, 0 }) },
+        { "macro key, name 200 bytes", keyFunctionAt(0), bytes({ 6, 0, 255 }), macroAt(0),
+            bytes({ 200, 'a', 'b' }) + QByteArray(28, 'c') + bytes({ 1, 0, 1, 4, 0 }) },
+        { "macro key, name of a path", keyFunctionAt(0), bytes({ 6, 0, 1 }), macroAt(0),
+            bytes({ 6, '.', '.', '/', '.', '.', '/' }) + QByteArray(24, '\0') + bytes({ 1, 0, 1, 4, 0 }) },
+        { "macro key, zero steps", keyFunctionAt(0), bytes({ 6, 0, 1 }), macroAt(0),
+            bytes({ 4, 'z', 'e', 'r', 'o' }) + QByteArray(26, '\0') + bytes({ 0 }) },
+        { "macro key, steps of type 9", keyFunctionAt(0), bytes({ 6, 0, 1 }), macroAt(0),
+            bytes({ 3, 't', 'y', 'p' }) + QByteArray(27, '\0') + bytes({ 2, 7, 9, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0, 1, 4, 0, 0, 0, 0, 0 }) },
+    };
+}
+
+// Reports of values the tables do not hold, or of no known kind.
+struct OddReport {
+    const char *name;
+    int type;
+    int subType;
+    const char *payload;
+    int length;
+};
+const OddReport OddReports[] = {
+    { "type 99", 99, 0, "\x01\x02", 2 },
+    { "sub-type 0x33", 8, 0x33, "\x01", 1 },
+    { "rate 0x77", 8, 0, "\x77", 1 },
+    { "rate 0", 8, 0, "\x00", 1 },
+    { "stage 8", 8, 4, "\x08", 1 },
+    { "stage 255", 8, 4, "\xFF", 1 },
+    { "DPI indicator 0xFF", 8, 0x4C, "\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF", 8 },
+    { "light bar 0xFF", 8, 0xA0, "\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF", 9 },
+    { "profile 4", 14, 0, "\x04", 1 },
+    { "profile 255", 14, 0, "\xFF", 1 },
+    { "status flags 0xFF", 10, 0, "\xFF\xFF\xFF\xFF\xFF\xFF\xFF", 7 },
+    { "receiver record", 21, 0, "", 0 },
+    { "battery 250, charging 7", 4, 0, "\xFA\x07\x00\x00", 4 },
+    { "version", 18, 0, "", 0 },
+};
+const int OddReportCount = int(sizeof OddReports / sizeof OddReports[0]);
+
+void injectReport(int index)
+{
+    const OddReport &report = OddReports[index];
+    SimulationControl::injectEvent(
+        SimulationControl::eventHeader(report.type, report.subType), QByteArray(report.payload, report.length));
+}
+} // namespace
+
+class TestOddAnswers : public WindowTest
+{
+    Q_OBJECT
+
+    QByteArray log;
+
+    bool quiet()
+    {
+        return SimulationControl::eventsDelivered() && workerThread->isFinished() && !SettingsImage::awaitsAnswers()
+            && !rereadWhenOnline && !QApplication::activeModalWidget();
+    }
+
+    void settle()
+    {
+        QVERIFY2(WaitUntil::settles([this] { return quiet(); }), log + ": the window never settled");
+    }
+
+    void visitEveryPage()
+    {
+        for (const char *name : NavButtons) {
+            QTest::mouseClick(top->findChild<QAbstractButton *>(QLatin1String(name)), Qt::LeftButton);
+            QCoreApplication::processEvents();
+        }
+        pagesShown(top);
+    }
+
+    // The window holds what the mouse holds, byte for byte.
+    void holdsTheMouse(const FlashDataMap &expected)
+    {
+        settle();
+        if (QTest::currentTestFailed())
+            return;
+        const QString storedDiff = firstDifference(stored(), expected);
+        QVERIFY2(storedDiff.isEmpty(), qPrintable(log + ": the mouse holds " + storedDiff));
+        const QString shownDiff = firstDifference(SettingsImage::snapshot(), expected);
+        QVERIFY2(shownDiff.isEmpty(), qPrintable(log + ": the window holds " + shownDiff));
+    }
+
+    // What the mouse holds now in the bytes a change of the user's may touch.
+    void absorb(FlashDataMap &expected, int offset, int count)
+    {
+        const FlashDataMap now = stored();
+        std::memcpy(expected.bytes() + offset, now.bytes() + offset, size_t(count));
+    }
+
+    // The user picks another sleep time; only its byte changes on the mouse.
+    void changeSleep(FlashDataMap &expected, int item)
+    {
+        QTest::mouseClick(top->findChild<QAbstractButton *>("Advanced"), Qt::LeftButton);
+        auto *list = top->findChild<Advanced *>()->findChild<QComboBox *>("StopClose");
+        QVERIFY2(list && list->isVisible(), log.constData());
+        QVERIFY(chooseComboItem(list, item));
+        expected.sleepTime = uint8_t(SleepCodes[item]);
+    }
+
+private slots:
+    void oddImageField_data()
+    {
+        QTest::addColumn<int>("field");
+        const QList<OddField> fields = oddFields();
+        for (int i = 0; i < fields.size(); ++i)
+            QTest::newRow(fields[i].name) << i;
+    }
+
+    void oddImageField()
+    {
+        QFETCH(int, field);
+        const OddField odd = oddFields().at(field);
+        log = QTest::currentDataTag();
+        MacroIni::Instance()->WriteValue("Language", "Language", "0");
+        FlashDataMap expected = stored();
+        putBytes(expected, odd.offset, odd.bytes);
+        if (odd.secondOffset >= 0)
+            putBytes(expected, odd.secondOffset, odd.secondBytes);
+        QVERIFY(SimulationControl::setStoredImage(Receiver, expected));
+        openTheOneTile();
+        if (QTest::currentTestFailed())
+            return;
+        visitEveryPage();
+        holdsTheMouse(expected);
+        if (QTest::currentTestFailed())
+            return;
+        // What the pages show is what a fresh read of the same image shows.
+        const QMap<QString, QString> before = pagesShown(top);
+        if (qEnvironmentVariableIsSet("ODD_DUMP")) {
+            QMap<QString, QString> all = before;
+            for (const char *label : { "DpiValue", "ReportValue", "LodValue", "DebunceValue", "ConfigValue" })
+                all.insert(QStringLiteral("PreVier/") + QLatin1String(label), top->findChild<QLabel *>(QLatin1String(label))->text());
+            for (auto it = all.begin(); it != all.end(); ++it)
+                qInfo("DUMP|%s|%s|%s", log.constData(), qPrintable(it.key()), qPrintable(it.value()));
+        }
+        SettingsImage::requestFullRead();
+        QTest::qWait(50);
+        visitEveryPage();
+        holdsTheMouse(expected);
+        if (QTest::currentTestFailed())
+            return;
+        const QMap<QString, QString> after = pagesShown(top);
+        QVERIFY2(before == after, qPrintable(log + ": shown before a fresh read\n" + shownDifferences(before, after)));
+        const int item = (SettingCodes_itemOf(expected.sleepTime) + 1) % 8;
+        changeSleep(expected, item);
+        if (QTest::currentTestFailed())
+            return;
+        visitEveryPage();
+        holdsTheMouse(expected);
+    }
+
+    // Odd answers of the mouse and the receiver, and odd reports, once the device is open.
+    void oddAnswer_data()
+    {
+        QTest::addColumn<int>("type"); // -1: no report
+        QTest::addColumn<int>("subType");
+        QTest::addColumn<QByteArray>("payload");
+        QTest::addColumn<QByteArray>("receiverRecords"); // status-LED option, light bar, LEDs, long range
+        QTest::addColumn<int>("battery"); // level and charging byte; -1: as it is
+        QTest::addColumn<int>("version"); // -1: as it is
+
+        const QByteArray none;
+        QTest::newRow("unknown report type") << 99 << 0 << bytes({ 1, 2, 3, 4 }) << none << -1 << -1;
+        QTest::newRow("unknown report sub-type") << 8 << 0x33 << bytes({ 1 }) << none << -1 << -1;
+        QTest::newRow("rate report 0") << 8 << 0 << bytes({ 0 }) << none << -1 << -1;
+        QTest::newRow("rate report 0x77") << 8 << 0 << bytes({ 0x77 }) << none << -1 << -1;
+        QTest::newRow("stage report 8") << 8 << 4 << bytes({ 8 }) << none << -1 << -1;
+        QTest::newRow("stage report 255") << 8 << 4 << bytes({ 255 }) << none << -1 << -1;
+        QTest::newRow("DPI indicator report of 0xFF") << 8 << 0x4C << QByteArray(8, char(0xFF)) << none << -1 << -1;
+        QTest::newRow("light bar report of 0xFF") << 8 << 0xA0 << QByteArray(9, char(0xFF)) << none << -1 << -1;
+        QTest::newRow("profile 4") << 14 << 0 << bytes({ 4 }) << none << -1 << -1;
+        QTest::newRow("profile 255") << 14 << 0 << bytes({ 255 }) << none << -1 << -1;
+        QTest::newRow("every status flag 0xFF") << 10 << 0 << QByteArray(7, char(0xFF)) << none << -1 << -1;
+        QTest::newRow("receiver record report") << 21 << 0 << none << none << -1 << -1;
+        QTest::newRow("battery 250, charging 7") << -1 << 0 << none << none << (250 << 8 | 7) << -1;
+        QTest::newRow("battery 101") << -1 << 0 << none << none << (101 << 8) << -1;
+        QTest::newRow("version 0xFFFF") << 18 << 0 << none << none << -1 << 0xFFFF;
+        QTest::newRow("version 0x00FF") << 18 << 0 << none << none << -1 << 0x00FF;
+        QTest::newRow("receiver records out of range")
+            << -1 << 0 << none << bytes({ 9, 200, 1, 2, 3, 255, 255, 9, 9, 9, 9, 7 }) << -1 << -1;
+        QTest::newRow("receiver records zero")
+            << 21 << 0 << none << bytes({ 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0xFF }) << -1 << -1;
+    }
+
+    void oddAnswer()
+    {
+        QFETCH(int, type);
+        QFETCH(int, subType);
+        QFETCH(QByteArray, payload);
+        QFETCH(QByteArray, receiverRecords);
+        QFETCH(int, battery);
+        QFETCH(int, version);
+        log = QTest::currentDataTag();
+        MacroIni::Instance()->WriteValue("Language", "Language", "0");
+        FlashDataMap expected = stored();
+        const QByteArray path = Receiver;
+        DongleRGB rgb {};
+        uint8_t lightBar[DongleLightBarSize] = {};
+        uint8_t leds[DongleIndicatorLedSize] = {};
+        if (!receiverRecords.isEmpty()) {
+            QVERIFY(UsbFinderC_Get4KDongleRGBValue(path.constData(), &rgb));
+            rgb.bytes[0] = uint8_t(receiverRecords[0]);
+            std::memcpy(lightBar, receiverRecords.constData() + 1, DongleLightBarSize);
+            std::memcpy(leds, receiverRecords.constData() + 8, DongleIndicatorLedSize);
+            QVERIFY(UsbFinderC_Set4KDongleRGB(path.constData(), &rgb));
+            QVERIFY(UsbFinderC_SetDongleRGBBarMode(path.constData(), lightBar));
+            QVERIFY(UsbFinderC_SetDongleIndicatorLed(path.constData(), leds));
+            QVERIFY(SimulationControl::setLongRangeByte(path, uint8_t(receiverRecords[11])));
+        }
+        if (version >= 0)
+            QVERIFY(SimulationControl::setMouseVersion(path, uint16_t(version)));
+        openTheOneTile();
+        if (QTest::currentTestFailed())
+            return;
+        settle();
+        if (battery >= 0)
+            QVERIFY(SimulationControl::setOddBattery(path, uint8_t(battery >> 8), uint8_t(battery)));
+        if (type >= 0)
+            SimulationControl::injectEvent(SimulationControl::eventHeader(type, subType), payload);
+        visitEveryPage();
+        holdsTheMouse(expected);
+        if (QTest::currentTestFailed())
+            return;
+        if (qEnvironmentVariableIsSet("ODD_DUMP")) {
+            QMap<QString, QString> all = pagesShown(top);
+            for (const char *label : { "DpiValue", "ReportValue", "LodValue", "DebunceValue", "ConfigValue", "MouseValue", "DongleValue" })
+                all.insert(QStringLiteral("PreVier/") + QLatin1String(label), top->findChild<QLabel *>(QLatin1String(label))->text());
+            all.insert("gauge", frameChild<QLabel>(top, "label_2")->text());
+            for (auto it = all.begin(); it != all.end(); ++it)
+                qInfo("DUMP|%s|%s|%s", log.constData(), qPrintable(it.key()), qPrintable(it.value()));
+        }
+        // Nothing shown was written back to the receiver.
+        if (!receiverRecords.isEmpty()) {
+            DongleRGB rgbNow {};
+            uint8_t lightBarNow[DongleLightBarSize] = {};
+            uint8_t ledsNow[DongleIndicatorLedSize] = {};
+            uint8_t longRange = 0;
+            QVERIFY(UsbFinderC_Get4KDongleRGBValue(path.constData(), &rgbNow));
+            QVERIFY(UsbFinderC_GetDongleRGBBarMode(path.constData(), lightBarNow));
+            QVERIFY(UsbFinderC_GetDongleIndicatorLed(path.constData(), ledsNow));
+            QVERIFY(UsbFinderC_GetLongRangeMode(path.constData(), &longRange));
+            QCOMPARE(bytesOf(rgbNow), bytesOf(rgb));
+            QCOMPARE(QByteArray(reinterpret_cast<char *>(lightBarNow), DongleLightBarSize),
+                QByteArray(reinterpret_cast<char *>(lightBar), DongleLightBarSize));
+            QCOMPARE(QByteArray(reinterpret_cast<char *>(ledsNow), DongleIndicatorLedSize),
+                QByteArray(reinterpret_cast<char *>(leds), DongleIndicatorLedSize));
+            QCOMPARE(int(longRange), int(uint8_t(receiverRecords[11])));
+        }
+        changeSleep(expected, (SettingCodes_itemOf(expected.sleepTime) + 1) % 8);
+        if (QTest::currentTestFailed())
+            return;
+        visitEveryPage();
+        holdsTheMouse(expected);
+    }
+
+    // Odd fields in random images and odd reports between random page visits, fresh
+    // reads and changes of the user's: the mouse ends up holding each change and
+    // nothing else, and the window what the mouse holds.
+    void oddAnswersMixedWithChanges()
+    {
+        bool seedValid = true;
+        const quint32 seed = mixSeed("ODDANSWERS_SEED", &seedValid);
+        QVERIFY2(seedValid, "ODDANSWERS_SEED is not a number");
+        QRandomGenerator random(seed);
+        log = QStringLiteral("seed %1").arg(seed).toUtf8();
+        const NameSeedOnFailure nameSeed(log);
+        MacroIni::Instance()->WriteValue("Language", "Language", "0");
+        const QList<OddField> fields = oddFields();
+        const FlashDataMap factory = stored();
+        FlashDataMap expected = factory;
+        openTheOneTile();
+        if (QTest::currentTestFailed())
+            return;
+
+        QElapsedTimer elapsed;
+        elapsed.start();
+        for (int round = 0; elapsed.elapsed() < 20000 && !QTest::currentTestFailed(); ++round) {
+            log = QStringLiteral("seed %1, round %2:").arg(seed).arg(round).toUtf8();
+            const int steps = random.bounded(1, 5);
+            for (int step = 0; step < steps && !QTest::currentTestFailed(); ++step) {
+                QTest::mouseClick(top->findChild<QAbstractButton *>(NavButtons[random.bounded(7)]), Qt::LeftButton);
+                const int what = random.bounded(13);
+                if (what == 0) {
+                    // Other settings on the mouse: a few odd fields, read afresh.
+                    settle();
+                    expected = random.bounded(3) == 0 ? factory : stored();
+                    for (int n = random.bounded(1, 4); n > 0; --n) {
+                        const OddField &odd = fields[random.bounded(fields.size())];
+                        log += QByteArray(" [") + odd.name + "]";
+                        putBytes(expected, odd.offset, odd.bytes);
+                        if (odd.secondOffset >= 0)
+                            putBytes(expected, odd.secondOffset, odd.secondBytes);
+                    }
+                    QVERIFY(SimulationControl::setStoredImage(Receiver, expected));
+                    SettingsImage::requestFullRead();
+                } else if (what == 1) {
+                    const int report = random.bounded(OddReportCount);
+                    log += QByteArray(" report ") + OddReports[report].name;
+                    injectReport(report);
+                } else if (what == 2) {
+                    settle();
+                    const int item = random.bounded(8);
+                    log += " sleep " + QByteArray::number(item);
+                    changeSleep(expected, item);
+                } else if (what == 3) {
+                    // A report rate of the slow ones, which leave the sensor mode alone.
+                    settle();
+                    const char *const rates[] = { "Button125HZ", "Button250HZ", "Button500HZ", "Button1000HZ" };
+                    const int codes[] = { 0x08, 0x04, 0x02, 0x01 };
+                    const int r = random.bounded(4);
+                    log += QByteArray(" rate ") + rates[r];
+                    QTest::mouseClick(top->findChild<QAbstractButton *>("SensorButton"), Qt::LeftButton);
+                    auto *button = top->findChild<Sensor *>()->findChild<QAbstractButton *>(rates[r]);
+                    QTest::mouseClick(button, Qt::LeftButton);
+                    expected.reportRate = uint8_t(codes[r]);
+                } else if (what == 4) {
+                    // A stage shown on the sensor page.
+                    settle();
+                    QTest::mouseClick(top->findChild<QAbstractButton *>("SensorButton"), Qt::LeftButton);
+                    const char *const stages[] = { "BlueButton", "BrightRedButton", "RedButton", "YellowButton",
+                        "GreenButton", "PurpleButton", "LightBlueButton", "LightYellowButton" };
+                    const int stage = random.bounded(8);
+                    auto *button = top->findChild<Sensor *>()->findChild<QAbstractButton *>(stages[stage]);
+                    if (!button->isVisible())
+                        continue;
+                    log += " stage " + QByteArray::number(stage);
+                    QTest::mouseClick(button, Qt::LeftButton);
+                    expected.dpiStageCurrent = uint8_t(stage);
+                } else if (what == 8) {
+                    // The factory reset, with odd reports while its wait stands: the
+                    // mouse holds its reset image then, and the window that image.
+                    settle();
+                    const int first = random.bounded(OddReportCount);
+                    const int second = random.bounded(OddReportCount);
+                    log += QByteArray(" reset with ") + OddReports[first].name + ", " + OddReports[second].name;
+                    butler->setAnswer("ContainReset", [first](QWidget *w) {
+                        injectReport(first);
+                        w->findChild<QAbstractButton *>("OK")->click();
+                    });
+                    QTest::mouseClick(top->findChild<QAbstractButton *>("FormSetting"), Qt::LeftButton);
+                    QTest::mouseClick(top->findChild<QWidget *>("FrameSetting")->findChild<QAbstractButton *>("Reset"),
+                        Qt::LeftButton);
+                    injectReport(second);
+                    settle();
+                    expected = stored();
+                } else if (what == 9) {
+                    // A pairing that fails, with odd reports while it runs.
+                    settle();
+                    const int first = random.bounded(OddReportCount);
+                    log += QByteArray(" pairing with ") + OddReports[first].name;
+                    SimulationControl::setTimings(200, 5);
+                    SimulationControl::setPairingSucceeds(false);
+                    butler->setAnswer("Match", [first](QWidget *dialog) {
+                        auto *timer = new QTimer(dialog);
+                        QObject::connect(timer, &QTimer::timeout, dialog, [dialog, first, ticks = 0]() mutable {
+                            auto *button = dialog->findChild<QAbstractButton *>("MatchButton");
+                            if (pairState == 0 && button->isEnabled()) {
+                                button->click();
+                                injectReport(first);
+                            } else if (pairState >= 2 || ++ticks > 250) {
+                                dialog->findChild<QAbstractButton *>("CloseButton")->click();
+                            }
+                        });
+                        timer->start(20);
+                    });
+                    QTest::keyClick(top, Qt::Key_Space);
+                    settle();
+                } else if (what == 10) {
+                    // A mouse button on a key: only that key's records may change.
+                    settle();
+                    const char *const rows[] = { "RightKey", "BackKey", "TopMusic", "StartPause", "BackMusic" };
+                    const int keys[] = { 1, 2, 3, 4, 5 };
+                    const char *const entries[] = { "LeftKey_3", "RightKey_3", "MidKey", "BackKey_2", "ForWardKey" };
+                    const int row = random.bounded(5);
+                    const int entry = random.bounded(5);
+                    log += QByteArray(" key ") + rows[row] + " " + entries[entry];
+                    QTest::mouseClick(top->findChild<QAbstractButton *>("ButtonMain"), Qt::LeftButton);
+                    auto *page = top->findChild<Buttoninterface *>();
+                    QTest::mouseClick(page->findChild<QAbstractButton *>(rows[row]), Qt::LeftButton);
+                    auto *button = page->findChild<QAbstractButton *>(entries[entry]);
+                    if (button->isVisible())
+                        QTest::mouseClick(button, Qt::LeftButton);
+                    settle();
+                    absorb(expected, keyFunctionAt(keys[row]), 3);
+                    absorb(expected, keyEventsAt(keys[row]), 52);
+                    absorb(expected, macroAt(keys[row]), 592);
+                } else if (what == 11) {
+                    // DPI + or DPI - on the stage shown: only stage bytes may change.
+                    settle();
+                    const char *const name = random.bounded(2) ? "AddLevelA" : "ReduceLevelA";
+                    log += QByteArray(" ") + name;
+                    QTest::mouseClick(top->findChild<QAbstractButton *>("SensorButton"), Qt::LeftButton);
+                    QTest::mouseClick(top->findChild<Sensor *>()->findChild<QAbstractButton *>(name), Qt::LeftButton);
+                    settle();
+                    absorb(expected, stageAt(0), 6 * FlashDataMap::StageCount);
+                } else if (what == 12) {
+                    // The DPI indicator's effect, or the lift-off distance.
+                    settle();
+                    const bool effect = random.bounded(2) == 0;
+                    const int item = random.bounded(3);
+                    log += QByteArray(effect ? " effect " : " lift-off ") + QByteArray::number(item);
+                    QComboBox *list = nullptr;
+                    if (effect) {
+                        QTest::mouseClick(top->findChild<QAbstractButton *>("LightsButton"), Qt::LeftButton);
+                        list = top->findChild<QWidget *>("frameEffect")->findChild<QComboBox *>("Model");
+                    } else {
+                        QTest::mouseClick(top->findChild<QAbstractButton *>("SensorButton"), Qt::LeftButton);
+                        list = top->findChild<Sensor *>()->findChild<QComboBox *>("LOD");
+                    }
+                    if (list && list->isVisible() && item < list->count())
+                        QVERIFY(chooseComboItem(list, item));
+                    settle();
+                    if (effect) {
+                        absorb(expected, offsetof(FlashDataMap, dpiLedMode), 1);
+                        absorb(expected, offsetof(FlashDataMap, dpiLedOn), 1);
+                    } else {
+                        absorb(expected, offsetof(FlashDataMap, liftOffDistance), 1);
+                    }
+                } else if (what == 5) {
+                    log += " fresh read";
+                    SettingsImage::requestFullRead();
+                } else {
+                    visitEveryPage();
+                }
+            }
+            visitEveryPage();
+            holdsTheMouse(expected);
+            if (QTest::currentTestFailed())
+                return;
+            qInfo("%s", log.constData());
+        }
+    }
+
+private:
+    static int SettingCodes_itemOf(int code)
+    {
+        for (int i = 0; i < 8; ++i)
+            if (SleepCodes[i] == code)
+                return i;
+        return 0;
+    }
+};
+
+QTEST_MAIN(TestOddAnswers)
+#include "tst_oddanswers.moc"
