@@ -319,6 +319,16 @@ bool SimulatedBackend::setMouseVersion(const QByteArray &path, uint16_t version)
     return true;
 }
 
+bool SimulatedBackend::setProfileAnswer(const QByteArray &path, int profile)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    Mouse *m = mouseAt(path);
+    if (!m || profile < -1 || profile > 255)
+        return false;
+    m->profileAnswer = profile;
+    return true;
+}
+
 bool SimulatedBackend::setLongRangeByte(const QByteArray &path, uint8_t mode)
 {
     std::lock_guard<std::mutex> lock(m_mutex);

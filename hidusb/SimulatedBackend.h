@@ -27,6 +27,8 @@ public:
         bool charging = false;
         // A charging byte a test set that no mouse of ours sends (-1: the flag's own).
         int chargingCode = -1;
+        // The profile byte the mouse names when asked, set by a test (-1: its active one).
+        int profileAnswer = -1;
         uint16_t version = 0x0105;
         int activeProfile = 0;
         QByteArray profiles[ProfileCount]; // settings dumps
@@ -74,6 +76,7 @@ public:
     bool setOddBattery(const QByteArray &path, uint8_t level, uint8_t chargingCode);
     bool setMouseVersion(const QByteArray &path, uint16_t version);
     bool setLongRangeByte(const QByteArray &path, uint8_t mode);
+    bool setProfileAnswer(const QByteArray &path, int profile);
     bool setIdentityBlankAnswers(const QByteArray &path, int answers);
     bool setAttributeReadFailures(const QByteArray &path, int reads);
     bool setConnectionMode(const QByteArray &path, int mode);

@@ -184,7 +184,7 @@ void SimulatedBackend::read(char what)
             break;
         case 'C':
             header = eventHeader(14);
-            payload = QByteArray(1, char(m->activeProfile));
+            payload = QByteArray(1, char(m->profileAnswer >= 0 ? m->profileAnswer : m->activeProfile));
             break;
         default:
             return;

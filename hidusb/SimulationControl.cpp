@@ -135,6 +135,11 @@ bool setMouseVersion(const QByteArray &pathOrMouseId, uint16_t version)
     return sim()->setMouseVersion(pathOrMouseId, version);
 }
 
+bool setProfileAnswer(const QByteArray &pathOrMouseId, int profile)
+{
+    return sim()->setProfileAnswer(pathOrMouseId, profile);
+}
+
 bool setLongRangeByte(const QByteArray &receiverPath, uint8_t mode)
 {
     return sim()->setLongRangeByte(receiverPath, mode);

@@ -61,6 +61,9 @@ SIMULATION_API bool setBatteryLevel(const QByteArray &path, int level, bool char
 SIMULATION_API bool setOddBattery(const QByteArray &pathOrMouseId, uint8_t level, uint8_t chargingCode);
 SIMULATION_API bool setMouseVersion(const QByteArray &pathOrMouseId, uint16_t version);
 SIMULATION_API bool setLongRangeByte(const QByteArray &receiverPath, uint8_t mode);
+// The profile byte the mouse names when asked from now on, whichever profile it runs
+// (-1: the one it runs).
+SIMULATION_API bool setProfileAnswer(const QByteArray &pathOrMouseId, int profile);
 // The next n identity answers of the device carry CID 0 and MID 0.
 SIMULATION_API bool setIdentityBlankAnswers(const QByteArray &path, int answers);
 // The next n attribute reads of the device (UsbFinderC_GetUsbDeviceAttribute) fail: the

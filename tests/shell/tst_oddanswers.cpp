@@ -30,6 +30,8 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QListWidget>
+#include <QProgressBar>
 #include <QRandomGenerator>
 #include <QTest>
 #include <QTimer>
@@ -183,6 +185,38 @@ void injectReport(int index)
     SimulationControl::injectEvent(
         SimulationControl::eventHeader(report.type, report.subType), QByteArray(report.payload, report.length));
 }
+
+// What the window shows for some odd answers, as "control=text" pairs, the control
+// named by the end of its path on its page: the fallback of a value no control offers,
+// or the clamp of a value beyond a control's range.
+const QHash<QString, QString> &shownFallbacks()
+{
+    static const QHash<QString, QString> fallbacks {
+        // No rate is offered for the code: none is shown.
+        { "report rate 0xFF", "PreVier/ReportValue=;/Button1000HZ/=0 1000Hz" },
+        // At least one stage, at most eight; a current stage beyond them is the last.
+        { "stage count 0", "/ChooseEvent/=0 1;/BlueButton/=1 400;PreVier/DpiValue=400" },
+        { "stage count 9", "/ChooseEvent/=7 8;/BrightRedButton/=1 800" },
+        { "stage count 255, current 200", "/ChooseEvent/=7 8;/LightYellowButton/=1 26000;PreVier/DpiValue=26000" },
+        { "current stage 255", "/LightYellowButton/=1 26000;/spinBoxA/=26000 " },
+        { "lift-off 9", "PreVier/LodValue=" },
+        { "sensor mode 9", "/ModelChoose/=-1 " },
+        // The slider stops at its end; the text says what the mouse holds.
+        { "angle tune 127", "/AngleSet/=30;/Keydown_6/=127° " },
+        { "angle tune -128", "/AngleSet/=-30;/Keydown_6/=-128° " },
+        { "stage DPI code 0", "PreVier/DpiValue=50;/spinBoxA/=50 " },
+        { "DPI indicator brightness, speed 255", "/LightH/=10" },
+        // A function the panel has no entry for reads as its bytes.
+        { "key kind 0xEE", "/FireKey/=0 EE 12 34" },
+        { "mouse button 0x80", "/RightKey/=0 01 80 00" },
+        { "macro key, slot 200", "/FireKey/=0 Macro: " },
+        { "macro key, name 200 bytes", "/FireKey/=0 Macro: abcccccccccccccccccccccccccccc" },
+        { "battery 250, charging 7", "gauge=250%;bar=100;charging=1" },
+        { "version 0xFFFF", "PreVier/MouseValue=v255.FF" },
+        { "profile named 4", "PreVier/ConfigValue=" },
+    };
+    return fallbacks;
+}
 } // namespace
 
 class TestOddAnswers : public WindowTest
@@ -209,6 +243,59 @@ class TestOddAnswers : public WindowTest
             QCoreApplication::processEvents();
         }
         pagesShown(top);
+    }
+
+    // Every key row selected (the function panel opens on its function) and every macro
+    // listed shown: what a user looks at, which writes nothing.
+    void selectEveryRow()
+    {
+        QTest::mouseClick(top->findChild<QAbstractButton *>("ButtonMain"), Qt::LeftButton);
+        auto *keys = top->findChild<Buttoninterface *>();
+        for (const char *row : { "FireKey", "RightKey", "BackKey", "TopMusic", "StartPause", "BackMusic" }) {
+            auto *button = keys->findChild<QAbstractButton *>(QLatin1String(row));
+            if (button && button->isVisible())
+                QTest::mouseClick(button, Qt::LeftButton);
+        }
+        QTest::mouseClick(top->findChild<QAbstractButton *>("MacroButton"), Qt::LeftButton);
+        auto *macros = top->findChild<QListWidget *>("listWidgetHong");
+        for (int i = 0; macros && i < macros->count(); ++i) {
+            macros->scrollToItem(macros->item(i));
+            QTest::mouseClick(macros->viewport(), Qt::LeftButton, {}, macros->visualItemRect(macros->item(i)).center());
+        }
+        QCoreApplication::processEvents();
+    }
+
+    // Every control of the pages, the home page's values and the battery gauge.
+    QMap<QString, QString> shown()
+    {
+        QMap<QString, QString> all = pagesShown(top);
+        for (const char *label :
+            { "DpiValue", "ReportValue", "LodValue", "DebunceValue", "ConfigValue", "MouseValue", "DongleValue" })
+            all.insert(QStringLiteral("PreVier/") + QLatin1String(label),
+                top->findChild<QLabel *>(QLatin1String(label))->text());
+        all.insert("gauge", frameChild<QLabel>(top, "label_2")->text());
+        all.insert("bar", QString::number(frameChild<QProgressBar>(top, "progressBar")->value()));
+        all.insert("charging", QString::number(frameChild<QLabel>(top, "label")->isVisibleTo(top->findChild<Dialog *>())));
+        return all;
+    }
+
+    // The row's fallbacks are on show.
+    void showsFallbacks()
+    {
+        const QString expected = shownFallbacks().value(QString::fromUtf8(log));
+        if (expected.isEmpty())
+            return;
+        const QMap<QString, QString> all = shown();
+        for (const QString &pair : expected.split(QLatin1Char(';'))) {
+            const QString control = pair.section(QLatin1Char('='), 0, 0);
+            const QString text = pair.section(QLatin1Char('='), 1);
+            QStringList found;
+            for (auto it = all.begin(); it != all.end(); ++it)
+                if (it.key() == control || it.key().endsWith(control))
+                    found << it.value();
+            QVERIFY2(found.size() == 1, qPrintable(log + ": no one control " + control));
+            QCOMPARE(found.first(), text);
+        }
     }
 
     // The window holds what the mouse holds, byte for byte.
@@ -264,18 +351,15 @@ private slots:
         if (QTest::currentTestFailed())
             return;
         visitEveryPage();
+        selectEveryRow();
         holdsTheMouse(expected);
         if (QTest::currentTestFailed())
             return;
         // What the pages show is what a fresh read of the same image shows.
+        showsFallbacks();
+        if (QTest::currentTestFailed())
+            return;
         const QMap<QString, QString> before = pagesShown(top);
-        if (qEnvironmentVariableIsSet("ODD_DUMP")) {
-            QMap<QString, QString> all = before;
-            for (const char *label : { "DpiValue", "ReportValue", "LodValue", "DebunceValue", "ConfigValue" })
-                all.insert(QStringLiteral("PreVier/") + QLatin1String(label), top->findChild<QLabel *>(QLatin1String(label))->text());
-            for (auto it = all.begin(); it != all.end(); ++it)
-                qInfo("DUMP|%s|%s|%s", log.constData(), qPrintable(it.key()), qPrintable(it.value()));
-        }
         SettingsImage::requestFullRead();
         QTest::qWait(50);
         visitEveryPage();
@@ -301,28 +385,31 @@ private slots:
         QTest::addColumn<QByteArray>("receiverRecords"); // status-LED option, light bar, LEDs, long range
         QTest::addColumn<int>("battery"); // level and charging byte; -1: as it is
         QTest::addColumn<int>("version"); // -1: as it is
+        QTest::addColumn<int>("profile"); // the profile the mouse names when asked; -1: its own
 
         const QByteArray none;
-        QTest::newRow("unknown report type") << 99 << 0 << bytes({ 1, 2, 3, 4 }) << none << -1 << -1;
-        QTest::newRow("unknown report sub-type") << 8 << 0x33 << bytes({ 1 }) << none << -1 << -1;
-        QTest::newRow("rate report 0") << 8 << 0 << bytes({ 0 }) << none << -1 << -1;
-        QTest::newRow("rate report 0x77") << 8 << 0 << bytes({ 0x77 }) << none << -1 << -1;
-        QTest::newRow("stage report 8") << 8 << 4 << bytes({ 8 }) << none << -1 << -1;
-        QTest::newRow("stage report 255") << 8 << 4 << bytes({ 255 }) << none << -1 << -1;
-        QTest::newRow("DPI indicator report of 0xFF") << 8 << 0x4C << QByteArray(8, char(0xFF)) << none << -1 << -1;
-        QTest::newRow("light bar report of 0xFF") << 8 << 0xA0 << QByteArray(9, char(0xFF)) << none << -1 << -1;
-        QTest::newRow("profile 4") << 14 << 0 << bytes({ 4 }) << none << -1 << -1;
-        QTest::newRow("profile 255") << 14 << 0 << bytes({ 255 }) << none << -1 << -1;
-        QTest::newRow("every status flag 0xFF") << 10 << 0 << QByteArray(7, char(0xFF)) << none << -1 << -1;
-        QTest::newRow("receiver record report") << 21 << 0 << none << none << -1 << -1;
-        QTest::newRow("battery 250, charging 7") << -1 << 0 << none << none << (250 << 8 | 7) << -1;
-        QTest::newRow("battery 101") << -1 << 0 << none << none << (101 << 8) << -1;
-        QTest::newRow("version 0xFFFF") << 18 << 0 << none << none << -1 << 0xFFFF;
-        QTest::newRow("version 0x00FF") << 18 << 0 << none << none << -1 << 0x00FF;
+        QTest::newRow("unknown report type") << 99 << 0 << bytes({ 1, 2, 3, 4 }) << none << -1 << -1 << -1;
+        QTest::newRow("unknown report sub-type") << 8 << 0x33 << bytes({ 1 }) << none << -1 << -1 << -1;
+        QTest::newRow("rate report 0") << 8 << 0 << bytes({ 0 }) << none << -1 << -1 << -1;
+        QTest::newRow("rate report 0x77") << 8 << 0 << bytes({ 0x77 }) << none << -1 << -1 << -1;
+        QTest::newRow("stage report 8") << 8 << 4 << bytes({ 8 }) << none << -1 << -1 << -1;
+        QTest::newRow("stage report 255") << 8 << 4 << bytes({ 255 }) << none << -1 << -1 << -1;
+        QTest::newRow("DPI indicator report of 0xFF") << 8 << 0x4C << QByteArray(8, char(0xFF)) << none << -1 << -1 << -1;
+        QTest::newRow("light bar report of 0xFF") << 8 << 0xA0 << QByteArray(9, char(0xFF)) << none << -1 << -1 << -1;
+        QTest::newRow("profile 4") << 14 << 0 << bytes({ 4 }) << none << -1 << -1 << -1;
+        QTest::newRow("profile 255") << 14 << 0 << bytes({ 255 }) << none << -1 << -1 << -1;
+        QTest::newRow("every status flag 0xFF") << 10 << 0 << QByteArray(7, char(0xFF)) << none << -1 << -1 << -1;
+        QTest::newRow("receiver record report") << 21 << 0 << none << none << -1 << -1 << -1;
+        QTest::newRow("battery 250, charging 7") << -1 << 0 << none << none << (250 << 8 | 7) << -1 << -1;
+        QTest::newRow("battery 101") << -1 << 0 << none << none << (101 << 8) << -1 << -1;
+        QTest::newRow("version 0xFFFF") << 18 << 0 << none << none << -1 << 0xFFFF << -1;
+        QTest::newRow("version 0x00FF") << 18 << 0 << none << none << -1 << 0x00FF << -1;
         QTest::newRow("receiver records out of range")
-            << -1 << 0 << none << bytes({ 9, 200, 1, 2, 3, 255, 255, 9, 9, 9, 9, 7 }) << -1 << -1;
+            << -1 << 0 << none << bytes({ 9, 200, 1, 2, 3, 255, 255, 9, 9, 9, 9, 7 }) << -1 << -1 << -1;
+        QTest::newRow("profile named 4") << -1 << 0 << none << none << -1 << -1 << 4;
+        QTest::newRow("profile named 255") << 14 << 0 << bytes({ 255 }) << none << -1 << -1 << 255;
         QTest::newRow("receiver records zero")
-            << 21 << 0 << none << bytes({ 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0xFF }) << -1 << -1;
+            << 21 << 0 << none << bytes({ 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0xFF }) << -1 << -1 << -1;
     }
 
     void oddAnswer()
@@ -333,6 +420,7 @@ private slots:
         QFETCH(QByteArray, receiverRecords);
         QFETCH(int, battery);
         QFETCH(int, version);
+        QFETCH(int, profile);
         log = QTest::currentDataTag();
         MacroIni::Instance()->WriteValue("Language", "Language", "0");
         FlashDataMap expected = stored();
@@ -352,6 +440,8 @@ private slots:
         }
         if (version >= 0)
             QVERIFY(SimulationControl::setMouseVersion(path, uint16_t(version)));
+        if (profile >= 0)
+            QVERIFY(SimulationControl::setProfileAnswer(path, profile));
         openTheOneTile();
         if (QTest::currentTestFailed())
             return;
@@ -364,14 +454,9 @@ private slots:
         holdsTheMouse(expected);
         if (QTest::currentTestFailed())
             return;
-        if (qEnvironmentVariableIsSet("ODD_DUMP")) {
-            QMap<QString, QString> all = pagesShown(top);
-            for (const char *label : { "DpiValue", "ReportValue", "LodValue", "DebunceValue", "ConfigValue", "MouseValue", "DongleValue" })
-                all.insert(QStringLiteral("PreVier/") + QLatin1String(label), top->findChild<QLabel *>(QLatin1String(label))->text());
-            all.insert("gauge", frameChild<QLabel>(top, "label_2")->text());
-            for (auto it = all.begin(); it != all.end(); ++it)
-                qInfo("DUMP|%s|%s|%s", log.constData(), qPrintable(it.key()), qPrintable(it.value()));
-        }
+        showsFallbacks();
+        if (QTest::currentTestFailed())
+            return;
         // Nothing shown was written back to the receiver.
         if (!receiverRecords.isEmpty()) {
             DongleRGB rgbNow {};
