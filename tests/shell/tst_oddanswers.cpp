@@ -7,7 +7,9 @@
 
 #include "core/devicelink/SettingsImage.h"
 #include "core/devicelink/Worker.h"
+#include "core/firmware/FirmwareImage.h"
 #include "core/hub/Globals.h"
+#include "core/settings/ConfigIni.h"
 #include "core/settings/MacroIni.h"
 #include "hidusb/HIDUsb.h"
 #include "hidusb/SimulationControl.h"
@@ -18,6 +20,7 @@
 #include "widgets/shell/DialogMain.h"
 
 #include "ComboChoice.h"
+#include "FirmwareFiles.h"
 #include "ImageFixtures.h"
 #include "MixSeed.h"
 #include "ModalButler.h"
@@ -41,6 +44,7 @@
 namespace
 {
 const QByteArray Receiver("sim:receiver4:0");
+const QByteArray Wired("sim:wired:1");
 const char *const NavButtons[] = { "PreButton", "ButtonMain", "SensorButton", "MacroButton", "LightsButton",
     "Advanced", "FormSetting" };
 const int SleepCodes[] = { 1, 3, 6, 12, 18, 30, 60, 90 };
@@ -72,10 +76,19 @@ QByteArray bytes(std::initializer_list<int> values)
 
 // One odd field: its bytes at an offset of the image.
 struct OddField {
+    OddField(const char *name, int offset, const QByteArray &bytes, int secondOffset = -1,
+        const QByteArray &secondBytes = QByteArray())
+        : name(name)
+        , offset(offset)
+        , bytes(bytes)
+        , secondOffset(secondOffset)
+        , secondBytes(secondBytes)
+    {
+    }
     const char *name;
     int offset;
     QByteArray bytes;
-    int secondOffset = -1;
+    int secondOffset;
     QByteArray secondBytes;
 };
 
@@ -496,6 +509,11 @@ private slots:
         const QList<OddField> fields = oddFields();
         const FlashDataMap factory = stored();
         FlashDataMap expected = factory;
+        // What each profile holds; the mouse runs `active`, whose image is `expected`.
+        FlashDataMap profiles[4];
+        for (int p = 0; p < 4; ++p)
+            QVERIFY(SimulationControl::storedProfileImage(Receiver, p, &profiles[p]));
+        int active = 0;
         openTheOneTile();
         if (QTest::currentTestFailed())
             return;
@@ -507,7 +525,7 @@ private slots:
             const int steps = random.bounded(1, 5);
             for (int step = 0; step < steps && !QTest::currentTestFailed(); ++step) {
                 QTest::mouseClick(top->findChild<QAbstractButton *>(NavButtons[random.bounded(7)]), Qt::LeftButton);
-                const int what = random.bounded(13);
+                const int what = random.bounded(14);
                 if (what == 0) {
                     // Other settings on the mouse: a few odd fields, read afresh.
                     settle();
@@ -570,7 +588,11 @@ private slots:
                         Qt::LeftButton);
                     injectReport(second);
                     settle();
-                    expected = stored();
+                    // The mouse runs its first profile again, every profile reset.
+                    active = 0;
+                    for (int p = 0; p < 4; ++p)
+                        QVERIFY(SimulationControl::storedProfileImage(Receiver, p, &profiles[p]));
+                    expected = profiles[0];
                 } else if (what == 9) {
                     // A pairing that fails, with odd reports while it runs.
                     settle();
@@ -644,6 +666,20 @@ private slots:
                     } else {
                         absorb(expected, offsetof(FlashDataMap, liftOffDistance), 1);
                     }
+                } else if (what == 13) {
+                    // Another profile, chosen on the key page.
+                    settle();
+                    auto *list = top->findChild<QComboBox *>("ProjectChoose");
+                    QTest::mouseClick(top->findChild<QAbstractButton *>("ButtonMain"), Qt::LeftButton);
+                    const int next = (active + random.bounded(1, 4)) % 4;
+                    if (!list->isEnabled() || list->count() != 4)
+                        continue;
+                    log += " profile " + QByteArray::number(next);
+                    QVERIFY(chooseComboItem(list, next));
+                    settle();
+                    profiles[active] = expected;
+                    active = next;
+                    expected = profiles[active];
                 } else if (what == 5) {
                     log += " fresh read";
                     SettingsImage::requestFullRead();
@@ -655,8 +691,77 @@ private slots:
             holdsTheMouse(expected);
             if (QTest::currentTestFailed())
                 return;
+            // Nothing landed on a profile the mouse does not run.
+            for (int p = 0; p < 4; ++p) {
+                FlashDataMap held;
+                QVERIFY(SimulationControl::storedProfileImage(Receiver, p, &held));
+                const QString difference = firstDifference(held, p == active ? expected : profiles[p]);
+                QVERIFY2(difference.isEmpty(),
+                    qPrintable(log + QStringLiteral(": profile %1 holds ").arg(p) + difference));
+            }
             qInfo("%s", log.constData());
         }
+    }
+
+    // Odd reports arriving while the mouse's firmware is flashed from the settings page
+    // (on its cable beside the receiver): the run ends as it would without them, and
+    // the mouse keeps its settings, which the window shows.
+    void oddReportsDuringAnUpgrade_data()
+    {
+        QTest::addColumn<int>("failsAt");
+        QTest::newRow("flashed") << -1;
+        QTest::newRow("flash fails") << 40;
+    }
+    void oddReportsDuringAnUpgrade()
+    {
+        QFETCH(int, failsAt);
+        bool seedValid = true;
+        const quint32 seed = mixSeed("ODDANSWERS_SEED", &seedValid);
+        QVERIFY2(seedValid, "ODDANSWERS_SEED is not a number");
+        QRandomGenerator random(seed);
+        log = QStringLiteral("seed %1").arg(seed).toUtf8();
+        const NameSeedOnFailure nameSeed(log);
+        MacroIni::Instance()->WriteValue("Language", "Language", "0");
+        FlashDataMap expected = stored();
+        putBytes(expected, 8, bytes({ 7 }));
+        putBytes(expected, 1, bytes({ 0, 9 }));
+        QVERIFY(SimulationControl::setStoredImage(Receiver, expected));
+        openTheOneTile();
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(SimulationControl::plug(Wired));
+        WAIT_VERIFY2_WITH_TIMEOUT(
+            currentDevice.wired && mainPageActive == 1, "the window never took the cabled mouse", 10000);
+        settle();
+        writeFirmwareFile(bin->path(), "m.bin",
+            makeFirmwareImage(210, 23, 4, ConfigIni::Instance()->ReadValue("Drive1", "MM").toLatin1(), 0x0106));
+        SimulationControl::setTimings(0, 20);
+        SimulationControl::setUpgradeFailsAt(failsAt);
+        QString result;
+        butler->setAnswer("UpDateRepair", [&](QWidget *w) {
+            auto *start = w->findChild<QAbstractButton *>("NewHong_2");
+            start->click();
+            QElapsedTimer running;
+            running.start();
+            while (!(start->isVisible() && !settingsUpgradeRunning && upgradeIdle) && running.elapsed() < 20000) {
+                const int report = random.bounded(OddReportCount);
+                log += QByteArray(" ") + OddReports[report].name;
+                injectReport(report);
+                QTest::qWait(random.bounded(5, 40));
+            }
+            result = w->findChild<QLabel *>("ToolText_2")->text();
+            start->click();
+        });
+        QTest::mouseClick(top->findChild<QAbstractButton *>("FormSetting"), Qt::LeftButton);
+        auto *update = top->findChild<QWidget *>("FrameSetting")->findChild<QAbstractButton *>("Receive_2");
+        WAIT_VERIFY2(update->isVisible(), log.constData());
+        QTest::mouseClick(update, Qt::LeftButton);
+        WAIT_VERIFY2_WITH_TIMEOUT(!result.isEmpty(), log + ": the run never ended", 30000);
+        QVERIFY2(WaitUntil::settles([this] { return quiet() && upgradeIdle; }), log + ": never settled");
+        QCOMPARE(FirmwareImage::VersionText(UsbFinderC_GetVersion(Wired.constData())),
+            QString::fromLatin1(failsAt < 0 ? "v1.06" : "v1.05"));
+        visitEveryPage();
+        holdsTheMouse(expected);
     }
 
 private:
