@@ -40,6 +40,7 @@
 #include <QTimer>
 #include <cstddef>
 #include <cstring>
+#include <utility>
 
 namespace
 {
@@ -109,6 +110,7 @@ QList<OddField> oddFields()
         { "stage count 255, current 200", 1, bytes({ 255, 200 }) },
         { "current stage 8", 2, bytes({ 8 }) },
         { "current stage 255", 2, bytes({ 255 }) },
+        { "stage count 4, current 6", 1, bytes({ 4, 6 }) },
         { "20K fps 7", 4, bytes({ 7 }) },
         { "lift-off 0", 5, bytes({ 0 }) },
         { "lift-off 9", 5, bytes({ 9 }) },
@@ -525,7 +527,7 @@ private slots:
             const int steps = random.bounded(1, 5);
             for (int step = 0; step < steps && !QTest::currentTestFailed(); ++step) {
                 QTest::mouseClick(top->findChild<QAbstractButton *>(NavButtons[random.bounded(7)]), Qt::LeftButton);
-                const int what = random.bounded(14);
+                const int what = random.bounded(15);
                 if (what == 0) {
                     // Other settings on the mouse: a few odd fields, read afresh.
                     settle();
@@ -680,6 +682,17 @@ private slots:
                     profiles[active] = expected;
                     active = next;
                     expected = profiles[active];
+                } else if (what == 14) {
+                    // Another stage count.
+                    settle();
+                    QTest::mouseClick(top->findChild<QAbstractButton *>("SensorButton"), Qt::LeftButton);
+                    auto *list = top->findChild<Sensor *>()->findChild<QComboBox *>("ChooseEvent");
+                    const int item = random.bounded(list->count());
+                    log += " count " + QByteArray::number(item + 1);
+                    QVERIFY(chooseComboItem(list, item));
+                    settle();
+                    absorb(expected, offsetof(FlashDataMap, dpiStageCount), 2);
+                    absorb(expected, stageAt(0), 6 * FlashDataMap::StageCount);
                 } else if (what == 5) {
                     log += " fresh read";
                     SettingsImage::requestFullRead();
@@ -691,6 +704,19 @@ private slots:
             holdsTheMouse(expected);
             if (QTest::currentTestFailed())
                 return;
+            // What the window shows is what a fresh read of the mouse shows (the battery
+            // aside: an injected level is no state of the simulated mouse).
+            QMap<QString, QString> before = shown();
+            SettingsImage::requestFullRead();
+            QTest::qWait(20);
+            settle();
+            QMap<QString, QString> after = shown();
+            for (const char *gauge : { "gauge", "bar", "charging" }) {
+                before.remove(QLatin1String(gauge));
+                after.remove(QLatin1String(gauge));
+            }
+            QVERIFY2(before == after,
+                qPrintable(log + ": shown before a fresh read\n" + shownDifferences(before, after)));
             // Nothing landed on a profile the mouse does not run.
             for (int p = 0; p < 4; ++p) {
                 FlashDataMap held;
@@ -701,6 +727,58 @@ private slots:
             }
             qInfo("%s", log.constData());
         }
+    }
+
+    // The stage count chosen on a mouse holding an odd count or current stage: the window
+    // shows afterwards what a fresh read of the mouse shows.
+    void stageCountOverOddStages_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("current");
+        QTest::addColumn<int>("chosen"); // item of the count list
+        QTest::newRow("count 0, current 1, three chosen") << 0 << 1 << 2;
+        QTest::newRow("count 0, current 5, eight chosen") << 0 << 5 << 7;
+        QTest::newRow("count 9, current 8, four chosen") << 9 << 8 << 3;
+        QTest::newRow("count 255, current 200, two chosen") << 255 << 200 << 1;
+        QTest::newRow("count 4, current 6, six chosen") << 4 << 6 << 5;
+        QTest::newRow("count 4, current 6, eight chosen") << 4 << 6 << 7;
+    }
+    void stageCountOverOddStages()
+    {
+        QFETCH(int, count);
+        QFETCH(int, current);
+        QFETCH(int, chosen);
+        log = QTest::currentDataTag();
+        FlashDataMap image = stored();
+        image.dpiStageCount = uint8_t(count);
+        image.dpiStageCurrent = uint8_t(current);
+        QVERIFY(SimulationControl::setStoredImage(Receiver, image));
+        openTheOneTile();
+        if (QTest::currentTestFailed())
+            return;
+        settle();
+        QTest::mouseClick(top->findChild<QAbstractButton *>("SensorButton"), Qt::LeftButton);
+        auto *list = top->findChild<Sensor *>()->findChild<QComboBox *>("ChooseEvent");
+        QVERIFY(chooseComboItem(list, chosen));
+        settle();
+        // The count, and for a count below the stage shown, that stage moved to the last
+        // place and made current; nothing else.
+        FlashDataMap expected = image;
+        expected.dpiStageCount = uint8_t(chosen + 1);
+        const int shownStage = qBound(0, current, qBound(1, count, 8) - 1);
+        if (chosen < shownStage) {
+            expected.dpiStageCurrent = uint8_t(chosen);
+            std::swap(expected.dpiStage[chosen], expected.dpiStage[shownStage]);
+        }
+        holdsTheMouse(expected);
+        if (QTest::currentTestFailed())
+            return;
+        const QMap<QString, QString> before = shown();
+        SettingsImage::requestFullRead();
+        QTest::qWait(50);
+        settle();
+        const QMap<QString, QString> after = shown();
+        QVERIFY2(before == after, qPrintable(log + ": shown before a fresh read\n" + shownDifferences(before, after)));
     }
 
     // Odd reports arriving while the mouse's firmware is flashed from the settings page

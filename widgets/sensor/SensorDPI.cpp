@@ -725,6 +725,14 @@ void SensorDPI::on_ChooseEvent_currentIndexChanged(int index)
         emit PostMsg::Instance()->SigAddSensor(fromText.toInt());
     }
     SetStageCount(index);
+    // The mouse's own stage may lie beyond the count it held, and the row showed the last
+    // stage for it; with the count alone written, the mouse runs its own stage once the
+    // new count reaches it, so the row shows that one (writing nothing).
+    if (uiInputEnabled && !swap) {
+        const int held = FitCurrentStage(SettingsImage::snapshot().dpiStageCurrent, index + 1);
+        if (held != currentStage)
+            SetCurrentStage(held);
+    }
 }
 
 bool SetDpiStageValue(int stage, int dpi, int *writtenDpi)
