@@ -551,16 +551,20 @@ private slots:
                     log += " sleep " + QByteArray::number(item);
                     changeSleep(expected, item);
                 } else if (what == 3) {
-                    // A report rate of the slow ones, which leave the sensor mode alone.
+                    // A report rate the receiver offers; a fast one sets the sensor mode too.
                     settle();
-                    const char *const rates[] = { "Button125HZ", "Button250HZ", "Button500HZ", "Button1000HZ" };
-                    const int codes[] = { 0x08, 0x04, 0x02, 0x01 };
-                    const int r = random.bounded(4);
-                    log += QByteArray(" rate ") + rates[r];
+                    const char *const rates[] = { "Button125HZ", "Button250HZ", "Button500HZ", "Button1000HZ",
+                        "Button2000HZ", "Button4000HZ", "Button8000HZ" };
+                    const int r = random.bounded(7);
                     QTest::mouseClick(top->findChild<QAbstractButton *>("SensorButton"), Qt::LeftButton);
                     auto *button = top->findChild<Sensor *>()->findChild<QAbstractButton *>(rates[r]);
+                    if (!button || !button->isVisible())
+                        continue;
+                    log += QByteArray(" rate ") + rates[r];
                     QTest::mouseClick(button, Qt::LeftButton);
-                    expected.reportRate = uint8_t(codes[r]);
+                    settle();
+                    absorb(expected, offsetof(FlashDataMap, reportRate), 1);
+                    absorb(expected, offsetof(FlashDataMap, sensorMode), 1);
                 } else if (what == 4) {
                     // A stage shown on the sensor page.
                     settle();
