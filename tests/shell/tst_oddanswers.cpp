@@ -294,6 +294,22 @@ class TestOddAnswers : public WindowTest
         return all;
     }
 
+    // What the window shows is what a fresh read of the mouse shows (the battery aside:
+    // an injected level is no state of the simulated mouse).
+    void showsAFreshRead()
+    {
+        QMap<QString, QString> before = shown();
+        SettingsImage::requestFullRead();
+        QTest::qWait(20);
+        settle();
+        QMap<QString, QString> after = shown();
+        for (const char *gauge : { "gauge", "bar", "charging" }) {
+            before.remove(QLatin1String(gauge));
+            after.remove(QLatin1String(gauge));
+        }
+        QVERIFY2(before == after, qPrintable(log + ": shown before a fresh read\n" + shownDifferences(before, after)));
+    }
+
     // The row's fallbacks are on show.
     void showsFallbacks()
     {
@@ -370,25 +386,20 @@ private slots:
         holdsTheMouse(expected);
         if (QTest::currentTestFailed())
             return;
-        // What the pages show is what a fresh read of the same image shows.
         showsFallbacks();
         if (QTest::currentTestFailed())
             return;
-        const QMap<QString, QString> before = pagesShown(top);
-        SettingsImage::requestFullRead();
-        QTest::qWait(50);
-        visitEveryPage();
-        holdsTheMouse(expected);
+        showsAFreshRead();
         if (QTest::currentTestFailed())
             return;
-        const QMap<QString, QString> after = pagesShown(top);
-        QVERIFY2(before == after, qPrintable(log + ": shown before a fresh read\n" + shownDifferences(before, after)));
         const int item = (SettingCodes_itemOf(expected.sleepTime) + 1) % 8;
         changeSleep(expected, item);
         if (QTest::currentTestFailed())
             return;
         visitEveryPage();
         holdsTheMouse(expected);
+        if (!QTest::currentTestFailed())
+            showsAFreshRead();
     }
 
     // Odd answers of the mouse and the receiver, and odd reports, once the device is open.
@@ -494,6 +505,8 @@ private slots:
             return;
         visitEveryPage();
         holdsTheMouse(expected);
+        if (!QTest::currentTestFailed())
+            showsAFreshRead();
     }
 
     // Odd fields in random images and odd reports between random page visits, fresh
@@ -708,19 +721,9 @@ private slots:
             holdsTheMouse(expected);
             if (QTest::currentTestFailed())
                 return;
-            // What the window shows is what a fresh read of the mouse shows (the battery
-            // aside: an injected level is no state of the simulated mouse).
-            QMap<QString, QString> before = shown();
-            SettingsImage::requestFullRead();
-            QTest::qWait(20);
-            settle();
-            QMap<QString, QString> after = shown();
-            for (const char *gauge : { "gauge", "bar", "charging" }) {
-                before.remove(QLatin1String(gauge));
-                after.remove(QLatin1String(gauge));
-            }
-            QVERIFY2(before == after,
-                qPrintable(log + ": shown before a fresh read\n" + shownDifferences(before, after)));
+            showsAFreshRead();
+            if (QTest::currentTestFailed())
+                return;
             // Nothing landed on a profile the mouse does not run.
             for (int p = 0; p < 4; ++p) {
                 FlashDataMap held;
@@ -777,12 +780,77 @@ private slots:
         holdsTheMouse(expected);
         if (QTest::currentTestFailed())
             return;
-        const QMap<QString, QString> before = shown();
-        SettingsImage::requestFullRead();
-        QTest::qWait(50);
+        showsAFreshRead();
+    }
+
+    // A macro deleted on the macro page whose record on the mouse is odd: its keys let it
+    // go, and a fresh read does not bring it back.
+    void deletingAnOddMacro_data()
+    {
+        QTest::addColumn<QByteArray>("record");
+        QTest::addColumn<QString>("name");
+        QByteArray steps;
+        for (int i = 0; i < 70; ++i)
+            steps += bytes({ i % 2, 1, 4 + i % 20, 0, 10, 0, 0, 0 });
+        QTest::newRow("250 steps") << bytes({ 3, 'o', 'd', 'd' }) + QByteArray(27, '\0') + bytes({ 250 }) + steps
+                                   << "odd";
+        QTest::newRow("name 200 bytes") << bytes({ 200, 'a', 'b' }) + QByteArray(28, 'c') + bytes({ 1, 0, 1, 4, 0 })
+                                        << "abcccccccccccccccccccccccccccc";
+        QTest::newRow("zero steps") << bytes({ 4, 'z', 'e', 'r', 'o' }) + QByteArray(26, '\0') + bytes({ 0 })
+                                    << "zero";
+        QTest::newRow("steps of type 9")
+            << bytes({ 3, 't', 'y', 'p' }) + QByteArray(27, '\0')
+                + bytes({ 2, 7, 9, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0, 1, 4, 0, 0, 0, 0, 0 })
+            << "typ";
+    }
+    void deletingAnOddMacro()
+    {
+        QFETCH(QByteArray, record);
+        QFETCH(QString, name);
+        log = QTest::currentDataTag();
+        FlashDataMap image = stored();
+        // Two keys play it, each from its own record.
+        for (int key : { 1, 3 }) {
+            putBytes(image, keyFunctionAt(key), bytes({ 6, key, 1 }));
+            putBytes(image, macroAt(key), record);
+        }
+        QVERIFY(SimulationControl::setStoredImage(Receiver, image));
+        openTheOneTile();
+        if (QTest::currentTestFailed())
+            return;
         settle();
-        const QMap<QString, QString> after = shown();
-        QVERIFY2(before == after, qPrintable(log + ": shown before a fresh read\n" + shownDifferences(before, after)));
+        QTest::mouseClick(top->findChild<QAbstractButton *>("MacroButton"), Qt::LeftButton);
+        auto *macros = top->findChild<QListWidget *>("listWidgetHong");
+        const auto listed = [&] {
+            for (int i = 0; i < macros->count(); ++i)
+                if (macros->item(i)->text() == name)
+                    return macros->item(i);
+            return static_cast<QListWidgetItem *>(nullptr);
+        };
+        QListWidgetItem *item = listed();
+        QVERIFY2(item, qPrintable(log + ": the macro read from the mouse is not listed"));
+        macros->scrollToItem(item);
+        QTest::mouseClick(macros->viewport(), Qt::LeftButton, {}, macros->visualItemRect(item).center());
+        butler->setAnswer("DeleteConfirm",
+            [](QWidget *w) { QTest::mouseClick(w->findChild<QAbstractButton *>("NewHong"), Qt::LeftButton); });
+        QTest::mouseClick(top->findChild<QAbstractButton *>("DeleteHong"), Qt::LeftButton);
+        settle();
+        QVERIFY2(!listed(), qPrintable(log + ": the macro is still listed"));
+        const auto held = [&] {
+            const FlashDataMap now = stored();
+            QList<int> keys;
+            for (int key = 0; key < FlashDataMap::KeyCount; ++key)
+                if (now.keyFunction[key].kind == uint8_t(KeyFunctionKind::PlayMacro))
+                    keys << key;
+            return keys;
+        };
+        QCOMPARE(held(), QList<int>());
+        SettingsImage::requestFullRead();
+        QTest::qWait(20);
+        settle();
+        visitEveryPage();
+        QVERIFY2(!listed(), qPrintable(log + ": a fresh read brought the macro back"));
+        QCOMPARE(held(), QList<int>());
     }
 
     // Odd reports arriving while the mouse's firmware is flashed from the settings page
