@@ -127,6 +127,9 @@ QList<OddField> oddFields()
         { "angle tune -128", 15, bytes({ 0x80 }) },
         { "stage DPI code 0xFF, range 0xFF", stageAt(0), bytes({ 0xFF, 0xFF, 0xFF }) },
         { "stage DPI code 0", stageAt(1), bytes({ 0, 0, 0 }) },
+        // A code the sensor table has no DPI for: the stage says so, the slider stops at
+        // its end.
+        { "current stage DPI code 0xFF, range 0xFF", stageAt(1), bytes({ 0xFF, 0xFF, 0xFF }) },
         { "current stage DPI off step", stageAt(1), bytes({ 0x13, 0x13, 0x11 }) },
         { "DPI indicator mode 200", 84, bytes({ 200 }) },
         { "DPI indicator brightness, speed 255", 85, bytes({ 255, 255, 9 }) },
@@ -220,6 +223,10 @@ const QHash<QString, QString> &shownFallbacks()
         { "angle tune 127", "/AngleSet/=30;/Keydown_6/=127° " },
         { "angle tune -128", "/AngleSet/=-30;/Keydown_6/=-128° " },
         { "stage DPI code 0", "PreVier/DpiValue=50;/spinBoxA/=50 " },
+        // A code the sensor table has no DPI for: the stage says so, the slider stops at
+        // its end.
+        { "current stage DPI code 0xFF, range 0xFF",
+            "PreVier/DpiValue=0;/spinBoxA/=50 ;/BrightRedButton/=1 0;/horizontalSliderC/=50" },
         { "DPI indicator brightness, speed 255", "/LightH/=10" },
         // A function the panel has no entry for reads as its bytes.
         { "key kind 0xEE", "/FireKey/=0 EE 12 34" },
@@ -540,7 +547,7 @@ private slots:
             const int steps = random.bounded(1, 5);
             for (int step = 0; step < steps && !QTest::currentTestFailed(); ++step) {
                 QTest::mouseClick(top->findChild<QAbstractButton *>(NavButtons[random.bounded(7)]), Qt::LeftButton);
-                const int what = random.bounded(15);
+                const int what = random.bounded(17);
                 if (what == 0) {
                     // Other settings on the mouse: a few odd fields, read afresh.
                     settle();
@@ -710,6 +717,33 @@ private slots:
                     settle();
                     absorb(expected, offsetof(FlashDataMap, dpiStageCount), 2);
                     absorb(expected, stageAt(0), 6 * FlashDataMap::StageCount);
+                } else if (what == 15) {
+                    // A switch of the sensor page.
+                    settle();
+                    const char *const switches[] = { "MotionSync_2", "StraightLine_2", "RippeControl_2", "Performance" };
+                    const char *const name = switches[random.bounded(4)];
+                    QTest::mouseClick(top->findChild<QAbstractButton *>("SensorButton"), Qt::LeftButton);
+                    auto *button = top->findChild<Sensor *>()->findChild<QAbstractButton *>(name);
+                    if (!button || !button->isVisible() || !button->isEnabled())
+                        continue;
+                    log += QByteArray(" switch ") + name;
+                    QTest::mouseClick(button, Qt::LeftButton);
+                    settle();
+                    for (int offset : { 4, 7, 9, 10, 12, 13 })
+                        absorb(expected, offset, 1);
+                } else if (what == 16) {
+                    // The sensor mode or the performance time.
+                    settle();
+                    const bool mode = random.bounded(2) == 0;
+                    QTest::mouseClick(top->findChild<QAbstractButton *>("SensorButton"), Qt::LeftButton);
+                    auto *list = top->findChild<Sensor *>()->findChild<QComboBox *>(mode ? "ModelChoose" : "PerformanceOpen");
+                    if (!list || !list->isVisible() || !list->isEnabled() || list->count() == 0)
+                        continue;
+                    const int item = random.bounded(list->count());
+                    log += QByteArray(mode ? " mode " : " performance time ") + QByteArray::number(item);
+                    QVERIFY(chooseComboItem(list, item));
+                    settle();
+                    absorb(expected, mode ? offsetof(FlashDataMap, sensorMode) : offsetof(FlashDataMap, performanceTime), 1);
                 } else if (what == 5) {
                     log += " fresh read";
                     SettingsImage::requestFullRead();
