@@ -46,14 +46,26 @@ namespace
 {
 const QByteArray Receiver("sim:receiver4:0");
 const QByteArray Wired("sim:wired:1");
-const char *const NavButtons[] = { "PreButton", "ButtonMain", "SensorButton", "MacroButton", "LightsButton",
-    "Advanced", "FormSetting" };
+const char *const NavButtons[]
+    = { "PreButton", "ButtonMain", "SensorButton", "MacroButton", "LightsButton", "Advanced", "FormSetting" };
 const int SleepCodes[] = { 1, 3, 6, 12, 18, 30, 60, 90 };
 
-constexpr int keyFunctionAt(int key) { return int(offsetof(FlashDataMap, keyFunction)) + 3 * key; }
-constexpr int keyEventsAt(int key) { return int(offsetof(FlashDataMap, keyEvents)) + 52 * key; }
-constexpr int macroAt(int key) { return int(offsetof(FlashDataMap, macro)) + 592 * key; }
-constexpr int stageAt(int stage) { return int(offsetof(FlashDataMap, dpiStage)) + 6 * stage; }
+constexpr int keyFunctionAt(int key)
+{
+    return int(offsetof(FlashDataMap, keyFunction)) + 3 * key;
+}
+constexpr int keyEventsAt(int key)
+{
+    return int(offsetof(FlashDataMap, keyEvents)) + 52 * key;
+}
+constexpr int macroAt(int key)
+{
+    return int(offsetof(FlashDataMap, macro)) + 592 * key;
+}
+constexpr int stageAt(int stage)
+{
+    return int(offsetof(FlashDataMap, dpiStage)) + 6 * stage;
+}
 
 FlashDataMap stored()
 {
@@ -144,18 +156,22 @@ QList<OddField> oddFields()
         { "scroll 0xF0", keyFunctionAt(0), bytes({ 11, 0xF0, 0xF0 }) },
         { "rapid fire 0, 0", keyFunctionAt(1), bytes({ 4, 0, 0 }) },
         { "key events, none", keyFunctionAt(2), bytes({ 5, 0, 0 }) },
-        { "key events 200", keyEventsAt(2), bytes({ 200 }) },
-        { "key event unknown usage", keyEventsAt(0), bytes({ 2, 0, 0, 0, 0, 1, 0xE7, 0x00 }) },
-        { "consumer usage unknown", keyEventsAt(1), bytes({ 2, 0, 0, 0, 0, 2, 0x34, 0x12 }) },
-        { "key event type 9", keyEventsAt(3), bytes({ 2, 0, 0, 0, 7, 9, 0xFF, 0xFF }) },
+        { "key events, 200 of them", keyFunctionAt(2), bytes({ 5, 0, 0 }), keyEventsAt(2), bytes({ 200 }) },
+        { "key event of an unknown usage", keyFunctionAt(3), bytes({ 5, 0, 0 }), keyEventsAt(3),
+            bytes({ 2, 0, 0, 0, 0, 1, 0xE7, 0x00, 0, 0, 0, 0, 1, 1, 0xE7, 0x00 }) },
+        { "key event of an unknown consumer usage", keyFunctionAt(4), bytes({ 5, 0, 0 }), keyEventsAt(4),
+            bytes({ 2, 0, 0, 0, 0, 2, 0x34, 0x12, 0, 0, 0, 0, 1, 2, 0x34, 0x12 }) },
+        { "key event of type 9, action 7", keyFunctionAt(5), bytes({ 5, 0, 0 }), keyEventsAt(5),
+            bytes({ 2, 0, 0, 0, 7, 9, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF }) },
         { "macro key, empty record", keyFunctionAt(0), emptyMacroKey },
-        { "macro key, name not on disk", macroAt(1), longMacro },
-        { "macro name 200 bytes", macroAt(2), bytes({ 200, 'x', 'y' }) },
-        { "macro name of slashes", macroAt(3), bytes({ 5, '.', '.', '/', '.', '.' }) },
+        { "unbound macro record, 250 steps", macroAt(1), longMacro },
+        { "unbound macro record, name 200 bytes", macroAt(2), bytes({ 200, 'x', 'y' }) },
+        { "unbound macro record, name of a path", macroAt(3), bytes({ 5, '.', '.', '/', '.', '.' }) },
         { "macro key, slot 200", keyFunctionAt(0), bytes({ 6, 200, 1 }) },
         { "macro key, slot 255 repeat 0", keyFunctionAt(1), bytes({ 6, 255, 0 }) },
         { "macro key, slot of no macro", keyFunctionAt(0), bytes({ 6, 5, 1 }) },
-        { "macro key, 250 steps of a name not on disk", keyFunctionAt(0), bytes({ 6, 0, 1 }), macroAt(0), oddMacro },
+        { "macro key, 250 steps of a name not on disk", keyFunctionAt(0), bytes({ 6, 0, 1 }), macroAt(0),
+            oddMacro },
         { "macro key, no name, 5 steps", keyFunctionAt(0), bytes({ 6, 0, 1 }), macroAt(0),
             bytes({ 0 }) + QByteArray(30, '\0') + bytes({ 5, 0, 1, 4, 0, 9, 0, 0, 0 }) },
         { "macro key, name 30 bytes of 0xFF", keyFunctionAt(0), bytes({ 6, 0, 253 }), macroAt(0),
@@ -167,7 +183,8 @@ QList<OddField> oddFields()
         { "macro key, zero steps", keyFunctionAt(0), bytes({ 6, 0, 1 }), macroAt(0),
             bytes({ 4, 'z', 'e', 'r', 'o' }) + QByteArray(26, '\0') + bytes({ 0 }) },
         { "macro key, steps of type 9", keyFunctionAt(0), bytes({ 6, 0, 1 }), macroAt(0),
-            bytes({ 3, 't', 'y', 'p' }) + QByteArray(27, '\0') + bytes({ 2, 7, 9, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0, 1, 4, 0, 0, 0, 0, 0 }) },
+            bytes({ 3, 't', 'y', 'p' }) + QByteArray(27, '\0')
+                + bytes({ 2, 7, 9, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0, 1, 4, 0, 0, 0, 0, 0 }) },
     };
 }
 
@@ -200,8 +217,8 @@ const int OddReportCount = int(sizeof OddReports / sizeof OddReports[0]);
 void injectReport(int index)
 {
     const OddReport &report = OddReports[index];
-    SimulationControl::injectEvent(
-        SimulationControl::eventHeader(report.type, report.subType), QByteArray(report.payload, report.length));
+    SimulationControl::injectEvent(SimulationControl::eventHeader(report.type, report.subType),
+        QByteArray(report.payload, report.length));
 }
 
 // What the window shows for some odd answers, as "control=text" pairs, the control
@@ -215,7 +232,8 @@ const QHash<QString, QString> &shownFallbacks()
         // At least one stage, at most eight; a current stage beyond them is the last.
         { "stage count 0", "/ChooseEvent/=0 1;/BlueButton/=1 400;PreVier/DpiValue=400" },
         { "stage count 9", "/ChooseEvent/=7 8;/BrightRedButton/=1 800" },
-        { "stage count 255, current 200", "/ChooseEvent/=7 8;/LightYellowButton/=1 26000;PreVier/DpiValue=26000" },
+        { "stage count 255, current 200",
+            "/ChooseEvent/=7 8;/LightYellowButton/=1 26000;PreVier/DpiValue=26000" },
         { "current stage 255", "/LightYellowButton/=1 26000;/spinBoxA/=26000 " },
         { "lift-off 9", "PreVier/LodValue=" },
         { "sensor mode 9", "/ModelChoose/=-1 " },
@@ -249,8 +267,8 @@ class TestOddAnswers : public WindowTest
 
     bool quiet()
     {
-        return SimulationControl::eventsDelivered() && workerThread->isFinished() && !SettingsImage::awaitsAnswers()
-            && !rereadWhenOnline && !QApplication::activeModalWidget();
+        return SimulationControl::eventsDelivered() && workerThread->isFinished()
+            && !SettingsImage::awaitsAnswers() && !rereadWhenOnline && !QApplication::activeModalWidget();
     }
 
     void settle()
@@ -282,7 +300,8 @@ class TestOddAnswers : public WindowTest
         auto *macros = top->findChild<QListWidget *>("listWidgetHong");
         for (int i = 0; macros && i < macros->count(); ++i) {
             macros->scrollToItem(macros->item(i));
-            QTest::mouseClick(macros->viewport(), Qt::LeftButton, {}, macros->visualItemRect(macros->item(i)).center());
+            QTest::mouseClick(
+                macros->viewport(), Qt::LeftButton, {}, macros->visualItemRect(macros->item(i)).center());
         }
         QCoreApplication::processEvents();
     }
@@ -291,13 +310,14 @@ class TestOddAnswers : public WindowTest
     QMap<QString, QString> shown()
     {
         QMap<QString, QString> all = pagesShown(top);
-        for (const char *label :
-            { "DpiValue", "ReportValue", "LodValue", "DebunceValue", "ConfigValue", "MouseValue", "DongleValue" })
+        for (const char *label : { "DpiValue", "ReportValue", "LodValue", "DebunceValue", "ConfigValue",
+                 "MouseValue", "DongleValue" })
             all.insert(QStringLiteral("PreVier/") + QLatin1String(label),
                 top->findChild<QLabel *>(QLatin1String(label))->text());
         all.insert("gauge", frameChild<QLabel>(top, "label_2")->text());
         all.insert("bar", QString::number(frameChild<QProgressBar>(top, "progressBar")->value()));
-        all.insert("charging", QString::number(frameChild<QLabel>(top, "label")->isVisibleTo(top->findChild<Dialog *>())));
+        all.insert("charging",
+            QString::number(frameChild<QLabel>(top, "label")->isVisibleTo(top->findChild<Dialog *>())));
         return all;
     }
 
@@ -314,7 +334,8 @@ class TestOddAnswers : public WindowTest
             before.remove(QLatin1String(gauge));
             after.remove(QLatin1String(gauge));
         }
-        QVERIFY2(before == after, qPrintable(log + ": shown before a fresh read\n" + shownDifferences(before, after)));
+        QVERIFY2(before == after,
+            qPrintable(log + ": shown before a fresh read\n" + shownDifferences(before, after)));
     }
 
     // The row's fallbacks are on show.
@@ -399,7 +420,7 @@ private slots:
         showsAFreshRead();
         if (QTest::currentTestFailed())
             return;
-        const int item = (SettingCodes_itemOf(expected.sleepTime) + 1) % 8;
+        const int item = (sleepItemOf(expected.sleepTime) + 1) % 8;
         changeSleep(expected, item);
         if (QTest::currentTestFailed())
             return;
@@ -427,11 +448,14 @@ private slots:
         QTest::newRow("rate report 0x77") << 8 << 0 << bytes({ 0x77 }) << none << -1 << -1 << -1;
         QTest::newRow("stage report 8") << 8 << 4 << bytes({ 8 }) << none << -1 << -1 << -1;
         QTest::newRow("stage report 255") << 8 << 4 << bytes({ 255 }) << none << -1 << -1 << -1;
-        QTest::newRow("DPI indicator report of 0xFF") << 8 << 0x4C << QByteArray(8, char(0xFF)) << none << -1 << -1 << -1;
-        QTest::newRow("light bar report of 0xFF") << 8 << 0xA0 << QByteArray(9, char(0xFF)) << none << -1 << -1 << -1;
+        QTest::newRow("DPI indicator report of 0xFF")
+            << 8 << 0x4C << QByteArray(8, char(0xFF)) << none << -1 << -1 << -1;
+        QTest::newRow("light bar report of 0xFF")
+            << 8 << 0xA0 << QByteArray(9, char(0xFF)) << none << -1 << -1 << -1;
         QTest::newRow("profile 4") << 14 << 0 << bytes({ 4 }) << none << -1 << -1 << -1;
         QTest::newRow("profile 255") << 14 << 0 << bytes({ 255 }) << none << -1 << -1 << -1;
-        QTest::newRow("every status flag 0xFF") << 10 << 0 << QByteArray(7, char(0xFF)) << none << -1 << -1 << -1;
+        QTest::newRow("every status flag 0xFF")
+            << 10 << 0 << QByteArray(7, char(0xFF)) << none << -1 << -1 << -1;
         QTest::newRow("receiver record report") << 21 << 0 << none << none << -1 << -1 << -1;
         QTest::newRow("battery 250, charging 7") << -1 << 0 << none << none << (250 << 8 | 7) << -1 << -1;
         QTest::newRow("battery 101") << -1 << 0 << none << none << (101 << 8) << -1 << -1;
@@ -507,7 +531,7 @@ private slots:
                 QByteArray(reinterpret_cast<char *>(leds), DongleIndicatorLedSize));
             QCOMPARE(int(longRange), int(uint8_t(receiverRecords[11])));
         }
-        changeSleep(expected, (SettingCodes_itemOf(expected.sleepTime) + 1) % 8);
+        changeSleep(expected, (sleepItemOf(expected.sleepTime) + 1) % 8);
         if (QTest::currentTestFailed())
             return;
         visitEveryPage();
@@ -546,7 +570,8 @@ private slots:
             log = QStringLiteral("seed %1, round %2:").arg(seed).arg(round).toUtf8();
             const int steps = random.bounded(1, 5);
             for (int step = 0; step < steps && !QTest::currentTestFailed(); ++step) {
-                QTest::mouseClick(top->findChild<QAbstractButton *>(NavButtons[random.bounded(7)]), Qt::LeftButton);
+                QTest::mouseClick(
+                    top->findChild<QAbstractButton *>(NavButtons[random.bounded(7)]), Qt::LeftButton);
                 const int what = random.bounded(17);
                 if (what == 0) {
                     // Other settings on the mouse: a few odd fields, read afresh.
@@ -589,8 +614,9 @@ private slots:
                     // A stage shown on the sensor page.
                     settle();
                     QTest::mouseClick(top->findChild<QAbstractButton *>("SensorButton"), Qt::LeftButton);
-                    const char *const stages[] = { "BlueButton", "BrightRedButton", "RedButton", "YellowButton",
-                        "GreenButton", "PurpleButton", "LightBlueButton", "LightYellowButton" };
+                    const char *const stages[]
+                        = { "BlueButton", "BrightRedButton", "RedButton", "YellowButton", "GreenButton",
+                              "PurpleButton", "LightBlueButton", "LightYellowButton" };
                     const int stage = random.bounded(8);
                     auto *button = top->findChild<Sensor *>()->findChild<QAbstractButton *>(stages[stage]);
                     if (!button->isVisible())
@@ -604,13 +630,15 @@ private slots:
                     settle();
                     const int first = random.bounded(OddReportCount);
                     const int second = random.bounded(OddReportCount);
-                    log += QByteArray(" reset with ") + OddReports[first].name + ", " + OddReports[second].name;
+                    log += QByteArray(" reset with ") + OddReports[first].name + ", "
+                        + OddReports[second].name;
                     butler->setAnswer("ContainReset", [first](QWidget *w) {
                         injectReport(first);
                         w->findChild<QAbstractButton *>("OK")->click();
                     });
                     QTest::mouseClick(top->findChild<QAbstractButton *>("FormSetting"), Qt::LeftButton);
-                    QTest::mouseClick(top->findChild<QWidget *>("FrameSetting")->findChild<QAbstractButton *>("Reset"),
+                    QTest::mouseClick(
+                        top->findChild<QWidget *>("FrameSetting")->findChild<QAbstractButton *>("Reset"),
                         Qt::LeftButton);
                     injectReport(second);
                     settle();
@@ -628,15 +656,16 @@ private slots:
                     SimulationControl::setPairingSucceeds(false);
                     butler->setAnswer("Match", [first](QWidget *dialog) {
                         auto *timer = new QTimer(dialog);
-                        QObject::connect(timer, &QTimer::timeout, dialog, [dialog, first, ticks = 0]() mutable {
-                            auto *button = dialog->findChild<QAbstractButton *>("MatchButton");
-                            if (pairState == 0 && button->isEnabled()) {
-                                button->click();
-                                injectReport(first);
-                            } else if (pairState >= 2 || ++ticks > 250) {
-                                dialog->findChild<QAbstractButton *>("CloseButton")->click();
-                            }
-                        });
+                        QObject::connect(
+                            timer, &QTimer::timeout, dialog, [dialog, first, ticks = 0]() mutable {
+                                auto *button = dialog->findChild<QAbstractButton *>("MatchButton");
+                                if (pairState == 0 && button->isEnabled()) {
+                                    button->click();
+                                    injectReport(first);
+                                } else if (pairState >= 2 || ++ticks > 250) {
+                                    dialog->findChild<QAbstractButton *>("CloseButton")->click();
+                                }
+                            });
                         timer->start(20);
                     });
                     QTest::keyClick(top, Qt::Key_Space);
@@ -644,9 +673,11 @@ private slots:
                 } else if (what == 10) {
                     // A mouse button on a key: only that key's records may change.
                     settle();
-                    const char *const rows[] = { "RightKey", "BackKey", "TopMusic", "StartPause", "BackMusic" };
+                    const char *const rows[]
+                        = { "RightKey", "BackKey", "TopMusic", "StartPause", "BackMusic" };
                     const int keys[] = { 1, 2, 3, 4, 5 };
-                    const char *const entries[] = { "LeftKey_3", "RightKey_3", "MidKey", "BackKey_2", "ForWardKey" };
+                    const char *const entries[]
+                        = { "LeftKey_3", "RightKey_3", "MidKey", "BackKey_2", "ForWardKey" };
                     const int row = random.bounded(5);
                     const int entry = random.bounded(5);
                     log += QByteArray(" key ") + rows[row] + " " + entries[entry];
@@ -666,7 +697,8 @@ private slots:
                     const char *const name = random.bounded(2) ? "AddLevelA" : "ReduceLevelA";
                     log += QByteArray(" ") + name;
                     QTest::mouseClick(top->findChild<QAbstractButton *>("SensorButton"), Qt::LeftButton);
-                    QTest::mouseClick(top->findChild<Sensor *>()->findChild<QAbstractButton *>(name), Qt::LeftButton);
+                    QTest::mouseClick(
+                        top->findChild<Sensor *>()->findChild<QAbstractButton *>(name), Qt::LeftButton);
                     settle();
                     absorb(expected, stageAt(0), 6 * FlashDataMap::StageCount);
                 } else if (what == 12) {
@@ -720,7 +752,8 @@ private slots:
                 } else if (what == 15) {
                     // A switch of the sensor page.
                     settle();
-                    const char *const switches[] = { "MotionSync_2", "StraightLine_2", "RippeControl_2", "Performance" };
+                    const char *const switches[]
+                        = { "MotionSync_2", "StraightLine_2", "RippeControl_2", "Performance" };
                     const char *const name = switches[random.bounded(4)];
                     QTest::mouseClick(top->findChild<QAbstractButton *>("SensorButton"), Qt::LeftButton);
                     auto *button = top->findChild<Sensor *>()->findChild<QAbstractButton *>(name);
@@ -736,14 +769,17 @@ private slots:
                     settle();
                     const bool mode = random.bounded(2) == 0;
                     QTest::mouseClick(top->findChild<QAbstractButton *>("SensorButton"), Qt::LeftButton);
-                    auto *list = top->findChild<Sensor *>()->findChild<QComboBox *>(mode ? "ModelChoose" : "PerformanceOpen");
+                    auto *list = top->findChild<Sensor *>()->findChild<QComboBox *>(
+                        mode ? "ModelChoose" : "PerformanceOpen");
                     if (!list || !list->isVisible() || !list->isEnabled() || list->count() == 0)
                         continue;
                     const int item = random.bounded(list->count());
                     log += QByteArray(mode ? " mode " : " performance time ") + QByteArray::number(item);
                     QVERIFY(chooseComboItem(list, item));
                     settle();
-                    absorb(expected, mode ? offsetof(FlashDataMap, sensorMode) : offsetof(FlashDataMap, performanceTime), 1);
+                    absorb(expected,
+                        mode ? offsetof(FlashDataMap, sensorMode) : offsetof(FlashDataMap, performanceTime),
+                        1);
                 } else if (what == 5) {
                     log += " fresh read";
                     SettingsImage::requestFullRead();
@@ -826,16 +862,16 @@ private slots:
         QByteArray steps;
         for (int i = 0; i < 70; ++i)
             steps += bytes({ i % 2, 1, 4 + i % 20, 0, 10, 0, 0, 0 });
-        QTest::newRow("250 steps") << bytes({ 3, 'o', 'd', 'd' }) + QByteArray(27, '\0') + bytes({ 250 }) + steps
-                                   << "odd";
-        QTest::newRow("name 200 bytes") << bytes({ 200, 'a', 'b' }) + QByteArray(28, 'c') + bytes({ 1, 0, 1, 4, 0 })
-                                        << "abcccccccccccccccccccccccccccc";
+        QTest::newRow("250 steps") << bytes({ 3, 'o', 'd', 'd' }) + QByteArray(27, '\0') + bytes({ 250 })
+                + steps << "odd";
+        QTest::newRow("name 200 bytes")
+            << bytes({ 200, 'a', 'b' }) + QByteArray(28, 'c') + bytes({ 1, 0, 1, 4, 0 })
+            << "abcccccccccccccccccccccccccccc";
         QTest::newRow("zero steps") << bytes({ 4, 'z', 'e', 'r', 'o' }) + QByteArray(26, '\0') + bytes({ 0 })
                                     << "zero";
-        QTest::newRow("steps of type 9")
-            << bytes({ 3, 't', 'y', 'p' }) + QByteArray(27, '\0')
+        QTest::newRow("steps of type 9") << bytes({ 3, 't', 'y', 'p' }) + QByteArray(27, '\0')
                 + bytes({ 2, 7, 9, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0, 1, 4, 0, 0, 0, 0, 0 })
-            << "typ";
+                                         << "typ";
     }
     void deletingAnOddMacro()
     {
@@ -865,8 +901,9 @@ private slots:
         QVERIFY2(item, qPrintable(log + ": the macro read from the mouse is not listed"));
         macros->scrollToItem(item);
         QTest::mouseClick(macros->viewport(), Qt::LeftButton, {}, macros->visualItemRect(item).center());
-        butler->setAnswer("DeleteConfirm",
-            [](QWidget *w) { QTest::mouseClick(w->findChild<QAbstractButton *>("NewHong"), Qt::LeftButton); });
+        butler->setAnswer("DeleteConfirm", [](QWidget *w) {
+            QTest::mouseClick(w->findChild<QAbstractButton *>("NewHong"), Qt::LeftButton);
+        });
         QTest::mouseClick(top->findChild<QAbstractButton *>("DeleteHong"), Qt::LeftButton);
         settle();
         QVERIFY2(!listed(), qPrintable(log + ": the macro is still listed"));
@@ -918,7 +955,8 @@ private slots:
             currentDevice.wired && mainPageActive == 1, "the window never took the cabled mouse", 10000);
         settle();
         writeFirmwareFile(bin->path(), "m.bin",
-            makeFirmwareImage(210, 23, 4, ConfigIni::Instance()->ReadValue("Drive1", "MM").toLatin1(), 0x0106));
+            makeFirmwareImage(
+                210, 23, 4, ConfigIni::Instance()->ReadValue("Drive1", "MM").toLatin1(), 0x0106));
         SimulationControl::setTimings(0, 20);
         SimulationControl::setUpgradeFailsAt(failsAt);
         QString result;
@@ -927,7 +965,8 @@ private slots:
             start->click();
             QElapsedTimer running;
             running.start();
-            while (!(start->isVisible() && !settingsUpgradeRunning && upgradeIdle) && running.elapsed() < 20000) {
+            while (!(start->isVisible() && !settingsUpgradeRunning && upgradeIdle)
+                && running.elapsed() < 20000) {
                 const int report = random.bounded(OddReportCount);
                 log += QByteArray(" ") + OddReports[report].name;
                 injectReport(report);
@@ -949,7 +988,8 @@ private slots:
     }
 
 private:
-    static int SettingCodes_itemOf(int code)
+    // The sleep list's item of a code; the first for a code it does not offer.
+    static int sleepItemOf(int code)
     {
         for (int i = 0; i < 8; ++i)
             if (SleepCodes[i] == code)
