@@ -560,6 +560,13 @@ private slots:
         for (int p = 0; p < 4; ++p)
             QVERIFY(SimulationControl::storedProfileImage(Receiver, p, &profiles[p]));
         int active = 0;
+        // The mouse on its receiver, or on its cable.
+        const bool wired = random.bounded(3) == 0;
+        if (wired) {
+            log += " (cable)";
+            QVERIFY(SimulationControl::unplug(Receiver));
+            QVERIFY(SimulationControl::plug(Wired));
+        }
         openTheOneTile();
         if (QTest::currentTestFailed())
             return;
@@ -567,7 +574,11 @@ private slots:
         QElapsedTimer elapsed;
         elapsed.start();
         for (int round = 0; elapsed.elapsed() < 20000 && !QTest::currentTestFailed(); ++round) {
-            log = QStringLiteral("seed %1, round %2:").arg(seed).arg(round).toUtf8();
+            log = QStringLiteral("seed %1%2, round %3:")
+                      .arg(seed)
+                      .arg(wired ? " (cable)" : "")
+                      .arg(round)
+                      .toUtf8();
             const int steps = random.bounded(1, 5);
             for (int step = 0; step < steps && !QTest::currentTestFailed(); ++step) {
                 QTest::mouseClick(
@@ -647,7 +658,7 @@ private slots:
                     for (int p = 0; p < 4; ++p)
                         QVERIFY(SimulationControl::storedProfileImage(Receiver, p, &profiles[p]));
                     expected = profiles[0];
-                } else if (what == 9) {
+                } else if (what == 9 && !wired) {
                     // A pairing that fails, with odd reports while it runs.
                     settle();
                     const int first = random.bounded(OddReportCount);
