@@ -142,15 +142,21 @@ bool takesPartialValue(SettingsImage::DeviceState what, bool valueHeld)
     return valueHeld;
 }
 
-// The bytes a report of the DPI indicator or the mouse light puts into the image hold
-// only values a mouse stores.
+// The bytes a report of the DPI indicator or the mouse light changes in the image hold
+// only values a mouse stores. A byte it repeats as the image holds it is judged no
+// further: the full read took it as the mouse's own, and refusing the report for it
+// would keep the part's other bytes, which the mouse did change, off the window.
 bool partHeld(const uint8_t *payload, void (*decode)(const uint8_t *, uint8_t *), std::size_t offset,
     std::size_t size)
 {
-    FlashDataMap reported;
-    std::memset(&reported, 0, sizeof(reported));
+    const FlashDataMap held = SettingsImage::snapshot();
+    FlashDataMap reported = held;
     decode(payload, reported.bytes() + offset);
-    return ImageRanges::misfitWithin(reported, offset, size).isEmpty();
+    for (std::size_t at = offset; at < offset + size; ++at) {
+        if (reported.bytes()[at] != held.bytes()[at] && !ImageRanges::misfitWithin(reported, at, 1).isEmpty())
+            return false;
+    }
+    return true;
 }
 
 // A part the mouse reported goes back in the whole image once the mouse has named its

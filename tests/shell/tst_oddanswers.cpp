@@ -583,7 +583,7 @@ private slots:
             for (int step = 0; step < steps && !QTest::currentTestFailed(); ++step) {
                 QTest::mouseClick(
                     top->findChild<QAbstractButton *>(NavButtons[random.bounded(7)]), Qt::LeftButton);
-                const int what = random.bounded(17);
+                const int what = random.bounded(18);
                 if (what == 0) {
                     // Other settings on the mouse: a few odd fields, read afresh.
                     settle();
@@ -791,6 +791,27 @@ private slots:
                     absorb(expected,
                         mode ? offsetof(FlashDataMap, sensorMode) : offsetof(FlashDataMap, performanceTime),
                         1);
+                } else if (what == 17) {
+                    // The mouse changes its DPI indicator or its light colour by itself,
+                    // and reports that part.
+                    settle();
+                    expected = stored();
+                    QByteArray flags(7, '\0');
+                    if (random.bounded(2) == 0) {
+                        expected.dpiLedMode = uint8_t(random.bounded(1, 3));
+                        expected.dpiLedOn = uint8_t(random.bounded(2));
+                        log += " own indicator " + QByteArray::number(expected.dpiLedMode) + "/"
+                            + QByteArray::number(expected.dpiLedOn);
+                        flags[3] = 1;
+                    } else {
+                        expected.lightR = uint8_t(random.bounded(256));
+                        expected.lightG = uint8_t(random.bounded(256));
+                        expected.lightB = uint8_t(random.bounded(256));
+                        log += " own light colour";
+                        flags[5] = 1;
+                    }
+                    QVERIFY(SimulationControl::setStoredImage(Receiver, expected));
+                    SimulationControl::injectEvent(SimulationControl::eventHeader(10), flags);
                 } else if (what == 5) {
                     log += " fresh read";
                     SettingsImage::requestFullRead();
@@ -861,6 +882,83 @@ private slots:
         holdsTheMouse(expected);
         if (QTest::currentTestFailed())
             return;
+        showsAFreshRead();
+    }
+
+    // The mouse changes its DPI indicator or its light by itself and reports the part,
+    // whose other bytes hold odd values it held all along: the window takes the change,
+    // as a fresh read would.
+    void partReportOverOddBytes_data()
+    {
+        QTest::addColumn<int>("flag"); // the status flag the mouse raises
+        QTest::addColumn<int>("oddOffset");
+        QTest::addColumn<int>("oddValue");
+        QTest::addColumn<int>("changedOffset");
+        QTest::addColumn<int>("changedValue");
+        QTest::newRow("indicator mode, brightness 255") << 3 << 85 << 255 << 84 << 2;
+        QTest::newRow("indicator on, speed 255") << 3 << 86 << 255 << 87 << 0;
+        QTest::newRow("light mode, speed 255") << 5 << 92 << 255 << 88 << 2;
+        QTest::newRow("light colour, mode 200") << 5 << 88 << 200 << 89 << 0x40;
+    }
+    void partReportOverOddBytes()
+    {
+        QFETCH(int, flag);
+        QFETCH(int, oddOffset);
+        QFETCH(int, oddValue);
+        QFETCH(int, changedOffset);
+        QFETCH(int, changedValue);
+        log = QTest::currentDataTag();
+        FlashDataMap expected = stored();
+        expected.bytes()[oddOffset] = uint8_t(oddValue);
+        QVERIFY(SimulationControl::setStoredImage(Receiver, expected));
+        openTheOneTile();
+        if (QTest::currentTestFailed())
+            return;
+        settle();
+        visitEveryPage();
+        expected.bytes()[changedOffset] = uint8_t(changedValue);
+        QVERIFY(SimulationControl::setStoredImage(Receiver, expected));
+        QByteArray flags(7, '\0');
+        flags[flag] = 1;
+        SimulationControl::injectEvent(SimulationControl::eventHeader(10), flags);
+        visitEveryPage();
+        holdsTheMouse(expected);
+        if (!QTest::currentTestFailed())
+            showsAFreshRead();
+    }
+
+    // A cabled mouse reports its light or its DPI indicator: the page shows no panel of a
+    // receiver, as after a full read.
+    void partReportOnTheCable_data()
+    {
+        QTest::addColumn<int>("flag");
+        QTest::newRow("light") << 5;
+        QTest::newRow("DPI indicator") << 3;
+    }
+    void partReportOnTheCable()
+    {
+        QFETCH(int, flag);
+        log = QTest::currentDataTag();
+        QVERIFY(SimulationControl::unplug(Receiver));
+        QVERIFY(SimulationControl::plug(Wired));
+        openTheOneTile();
+        if (QTest::currentTestFailed())
+            return;
+        settle();
+        QTest::mouseClick(top->findChild<QAbstractButton *>("LightsButton"), Qt::LeftButton);
+        QWidget *receiverPanel = top->findChild<QWidget *>("FrameOneLed");
+        QVERIFY(!receiverPanel->isVisible());
+        FlashDataMap expected = stored();
+        if (flag == 5)
+            expected.lightR = uint8_t(expected.lightR ^ 0x55);
+        else
+            expected.dpiLedMode = uint8_t(expected.dpiLedMode == 1 ? 2 : 1);
+        QVERIFY(SimulationControl::setStoredImage(Receiver, expected));
+        QByteArray flags(7, '\0');
+        flags[flag] = 1;
+        SimulationControl::injectEvent(SimulationControl::eventHeader(10), flags);
+        settle();
+        QVERIFY2(!receiverPanel->isVisible(), "a cabled mouse shows the receiver's status LED");
         showsAFreshRead();
     }
 

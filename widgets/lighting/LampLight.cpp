@@ -124,7 +124,9 @@ void LampLight::SlotAllLanguage(int index)
 
 void LampLight::showStatusLedByModel()
 {
-    ui->FrameOneLed->setVisible(modelHasStatusLed());
+    // The panel is the receiver's: every fill keeps it off a cabled mouse, not only the
+    // full read's form slot (a light report fills the page with no such slot after it).
+    ui->FrameOneLed->setVisible(modelHasStatusLed() && !currentDevice.wired);
 }
 
 void LampLight::hideStatusLedWhereNone()

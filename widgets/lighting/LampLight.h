@@ -51,7 +51,8 @@ private slots:
 private:
     void fillFromImage(const FlashDataMap &image, PageFillSource source);
     void fillDpiIndicator(const FlashDataMap &image);
-    // Shows the status-LED panel for models 4 and 5 and hides it for the others.
+    // Shows the status-LED panel for models 4 and 5 through their receiver and hides it
+    // for the others.
     void showStatusLedByModel();
     void hideStatusLedWhereNone();
     void showReceiverStatusLed(int fallbackIndex);
