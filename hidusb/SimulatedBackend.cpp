@@ -309,16 +309,6 @@ bool SimulatedBackend::setOddBattery(const QByteArray &path, uint8_t level, uint
     return true;
 }
 
-bool SimulatedBackend::setMouseVersion(const QByteArray &path, uint16_t version)
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    Mouse *m = mouseAt(path);
-    if (!m)
-        return false;
-    m->version = version;
-    return true;
-}
-
 bool SimulatedBackend::setProfileAnswer(const QByteArray &path, int profile)
 {
     std::lock_guard<std::mutex> lock(m_mutex);

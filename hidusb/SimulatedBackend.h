@@ -74,7 +74,6 @@ public:
     bool setBattery(const QByteArray &path, int level, bool charging);
     // Answers of values our mice never send, as another firmware might.
     bool setOddBattery(const QByteArray &path, uint8_t level, uint8_t chargingCode);
-    bool setMouseVersion(const QByteArray &path, uint16_t version);
     bool setLongRangeByte(const QByteArray &path, uint8_t mode);
     bool setProfileAnswer(const QByteArray &path, int profile);
     bool setIdentityBlankAnswers(const QByteArray &path, int answers);

@@ -130,11 +130,6 @@ bool setOddBattery(const QByteArray &pathOrMouseId, uint8_t level, uint8_t charg
     return sim()->setOddBattery(pathOrMouseId, level, chargingCode);
 }
 
-bool setMouseVersion(const QByteArray &pathOrMouseId, uint16_t version)
-{
-    return sim()->setMouseVersion(pathOrMouseId, version);
-}
-
 bool setProfileAnswer(const QByteArray &pathOrMouseId, int profile)
 {
     return sim()->setProfileAnswer(pathOrMouseId, profile);

@@ -57,9 +57,8 @@ SIMULATION_API int mouseVersion(const QByteArray &pathOrMouseId);
 SIMULATION_API bool setBatteryLevel(const QByteArray &path, int level, bool charging = false);
 // Answers with values our mice never send, as other firmware might: a battery level and
 // charging byte as they stand (reported to the bound application like setBatteryLevel),
-// the version word the mouse answers, the long-range byte the receiver answers.
+// the long-range byte the receiver answers (setMouseVersion gives odd version words).
 SIMULATION_API bool setOddBattery(const QByteArray &pathOrMouseId, uint8_t level, uint8_t chargingCode);
-SIMULATION_API bool setMouseVersion(const QByteArray &pathOrMouseId, uint16_t version);
 SIMULATION_API bool setLongRangeByte(const QByteArray &receiverPath, uint8_t mode);
 // The profile byte the mouse names when asked from now on, whichever profile it runs
 // (-1: the one it runs).
