@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
+#include <cstring>
 
 // Settings images for tests. In a patterned image every byte follows from its offset
 // (offset * step + seed), so a shifted, lost or swapped byte shows in a comparison.
@@ -31,6 +32,12 @@ template <typename Record> QByteArray bytesOf(const Record &record)
 inline int byteAt(const FlashDataMap &image, int offset)
 {
     return reinterpret_cast<const uint8_t *>(&image)[offset];
+}
+
+// The two images hold the same bytes.
+inline bool sameImage(const FlashDataMap &a, const FlashDataMap &b)
+{
+    return std::memcmp(a.bytes(), b.bytes(), FlashDataMapSize) == 0;
 }
 
 // Where two images first differ, as a failure message; empty when they are the same.

@@ -22,6 +22,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+QAbstractButton *tileOf(const QByteArray &path)
+{
+    for (int i = 0; i < selectionDeviceList.size(); ++i)
+        if (selectionDeviceList.at(i).path == QString::fromLatin1(path))
+            return tileButtons.value(i);
+    return nullptr;
+}
+
 void startWithOneTile(DialogMain **top)
 {
     PostMsg::ClearFailedConnections();

@@ -3,6 +3,8 @@
 #include <QObject>
 
 class DialogMain;
+class QAbstractButton;
+class QByteArray;
 class ModalButler;
 class QTemporaryDir;
 
@@ -10,6 +12,8 @@ class QTemporaryDir;
 // and shown, with the one device of the simulation listed as tile "btn0". A failed check
 // fails the running test and returns early.
 void startWithOneTile(DialogMain **top);
+// The tile of the listed device at that library path; null when none is listed.
+QAbstractButton *tileOf(const QByteArray &path);
 // A click on the one tile, as a user opens the device: returns once the opening's wait
 // notice has been seen and no modal dialog is left.
 void clickTheOneTile(const ModalButler *butler);

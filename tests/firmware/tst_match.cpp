@@ -74,6 +74,10 @@ class TestMatch : public QObject
         const QByteArray expected = bytesOf(stored(receiver));
         WAIT_VERIFY2_WITH_TIMEOUT(
             bytesOf(SettingsImage::snapshot()) == expected, "the image never arrived", 5000);
+        // The image goes back to the mouse once it has named its profile after the read:
+        // a mouse paired before that answer would get the old mouse's image as any write.
+        WAIT_VERIFY2_WITH_TIMEOUT(SimulationControl::eventsDelivered() && !SettingsImage::awaitsAnswers(),
+            "the answers after the read never came", 5000);
     }
 
     void startPairing()

@@ -43,14 +43,6 @@ public:
     {
     }
 
-    static QAbstractButton *tileOf(const QByteArray &path)
-    {
-        for (int i = 0; i < selectionDeviceList.size(); ++i)
-            if (selectionDeviceList.at(i).path == QString::fromLatin1(path))
-                return tileButtons.value(i);
-        return nullptr;
-    }
-
     QAbstractButton *longRangeBox()
     {
         return top->findChild<QWidget *>("FrameLongMode")->findChild<QAbstractButton *>("checkBox");

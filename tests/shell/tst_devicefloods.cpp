@@ -5,6 +5,7 @@
 // the user did not change, and once the flood ends shows what the mouse holds.
 // A failed mix is replayed with FLOODS_SEED set to the seed it printed.
 
+#include "ImageFixtures.h"
 #include "core/devicelink/SettingsImage.h"
 #include "core/devicelink/Worker.h"
 #include "core/hub/Globals.h"
@@ -58,11 +59,6 @@ const char *const StageNames[8] = { "BlueButton", "BrightRedButton", "RedButton"
     "GreenButton", "PurpleButton", "LightBlueButton", "LightYellowButton" };
 const char *const RateButtons[4] = { "Button125HZ", "Button250HZ", "Button500HZ", "Button1000HZ" };
 const int RateCodes[4] = { 0x08, 0x04, 0x02, 0x01 };
-
-bool same(const FlashDataMap &a, const FlashDataMap &b)
-{
-    return std::memcmp(a.bytes(), b.bytes(), FlashDataMapSize) == 0;
-}
 
 FlashDataMap stored(int profile = -1)
 {
@@ -195,7 +191,7 @@ private:
     {
         WAIT_VERIFY2_WITH_TIMEOUT(SimulationControl::eventsDelivered() && workerThread->isFinished()
                 && !QApplication::activeModalWidget() && !SettingsImage::awaitsAnswers() && !rereadWhenOnline
-                && !rereadDeferred && same(SettingsImage::snapshot(), stored()),
+                && !rereadDeferred && sameImage(SettingsImage::snapshot(), stored()),
             log + ": never settled" + questionCounts(), timeoutMs);
         QTest::qWait(50);
         WAIT_VERIFY2_WITH_TIMEOUT(SimulationControl::libraryIdle() && !QApplication::activeModalWidget()
@@ -209,7 +205,7 @@ private:
         settle();
         if (QTest::currentTestFailed())
             return;
-        QVERIFY2(same(SettingsImage::snapshot(), stored()), log + ": the image is not the mouse's");
+        QVERIFY2(sameImage(SettingsImage::snapshot(), stored()), log + ": the image is not the mouse's");
         QCOMPARE(text("ConfigValue") + log, QStringLiteral("Profile %1").arg(profile + 1) + log);
         QCOMPARE(top->findChild<QComboBox *>("ProjectChoose")->currentIndex(), profile);
         auto *sensor = top->findChild<Sensor *>();
@@ -300,7 +296,8 @@ private slots:
         QVERIFY2(SimulationControl::callCount("ProtocolDataUpdate") <= bound, log + ": a storm of writes");
         // Nothing the user did not change reached the mouse.
         for (int p = 0; p < 4; ++p)
-            QVERIFY2(same(stored(p), profilesBefore[p]), log + ": profile " + QByteArray::number(p) + " was written");
+            QVERIFY2(sameImage(stored(p), profilesBefore[p]),
+                log + ": profile " + QByteArray::number(p) + " was written");
         checkShowsTheMouse();
     }
 
@@ -376,7 +373,8 @@ private slots:
         // The image read goes back once at most for each answer taken, unchanged.
         QVERIFY2(SimulationControl::callCount("ProtocolDataUpdate") <= 4, log + ": written again and again");
         for (int p = 0; p < 4; ++p)
-            QVERIFY2(same(stored(p), profilesBefore[p]), log + ": profile " + QByteArray::number(p) + " was written");
+            QVERIFY2(sameImage(stored(p), profilesBefore[p]),
+                log + ": profile " + QByteArray::number(p) + " was written");
         checkShowsTheMouse();
     }
 
@@ -451,7 +449,7 @@ private slots:
                 QVERIFY2(held.dpiStageCurrent == userStage, log + ": the user's stage was lost");
             if (userRate >= 0)
                 QVERIFY2(held.reportRate == RateCodes[userRate], log + ": the user's rate was lost");
-            QVERIFY2(same(SettingsImage::snapshot(), held), log + ": the image is not the mouse's");
+            QVERIFY2(sameImage(SettingsImage::snapshot(), held), log + ": the image is not the mouse's");
             QCOMPARE(text("ConfigValue") + log, QStringLiteral("Profile %1").arg(profile + 1) + log);
         }
         checkShowsTheMouse();

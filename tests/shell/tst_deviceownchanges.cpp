@@ -6,6 +6,7 @@
 // page, the battery gauge, the versions and the device list show what the devices hold.
 // A failed run is replayed with OWNCHANGES_SEED set to the seed it printed.
 
+#include "ImageFixtures.h"
 #include "core/devicelink/SettingsImage.h"
 #include "core/devicelink/Worker.h"
 #include "core/hub/Globals.h"
@@ -86,10 +87,6 @@ QString versionText(uint16_t word)
     return QStringLiteral("v%1.%2").arg(word >> 8).arg(QString::number(word & 0xFF, 16).rightJustified(2, QLatin1Char('0')).toUpper());
 }
 
-bool same(const FlashDataMap &a, const FlashDataMap &b)
-{
-    return std::memcmp(a.bytes(), b.bytes(), FlashDataMapSize) == 0;
-}
 } // namespace
 
 class TestDeviceOwnChanges : public WindowTest
@@ -123,14 +120,6 @@ private:
     QString text(const char *label) { return top->findChild<QLabel *>(QLatin1String(label))->text(); }
 
     template <typename T> T *frameChild(const char *name) { return ::frameChild<T>(top, name); }
-
-    static QAbstractButton *tileOf(const QByteArray &path)
-    {
-        for (int i = 0; i < selectionDeviceList.size(); ++i)
-            if (selectionDeviceList.at(i).path == QString::fromLatin1(path))
-                return tileButtons.value(i);
-        return nullptr;
-    }
 
     static FlashDataMap stored(const QByteArray &path)
     {
@@ -169,7 +158,7 @@ private:
                 && !QApplication::activeModalWidget()
                 && (!answers()
                     || (!SettingsImage::awaitsAnswers() && !rereadWhenOnline
-                        && same(SettingsImage::snapshot(), stored(path)))),
+                        && sameImage(SettingsImage::snapshot(), stored(path)))),
             log.constData(), 15000);
         QTest::qWait(50);
         WAIT_VERIFY2_WITH_TIMEOUT(
@@ -199,7 +188,7 @@ private:
         auto *sensor = top->findChild<Sensor *>();
         QCOMPARE(text("DpiValue") + log, sensor->findChild<QAbstractSpinBox *>("spinBoxA")->text() + log);
         if (answered) {
-            QVERIFY2(same(SettingsImage::snapshot(), held), log + ": the image is not the mouse's");
+            QVERIFY2(sameImage(SettingsImage::snapshot(), held), log + ": the image is not the mouse's");
             const int current = held.dpiStageCurrent;
             QVERIFY2(sensor->findChild<QAbstractButton *>(QLatin1String(StageNames[current]))->isChecked(),
                 log + ": the sensor page shows another stage");

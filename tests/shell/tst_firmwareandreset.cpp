@@ -58,10 +58,6 @@ QList<FlashDataMap> storedProfiles()
     return all;
 }
 
-bool same(const FlashDataMap &a, const FlashDataMap &b)
-{
-    return std::memcmp(a.bytes(), b.bytes(), FlashDataMapSize) == 0;
-}
 } // namespace
 
 class TestFirmwareAndReset : public WindowTest
@@ -114,7 +110,7 @@ private:
     {
         QTest::mouseClick(top->findChild<QAbstractButton *>("ButtonMain"), Qt::LeftButton);
         QVERIFY(chooseComboItem(profiles(), profile));
-        WAIT_VERIFY2_WITH_TIMEOUT(same(SettingsImage::snapshot(), storedProfile(profile)),
+        WAIT_VERIFY2_WITH_TIMEOUT(sameImage(SettingsImage::snapshot(), storedProfile(profile)),
             "the chosen profile was never read", 10000);
         settle("the profile switch never settled");
     }
@@ -174,7 +170,7 @@ private:
             QVERIFY(SimulationControl::setStoredImage(Mouse, userImage(p)));
         }
         SettingsImage::requestFullRead();
-        WAIT_VERIFY2_WITH_TIMEOUT(same(SettingsImage::snapshot(), storedProfile(last)),
+        WAIT_VERIFY2_WITH_TIMEOUT(sameImage(SettingsImage::snapshot(), storedProfile(last)),
             "the profile's own image was never read", 10000);
         settle("the read never settled");
     }
@@ -307,7 +303,7 @@ private slots:
         QCOMPARE(profiles()->currentIndex(), 2);
         const QList<FlashDataMap> after = storedProfiles();
         for (int p = 0; p < 4; ++p)
-            QVERIFY2(same(after[p], before[p]),
+            QVERIFY2(sameImage(after[p], before[p]),
                 qPrintable(
                     QStringLiteral("profile %1: %2").arg(p).arg(firstDifference(after[p], before[p]))));
         const QMap<QString, QString> shownAfter = pagesShown(top);
@@ -370,14 +366,14 @@ private slots:
             QVERIFY(UsbServer_SetClearSetting());
         }
         WAIT_VERIFY2_WITH_TIMEOUT(
-            same(storedProfile(1), storedProfile(3)) && !same(storedProfile(2), userImage(2)),
+            sameImage(storedProfile(1), storedProfile(3)) && !sameImage(storedProfile(2), userImage(2)),
             "the mouse was never reset", 10000);
         QTest::qWait(500);
         SimulationControl::setAnswerDelay(0);
         settle("the window never settled after the reset");
 
         const FlashDataMap held = storedProfile(0);
-        QVERIFY2(same(SettingsImage::snapshot(), held),
+        QVERIFY2(sameImage(SettingsImage::snapshot(), held),
             qPrintable(firstDifference(SettingsImage::snapshot(), held)));
         QCOMPARE(text("ConfigValue"), QStringLiteral("Profile 1"));
         QCOMPARE(profiles()->currentIndex(), 0);
@@ -433,7 +429,7 @@ private slots:
             "the run never ended", 10000);
         const QList<FlashDataMap> after = storedProfiles();
         for (int p = 0; p < 4; ++p)
-            QVERIFY2(same(after[p], before[p]),
+            QVERIFY2(sameImage(after[p], before[p]),
                 qPrintable(
                     QStringLiteral("profile %1: %2").arg(p).arg(firstDifference(after[p], before[p]))));
         // Back on the list after the failure: the receiver plugged in again is opened.
@@ -447,10 +443,7 @@ private slots:
         butler->clear();
         butler->answerWaitNoticeOncePagesFilled();
         QCoreApplication::processEvents();
-        QAbstractButton *tile = nullptr;
-        for (int i = 0; i < selectionDeviceList.size(); ++i)
-            if (selectionDeviceList.at(i).path == QString::fromLatin1(Receiver))
-                tile = tileButtons.value(i);
+        QAbstractButton *tile = tileOf(Receiver);
         QVERIFY(tile);
         QTest::mouseClick(tile, Qt::LeftButton);
         // The repair of the mouse is offered at the opening, and declined.
@@ -546,10 +539,10 @@ private slots:
         settle("the mouse woken never settled");
         const QList<FlashDataMap> after = storedProfiles();
         for (int p = 0; p < 4; ++p)
-            QVERIFY2(same(after[p], before[p]),
+            QVERIFY2(sameImage(after[p], before[p]),
                 qPrintable(
                     QStringLiteral("profile %1: %2").arg(p).arg(firstDifference(after[p], before[p]))));
-        QVERIFY(same(SettingsImage::snapshot(), before[2]));
+        QVERIFY(sameImage(SettingsImage::snapshot(), before[2]));
         QCOMPARE(text("ConfigValue"), QStringLiteral("Profile 3"));
         const QMap<QString, QString> shownAfter = pagesShown(top);
         QVERIFY2(shownBefore == shownAfter, qPrintable(shownDifferences(shownBefore, shownAfter)));
@@ -561,8 +554,8 @@ private slots:
         QCOMPARE(butler->seen, (QStringList { "ContainReset", "UpDataParam" }));
         settle("the reset never settled");
         QCOMPARE(text("ConfigValue"), QStringLiteral("Profile 1"));
-        QVERIFY(same(SettingsImage::snapshot(), storedProfile(0)));
-        QVERIFY(!same(storedProfile(2), before[2]));
+        QVERIFY(sameImage(SettingsImage::snapshot(), storedProfile(0)));
+        QVERIFY(!sameImage(storedProfile(2), before[2]));
     }
 
     // The receiver upgraded from the device list (the Space key's offer), then opened:
@@ -637,7 +630,7 @@ private slots:
         SimulationControl::failReads(0);
         settle("the reset mouse was never read");
         QCOMPARE(text("ConfigValue"), QStringLiteral("Profile 1"));
-        QVERIFY(same(SettingsImage::snapshot(), storedProfile(0)));
+        QVERIFY(sameImage(SettingsImage::snapshot(), storedProfile(0)));
         const QMap<QString, QString> shown = pagesShown(top);
         SettingsImage::requestFullRead();
         QTest::qWait(200);
@@ -705,9 +698,9 @@ private slots:
         QVERIFY(SimulationControl::setOnline(Mouse, true));
         settle("the woken mouse was never read");
         QCOMPARE(text("ConfigValue"), QStringLiteral("Profile 1"));
-        QVERIFY2(same(SettingsImage::snapshot(), storedProfile(0)),
+        QVERIFY2(sameImage(SettingsImage::snapshot(), storedProfile(0)),
             qPrintable(firstDifference(SettingsImage::snapshot(), storedProfile(0))));
-        QVERIFY(!same(storedProfile(2), userImage(2)));
+        QVERIFY(!sameImage(storedProfile(2), userImage(2)));
     }
 
     // Our clear's report held back and lost with the receiver pulled out: a later reset
@@ -740,7 +733,7 @@ private slots:
         QCoreApplication::processEvents();
         clickTheOneTile(butler);
         if (rightAfterTheOpening)
-            QVERIFY(same(SettingsImage::snapshot(), userImage(0)));
+            QVERIFY(sameImage(SettingsImage::snapshot(), userImage(0)));
         else
             ownProfilesOnceSettled();
         if (QTest::currentTestFailed())
@@ -751,15 +744,17 @@ private slots:
             SimulationControl::setAnswerDelay(1500);
         QVERIFY(UsbServer_SetClearSetting());
         const int own = rightAfterTheOpening ? 0 : 2;
-        WAIT_VERIFY2_WITH_TIMEOUT(!same(storedProfile(own), userImage(own)), "the mouse was never reset", 5000);
+        WAIT_VERIFY2_WITH_TIMEOUT(
+            !sameImage(storedProfile(own), userImage(own)), "the mouse was never reset", 5000);
         QTest::qWait(2000);
         SimulationControl::setAnswerDelay(0);
         settle("the window never settled after the reset");
         QCOMPARE(text("ConfigValue"), QStringLiteral("Profile 1"));
-        QVERIFY2(same(SettingsImage::snapshot(), storedProfile(0)),
+        QVERIFY2(sameImage(SettingsImage::snapshot(), storedProfile(0)),
             qPrintable(firstDifference(SettingsImage::snapshot(), storedProfile(0))));
         for (int p = 1; p < 4; ++p)
-            QVERIFY2(!same(storedProfile(p), userImage(p)), qPrintable(QStringLiteral("profile %1").arg(p)));
+            QVERIFY2(
+                !sameImage(storedProfile(p), userImage(p)), qPrintable(QStringLiteral("profile %1").arg(p)));
     }
 };
 

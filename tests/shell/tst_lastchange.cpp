@@ -78,18 +78,6 @@ FlashDataMap storedProfile(const QByteArray &mouse, int profile)
     return image;
 }
 
-bool same(const FlashDataMap &a, const FlashDataMap &b)
-{
-    return std::memcmp(a.bytes(), b.bytes(), FlashDataMapSize) == 0;
-}
-
-QAbstractButton *tileOf(const QByteArray &path)
-{
-    for (int i = 0; i < selectionDeviceList.size(); ++i)
-        if (selectionDeviceList.at(i).path == QString::fromLatin1(path))
-            return tileButtons.value(i);
-    return nullptr;
-}
 } // namespace
 
 class TestLastChange : public WindowTest
@@ -165,7 +153,7 @@ private:
                 && workerThread->isFinished() && !QApplication::activeModalWidget()
                 && !SettingsImage::awaitsAnswers() && !rereadWhenOnline
                 && child<QComboBox>("ProjectChoose")->isEnabled()
-                && same(SettingsImage::snapshot(), storedProfile(Mice[opened], profile[opened])),
+                && sameImage(SettingsImage::snapshot(), storedProfile(Mice[opened], profile[opened])),
             log + ": the opened mouse never settled", 20000);
         WAIT_VERIFY2_WITH_TIMEOUT(
             SimulationControl::libraryIdle() && !QApplication::activeModalWidget(), log.constData(), 5000);
@@ -584,7 +572,8 @@ private:
                 // Never written: the mouse holds what it held at the start.
                 QCOMPARE(profile[m], 0);
                 for (int p = 0; p < Profiles; ++p)
-                    QVERIFY2(same(expected[m][p], atStart[m][p]), qPrintable(file.fileName() + " is missing"));
+                    QVERIFY2(sameImage(expected[m][p], atStart[m][p]),
+                        qPrintable(file.fileName() + " is missing"));
                 continue;
             }
             QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.fileName()));

@@ -134,15 +134,6 @@ class TestOpenHome : public WindowTest
     }
     bool markShown(const char *label) { return !top->findChild<QLabel *>(QLatin1String(label))->isHidden(); }
 
-    // The tile of the listed device at that library path; null when none is listed.
-    static QAbstractButton *tileOf(const QByteArray &path)
-    {
-        for (int i = 0; i < selectionDeviceList.size(); ++i)
-            if (selectionDeviceList.at(i).path == QString::fromLatin1(path))
-                return tileButtons.value(i);
-        return nullptr;
-    }
-
     // The first tile opened and its mouse read: held is what the mouse holds, and the
     // image the pages show from.
     void openFirstTileAndRead(FlashDataMap *held)

@@ -6,6 +6,7 @@
 // every profile the mouse stores and on the macro folder, byte for byte. A failed mix is
 // replayed with PAGEDIALOGS_SEED set to the seed it printed.
 
+#include "ImageFixtures.h"
 #include "core/devicelink/SettingsImage.h"
 #include "core/devicelink/Worker.h"
 #include "core/hub/Globals.h"
@@ -89,11 +90,6 @@ QList<FlashDataMap> everyProfile()
     return images;
 }
 
-bool same(const FlashDataMap &a, const FlashDataMap &b)
-{
-    return std::memcmp(a.bytes(), b.bytes(), FlashDataMapSize) == 0;
-}
-
 // The macro folder, file by file.
 QMap<QString, QByteArray> macroFiles()
 {
@@ -136,7 +132,7 @@ private:
     {
         WAIT_VERIFY2_WITH_TIMEOUT(SimulationControl::eventsDelivered() && workerThread->isFinished()
                 && !QApplication::activeModalWidget() && !SettingsImage::awaitsAnswers() && !rereadWhenOnline
-                && same(SettingsImage::snapshot(), storedNow()),
+                && sameImage(SettingsImage::snapshot(), storedNow()),
             log.constData(), 15000);
         WAIT_VERIFY2_WITH_TIMEOUT(SimulationControl::libraryIdle(), log.constData(), 5000);
     }
@@ -202,7 +198,7 @@ private:
             QVERIFY(UsbServer_SetCurrentConfig(1));
             // The library idle has handed the read to every page.
             WAIT_VERIFY2_WITH_TIMEOUT(SimulationControl::eventsDelivered() && !SettingsImage::awaitsAnswers()
-                    && same(SettingsImage::snapshot(), storedProfile(1))
+                    && sameImage(SettingsImage::snapshot(), storedProfile(1))
                     && top->findChild<QComboBox *>("ProjectChoose")->currentIndex() == 1,
                 qPrintable(log + ": the other profile was never read"), 10000);
             break;
@@ -216,7 +212,7 @@ private:
             WAIT_VERIFY2(SimulationControl::libraryIdle(), log.constData());
             QVERIFY(UsbServer_SetClearSetting());
             WAIT_VERIFY2_WITH_TIMEOUT(SimulationControl::eventsDelivered() && !SettingsImage::awaitsAnswers()
-                    && same(SettingsImage::snapshot(), storedNow()),
+                    && sameImage(SettingsImage::snapshot(), storedNow()),
                 qPrintable(log + ": the cleared mouse was never read"), 10000);
             break;
         case Event::OtherPaired:
@@ -225,7 +221,7 @@ private:
             SimulationControl::injectEvent(SimulationControl::eventHeader(6), QByteArray(1, '\x03'));
             otherPaired = true;
             WAIT_VERIFY2_WITH_TIMEOUT(SimulationControl::eventsDelivered() && !SettingsImage::awaitsAnswers()
-                    && same(SettingsImage::snapshot(), storedNow()),
+                    && sameImage(SettingsImage::snapshot(), storedNow()),
                 qPrintable(log + ": the mouse paired was never read"), 10000);
             break;
         case Event::Pulled:
@@ -279,7 +275,7 @@ private:
         for (int i = 0; i < after.size(); ++i) {
             if (i == 0 && !closed)
                 continue;
-            QVERIFY2(same(after[i], before[i]),
+            QVERIFY2(sameImage(after[i], before[i]),
                 qPrintable(
                     log + QStringLiteral(": profile %1 of %2 changed").arg(i % Profiles).arg(i / Profiles)));
         }
@@ -295,7 +291,7 @@ private:
         rest.keyFunction[Key] = was.keyFunction[Key];
         std::memcpy(&rest.keyEvents[Key], &was.keyEvents[Key], sizeof rest.keyEvents[Key]);
         rest.macro[Key] = was.macro[Key];
-        QVERIFY2(same(rest, was), qPrintable(log + ": another key changed"));
+        QVERIFY2(sameImage(rest, was), qPrintable(log + ": another key changed"));
         const QString held = MacroFolder::nameFromField(now.macro[Key].name, MacroRecord::MaxNameBytes);
         const QString heldBefore = MacroFolder::nameFromField(was.macro[Key].name, MacroRecord::MaxNameBytes);
         const bool bound = was.keyFunction[Key].kind == 6 && heldBefore == macro;

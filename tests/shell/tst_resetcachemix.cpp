@@ -42,11 +42,6 @@ FlashDataMap storedProfile(int profile)
     return image;
 }
 
-bool same(const FlashDataMap &a, const FlashDataMap &b)
-{
-    return std::memcmp(a.bytes(), b.bytes(), FlashDataMapSize) == 0;
-}
-
 // What the user set on a profile, held whole by the mouse; the profiles differ.
 FlashDataMap userImage(int profile)
 {
@@ -113,7 +108,7 @@ private:
             return;
         bool held = false;
         for (int p = 0; p < 4 && !held; ++p)
-            held = same(cached, storedProfile(p));
+            held = sameImage(cached, storedProfile(p));
         QVERIFY2(held, log + ": the model's cache holds settings the mouse no longer has");
     }
 
@@ -191,8 +186,8 @@ private slots:
                     return;
                 // A reset shows: the window holds the mouse's first profile as it is now.
                 if (reset != 0)
-                    QVERIFY2(
-                        same(SettingsImage::snapshot(), storedProfile(0)) && profiles()->currentIndex() == 0,
+                    QVERIFY2(sameImage(SettingsImage::snapshot(), storedProfile(0))
+                            && profiles()->currentIndex() == 0,
                         log + ": the window does not show the reset mouse");
                 backToTheList(top, 1);
             } else {

@@ -2,6 +2,7 @@
 // model on two receivers, the first opened before so the model's device cache holds its
 // image, the second opened, changed elsewhere and asleep before its re-read.
 
+#include "ImageFixtures.h"
 #include "core/devicelink/SettingsImage.h"
 #include "core/devicelink/Worker.h"
 #include "core/hub/Globals.h"
@@ -51,18 +52,6 @@ FlashDataMap stored(const QByteArray &pathOrMouse)
     return image;
 }
 
-bool same(const FlashDataMap &a, const FlashDataMap &b)
-{
-    return std::memcmp(a.bytes(), b.bytes(), FlashDataMapSize) == 0;
-}
-
-QAbstractButton *tileOf(const QByteArray &path)
-{
-    for (int i = 0; i < selectionDeviceList.size(); ++i)
-        if (selectionDeviceList.at(i).path == QString::fromLatin1(path))
-            return tileButtons.value(i);
-    return nullptr;
-}
 } // namespace
 
 class TestSleepingMouse : public WindowTest
@@ -92,7 +81,7 @@ private:
         QTest::mouseClick(tile, Qt::LeftButton);
         WAIT_VERIFY2_WITH_TIMEOUT(mainPageActive == 1 && workerThread->isFinished()
                 && SimulationControl::libraryIdle() && !SettingsImage::awaitsAnswers()
-                && same(SettingsImage::snapshot(), stored(path)) && !QApplication::activeModalWidget(),
+                && sameImage(SettingsImage::snapshot(), stored(path)) && !QApplication::activeModalWidget(),
             "the opened mouse was not read", 20000);
     }
 
@@ -122,7 +111,7 @@ private:
         QTest::qWait(1500);
         WAIT_VERIFY2_WITH_TIMEOUT(
             SimulationControl::libraryIdle() && workerThread->isFinished(), "still busy", 5000);
-        QVERIFY2(same(SettingsImage::snapshot(), own), "the image is no longer the sleeping mouse's");
+        QVERIFY2(sameImage(SettingsImage::snapshot(), own), "the image is no longer the sleeping mouse's");
         QCOMPARE(shownDebounce(), QStringLiteral("15ms"));
         QCOMPARE(debounceList()->currentIndex(), 15);
     }
@@ -199,18 +188,19 @@ private slots:
         debounceList()->setFocus();
         QTest::keyClick(debounceList(), Qt::Key_Up);
         WAIT_VERIFY2_WITH_TIMEOUT(SimulationControl::libraryIdle() && workerThread->isFinished()
-                && !SettingsImage::awaitsAnswers() && same(SettingsImage::snapshot(), stored(SecondMouse))
+                && !SettingsImage::awaitsAnswers()
+                && sameImage(SettingsImage::snapshot(), stored(SecondMouse))
                 && !QApplication::activeModalWidget(),
             "the woken mouse was not read", 15000);
         const FlashDataMap after = stored(SecondMouse);
         QVERIFY2(after.debounceMs == 14 || after.debounceMs == 15, "the mouse holds another debounce time");
         FlashDataMap expected = second;
         expected.debounceMs = after.debounceMs;
-        QVERIFY2(same(after, expected), "the mouse holds settings it never had");
+        QVERIFY2(sameImage(after, expected), "the mouse holds settings it never had");
         for (const FlashDataMap &taken : SimulationControl::takeImagesTaken()) {
             FlashDataMap own = second;
             own.debounceMs = taken.debounceMs;
-            QVERIFY2(same(taken, own), "an image of another mouse was sent");
+            QVERIFY2(sameImage(taken, own), "an image of another mouse was sent");
         }
         QCOMPARE(shownDebounce(), QStringLiteral("%1ms").arg(after.debounceMs));
     }
@@ -398,7 +388,8 @@ private slots:
         // Awake and read: its own key 2 holds no macro, and the delete goes through.
         QVERIFY(SimulationControl::setOnline(SecondMouse, true));
         WAIT_VERIFY2_WITH_TIMEOUT(SimulationControl::libraryIdle() && workerThread->isFinished()
-                && !SettingsImage::awaitsAnswers() && same(SettingsImage::snapshot(), stored(SecondMouse))
+                && !SettingsImage::awaitsAnswers()
+                && sameImage(SettingsImage::snapshot(), stored(SecondMouse))
                 && !QApplication::activeModalWidget(),
             "the woken mouse was not read", 15000);
         WAIT_VERIFY(row2->text() != onJump);

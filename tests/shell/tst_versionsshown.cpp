@@ -110,14 +110,6 @@ private:
         return settingsPage()->findChild<QLabel *>(QLatin1String(name))->text();
     }
 
-    static QAbstractButton *tileOf(const QByteArray &path)
-    {
-        for (int i = 0; i < selectionDeviceList.size(); ++i)
-            if (selectionDeviceList.at(i).path == QString::fromLatin1(path))
-                return tileButtons.value(i);
-        return nullptr;
-    }
-
     void writeImages()
     {
         ConfigIni *config = ConfigIni::Instance();
