@@ -1,5 +1,9 @@
 #include "PagesShown.h"
 
+#include "WaitUntil.h"
+
+#include "core/devicelink/SettingsImage.h"
+#include "core/hub/PostMsg.h"
 #include "widgets/keys/Buttoninterface.h"
 #include "widgets/lighting/LampLight.h"
 #include "widgets/sensor/Advanced.h"
@@ -58,4 +62,22 @@ QString shownDifferences(const QMap<QString, QString> &was, const QMap<QString, 
         if (was.value(key, none) != is.value(key, none))
             lines << key + QStringLiteral(": ") + was.value(key, none) + QStringLiteral(" -> ") + is.value(key, none);
     return lines.join(QLatin1Char('\n'));
+}
+
+void freshReadShowsTheSame(const std::function<QMap<QString, QString>()> &shown,
+    const std::function<void()> &settle, const QByteArray &log)
+{
+    const QMap<QString, QString> before = shown();
+    // Counted on the GUI thread: the signal comes from the library's.
+    QObject receiver;
+    int filled = 0;
+    QObject::connect(PostMsg::Instance(), &PostMsg::SigForm, &receiver, [&filled] { ++filled; });
+    SettingsImage::requestFullRead();
+    WAIT_VERIFY2_WITH_TIMEOUT(filled > 0, log + ": the mouse was not read again", 5000);
+    settle();
+    if (QTest::currentTestFailed())
+        return;
+    const QMap<QString, QString> after = shown();
+    QVERIFY2(
+        before == after, qPrintable(log + ": shown before a fresh read\n" + shownDifferences(before, after)));
 }

@@ -2,9 +2,12 @@
 
 #include "widgets/shell/Dialog.h"
 
+#include <QByteArray>
 #include <QMap>
 #include <QStackedWidget>
 #include <QString>
+
+#include <functional>
 
 // What the key, sensor, lighting and advanced pages under `top` show, control by
 // control, each by its path on its page: what a user sees of them once the page is on
@@ -13,6 +16,12 @@ QMap<QString, QString> pagesShown(QWidget *top);
 
 // The controls whose value differs between two looks, one line each, for a message.
 QString shownDifferences(const QMap<QString, QString> &was, const QMap<QString, QString> &is);
+
+// Reads the opened mouse again and fails the running test, naming `log`, when anything
+// `shown` lists has changed once `settle` has waited the window quiet: what the window
+// showed was what the mouse holds.
+void freshReadShowsTheSame(const std::function<QMap<QString, QString>()> &shown,
+    const std::function<void()> &settle, const QByteArray &log);
 
 // A control of the configuration window's own frame under `top`, not of one of its pages.
 template <typename T> T *frameChild(QWidget *top, const char *name)

@@ -212,15 +212,8 @@ private:
         QCOMPARE(text("DpiValue") + log, sensor->findChild<QAbstractSpinBox *>("spinBoxA")->text() + log);
         const QString level = QString::number(battery) + (showBatteryValue == 1 ? QStringLiteral("%") : QString());
         QCOMPARE(frameChild<QLabel>(top, "label_2")->text() + log, level + log);
-        const QMap<QString, QString> before = shown();
-        QObject receiver;
-        int filled = 0;
-        connect(PostMsg::Instance(), &PostMsg::SigForm, &receiver, [&filled] { ++filled; });
-        SettingsImage::requestFullRead();
-        WAIT_VERIFY2_WITH_TIMEOUT(filled > 0, log + ": the mouse was not read again", 5000);
-        settle();
-        const QMap<QString, QString> after = shown();
-        QVERIFY2(before == after, qPrintable(log + ": shown before a fresh read\n" + shownDifferences(before, after)));
+        // A fresh read of the mouse changes nothing shown.
+        freshReadShowsTheSame([this] { return shown(); }, [this] { settle(); }, log);
     }
 
     void openAndSettle()

@@ -215,16 +215,7 @@ private:
             return;
         QCOMPARE(text("MouseValue") + log, versionText(UsbFinderC_GetVersion(d.path.constData())) + log);
         // A fresh read of the mouse changes nothing shown.
-        const QMap<QString, QString> before = shown();
-        // Counted on the GUI thread: the signal comes from the library's.
-        QObject receiver;
-        int filled = 0;
-        connect(PostMsg::Instance(), &PostMsg::SigForm, &receiver, [&filled] { ++filled; });
-        SettingsImage::requestFullRead();
-        WAIT_VERIFY2_WITH_TIMEOUT(filled > 0, log + ": the mouse was not read again", 5000);
-        settle();
-        const QMap<QString, QString> after = shown();
-        QVERIFY2(before == after, qPrintable(log + ": shown before a fresh read\n" + shownDifferences(before, after)));
+        freshReadShowsTheSame([this] { return shown(); }, [this] { settle(); }, log);
     }
 
     void open(int index)

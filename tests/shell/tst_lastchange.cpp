@@ -177,15 +177,8 @@ private:
             }
         QCOMPARE(child<QComboBox>("ProjectChoose")->currentIndex(), profile[opened]);
         QCOMPARE(MacroIni::Instance()->ReadValue("Language", "Language").toInt(), language);
-        const QMap<QString, QString> before = shownOfTheMouse();
-        QObject receiver;
-        int filled = 0;
-        connect(PostMsg::Instance(), &PostMsg::SigForm, &receiver, [&filled] { ++filled; });
-        SettingsImage::requestFullRead();
-        WAIT_VERIFY2_WITH_TIMEOUT(filled > 0, log + ": the mouse was not read again", 5000);
-        settle();
-        const QMap<QString, QString> after = shownOfTheMouse();
-        QVERIFY2(before == after, qPrintable(log + ": shown before a fresh read\n" + shownDifferences(before, after)));
+        // A fresh read of the mouse changes nothing shown.
+        freshReadShowsTheSame([this] { return shownOfTheMouse(); }, [this] { settle(); }, log);
     }
 
     // One change through the widgets; the profile it was meant for takes it at once.
