@@ -44,6 +44,32 @@ void raiseOrOverflow(int signal)
     }
     raise(signal);
 }
+// Crashes a child process with the handler installed, eight hours east of UTC whatever
+// zone the machine is in, and gives its wait status. The wait is bounded: a report
+// that blocks (on a FIFO in its place, say) fails the test rather than holding it.
+void crashInAChild(int signal, int *status)
+{
+    const pid_t child = fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        setenv("TZ", "XST-8", 1);
+        tzset();
+        CrashDumpHandler().InstallExceptionFilter();
+        raiseOrOverflow(signal);
+        _exit(0);
+    }
+    pid_t ended = 0;
+    for (int turn = 0; turn < 200 && ended == 0; ++turn) {
+        ended = waitpid(child, status, WNOHANG);
+        if (ended == 0)
+            QThread::msleep(50);
+    }
+    if (ended == 0) {
+        kill(child, SIGKILL);
+        waitpid(child, status, 0);
+        QFAIL("the crashing process did not end within 10 s");
+    }
+}
 } // namespace
 
 class TestCrashDump : public QObject
@@ -68,20 +94,12 @@ private slots:
         QDir(folder).removeRecursively();
         QDir().mkpath(AppDataDir());
 
-        const pid_t child = fork();
-        QVERIFY(child >= 0);
-        if (child == 0) {
-            // Eight hours east of UTC, whatever zone the machine is in.
-            setenv("TZ", "XST-8", 1);
-            tzset();
-            CrashDumpHandler().InstallExceptionFilter();
-            raiseOrOverflow(signal);
-            _exit(0);
-        }
+        int status = 0;
+        crashInAChild(signal, &status);
+        if (QTest::currentTestFailed())
+            return;
         if (overflow)
             signal = SIGSEGV;
-        int status = 0;
-        QCOMPARE(waitpid(child, &status, 0), child);
         QVERIFY(WIFEXITED(status));
         QCOMPARE(WEXITSTATUS(status), 128 + signal);
 
@@ -131,27 +149,10 @@ private slots:
             QVERIFY(QFile::link(linked, folder + "/" + stamp + "_2.dmp"));
         }
 
-        const pid_t child = fork();
-        QVERIFY(child >= 0);
-        if (child == 0) {
-            setenv("TZ", "XST-8", 1);
-            tzset();
-            CrashDumpHandler().InstallExceptionFilter();
-            raise(SIGSEGV);
-            _exit(0);
-        }
         int status = 0;
-        pid_t ended = 0;
-        for (int turn = 0; turn < 200 && ended == 0; ++turn) {
-            ended = waitpid(child, &status, WNOHANG);
-            if (ended == 0)
-                QThread::msleep(50);
-        }
-        if (ended == 0) {
-            kill(child, SIGKILL);
-            waitpid(child, &status, 0);
-            QFAIL("the crashing process did not end within 10 s");
-        }
+        crashInAChild(SIGSEGV, &status);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(WIFEXITED(status));
         QCOMPARE(WEXITSTATUS(status), 128 + SIGSEGV);
 
