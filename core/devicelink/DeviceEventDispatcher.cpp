@@ -63,6 +63,25 @@ void clearKeyRecordsAfterReset(int driveIndex)
     });
 }
 
+// Shows the image on the pages as it stands. The copy reaches them on the GUI thread,
+// where the user may change the image meanwhile: filled from a copy taken before that
+// change, a page would show what the mouse held before it while the mouse holds the
+// user's choice. The pages are filled again until the image after a fill is the one
+// filled (each fill is a blocking call); a user clicking without pause gets a few
+// rounds, not a library thread kept from every other answer.
+template <typename Fill> void fillWithImageAsItStands(Fill fill)
+{
+    const int MostFills = 4;
+    FlashDataMap image = SettingsImage::snapshot();
+    for (int round = 0; round < MostFills; ++round) {
+        fill(image);
+        const FlashDataMap now = SettingsImage::snapshot();
+        if (std::memcmp(now.bytes(), image.bytes(), FlashDataMapSize) == 0)
+            return;
+        image = now;
+    }
+}
+
 void onFullImage(const uint8_t *payload)
 {
     // A dump that does not decode is dropped: the image read is sent back to the
@@ -121,11 +140,12 @@ void onFullImage(const uint8_t *payload)
     keyPageRefreshed = false;
 
     // Blocking connections: each page has filled itself before the next copy goes out.
-    const FlashDataMap image = SettingsImage::snapshot();
-    emit hub->SigUpDataLightUIButton(image);
-    emit hub->SigUpDataLightLight(image);
-    emit hub->SigUpDataLightSensor(image);
-    emit hub->SigForm();
+    fillWithImageAsItStands([hub](const FlashDataMap &image) {
+        emit hub->SigUpDataLightUIButton(image);
+        emit hub->SigUpDataLightLight(image);
+        emit hub->SigUpDataLightSensor(image);
+        emit hub->SigForm();
+    });
 
     deviceDataReady = true;
     workerRunRequest = false;
@@ -184,7 +204,8 @@ void onReport(uint8_t subType, const uint8_t *payload, int payloadLength)
             break;
         if (SettingsImage::patchAnswer(State::ReportRate,
                 [&](FlashDataMap &image) { image.reportRate = payload[0]; })) {
-            emit hub->SigUpDataReportRate(payload[0]);
+            fillWithImageAsItStands(
+                [hub](const FlashDataMap &image) { emit hub->SigUpDataReportRate(image.reportRate); });
             sendBackOnceProfileNamed();
         }
         break;
@@ -198,7 +219,8 @@ void onReport(uint8_t subType, const uint8_t *payload, int payloadLength)
             break;
         if (SettingsImage::patchAnswer(State::CurrentStage,
                 [&](FlashDataMap &image) { image.dpiStageCurrent = payload[0]; })) {
-            emit hub->SigUpDataDPI(payload[0]);
+            fillWithImageAsItStands(
+                [hub](const FlashDataMap &image) { emit hub->SigUpDataDPI(image.dpiStageCurrent); });
             sendBackOnceProfileNamed();
         }
         break;
@@ -210,7 +232,7 @@ void onReport(uint8_t subType, const uint8_t *payload, int payloadLength)
             break;
         if (SettingsImage::patchAnswer(State::DpiIndicator,
                 [&](FlashDataMap &image) { BufferToDPILed(payload, &image.dpiLedMode); }))
-            emit hub->SigUpDataDPILed(SettingsImage::snapshot());
+            fillWithImageAsItStands([hub](const FlashDataMap &image) { emit hub->SigUpDataDPILed(image); });
         break;
     case DeviceEvent::LightBar:
         if (payloadLength != LightBarPayloadSize)
@@ -220,7 +242,8 @@ void onReport(uint8_t subType, const uint8_t *payload, int payloadLength)
             break;
         if (SettingsImage::patchAnswer(State::LightBar,
                 [&](FlashDataMap &image) { BufferToLedBar(payload, &image.lightMode); }))
-            emit hub->SigUpDataLightLight(SettingsImage::snapshot());
+            fillWithImageAsItStands(
+                [hub](const FlashDataMap &image) { emit hub->SigUpDataLightLight(image); });
         break;
     default:
         break;

@@ -2,12 +2,14 @@
 // stage or report rate changed) comes after the answer limit, after the user chose that
 // part on the sensor page and the question was asked again. The user's next click must
 // not carry the old answer back to the mouse, not even for a while: the mouse, the sensor
-// page and the home page end with the user's choices.
+// page and the home page end with the user's choices. Nor may an answer taken just
+// before the user's click, and still on its way to the pages, show over it.
 
 #include "core/devicelink/SettingsImage.h"
 #include "core/hub/Globals.h"
 #include "core/platform/Clock.h"
 #include "hidusb/SimulationControl.h"
+#include "widgets/sensor/Advanced.h"
 #include "widgets/sensor/Sensor.h"
 #include "widgets/shell/DialogMain.h"
 
@@ -16,18 +18,22 @@
 #include "WaitUntil.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QTest>
+#include <QThread>
 
 namespace
 {
 const QByteArray Receiver = "sim:receiver4:0";
+const QByteArray Wired = "sim:wired:1"; // the same mouse on its cable
 const char *const StageNames[8] = { "BlueButton", "BrightRedButton", "RedButton", "YellowButton",
     "GreenButton", "PurpleButton", "LightBlueButton", "LightYellowButton" };
 const char *const RateButtons[4] = { "Button125HZ", "Button250HZ", "Button500HZ", "Button1000HZ" };
 const int RateCodes[4] = { 0x08, 0x04, 0x02, 0x01 };
 const int RateHz[4] = { 125, 250, 500, 1000 };
+const int SleepCodes[8] = { 1, 3, 6, 12, 18, 30, 60, 90 }; // of the sleep list's items
 
 FlashDataMap stored()
 {
@@ -138,6 +144,99 @@ private slots:
         QVERIFY(button(RateButtons[rate])->isChecked());
         QVERIFY(button(StageNames[stage])->isChecked());
         QCOMPARE(top->findChild<QLabel *>("ReportValue")->text(), QStringLiteral("%1Hz").arg(RateHz[rate]));
+    }
+
+    // The mouse's answer is taken and on its way to the pages, which fill on the GUI
+    // thread; the user changes the same part before it gets there. The pages end with the
+    // user's choice, which the mouse holds, not with the answer's value. (A full read
+    // asks the rate and the stage again, which mends those parts later: the sleep time
+    // shows what a full read alone leaves on the pages.)
+    void answerOnItsWayToThePages_data()
+    {
+        QTest::addColumn<int>("flag"); // the status report's flag; -1: a full read
+        QTest::addColumn<int>("part"); // 0: the rate, 1: the stage, 2: the sleep time
+        QTest::newRow("full read, a rate clicked") << -1 << 0;
+        QTest::newRow("full read, a stage clicked") << -1 << 1;
+        QTest::newRow("full read, a sleep time chosen") << -1 << 2;
+        QTest::newRow("rate report, a rate clicked") << 1 << 0;
+        QTest::newRow("stage report, a stage clicked") << 0 << 1;
+    }
+
+    void answerOnItsWayToThePages()
+    {
+        QFETCH(int, flag);
+        QFETCH(int, part);
+        if (flag < 0) {
+            QVERIFY(SimulationControl::unplug(Receiver));
+            QVERIFY(SimulationControl::plug(Wired));
+        }
+        openTheOneTile();
+        if (QTest::currentTestFailed())
+            return;
+        QTest::mouseClick(
+            top->findChild<QAbstractButton *>(part == 2 ? "Advanced" : "SensorButton"), Qt::LeftButton);
+        settle();
+        auto *sleepList = top->findChild<Advanced *>()->findChild<QComboBox *>("StopClose");
+        QVERIFY(sleepList);
+
+        // The mouse's own value, and the user's choice: neither what the pages show now.
+        FlashDataMap own = stored();
+        const int shownRate = own.reportRate == RateCodes[0] ? 0 : own.reportRate == RateCodes[1] ? 1 : 3;
+        const int rate = (shownRate + 2) % 4;
+        const int stage = (own.dpiStageCurrent + 2) % own.dpiStageCount;
+        const int shownSleep = sleepList->currentIndex();
+        const int sleep = shownSleep < 7 ? shownSleep + 1 : shownSleep - 1;
+        if (part == 0)
+            own.reportRate = uint8_t(RateCodes[(shownRate + 1) % 4]);
+        else if (part == 1)
+            own.dpiStageCurrent = uint8_t((own.dpiStageCurrent + 1) % own.dpiStageCount);
+        else
+            own.sleepTime = uint8_t(SleepCodes[(shownSleep + 3) % 8]);
+        QVERIFY(SimulationControl::setStoredImage(Receiver, own));
+        if (flag < 0) {
+            SettingsImage::requestFullRead();
+        } else {
+            QByteArray flags(7, '\0');
+            flags[flag] = 1;
+            SimulationControl::injectEvent(SimulationControl::eventHeader(10), flags);
+        }
+        // The GUI thread does not run its events until the answer is taken; then the
+        // library thread waits for the pages to fill. (A full read of a mouse on its
+        // receiver first hands the receiver's record to the GUI thread: on its cable,
+        // the copy for the pages is taken at once.)
+        auto taken = [&] {
+            const FlashDataMap held = SettingsImage::snapshot();
+            return part == 0 ? held.reportRate == own.reportRate
+                : part == 1  ? held.dpiStageCurrent == own.dpiStageCurrent
+                             : held.sleepTime == own.sleepTime;
+        };
+        QElapsedTimer waited;
+        waited.start();
+        while (!taken() && waited.elapsed() < 5000)
+            QThread::msleep(5);
+        QVERIFY2(taken(), "the mouse's answer was never taken");
+        QThread::msleep(200);
+        if (part == 0)
+            QTest::mouseClick(button(RateButtons[rate]), Qt::LeftButton);
+        else if (part == 1)
+            QTest::mouseClick(button(StageNames[stage]), Qt::LeftButton);
+        else
+            QTest::keyClick(sleepList, sleep > shownSleep ? Qt::Key_Down : Qt::Key_Up);
+        settle();
+
+        const FlashDataMap after = stored();
+        if (part == 0) {
+            QCOMPARE(int(after.reportRate), RateCodes[rate]);
+            QVERIFY2(button(RateButtons[rate])->isChecked(), "the sensor page shows another rate");
+            QCOMPARE(
+                top->findChild<QLabel *>("ReportValue")->text(), QStringLiteral("%1Hz").arg(RateHz[rate]));
+        } else if (part == 1) {
+            QCOMPARE(int(after.dpiStageCurrent), stage);
+            QVERIFY2(button(StageNames[stage])->isChecked(), "the sensor page shows another stage");
+        } else {
+            QCOMPARE(int(after.sleepTime), SleepCodes[sleep]);
+            QCOMPARE(sleepList->currentIndex(), sleep);
+        }
     }
 };
 
