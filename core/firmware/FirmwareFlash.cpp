@@ -23,9 +23,14 @@ bool FirmwareFlash::take(const QList<QByteArray> &images)
 
 bool FirmwareFlash::start(int imageType, int receiverClass, int cid, int mid, Callback callback)
 {
-    m_watchdog->arm();
     m_own = { imageType, receiverClass, cid, mid };
-    m_recordBefore = FirmwareRegistry::MarkFlashStarting(imageType, receiverClass, cid, mid);
+    bool recorded = false;
+    m_recordBefore = FirmwareRegistry::MarkFlashStarting(imageType, receiverClass, cid, mid, &recorded);
+    // Without its record a flash cut short by a power loss leaves a device in boot mode
+    // that nothing offers to repair: such a flash does not start.
+    if (!recorded)
+        return false;
+    m_watchdog->arm();
     const bool started = UsbUpgrade_Start(reinterpret_cast<const uint8_t *>(m_image.constData()),
         m_image.size(), callback, LibraryUpgradeArgument);
     if (!started) {

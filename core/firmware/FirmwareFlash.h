@@ -25,7 +25,8 @@ public:
     bool take(const QList<QByteArray> &images);
     // Records the image as failed, so that a flash cut short by a power loss or a crash
     // still leaves its repair, arms the watchdog and hands the image to the library. A
-    // refused start disarms and puts the record back as it was.
+    // record that cannot be written refuses the start before the library sees the image;
+    // a start the library refuses disarms and puts the record back as it was.
     bool start(int imageType, int receiverClass, int cid, int mid, Callback callback);
     // The image is in: the record of the device it went to goes, and a record of another
     // device that stood before the start is put back, so that device keeps its repair.

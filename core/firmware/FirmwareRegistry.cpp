@@ -30,9 +30,9 @@ QString FirmwareRegistry::ReadMouseVersion(int driveIndex)
     return openFirmwareRegistry()->value(MouseVersionNameOf(driveIndex));
 }
 
-void FirmwareRegistry::WriteUpdateFailInfo(int imageType, int receiverClass, int cid, int mid)
+bool FirmwareRegistry::WriteUpdateFailInfo(int imageType, int receiverClass, int cid, int mid)
 {
-    openFirmwareRegistry()->setValue(UpdateFailInfoName,
+    return openFirmwareRegistry()->setValue(UpdateFailInfoName,
         QStringLiteral("%1,%2,%3,%4").arg(imageType).arg(receiverClass).arg(cid).arg(mid));
 }
 
@@ -63,10 +63,10 @@ void FirmwareRegistry::RemoveUpdateFailInfo()
     openFirmwareRegistry()->remove(UpdateFailInfoName);
 }
 
-QString FirmwareRegistry::MarkFlashStarting(int imageType, int receiverClass, int cid, int mid)
+QString FirmwareRegistry::MarkFlashStarting(int imageType, int receiverClass, int cid, int mid, bool *written)
 {
     const QString before = ReadUpdateFailInfo();
-    WriteUpdateFailInfo(imageType, receiverClass, cid, mid);
+    *written = WriteUpdateFailInfo(imageType, receiverClass, cid, mid);
     return before;
 }
 

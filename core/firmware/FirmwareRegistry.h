@@ -18,7 +18,8 @@ public:
     static QString ReadMouseVersion(int driveIndex);
 
     // "type,class,cid,mid" of the image that failed.
-    static void WriteUpdateFailInfo(int imageType, int receiverClass, int cid, int mid);
+    // False when the record could not be written.
+    static bool WriteUpdateFailInfo(int imageType, int receiverClass, int cid, int mid);
     static QString ReadUpdateFailInfo();
     // The record is the one WriteUpdateFailInfo writes for these values, field by field
     // as numbers (an older record may write the CID "023").
@@ -28,8 +29,9 @@ public:
     static void RemoveUpdateFailInfo();
     // Writes the record of the image about to be flashed, so that a run killed in the
     // middle (power cut, crash) still leaves it. Returns the record it replaced, empty
-    // when there was none, for RestoreUpdateFailInfo.
-    static QString MarkFlashStarting(int imageType, int receiverClass, int cid, int mid);
+    // when there was none, for RestoreUpdateFailInfo; *written tells whether the record
+    // now stands.
+    static QString MarkFlashStarting(int imageType, int receiverClass, int cid, int mid, bool *written);
     // Puts a record back as it was; an empty record is removed.
     static void RestoreUpdateFailInfo(const QString &record);
 };

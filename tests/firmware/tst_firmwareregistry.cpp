@@ -44,7 +44,9 @@ private slots:
     {
         QFETCH(QString, before);
         FirmwareRegistry::RestoreUpdateFailInfo(before);
-        QCOMPARE(FirmwareRegistry::MarkFlashStarting(211, 4, 23, 4), before);
+        bool written = false;
+        QCOMPARE(FirmwareRegistry::MarkFlashStarting(211, 4, 23, 4, &written), before);
+        QVERIFY(written);
         QCOMPARE(FirmwareRegistry::ReadUpdateFailInfo(), QStringLiteral("211,4,23,4"));
         FirmwareRegistry::RestoreUpdateFailInfo(before);
         QCOMPARE(FirmwareRegistry::ReadUpdateFailInfo(), before);

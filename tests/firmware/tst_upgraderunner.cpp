@@ -168,6 +168,42 @@ private slots:
         QCOMPARE(hub.filter("SigProgress"), QStringList { "SigProgress(0,1)" });
     }
 
+    // A flash whose failure record cannot be written (a folder stands where the key's file
+    // goes) would leave nothing to offer the repair after a power cut: the library is
+    // never handed the image, the run ends as failed, and both devices keep their firmware.
+    void flashWithoutItsRecordDoesNotStart()
+    {
+        openWiredMouseWithReceiver();
+        writeImages({ "M", "R4" });
+        emit PostMsg::Instance()->SigSetver(0);
+        QCOMPARE(dialogMessage(), homeText("ReadyUpdate"));
+        const QString keyFile = openFirmwareRegistry()->fileName();
+        QFile::remove(keyFile);
+        QVERIFY(QDir().mkpath(keyFile));
+        struct Unblock {
+            QString path;
+            ~Unblock() { QDir(path).removeRecursively(); }
+        } unblock { keyFile };
+        SimulationControl::resetCallCounts();
+        hub.clear();
+        QTest::mouseClick(child<QToolButton>("NewHong_2", repairDialog), Qt::LeftButton);
+        for (int i = 0; i < 8 && (page->dongleCheckTimer->isActive() || page->mouseCheckTimer->isActive()); ++i)
+            tick(page->dongleCheckTimer->isActive() ? page->dongleCheckTimer : page->mouseCheckTimer);
+        QVERIFY(!page->dongleCheckTimer->isActive());
+        QVERIFY(!page->mouseCheckTimer->isActive());
+        QCOMPARE(SimulationControl::callCount("UsbUpgrade_Start"), 0);
+        QCOMPARE(receiverUpgradeState, int(UpgradeFailed));
+        QCOMPARE(mouseUpgradeState, int(UpgradeNotStarted));
+        QVERIFY(!settingsUpgradeRunning);
+        QVERIFY(upgradeIdle);
+        QCOMPARE(hub.filter("SigProgress"), QStringList { "SigProgress(0,1)" });
+        QCOMPARE(dialogMessage(), languageText(LanguageTables::update, "DialogUpgradeFail"));
+        WAIT_VERIFY_WITH_TIMEOUT(SimulationControl::libraryIdle(), 5000);
+        int word = 0;
+        QVERIFY(UsbFinderC_GetSlaveVersion(workerDeviceList.at(1).path.toUtf8().constData(), &word));
+        QCOMPARE(word, 0x0102);
+    }
+
     void runPastItsTimeOutEndsAsFailed()
     {
         openWiredMouseWithReceiver();
