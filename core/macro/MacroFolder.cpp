@@ -11,6 +11,12 @@ namespace
 const QString iniSuffix = QStringLiteral(".ini");
 const QString renamePrefix = QStringLiteral(".rename-");
 const QString renameSuffix = QStringLiteral(".tmp");
+
+bool isDirectionMark(QChar c)
+{
+    const ushort u = c.unicode();
+    return u == 0x061C || u == 0x200E || u == 0x200F || (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069);
+}
 } // namespace
 
 QString MacroFolder::path()
@@ -30,12 +36,20 @@ bool MacroFolder::isValidMacroName(const QString &name)
     if (name.startsWith(QLatin1Char('.')) || name.contains(QLatin1String(".."))
         || name.contains(iniSuffix, Qt::CaseInsensitive))
         return false;
+    bool seen = false;
     for (const QChar c : name) {
         if (c.unicode() < 0x20 || c.unicode() == 0x7F || c.category() == QChar::Other_Control)
             return false;
         if (QStringLiteral("/\\:*?\"<>|").contains(c))
             return false;
+        // A direction mark turns the name, and the names listed after it, around on screen.
+        if (isDirectionMark(c))
+            return false;
+        seen = seen || !(c.isSpace() || c.category() == QChar::Other_Format);
     }
+    // A name with nothing to see reads as a blank line in the lists.
+    if (!seen)
+        return false;
     // Unpaired surrogates cannot be written as a file name.
     return QString::fromUtf8(name.toUtf8()) == name;
 }

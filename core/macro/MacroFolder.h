@@ -17,7 +17,8 @@ QString path();
 QString filePath(const QString &name, const QString &folder = path());
 
 // One plain path component of 1..30 UTF-8 bytes: no "/" or "\", no "..", no
-// leading ".", no ".ini" inside, no control character, none of :*?"<>|.
+// leading ".", no ".ini" inside, no control character, none of :*?"<>|, no text
+// direction mark, and something to see (not white space and invisible marks only).
 bool isValidMacroName(const QString &name);
 // The macro names of the folder: files (no symbolic links) whose names end in
 // ".ini" and whose rest is a valid name, less that final ".ini", ordered by name

@@ -148,6 +148,10 @@ private slots:
                                 << "This macro name cannot be used";
         QTest::newRow("ini inside") << "a.ini"
                                     << "This macro name cannot be used";
+        QTest::newRow("spaces only") << "   "
+                                     << "This macro name cannot be used";
+        QTest::newRow("right-to-left override") << QString(QChar(0x202E)) + "evil"
+                                                << "This macro name cannot be used";
         QTest::newRow("listed, other case") << "JUMP"
                                             << "A macro with the same name already exists";
     }
@@ -354,7 +358,10 @@ private slots:
         QVERIFY(!page.AcceptNewMacroName("jump"));
         QVERIFY(!page.AcceptNewMacroName("a/b"));
         QVERIFY(!page.AcceptNewMacroName(""));
-        QCOMPARE(butler.seen, QStringList({ "SameMacro", "SameMacro", "SameMacro" }));
+        // Names that would show blank or turned around in the lists, as an import refuses them.
+        QVERIFY(!page.AcceptNewMacroName("   "));
+        QVERIFY(!page.AcceptNewMacroName(QString(QChar(0x202E)) + "evil"));
+        QCOMPARE(butler.seen, QStringList({ "SameMacro", "SameMacro", "SameMacro", "SameMacro", "SameMacro" }));
     }
 };
 

@@ -174,6 +174,14 @@ private slots:
         QTest::newRow("angle") << "<a>" << false;
         QTest::newRow("bar") << "a|b" << false;
         QTest::newRow("lone surrogate") << QString(QChar(0xD800)) << false;
+        QTest::newRow("spaces only") << "   " << false;
+        QTest::newRow("ideographic space only") << QString(QChar(0x3000)) << false;
+        QTest::newRow("invisible marks only") << QString(QChar(0x200B)) + QChar(0x2060) << false;
+        QTest::newRow("right-to-left override") << QString(QChar(0x202E)) + "evil" << false;
+        QTest::newRow("right-to-left mark") << "a" + QString(QChar(0x200F)) << false;
+        QTest::newRow("isolate") << QString(QChar(0x2067)) + "a" + QChar(0x2069) << false;
+        QTest::newRow("inner and outer blanks") << " a b " << true;
+        QTest::newRow("emoji joined") << QString::fromUtf8("\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x92\xBB") << true;
     }
     void nameRule()
     {

@@ -63,7 +63,7 @@ const QStringList Names = { QStringLiteral("Abc"), QStringLiteral("abc"), QStrin
     QStringLiteral("A23456789012345678901234567890"), QStringLiteral("A234567890123456789012345678901"),
     QStringLiteral("../out"), QStringLiteral("a/b"), QStringLiteral("back\\slash"), QStringLiteral(".hidden"),
     QStringLiteral("two..dots"), QStringLiteral("m.ini"), QStringLiteral("M.INI"), QStringLiteral("tab\tx"),
-    QStringLiteral("co:lon"), QString() };
+    QStringLiteral("co:lon"), QStringLiteral("   "), QStringLiteral("\u202Eevil"), QString() };
 
 struct KeyHeld {
     QString name; // empty: no macro
@@ -71,7 +71,8 @@ struct KeyHeld {
     int repeat = 0;
 };
 
-// A name the macro folder takes: one plain file name of 1..30 UTF-8 bytes.
+// A name the macro folder takes: one plain file name of 1..30 UTF-8 bytes, not blank and
+// not turned around on screen.
 bool plainName(const QString &name)
 {
     if (name.isEmpty() || name.toUtf8().size() > 30 || name.startsWith('.') || name.contains(".."))
@@ -79,9 +80,9 @@ bool plainName(const QString &name)
     if (name.contains(".ini", Qt::CaseInsensitive))
         return false;
     for (const QChar c : name)
-        if (c < ' ' || QStringLiteral("/\\:*?\"<>|").contains(c))
+        if (c < ' ' || QStringLiteral("/\\:*?\"<>|").contains(c) || c.unicode() == 0x202E)
             return false;
-    return true;
+    return !name.trimmed().isEmpty();
 }
 
 FlashDataMap storedProfile(int profile)
