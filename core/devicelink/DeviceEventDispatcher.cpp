@@ -326,17 +326,6 @@ bool leaveForAnotherModel(const QByteArray &receiverPath)
     return ReachesAnotherModel(receiverPath, OpenedDevice::snapshot().driveIndex);
 }
 
-// The mouse behind the opened receiver may be another now: its profile, battery and
-// version are shown once it answers, and one asleep must not go on showing the old one's.
-void forgetMouseShown(const QString &receiverPath)
-{
-    PostMsg *hub = PostMsg::Instance();
-    emit hub->SigUpDataConfigUI(0, 0, false);
-    emit hub->SigBattery(false, NoBatteryLevel, false);
-    OpenedDevice::setMouseVersion(receiverPath, QString());
-    emit hub->SigSetver(0);
-}
-
 // A mouse paired outside a pairing of ours; nothing of one of another model is read.
 void onMousePaired()
 {
@@ -347,9 +336,18 @@ void onMousePaired()
     if (otherModel)
         emit PostMsg::Instance()->SigChangeMainDialog(0);
     else
-        forgetMouseShown(receiverPath);
+        ForgetMouseShown(receiverPath);
 }
 } // namespace
+
+void ForgetMouseShown(const QString &path)
+{
+    PostMsg *hub = PostMsg::Instance();
+    emit hub->SigUpDataConfigUI(0, 0, false);
+    emit hub->SigBattery(false, NoBatteryLevel, false);
+    OpenedDevice::setMouseVersion(path, QString());
+    emit hub->SigSetver(0);
+}
 
 bool RebindAfterPairing(const QByteArray &receiverPath)
 {
@@ -366,7 +364,7 @@ void OwnPairingPairedMouse()
     const QString receiverPath = SettingsImage::boundDevice().path;
     if (receiverPath.isEmpty() || receiverPath != OpenedDevice::snapshot().path)
         return;
-    forgetMouseShown(receiverPath);
+    ForgetMouseShown(receiverPath);
 }
 
 void ShowReceiverLongRange(const QByteArray &path)

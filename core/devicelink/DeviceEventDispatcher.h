@@ -21,6 +21,11 @@ bool RebindAfterPairing(const QByteArray &receiverPath);
 // answers (as for a mouse paired elsewhere).
 void OwnPairingPairedMouse();
 
+// The mouse the window talks to through the opened device at path may be another now:
+// its profile, battery and version are shown once it answers, and one that does not
+// answer must not go on showing those of the mouse before.
+void ForgetMouseShown(const QString &path);
+
 // Asks the device for whatever statusChangeFlags marks as changed. A settings change
 // only requests a full re-read when the last accepted one is more than 3 s old; a
 // change inside those 3 s is deferred (rereadDeferred), never dropped.

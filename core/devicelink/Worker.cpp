@@ -178,6 +178,9 @@ void Worker::Pass(bool asked, quint64 leavingsAsked)
             lastOnline = true;
         // Reaches currentDevice on the GUI thread before the signals below.
         OpenedDevice::setOnline(device.path, online);
+        // Before the binding: what the new mouse answers to it is not cleared.
+        if (mouseShownForgotten.exchange(false))
+            ForgetMouseShown(device.path);
         if (!online) {
             deviceOffline = true;
             // Waits for the pages, which may start leaving the device meanwhile.
@@ -255,6 +258,11 @@ void Worker::SlotCheckOnline()
     }
 }
 
+void Worker::ForgetMouseShownAtAttach()
+{
+    mouseShownForgotten = true;
+}
+
 void Worker::ShowModelValuesUntilRead()
 {
     modelValuesAsked = true;
@@ -292,8 +300,11 @@ void SelectDeviceAndStartWorker(DeviceAllInfo record)
 {
     const QByteArray path = record.path.toUtf8();
     if (UsbFinderC_GetDeviceOnLine(path.constData())) {
-        if (record.path != currentDevice.path)
+        if (record.path != currentDevice.path) {
             forgetDeviceOpenedBefore();
+            if (workerThread)
+                workerThread->ForgetMouseShownAtAttach();
+        }
         OpenedDevice::select(record);
         OpenedDevice::setLibraryPath(path);
     }

@@ -34,6 +34,10 @@ public:
     // window is back or read after it was told the window left. A pass started after this
     // attaches as usual.
     void StopAttaching();
+    // The window follows the opened mouse to another device (its cable): the mouse there
+    // may be another of the model, so the pass that attaches to it first clears the profile
+    // list, the battery gauge and the version shown, which that mouse's answers fill again.
+    void ForgetMouseShownAtAttach();
     // The top window is minimised (shown false) or shown again: marks it for the passes
     // and, when `tell`, tells the mouse. Waits for a pass of the worker that is attaching
     // right now: a pass that found the window shown must not tell the mouse it is back
@@ -71,6 +75,8 @@ private:
     std::atomic<bool> attachAgain { false };
     // Set by ShowModelValuesUntilRead for the next pass.
     std::atomic<bool> modelValuesAsked { false };
+    // Set by ForgetMouseShownAtAttach for the next pass that attaches.
+    std::atomic<bool> mouseShownForgotten { false };
 };
 
 // Takes the record as the opened device when it answers, then starts the worker.

@@ -412,6 +412,51 @@ private slots:
         }
     }
 
+    // The window on a receiver that reaches the model's other mouse follows the first
+    // mouse to its cable: until the cabled mouse answers, the window shows no version and
+    // no battery level rather than those of the mouse behind the receiver; then its own.
+    void cableOfAnotherMouseShowsNothingOfTheMouseBefore()
+    {
+        log = "cable of another mouse";
+        MacroIni::Instance()->WriteValue("Language", "Language", "0");
+        mice = { { "mouse1" }, { "mouse4" } };
+        devices = { { "sim:receiver4:0", 1, 4, true }, { "sim:receiver8:4", 0, 8, false },
+            { "sim:wired:1", 0, 0, false } };
+        QVERIFY(SimulationControl::setMouseVersion("mouse1", 0x0105));
+        QVERIFY(SimulationControl::setMouseVersion("mouse4", 0x0103));
+        QVERIFY(SimulationControl::setBatteryLevel(cable().path, 30));
+        mice[0].battery = 30;
+        QVERIFY(SimulationControl::setPairedMouse(devices[0].path, "mouse4"));
+        QVERIFY(SimulationControl::setPairedMouse(devices[1].path, "mouse1"));
+        QVERIFY(SimulationControl::setBatteryLevel(devices[0].path, 70));
+        mice[1].battery = 70;
+        images = Images { 0x0105, 0, 0 };
+        writeImages();
+        startWithOneTile(&top);
+        if (QTest::currentTestFailed())
+            return;
+        open(0);
+        if (QTest::currentTestFailed())
+            return;
+        check();
+        QCOMPARE(settingsLabel("label_7"), QStringLiteral("v1.03"));
+
+        // The cabled mouse answers late: what shows meanwhile is looked at.
+        SimulationControl::setAnswerDelay(1500);
+        QVERIFY(SimulationControl::plug(cable().path));
+        cable().plugged = true;
+        WAIT_VERIFY2_WITH_TIMEOUT(currentDevice.path == QString::fromLatin1(cable().path),
+            "the window never took the cabled mouse", 10000);
+        opened = 2;
+        QTest::qWait(300);
+        QVERIFY2(SettingsImage::awaitsAnswers(), "the cabled mouse answered before the look");
+        QCOMPARE(settingsLabel("label_7"), QString());
+        QCOMPARE(text("MouseValue"), QString());
+        QCOMPARE(frameChild<QLabel>(top, "label_2")->text(), QString());
+        QVERIFY2(!markShown("MouseUp"), "the other mouse's update mark stayed");
+        check();
+    }
+
     void versionsMarksAndOffersFollowTheDevices()
     {
         bool seedValid = true;
