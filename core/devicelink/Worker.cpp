@@ -32,7 +32,13 @@ void showModelValuesUnlessRead(const QByteArray &receiverPath)
 {
     PostMsg *hub = PostMsg::Instance();
     FlashDataMap cached;
-    if (SettingsImage::holdsReadOfOpenedDevice() && !SettingsImage::released()) {
+    const bool read = SettingsImage::holdsReadOfOpenedDevice() && !SettingsImage::released();
+    if (read && SettingsImage::holdsOtherProfile()) {
+        // Read before the mouse took the profile the list names, and gone before that
+        // profile was read: the cache names no profile and may hold the one it left, so
+        // nothing of the profile it has is known, as for an opening without a cache.
+        emit hub->SigFormReset();
+    } else if (read) {
         // Read since it was bound (a re-read pass that finds it gone again, or the read
         // came after all): the pages keep what was read from it, newer than the model's
         // cache or the factory values. A lost read is owed and asked once it answers.

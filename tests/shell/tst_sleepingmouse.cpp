@@ -19,6 +19,7 @@
 #include "widgets/shell/DialogMain.h"
 #include "widgets/shell/mytoolButtonEnter.h"
 
+#include "ComboChoice.h"
 #include "ModalButler.h"
 #include "OneTile.h"
 #include "PagesShown.h"
@@ -298,6 +299,88 @@ private slots:
             QVERIFY(!version.isEmpty());
         else
             QCOMPARE(version, QString());
+    }
+
+    void profileChosenThenAsleep_data()
+    {
+        QTest::addColumn<bool>("readLost");
+        QTest::newRow("asleep before the read is asked") << false;
+        QTest::newRow("the read lost, then asleep") << true;
+    }
+
+    // A profile chosen in the window, and the mouse asleep before that profile is read:
+    // the list names the new profile, so the pages do not show the old profile's values
+    // under it (the model's cache names no profile and holds the old one here) but what
+    // an opening shows with nothing known of the mouse; awake, the new profile is read.
+    void profileChosenThenAsleep()
+    {
+        QFETCH(bool, readLost);
+        MacroIni::Instance()->WriteValue("Language", "Language", "0");
+        FlashDataMap first = stored(FirstMouse);
+        first.debounceMs = 4;
+        QVERIFY(SimulationControl::setStoredImage(FirstMouse, first));
+        startWithOneTile(&top);
+        if (QTest::currentTestFailed())
+            return;
+        open(FirstReceiver);
+        if (QTest::currentTestFailed())
+            return;
+        auto *profiles = top->findChild<QComboBox *>("ProjectChoose");
+        // The second profile holds its own debounce time, set on the mouse.
+        QVERIFY(UsbServer_SetCurrentConfig(1));
+        FlashDataMap second = first;
+        second.debounceMs = 15;
+        QVERIFY(SimulationControl::setStoredImage(FirstMouse, second));
+        WAIT_VERIFY2_WITH_TIMEOUT(profiles->currentIndex() == 1 && shownDebounce() == QStringLiteral("15ms")
+                && !SettingsImage::awaitsAnswers() && !rereadWhenOnline && SimulationControl::eventsDelivered(),
+            "the second profile was not read", 15000);
+        QVERIFY(UsbServer_SetCurrentConfig(0));
+        WAIT_VERIFY2_WITH_TIMEOUT(profiles->currentIndex() == 0 && shownDebounce() == QStringLiteral("4ms")
+                && !SettingsImage::awaitsAnswers() && !rereadWhenOnline && SimulationControl::eventsDelivered(),
+            "the first profile was not read", 15000);
+        // The model's cache takes the first profile.
+        backToTheList(top, 1);
+        open(FirstReceiver);
+        if (QTest::currentTestFailed())
+            return;
+        QTest::mouseClick(top->findChild<QAbstractButton *>("ButtonMain"), Qt::LeftButton);
+        WAIT_VERIFY2_WITH_TIMEOUT(profiles->isVisible() && profiles->isEnabled()
+                && !QApplication::activeModalWidget() && SimulationControl::eventsDelivered(),
+            "the profile list is not there", 5000);
+
+        butler->clear();
+        butler->answerWaitNoticeOncePagesFilled();
+        butler->setAnswer("MouseOffLine",
+            [](QWidget *notice) { notice->findChild<QAbstractButton *>("CloseButton")->click(); });
+        SimulationControl::resetCallCounts();
+        QVERIFY(chooseComboItem(profiles, 1));
+        if (readLost) {
+            // Every read of the new profile goes unanswered until the re-read's wait shows.
+            SimulationControl::failReads(100);
+            WAIT_VERIFY2_WITH_TIMEOUT(butler->seen.contains("UpDataParam"), "the new profile was never read", 10000);
+        }
+        QVERIFY(SimulationControl::setOnline(FirstMouse, false));
+        SimulationControl::failReads(0);
+        WAIT_VERIFY2_WITH_TIMEOUT(SimulationControl::eventsDelivered() && workerThread->isFinished()
+                && SimulationControl::libraryIdle() && !QApplication::activeModalWidget()
+                && (!readLost || butler->seen.contains("MouseOffLine")),
+            qPrintable("the switch was never followed: " + butler->seen.join(",")), 15000);
+        // The re-read pass, or the wait notice's end, has come by now.
+        QTest::qWait(3000);
+        WAIT_VERIFY2_WITH_TIMEOUT(SimulationControl::libraryIdle() && workerThread->isFinished()
+                && !QApplication::activeModalWidget(),
+            "still busy", 5000);
+        QCOMPARE(profiles->currentIndex(), 1);
+        QCOMPARE(top->findChild<QLabel *>(QStringLiteral("ConfigValue"))->text(), QStringLiteral("Profile 2"));
+        QCOMPARE(shownDebounce(), QStringLiteral("8ms"));
+
+        // Awake, the second profile is read and shown.
+        QVERIFY(SimulationControl::setOnline(FirstMouse, true));
+        WAIT_VERIFY2_WITH_TIMEOUT(shownDebounce() == QStringLiteral("15ms") && !SettingsImage::awaitsAnswers()
+                && !QApplication::activeModalWidget(),
+            "the woken mouse's profile was not read", 15000);
+        QCOMPARE(profiles->currentIndex(), 1);
+        QVERIFY2(sameImage(SettingsImage::snapshot(), stored(FirstMouse)), "the image is not the second profile's");
     }
 
     // Opened asleep, the mouse's keys show its model's cache: a key there plays Jump. A

@@ -104,6 +104,8 @@ void UpDataParam::onTimeupDestroy()
         waitProcessingEvents(ResetSettleMs);
         if (deviceLetGo())
             return;
+        if (!refreshed)
+            showModelValuesUnlessRead();
         close();
         if (!refreshed)
             emit PostMsg::Instance()->SigMouseOffLineo(0);
@@ -112,6 +114,15 @@ void UpDataParam::onTimeupDestroy()
     } else {
         runPlainWait();
     }
+}
+
+void UpDataParam::showModelValuesUnlessRead()
+{
+    // The opened mouse's own image, or that of the profile it took, has not come: the
+    // pages must not go on showing the device opened before, or the profile it left.
+    // The online check asks for the lost read again, and it fills them when it comes.
+    if (workerThread && (!SettingsImage::holdsReadOfOpenedDevice() || SettingsImage::holdsOtherProfile()))
+        workerThread->ShowModelValuesUntilRead();
 }
 
 void UpDataParam::runImport()
@@ -166,11 +177,8 @@ void UpDataParam::runPlainWait()
         lightPageRefreshed = false;
         sensorPageRefreshed = false;
         keyPageRefreshed = false;
-    } else if (workerThread && !SettingsImage::holdsReadOfOpenedDevice()) {
-        // The opened mouse's own image has not come: the pages must not go on showing
-        // the device opened before. The online check asks for the lost read again, and
-        // it fills them when it comes.
-        workerThread->ShowModelValuesUntilRead();
+    } else {
+        showModelValuesUnlessRead();
     }
     close();
     if (!refreshed)

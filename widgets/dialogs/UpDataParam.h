@@ -16,7 +16,8 @@ class UpDataParam;
 // one of three jobs runs and closes it. The window going back to the list closes it
 // and ends its job: nothing is imported, waited for or reported after that.
 //  - resetWait: wait until the key, sensor and lighting pages were filled again after
-//    a factory reset;
+//    a factory reset or a change the mouse reports (its profile switched), filled as for
+//    a mouse away when the wait ends without the mouse's read of the profile it has;
 //  - importRequested: import the settings file importPath into the device;
 //  - neither: after the worker attached the device, wait for the pages to fill, or fill
 //    them from the device cache when the device delivered nothing; a wait that ends
@@ -57,6 +58,9 @@ private:
     bool waitForPageRefresh();
     void runImport();
     void runPlainWait();
+    // A wait that ended without the read of the opened mouse, or of the profile it took,
+    // has the worker fill the pages as for a mouse away.
+    void showModelValuesUnlessRead();
 
     Ui::UpDataParam *ui;
     QTimer *timer;
