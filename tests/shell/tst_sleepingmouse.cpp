@@ -303,17 +303,20 @@ private slots:
 
     void profileChosenThenAsleep_data()
     {
+        QTest::addColumn<bool>("onTheMouse"); // switched by the mouse's own button
         QTest::addColumn<bool>("readLost");
-        QTest::newRow("asleep before the read is asked") << false;
-        QTest::newRow("the read lost, then asleep") << true;
+        QTest::newRow("asleep before the read is asked") << false << false;
+        QTest::newRow("the read lost, then asleep") << false << true;
+        QTest::newRow("switched on the mouse, asleep before the read") << true << false;
     }
 
-    // A profile chosen in the window, and the mouse asleep before that profile is read:
-    // the list names the new profile, so the pages do not show the old profile's values
+    // A profile chosen in the window (or on the mouse), and the mouse asleep before that
+    // profile is read: the list names the new profile, so the pages do not show the old profile's values
     // under it (the model's cache names no profile and holds the old one here) but what
     // an opening shows with nothing known of the mouse; awake, the new profile is read.
     void profileChosenThenAsleep()
     {
+        QFETCH(bool, onTheMouse);
         QFETCH(bool, readLost);
         MacroIni::Instance()->WriteValue("Language", "Language", "0");
         FlashDataMap first = stored(FirstMouse);
@@ -353,7 +356,10 @@ private slots:
         butler->setAnswer("MouseOffLine",
             [](QWidget *notice) { notice->findChild<QAbstractButton *>("CloseButton")->click(); });
         SimulationControl::resetCallCounts();
-        QVERIFY(chooseComboItem(profiles, 1));
+        if (onTheMouse)
+            QVERIFY(UsbServer_SetCurrentConfig(1));
+        else
+            QVERIFY(chooseComboItem(profiles, 1));
         if (readLost) {
             // Every read of the new profile goes unanswered until the re-read's wait shows.
             SimulationControl::failReads(100);
