@@ -13,6 +13,7 @@
 #include "hidusb/SimulationControl.h"
 #include "widgets/firmware/FormSetting.h"
 #include "widgets/keys/Buttoninterface.h"
+#include "widgets/platform/DialogSeam.h"
 #include "widgets/macro/Macro.h"
 #include "widgets/shell/DeviceTiles.h"
 #include "widgets/shell/Dialog.h"
@@ -379,6 +380,14 @@ private slots:
         QCOMPARE(profiles->currentIndex(), 1);
         QCOMPARE(top->findChild<QLabel *>(QStringLiteral("ConfigValue"))->text(), QStringLiteral("Profile 2"));
         QCOMPARE(shownDebounce(), QStringLiteral("8ms"));
+        // Nor does an export write the profile left as the settings of the one named.
+        const QString exported = QDir::homePath() + QStringLiteral("/profile.bin");
+        QFile::remove(exported);
+        butler->seen.clear();
+        answerNextFileDialog(exported);
+        QTest::mouseClick(top->findChild<QAbstractButton *>("OutputData"), Qt::LeftButton);
+        WAIT_VERIFY2_WITH_TIMEOUT(butler->seen.contains("MouseOffLine"), "the export was not refused", 5000);
+        QVERIFY2(!QFile::exists(exported), "the profile left was exported");
 
         // Awake, the second profile is read and shown.
         QVERIFY(SimulationControl::setOnline(FirstMouse, true));

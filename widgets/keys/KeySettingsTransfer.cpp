@@ -113,8 +113,9 @@ void KeySettingsTransfer::exportSettings()
 {
     // Until the opened mouse has been read the image is another device's: the pages show
     // its cache or factory values, and the user hears that the mouse is away, as for an
-    // import.
-    if (!SettingsImage::holdsOpenedDevice()) {
+    // import. So until the profile the mouse took is read: the image is of the profile
+    // the list no longer names.
+    if (!SettingsImage::holdsOpenedDevice() || SettingsImage::holdsOtherProfile()) {
         emit PostMsg::Instance()->SigMouseOffLineo(0);
         return;
     }
