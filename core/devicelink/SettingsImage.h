@@ -167,8 +167,8 @@ public:
     // the next full read; the same one lets a full image owed back go.
     static void noteProfile(int profile);
     static bool holdsOtherProfile();
-    // The image is the opened device's, read since it was bound (of any profile): what
-    // an export may write as that device's settings.
+    // The image is the opened device's, read since it was bound (of any profile); an
+    // export writes it as that device's settings once it is of the profile the mouse has.
     static bool holdsOpenedDevice();
     // The same, once a device is bound and its image read: false while nothing is bound,
     // when holdsOpenedDevice() says yes to any image.
