@@ -15,7 +15,8 @@ const QString renameSuffix = QStringLiteral(".tmp");
 bool isDirectionMark(QChar c)
 {
     const ushort u = c.unicode();
-    return u == 0x061C || u == 0x200E || u == 0x200F || (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069);
+    return u == 0x061C || u == 0x200E || u == 0x200F || (u >= 0x202A && u <= 0x202E)
+        || (u >= 0x2066 && u <= 0x2069);
 }
 } // namespace
 

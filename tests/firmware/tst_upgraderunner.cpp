@@ -187,7 +187,8 @@ private slots:
         SimulationControl::resetCallCounts();
         hub.clear();
         QTest::mouseClick(child<QToolButton>("NewHong_2", repairDialog), Qt::LeftButton);
-        for (int i = 0; i < 8 && (page->dongleCheckTimer->isActive() || page->mouseCheckTimer->isActive()); ++i)
+        for (int i = 0; i < 8 && (page->dongleCheckTimer->isActive() || page->mouseCheckTimer->isActive());
+             ++i)
             tick(page->dongleCheckTimer->isActive() ? page->dongleCheckTimer : page->mouseCheckTimer);
         QVERIFY(!page->dongleCheckTimer->isActive());
         QVERIFY(!page->mouseCheckTimer->isActive());

@@ -361,7 +361,8 @@ private slots:
         // Names that would show blank or turned around in the lists, as an import refuses them.
         QVERIFY(!page.AcceptNewMacroName("   "));
         QVERIFY(!page.AcceptNewMacroName(QString(QChar(0x202E)) + "evil"));
-        QCOMPARE(butler.seen, QStringList({ "SameMacro", "SameMacro", "SameMacro", "SameMacro", "SameMacro" }));
+        QCOMPARE(
+            butler.seen, QStringList({ "SameMacro", "SameMacro", "SameMacro", "SameMacro", "SameMacro" }));
     }
 };
 

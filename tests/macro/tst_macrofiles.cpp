@@ -181,7 +181,8 @@ private slots:
         QTest::newRow("right-to-left mark") << "a" + QString(QChar(0x200F)) << false;
         QTest::newRow("isolate") << QString(QChar(0x2067)) + "a" + QChar(0x2069) << false;
         QTest::newRow("inner and outer blanks") << " a b " << true;
-        QTest::newRow("emoji joined") << QString::fromUtf8("\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x92\xBB") << true;
+        QTest::newRow("emoji joined")
+            << QString::fromUtf8("\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x92\xBB") << true;
     }
     void nameRule()
     {

@@ -13,8 +13,8 @@
 #include "hidusb/SimulationControl.h"
 #include "widgets/firmware/FormSetting.h"
 #include "widgets/keys/Buttoninterface.h"
-#include "widgets/platform/DialogSeam.h"
 #include "widgets/macro/Macro.h"
+#include "widgets/platform/DialogSeam.h"
 #include "widgets/shell/DeviceTiles.h"
 #include "widgets/shell/Dialog.h"
 #include "widgets/shell/DialogMain.h"
@@ -336,11 +336,13 @@ private slots:
         second.debounceMs = 15;
         QVERIFY(SimulationControl::setStoredImage(FirstMouse, second));
         WAIT_VERIFY2_WITH_TIMEOUT(profiles->currentIndex() == 1 && shownDebounce() == QStringLiteral("15ms")
-                && !SettingsImage::awaitsAnswers() && !rereadWhenOnline && SimulationControl::eventsDelivered(),
+                && !SettingsImage::awaitsAnswers() && !rereadWhenOnline
+                && SimulationControl::eventsDelivered(),
             "the second profile was not read", 15000);
         QVERIFY(UsbServer_SetCurrentConfig(0));
         WAIT_VERIFY2_WITH_TIMEOUT(profiles->currentIndex() == 0 && shownDebounce() == QStringLiteral("4ms")
-                && !SettingsImage::awaitsAnswers() && !rereadWhenOnline && SimulationControl::eventsDelivered(),
+                && !SettingsImage::awaitsAnswers() && !rereadWhenOnline
+                && SimulationControl::eventsDelivered(),
             "the first profile was not read", 15000);
         // The model's cache takes the first profile.
         backToTheList(top, 1);
@@ -364,7 +366,8 @@ private slots:
         if (readLost) {
             // Every read of the new profile goes unanswered until the re-read's wait shows.
             SimulationControl::failReads(100);
-            WAIT_VERIFY2_WITH_TIMEOUT(butler->seen.contains("UpDataParam"), "the new profile was never read", 10000);
+            WAIT_VERIFY2_WITH_TIMEOUT(
+                butler->seen.contains("UpDataParam"), "the new profile was never read", 10000);
         }
         QVERIFY(SimulationControl::setOnline(FirstMouse, false));
         SimulationControl::failReads(0);
@@ -378,7 +381,8 @@ private slots:
                 && !QApplication::activeModalWidget(),
             "still busy", 5000);
         QCOMPARE(profiles->currentIndex(), 1);
-        QCOMPARE(top->findChild<QLabel *>(QStringLiteral("ConfigValue"))->text(), QStringLiteral("Profile 2"));
+        QCOMPARE(
+            top->findChild<QLabel *>(QStringLiteral("ConfigValue"))->text(), QStringLiteral("Profile 2"));
         QCOMPARE(shownDebounce(), QStringLiteral("8ms"));
         // Nor does an export write the profile left as the settings of the one named.
         const QString exported = QDir::homePath() + QStringLiteral("/profile.bin");
@@ -395,7 +399,8 @@ private slots:
                 && !QApplication::activeModalWidget(),
             "the woken mouse's profile was not read", 15000);
         QCOMPARE(profiles->currentIndex(), 1);
-        QVERIFY2(sameImage(SettingsImage::snapshot(), stored(FirstMouse)), "the image is not the second profile's");
+        QVERIFY2(sameImage(SettingsImage::snapshot(), stored(FirstMouse)),
+            "the image is not the second profile's");
     }
 
     // Opened asleep, the mouse's keys show its model's cache: a key there plays Jump. A
