@@ -3,11 +3,11 @@
 // makes on its own (stage and profile buttons, report rate, battery, sleep and waking,
 // settings made elsewhere, its cable, another mouse opened, another firmware) and with
 // changes the user makes through the pages (profile, debounce time, stage, the DPI
-// indicator's effect): after each step the window shows what the mouse holds, in the
-// chosen language only (no text of another language's files, no form default of
-// another language, no text one language shows and another leaves empty); a language
-// switched to and back shows what it showed, the new one again the same; and no
-// language switch writes anything to the mouse.
+// indicator's effect, a key's function): after each step the window shows what the
+// mouse holds, in the chosen language only (no text of another language's files, no
+// form default of another language, no text one language shows and another leaves
+// empty); a language switched to and back shows what it showed, the new one again the
+// same; and no language switch writes anything to the mouse.
 // A failed run is replayed with LANGUAGEMIX_SEED set to the seed it printed.
 
 #include "ImageFixtures.h"
@@ -477,7 +477,7 @@ private:
         SimMouse &m = openedMouse();
         FlashDataMap held = stored(d.path);
         QByteArray flags(7, '\0');
-        const int step = random.bounded(15);
+        const int step = random.bounded(16);
         // The user acts on what the window shows once it has shown what was asked.
         if (step >= 7 && step <= 9) {
             settle();
@@ -588,6 +588,20 @@ private:
             QVERIFY(SimulationControl::setMouseVersion(m.id, version));
             WAIT_VERIFY2(SimulationControl::libraryIdle(), log.constData());
             reopen(random);
+        } else if (step == 13 && answers()) {
+            // A key's function chosen in the key page's panel: a mouse button.
+            const char *const rows[] = { "RightKey", "BackKey", "TopMusic", "StartPause" };
+            const char *const entries[] = { "LeftKey_3", "RightKey_3", "MidKey", "BackKey_2", "ForWardKey" };
+            const char *row = rows[random.bounded(4)];
+            const char *entry = entries[random.bounded(5)];
+            log += QByteArray(" user key ") + row + " " + entry;
+            auto *keys = top->findChild<Buttoninterface *>();
+            QTest::mouseClick(top->findChild<QAbstractButton *>("ButtonMain"), Qt::LeftButton);
+            QTest::qWait(0);
+            QTest::mouseClick(keys->findChild<QAbstractButton *>(QLatin1String(row)), Qt::LeftButton);
+            auto *choice = keys->findChild<QAbstractButton *>(QLatin1String(entry));
+            WAIT_VERIFY2(choice->isVisible(), log + ": the panel did not open");
+            QTest::mouseClick(choice, Qt::LeftButton);
         } else if (step == 10) {
             log += " back";
             WAIT_VERIFY2(SimulationControl::libraryIdle(), log.constData());
