@@ -353,6 +353,13 @@ private:
     {
         const int from = languageIndex;
         const int to = (from + 1 + random.bounded(2)) % 3;
+        // Now and then while what the mouse reported is still on its way: the round's
+        // check finds it shown in the new language.
+        if (random.bounded(3) == 0) {
+            log += " language " + QByteArray::number(to) + " at once";
+            chooseLanguage(to);
+            return;
+        }
         log += " language " + QByteArray::number(to);
         settle();
         if (QTest::currentTestFailed())
@@ -479,7 +486,9 @@ private:
         QByteArray flags(7, '\0');
         const int step = random.bounded(16);
         // The user acts on what the window shows once it has shown what was asked.
-        if (step >= 7 && step <= 9) {
+        // (A list open as the page refills closes unanswered: the choice was meant for
+        // what it showed before.)
+        if ((step >= 7 && step <= 9) || step == 11 || step == 13) {
             settle();
             if (QTest::currentTestFailed())
                 return;
