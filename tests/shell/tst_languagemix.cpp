@@ -11,6 +11,7 @@
 // A failed run is replayed with LANGUAGEMIX_SEED set to the seed it printed.
 
 #include "ImageFixtures.h"
+#include "core/codecs/KeyKinds.h"
 #include "core/devicelink/SettingsImage.h"
 #include "core/devicelink/Worker.h"
 #include "core/firmware/FirmwareImage.h"
@@ -307,6 +308,13 @@ private:
                          ->isChecked(),
                 log + ": the sensor page shows another stage");
             QCOMPARE(text("DebunceValue") + log, QString::number(held.debounceMs) + QStringLiteral("ms") + log);
+            // A macro's row names it after the language's own word.
+            const char *const rows[] = { "FireKey", "RightKey", "BackKey", "TopMusic" };
+            for (int key = 1; key < 4; ++key)
+                if (held.keyFunction[key].kind == KeyKinds::MacroKind)
+                    QCOMPARE(top->findChild<Buttoninterface *>()->findChild<QAbstractButton *>(rows[key])->text() + log,
+                        languageText(LanguageTables::macro, QStringLiteral("MacroSeond"), language)
+                            + QString::fromLatin1(held.macro[key].name, held.macro[key].nameLength) + log);
         }
         const int profile = answered ? m.profile : 0;
         QCOMPARE(text("ConfigValue") + log, profileText(profile, language) + log);
@@ -536,6 +544,20 @@ private:
             held.dpiStageCount = uint8_t(random.bounded(1, 9));
             held.dpiStageCurrent = uint8_t(random.bounded(held.dpiStageCount));
             log += " settings elsewhere";
+            // Now and then a macro on a key: its row names it after the language's word.
+            if (random.bounded(2) == 0) {
+                const int key = random.bounded(1, 4);
+                MacroRecord &macro = held.macro[key];
+                macro = MacroRecord {};
+                macro.nameLength = 2;
+                macro.name[0] = 'M';
+                macro.name[1] = char('a' + random.bounded(26));
+                macro.eventCount = 2;
+                macro.events[0] = KeyEvent { 0, 1, 4, 20 };
+                macro.events[1] = KeyEvent { 1, 1, 4, 30 };
+                held.keyFunction[key] = KeyFunction { uint8_t(KeyKinds::MacroKind), 0, 1 };
+                log += " with macro " + QByteArray(macro.name, 2) + " on key " + QByteArray::number(key);
+            }
             QVERIFY(SimulationControl::setStoredImage(d.path, held));
             flags[2] = 1;
             SimulationControl::injectEvent(SimulationControl::eventHeader(10), flags);
