@@ -675,6 +675,9 @@ private slots:
             own[language] = textsOf(language);
         QVERIFY(SimulationControl::plug(devices[2].path));
         WAIT_COMPARE(tileButtons.size(), 2);
+        // A slow mouse's answers arrive after later changes, and language switches, have begun.
+        const int answerDelayMs = random.bounded(2) * 100;
+        SimulationControl::setAnswerDelay(answerDelayMs);
         open(0);
         if (QTest::currentTestFailed())
             return;
@@ -683,11 +686,12 @@ private slots:
         QElapsedTimer elapsed;
         elapsed.start();
         for (int round = 0; elapsed.elapsed() < 40000 && !QTest::currentTestFailed(); ++round) {
-            log = QStringLiteral("seed %1, round %2, %3, language %4:")
+            log = QStringLiteral("seed %1, round %2, delay %5, %3, language %4:")
                       .arg(seed)
                       .arg(round)
                       .arg(QLatin1String(devices[opened].path))
                       .arg(languageIndex)
+                      .arg(answerDelayMs)
                       .toUtf8();
             const int changes = random.bounded(1, 4);
             for (int c = 0; c < changes && !QTest::currentTestFailed(); ++c)
