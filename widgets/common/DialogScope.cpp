@@ -5,10 +5,11 @@
 
 #include <QWidget>
 
-DialogScope::DialogScope(QWidget *dialog)
+DialogScope::DialogScope(QWidget *dialog, For what)
     : m_dialog(dialog)
     , m_binding(SettingsImage::bindingId())
     , m_profile(SettingsImage::profileId())
+    , m_for(what)
     , m_letGo(SettingsImage::released())
 {
     PostMsg::ConnectTyped(
@@ -23,15 +24,17 @@ DialogScope::DialogScope(QWidget *dialog)
     // library's thread; the check runs on this one.
     auto check = [this] { closeWhenGone(); };
     PostMsg::ConnectTyped(&PostMsg::SigUpDataConfigUI, this, check, Qt::AutoConnection, "DialogScope::check");
-    PostMsg::ConnectTyped(&PostMsg::SigUpDataLightUIButton, this, check, Qt::AutoConnection, "DialogScope::check");
+    PostMsg::ConnectTyped(
+        &PostMsg::SigUpDataLightUIButton, this, check, Qt::AutoConnection, "DialogScope::check");
     PostMsg::ConnectTyped(&PostMsg::SigFormReset, this, check, Qt::AutoConnection, "DialogScope::check");
-    PostMsg::ConnectTyped(&PostMsg::SigSelectMouseInfo, this, check, Qt::AutoConnection, "DialogScope::check");
+    PostMsg::ConnectTyped(
+        &PostMsg::SigSelectMouseInfo, this, check, Qt::AutoConnection, "DialogScope::check");
 }
 
 bool DialogScope::holds() const
 {
     return !m_letGo && !SettingsImage::released() && SettingsImage::bindingId() == m_binding
-        && SettingsImage::profileId() == m_profile;
+        && (m_for == For::Device || SettingsImage::profileId() == m_profile);
 }
 
 void DialogScope::closeWhenGone()

@@ -24,6 +24,7 @@
 #include "core/settings/ReceiverModes.h"
 #include "hidusb/HIDUsb.h"
 #include "widgets/common/DialogPlacement.h"
+#include "widgets/common/DialogScope.h"
 #include "widgets/common/ProcessFrame.h"
 #include "widgets/dialogs/ContainReset.h"
 #include "widgets/dialogs/LedInfo.h"
@@ -645,11 +646,13 @@ void FormSetting::on_Reset_clicked()
     ContainReset question(nullptr);
     // Answered after the window went back to the list, it would reset nothing it asked about.
     question.closeWhenTheDeviceIsLetGo();
+    // Nor is it about another mouse paired to the receiver meanwhile: it closes unanswered.
+    const DialogScope scope(&question, DialogScope::For::Device);
     FactoryReset::run(
         [&] {
             placeDialogOver(&question, this, -75, -65);
             runModal(&question);
-            return question.confirmed;
+            return question.confirmed && scope.holds();
         },
         [&] {
             UpDataParam wait(nullptr);

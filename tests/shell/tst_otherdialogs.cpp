@@ -1,0 +1,620 @@
+// The dialogs and lists of the sensor, advanced, lighting and settings pages wait for the
+// user while the mouse and the window go on: the mouse's profile button, a read of the
+// mouse, the mouse cleared to its factory settings, another mouse paired to the
+// receiver, the receiver pulled out, the mouse asleep. Each answers for the mouse and the
+// profile it was opened on, or it closes unanswered, or the program refuses with its
+// notice; nothing lands on another profile or mouse, checked on every profile of both
+// mice byte for byte, and the pages show what the mouse holds afterwards. A failed mix
+// is replayed with OTHERDIALOGS_SEED set to the seed it printed.
+
+#include "ImageFixtures.h"
+#include "core/devicelink/SettingsFile.h"
+#include "core/devicelink/SettingsImage.h"
+#include "core/devicelink/Worker.h"
+#include "core/hub/Globals.h"
+#include "core/settings/ConfigIni.h"
+#include "hidusb/HIDUsb.h"
+#include "hidusb/SimulationControl.h"
+#include "widgets/platform/DialogSeam.h"
+#include "widgets/sensor/StageSwatch.h"
+#include "widgets/shell/DeviceTiles.h"
+#include "widgets/shell/DialogMain.h"
+
+#include "MixSeed.h"
+#include "ModalButler.h"
+#include "OneTile.h"
+#include "PagesShown.h"
+#include "WaitUntil.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QListView>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cstring>
+
+namespace
+{
+const QByteArray Receiver("sim:receiver4:0");
+const QByteArray MouseId("mouse1");
+// A mouse of the same model, paired to the receiver in the mouse's place now and then.
+const QByteArray OtherMouseId("mouse4");
+const int Profiles = 4;
+// Sleep times told apart, one for each profile.
+const int SleepCodes[Profiles] = { 1, 3, 6, 12 };
+
+enum class Kind { StageColour, ResetQuestion, StageCountList, SleepList, IndicatorList, Import };
+const int Kinds = 6;
+enum class Event { None, ProfileButton, Reread, Cleared, OtherPaired, Pulled, Asleep, ProfileReported };
+const int Events = 8;
+
+const char *const KindNames[] = { "stage colour", "reset question", "stage count list", "sleep list",
+    "indicator list", "settings import" };
+const char *const EventNames[] = { "nothing", "profile button", "read again", "factory clear",
+    "another mouse paired", "receiver pulled", "mouse asleep", "profile reported, not read yet" };
+// The page each is on, and the list's name on it.
+const char *const PageButtons[]
+    = { "SensorButton", "FormSetting", "SensorButton", "Advanced", "LightsButton", "ButtonMain" };
+const char *const ListNames[] = { nullptr, nullptr, "ChooseEvent", "StopClose", "Model", nullptr };
+// The sleep time the imported file holds, which no profile holds before.
+const int ImportedSleepCode = 30;
+
+FlashDataMap storedProfile(int profile, const QByteArray &mouse = MouseId)
+{
+    FlashDataMap image;
+    std::memset(&image, 0xEE, sizeof image);
+    SimulationControl::storedProfileImage(mouse, profile, &image);
+    return image;
+}
+
+// What the mouse behind the receiver holds for its active profile.
+FlashDataMap storedNow()
+{
+    FlashDataMap image;
+    std::memset(&image, 0xEE, sizeof image);
+    SimulationControl::storedImage(Receiver, &image);
+    return image;
+}
+
+// Every profile of both mice.
+QList<FlashDataMap> everyProfile()
+{
+    QList<FlashDataMap> images;
+    for (const QByteArray &mouse : { MouseId, OtherMouseId })
+        for (int p = 0; p < Profiles; ++p)
+            images << storedProfile(p, mouse);
+    return images;
+}
+
+// The bytes of one profile an answer of `kind` may change.
+QPair<int, int> answerBytes(Kind kind)
+{
+    switch (kind) {
+    case Kind::StageColour:
+        return { int(offsetof(FlashDataMap, dpiStage)), int(sizeof(DpiStage) * FlashDataMap::StageCount) };
+    case Kind::StageCountList:
+        // The count, the current stage a count below it moves, and the stages a swap
+        // with the count reorders.
+        return { int(offsetof(FlashDataMap, dpiStageCount)), int(offsetof(FlashDataMap, dpiLedMode)) - 1 };
+    case Kind::SleepList:
+        return { int(offsetof(FlashDataMap, sleepTime)), 1 };
+    case Kind::IndicatorList:
+        return { int(offsetof(FlashDataMap, dpiLedMode)), 4 };
+    case Kind::ResetQuestion:
+    case Kind::Import:
+        break;
+    }
+    return { 0, int(sizeof(FlashDataMap)) };
+}
+
+// What becomes of the answer given after the event: it lands where the dialog was opened,
+// the dialog or list closes unanswered, or the program refuses it (with its notice for
+// a mouse asleep and a file meant for another profile, silently, with the control put
+// back, for a choice made as the mouse reported another profile it has not been read
+// on yet).
+enum class Outcome { Lands, Closes, Refused };
+
+Outcome expected(Kind kind, Event event, int shownProfile)
+{
+    switch (event) {
+    case Event::None:
+    case Event::Reread:
+        // A read shows the image anew: what was open over the image before goes.
+        return event == Event::Reread && kind != Kind::ResetQuestion && kind != Kind::Import ? Outcome::Closes
+                                                                                             : Outcome::Lands;
+    case Event::Asleep:
+        return Outcome::Refused;
+    case Event::Cleared:
+        // The mouse cleared is on its first profile: the import was for the profile shown,
+        // and the same profile cleared takes it.
+        if (kind == Kind::Import && shownProfile == 0)
+            return Outcome::Lands;
+        [[fallthrough]];
+    case Event::ProfileButton:
+    case Event::ProfileReported:
+        // A reset is of the whole mouse, whichever profile it is on.
+        if (kind == Kind::ResetQuestion)
+            return Outcome::Lands;
+        if (kind == Kind::Import || event == Event::ProfileReported)
+            return Outcome::Refused;
+        return Outcome::Closes;
+    case Event::OtherPaired:
+    case Event::Pulled:
+        // A file dialog cannot be closed: the import is refused.
+        return kind == Kind::Import ? Outcome::Refused : Outcome::Closes;
+    }
+    return Outcome::Closes;
+}
+
+bool sameOutside(const FlashDataMap &a, const FlashDataMap &b, QPair<int, int> range)
+{
+    const int end = range.first + range.second;
+    return std::memcmp(a.bytes(), b.bytes(), size_t(range.first)) == 0
+        && std::memcmp(a.bytes() + end, b.bytes() + end, sizeof(FlashDataMap) - size_t(end)) == 0;
+}
+} // namespace
+
+Q_DECLARE_METATYPE(Kind)
+Q_DECLARE_METATYPE(Event)
+
+class TestOtherDialogs : public WindowTest
+{
+    Q_OBJECT
+
+public:
+    // The mouse's own reports must come in real time.
+    TestOtherDialogs()
+        : WindowTest(false)
+    {
+    }
+
+private:
+    QByteArray log;
+    bool otherPaired = false;
+    bool asleep = false;
+    bool slowAnswers = false;
+    bool fileDialogOpen = false;
+    // The profile the mouse is on as a dialog opens, and the one its button takes it to.
+    int shown = 0;
+    int otherProfile() const { return shown == 1 ? 2 : 1; }
+    QTemporaryDir files;
+
+    // Everything asked has been answered and the window shows what the mouse holds.
+    void settle()
+    {
+        WAIT_VERIFY2_WITH_TIMEOUT(SimulationControl::eventsDelivered() && workerThread->isFinished()
+                && !QApplication::activeModalWidget() && !SettingsImage::awaitsAnswers() && !rereadWhenOnline
+                && sameImage(SettingsImage::snapshot(), storedNow()),
+            log.constData(), 15000);
+        WAIT_VERIFY2_WITH_TIMEOUT(SimulationControl::libraryIdle(), log.constData(), 5000);
+    }
+
+    void openTheReceiver()
+    {
+        WAIT_COMPARE_WITH_TIMEOUT(tileButtons.size(), 1, 10000);
+        butler->answerWaitNoticeOncePagesFilled();
+        clickTheOneTile(butler);
+        if (QTest::currentTestFailed())
+            return;
+        WAIT_COMPARE(mainPageActive, 1);
+    }
+
+    // Each profile of the mouse told apart by what every dialog here sets, the mouse on
+    // profile `shown` and read.
+    void ownProfiles()
+    {
+        QList<int> order;
+        for (int profile = 0; profile < Profiles; ++profile)
+            if (profile != shown)
+                order << profile;
+        for (int profile : order << shown) {
+            FlashDataMap image = storedProfile(profile);
+            image.dpiStageCount = uint8_t(4 + profile);
+            image.dpiStageCurrent = uint8_t(profile);
+            image.sleepTime = uint8_t(SleepCodes[profile]);
+            image.dpiLedMode = uint8_t(profile % 3);
+            for (int stage = 0; stage < FlashDataMap::StageCount; ++stage)
+                image.dpiStage[stage].red = uint8_t(20 * profile + stage);
+            WAIT_VERIFY2(SimulationControl::libraryIdle(), log.constData());
+            QVERIFY(UsbServer_SetCurrentConfig(uint8_t(profile)));
+            QVERIFY(ProtocolDataUpdate(&image));
+        }
+        WAIT_VERIFY2_WITH_TIMEOUT(
+            SimulationControl::eventsDelivered() && !SettingsImage::awaitsAnswers(), log.constData(), 10000);
+        SettingsImage::requestFullRead();
+        settle();
+    }
+
+    QComboBox *list(Kind kind)
+    {
+        for (QComboBox *box : top->findChildren<QComboBox *>(QLatin1String(ListNames[int(kind)])))
+            if (box->isVisible())
+                return box;
+        return nullptr;
+    }
+
+    QColorDialog *colourDialog() { return top->findChild<QColorDialog *>(); }
+
+    // Opens the dialog or list of `kind`. The modal reset question runs `whileOpen` from
+    // the butler; the colour dialog and the lists stay open without blocking, and
+    // `whileOpen` runs once they are shown.
+    void open(Kind kind, const std::function<void()> &whileOpen)
+    {
+        QTest::mouseClick(top->findChild<QAbstractButton *>(PageButtons[int(kind)]), Qt::LeftButton);
+        switch (kind) {
+        case Kind::StageColour: {
+            QAbstractButton *selected = nullptr;
+            for (QAbstractButton *swatch : top->findChildren<QAbstractButton *>())
+                if (dynamic_cast<StageSwatch *>(swatch) && swatch->isVisible() && swatch->isChecked())
+                    selected = swatch;
+            QVERIFY2(selected, qPrintable(log + ": no stage selected"));
+            QTest::mouseClick(selected, Qt::LeftButton);
+            QVERIFY2(colourDialog() && colourDialog()->isVisible(), qPrintable(log + ": no colour dialog"));
+            whileOpen();
+            return;
+        }
+        case Kind::Import: {
+            // The profile shown, with a sleep time of its own.
+            FlashDataMap image = storedProfile(shown);
+            fitToRanges(image);
+            image.sleepTime = uint8_t(ImportedSleepCode);
+            const QString path = files.filePath(QStringLiteral("settings.bin"));
+            QVERIFY(SettingsFile::write(path, image, ConfigTable::sensor(currentDevice.driveIndex)));
+            answerNextFileDialog(path, [this, whileOpen] {
+                fileDialogOpen = true;
+                whileOpen();
+                fileDialogOpen = false;
+            });
+            QTest::mouseClick(top->findChild<QAbstractButton *>("ImportData"), Qt::LeftButton);
+            return;
+        }
+        case Kind::ResetQuestion:
+            butler->setAnswer("ContainReset", [whileOpen](QWidget *) { whileOpen(); });
+            QTest::mouseClick(
+                top->findChild<QWidget *>("FrameSetting")->findChild<QAbstractButton *>("Reset"),
+                Qt::LeftButton);
+            butler->setAnswer("ContainReset", [](QWidget *w) { static_cast<QDialog *>(w)->reject(); });
+            return;
+        default: {
+            QComboBox *box = list(kind);
+            QVERIFY2(box, qPrintable(log + ": no list"));
+            box->showPopup();
+            WAIT_VERIFY2_WITH_TIMEOUT(
+                box->view()->isVisible(), qPrintable(log + ": the list did not open"), 2000);
+            whileOpen();
+            return;
+        }
+        }
+    }
+
+    // Whether the dialog or list of `kind` still waits for an answer.
+    bool stillOpen(Kind kind)
+    {
+        switch (kind) {
+        case Kind::StageColour:
+            return colourDialog() && colourDialog()->isVisible();
+        case Kind::Import:
+            return fileDialogOpen;
+        case Kind::ResetQuestion: {
+            QWidget *modal = QApplication::activeModalWidget();
+            return modal && modal->inherits("ContainReset") && modal->isVisible();
+        }
+        default:
+            for (QComboBox *box : top->findChildren<QComboBox *>(QLatin1String(ListNames[int(kind)])))
+                if (box->view()->isVisible())
+                    return true;
+            return false;
+        }
+    }
+
+    // The user's answer to the open dialog or list.
+    void answer(Kind kind)
+    {
+        switch (kind) {
+        case Kind::StageColour: {
+            QColorDialog *dialog = colourDialog();
+            dialog->setCurrentColor(QColor(201, 202, 203));
+            dialog->accept();
+            return;
+        }
+        case Kind::ResetQuestion:
+            QApplication::activeModalWidget()->findChild<QAbstractButton *>("OK")->click();
+            return;
+        case Kind::Import:
+            // The file is chosen as the dialog returns.
+            return;
+        default: {
+            QComboBox *box = nullptr;
+            for (QComboBox *b : top->findChildren<QComboBox *>(QLatin1String(ListNames[int(kind)])))
+                if (b->view()->isVisible())
+                    box = b;
+            QAbstractItemView *view = box->view();
+            int index = box->currentIndex();
+            auto *listView = qobject_cast<QListView *>(view);
+            do
+                index = (index + 1) % box->count();
+            while (listView && listView->isRowHidden(index) && index != box->currentIndex());
+            const QModelIndex item = view->model()->index(index, 0);
+            view->scrollTo(item);
+            const QPoint at = view->visualRect(item).center();
+            QTest::mouseMove(view->viewport(), at);
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+            return;
+        }
+        }
+    }
+
+    // What a user may go on doing while the dialog waits.
+    void happen(Event event)
+    {
+        switch (event) {
+        case Event::None:
+            break;
+        case Event::ProfileButton:
+            WAIT_VERIFY2(SimulationControl::libraryIdle(), log.constData());
+            QVERIFY(UsbServer_SetCurrentConfig(uint8_t(otherProfile())));
+            WAIT_VERIFY2_WITH_TIMEOUT(SimulationControl::eventsDelivered() && !SettingsImage::awaitsAnswers()
+                    && sameImage(SettingsImage::snapshot(), storedProfile(otherProfile())),
+                qPrintable(log + ": the other profile was never read"), 10000);
+            break;
+        case Event::Reread:
+            SettingsImage::requestFullRead();
+            WAIT_VERIFY2_WITH_TIMEOUT(SimulationControl::eventsDelivered() && !SettingsImage::awaitsAnswers(),
+                log.constData(), 10000);
+            break;
+        case Event::Cleared:
+            // The mouse's own clear, as another computer asks it: the window reads it again.
+            WAIT_VERIFY2(SimulationControl::libraryIdle(), log.constData());
+            QVERIFY(UsbServer_SetClearSetting());
+            WAIT_VERIFY2_WITH_TIMEOUT(SimulationControl::eventsDelivered() && !SettingsImage::awaitsAnswers()
+                    && sameImage(SettingsImage::snapshot(), storedNow()),
+                qPrintable(log + ": the cleared mouse was never read"), 10000);
+            break;
+        case Event::OtherPaired:
+            WAIT_VERIFY2(SimulationControl::libraryIdle(), log.constData());
+            QVERIFY(SimulationControl::setPairedMouse(Receiver, QString::fromLatin1(OtherMouseId)));
+            SimulationControl::injectEvent(SimulationControl::eventHeader(6), QByteArray(1, '\x03'));
+            otherPaired = true;
+            WAIT_VERIFY2_WITH_TIMEOUT(SimulationControl::eventsDelivered() && !SettingsImage::awaitsAnswers()
+                    && sameImage(SettingsImage::snapshot(), storedNow()),
+                qPrintable(log + ": the mouse paired was never read"), 10000);
+            break;
+        case Event::Pulled:
+            WAIT_VERIFY2(SimulationControl::libraryIdle(), log.constData());
+            QVERIFY(SimulationControl::unplug(Receiver));
+            WAIT_VERIFY2_WITH_TIMEOUT(SettingsImage::released() && SimulationControl::libraryIdle(),
+                qPrintable(log + ": still on the receiver"), 10000);
+            break;
+        case Event::Asleep:
+            QVERIFY(SimulationControl::setOnline(MouseId, false));
+            asleep = true;
+            break;
+        case Event::ProfileReported: {
+            // The mouse's report of its new profile is in, the read of it still on its way.
+            WAIT_VERIFY2(SimulationControl::libraryIdle(), log.constData());
+            const quint64 turns = SettingsImage::profileId();
+            SimulationControl::setAnswerDelay(1500);
+            slowAnswers = true;
+            QVERIFY(UsbServer_SetCurrentConfig(uint8_t(otherProfile())));
+            WAIT_VERIFY2_WITH_TIMEOUT(SettingsImage::profileId() != turns,
+                qPrintable(log + ": the profile was never reported"), 10000);
+            QCoreApplication::processEvents();
+            break;
+        }
+        }
+    }
+
+    // One dialog or list opened on profile `shown` of the first mouse and, after the event,
+    // answered when it still waits; *closed tells whether it closed unanswered. Every
+    // profile of both mice keeps every byte it had after the event, but for what the
+    // answer sets on the profile it was opened on.
+    void round(Kind kind, Event event)
+    {
+        QList<FlashDataMap> before;
+        bool closedUnanswered = false;
+        bool *closed = &closedUnanswered;
+        bool answered = false;
+        butler->seen.clear();
+        open(kind, [&] {
+            happen(event);
+            QCoreApplication::processEvents();
+            before = everyProfile();
+            *closed = !stillOpen(kind);
+            if (*closed)
+                return;
+            answer(kind);
+            answered = true;
+        });
+        if (QTest::currentTestFailed())
+            return;
+        WAIT_VERIFY2(!stillOpen(kind), qPrintable(log + ": still open after the answer"));
+        WAIT_VERIFY2_WITH_TIMEOUT(SimulationControl::eventsDelivered() && !QApplication::activeModalWidget(),
+            log.constData(), 15000);
+        QCoreApplication::processEvents();
+
+        const QList<FlashDataMap> after = everyProfile();
+        // Profile `shown` of the first mouse is the one asked about; a reset is for all of its
+        // profiles.
+        const Outcome outcome = expected(kind, event, shown);
+        QCOMPARE(closedUnanswered, outcome == Outcome::Closes);
+        QCOMPARE(answered, outcome != Outcome::Closes);
+        if (event == Event::Asleep)
+            QVERIFY2(butler->seen.contains("MouseOffLine"), qPrintable(log + ": refused without the notice"));
+        if (kind == Kind::Import && outcome == Outcome::Refused && event != Event::Asleep
+            && event != Event::Pulled)
+            QVERIFY2(butler->seen.contains("InportFail"),
+                qPrintable(log + ": refused without the notice: " + butler->seen.join(",")));
+        const bool landed = outcome == Outcome::Lands;
+        for (int i = 0; i < after.size(); ++i) {
+            const bool asked = i == shown || (kind == Kind::ResetQuestion && i < Profiles);
+            if (landed && asked) {
+                QVERIFY2(sameOutside(after[i], before[i], answerBytes(kind)),
+                    qPrintable(log + QStringLiteral(": profile %1 changed beyond the answer").arg(i)));
+                continue;
+            }
+            QVERIFY2(sameImage(after[i], before[i]),
+                qPrintable(
+                    log + QStringLiteral(": profile %1 of %2 changed").arg(i % Profiles).arg(i / Profiles)));
+        }
+        if (!landed)
+            return;
+        // The answer landed where it was meant.
+        const FlashDataMap &now = after[shown];
+        const FlashDataMap &was = before[shown];
+        switch (kind) {
+        case Kind::StageColour: {
+            bool coloured = false;
+            for (int stage = 0; stage < FlashDataMap::StageCount; ++stage)
+                coloured = coloured
+                    || (now.dpiStage[stage].red == 201 && now.dpiStage[stage].green == 202
+                        && now.dpiStage[stage].blue == 203);
+            QVERIFY2(coloured, qPrintable(log + ": no stage took the colour"));
+            break;
+        }
+        case Kind::ResetQuestion:
+            for (int p = 0; p < Profiles; ++p)
+                QVERIFY2(sameImage(after[p], now), qPrintable(log + ": a profile kept its settings"));
+            break;
+        case Kind::StageCountList:
+            QVERIFY2(now.dpiStageCount != was.dpiStageCount, qPrintable(log + ": the count did not change"));
+            break;
+        case Kind::SleepList:
+            QVERIFY2(now.sleepTime != was.sleepTime, qPrintable(log + ": the sleep time did not change"));
+            break;
+        case Kind::IndicatorList:
+            QVERIFY2(now.dpiLedMode != was.dpiLedMode, qPrintable(log + ": the indicator did not change"));
+            break;
+        case Kind::Import:
+            QVERIFY2(now.sleepTime == ImportedSleepCode, qPrintable(log + ": the file did not land"));
+            break;
+        }
+    }
+
+    // The window back on the first mouse, awake, on the receiver, and what it shows is
+    // what a fresh read shows.
+    void restore()
+    {
+        if (slowAnswers) {
+            slowAnswers = false;
+            SimulationControl::setAnswerDelay(0);
+        }
+        if (asleep) {
+            asleep = false;
+            QVERIFY(SimulationControl::setOnline(MouseId, true));
+        }
+        if (otherPaired) {
+            otherPaired = false;
+            WAIT_VERIFY2(SimulationControl::libraryIdle(), log.constData());
+            QVERIFY(SimulationControl::setPairedMouse(Receiver, QString::fromLatin1(MouseId)));
+            if (mainPageActive == 1)
+                SimulationControl::injectEvent(SimulationControl::eventHeader(6), QByteArray(1, '\x03'));
+        }
+        if (mainPageActive != 1) {
+            QVERIFY(SimulationControl::plug(Receiver));
+            openTheReceiver();
+            if (QTest::currentTestFailed())
+                return;
+        }
+        settle();
+        if (QTest::currentTestFailed())
+            return;
+        freshReadShowsTheSame([this] { return pagesShown(top); }, [this] { settle(); }, log);
+    }
+
+    void start()
+    {
+        butler->setAnswer("MouseOffLine",
+            [](QWidget *notice) { notice->findChild<QAbstractButton *>("CloseButton")->click(); });
+        butler->setAnswer(
+            "InportFail", [](QWidget *notice) { notice->findChild<QAbstractButton *>("NewHong")->click(); });
+        startWithOneTile(&top);
+        if (QTest::currentTestFailed())
+            return;
+        openTheReceiver();
+        if (QTest::currentTestFailed())
+            return;
+        settle();
+    }
+
+private slots:
+    // Each dialog and list with the mouse's profile button, another mouse paired and the
+    // mouse asleep, and what becomes of the answer given after it (see expected()).
+    void answeredForTheMouseItWasOpenedOn_data()
+    {
+        QTest::addColumn<Kind>("kind");
+        QTest::addColumn<Event>("event");
+        QTest::addColumn<int>("profile");
+        // The mix meets the other events; the profile shown is the third, so the button
+        // takes the mouse to the second.
+        for (int kind = 0; kind < Kinds; ++kind)
+            for (Event event : { Event::ProfileButton, Event::OtherPaired, Event::Asleep })
+                QTest::newRow(
+                    qPrintable(QStringLiteral("%1, %2").arg(KindNames[kind], EventNames[int(event)])))
+                    << Kind(kind) << event << 2;
+    }
+    void answeredForTheMouseItWasOpenedOn()
+    {
+        QFETCH(Kind, kind);
+        QFETCH(Event, event);
+        QFETCH(int, profile);
+        shown = profile;
+        log = QTest::currentDataTag();
+        start();
+        if (QTest::currentTestFailed())
+            return;
+        ownProfiles();
+        if (QTest::currentTestFailed())
+            return;
+        round(kind, event);
+        if (QTest::currentTestFailed())
+            return;
+        restore();
+    }
+
+    // Dialogs and lists opened and answered at random among the mouse's changes: every
+    // answer lands on the profile and mouse it was opened on, or nowhere, and the window
+    // shows what the mouse holds.
+    void otherDialogsAmongTheMousesChanges()
+    {
+        bool seedValid = true;
+        const quint32 seed = mixSeed("OTHERDIALOGS_SEED", &seedValid);
+        QVERIFY2(seedValid, "OTHERDIALOGS_SEED is not a number");
+        QRandomGenerator random(seed);
+        log = QStringLiteral("seed %1").arg(seed).toUtf8();
+        const NameSeedOnFailure nameSeed(log);
+
+        start();
+        QElapsedTimer elapsed;
+        elapsed.start();
+        int rounds = 0;
+        for (; elapsed.elapsed() < 30000 && !QTest::currentTestFailed(); ++rounds) {
+            const Kind kind = Kind(random.bounded(Kinds));
+            const Event event = Event(random.bounded(Events));
+            shown = random.bounded(Profiles);
+            log = QStringLiteral("seed %1, round %2: %3 with %4 on profile %5")
+                      .arg(seed)
+                      .arg(rounds)
+                      .arg(KindNames[int(kind)], EventNames[int(event)])
+                      .arg(shown + 1)
+                      .toUtf8();
+            ownProfiles();
+            if (QTest::currentTestFailed())
+                break;
+            round(kind, event);
+            if (QTest::currentTestFailed())
+                break;
+            qInfo("%s", log.constData());
+            restore();
+        }
+        QVERIFY2(rounds > 0 && elapsed.elapsed() < 60000, log.constData());
+    }
+};
+
+QTEST_MAIN(TestOtherDialogs)
+#include "tst_otherdialogs.moc"
