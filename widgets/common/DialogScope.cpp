@@ -24,11 +24,9 @@ DialogScope::DialogScope(QWidget *dialog, For what)
     // library's thread; the check runs on this one.
     auto check = [this] { closeWhenGone(); };
     PostMsg::ConnectTyped(&PostMsg::SigUpDataConfigUI, this, check, Qt::AutoConnection, "DialogScope::check");
-    PostMsg::ConnectTyped(
-        &PostMsg::SigUpDataLightUIButton, this, check, Qt::AutoConnection, "DialogScope::check");
+    PostMsg::ConnectTyped(&PostMsg::SigUpDataLightUIButton, this, check, Qt::AutoConnection, "DialogScope::check");
     PostMsg::ConnectTyped(&PostMsg::SigFormReset, this, check, Qt::AutoConnection, "DialogScope::check");
-    PostMsg::ConnectTyped(
-        &PostMsg::SigSelectMouseInfo, this, check, Qt::AutoConnection, "DialogScope::check");
+    PostMsg::ConnectTyped(&PostMsg::SigSelectMouseInfo, this, check, Qt::AutoConnection, "DialogScope::check");
 }
 
 bool DialogScope::holds() const
