@@ -45,19 +45,32 @@ const QByteArray Receiver("sim:receiver4:0");
 const QByteArray MouseId("mouse1");
 // A mouse of the same model, paired to the receiver in the mouse's place now and then.
 const QByteArray OtherMouseId("mouse4");
+// The first mouse's own cable, which the window follows it to.
+const QByteArray Cable("sim:wired:1");
 const int Profiles = 4;
 // Sleep times told apart, one for each profile.
 const int SleepCodes[Profiles] = { 1, 3, 6, 12 };
 
 enum class Kind { StageColour, ResetQuestion, StageCountList, SleepList, IndicatorList, Import };
 const int Kinds = 6;
-enum class Event { None, ProfileButton, Reread, Cleared, OtherPaired, Pulled, Asleep, ProfileReported };
-const int Events = 8;
+enum class Event {
+    None,
+    ProfileButton,
+    Reread,
+    Cleared,
+    OtherPaired,
+    Pulled,
+    Asleep,
+    ProfileReported,
+    Cable
+};
+const int Events = 9;
 
 const char *const KindNames[] = { "stage colour", "reset question", "stage count list", "sleep list",
     "indicator list", "settings import" };
-const char *const EventNames[] = { "nothing", "profile button", "read again", "factory clear",
-    "another mouse paired", "receiver pulled", "mouse asleep", "profile reported, not read yet" };
+const char *const EventNames[]
+    = { "nothing", "profile button", "read again", "factory clear", "another mouse paired", "receiver pulled",
+          "mouse asleep", "profile reported, not read yet", "cable plugged" };
 // The page each is on, and the list's name on it.
 const char *const PageButtons[]
     = { "SensorButton", "FormSetting", "SensorButton", "Advanced", "LightsButton", "ButtonMain" };
@@ -146,6 +159,7 @@ Outcome expected(Kind kind, Event event, int shownProfile)
         return Outcome::Closes;
     case Event::OtherPaired:
     case Event::Pulled:
+    case Event::Cable:
         // A file dialog cannot be closed: the import is refused.
         return kind == Kind::Import ? Outcome::Refused : Outcome::Closes;
     }
@@ -180,6 +194,8 @@ private:
     bool asleep = false;
     bool slowAnswers = false;
     bool fileDialogOpen = false;
+    bool pulled = false;
+    bool cabled = false;
     // The profile the mouse is on as a dialog opens, and the one its button takes it to.
     int shown = 0;
     int otherProfile() const { return shown == 1 ? 2 : 1; }
@@ -388,8 +404,20 @@ private:
         case Event::Pulled:
             WAIT_VERIFY2(SimulationControl::libraryIdle(), log.constData());
             QVERIFY(SimulationControl::unplug(Receiver));
+            pulled = true;
             WAIT_VERIFY2_WITH_TIMEOUT(SettingsImage::released() && SimulationControl::libraryIdle(),
                 qPrintable(log + ": still on the receiver"), 10000);
+            break;
+        case Event::Cable:
+            WAIT_VERIFY2(SimulationControl::libraryIdle(), log.constData());
+            QVERIFY(SimulationControl::plug(Cable));
+            cabled = true;
+            // Bound to the cable, and the mouse read through it.
+            WAIT_VERIFY2_WITH_TIMEOUT(currentDevice.path == QString::fromLatin1(Cable)
+                    && SettingsImage::boundDevice().path == QString::fromLatin1(Cable)
+                    && SimulationControl::eventsDelivered() && !SettingsImage::awaitsAnswers()
+                    && sameImage(SettingsImage::snapshot(), storedNow()),
+                qPrintable(log + ": the window never followed the mouse to its cable"), 10000);
             break;
         case Event::Asleep:
             QVERIFY(SimulationControl::setOnline(MouseId, false));
@@ -441,11 +469,20 @@ private:
         const QList<FlashDataMap> after = everyProfile();
         // Profile `shown` of the first mouse is the one asked about; a reset is for all of its
         // profiles.
-        const Outcome outcome = expected(kind, event, shown);
-        QCOMPARE(closedUnanswered, outcome == Outcome::Closes);
-        QCOMPARE(answered, outcome != Outcome::Closes);
+        Outcome outcome = expected(kind, event, shown);
+        // A list or the colour dialog refuses an answer silently while the new profile's
+        // read is on its way, and closes once it is in: on a slow machine the read may
+        // come first. The mouse asleep may be seen by the online check first: its notice
+        // closes an open list.
+        if (closedUnanswered && outcome == Outcome::Refused
+            && (event == Event::ProfileReported
+                || (event == Event::Asleep && butler->seen.contains("MouseOffLine"))))
+            outcome = Outcome::Closes;
+        QVERIFY2(closedUnanswered == (outcome == Outcome::Closes),
+            qPrintable(log + (closedUnanswered ? ": it closed unanswered" : ": it stayed open")));
+        QVERIFY2(answered == (outcome != Outcome::Closes), qPrintable(log + ": answered when it should not"));
         if (event == Event::Asleep)
-            QVERIFY2(butler->seen.contains("MouseOffLine"), qPrintable(log + ": refused without the notice"));
+            QVERIFY2(butler->seen.contains("MouseOffLine"), qPrintable(log + ": no offline notice"));
         if (kind == Kind::Import && outcome == Outcome::Refused && event != Event::Asleep
             && event != Event::Pulled)
             QVERIFY2(butler->seen.contains("InportFail"),
@@ -515,8 +552,18 @@ private:
             if (mainPageActive == 1)
                 SimulationControl::injectEvent(SimulationControl::eventHeader(6), QByteArray(1, '\x03'));
         }
-        if (mainPageActive != 1) {
+        if (cabled) {
+            cabled = false;
+            WAIT_VERIFY2(SimulationControl::libraryIdle(), log.constData());
+            QVERIFY(SimulationControl::unplug(Cable));
+            WAIT_VERIFY2_WITH_TIMEOUT(
+                mainPageActive == 0, qPrintable(log + ": still on the cable pulled"), 10000);
+        }
+        if (pulled) {
+            pulled = false;
             QVERIFY(SimulationControl::plug(Receiver));
+        }
+        if (mainPageActive != 1) {
             openTheReceiver();
             if (QTest::currentTestFailed())
                 return;
