@@ -195,6 +195,8 @@ private:
     bool slowAnswers = false;
     bool fileDialogOpen = false;
     bool pulled = false;
+    // The user's answer is Cancel or Escape.
+    bool cancelling = false;
     bool cabled = false;
     // The profile the mouse is on as a dialog opens, and the one its button takes it to.
     int shown = 0;
@@ -282,7 +284,7 @@ private:
             image.sleepTime = uint8_t(ImportedSleepCode);
             const QString path = files.filePath(QStringLiteral("settings.bin"));
             QVERIFY(SettingsFile::write(path, image, ConfigTable::sensor(currentDevice.driveIndex)));
-            answerNextFileDialog(path, [this, whileOpen] {
+            answerNextFileDialog(cancelling ? QString() : path, [this, whileOpen] {
                 fileDialogOpen = true;
                 whileOpen();
                 fileDialogOpen = false;
@@ -332,6 +334,10 @@ private:
     // The user's answer to the open dialog or list.
     void answer(Kind kind)
     {
+        if (cancelling) {
+            cancel(kind);
+            return;
+        }
         switch (kind) {
         case Kind::StageColour: {
             QColorDialog *dialog = colourDialog();
@@ -363,6 +369,26 @@ private:
             QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
             return;
         }
+        }
+    }
+
+    // Escape, or no file chosen.
+    void cancel(Kind kind)
+    {
+        switch (kind) {
+        case Kind::StageColour:
+            QTest::keyClick(colourDialog(), Qt::Key_Escape);
+            return;
+        case Kind::ResetQuestion:
+            QTest::keyClick(QApplication::activeModalWidget(), Qt::Key_Escape);
+            return;
+        case Kind::Import:
+            return;
+        default:
+            for (QComboBox *b : top->findChildren<QComboBox *>(QLatin1String(ListNames[int(kind)])))
+                if (b->view()->isVisible())
+                    QTest::keyClick(b->view(), Qt::Key_Escape);
+            return;
         }
     }
 
@@ -481,13 +507,13 @@ private:
         QVERIFY2(closedUnanswered == (outcome == Outcome::Closes),
             qPrintable(log + (closedUnanswered ? ": it closed unanswered" : ": it stayed open")));
         QVERIFY2(answered == (outcome != Outcome::Closes), qPrintable(log + ": answered when it should not"));
-        if (event == Event::Asleep)
+        if (event == Event::Asleep && !cancelling)
             QVERIFY2(butler->seen.contains("MouseOffLine"), qPrintable(log + ": no offline notice"));
-        if (kind == Kind::Import && outcome == Outcome::Refused && event != Event::Asleep
+        if (kind == Kind::Import && outcome == Outcome::Refused && !cancelling && event != Event::Asleep
             && event != Event::Pulled)
             QVERIFY2(butler->seen.contains("InportFail"),
                 qPrintable(log + ": refused without the notice: " + butler->seen.join(",")));
-        const bool landed = outcome == Outcome::Lands;
+        const bool landed = outcome == Outcome::Lands && !cancelling;
         for (int i = 0; i < after.size(); ++i) {
             const bool asked = i == shown || (kind == Kind::ResetQuestion && i < Profiles);
             if (landed && asked) {
@@ -644,11 +670,13 @@ private slots:
             const Kind kind = Kind(random.bounded(Kinds));
             const Event event = Event(random.bounded(Events));
             shown = random.bounded(Profiles);
-            log = QStringLiteral("seed %1, round %2: %3 with %4 on profile %5")
+            cancelling = random.bounded(4) == 0;
+            log = QStringLiteral("seed %1, round %2: %3 with %4 on profile %5%6")
                       .arg(seed)
                       .arg(rounds)
                       .arg(KindNames[int(kind)], EventNames[int(event)])
                       .arg(shown + 1)
+                      .arg(cancelling ? QStringLiteral(", cancelled") : QString())
                       .toUtf8();
             ownProfiles();
             if (QTest::currentTestFailed())
