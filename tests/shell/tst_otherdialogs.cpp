@@ -1,11 +1,12 @@
-// The dialogs and lists of the sensor, advanced, lighting and settings pages wait for the
-// user while the mouse and the window go on: the mouse's profile button, a read of the
-// mouse, the mouse cleared to its factory settings, another mouse paired to the
-// receiver, the receiver pulled out, the mouse asleep. Each answers for the mouse and the
-// profile it was opened on, or it closes unanswered, or the program refuses with its
-// notice; nothing lands on another profile or mouse, checked on every profile of both
-// mice byte for byte, and the pages show what the mouse holds afterwards. A failed mix
-// is replayed with OTHERDIALOGS_SEED set to the seed it printed.
+// The dialogs and lists of the sensor, advanced, lighting and settings pages, and the
+// settings import's file dialog, wait for the user while the mouse and the window go on:
+// the mouse's profile button, a read of the mouse, the mouse cleared to its factory
+// settings, another mouse paired to the receiver, the receiver pulled out, the mouse
+// asleep, its cable plugged. Each answers for the mouse and the profile it was opened
+// on, or it closes unanswered, or the program refuses with its notice; nothing lands on
+// another profile or mouse, checked on every profile of both mice byte for byte, and the
+// pages show what a fresh read of the mouse shows afterwards. A failed mix is replayed
+// with OTHERDIALOGS_SEED set to the seed it printed.
 
 #include "ImageFixtures.h"
 #include "core/devicelink/SettingsFile.h"
@@ -51,8 +52,16 @@ const int Profiles = 4;
 // Sleep times told apart, one for each profile.
 const int SleepCodes[Profiles] = { 1, 3, 6, 12 };
 
-enum class Kind { StageColour, ResetQuestion, StageCountList, SleepList, IndicatorList, Import };
-const int Kinds = 6;
+enum class Kind {
+    StageColour,
+    ResetQuestion,
+    StageCountList,
+    SleepList,
+    IndicatorList,
+    Import,
+    PerformanceList
+};
+const int Kinds = 7;
 enum class Event {
     None,
     ProfileButton,
@@ -67,14 +76,15 @@ enum class Event {
 const int Events = 9;
 
 const char *const KindNames[] = { "stage colour", "reset question", "stage count list", "sleep list",
-    "indicator list", "settings import" };
+    "indicator list", "settings import", "performance time list" };
 const char *const EventNames[]
     = { "nothing", "profile button", "read again", "factory clear", "another mouse paired", "receiver pulled",
           "mouse asleep", "profile reported, not read yet", "cable plugged" };
 // The page each is on, and the list's name on it.
-const char *const PageButtons[]
-    = { "SensorButton", "FormSetting", "SensorButton", "Advanced", "LightsButton", "ButtonMain" };
-const char *const ListNames[] = { nullptr, nullptr, "ChooseEvent", "StopClose", "Model", nullptr };
+const char *const PageButtons[] = { "SensorButton", "FormSetting", "SensorButton", "Advanced", "LightsButton",
+    "ButtonMain", "SensorButton" };
+const char *const ListNames[]
+    = { nullptr, nullptr, "ChooseEvent", "StopClose", "Model", nullptr, "PerformanceOpen" };
 // The sleep time the imported file holds, which no profile holds before.
 const int ImportedSleepCode = 30;
 
@@ -119,6 +129,8 @@ QPair<int, int> answerBytes(Kind kind)
         return { int(offsetof(FlashDataMap, sleepTime)), 1 };
     case Kind::IndicatorList:
         return { int(offsetof(FlashDataMap, dpiLedMode)), 4 };
+    case Kind::PerformanceList:
+        return { int(offsetof(FlashDataMap, performance)), 2 };
     case Kind::ResetQuestion:
     case Kind::Import:
         break;
@@ -555,6 +567,10 @@ private:
             break;
         case Kind::Import:
             QVERIFY2(now.sleepTime == ImportedSleepCode, qPrintable(log + ": the file did not land"));
+            break;
+        case Kind::PerformanceList:
+            QVERIFY2(now.performance != was.performance || now.performanceTime != was.performanceTime,
+                qPrintable(log + ": the performance time did not change"));
             break;
         }
     }
