@@ -28,6 +28,7 @@
 #include "ModalButler.h"
 #include "OneTile.h"
 #include "PagesShown.h"
+#include "SimDevicesMix.h"
 #include "WaitUntil.h"
 
 #include <QAbstractButton>
@@ -48,40 +49,6 @@
 
 namespace
 {
-// What the test knows of a mouse: what it was told to do.
-struct SimMouse {
-    QByteArray id;
-    bool online = true;
-    int profile = 0;
-    int battery = 80;
-    bool charging = false;
-};
-
-// A receiver or a cable, and the mouse behind it.
-struct SimDevice {
-    QByteArray path;
-    int mouse;
-    int drive;
-    bool wired;
-    bool plugged;
-};
-
-const char *const StageNames[8] = { "BlueButton", "BrightRedButton", "RedButton", "YellowButton",
-    "GreenButton", "PurpleButton", "LightBlueButton", "LightYellowButton" };
-const int RateCodes[] = { 0x08, 0x04, 0x02, 0x01, 0x10, 0x20, 0x40 };
-const int RateHz[] = { 125, 250, 500, 1000, 2000, 4000, 8000 };
-const int RateCount = int(sizeof RateCodes / sizeof RateCodes[0]);
-const char *const NavButtons[] = { "PreButton", "ButtonMain", "SensorButton", "MacroButton", "LightsButton",
-    "Advanced", "FormSetting" };
-
-int rateHz(int code)
-{
-    for (int i = 0; i < RateCount; ++i)
-        if (RateCodes[i] == code)
-            return RateHz[i];
-    return 0;
-}
-
 QString versionText(uint16_t word)
 {
     return QStringLiteral("v%1.%2").arg(word >> 8).arg(QString::number(word & 0xFF, 16).rightJustified(2, QLatin1Char('0')).toUpper());
@@ -89,43 +56,16 @@ QString versionText(uint16_t word)
 
 } // namespace
 
-class TestDeviceOwnChanges : public WindowTest
+class TestDeviceOwnChanges : public SimDevicesMix
 {
     Q_OBJECT
 
-public:
-    // The device's own reports must come in real time.
-    TestDeviceOwnChanges() : WindowTest(false) { }
-
 private:
-    QList<SimMouse> mice;
-    QList<SimDevice> devices;
-    // The device the window shows, and whether its mouse has answered since then: the
-    // gauge and the profile list show nothing of a mouse before it answers.
-    int opened = -1;
-    bool answered = false;
-    FlashDataMap readBeforeSleep;
-    QByteArray log;
-
-    SimMouse &openedMouse() { return mice[devices[opened].mouse]; }
-    // The mouse answers through the opened device: a cable always does.
-    bool answers() { return devices[opened].wired || openedMouse().online; }
     int plugged(int drive = 0, bool wired = false)
     {
         return int(std::count_if(devices.begin(), devices.end(), [&](const SimDevice &d) {
             return d.plugged && (drive == 0 || (d.drive == drive && d.wired == wired));
         }));
-    }
-
-    QString text(const char *label) { return top->findChild<QLabel *>(QLatin1String(label))->text(); }
-
-    template <typename T> T *frameChild(const char *name) { return ::frameChild<T>(top, name); }
-
-    static FlashDataMap stored(const QByteArray &path)
-    {
-        FlashDataMap image;
-        SimulationControl::storedImage(path, &image);
-        return image;
     }
 
     // What the key, sensor, lighting and advanced pages, the home page, the gauge and the
@@ -148,32 +88,6 @@ private:
         return values;
     }
 
-    // Everything asked has been answered and shown.
-    void settle()
-    {
-        const QByteArray path = devices[opened].path;
-        // A report sent after a slow answer comes after it, maybe after everything
-        // else looks quiet.
-        WAIT_VERIFY2_WITH_TIMEOUT(SimulationControl::eventsDelivered() && workerThread->isFinished()
-                && !QApplication::activeModalWidget()
-                && (!answers()
-                    || (!SettingsImage::awaitsAnswers() && !rereadWhenOnline
-                        && sameImage(SettingsImage::snapshot(), stored(path)))),
-            log.constData(), 15000);
-        QTest::qWait(50);
-        WAIT_VERIFY2_WITH_TIMEOUT(
-            SimulationControl::libraryIdle() && !QApplication::activeModalWidget(), log.constData(), 5000);
-    }
-
-    // The opened mouse has been read and has named its profile.
-    void untilAnswered()
-    {
-        auto *profiles = top->findChild<QComboBox *>("ProjectChoose");
-        WAIT_VERIFY2_WITH_TIMEOUT(SimulationControl::libraryIdle() && workerThread->isFinished()
-                && !SettingsImage::awaitsAnswers() && !rereadWhenOnline && profiles->isEnabled(),
-            log + ": the mouse was never read", 15000);
-    }
-
     // The window shows what the opened mouse holds, and what a fresh read of it shows.
     void check()
     {
@@ -183,15 +97,13 @@ private:
         const SimDevice &d = devices[opened];
         const SimMouse &m = openedMouse();
         QCOMPARE(currentDevice.path + log, QString::fromLatin1(d.path) + log);
-        // Asleep, it holds for the window what was last read of it.
-        const FlashDataMap held = answers() ? stored(d.path) : readBeforeSleep;
+        const FlashDataMap held = heldImage();
         auto *sensor = top->findChild<Sensor *>();
         QCOMPARE(text("DpiValue") + log, sensor->findChild<QAbstractSpinBox *>("spinBoxA")->text() + log);
+        checkImageAndStage(held);
+        if (QTest::currentTestFailed())
+            return;
         if (answered) {
-            QVERIFY2(sameImage(SettingsImage::snapshot(), held), log + ": the image is not the mouse's");
-            const int current = held.dpiStageCurrent;
-            QVERIFY2(sensor->findChild<QAbstractButton *>(QLatin1String(StageNames[current]))->isChecked(),
-                log + ": the sensor page shows another stage");
             // A cabled mouse runs 2000 and 4000 Hz at 1000 Hz.
             int hz = rateHz(held.reportRate);
             if (d.wired && (hz == 2000 || hz == 4000))
@@ -203,10 +115,9 @@ private:
         auto *profiles = top->findChild<QComboBox *>("ProjectChoose");
         QCOMPARE(profiles->currentIndex(), profile);
         QCOMPARE(profiles->isEnabled(), answered);
-        const QString level = answered
-            ? QString::number(m.battery) + (showBatteryValue == 1 ? QStringLiteral("%") : QString())
-            : QString();
-        QCOMPARE(frameChild<QLabel>("label_2")->text() + log, level + log);
+        checkBatteryLevel();
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(frameChild<QLabel>("label")->isVisibleTo(top->findChild<Dialog *>()), answered && m.charging);
         QVERIFY2(frameChild<QLabel>("label_4")->styleSheet().contains(
                      d.wired ? QLatin1String("OnLineUsb.png") : QLatin1String("OnLineWifi.png")),
@@ -216,25 +127,6 @@ private:
         QCOMPARE(text("MouseValue") + log, versionText(UsbFinderC_GetVersion(d.path.constData())) + log);
         // A fresh read of the mouse changes nothing shown.
         freshReadShowsTheSame([this] { return shown(); }, [this] { settle(); }, log);
-    }
-
-    void open(int index)
-    {
-        butler->clear();
-        butler->answerWaitNoticeOncePagesFilled();
-        butler->setAnswer("MouseOffLine",
-            [](QWidget *notice) { notice->findChild<QAbstractButton *>("CloseButton")->click(); });
-        QCoreApplication::processEvents();
-        QAbstractButton *tile = tileOf(devices[index].path);
-        QVERIFY2(tile, log + ": no tile for the device to open");
-        QTest::mouseClick(tile, Qt::LeftButton);
-        opened = index;
-        answered = answers();
-        // A mouse asleep shows no wait: the window opens on what it knows of the model.
-        WAIT_VERIFY2_WITH_TIMEOUT(mainPageActive == 1 && workerThread->isFinished()
-                && (butler->seen.contains("UpDataParam") || !answers()),
-            log + " seen " + butler->seen.join(QLatin1Char(',')).toUtf8(), 20000);
-        WAIT_VERIFY2(!QApplication::activeModalWidget(), log.constData());
     }
 
     // The list shows one tile for each plugged device, but for the receivers of a model
@@ -275,7 +167,7 @@ private:
     }
 
     // Back at the list, a device may be plugged or pulled there, and one is opened.
-    void reopen(QRandomGenerator &random)
+    void reopen(QRandomGenerator &random) override
     {
         const int other = random.bounded(devices.size());
         if (other != opened && random.bounded(2) == 0) {
@@ -293,24 +185,7 @@ private:
         checkList();
         if (QTest::currentTestFailed())
             return;
-        // A tile of a mouse away, beside a listed one of its model that answers, asks
-        // whether to pair again rather than open.
-        auto answersThrough = [this](const SimDevice &s) { return s.wired || mice[s.mouse].online; };
-        QList<int> openable;
-        for (int i = 0; i < devices.size(); ++i) {
-            if (!tileOf(devices[i].path))
-                continue;
-            const bool pairQuestion = !answersThrough(devices[i])
-                && std::any_of(devices.begin(), devices.end(), [&](const SimDevice &s) {
-                       return &s != &devices[i] && s.drive == devices[i].drive && tileOf(s.path) && answersThrough(s);
-                   });
-            if (!pairQuestion)
-                openable << i;
-        }
-        QVERIFY2(!openable.isEmpty(), log.constData());
-        const int next = openable[random.bounded(openable.size())];
-        log += " open " + devices[next].path;
-        open(next);
+        openAtRandom(random);
     }
 
     // The opened receiver paired through our own pairing dialog, from the Space key or
@@ -425,13 +300,11 @@ private slots:
         // Two mice of one model on receivers of two classes (the first also on its
         // cable now and then), and one of another model.
         mice = { { "mouse1" }, { "mouse4" }, { "mouse3" } };
-        devices = { { "sim:receiver4:0", 0, 1, false, true }, { "sim:receiver8:4", 1, 1, false, false },
-            { "sim:receiver2:3", 2, 3, false, false }, { "sim:wired:1", 0, 1, true, false } };
-        for (const SimDevice &d : devices) {
-            SimMouse &m = mice[d.mouse];
-            m.battery = 30 + random.bounded(60);
-            QVERIFY(SimulationControl::setBatteryLevel(d.path, m.battery, false));
-        }
+        devices = { { "sim:receiver4:0", 0, false, true, 1 }, { "sim:receiver8:4", 1, false, false, 1 },
+            { "sim:receiver2:3", 2, false, false, 3 }, { "sim:wired:1", 0, true, false, 1 } };
+        randomBatteries(random);
+        if (QTest::currentTestFailed())
+            return;
         startWithOneTile(&top);
         if (QTest::currentTestFailed())
             return;
@@ -463,81 +336,13 @@ private slots:
             const int changes = random.bounded(1, 4);
             for (int change = 0; change < changes && !QTest::currentTestFailed(); ++change) {
                 SimDevice &d = devices[opened];
-                SimMouse &m = openedMouse();
                 const int step = random.bounded(14);
                 QTest::mouseClick(top->findChild<QAbstractButton *>(NavButtons[random.bounded(7)]), Qt::LeftButton);
-                FlashDataMap held = stored(d.path);
-                QByteArray flags(7, '\0');
-                if (step == 0 && answers()) {
-                    const int count = qBound(1, int(held.dpiStageCount), 8);
-                    held.dpiStageCurrent = uint8_t(random.bounded(count));
-                    log += " stage " + QByteArray::number(held.dpiStageCurrent);
-                    QVERIFY(SimulationControl::setStoredImage(d.path, held));
-                    flags[0] = 1;
-                    SimulationControl::injectEvent(SimulationControl::eventHeader(10), flags);
-                } else if (step == 1 && answers()) {
-                    held.reportRate = uint8_t(RateCodes[random.bounded(RateCount)]);
-                    log += " rate " + QByteArray::number(held.reportRate);
-                    QVERIFY(SimulationControl::setStoredImage(d.path, held));
-                    flags[1] = 1;
-                    SimulationControl::injectEvent(SimulationControl::eventHeader(10), flags);
-                } else if (step == 2 && answers()) {
-                    m.profile = (m.profile + 1 + random.bounded(3)) % 4;
-                    log += " profile " + QByteArray::number(m.profile);
-                    WAIT_VERIFY2(SimulationControl::libraryIdle(), log.constData());
-                    QVERIFY(UsbServer_SetCurrentConfig(uint8_t(m.profile)));
-                } else if (step == 3 && answers()) {
-                    m.battery = random.bounded(101);
-                    m.charging = random.bounded(2) == 0;
-                    log += " battery " + QByteArray::number(m.battery) + (m.charging ? " charging" : "");
-                    QVERIFY(SimulationControl::setBatteryLevel(d.path, m.battery, m.charging));
-                } else if (step == 4 && !d.wired) {
-                    // Nothing polls a mouse for sleep: the window finds it away when it
-                    // does not answer, and reads it again once it is back.
-                    if (m.online && answered) {
-                        // What the window has read of it is what it shows while it
-                        // sleeps; a re-read put off for a later change may be owed.
-                        WAIT_VERIFY2_WITH_TIMEOUT(SimulationControl::libraryIdle()
-                                && workerThread->isFinished() && !SettingsImage::awaitsAnswers()
-                                && !rereadWhenOnline,
-                            log.constData(), 15000);
-                        readBeforeSleep = SettingsImage::snapshot();
-                    }
-                    m.online = !m.online;
-                    log += m.online ? " wakes" : " sleeps";
-                    QVERIFY(SimulationControl::setOnline(m.id, m.online));
-                    // One that never answered since it was opened or paired is read
-                    // before the next change: asleep again first, it would never have.
-                    if (m.online && !answered)
-                        untilAnswered();
-                    if (m.online)
-                        answered = true;
-                } else if (step == 5 && answers()) {
-                    held.debounceMs = uint8_t(random.bounded(2, 16));
-                    held.dpiStageCount = uint8_t(random.bounded(1, 9));
-                    held.dpiStageCurrent = uint8_t(random.bounded(held.dpiStageCount));
-                    log += " settings elsewhere";
-                    QVERIFY(SimulationControl::setStoredImage(d.path, held));
-                    flags[2] = 1;
-                    SimulationControl::injectEvent(SimulationControl::eventHeader(10), flags);
+                if (isMouseOwnChange(step)) {
+                    mouseOwnChange(step, random, RateCount, stored(d.path));
                 } else if (step == 6 && (opened == 3 || (opened == 0 && d.mouse == 0))) {
                     // Its cable, put in or pulled out while the window shows the mouse.
-                    SimDevice &cable = devices[3];
-                    WAIT_VERIFY2(SimulationControl::libraryIdle(), log.constData());
-                    cable.plugged = !cable.plugged;
-                    log += cable.plugged ? " cable in" : " cable out";
-                    QVERIFY(cable.plugged ? SimulationControl::plug(cable.path) : SimulationControl::unplug(cable.path));
-                    if (cable.plugged) {
-                        // The window follows the mouse to its cable.
-                        WAIT_VERIFY2_WITH_TIMEOUT(
-                            currentDevice.path == QString::fromLatin1(cable.path), log.constData(), 10000);
-                        opened = 3;
-                        answered = true;
-                    } else if (!cable.plugged && d.wired) {
-                        WAIT_VERIFY2_WITH_TIMEOUT(
-                            mainPageActive == 0, log + ": still on the cable pulled", 10000);
-                        reopen(random);
-                    }
+                    cableInOrOut(3, false, random);
                 } else if (step == 7 && !d.wired) {
                     // The opened receiver pulled out: back to the list.
                     WAIT_VERIFY2(SimulationControl::libraryIdle(), log.constData());

@@ -37,6 +37,7 @@
 #include "ModalButler.h"
 #include "OneTile.h"
 #include "PagesShown.h"
+#include "SimDevicesMix.h"
 #include "WaitUntil.h"
 
 #include <QAbstractButton>
@@ -57,26 +58,6 @@
 
 namespace
 {
-struct SimMouse {
-    QByteArray id;
-    bool online = true;
-    int profile = 0;
-    int battery = 80;
-    bool charging = false;
-};
-
-struct SimDevice {
-    QByteArray path;
-    int mouse;
-    bool wired;
-    bool plugged;
-};
-
-const char *const StageNames[8] = { "BlueButton", "BrightRedButton", "RedButton", "YellowButton",
-    "GreenButton", "PurpleButton", "LightBlueButton", "LightYellowButton" };
-const int RateCodes[] = { 0x08, 0x04, 0x02, 0x01 };
-const char *const NavButtons[] = { "PreButton", "ButtonMain", "SensorButton", "MacroButton", "LightsButton",
-    "Advanced", "FormSetting" };
 // What the device library counts of the calls that change a device.
 const char *const WriteCalls[] = { "ProtocolDataUpdate", "UsbServer_SetCurrentConfig",
     "UsbServer_SetBatteryOptimizeEnable", "UsbServer_SetClearSetting", "UsbServer_SetPCDriverStatus",
@@ -127,36 +108,12 @@ bool hasHanCharacters(const QString &text)
 }
 } // namespace
 
-class TestLanguageMix : public WindowTest
+class TestLanguageMix : public SimDevicesMix
 {
     Q_OBJECT
 
-public:
-    // The device's own reports must come in real time.
-    TestLanguageMix() : WindowTest(false) { }
-
 private:
-    QList<SimMouse> mice;
-    QList<SimDevice> devices;
-    int opened = -1;
-    // The opened mouse has answered since it was opened: before, nothing of it shows.
-    bool answered = false;
-    FlashDataMap readBeforeSleep;
-    QByteArray log;
     QSet<QString> own[3];
-
-    SimMouse &openedMouse() { return mice[devices[opened].mouse]; }
-    bool answers() { return devices[opened].wired || openedMouse().online; }
-
-    QString text(const char *label) { return top->findChild<QLabel *>(QLatin1String(label))->text(); }
-    template <typename T> T *frameChild(const char *name) { return ::frameChild<T>(top, name); }
-
-    static FlashDataMap stored(const QByteArray &path)
-    {
-        FlashDataMap image;
-        SimulationControl::storedImage(path, &image);
-        return image;
-    }
 
     QString profileText(int profile, int language)
     {
@@ -270,28 +227,6 @@ private:
         return missing;
     }
 
-    void settle()
-    {
-        const QByteArray path = devices[opened].path;
-        WAIT_VERIFY2_WITH_TIMEOUT(SimulationControl::eventsDelivered() && workerThread->isFinished()
-                && !QApplication::activeModalWidget()
-                && (!answers()
-                    || (!SettingsImage::awaitsAnswers() && !rereadWhenOnline
-                        && sameImage(SettingsImage::snapshot(), stored(path)))),
-            log.constData(), 15000);
-        QTest::qWait(50);
-        WAIT_VERIFY2_WITH_TIMEOUT(
-            SimulationControl::libraryIdle() && !QApplication::activeModalWidget(), log.constData(), 5000);
-    }
-
-    void untilAnswered()
-    {
-        auto *profiles = top->findChild<QComboBox *>("ProjectChoose");
-        WAIT_VERIFY2_WITH_TIMEOUT(SimulationControl::libraryIdle() && workerThread->isFinished()
-                && !SettingsImage::awaitsAnswers() && !rereadWhenOnline && profiles->isEnabled(),
-            log + ": the mouse was never read", 15000);
-    }
-
     void check()
     {
         settle();
@@ -300,13 +235,11 @@ private:
         const SimDevice &d = devices[opened];
         const SimMouse &m = openedMouse();
         const int language = languageIndex;
-        const FlashDataMap held = answers() ? stored(d.path) : readBeforeSleep;
+        const FlashDataMap held = heldImage();
+        checkImageAndStage(held);
+        if (QTest::currentTestFailed())
+            return;
         if (answered) {
-            QVERIFY2(sameImage(SettingsImage::snapshot(), held), log + ": the image is not the mouse's");
-            QVERIFY2(top->findChild<Sensor *>()
-                         ->findChild<QAbstractButton *>(QLatin1String(StageNames[held.dpiStageCurrent]))
-                         ->isChecked(),
-                log + ": the sensor page shows another stage");
             QCOMPARE(text("DebunceValue") + log, QString::number(held.debounceMs) + QStringLiteral("ms") + log);
             // A macro's row names it after the language's own word.
             const char *const rows[] = { "FireKey", "RightKey", "BackKey", "TopMusic" };
@@ -322,10 +255,9 @@ private:
         QCOMPARE(profiles->currentIndex(), profile);
         for (int i = 0; i < profiles->count(); ++i)
             QCOMPARE(profiles->itemText(i) + log, profileText(i, language) + log);
-        const QString level = answered
-            ? QString::number(m.battery) + (showBatteryValue == 1 ? QStringLiteral("%") : QString())
-            : QString();
-        QCOMPARE(frameChild<QLabel>("label_2")->text() + log, level + log);
+        checkBatteryLevel();
+        if (QTest::currentTestFailed())
+            return;
         onlyTheChosenLanguage();
         if (QTest::currentTestFailed() || !answers())
             return;
@@ -408,33 +340,18 @@ private:
         QVERIFY2(SimulationControl::takeImagesTaken().isEmpty(), log + ": a language switch sent an image");
     }
 
-    void open(int index)
+    void answersAtOpening() override
     {
-        butler->clear();
-        butler->answerWaitNoticeOncePagesFilled();
-        butler->setAnswer("MouseOffLine",
-            [](QWidget *notice) { notice->findChild<QAbstractButton *>("CloseButton")->click(); });
         // The upgrade offered at a version that has a newer image is declined.
         butler->setAnswer("UpDateRepair", [](QWidget *w) {
             static_cast<QDialog *>(w)->reject();
             w->close();
         });
         butler->setAnswer("UpDateWarning", [](QWidget *w) { static_cast<QDialog *>(w)->reject(); });
-        QCoreApplication::processEvents();
-        QAbstractButton *tile = nullptr;
-        WAIT_VERIFY2_WITH_TIMEOUT((tile = tileOf(devices[index].path)) != nullptr,
-            log + ": no tile for the device to open", 10000);
-        QTest::mouseClick(tile, Qt::LeftButton);
-        opened = index;
-        answered = answers();
-        WAIT_VERIFY2_WITH_TIMEOUT(mainPageActive == 1 && workerThread->isFinished()
-                && (butler->seen.contains("UpDataParam") || !answers()),
-            log + " seen " + butler->seen.join(QLatin1Char(',')).toUtf8(), 20000);
-        WAIT_VERIFY2(!QApplication::activeModalWidget(), log.constData());
     }
 
     // Back to the list, maybe a language chosen there, and a device opened.
-    void reopen(QRandomGenerator &random)
+    void reopen(QRandomGenerator &random) override
     {
         int listed = 0;
         for (const SimDevice &d : devices)
@@ -463,26 +380,30 @@ private:
             if (QTest::currentTestFailed())
                 return;
         }
-        QList<int> openable;
-        // A tile of a mouse away, beside a listed one that answers (all mice here are of
-        // one model), asks whether to pair again rather than open.
-        auto answersThrough = [this](const SimDevice &s) { return s.wired || mice[s.mouse].online; };
-        for (int i = 0; i < devices.size(); ++i) {
-            if (!tileOf(devices[i].path))
-                continue;
-            const bool pairQuestion = !answersThrough(devices[i])
-                && std::any_of(devices.begin(), devices.end(), [&](const SimDevice &s) {
-                       return &s != &devices[i] && tileOf(s.path) && answersThrough(s);
-                   });
-            if (!pairQuestion)
-                openable << i;
-        }
-        QVERIFY2(!openable.isEmpty(), log.constData());
-        const int next = openable[random.bounded(openable.size())];
-        log += " open " + devices[next].path;
-        open(next);
+        // All mice here are of one model.
+        openAtRandom(random, 10000);
+        if (QTest::currentTestFailed())
+            return;
         if (answered)
             untilAnswered();
+    }
+
+    // Now and then a macro on a key: its row names it after the language's word.
+    void madeElsewhereToo(FlashDataMap &held, QRandomGenerator &random) override
+    {
+        if (random.bounded(2) != 0)
+            return;
+        const int key = random.bounded(1, 4);
+        MacroRecord &macro = held.macro[key];
+        macro = MacroRecord {};
+        macro.nameLength = 2;
+        macro.name[0] = 'M';
+        macro.name[1] = char('a' + random.bounded(26));
+        macro.eventCount = 2;
+        macro.events[0] = KeyEvent { 0, 1, 4, 20 };
+        macro.events[1] = KeyEvent { 1, 1, 4, 30 };
+        held.keyFunction[key] = KeyFunction { uint8_t(KeyKinds::MacroKind), 0, 1 };
+        log += " with macro " + QByteArray(macro.name, 2) + " on key " + QByteArray::number(key);
     }
 
     // One change made by the mouse, or by the user through a page.
@@ -491,7 +412,6 @@ private:
         SimDevice &d = devices[opened];
         SimMouse &m = openedMouse();
         FlashDataMap held = stored(d.path);
-        QByteArray flags(7, '\0');
         const int step = random.bounded(16);
         // The user acts on what the window shows once it has shown what was asked.
         // (A list open as the page refills closes unanswered: the choice was meant for
@@ -503,80 +423,10 @@ private:
             held = stored(d.path);
         }
         QTest::mouseClick(top->findChild<QAbstractButton *>(NavButtons[random.bounded(7)]), Qt::LeftButton);
-        if (step == 0 && answers()) {
-            held.dpiStageCurrent = uint8_t(random.bounded(qBound(1, int(held.dpiStageCount), 8)));
-            log += " stage " + QByteArray::number(held.dpiStageCurrent);
-            QVERIFY(SimulationControl::setStoredImage(d.path, held));
-            flags[0] = 1;
-            SimulationControl::injectEvent(SimulationControl::eventHeader(10), flags);
-        } else if (step == 1 && answers()) {
-            held.reportRate = uint8_t(RateCodes[random.bounded(4)]);
-            log += " rate " + QByteArray::number(held.reportRate);
-            QVERIFY(SimulationControl::setStoredImage(d.path, held));
-            flags[1] = 1;
-            SimulationControl::injectEvent(SimulationControl::eventHeader(10), flags);
-        } else if (step == 2 && answers()) {
-            m.profile = (m.profile + 1 + random.bounded(3)) % 4;
-            log += " profile " + QByteArray::number(m.profile);
-            WAIT_VERIFY2(SimulationControl::libraryIdle(), log.constData());
-            QVERIFY(UsbServer_SetCurrentConfig(uint8_t(m.profile)));
-        } else if (step == 3 && answers()) {
-            m.battery = random.bounded(101);
-            m.charging = random.bounded(2) == 0;
-            log += " battery " + QByteArray::number(m.battery) + (m.charging ? " charging" : "");
-            QVERIFY(SimulationControl::setBatteryLevel(d.path, m.battery, m.charging));
-        } else if (step == 4 && !d.wired) {
-            if (m.online && answered) {
-                WAIT_VERIFY2_WITH_TIMEOUT(SimulationControl::libraryIdle() && workerThread->isFinished()
-                        && !SettingsImage::awaitsAnswers() && !rereadWhenOnline,
-                    log.constData(), 15000);
-                readBeforeSleep = SettingsImage::snapshot();
-            }
-            m.online = !m.online;
-            log += m.online ? " wakes" : " sleeps";
-            QVERIFY(SimulationControl::setOnline(m.id, m.online));
-            if (m.online && !answered)
-                untilAnswered();
-            if (m.online)
-                answered = true;
-        } else if (step == 5 && answers()) {
-            held.debounceMs = uint8_t(random.bounded(2, 16));
-            held.dpiStageCount = uint8_t(random.bounded(1, 9));
-            held.dpiStageCurrent = uint8_t(random.bounded(held.dpiStageCount));
-            log += " settings elsewhere";
-            // Now and then a macro on a key: its row names it after the language's word.
-            if (random.bounded(2) == 0) {
-                const int key = random.bounded(1, 4);
-                MacroRecord &macro = held.macro[key];
-                macro = MacroRecord {};
-                macro.nameLength = 2;
-                macro.name[0] = 'M';
-                macro.name[1] = char('a' + random.bounded(26));
-                macro.eventCount = 2;
-                macro.events[0] = KeyEvent { 0, 1, 4, 20 };
-                macro.events[1] = KeyEvent { 1, 1, 4, 30 };
-                held.keyFunction[key] = KeyFunction { uint8_t(KeyKinds::MacroKind), 0, 1 };
-                log += " with macro " + QByteArray(macro.name, 2) + " on key " + QByteArray::number(key);
-            }
-            QVERIFY(SimulationControl::setStoredImage(d.path, held));
-            flags[2] = 1;
-            SimulationControl::injectEvent(SimulationControl::eventHeader(10), flags);
+        if (isMouseOwnChange(step)) {
+            mouseOwnChange(step, random, 4, held);
         } else if (step == 6 && (opened == 1 || (opened == 0 && d.mouse == 0))) {
-            SimDevice &cable = devices[1];
-            WAIT_VERIFY2(SimulationControl::libraryIdle(), log.constData());
-            cable.plugged = !cable.plugged;
-            log += cable.plugged ? " cable in" : " cable out";
-            QVERIFY(cable.plugged ? SimulationControl::plug(cable.path) : SimulationControl::unplug(cable.path));
-            if (cable.plugged) {
-                WAIT_VERIFY2_WITH_TIMEOUT(
-                    currentDevice.path == QString::fromLatin1(cable.path), log.constData(), 10000);
-                opened = 1;
-                answered = true;
-                untilAnswered();
-            } else if (d.wired) {
-                WAIT_VERIFY2_WITH_TIMEOUT(mainPageActive == 0, log + ": still on the cable pulled", 10000);
-                reopen(random);
-            }
+            cableInOrOut(1, true, random);
         } else if (step == 7 && answers()) {
             // The user's profile choice on the key page.
             const int profile = (m.profile + 1 + random.bounded(3)) % 4;
@@ -658,11 +508,9 @@ private slots:
         mice = { { "mouse1" }, { "mouse4" } };
         devices = { { "sim:receiver4:0", 0, false, true }, { "sim:wired:1", 0, true, false },
             { "sim:receiver8:4", 1, false, true } };
-        for (const SimDevice &d : devices) {
-            SimMouse &m = mice[d.mouse];
-            m.battery = 30 + random.bounded(60);
-            QVERIFY(SimulationControl::setBatteryLevel(d.path, m.battery, false));
-        }
+        randomBatteries(random);
+        if (QTest::currentTestFailed())
+            return;
         // An image newer than some of the versions the mice take.
         writeFirmwareFile(bin->path(), "m.bin",
             makeFirmwareImage(210, 23, 4, ConfigIni::Instance()->ReadValue("Drive1", "MM").toLatin1(), 0x0105));
@@ -678,7 +526,7 @@ private slots:
         // A slow mouse's answers arrive after later changes, and language switches, have begun.
         const int answerDelayMs = random.bounded(2) * 100;
         SimulationControl::setAnswerDelay(answerDelayMs);
-        open(0);
+        open(0, 10000);
         if (QTest::currentTestFailed())
             return;
         check();
