@@ -26,6 +26,7 @@
 #include "OneTile.h"
 #include "PagesShown.h"
 #include "WaitUntil.h"
+#include "WhileDialogWaits.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -40,15 +41,12 @@
 #include <QTest>
 #include <cstring>
 
+using namespace WhileDialogWaits;
+
 namespace
 {
-const QByteArray Receiver("sim:receiver4:0");
-const QByteArray MouseId("mouse1");
-// A mouse of the same model, paired to the receiver in the mouse's place now and then.
-const QByteArray OtherMouseId("mouse4");
 // The first mouse's own cable, which the window follows it to.
 const QByteArray Cable("sim:wired:1");
-const int Profiles = 4;
 // Sleep times told apart, one for each profile.
 const int SleepCodes[Profiles] = { 1, 3, 6, 12 };
 
@@ -62,24 +60,10 @@ enum class Kind {
     PerformanceList
 };
 const int Kinds = 7;
-enum class Event {
-    None,
-    ProfileButton,
-    Reread,
-    Cleared,
-    OtherPaired,
-    Pulled,
-    Asleep,
-    ProfileReported,
-    Cable
-};
 const int Events = 9;
 
 const char *const KindNames[] = { "stage colour", "reset question", "stage count list", "sleep list",
     "indicator list", "settings import", "performance time list" };
-const char *const EventNames[]
-    = { "nothing", "profile button", "read again", "factory clear", "another mouse paired", "receiver pulled",
-          "mouse asleep", "profile reported, not read yet", "cable plugged" };
 // The page each is on, and the list's name on it.
 const char *const PageButtons[] = { "SensorButton", "FormSetting", "SensorButton", "Advanced", "LightsButton",
     "ButtonMain", "SensorButton" };
@@ -87,33 +71,6 @@ const char *const ListNames[]
     = { nullptr, nullptr, "ChooseEvent", "StopClose", "Model", nullptr, "PerformanceOpen" };
 // The sleep time the imported file holds, which no profile holds before.
 const int ImportedSleepCode = 30;
-
-FlashDataMap storedProfile(int profile, const QByteArray &mouse = MouseId)
-{
-    FlashDataMap image;
-    std::memset(&image, 0xEE, sizeof image);
-    SimulationControl::storedProfileImage(mouse, profile, &image);
-    return image;
-}
-
-// What the mouse behind the receiver holds for its active profile.
-FlashDataMap storedNow()
-{
-    FlashDataMap image;
-    std::memset(&image, 0xEE, sizeof image);
-    SimulationControl::storedImage(Receiver, &image);
-    return image;
-}
-
-// Every profile of both mice.
-QList<FlashDataMap> everyProfile()
-{
-    QList<FlashDataMap> images;
-    for (const QByteArray &mouse : { MouseId, OtherMouseId })
-        for (int p = 0; p < Profiles; ++p)
-            images << storedProfile(p, mouse);
-    return images;
-}
 
 // The bytes of one profile an answer of `kind` may change.
 QPair<int, int> answerBytes(Kind kind)
@@ -215,25 +172,7 @@ private:
     int otherProfile() const { return shown == 1 ? 2 : 1; }
     QTemporaryDir files;
 
-    // Everything asked has been answered and the window shows what the mouse holds.
-    void settle()
-    {
-        WAIT_VERIFY2_WITH_TIMEOUT(SimulationControl::eventsDelivered() && workerThread->isFinished()
-                && !QApplication::activeModalWidget() && !SettingsImage::awaitsAnswers() && !rereadWhenOnline
-                && sameImage(SettingsImage::snapshot(), storedNow()),
-            log.constData(), 15000);
-        WAIT_VERIFY2_WITH_TIMEOUT(SimulationControl::libraryIdle(), log.constData(), 5000);
-    }
-
-    void openTheReceiver()
-    {
-        WAIT_COMPARE_WITH_TIMEOUT(tileButtons.size(), 1, 10000);
-        butler->answerWaitNoticeOncePagesFilled();
-        clickTheOneTile(butler);
-        if (QTest::currentTestFailed())
-            return;
-        WAIT_COMPARE(mainPageActive, 1);
-    }
+    void settle() { WhileDialogWaits::settle(log); }
 
     // Each profile of the mouse told apart by what every dialog here sets, the mouse on
     // profile `shown` and read.
@@ -404,47 +343,16 @@ private:
         }
     }
 
-    // What a user may go on doing while the dialog waits.
+    // What a user may go on doing while the dialog waits: the suite's own events here, the
+    // rest in WhileDialogWaits::happen.
     void happen(Event event)
     {
         switch (event) {
-        case Event::None:
-            break;
-        case Event::ProfileButton:
-            WAIT_VERIFY2(SimulationControl::libraryIdle(), log.constData());
-            QVERIFY(UsbServer_SetCurrentConfig(uint8_t(otherProfile())));
-            WAIT_VERIFY2_WITH_TIMEOUT(SimulationControl::eventsDelivered() && !SettingsImage::awaitsAnswers()
-                    && sameImage(SettingsImage::snapshot(), storedProfile(otherProfile())),
-                qPrintable(log + ": the other profile was never read"), 10000);
-            break;
-        case Event::Reread:
-            SettingsImage::requestFullRead();
-            WAIT_VERIFY2_WITH_TIMEOUT(SimulationControl::eventsDelivered() && !SettingsImage::awaitsAnswers(),
-                log.constData(), 10000);
-            break;
-        case Event::Cleared:
-            // The mouse's own clear, as another computer asks it: the window reads it again.
-            WAIT_VERIFY2(SimulationControl::libraryIdle(), log.constData());
-            QVERIFY(UsbServer_SetClearSetting());
-            WAIT_VERIFY2_WITH_TIMEOUT(SimulationControl::eventsDelivered() && !SettingsImage::awaitsAnswers()
-                    && sameImage(SettingsImage::snapshot(), storedNow()),
-                qPrintable(log + ": the cleared mouse was never read"), 10000);
-            break;
         case Event::OtherPaired:
-            WAIT_VERIFY2(SimulationControl::libraryIdle(), log.constData());
-            QVERIFY(SimulationControl::setPairedMouse(Receiver, QString::fromLatin1(OtherMouseId)));
-            SimulationControl::injectEvent(SimulationControl::eventHeader(6), QByteArray(1, '\x03'));
             otherPaired = true;
-            WAIT_VERIFY2_WITH_TIMEOUT(SimulationControl::eventsDelivered() && !SettingsImage::awaitsAnswers()
-                    && sameImage(SettingsImage::snapshot(), storedNow()),
-                qPrintable(log + ": the mouse paired was never read"), 10000);
             break;
         case Event::Pulled:
-            WAIT_VERIFY2(SimulationControl::libraryIdle(), log.constData());
-            QVERIFY(SimulationControl::unplug(Receiver));
             pulled = true;
-            WAIT_VERIFY2_WITH_TIMEOUT(SettingsImage::released() && SimulationControl::libraryIdle(),
-                qPrintable(log + ": still on the receiver"), 10000);
             break;
         case Event::Cable:
             WAIT_VERIFY2(SimulationControl::libraryIdle(), log.constData());
@@ -473,7 +381,10 @@ private:
             QCoreApplication::processEvents();
             break;
         }
+        default:
+            break;
         }
+        WhileDialogWaits::happen(event, otherProfile(), log);
     }
 
     // One dialog or list opened on profile `shown` of the first mouse and, after the event,
@@ -589,10 +500,9 @@ private:
         }
         if (otherPaired) {
             otherPaired = false;
-            WAIT_VERIFY2(SimulationControl::libraryIdle(), log.constData());
-            QVERIFY(SimulationControl::setPairedMouse(Receiver, QString::fromLatin1(MouseId)));
-            if (mainPageActive == 1)
-                SimulationControl::injectEvent(SimulationControl::eventHeader(6), QByteArray(1, '\x03'));
+            firstMouseBack(log);
+            if (QTest::currentTestFailed())
+                return;
         }
         if (cabled) {
             cabled = false;
@@ -606,7 +516,7 @@ private:
             QVERIFY(SimulationControl::plug(Receiver));
         }
         if (mainPageActive != 1) {
-            openTheReceiver();
+            openTheReceiver(butler);
             if (QTest::currentTestFailed())
                 return;
         }
@@ -618,17 +528,9 @@ private:
 
     void start()
     {
-        butler->setAnswer("MouseOffLine",
-            [](QWidget *notice) { notice->findChild<QAbstractButton *>("CloseButton")->click(); });
         butler->setAnswer(
             "InportFail", [](QWidget *notice) { notice->findChild<QAbstractButton *>("NewHong")->click(); });
-        startWithOneTile(&top);
-        if (QTest::currentTestFailed())
-            return;
-        openTheReceiver();
-        if (QTest::currentTestFailed())
-            return;
-        settle();
+        startOnTheReceiver(&top, butler, log);
     }
 
 private slots:

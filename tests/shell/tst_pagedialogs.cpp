@@ -27,6 +27,7 @@
 #include "ModalButler.h"
 #include "OneTile.h"
 #include "WaitUntil.h"
+#include "WhileDialogWaits.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -44,51 +45,17 @@
 #include <cstring>
 
 using namespace MacroPageFixture;
+using namespace WhileDialogWaits;
 
 namespace
 {
-const QByteArray Receiver("sim:receiver4:0");
-const QByteArray MouseId("mouse1");
-// A mouse of the same model, paired to the receiver in the mouse's place now and then.
-const QByteArray OtherMouseId("mouse4");
-const int Profiles = 4;
 // The key both profiles bind the macro to: the page's third row.
 const int Key = 2;
 
 enum class Kind { Delete, Rename, Combination, RapidFire };
-enum class Event { None, ProfileButton, Reread, Cleared, OtherPaired, Pulled };
 
 const char *const KindNames[] = { "delete", "rename", "combination", "rapid fire" };
-const char *const EventNames[] = { "nothing", "profile button", "read again", "factory clear",
-    "another mouse paired", "receiver pulled" };
 const char *const DialogClasses[] = { "DeleteConfirm", "QuestionDialog", "GroupKey", "FireKey" };
-
-FlashDataMap storedProfile(int profile, const QByteArray &mouse = MouseId)
-{
-    FlashDataMap image;
-    std::memset(&image, 0xEE, sizeof image);
-    SimulationControl::storedProfileImage(mouse, profile, &image);
-    return image;
-}
-
-// What the mouse behind the receiver holds for its active profile.
-FlashDataMap storedNow()
-{
-    FlashDataMap image;
-    std::memset(&image, 0xEE, sizeof image);
-    SimulationControl::storedImage(Receiver, &image);
-    return image;
-}
-
-// Every profile of both mice.
-QList<FlashDataMap> everyProfile()
-{
-    QList<FlashDataMap> images;
-    for (const QByteArray &mouse : { MouseId, OtherMouseId })
-        for (int p = 0; p < Profiles; ++p)
-            images << storedProfile(p, mouse);
-    return images;
-}
 
 // The macro folder, file by file.
 QMap<QString, QByteArray> macroFiles()
@@ -127,25 +94,7 @@ private:
     Macro *macroPage() { return top->findChild<Macro *>(); }
     Buttoninterface *keyPage() { return top->findChild<Buttoninterface *>(); }
 
-    // Everything asked has been answered and the window shows what the mouse holds.
-    void settle()
-    {
-        WAIT_VERIFY2_WITH_TIMEOUT(SimulationControl::eventsDelivered() && workerThread->isFinished()
-                && !QApplication::activeModalWidget() && !SettingsImage::awaitsAnswers() && !rereadWhenOnline
-                && sameImage(SettingsImage::snapshot(), storedNow()),
-            log.constData(), 15000);
-        WAIT_VERIFY2_WITH_TIMEOUT(SimulationControl::libraryIdle(), log.constData(), 5000);
-    }
-
-    void openTheReceiver()
-    {
-        WAIT_COMPARE_WITH_TIMEOUT(tileButtons.size(), 1, 10000);
-        butler->answerWaitNoticeOncePagesFilled();
-        clickTheOneTile(butler);
-        if (QTest::currentTestFailed())
-            return;
-        WAIT_COMPARE(mainPageActive, 1);
-    }
+    void settle() { WhileDialogWaits::settle(log); }
 
     // Profiles 0 and 1 bind a new macro `name` to the key, the mouse is on profile 0 and
     // read: the read gives the macro its file, and the macro page lists it.
@@ -190,47 +139,9 @@ private:
     // What a user may go on doing while the dialog waits, and its outcome in the window.
     void happen(Event event)
     {
-        switch (event) {
-        case Event::None:
-            break;
-        case Event::ProfileButton:
-            WAIT_VERIFY2(SimulationControl::libraryIdle(), log.constData());
-            QVERIFY(UsbServer_SetCurrentConfig(1));
-            // The library idle has handed the read to every page.
-            WAIT_VERIFY2_WITH_TIMEOUT(SimulationControl::eventsDelivered() && !SettingsImage::awaitsAnswers()
-                    && sameImage(SettingsImage::snapshot(), storedProfile(1))
-                    && top->findChild<QComboBox *>("ProjectChoose")->currentIndex() == 1,
-                qPrintable(log + ": the other profile was never read"), 10000);
-            break;
-        case Event::Reread:
-            SettingsImage::requestFullRead();
-            WAIT_VERIFY2_WITH_TIMEOUT(SimulationControl::eventsDelivered() && !SettingsImage::awaitsAnswers(),
-                log.constData(), 10000);
-            break;
-        case Event::Cleared:
-            // The mouse's own clear, as another computer asks it: the window reads it again.
-            WAIT_VERIFY2(SimulationControl::libraryIdle(), log.constData());
-            QVERIFY(UsbServer_SetClearSetting());
-            WAIT_VERIFY2_WITH_TIMEOUT(SimulationControl::eventsDelivered() && !SettingsImage::awaitsAnswers()
-                    && sameImage(SettingsImage::snapshot(), storedNow()),
-                qPrintable(log + ": the cleared mouse was never read"), 10000);
-            break;
-        case Event::OtherPaired:
-            WAIT_VERIFY2(SimulationControl::libraryIdle(), log.constData());
-            QVERIFY(SimulationControl::setPairedMouse(Receiver, QString::fromLatin1(OtherMouseId)));
-            SimulationControl::injectEvent(SimulationControl::eventHeader(6), QByteArray(1, '\x03'));
+        if (event == Event::OtherPaired)
             otherPaired = true;
-            WAIT_VERIFY2_WITH_TIMEOUT(SimulationControl::eventsDelivered() && !SettingsImage::awaitsAnswers()
-                    && sameImage(SettingsImage::snapshot(), storedNow()),
-                qPrintable(log + ": the mouse paired was never read"), 10000);
-            break;
-        case Event::Pulled:
-            WAIT_VERIFY2(SimulationControl::libraryIdle(), log.constData());
-            QVERIFY(SimulationControl::unplug(Receiver));
-            WAIT_VERIFY2_WITH_TIMEOUT(SettingsImage::released() && SimulationControl::libraryIdle(),
-                qPrintable(log + ": still on the receiver"), 10000);
-            break;
-        }
+        WhileDialogWaits::happen(event, 1, log, top->findChild<QComboBox *>("ProjectChoose"));
     }
 
     // One dialog opened on profile 0 of the mouse and, after the event, answered with OK
@@ -321,17 +232,16 @@ private:
     {
         if (otherPaired) {
             otherPaired = false;
-            WAIT_VERIFY2(SimulationControl::libraryIdle(), log.constData());
-            QVERIFY(SimulationControl::setPairedMouse(Receiver, QString::fromLatin1(MouseId)));
-            if (mainPageActive == 1) {
-                SimulationControl::injectEvent(SimulationControl::eventHeader(6), QByteArray(1, '\x03'));
+            firstMouseBack(log);
+            if (QTest::currentTestFailed())
+                return;
+            if (mainPageActive == 1)
                 settle();
-            }
         }
         if (mainPageActive == 1)
             return;
         QVERIFY(SimulationControl::plug(Receiver));
-        openTheReceiver();
+        openTheReceiver(butler);
         if (QTest::currentTestFailed())
             return;
         // The mouse kept the profile it was on.
@@ -345,15 +255,7 @@ private:
             MacroFolder::filePath("steps", stepsFolder.path()), "1\r\n0x01 4 0\r\n10ms\r\n0x01 4 1\r\n");
         steps = MacroFile::load("steps", stepsFolder.path())->steps;
         emptyMacroFolder();
-        butler->setAnswer("MouseOffLine",
-            [](QWidget *notice) { notice->findChild<QAbstractButton *>("CloseButton")->click(); });
-        startWithOneTile(&top);
-        if (QTest::currentTestFailed())
-            return;
-        openTheReceiver();
-        if (QTest::currentTestFailed())
-            return;
-        settle();
+        startOnTheReceiver(&top, butler, log);
     }
 
 private slots:
