@@ -76,6 +76,7 @@ struct State {
     qint64 clearAskedMs = 0;
     qint64 clearBusyAtAsk = 0;
     bool sendBackOwed = false; // a full image to go back once the mouse names its profile
+    bool firmwareRun = false; // a firmware run flashes the mouse or its receiver
     quint64 clearBinding = 0;
     quint64 pairedRead = 0; // the read a report of a mouse paired to the receiver asked
     quint64 answeredRead = 0; // the newest read a full image has answered
@@ -114,6 +115,14 @@ void askDeviceStateLocked(State &s, SettingsImage::DeviceState what);
 bool imagePart(SettingsImage::DeviceState what);
 bool pastAnswerLimit(qint64 askedMs, qint64 busyAtAsk, qint64 now, qint64 busy);
 
+// A device in the middle of a firmware run is neither asked nor written to: what its
+// reports would have asked is read once the run has ended.
+void oweUntilTheRunEndsLocked(State &s)
+{
+    if (s.bound && !s.pairing && !s.released)
+        s.readOwed = true;
+}
+
 // Callers hold the lock. The library answers later, on its own thread. A library
 // that has let the device go answers nothing: an answer it was already handing over
 // as it let go must not ask again, or the read would be owed for ever.
@@ -121,6 +130,10 @@ quint64 askFullReadLocked(State &s)
 {
     if (s.released)
         return 0;
+    if (s.firmwareRun) {
+        oweUntilTheRunEndsLocked(s);
+        return 0;
+    }
     // A mouse whose profile is not known yet is asked for it first. Its answer comes
     // ahead of the image, so the image is known as that profile's; a press of the
     // profile button after the mouse answered the read is reported after the image,
@@ -162,6 +175,11 @@ void askDeviceStateLocked(State &s, SettingsImage::DeviceState what)
 {
     if (s.released)
         return;
+    // The image read once the run ends answers the parts, and asks the rest after it.
+    if (s.firmwareRun) {
+        oweUntilTheRunEndsLocked(s);
+        return;
+    }
     const qint64 now = Clock::nowMs();
     if (questionOnItsWayLocked(s, what, now))
         return;
@@ -319,7 +337,7 @@ bool refusedForOwedReadLocked(State &s)
 // The image as it stands to its own device, when it is that mouse's for its profile.
 bool sendLocked(State &s)
 {
-    return imageCurrent(s) && ProtocolDataUpdate(&flashDataMap);
+    return !s.firmwareRun && imageCurrent(s) && ProtocolDataUpdate(&flashDataMap);
 }
 
 bool patchLocked(State &s, const std::function<void(FlashDataMap &)> &change)
@@ -593,6 +611,16 @@ void SettingsImage::requestFullRead(bool online)
     UsbServer_ReadAllFlashData();
     // Owed until the mouse answers: the pages show the model's cache meanwhile.
     s.readOwed = true;
+}
+
+void SettingsImage::holdForFirmwareRun(bool running)
+{
+    State &s = state();
+    std::lock_guard<std::mutex> guard(s.lock);
+    s.firmwareRun = running;
+    // The run may change the mouse or its receiver: their image and state are read anew.
+    if (!running)
+        oweUntilTheRunEndsLocked(s);
 }
 
 void SettingsImage::oweFullRead()
@@ -902,5 +930,6 @@ void SettingsImage::reset()
     s.clearSent = false;
     s.readOwed = false;
     s.sendBackOwed = false;
+    s.firmwareRun = false;
     forgetDeviceStateLocked(s);
 }

@@ -95,6 +95,12 @@ public:
     // once the device answers.
     static void requestFullRead(bool online = true);
 
+    // A firmware run flashes the opened mouse or its receiver from now on (true) or has
+    // ended (false). While it runs nothing is asked of the mouse and no image goes back to
+    // it, whatever its reports would ask: the questions are owed as one full read, asked
+    // once the run has ended, as a lost read is.
+    static void holdForFirmwareRun(bool running);
+
     // The bound mouse may have changed out of reach (pulled out, or a firmware run):
     // its image and state are owed, and read once it answers, as a lost read is.
     static void oweFullRead();

@@ -40,6 +40,7 @@ void finishRun()
     upgradeIdle = true;
     flash().finish();
     // The run may have flashed the opened mouse or its receiver.
+    SettingsImage::holdForFirmwareRun(false);
     SettingsImage::oweFullRead();
 }
 
@@ -562,6 +563,7 @@ void UpDateRepair::StartRepairRun()
     repairRunning = true;
     ShowRunningState();
     upgradeIdle = false;
+    SettingsImage::holdForFirmwareRun(true);
     repairProgressSeen = false;
 
     if (automaticStart) {

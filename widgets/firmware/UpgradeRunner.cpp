@@ -104,6 +104,7 @@ void UpgradeRunner::StartRun(int type)
         view.setWarningMarkShown(markOfReceiver, false);
     }
     upgradeIdle = false;
+    SettingsImage::holdForFirmwareRun(true);
     (receiver ? s.dongleCheckTimer : s.mouseCheckTimer)->start();
     (receiver ? s.receiverUpgradeActive : s.mouseUpgradeActive) = true;
 }
@@ -429,6 +430,7 @@ void UpgradeRunner::ShowResult(bool receiver)
 {
     upgradeIdle = true;
     // What the device reports after the run, its version among it, is what is shown.
+    SettingsImage::holdForFirmwareRun(false);
     SettingsImage::oweFullRead();
     PostMsg *hub = PostMsg::Instance();
     const int state = receiver ? receiverUpgradeState : mouseUpgradeState;

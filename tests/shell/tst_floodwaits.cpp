@@ -1,0 +1,776 @@
+// A mouse that floods the window with well-formed reports, or answers twice, while the
+// window itself waits on it: the opening's read (also of a mouse opened asleep that wakes
+// into the flood), a macro save's wait before its keys take the steps, the pairing
+// dialog, the factory reset's wait and a firmware upgrade. The window stays responsive,
+// asks back a bounded number of questions, ends each wait as it should (not early on a
+// repeat, not never), and afterwards shows what the mouse holds, whose four profiles hold
+// what the user set and nothing else. A failed mix is replayed with FLOODWAITS_SEED set to
+// the seed it printed.
+
+#include "core/devicelink/KeyMacroBindings.h"
+#include "core/devicelink/SettingsImage.h"
+#include "core/devicelink/Worker.h"
+#include "core/hub/Globals.h"
+#include "core/macro/MacroFile.h"
+#include "core/macro/MacroFolder.h"
+#include "core/settings/ConfigIni.h"
+#include "core/settings/LanguageTables.h"
+#include "core/settings/MacroIni.h"
+#include "hidusb/HIDUsb.h"
+#include "hidusb/SimulationControl.h"
+#include "widgets/firmware/FormSetting.h"
+#include "widgets/macro/Macro.h"
+#include "widgets/sensor/Sensor.h"
+#include "widgets/shell/DeviceTiles.h"
+#include "widgets/shell/Dialog.h"
+#include "widgets/shell/DialogMain.h"
+#include "widgets/shell/mytoolButtonEnter.h"
+
+#include "ComboChoice.h"
+#include "FirmwareFiles.h"
+#include "ImageFixtures.h"
+#include "MixSeed.h"
+#include "ModalButler.h"
+#include "OneTile.h"
+#include "PagesShown.h"
+#include "WaitUntil.h"
+
+#include "../macro/MacroPageFixture.h"
+
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QProgressBar>
+#include <QRandomGenerator>
+#include <QSpinBox>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+
+using namespace MacroPageFixture;
+
+namespace
+{
+const QByteArray Receiver = "sim:receiver4:0";
+const QByteArray Mouse = "mouse1";
+
+// The questions the window may ask the mouse.
+const char *const Questions[] = { "UsbServer_ReadAllFlashData", "UsbServer_ReadCurrentDPI",
+    "UsbServer_ReadReportRate", "UsbServer_ReadLedBar", "UsbServer_ReadDPILed", "UsbServer_ReadBatteryLevel",
+    "UsbServer_ReadVersion", "UsbServer_ReadConfig" };
+
+// A gap in the GUI thread's event loop longer than this is a freeze a user would see.
+const qint64 LongestGapMs = 500;
+
+enum class Flood { StatusChanges, Battery, Profiles, Stages, Cleared, Paired, Versions, ProfileReports, Repeats };
+const int FloodKinds = 9;
+const char *const FloodNames[FloodKinds] = { "status changes", "battery", "profile switches", "stage reports",
+    "settings cleared", "mouse paired", "versions", "profile reports", "answers twice" };
+// Reports of one kind sent at once, in each batch of a flood.
+const int BatchReports = 10;
+
+FlashDataMap stored(int profile = -1)
+{
+    FlashDataMap image;
+    if (profile < 0)
+        SimulationControl::storedImage(Mouse, &image);
+    else
+        SimulationControl::storedProfileImage(Mouse, profile, &image);
+    return image;
+}
+
+int activeProfile()
+{
+    const FlashDataMap held = stored();
+    for (int p = 0; p < 4; ++p)
+        if (sameImage(stored(p), held))
+            return p;
+    return -1;
+}
+
+// The longest time the event loop went without running a 10 ms timer.
+class LoopGaps
+{
+public:
+    LoopGaps()
+    {
+        m_since.start();
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { m_longest = qMax(m_longest, m_since.restart()); });
+        m_timer.start(10);
+    }
+    qint64 longest() const { return qMax(m_longest, m_since.elapsed()); }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_since;
+    qint64 m_longest = 0;
+};
+
+// A flood run from the event loop, so it goes on while the window waits in a modal loop
+// or in its own event-pumping wait: one batch every 5 ms until its time is up.
+class FloodDriver
+{
+public:
+    FloodDriver()
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            if (m_running.elapsed() >= m_ms) {
+                m_timer.stop();
+                return;
+            }
+            send(m_kind, m_batches++);
+        });
+    }
+    void start(Flood kind, int ms)
+    {
+        m_kind = kind;
+        m_ms = ms;
+        m_running.start();
+        m_timer.start(5);
+    }
+    void stop() { m_timer.stop(); }
+    bool running() const { return m_timer.isActive(); }
+    int batches() const { return m_batches; }
+
+    // One batch of reports of a kind, as the mouse sends them.
+    static void send(Flood kind, int batch)
+    {
+        switch (kind) {
+        case Flood::StatusChanges:
+            SimulationControl::injectBurst(SimulationControl::eventHeader(10), QByteArray(7, '\1'), BatchReports);
+            break;
+        case Flood::Battery: {
+            QByteArray level(4, '\0');
+            level[0] = char(64);
+            SimulationControl::injectBurst(SimulationControl::eventHeader(4), level, BatchReports);
+            break;
+        }
+        case Flood::Profiles:
+            // The profile button pressed again and again between two profiles.
+            for (int i = 0; i < BatchReports; ++i)
+                UsbServer_SetCurrentConfig(uint8_t((batch + i) % 2));
+            break;
+        case Flood::Stages:
+            SimulationControl::injectBurst(
+                SimulationControl::eventHeader(8, 4), QByteArray(1, char(stored().dpiStageCurrent)), BatchReports);
+            break;
+        case Flood::Cleared:
+            // The mouse says again and again that its settings were cleared.
+            SimulationControl::injectBurst(SimulationControl::eventHeader(9), QByteArray(1, '\0'), BatchReports);
+            break;
+        case Flood::Paired:
+            SimulationControl::injectBurst(SimulationControl::eventHeader(6), QByteArray(1, '\3'), BatchReports);
+            break;
+        case Flood::Versions:
+            SimulationControl::injectBurst(SimulationControl::eventHeader(18), QByteArray(2, '\0'), BatchReports);
+            break;
+        case Flood::ProfileReports: {
+            const int profile = activeProfile();
+            if (profile >= 0)
+                SimulationControl::injectBurst(
+                    SimulationControl::eventHeader(14), QByteArray(1, char(profile)), BatchReports);
+            break;
+        }
+        case Flood::Repeats:
+            SimulationControl::repeatNextAnswers(3);
+            if (batch % 20 == 0)
+                SimulationControl::injectEvent(SimulationControl::eventHeader(10), QByteArray(7, '\1'));
+            break;
+        }
+    }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_running;
+    Flood m_kind = Flood::Battery;
+    int m_ms = 0;
+    int m_batches = 0;
+};
+} // namespace
+
+class TestFloodWaits : public WindowTest
+{
+    Q_OBJECT
+
+public:
+    // The device's reports, the waits and the online poll must come in real time.
+    TestFloodWaits() : WindowTest(false) { }
+
+private:
+    QByteArray log;
+    FloodDriver flood;
+
+    QString text(const char *label) { return top->findChild<QLabel *>(QLatin1String(label))->text(); }
+    QWidget *settingsPage() { return top->findChild<QWidget *>("FrameSetting"); }
+
+    QMap<QString, QString> shown()
+    {
+        QMap<QString, QString> values = pagesShown(top);
+        for (const char *label : { "DpiValue", "ReportValue", "LodValue", "DebunceValue", "ConfigValue", "MouseValue" })
+            values.insert(QStringLiteral("PreVier/") + QLatin1String(label), text(label));
+        values.insert(QStringLiteral("gauge"),
+            QStringLiteral("%1 %2")
+                .arg(frameChild<QProgressBar>(top, "progressBar")->value())
+                .arg(frameChild<QLabel>(top, "label_2")->text()));
+        return values;
+    }
+
+    static QByteArray questionCounts()
+    {
+        QByteArray counts;
+        for (const char *question : Questions)
+            counts += QByteArray(" ") + question + "=" + QByteArray::number(SimulationControl::callCount(question));
+        return counts + " ProtocolDataUpdate=" + QByteArray::number(SimulationControl::callCount("ProtocolDataUpdate"));
+    }
+
+    // At most one question of a kind on its way, whatever the flood: the questions follow
+    // the bursts, not the reports in them.
+    void checkQuestionsBounded()
+    {
+        const int bound = BatchReports / 2 * qMax(1, flood.batches()) + 20;
+        for (const char *question : Questions)
+            QVERIFY2(SimulationControl::callCount(question) <= bound, log + ": a storm of " + question + questionCounts());
+        QVERIFY2(SimulationControl::callCount("ProtocolDataUpdate") <= bound, log + ": a storm of writes" + questionCounts());
+    }
+
+    // Everything asked has been answered and shown, no wait stands and no flood runs.
+    void settle(int timeoutMs = 25000)
+    {
+        WAIT_VERIFY2_WITH_TIMEOUT(!flood.running() && SimulationControl::eventsDelivered()
+                && workerThread->isFinished() && !QApplication::activeModalWidget() && upgradeIdle
+                && !SettingsImage::awaitsAnswers() && !rereadWhenOnline && !rereadDeferred
+                && sameImage(SettingsImage::snapshot(), stored()),
+            log + ": never settled" + questionCounts(), timeoutMs);
+        QTest::qWait(50);
+        WAIT_VERIFY2_WITH_TIMEOUT(SimulationControl::libraryIdle() && !QApplication::activeModalWidget()
+                && !SettingsImage::awaitsAnswers() && workerThread->isFinished(),
+            log.constData(), 5000);
+    }
+
+    // The window shows what the mouse holds, the same as after a fresh read of it.
+    void checkShowsTheMouse()
+    {
+        settle();
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY2(sameImage(SettingsImage::snapshot(), stored()),
+            log + ": the image is not the mouse's: " + firstDifference(SettingsImage::snapshot(), stored()).toUtf8());
+        const int profile = activeProfile();
+        QCOMPARE(text("ConfigValue") + log, QStringLiteral("Profile %1").arg(profile + 1) + log);
+        QCOMPARE(top->findChild<QComboBox *>("ProjectChoose")->currentIndex(), profile);
+        auto *sensor = top->findChild<Sensor *>();
+        QCOMPARE(text("DpiValue") + log, sensor->findChild<QAbstractSpinBox *>("spinBoxA")->text() + log);
+        const QString level = QStringLiteral("64") + (showBatteryValue == 1 ? QStringLiteral("%") : QString());
+        QCOMPARE(frameChild<QLabel>(top, "label_2")->text() + log, level + log);
+        freshReadShowsTheSame([this] { return shown(); }, [this] { settle(); }, log);
+    }
+
+    void takeProfiles(FlashDataMap (&profiles)[4])
+    {
+        for (int p = 0; p < 4; ++p)
+            profiles[p] = stored(p);
+    }
+    void checkProfilesKept(const FlashDataMap (&before)[4])
+    {
+        for (int p = 0; p < 4; ++p)
+            QVERIFY2(sameImage(stored(p), before[p]),
+                log + ": profile " + QByteArray::number(p) + " was written: "
+                    + firstDifference(stored(p), before[p]).toUtf8());
+    }
+
+    // The mouse opened and read, each of its profiles holding an image of its own (so
+    // one landing on another shows), on its first profile.
+    void openAndSettle()
+    {
+        openTheOneTile();
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(SimulationControl::setBatteryLevel(Receiver, 64));
+        settle();
+        for (int p = 3; p >= 0 && !QTest::currentTestFailed(); --p) {
+            // The mouse's own profile button.
+            QVERIFY(UsbServer_SetCurrentConfig(uint8_t(p)));
+            settle();
+            if (QTest::currentTestFailed())
+                return;
+            FlashDataMap image = stored();
+            image.debounceMs = uint8_t(4 + p);
+            image.dpiStageCurrent = uint8_t(p % qMax(1, int(image.dpiStageCount)));
+            QVERIFY(SimulationControl::setStoredImage(Receiver, image));
+        }
+        SettingsImage::requestFullRead();
+        settle();
+    }
+
+    // Key 2 of the mouse's first two profiles plays Jump, whose file the folder holds; the
+    // window is open on the first, read.
+    void openWithJumpOnTwoProfiles()
+    {
+        MacroIni::Instance()->WriteValue("Language", "Language", "0");
+        emptyMacroFolder();
+        writeMacro("Jump", "1\r\n0x01 4 0\r\n10ms\r\n0x01 4 1\r\n");
+        const std::optional<MacroFile::Contents> jump = MacroFile::load("Jump", MacroFolder::path());
+        QVERIFY(jump);
+        openAndSettle();
+        for (int p : { 1, 0 }) {
+            if (QTest::currentTestFailed())
+                return;
+            QVERIFY(UsbServer_SetCurrentConfig(uint8_t(p)));
+            settle();
+            if (QTest::currentTestFailed())
+                return;
+            FlashDataMap image = stored();
+            image.keyFunction[2] = { 6, 2, 1 };
+            image.macro[2] = MacroFile::recordFromSteps("Jump", jump->steps);
+            QVERIFY(SimulationControl::setStoredImage(Receiver, image));
+        }
+        SettingsImage::requestFullRead();
+        settle();
+        WAIT_COMPARE(int(SettingsImage::snapshot().keyFunction[2].kind), 6);
+    }
+
+    // Jump on the macro page with a step added and three cycles, unsaved.
+    Macro *editJump()
+    {
+        QTest::mouseClick(top->findChild<QAbstractButton *>("MacroButton"), Qt::LeftButton);
+        Macro *macros = top->findChild<Macro *>();
+        if (!macros)
+            return nullptr;
+        clickMacro(*macros, "Jump");
+        if (!chooseComboItem(child<QComboBox>(macros, "ChooseEvent"), 5))
+            return nullptr;
+        macros->NumberEdit->setValue(3);
+        return macros;
+    }
+
+    static QByteArray jumpRecordOf(const FlashDataMap &image)
+    {
+        return QByteArray(reinterpret_cast<const char *>(&image.macro[2]), sizeof(MacroRecord)).toHex(' ');
+    }
+    static QByteArray savedJump()
+    {
+        const MacroRecord record
+            = MacroFile::recordFromSteps("Jump", MacroFile::load("Jump", MacroFolder::path())->steps);
+        return QByteArray(reinterpret_cast<const char *>(&record), sizeof record).toHex(' ');
+    }
+
+    // The factory reset from the settings page, with the flood started as its wait notice
+    // stands. `endedOnTheReset` tells whether, as the notice went, the window held the
+    // mouse's image read since the clear.
+    void resetDuringFlood(Flood kind, int ms, bool *endedOnTheReset, FlashDataMap (&afterClear)[4])
+    {
+        butler->setAnswer("ContainReset", [](QWidget *w) { w->findChild<QAbstractButton *>("OK")->click(); });
+        butler->setAnswer("UpDataParam", [this, kind, ms, endedOnTheReset, &afterClear](QWidget *w) {
+            takeProfiles(afterClear);
+            flood.start(kind, ms);
+            QObject::connect(qobject_cast<QDialog *>(w), &QDialog::finished, w, [endedOnTheReset] {
+                *endedOnTheReset = !SettingsImage::awaitsResetRead() && sameImage(SettingsImage::snapshot(), stored());
+            });
+        });
+        QTest::mouseClick(top->findChild<QAbstractButton *>("FormSetting"), Qt::LeftButton);
+        QTest::mouseClick(settingsPage()->findChild<QAbstractButton *>("Reset"), Qt::LeftButton);
+    }
+
+    // The pairing dialog of the settings page; the flood starts with the pairing, and the
+    // dialog is closed once the pairing has succeeded and the flood has ended.
+    void pairDuringFlood(Flood kind, int ms)
+    {
+        SimulationControl::setTimings(300, 5);
+        SimulationControl::setPairingSucceeds(true);
+        butler->setAnswer("Match", [this, kind, ms](QWidget *dialog) {
+            auto *timer = new QTimer(dialog);
+            QObject::connect(timer, &QTimer::timeout, dialog, [this, dialog, kind, ms, ticks = 0]() mutable {
+                auto *button = dialog->findChild<QAbstractButton *>("MatchButton");
+                if (pairState == 0 && button->isEnabled()) {
+                    button->click();
+                    flood.start(kind, ms);
+                } else if ((pairState >= 2 && !flood.running()) || ++ticks > 500) {
+                    dialog->findChild<QAbstractButton *>("CloseButton")->click();
+                }
+            });
+            timer->start(20);
+        });
+        QTest::mouseClick(top->findChild<QAbstractButton *>("FormSetting"), Qt::LeftButton);
+        QTest::mouseClick(settingsPage()->findChild<QAbstractButton *>("pushButton_2"), Qt::LeftButton);
+    }
+
+private slots:
+    void init()
+    {
+        WindowTest::init();
+        log.clear();
+        flood.stop();
+        SimulationControl::setBatteryLevel(Receiver, 64);
+    }
+    void cleanup()
+    {
+        flood.stop();
+        SimulationControl::repeatNextAnswers(0);
+        WindowTest::cleanup();
+    }
+
+    // The tile clicked as the flood starts, the opening's read and the questions after it
+    // on their way; or the mouse opened asleep, from the model's cache, and woken into the
+    // flood.
+    void floodDuringTheOpening_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("asleep");
+        for (int kind = 0; kind < FloodKinds; ++kind)
+            QTest::newRow(FloodNames[kind]) << kind << false;
+        for (Flood kind : { Flood::StatusChanges, Flood::Profiles, Flood::Cleared, Flood::Paired, Flood::Repeats })
+            QTest::newRow(QByteArray(FloodNames[int(kind)]) + ", woken") << int(kind) << true;
+    }
+    void floodDuringTheOpening()
+    {
+        QFETCH(int, kind);
+        QFETCH(bool, asleep);
+        log = QTest::currentDataTag();
+        if (asleep) {
+            // Read once, so the model's cache holds the mouse's image; then asleep.
+            openAndSettle();
+            if (QTest::currentTestFailed())
+                return;
+            backToTheList(top, 1);
+            QVERIFY(SimulationControl::setOnline(Mouse, false));
+        } else {
+            openAndSettle();
+            if (QTest::currentTestFailed())
+                return;
+            backToTheList(top, 1);
+        }
+        FlashDataMap before[4];
+        takeProfiles(before);
+        // The wait notice waits its own time, as it does for a user.
+        butler->setAnswer("UpDataParam", [](QWidget *) { });
+        SimulationControl::resetCallCounts();
+        LoopGaps gaps;
+        butler->seen.clear();
+        if (!asleep)
+            flood.start(Flood(kind), 1500);
+        QCoreApplication::processEvents();
+        QTest::mouseClick(tileButtons.first(), Qt::LeftButton);
+        if (asleep) {
+            WAIT_VERIFY2_WITH_TIMEOUT(mainPageActive == 1 && workerThread->isFinished()
+                    && !QApplication::activeModalWidget(),
+                log + ": the sleeping mouse's window never opened", 20000);
+            QTest::qWait(500);
+            WAIT_VERIFY2_WITH_TIMEOUT(workerThread->isFinished() && !QApplication::activeModalWidget(),
+                log + ": the opening never settled", 10000);
+            QVERIFY(SimulationControl::setOnline(Mouse, true));
+            flood.start(Flood(kind), 1500);
+        }
+        settle();
+        if (QTest::currentTestFailed())
+            return;
+        log += " batches " + QByteArray::number(flood.batches()) + questionCounts();
+        QVERIFY2(gaps.longest() <= LongestGapMs,
+            log + ": the window froze for " + QByteArray::number(gaps.longest()) + " ms");
+        checkQuestionsBounded();
+        // A mouse awake at the click answers the opening's read: no offline notice.
+        if (!asleep && Flood(kind) != Flood::Cleared)
+            QVERIFY2(!butler->seen.contains("MouseOffLine"), log + ": " + butler->seen.join(',').toUtf8());
+        if (Flood(kind) != Flood::Cleared)
+            checkProfilesKept(before);
+        checkShowsTheMouse();
+    }
+
+    // Save on the macro page with Jump on key 2, while the mouse floods: the save's wait
+    // ends, key 2 of the profile on show takes the steps and the three cycles, the other
+    // profile's key 2 keeps its own Jump, and the file is as saved.
+    void floodDuringTheMacroSave_data()
+    {
+        QTest::addColumn<int>("kind");
+        for (Flood kind : { Flood::StatusChanges, Flood::Battery, Flood::Stages, Flood::Versions,
+                 Flood::ProfileReports, Flood::Repeats, Flood::Profiles })
+            QTest::newRow(FloodNames[int(kind)]) << int(kind);
+    }
+    void floodDuringTheMacroSave()
+    {
+        QFETCH(int, kind);
+        log = QTest::currentDataTag();
+        openWithJumpOnTwoProfiles();
+        if (QTest::currentTestFailed())
+            return;
+        Macro *macros = editJump();
+        QVERIFY(macros);
+        FlashDataMap before[4];
+        takeProfiles(before);
+        SimulationControl::resetCallCounts();
+        LoopGaps gaps;
+        flood.start(Flood(kind), 1800);
+        QTest::mouseClick(child(macros, "Save"), Qt::LeftButton);
+        const QByteArray file = readMacro("Jump");
+        settle();
+        if (QTest::currentTestFailed())
+            return;
+        log += " batches " + QByteArray::number(flood.batches()) + questionCounts();
+        QVERIFY2(gaps.longest() <= LongestGapMs,
+            log + ": the window froze for " + QByteArray::number(gaps.longest()) + " ms");
+        checkQuestionsBounded();
+        QCOMPARE(readMacro("Jump"), file);
+        QVERIFY2(file.startsWith("3\r\n"), file.constData());
+        if (Flood(kind) == Flood::Profiles) {
+            // The mouse left the profile during the wait: no key took the steps, and Save
+            // keeps them for the profile shown now. (Only the macro's key is looked at: an
+            // image read back races a press of the profile button, which no window can
+            // see before the mouse reports it.)
+            QVERIFY2(child(macros, "Save")->isEnabled(), log);
+            for (int p = 0; p < 4; ++p) {
+                QCOMPARE(jumpRecordOf(stored(p)), jumpRecordOf(before[p]));
+                QCOMPARE(int(stored(p).keyFunction[2].p2), int(before[p].keyFunction[2].p2));
+            }
+        } else {
+            QVERIFY2(!child(macros, "Save")->isEnabled(), log + ": the save was kept as refused");
+            FlashDataMap expected[4];
+            takeProfiles(expected);
+            QCOMPARE(jumpRecordOf(stored(0)), savedJump());
+            QCOMPARE(int(stored(0).keyFunction[2].p2), 3);
+            // Nothing else changed on the first profile, nothing at all on the others.
+            FlashDataMap first = before[0];
+            first.macro[2] = stored(0).macro[2];
+            first.keyFunction[2] = stored(0).keyFunction[2];
+            before[0] = first;
+            checkProfilesKept(before);
+        }
+        checkShowsTheMouse();
+    }
+
+    // The settings page's pairing with the receiver's mouse paired again: "mouse paired"
+    // repeated, and reports of the mouse flooding in while the dialog stands.
+    void floodDuringThePairing_data()
+    {
+        QTest::addColumn<int>("kind");
+        for (Flood kind : { Flood::Paired, Flood::StatusChanges, Flood::Battery, Flood::Stages,
+                 Flood::ProfileReports, Flood::Versions, Flood::Repeats })
+            QTest::newRow(FloodNames[int(kind)]) << int(kind);
+    }
+    void floodDuringThePairing()
+    {
+        QFETCH(int, kind);
+        log = QTest::currentDataTag();
+        openAndSettle();
+        if (QTest::currentTestFailed())
+            return;
+        FlashDataMap before[4];
+        takeProfiles(before);
+        SimulationControl::resetCallCounts();
+        LoopGaps gaps;
+        pairDuringFlood(Flood(kind), 1500);
+        settle();
+        if (QTest::currentTestFailed())
+            return;
+        log += " batches " + QByteArray::number(flood.batches()) + questionCounts();
+        QCOMPARE(pairState, 2);
+        QVERIFY2(gaps.longest() <= LongestGapMs,
+            log + ": the window froze for " + QByteArray::number(gaps.longest()) + " ms");
+        checkQuestionsBounded();
+        QCOMPARE(int(mainPageActive), 1);
+        checkProfilesKept(before);
+        checkShowsTheMouse();
+    }
+
+    // The settings page's factory reset, the mouse repeating "settings cleared", flooding
+    // its status or naming its profile again and again during the wait: the wait ends on
+    // the reset's own read, and the mouse keeps the factory values.
+    void floodDuringTheResetWait_data()
+    {
+        QTest::addColumn<int>("kind");
+        for (Flood kind : { Flood::Cleared, Flood::StatusChanges, Flood::ProfileReports, Flood::Battery,
+                 Flood::Stages, Flood::Versions, Flood::Repeats })
+            QTest::newRow(FloodNames[int(kind)]) << int(kind);
+    }
+    void floodDuringTheResetWait()
+    {
+        QFETCH(int, kind);
+        log = QTest::currentDataTag();
+        openAndSettle();
+        if (QTest::currentTestFailed())
+            return;
+        // The mouse on its third profile, something set on each.
+        QVERIFY(UsbServer_SetCurrentConfig(2));
+        settle();
+        if (QTest::currentTestFailed())
+            return;
+        SimulationControl::resetCallCounts();
+        butler->seen.clear();
+        LoopGaps gaps;
+        bool endedOnTheReset = false;
+        FlashDataMap afterClear[4];
+        resetDuringFlood(Flood(kind), 1500, &endedOnTheReset, afterClear);
+        settle();
+        if (QTest::currentTestFailed())
+            return;
+        log += " batches " + QByteArray::number(flood.batches()) + questionCounts();
+        QVERIFY2(gaps.longest() <= LongestGapMs,
+            log + ": the window froze for " + QByteArray::number(gaps.longest()) + " ms");
+        checkQuestionsBounded();
+        QVERIFY2(endedOnTheReset, log + ": the wait ended before the reset's read");
+        QVERIFY2(!butler->seen.contains("MouseOffLine"), log + ": " + butler->seen.join(',').toUtf8());
+        QCOMPARE(activeProfile(), 0);
+        checkProfilesKept(afterClear);
+        checkShowsTheMouse();
+    }
+
+    // A receiver upgrade run from the settings page while the mouse floods: the run ends
+    // as it would without the flood, nothing is read from or written to the devices
+    // while an image flashes, no wait notice rises over the run, and afterwards the
+    // window shows what the mouse holds.
+    void floodDuringTheUpgrade_data()
+    {
+        QTest::addColumn<int>("kind");
+        for (Flood kind : { Flood::StatusChanges, Flood::Cleared, Flood::Battery, Flood::Stages,
+                 Flood::ProfileReports, Flood::Versions, Flood::Repeats })
+            QTest::newRow(FloodNames[int(kind)]) << int(kind);
+    }
+    void floodDuringTheUpgrade()
+    {
+        QFETCH(int, kind);
+        log = QTest::currentDataTag();
+        openAndSettle();
+        if (QTest::currentTestFailed())
+            return;
+        // The upgrade wants the mouse on its cable beside the receiver: the window goes
+        // over to the cabled mouse, the same mouse.
+        QVERIFY(SimulationControl::plug("sim:wired:1"));
+        WAIT_VERIFY2_WITH_TIMEOUT(
+            currentDevice.wired && mainPageActive == 1, "the window never took the cabled mouse", 10000);
+        settle();
+        if (QTest::currentTestFailed())
+            return;
+        FlashDataMap before[4];
+        takeProfiles(before);
+        writeFirmwareFile(bin->path(), "r.bin",
+            makeFirmwareImage(211, 23, 4, ConfigIni::Instance()->ReadValue("Drive1", "D4M").toLatin1(), 0x0103));
+        SimulationControl::setTimings(0, 20);
+        QString result;
+        QStringList raisedDuringTheRun;
+        int readsDuringTheRun = -1;
+        butler->seen.clear();
+        butler->setAnswer("UpDateRepair", [&](QWidget *w) {
+            auto *start = w->findChild<QAbstractButton *>("NewHong_2");
+            const QStringList seenBefore = butler->seen;
+            SimulationControl::resetCallCounts();
+            start->click();
+            flood.start(Flood(kind), 1500);
+            WAIT_VERIFY2_WITH_TIMEOUT(settingsUpgradeRunning || !upgradeIdle, qPrintable(w->findChild<QLabel *>("ToolText_2")->text() + butler->seen.join(',')), 5000);
+            WAIT_VERIFY_WITH_TIMEOUT(start->isVisible() && !settingsUpgradeRunning && upgradeIdle, 30000);
+            readsDuringTheRun = 0;
+            for (const char *question : Questions)
+                readsDuringTheRun += SimulationControl::callCount(question);
+            readsDuringTheRun += SimulationControl::callCount("ProtocolDataUpdate");
+            raisedDuringTheRun = butler->seen.mid(seenBefore.size());
+            result = w->findChild<QLabel *>("ToolText_2")->text();
+            start->click();
+        });
+        LoopGaps gaps;
+        QTest::mouseClick(top->findChild<QAbstractButton *>("FormSetting"), Qt::LeftButton);
+        auto *update = settingsPage()->findChild<QAbstractButton *>("Receive_2");
+        WAIT_VERIFY(update->isVisible());
+        QTest::mouseClick(update, Qt::LeftButton);
+        WAIT_VERIFY2_WITH_TIMEOUT(!result.isEmpty(), log + ": the run never ended", 40000);
+        settle();
+        if (QTest::currentTestFailed())
+            return;
+        log += " batches " + QByteArray::number(flood.batches()) + questionCounts();
+        QVERIFY2(gaps.longest() <= LongestGapMs,
+            log + ": the window froze for " + QByteArray::number(gaps.longest()) + " ms");
+        QCOMPARE(result, languageText(LanguageTables::update, "DialogUpgradeSuccess"));
+        QVERIFY2(raisedDuringTheRun.isEmpty(), log + ": raised during the run: " + raisedDuringTheRun.join(',').toUtf8());
+        QVERIFY2(readsDuringTheRun == 0,
+            log + ": asked or written during the run: " + QByteArray::number(readsDuringTheRun));
+        if (Flood(kind) != Flood::Cleared)
+            checkProfilesKept(before);
+        checkShowsTheMouse();
+    }
+
+    // The waits above one after another in a random order, each met by a flood or by
+    // answers twice of a random kind and length, for a limited time: after each, the
+    // window settles on what the mouse holds, and its profiles hold what the user set.
+    void floodWaitsMix()
+    {
+        bool seedValid = false;
+        const quint32 seed = mixSeed("FLOODWAITS_SEED", &seedValid);
+        QVERIFY2(seedValid, "FLOODWAITS_SEED is not a number");
+        QRandomGenerator random(seed);
+        log = QStringLiteral("seed %1").arg(seed).toUtf8();
+        const NameSeedOnFailure nameSeed(log);
+        openWithJumpOnTwoProfiles();
+        if (QTest::currentTestFailed())
+            return;
+        // A press of the profile button races an image read back (see the macro save's
+        // test): the mix leaves the profile to the mouse's clears.
+        const Flood kinds[] = { Flood::StatusChanges, Flood::Battery, Flood::Stages, Flood::Cleared, Flood::Paired,
+            Flood::Versions, Flood::ProfileReports, Flood::Repeats };
+        const int kindCount = int(sizeof kinds / sizeof kinds[0]);
+        QElapsedTimer running;
+        running.start();
+        for (int step = 0; running.elapsed() < 35000 && step < 8; ++step) {
+            const Flood kind = kinds[random.bounded(kindCount)];
+            const int ms = 200 + random.bounded(800);
+            const int wait = random.bounded(4);
+            log += QByteArray(" |") + QByteArray::number(wait) + " " + FloodNames[int(kind)] + " "
+                + QByteArray::number(ms);
+            FlashDataMap before[4];
+            takeProfiles(before);
+            SimulationControl::resetCallCounts();
+            butler->seen.clear();
+            LoopGaps gaps;
+            bool endedOnTheReset = true;
+            bool keyHeldJump = false;
+            if (wait == 0) {
+                // The opening.
+                backToTheList(top, 1);
+                if (QTest::currentTestFailed())
+                    return;
+                butler->setAnswer("UpDataParam", [](QWidget *) { });
+                flood.start(kind, ms);
+                QCoreApplication::processEvents();
+                QTest::mouseClick(tileButtons.first(), Qt::LeftButton);
+            } else if (wait == 1) {
+                Macro *macros = editJump();
+                QVERIFY(macros);
+                macros->NumberEdit->setValue(1 + random.bounded(5));
+                keyHeldJump = KeyMacroBindings::keysBoundTo(SettingsImage::snapshot(), "Jump").contains(2);
+                flood.start(kind, ms);
+                QTest::mouseClick(child(macros, "Save"), Qt::LeftButton);
+            } else if (wait == 2) {
+                pairDuringFlood(kind, ms);
+            } else {
+                resetDuringFlood(kind, ms, &endedOnTheReset, before);
+            }
+            settle();
+            if (QTest::currentTestFailed())
+                return;
+            log += " batches " + QByteArray::number(flood.batches());
+            QVERIFY2(gaps.longest() <= LongestGapMs,
+                log + ": the window froze for " + QByteArray::number(gaps.longest()) + " ms");
+            checkQuestionsBounded();
+            QVERIFY2(endedOnTheReset, log + ": the wait ended before the reset's read");
+            if (wait == 2)
+                QCOMPARE(pairState, 2);
+            if (wait == 1) {
+                if (kind != Flood::Cleared && keyHeldJump) {
+                    QVERIFY2(!child(top->findChild<Macro *>(), "Save")->isEnabled(), log + ": the save was kept");
+                    QCOMPARE(jumpRecordOf(stored()) + log, savedJump() + log);
+                    before[0].macro[2] = stored(0).macro[2];
+                    before[0].keyFunction[2] = stored(0).keyFunction[2];
+                }
+            }
+            if (kind != Flood::Cleared)
+                checkProfilesKept(before);
+            if (QTest::currentTestFailed())
+                return;
+            QVERIFY2(sameImage(SettingsImage::snapshot(), stored()), log + ": the image is not the mouse's");
+            QCOMPARE(text("ConfigValue") + log, QStringLiteral("Profile %1").arg(activeProfile() + 1) + log);
+        }
+        checkShowsTheMouse();
+    }
+};
+
+QTEST_MAIN(TestFloodWaits)
+#include "tst_floodwaits.moc"
