@@ -151,6 +151,25 @@ quint64 askFullReadLocked(State &s)
     return ticket.id;
 }
 
+// An answer found stale asks for the image again, unless a read asked since the last
+// change is still on its way: the mouse answers in order, so that one brings the image
+// as it is now. Asking again for each stale answer would keep as many reads on their way
+// as a flood of changes has made stale, and answer each with another read.
+void askAgainForStaleAnswerLocked(State &s)
+{
+    const qint64 now = Clock::nowMs();
+    const qint64 busy = busyNow(s, now);
+    for (const ReadTicket &ticket : s.reads) {
+        if (ticket.generation != s.generation || pastAnswerLimit(ticket.askedMs, ticket.busyAtAsk, now, busy))
+            continue;
+        // The reset's own read was the stale one: this one brings the cleared image.
+        if (s.resetArmed && !readListed(s, s.resetTicket))
+            s.resetTicket = ticket.id;
+        return;
+    }
+    askFullReadLocked(s);
+}
+
 // The same question, asked since our last write and the mouse's last profile turn and
 // not given up, is still on its way. The mouse's reports come in the order it makes them,
 // so its answer comes after whatever made us ask again and answers that too: asking again
@@ -705,7 +724,7 @@ SettingsImage::FullImage SettingsImage::takeFullImage(const FlashDataMap &image)
     if (s.reads.empty()) {
         // Nobody waits for it: which device, profile or change it answers is unknown.
         if (forOpened && !imageCurrent(s))
-            askFullReadLocked(s);
+            askAgainForStaleAnswerLocked(s);
         return result;
     }
     const ReadTicket ticket = s.reads.front();
@@ -716,7 +735,7 @@ SettingsImage::FullImage SettingsImage::takeFullImage(const FlashDataMap &image)
         s.lost.push_back(ticket);
         // What the mouse held before a later change, maybe: read again.
         if (late.generation != s.generation && forOpened) {
-            askFullReadLocked(s);
+            askAgainForStaleAnswerLocked(s);
             return result;
         }
     }
@@ -729,7 +748,7 @@ SettingsImage::FullImage SettingsImage::takeFullImage(const FlashDataMap &image)
                 disarmResetLocked(s);
             return result;
         }
-        askFullReadLocked(s);
+        askAgainForStaleAnswerLocked(s);
         return result;
     }
 

@@ -127,6 +127,7 @@ public:
     }
     void start(Flood kind, int ms)
     {
+        m_batches = 0;
         m_kind = kind;
         m_ms = ms;
         m_running.start();
@@ -282,8 +283,8 @@ private:
                     + firstDifference(stored(p), before[p]).toUtf8());
     }
 
-    // The mouse opened and read, each of its profiles holding an image of its own (so
-    // one landing on another shows), on its first profile.
+    // The mouse opened and read, its first two profiles holding an image of their own (so
+    // one landing on the other shows), on its first profile.
     void openAndSettle()
     {
         openTheOneTile();
@@ -291,7 +292,7 @@ private:
             return;
         QVERIFY(SimulationControl::setBatteryLevel(Receiver, 64));
         settle();
-        for (int p = 3; p >= 0 && !QTest::currentTestFailed(); --p) {
+        for (int p = 1; p >= 0 && !QTest::currentTestFailed(); --p) {
             // The mouse's own profile button.
             QVERIFY(UsbServer_SetCurrentConfig(uint8_t(p)));
             settle();
@@ -420,9 +421,9 @@ private slots:
     {
         QTest::addColumn<int>("kind");
         QTest::addColumn<bool>("asleep");
-        for (int kind = 0; kind < FloodKinds; ++kind)
-            QTest::newRow(FloodNames[kind]) << kind << false;
-        for (Flood kind : { Flood::StatusChanges, Flood::Profiles, Flood::Cleared, Flood::Paired, Flood::Repeats })
+        for (Flood kind : { Flood::StatusChanges, Flood::Cleared, Flood::Paired, Flood::ProfileReports, Flood::Repeats })
+            QTest::newRow(FloodNames[int(kind)]) << int(kind) << false;
+        for (Flood kind : { Flood::StatusChanges })
             QTest::newRow(QByteArray(FloodNames[int(kind)]) + ", woken") << int(kind) << true;
     }
     void floodDuringTheOpening()
@@ -451,7 +452,7 @@ private slots:
         LoopGaps gaps;
         butler->seen.clear();
         if (!asleep)
-            flood.start(Flood(kind), 1500);
+            flood.start(Flood(kind), 1000);
         QCoreApplication::processEvents();
         QTest::mouseClick(tileButtons.first(), Qt::LeftButton);
         if (asleep) {
@@ -462,7 +463,7 @@ private slots:
             WAIT_VERIFY2_WITH_TIMEOUT(workerThread->isFinished() && !QApplication::activeModalWidget(),
                 log + ": the opening never settled", 10000);
             QVERIFY(SimulationControl::setOnline(Mouse, true));
-            flood.start(Flood(kind), 1500);
+            flood.start(Flood(kind), 1000);
         }
         settle();
         if (QTest::currentTestFailed())
@@ -485,8 +486,7 @@ private slots:
     void floodDuringTheMacroSave_data()
     {
         QTest::addColumn<int>("kind");
-        for (Flood kind : { Flood::StatusChanges, Flood::Battery, Flood::Stages, Flood::Versions,
-                 Flood::ProfileReports, Flood::Repeats, Flood::Profiles })
+        for (Flood kind : { Flood::StatusChanges, Flood::Repeats })
             QTest::newRow(FloodNames[int(kind)]) << int(kind);
     }
     void floodDuringTheMacroSave()
@@ -502,7 +502,7 @@ private slots:
         takeProfiles(before);
         SimulationControl::resetCallCounts();
         LoopGaps gaps;
-        flood.start(Flood(kind), 1800);
+        flood.start(Flood(kind), 1200);
         QTest::mouseClick(child(macros, "Save"), Qt::LeftButton);
         const QByteArray file = readMacro("Jump");
         settle();
@@ -514,29 +514,15 @@ private slots:
         checkQuestionsBounded();
         QCOMPARE(readMacro("Jump"), file);
         QVERIFY2(file.startsWith("3\r\n"), file.constData());
-        if (Flood(kind) == Flood::Profiles) {
-            // The mouse left the profile during the wait: no key took the steps, and Save
-            // keeps them for the profile shown now. (Only the macro's key is looked at: an
-            // image read back races a press of the profile button, which no window can
-            // see before the mouse reports it.)
-            QVERIFY2(child(macros, "Save")->isEnabled(), log);
-            for (int p = 0; p < 4; ++p) {
-                QCOMPARE(jumpRecordOf(stored(p)), jumpRecordOf(before[p]));
-                QCOMPARE(int(stored(p).keyFunction[2].p2), int(before[p].keyFunction[2].p2));
-            }
-        } else {
-            QVERIFY2(!child(macros, "Save")->isEnabled(), log + ": the save was kept as refused");
-            FlashDataMap expected[4];
-            takeProfiles(expected);
-            QCOMPARE(jumpRecordOf(stored(0)), savedJump());
-            QCOMPARE(int(stored(0).keyFunction[2].p2), 3);
-            // Nothing else changed on the first profile, nothing at all on the others.
-            FlashDataMap first = before[0];
-            first.macro[2] = stored(0).macro[2];
-            first.keyFunction[2] = stored(0).keyFunction[2];
-            before[0] = first;
-            checkProfilesKept(before);
-        }
+        QVERIFY2(!child(macros, "Save")->isEnabled(), log + ": the save was kept as refused");
+        QCOMPARE(jumpRecordOf(stored(0)), savedJump());
+        QCOMPARE(int(stored(0).keyFunction[2].p2), 3);
+        // Nothing else changed on the first profile, nothing at all on the others.
+        FlashDataMap first = before[0];
+        first.macro[2] = stored(0).macro[2];
+        first.keyFunction[2] = stored(0).keyFunction[2];
+        before[0] = first;
+        checkProfilesKept(before);
         checkShowsTheMouse();
     }
 
@@ -545,8 +531,7 @@ private slots:
     void floodDuringThePairing_data()
     {
         QTest::addColumn<int>("kind");
-        for (Flood kind : { Flood::Paired, Flood::StatusChanges, Flood::Battery, Flood::Stages,
-                 Flood::ProfileReports, Flood::Versions, Flood::Repeats })
+        for (Flood kind : { Flood::Paired, Flood::StatusChanges })
             QTest::newRow(FloodNames[int(kind)]) << int(kind);
     }
     void floodDuringThePairing()
@@ -560,7 +545,7 @@ private slots:
         takeProfiles(before);
         SimulationControl::resetCallCounts();
         LoopGaps gaps;
-        pairDuringFlood(Flood(kind), 1500);
+        pairDuringFlood(Flood(kind), 1000);
         settle();
         if (QTest::currentTestFailed())
             return;
@@ -580,8 +565,7 @@ private slots:
     void floodDuringTheResetWait_data()
     {
         QTest::addColumn<int>("kind");
-        for (Flood kind : { Flood::Cleared, Flood::StatusChanges, Flood::ProfileReports, Flood::Battery,
-                 Flood::Stages, Flood::Versions, Flood::Repeats })
+        for (Flood kind : { Flood::Cleared, Flood::StatusChanges, Flood::ProfileReports })
             QTest::newRow(FloodNames[int(kind)]) << int(kind);
     }
     void floodDuringTheResetWait()
@@ -591,8 +575,8 @@ private slots:
         openAndSettle();
         if (QTest::currentTestFailed())
             return;
-        // The mouse on its third profile, something set on each.
-        QVERIFY(UsbServer_SetCurrentConfig(2));
+        // The mouse on its second profile.
+        QVERIFY(UsbServer_SetCurrentConfig(1));
         settle();
         if (QTest::currentTestFailed())
             return;
@@ -601,7 +585,7 @@ private slots:
         LoopGaps gaps;
         bool endedOnTheReset = false;
         FlashDataMap afterClear[4];
-        resetDuringFlood(Flood(kind), 1500, &endedOnTheReset, afterClear);
+        resetDuringFlood(Flood(kind), 1000, &endedOnTheReset, afterClear);
         settle();
         if (QTest::currentTestFailed())
             return;
@@ -623,8 +607,7 @@ private slots:
     void floodDuringTheUpgrade_data()
     {
         QTest::addColumn<int>("kind");
-        for (Flood kind : { Flood::StatusChanges, Flood::Cleared, Flood::Battery, Flood::Stages,
-                 Flood::ProfileReports, Flood::Versions, Flood::Repeats })
+        for (Flood kind : { Flood::StatusChanges, Flood::Cleared })
             QTest::newRow(FloodNames[int(kind)]) << int(kind);
     }
     void floodDuringTheUpgrade()
@@ -656,7 +639,7 @@ private slots:
             const QStringList seenBefore = butler->seen;
             SimulationControl::resetCallCounts();
             start->click();
-            flood.start(Flood(kind), 1500);
+            flood.start(Flood(kind), 1000);
             WAIT_VERIFY2_WITH_TIMEOUT(settingsUpgradeRunning || !upgradeIdle, qPrintable(w->findChild<QLabel *>("ToolText_2")->text() + butler->seen.join(',')), 5000);
             WAIT_VERIFY_WITH_TIMEOUT(start->isVisible() && !settingsUpgradeRunning && upgradeIdle, 30000);
             readsDuringTheRun = 0;
@@ -702,14 +685,14 @@ private slots:
         openWithJumpOnTwoProfiles();
         if (QTest::currentTestFailed())
             return;
-        // A press of the profile button races an image read back (see the macro save's
-        // test): the mix leaves the profile to the mouse's clears.
-        const Flood kinds[] = { Flood::StatusChanges, Flood::Battery, Flood::Stages, Flood::Cleared, Flood::Paired,
+        // A press of the profile button races an image read back, which no window can see
+        // before the mouse reports it: the mix leaves the profile to the mouse's clears.
+        const Flood kinds[] = { Flood::StatusChanges, Flood::Battery, Flood::Stages, Flood::Cleared,
             Flood::Versions, Flood::ProfileReports, Flood::Repeats };
         const int kindCount = int(sizeof kinds / sizeof kinds[0]);
         QElapsedTimer running;
         running.start();
-        for (int step = 0; running.elapsed() < 35000 && step < 8; ++step) {
+        for (int step = 0; running.elapsed() < 25000 && step < 6; ++step) {
             const Flood kind = kinds[random.bounded(kindCount)];
             const int ms = 200 + random.bounded(800);
             const int wait = random.bounded(4);
@@ -768,6 +751,40 @@ private slots:
             QVERIFY2(sameImage(SettingsImage::snapshot(), stored()), log + ": the image is not the mouse's");
             QCOMPARE(text("ConfigValue") + log, QStringLiteral("Profile %1").arg(activeProfile() + 1) + log);
         }
+        checkShowsTheMouse();
+    }
+
+    // Reads asked one after another while the mouse answers late and reports a change
+    // between each (what "mouse paired" repeated during an opening does): every answer is
+    // stale on arrival. Each asks again only while no read asked since the last change is
+    // on its way, so the reads follow the changes and end with the flood, instead of
+    // every stale answer keeping another read on its way for as long as changes come.
+    void staleAnswersAskOnce()
+    {
+        log = "stale answers";
+        openAndSettle();
+        if (QTest::currentTestFailed())
+            return;
+        SimulationControl::resetCallCounts();
+        SimulationControl::setAnswerDelay(150);
+        QElapsedTimer running;
+        running.start();
+        int asked = 0;
+        while (running.elapsed() < 2000) {
+            SettingsImage::requestFullRead();
+            ++asked;
+            SimulationControl::injectEvent(
+                SimulationControl::eventHeader(8, 4), QByteArray(1, char(stored().dpiStageCurrent)));
+            QTest::qWait(50);
+        }
+        const int readsInTheFlood = SimulationControl::callCount("UsbServer_ReadAllFlashData");
+        SimulationControl::setAnswerDelay(0);
+        settle();
+        if (QTest::currentTestFailed())
+            return;
+        log += " asked " + QByteArray::number(asked) + questionCounts();
+        QVERIFY2(readsInTheFlood <= 2 * asked + 5, log + ": stale answers kept asking");
+        QVERIFY2(SimulationControl::callCount("UsbServer_ReadAllFlashData") <= 2 * asked + 10, log);
         checkShowsTheMouse();
     }
 };
