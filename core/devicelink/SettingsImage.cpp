@@ -151,23 +151,21 @@ quint64 askFullReadLocked(State &s)
     return ticket.id;
 }
 
-// An answer found stale asks for the image again, unless a read asked since the last
-// change is still on its way: the mouse answers in order, so that one brings the image
-// as it is now. Asking again for each stale answer would keep as many reads on their way
-// as a flood of changes has made stale, and answer each with another read.
+// An answer found stale asks for the image again, unless two reads asked since the last
+// change are still on their way: the mouse answers in order, so they bring the image as
+// it is now. One is not enough: the answer just taken may have been that read's own,
+// when an older read's answer was lost (a binding let go before it came). Asking again
+// for each stale answer would keep as many reads on their way as a flood of changes has
+// made stale, and answer each with another read.
 void askAgainForStaleAnswerLocked(State &s)
 {
     const qint64 now = Clock::nowMs();
     const qint64 busy = busyNow(s, now);
-    for (const ReadTicket &ticket : s.reads) {
-        if (ticket.generation != s.generation || pastAnswerLimit(ticket.askedMs, ticket.busyAtAsk, now, busy))
-            continue;
-        // The reset's own read was the stale one: this one brings the cleared image.
-        if (s.resetArmed && !readListed(s, s.resetTicket))
-            s.resetTicket = ticket.id;
-        return;
-    }
-    askFullReadLocked(s);
+    const auto current = std::count_if(s.reads.begin(), s.reads.end(), [&](const ReadTicket &ticket) {
+        return ticket.generation == s.generation && !pastAnswerLimit(ticket.askedMs, ticket.busyAtAsk, now, busy);
+    });
+    if (current < 2 || (s.resetArmed && !readListed(s, s.resetTicket)))
+        askFullReadLocked(s);
 }
 
 // The same question, asked since our last write and the mouse's last profile turn and
