@@ -632,20 +632,28 @@ private slots:
         SimulationControl::setTimings(0, 20);
         QString result;
         QStringList raisedDuringTheRun;
-        int readsDuringTheRun = -1;
+        int readsDuringTheRun = 0;
         butler->seen.clear();
         butler->setAnswer("UpDateRepair", [&](QWidget *w) {
             auto *start = w->findChild<QAbstractButton *>("NewHong_2");
             const QStringList seenBefore = butler->seen;
             SimulationControl::resetCallCounts();
+            // What the run's end owes is asked once it has ended: only what was asked
+            // while it ran counts.
+            QTimer whileRunning;
+            QObject::connect(&whileRunning, &QTimer::timeout, [&readsDuringTheRun] {
+                if (upgradeIdle)
+                    return;
+                readsDuringTheRun = SimulationControl::callCount("ProtocolDataUpdate");
+                for (const char *question : Questions)
+                    readsDuringTheRun += SimulationControl::callCount(question);
+            });
+            whileRunning.start(2);
             start->click();
             flood.start(Flood(kind), 1000);
             WAIT_VERIFY2_WITH_TIMEOUT(settingsUpgradeRunning || !upgradeIdle, qPrintable(w->findChild<QLabel *>("ToolText_2")->text() + butler->seen.join(',')), 5000);
             WAIT_VERIFY_WITH_TIMEOUT(start->isVisible() && !settingsUpgradeRunning && upgradeIdle, 30000);
-            readsDuringTheRun = 0;
-            for (const char *question : Questions)
-                readsDuringTheRun += SimulationControl::callCount(question);
-            readsDuringTheRun += SimulationControl::callCount("ProtocolDataUpdate");
+            whileRunning.stop();
             raisedDuringTheRun = butler->seen.mid(seenBefore.size());
             result = w->findChild<QLabel *>("ToolText_2")->text();
             start->click();
