@@ -39,6 +39,9 @@ struct PartQuestion {
 // A bound only: so many are never on their way at once. Those a mouse asleep never
 // answered go with the image read once it is back.
 constexpr std::size_t PartQuestionsKept = 64;
+// Lost reads remembered at most; one is given up every answer limit while the mouse
+// stays silent.
+constexpr std::size_t LostReadsKept = 16;
 
 struct State {
     std::mutex lock;
@@ -291,15 +294,21 @@ bool clearAwaitedLocked(const State &s)
 
 // Reads unanswered past the limit are lost, and a read is owed. A reset stays armed
 // over a lost read: the read asked again brings its image. A lost read's answer may
-// still come late, until twice the limit. Our clear's report is lost likewise: the
-// mouse may have cleared itself without saying so, and its image is owed.
+// still come late, until twice the limit; later still, it would come ahead of a read
+// asked after it and be taken for that one's. So lost reads are forgotten only once no
+// read is on its way and the newest of them is past twice the limit. Our clear's
+// report is lost likewise: the mouse may have cleared itself without saying so, and its
+// image is owed.
 void dropLostReadsLocked(State &s)
 {
     const qint64 now = Clock::nowMs();
     const qint64 busy = busyNow(s, now);
-    while (!s.lost.empty()
-        && pastAnswerLimit(s.lost.front().askedMs + SettingsImage::ReadAnswerLimitMs, s.lost.front().busyAtAsk,
+    if (s.reads.empty() && !s.lost.empty()
+        && pastAnswerLimit(s.lost.back().askedMs + SettingsImage::ReadAnswerLimitMs, s.lost.back().busyAtAsk,
             now, busy))
+        s.lost.clear();
+    // A mouse that never answers while it is asked again and again.
+    while (s.lost.size() > LostReadsKept)
         s.lost.pop_front();
     while (!s.reads.empty()) {
         const ReadTicket &front = s.reads.front();

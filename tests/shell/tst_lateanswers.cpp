@@ -4,6 +4,8 @@
 // not carry the old answer back to the mouse, not even for a while: the mouse, the sensor
 // page and the home page end with the user's choices. Nor may an answer taken just
 // before the user's click, and still on its way to the pages, show over it.
+// A full read answered later than twice the answer limit is not taken for the read
+// asked again in its place.
 
 #include "core/devicelink/SettingsImage.h"
 #include "core/hub/Globals.h"
@@ -13,16 +15,20 @@
 #include "widgets/sensor/Sensor.h"
 #include "widgets/shell/DialogMain.h"
 
+#include "ComboChoice.h"
 #include "ModalButler.h"
 #include "OneTile.h"
 #include "WaitUntil.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QTest>
 #include <QThread>
+
+#include <cstring>
 
 namespace
 {
@@ -237,6 +243,96 @@ private slots:
             QCOMPARE(int(after.sleepTime), SleepCodes[sleep]);
             QCOMPARE(sleepList->currentIndex(), sleep);
         }
+    }
+
+    // A full read the mouse answers later than twice the answer limit, after the read
+    // asked again in its place and after the user's choice (a sleep time, or another
+    // profile): neither its old image nor the next read's one from before the choice may
+    // show over the choice, go back to the mouse or land on the profile chosen. The pages
+    // end with what the mouse holds, and no profile holds what the user did not set.
+    void fullReadLaterThanTwiceTheLimit_data()
+    {
+        QTest::addColumn<bool>("profileChosen");
+        QTest::newRow("a sleep time chosen") << false;
+        QTest::newRow("another profile chosen") << true;
+    }
+
+    void fullReadLaterThanTwiceTheLimit()
+    {
+        QFETCH(bool, profileChosen);
+        openTheOneTile();
+        if (QTest::currentTestFailed())
+            return;
+        QTest::mouseClick(
+            top->findChild<QAbstractButton *>(profileChosen ? "ButtonMain" : "Advanced"), Qt::LeftButton);
+        settle();
+        auto *sleepList = top->findChild<Advanced *>()->findChild<QComboBox *>("StopClose");
+        auto *profileList = top->findChild<QComboBox *>("ProjectChoose");
+        QVERIFY(sleepList && profileList);
+
+        // The profile shown differs from the others, set on the mouse and read.
+        FlashDataMap own = stored();
+        own.debounceMs = uint8_t(own.debounceMs == 4 ? 6 : 4);
+        QVERIFY(SimulationControl::setStoredImage(Receiver, own));
+        SettingsImage::requestFullRead();
+        settle();
+        WAIT_VERIFY2_WITH_TIMEOUT(!QApplication::activeModalWidget(), "a notice stayed up", 10000);
+        const int active = profileList->currentIndex();
+        FlashDataMap profiles[4];
+        for (int p = 0; p < 4; ++p)
+            QVERIFY(SimulationControl::storedProfileImage(Receiver, p, &profiles[p]));
+        QVERIFY(std::memcmp(profiles[active].bytes(), own.bytes(), sizeof(FlashDataMap)) == 0);
+        const int chosen = (active + 1) % 4;
+        QVERIFY(profiles[chosen].debounceMs != own.debounceMs);
+
+        SimulationControl::resetCallCounts();
+        SimulationControl::takeImagesTaken();
+        // Slow answers, in real time; the answer limits run on the manual clock.
+        SimulationControl::setAnswerDelay(8000);
+        SettingsImage::requestFullRead();
+        WAIT_VERIFY2_WITH_TIMEOUT(SimulationControl::callCount("UsbServer_ReadAllFlashData") == 1,
+            "the first read was not asked", 5000);
+        // Given up; the online poll asks again.
+        Clock::advance(SettingsImage::ReadAnswerLimitMs + 500);
+        WAIT_VERIFY2_WITH_TIMEOUT(SimulationControl::callCount("UsbServer_ReadAllFlashData") == 2,
+            "the lost read was not asked again", 5000);
+        SimulationControl::setAnswerDelay(0);
+        // The user's choice goes to the mouse while both answers are on their way.
+        const int shownSleep = sleepList->currentIndex();
+        const int sleep = shownSleep < 7 ? shownSleep + 1 : shownSleep - 1;
+        if (profileChosen) {
+            QVERIFY(chooseComboItem(profileList, chosen));
+            WAIT_VERIFY2_WITH_TIMEOUT(stored().debounceMs == profiles[chosen].debounceMs,
+                "the mouse did not take the profile", 5000);
+        } else {
+            QTest::keyClick(sleepList, sleep > shownSleep ? Qt::Key_Down : Qt::Key_Up);
+            WAIT_COMPARE_WITH_TIMEOUT(int(stored().sleepTime), SleepCodes[sleep], 5000);
+            profiles[active].sleepTime = uint8_t(SleepCodes[sleep]);
+        }
+        QVERIFY2(!SimulationControl::eventsDelivered(), "the answers came before the limits passed");
+        // Past twice the limit for the first read, not past the limit for the second.
+        Clock::advance(SettingsImage::ReadAnswerLimitMs - 100);
+        settle();
+        WAIT_VERIFY2_WITH_TIMEOUT(!QApplication::activeModalWidget(), "a notice stayed up", 10000);
+
+        const int shown = profileChosen ? chosen : active;
+        for (const FlashDataMap &taken : SimulationControl::takeImagesTaken())
+            QVERIFY2(std::memcmp(taken.bytes(), profiles[shown].bytes(), sizeof(FlashDataMap)) == 0,
+                "the mouse was sent what the user did not set");
+        for (int p = 0; p < 4; ++p) {
+            FlashDataMap now;
+            QVERIFY(SimulationControl::storedProfileImage(Receiver, p, &now));
+            QVERIFY2(std::memcmp(now.bytes(), profiles[p].bytes(), sizeof(FlashDataMap)) == 0,
+                qPrintable(QStringLiteral("profile %1 holds what the user did not set").arg(p + 1)));
+        }
+        const FlashDataMap held = SettingsImage::snapshot();
+        QVERIFY2(std::memcmp(held.bytes(), profiles[shown].bytes(), sizeof(FlashDataMap)) == 0,
+            "the window holds other settings than the mouse");
+        QCOMPARE(profileList->currentIndex(), shown);
+        int shownCode = -1;
+        if (sleepList->currentIndex() >= 0)
+            shownCode = SleepCodes[sleepList->currentIndex()];
+        QCOMPARE(shownCode, int(profiles[shown].sleepTime));
     }
 };
 
