@@ -10,6 +10,7 @@
 #include "core/devicelink/SettingsImage.h"
 #include "core/hub/Globals.h"
 #include "core/platform/Clock.h"
+#include "hidusb/HIDUsb.h"
 #include "hidusb/SimulationControl.h"
 #include "widgets/sensor/Advanced.h"
 #include "widgets/sensor/Sensor.h"
@@ -40,6 +41,9 @@ const char *const RateButtons[4] = { "Button125HZ", "Button250HZ", "Button500HZ"
 const int RateCodes[4] = { 0x08, 0x04, 0x02, 0x01 };
 const int RateHz[4] = { 125, 250, 500, 1000 };
 const int SleepCodes[8] = { 1, 3, 6, 12, 18, 30, 60, 90 }; // of the sleep list's items
+
+// What changes while a full read's answer is very late.
+enum Change { SleepChosen, ProfileChosen, ProfileButton, StageButton };
 
 FlashDataMap stored()
 {
@@ -246,20 +250,24 @@ private slots:
     }
 
     // A full read the mouse answers later than twice the answer limit, after the read
-    // asked again in its place and after the user's choice (a sleep time, or another
-    // profile): neither its old image nor the next read's one from before the choice may
-    // show over the choice, go back to the mouse or land on the profile chosen. The pages
-    // end with what the mouse holds, and no profile holds what the user did not set.
+    // asked again in its place and after a change (the user's sleep time or profile, the
+    // mouse's profile or stage button): neither its old image nor the next read's one from
+    // before the change may show over it, go back to the mouse or land on another
+    // profile. The pages end with what the mouse holds, and no profile holds what the
+    // user did not set.
     void fullReadLaterThanTwiceTheLimit_data()
     {
-        QTest::addColumn<bool>("profileChosen");
-        QTest::newRow("a sleep time chosen") << false;
-        QTest::newRow("another profile chosen") << true;
+        QTest::addColumn<int>("change");
+        QTest::newRow("a sleep time chosen") << int(SleepChosen);
+        QTest::newRow("another profile chosen") << int(ProfileChosen);
+        QTest::newRow("the mouse's profile button") << int(ProfileButton);
+        QTest::newRow("the mouse's stage button") << int(StageButton);
     }
 
     void fullReadLaterThanTwiceTheLimit()
     {
-        QFETCH(bool, profileChosen);
+        QFETCH(int, change);
+        const bool profileChosen = change == ProfileChosen || change == ProfileButton;
         openTheOneTile();
         if (QTest::currentTestFailed())
             return;
@@ -300,8 +308,17 @@ private slots:
         // The user's choice goes to the mouse while both answers are on their way.
         const int shownSleep = sleepList->currentIndex();
         const int sleep = shownSleep < 7 ? shownSleep + 1 : shownSleep - 1;
-        if (profileChosen) {
-            QVERIFY(chooseComboItem(profileList, chosen));
+        if (change == StageButton) {
+            profiles[active].dpiStageCurrent = uint8_t((own.dpiStageCurrent + 1) % own.dpiStageCount);
+            QVERIFY(SimulationControl::setStoredImage(Receiver, profiles[active]));
+            QByteArray flags(7, '\0');
+            flags[0] = 1;
+            SimulationControl::injectEvent(SimulationControl::eventHeader(10), flags);
+        } else if (profileChosen) {
+            if (change == ProfileChosen)
+                QVERIFY(chooseComboItem(profileList, chosen));
+            else
+                QVERIFY(UsbServer_SetCurrentConfig(uint8_t(chosen)));
             WAIT_VERIFY2_WITH_TIMEOUT(stored().debounceMs == profiles[chosen].debounceMs,
                 "the mouse did not take the profile", 5000);
         } else {
