@@ -873,14 +873,13 @@ void SettingsImage::noteProfile(int profile)
     if (!s.sendBackOwed)
         return;
     s.sendBackOwed = false;
-    // The mouse has said it changed since the image was taken (a part asked, a read
-    // asked or owed), and the answer has not come: going back, the image would undo
-    // that change. The answer, once taken, goes back itself.
-    if (!s.reads.empty() || s.readOwed)
+    // The mouse has said it changed since the image was taken (its stage or rate asked,
+    // a read asked or owed), and the answer has not come: going back, the image would
+    // undo that change. The answer, once taken, goes back itself.
+    using Part = SettingsImage::DeviceState;
+    if (!s.reads.empty() || s.readOwed || s.stateAnswers[int(Part::CurrentStage)].owed
+        || s.stateAnswers[int(Part::ReportRate)].owed)
         return;
-    for (int i = 0; i < DeviceStateCount; ++i)
-        if (imagePart(DeviceState(i)) && s.stateAnswers[i].owed)
-            return;
     // A switch reported first has made the image another profile's.
     sendLocked(s);
 }

@@ -76,6 +76,7 @@ public:
     // Sends a full image just taken back to the mouse once it has named its profile
     // since (noteProfile): a press of its profile button while the image was on its
     // way is reported after the image, and the image must not go to the new profile.
+    // Nor while a read, or the stage or rate the mouse said it changed, is unanswered.
     static void sendOnceProfileNamed();
     // Sends image whole to the opened device and, once the device took it, makes it
     // the image.
