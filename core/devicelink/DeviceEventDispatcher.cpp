@@ -306,9 +306,11 @@ void onVersion()
     const DeviceAllInfo device = SettingsImage::boundDevice();
     const uint16_t word = UsbFinderC_GetVersion(device.path.toUtf8().constData());
     // No answer (the mouse fell asleep or went after its report) is no version: "v0.00"
-    // shown and recorded would ask for a mouse upgrade at every opening of the model.
+    // shown and recorded would ask for a mouse upgrade at every opening of the model. The
+    // question stays owed, asked again once the mouse answers.
     if (word == 0)
         return;
+    SettingsImage::deviceStateAnswered(SettingsImage::DeviceState::Version);
     const QString version = DeviceVersionText(word);
     // Reaches currentDevice on the GUI thread before the queued SigSetver does. A mouse
     // that answers is online: one opened asleep and woken since would otherwise keep its
@@ -423,7 +425,6 @@ void DeviceDataCallback(const uint8_t *header, int headerLength, const uint8_t *
         }
         break;
     case DeviceEvent::Version:
-        SettingsImage::deviceStateAnswered(SettingsImage::DeviceState::Version);
         onVersion();
         break;
     case DeviceEvent::ReceiverRecord:

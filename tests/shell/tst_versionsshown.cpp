@@ -457,6 +457,40 @@ private slots:
         check();
     }
 
+    // The mouse falls asleep while its version's answer is on its way: the answer brings
+    // no version. Woken, it shows its version all the same.
+    void versionAnsweredAsTheMouseFellAsleep()
+    {
+        log = "version answered as the mouse fell asleep";
+        MacroIni::Instance()->WriteValue("Language", "Language", "0");
+        mice = { { "mouse1" }, { "mouse4" } };
+        devices = { { "sim:receiver4:0", 0, 4, true }, { "sim:receiver8:4", 1, 8, false },
+            { "sim:wired:1", 0, 0, false } };
+        QVERIFY(SimulationControl::setMouseVersion("mouse1", 0x0105));
+        QVERIFY(SimulationControl::setBatteryLevel(devices[0].path, mice[0].battery));
+        images = Images { 0x0105, 0x0103, 0 };
+        writeImages();
+        startWithOneTile(&top);
+        if (QTest::currentTestFailed())
+            return;
+        SimulationControl::setAnswerDelay(1000);
+        open(0);
+        if (QTest::currentTestFailed())
+            return;
+        // The pages are filled; the questions the read asks after it are on their way.
+        QVERIFY2(SettingsImage::awaitsAnswers(), "the mouse answered before it fell asleep");
+        mice[0].online = false;
+        QVERIFY(SimulationControl::setOnline(mice[0].id, false));
+        check();
+        if (QTest::currentTestFailed())
+            return;
+        SimulationControl::setAnswerDelay(0);
+        mice[0].online = true;
+        QVERIFY(SimulationControl::setOnline(mice[0].id, true));
+        check();
+        QCOMPARE(settingsLabel("label_7"), QStringLiteral("v1.05"));
+    }
+
     void versionsMarksAndOffersFollowTheDevices()
     {
         bool seedValid = true;
