@@ -5,6 +5,7 @@
 // the user did not change, and once the flood ends shows what the mouse holds.
 // A failed mix is replayed with FLOODS_SEED set to the seed it printed.
 
+#include "FloodWatch.h"
 #include "ImageFixtures.h"
 #include "core/devicelink/SettingsImage.h"
 #include "core/devicelink/Worker.h"
@@ -35,20 +36,14 @@
 #include <QTimer>
 #include <cstring>
 
+using namespace FloodWatch;
+
 namespace
 {
 const QByteArray Receiver = "sim:receiver4:0";
 const char *const NavButtons[] = { "PreButton", "ButtonMain", "SensorButton", "MacroButton", "LightsButton",
     "Advanced", "FormSetting" };
 const int NavCount = int(sizeof NavButtons / sizeof NavButtons[0]);
-
-// The questions the window may ask the mouse, and its one write of settings.
-const char *const Questions[] = { "UsbServer_ReadAllFlashData", "UsbServer_ReadCurrentDPI",
-    "UsbServer_ReadReportRate", "UsbServer_ReadLedBar", "UsbServer_ReadDPILed", "UsbServer_ReadBatteryLevel",
-    "UsbServer_ReadVersion", "UsbServer_ReadConfig" };
-
-// A gap in the GUI thread's event loop longer than this is a freeze a user would see.
-const qint64 LongestGapMs = 500;
 
 enum class Flood { StatusChanges, Battery, Profiles, Stages, Cleared, Paired, Versions };
 const int FloodKinds = 7;
@@ -70,25 +65,6 @@ FlashDataMap stored(int profile = -1)
     return image;
 }
 
-// The longest time the event loop went without running a 10 ms timer.
-class LoopGaps
-{
-public:
-    LoopGaps()
-    {
-        m_since.start();
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            m_longest = qMax(m_longest, m_since.restart());
-        });
-        m_timer.start(10);
-    }
-    qint64 longest() const { return qMax(m_longest, m_since.elapsed()); }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_since;
-    qint64 m_longest = 0;
-};
 } // namespace
 
 class TestDeviceFloods : public WindowTest
@@ -120,22 +96,6 @@ private:
             settings->findChild<QLabel *>(QStringLiteral("label_7"))->text() + QLatin1Char(' ')
                 + settings->findChild<QLabel *>(QStringLiteral("label_5"))->text());
         return values;
-    }
-
-    static int questionsAsked()
-    {
-        int asked = 0;
-        for (const char *question : Questions)
-            asked += SimulationControl::callCount(question);
-        return asked;
-    }
-
-    static QByteArray questionCounts()
-    {
-        QByteArray counts;
-        for (const char *question : Questions)
-            counts += QByteArray(" ") + question + "=" + QByteArray::number(SimulationControl::callCount(question));
-        return counts + " ProtocolDataUpdate=" + QByteArray::number(SimulationControl::callCount("ProtocolDataUpdate"));
     }
 
     void nav(int page)

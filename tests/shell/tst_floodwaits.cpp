@@ -28,6 +28,7 @@
 
 #include "ComboChoice.h"
 #include "FirmwareFiles.h"
+#include "FloodWatch.h"
 #include "ImageFixtures.h"
 #include "MixSeed.h"
 #include "ModalButler.h"
@@ -51,20 +52,13 @@
 #include <QTimer>
 #include <functional>
 
+using namespace FloodWatch;
 using namespace MacroPageFixture;
 
 namespace
 {
 const QByteArray Receiver = "sim:receiver4:0";
 const QByteArray Mouse = "mouse1";
-
-// The questions the window may ask the mouse.
-const char *const Questions[] = { "UsbServer_ReadAllFlashData", "UsbServer_ReadCurrentDPI",
-    "UsbServer_ReadReportRate", "UsbServer_ReadLedBar", "UsbServer_ReadDPILed", "UsbServer_ReadBatteryLevel",
-    "UsbServer_ReadVersion", "UsbServer_ReadConfig" };
-
-// A gap in the GUI thread's event loop longer than this is a freeze a user would see.
-const qint64 LongestGapMs = 500;
 
 enum class Flood { StatusChanges, Battery, Profiles, Stages, Cleared, Paired, Versions, ProfileReports, Repeats };
 const int FloodKinds = 9;
@@ -91,24 +85,6 @@ int activeProfile()
             return p;
     return -1;
 }
-
-// The longest time the event loop went without running a 10 ms timer.
-class LoopGaps
-{
-public:
-    LoopGaps()
-    {
-        m_since.start();
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { m_longest = qMax(m_longest, m_since.restart()); });
-        m_timer.start(10);
-    }
-    qint64 longest() const { return qMax(m_longest, m_since.elapsed()); }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_since;
-    qint64 m_longest = 0;
-};
 
 // A flood run from the event loop, so it goes on while the window waits in a modal loop
 // or in its own event-pumping wait: one batch every 5 ms until its time is up.
@@ -218,14 +194,6 @@ private:
                 .arg(frameChild<QProgressBar>(top, "progressBar")->value())
                 .arg(frameChild<QLabel>(top, "label_2")->text()));
         return values;
-    }
-
-    static QByteArray questionCounts()
-    {
-        QByteArray counts;
-        for (const char *question : Questions)
-            counts += QByteArray(" ") + question + "=" + QByteArray::number(SimulationControl::callCount(question));
-        return counts + " ProtocolDataUpdate=" + QByteArray::number(SimulationControl::callCount("ProtocolDataUpdate"));
     }
 
     // At most one question of a kind on its way, whatever the flood: the questions follow
