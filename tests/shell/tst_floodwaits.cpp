@@ -197,10 +197,12 @@ private:
     }
 
     // At most one question of a kind on its way, whatever the flood: the questions follow
-    // the bursts, not the reports in them.
+    // the bursts, not the reports in them. A quick mouse may answer between the reports
+    // of one burst, and the next report then asks once more (about half the reports in a
+    // macro save's flood); a storm asks at every report.
     void checkQuestionsBounded()
     {
-        const int bound = BatchReports / 2 * qMax(1, flood.batches()) + 20;
+        const int bound = BatchReports * 3 / 4 * qMax(1, flood.batches()) + 20;
         for (const char *question : Questions)
             QVERIFY2(SimulationControl::callCount(question) <= bound, log + ": a storm of " + question + questionCounts());
         QVERIFY2(SimulationControl::callCount("ProtocolDataUpdate") <= bound, log + ": a storm of writes" + questionCounts());
