@@ -208,6 +208,16 @@ private:
         QVERIFY2(SimulationControl::callCount("ProtocolDataUpdate") <= bound, log + ": a storm of writes" + questionCounts());
     }
 
+    // The flood just ended never froze the window, and what it made the window ask back
+    // stayed in bounds.
+    void checkTheFlood(const LoopGaps &gaps)
+    {
+        log += " batches " + QByteArray::number(flood.batches()) + questionCounts();
+        QVERIFY2(gaps.longest() <= LongestGapMs,
+            log + ": the window froze for " + QByteArray::number(gaps.longest()) + " ms");
+        checkQuestionsBounded();
+    }
+
     // Everything asked has been answered and shown, no wait stands and no flood runs.
     void settle(int timeoutMs = 25000)
     {
@@ -438,10 +448,9 @@ private slots:
         settle();
         if (QTest::currentTestFailed())
             return;
-        log += " batches " + QByteArray::number(flood.batches()) + questionCounts();
-        QVERIFY2(gaps.longest() <= LongestGapMs,
-            log + ": the window froze for " + QByteArray::number(gaps.longest()) + " ms");
-        checkQuestionsBounded();
+        checkTheFlood(gaps);
+        if (QTest::currentTestFailed())
+            return;
         // A mouse awake at the click answers the opening's read: no offline notice.
         if (!asleep && Flood(kind) != Flood::Cleared)
             QVERIFY2(!butler->seen.contains("MouseOffLine"), log + ": " + butler->seen.join(',').toUtf8());
@@ -478,10 +487,9 @@ private slots:
         settle();
         if (QTest::currentTestFailed())
             return;
-        log += " batches " + QByteArray::number(flood.batches()) + questionCounts();
-        QVERIFY2(gaps.longest() <= LongestGapMs,
-            log + ": the window froze for " + QByteArray::number(gaps.longest()) + " ms");
-        checkQuestionsBounded();
+        checkTheFlood(gaps);
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(readMacro("Jump"), file);
         QVERIFY2(file.startsWith("3\r\n"), file.constData());
         QVERIFY2(!child(macros, "Save")->isEnabled(), log + ": the save was kept as refused");
@@ -559,10 +567,9 @@ private slots:
         settle();
         if (QTest::currentTestFailed())
             return;
-        log += " batches " + QByteArray::number(flood.batches()) + questionCounts();
-        QVERIFY2(gaps.longest() <= LongestGapMs,
-            log + ": the window froze for " + QByteArray::number(gaps.longest()) + " ms");
-        checkQuestionsBounded();
+        checkTheFlood(gaps);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY2(endedOnTheReset, log + ": the wait ended before the reset's read");
         QVERIFY2(!butler->seen.contains("MouseOffLine"), log + ": " + butler->seen.join(',').toUtf8());
         QCOMPARE(activeProfile(), 0);
