@@ -633,8 +633,12 @@ private slots:
                     if (!button->isVisible())
                         continue;
                     log += " stage " + QByteArray::number(stage);
+                    // The stage already shown current toggles nothing and writes nothing:
+                    // after an odd current stage it is the last stage, which the mouse runs.
+                    const bool shownCurrent = button->isChecked();
                     QTest::mouseClick(button, Qt::LeftButton);
-                    expected.dpiStageCurrent = uint8_t(stage);
+                    if (!shownCurrent)
+                        expected.dpiStageCurrent = uint8_t(stage);
                 } else if (what == 8) {
                     // The factory reset, with odd reports while its wait stands: the
                     // mouse holds its reset image then, and the window that image.
