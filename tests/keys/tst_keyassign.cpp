@@ -367,17 +367,26 @@ private slots:
         QCOMPARE(dialog.findChild<QSpinBox *>(QStringLiteral("Time"))->value(), 255);
     }
 
-    // The dialog opens on the key's own values when it already fires, else on 10 and 3;
-    // OK reaches the mouse as {4, interval, count}, Cancel writes nothing.
+    // The dialog opens on the key's own values when it already fires, else on 10 and 3,
+    // whatever the row's caption reads; OK reaches the mouse as {4, interval, count},
+    // Cancel writes nothing.
     void fireKeyDialogAssigns_data()
     {
         QTest::addColumn<KeyFunction>("before");
         QTest::addColumn<bool>("accept");
         QTest::addColumn<int>("shownInterval");
         QTest::addColumn<int>("shownCount");
-        QTest::newRow("not a fire key") << KeyFunction { 0, 0, 0 } << true << 10 << 3;
-        QTest::newRow("a fire key") << KeyFunction { 4, 40, 2 } << true << 40 << 2;
-        QTest::newRow("cancelled") << KeyFunction { 0, 0, 0 } << false << 10 << 3;
+        // The fire entry's caption after the fill: as shipped, alike to the disabled
+        // entry's (a language giving both one text), or another text (a language switch
+        // the row has not followed).
+        QTest::addColumn<QString>("fireCaption");
+        QTest::newRow("not a fire key") << KeyFunction { 0, 0, 0 } << true << 10 << 3 << "";
+        QTest::newRow("a fire key") << KeyFunction { 4, 40, 2 } << true << 40 << 2 << "";
+        QTest::newRow("cancelled") << KeyFunction { 0, 0, 0 } << false << 10 << 3 << "";
+        QTest::newRow("disabled key reading as the fire entry")
+            << KeyFunction { 0, 0, 0 } << true << 10 << 3 << "DPI_5";
+        QTest::newRow("fire key reading otherwise")
+            << KeyFunction { 4, 40, 2 } << true << 40 << 2 << "Burst";
     }
 
     void fireKeyDialogAssigns()
@@ -386,9 +395,16 @@ private slots:
         QFETCH(bool, accept);
         QFETCH(int, shownInterval);
         QFETCH(int, shownCount);
+        QFETCH(QString, fireCaption);
         FlashDataMap base = baseImage();
         base.keyFunction[5] = before;
         start(base);
+        if (fireCaption == QLatin1String("DPI_5")) {
+            child(QStringLiteral("DPI_6"))->setText(text(QStringLiteral("DPI_5")));
+            QCOMPARE(text(QStringLiteral("BackMusic")), text(QStringLiteral("DPI_6")));
+        } else if (!fireCaption.isEmpty()) {
+            child(QStringLiteral("DPI_6"))->setText(fireCaption);
+        }
         int shown[2] = { -1, -1 };
         butler->setAnswer(QStringLiteral("FireKey"), [&](QWidget *dialog) {
             auto *time = dialog->findChild<QSpinBox *>(QStringLiteral("Time"));

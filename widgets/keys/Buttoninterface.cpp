@@ -426,8 +426,9 @@ void Buttoninterface::on_DPI_6_clicked()
     int key = rows->selectedKey();
     if (key < 0)
         key = 0;
-    const QToolButton *row = rows->row(key);
-    const bool fireKeyAlready = row && row->text() == ui->DPI_6->text();
+    // By what the key holds: a row's caption may read alike for two functions, or
+    // change with the language.
+    const bool fireKeyAlready = rows->kind(key) == FireKeyKind;
     FireKey dialog(nullptr);
     // The mirrors read a key they do not hold as 0; the dialog's bounds take care of it.
     dialog.SetInterval(fireKeyAlready ? rows->param1(key) : 10);
