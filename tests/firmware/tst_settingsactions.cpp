@@ -95,30 +95,57 @@ private slots:
         MouseSettingsLauncher::setStarter(nullptr);
     }
 
+    // The choice is stored, the window switched and the other list told. A choice the
+    // store cannot take (a folder stands where the file goes) still switches the window
+    // for this run, and a notice in the new language says it will not last.
     void languageChoice_data()
     {
         QTest::addColumn<int>("index");
-        QTest::newRow("Simplified Chinese") << 1;
-        QTest::newRow("Traditional Chinese") << 2;
+        QTest::addColumn<bool>("storeInTheWay");
+        QTest::newRow("Simplified Chinese") << 1 << false;
+        QTest::newRow("Traditional Chinese") << 2 << false;
+        QTest::newRow("Simplified Chinese, store refused") << 1 << true;
+        QTest::newRow("Traditional Chinese, store refused") << 2 << true;
     }
     void languageChoice()
     {
         QFETCH(int, index);
+        QFETCH(bool, storeInTheWay);
+        const QString store = AppDataDir() + "/Macro.ini";
+        if (storeInTheWay) {
+            QFile::remove(store);
+            QVERIFY(QDir().mkpath(store + "/in the way"));
+        }
+        ModalButler butler;
+        QString shown;
+        butler.setAnswer("UpDateWarning", [&shown](QWidget *w) {
+            shown = w->findChild<QLabel *>("label")->text();
+            static_cast<QDialog *>(w)->reject();
+        });
         QStringList order;
         PostMsg *hub = PostMsg::Instance();
         auto a
             = connect(hub, &PostMsg::SigAllLanguage, this, [&](int i) { order << QString("all %1").arg(i); });
         auto b = connect(
             hub, &PostMsg::SigLanguageSameA, this, [&](int i) { order << QString("same %1").arg(i); });
-        QVERIFY(chooseComboItem(child<QComboBox>("comboBox"), index));
+        const bool chosen = chooseComboItem(child<QComboBox>("comboBox"), index);
         disconnect(a);
         disconnect(b);
-        QCOMPARE(macroValue("Language", "Language"), QString::number(index));
+        const QString storedAfter = macroValue("Language", "Language");
+        if (storeInTheWay)
+            QVERIFY(QDir(store).removeRecursively());
+        QVERIFY(chosen);
+        QCOMPARE(storedAfter, storeInTheWay ? QString() : QString::number(index));
         QCOMPARE(languageIndex, index);
         QCOMPARE(order, QStringList({ QString("all %1").arg(index), QString("same %1").arg(index) }));
         // The page itself follows.
         QCOMPARE(child<QToolButton>("Reset")->text(),
             languageText(LanguageTables::Settings, QStringLiteral("Restore"), index));
+        QCOMPARE(butler.seen, storeInTheWay ? QStringList { "UpDateWarning" } : QStringList());
+        if (storeInTheWay) {
+            QVERIFY(!shown.isEmpty());
+            QCOMPARE(shown, languageText(LanguageTables::Settings, QStringLiteral("DialogLanguageNotSaved"), index));
+        }
     }
 
     // Checking writes the desktop entry of this very program, unchecking removes it.

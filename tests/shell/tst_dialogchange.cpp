@@ -96,6 +96,37 @@ private slots:
         QVERIFY(!newVersionTipsText.isEmpty());
     }
 
+    // A choice the settings file cannot take (a folder stands where it goes) still
+    // switches the window for this run, and a notice in the new language says so.
+    void languageChoiceNotStoredIsTold()
+    {
+        const QString store = AppDataDir() + "/Macro.ini";
+        QFile::remove(store);
+        QVERIFY(QDir().mkpath(store + "/in the way"));
+        QString shown;
+        butler->setAnswer("UpDateWarning", [&shown](QWidget *w) {
+            shown = w->findChild<QLabel *>("label")->text();
+            static_cast<QDialog *>(w)->reject();
+        });
+        auto *box = child<MyConmboBox>("comboBox");
+        QTest::mouseClick(box, Qt::LeftButton);
+        WAIT_VERIFY(box->view()->isVisible());
+        box->view()->setCurrentIndex(box->model()->index(2, 0));
+        QTest::keyClick(box->view(), Qt::Key_Return);
+        WAIT_VERIFY(!box->view()->isVisible());
+        const QString storedAfter = MacroIni::Instance()->ReadValue("Language", "Language");
+        QVERIFY(QDir(store).removeRecursively());
+
+        QCOMPARE(storedAfter, QString());
+        QCOMPARE(languageIndex, 2);
+        QCOMPARE(text("label_3"), languageText(LanguageTables::home, "ClickIn", 2));
+        QCOMPARE(butler->seen, QStringList { "UpDateWarning" });
+        butler->clear();
+        QVERIFY(!shown.isEmpty());
+        QCOMPARE(shown, languageText(LanguageTables::Settings, "DialogLanguageNotSaved", 2));
+        emit PostMsg::Instance()->SigAllLanguage(0);
+    }
+
     void languageByProgramIsSilent()
     {
         MacroIni::Instance()->WriteValue("Language", "Language", "0");

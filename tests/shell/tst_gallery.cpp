@@ -115,6 +115,11 @@ QList<QPair<QString, Build>> dialogList()
         { "notice-same-macro", plain<SameMacro>() },
         { "notice-identical-devices", plain<QuestiondialogB>() },
         { "notice-update-warning", plain<UpDateWarning>() },
+        { "notice-language-not-saved", [](QWidget *parent) -> QWidget * {
+             auto *d = new UpDateWarning(parent);
+             d->SetWarningText(languageText(LanguageTables::Settings, QStringLiteral("DialogLanguageNotSaved")));
+             return d;
+         } },
         { "wait-settings", plain<UpDataParam>() },
         { "progress", plain<Progress>() },
         { "rapid-fire", plain<FireKey>() },

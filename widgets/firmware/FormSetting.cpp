@@ -27,6 +27,7 @@
 #include "widgets/common/DialogScope.h"
 #include "widgets/common/ProcessFrame.h"
 #include "widgets/dialogs/ContainReset.h"
+#include "widgets/dialogs/LanguageChoice.h"
 #include "widgets/dialogs/LedInfo.h"
 #include "widgets/dialogs/UpDataParam.h"
 #include "widgets/dialogs/UpDateWarning.h"
@@ -566,11 +567,7 @@ bool FormSetting::CheckBinUpdateByType(int type, QString version, int rateCode)
 
 void FormSetting::on_comboBox_activated(int index)
 {
-    MacroIni::Instance()->WriteValue(
-        QStringLiteral("Language"), QStringLiteral("Language"), QString::number(index));
-    languageIndex = index;
-    emit PostMsg::Instance()->SigAllLanguage(index);
-    emit PostMsg::Instance()->SigLanguageSameA(index);
+    chooseLanguage(index, &PostMsg::SigLanguageSameA, this, -75, -65);
 }
 
 void FormSetting::on_checkBox_clicked(bool checked)

@@ -15,6 +15,7 @@
 #include "widgets/common/PictureCache.h"
 #include "widgets/common/PopupListView.h"
 #include "widgets/common/StyleWhenShown.h"
+#include "widgets/dialogs/LanguageChoice.h"
 #include "widgets/firmware/UpDateRepair.h"
 #include "widgets/shell/DeviceOpener.h"
 
@@ -288,12 +289,7 @@ void DialogChange::on_Repair_clicked()
 
 void DialogChange::on_comboBox_activated(int index)
 {
-    MacroIni::Instance()->WriteValue(
-        QStringLiteral("Language"), QStringLiteral("Language"), QString::number(index));
-    languageIndex = index;
-    PostMsg *hub = PostMsg::Instance();
-    emit hub->SigAllLanguage(index);
-    emit hub->SigLanguageSameB(index);
+    chooseLanguage(index, &PostMsg::SigLanguageSameB, this);
 }
 
 void DialogChange::SlotSameLanguageA(int index)
