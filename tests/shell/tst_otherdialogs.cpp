@@ -1,12 +1,13 @@
 // The dialogs and lists of the sensor, advanced, lighting and settings pages, and the
-// settings import's file dialog, wait for the user while the mouse and the window go on:
-// the mouse's profile button, a read of the mouse, the mouse cleared to its factory
-// settings, another mouse paired to the receiver, the receiver pulled out, the mouse
-// asleep, its cable plugged. Each answers for the mouse and the profile it was opened
-// on, or it closes unanswered, or the program refuses with its notice; nothing lands on
-// another profile or mouse, checked on every profile of both mice byte for byte, and the
-// pages show what a fresh read of the mouse shows afterwards. A failed mix is replayed
-// with OTHERDIALOGS_SEED set to the seed it printed.
+// file dialogs of the settings import and export, wait for the user while the mouse and
+// the window go on: the mouse's profile button, a read of the mouse, the mouse cleared to
+// its factory settings, another mouse paired to the receiver, the receiver pulled out,
+// the mouse asleep, its cable plugged. Each answers for the mouse and the profile it was
+// opened on, or it closes unanswered, or the program refuses with its notice; nothing
+// lands on another profile or mouse, checked on every profile of both mice byte for
+// byte, the export writes the settings shown as its dialog opened, and the pages show
+// what a fresh read of the mouse shows afterwards. A failed mix is replayed with
+// OTHERDIALOGS_SEED set to the seed it printed.
 
 #include "ImageFixtures.h"
 #include "core/devicelink/SettingsFile.h"
@@ -35,6 +36,8 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QListView>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -57,18 +60,19 @@ enum class Kind {
     SleepList,
     IndicatorList,
     Import,
-    PerformanceList
+    PerformanceList,
+    Export
 };
-const int Kinds = 7;
+const int Kinds = 8;
 const int Events = 9;
 
 const char *const KindNames[] = { "stage colour", "reset question", "stage count list", "sleep list",
-    "indicator list", "settings import", "performance time list" };
+    "indicator list", "settings import", "performance time list", "settings export" };
 // The page each is on, and the list's name on it.
 const char *const PageButtons[] = { "SensorButton", "FormSetting", "SensorButton", "Advanced", "LightsButton",
-    "ButtonMain", "SensorButton" };
+    "ButtonMain", "SensorButton", "ButtonMain" };
 const char *const ListNames[]
-    = { nullptr, nullptr, "ChooseEvent", "StopClose", "Model", nullptr, "PerformanceOpen" };
+    = { nullptr, nullptr, "ChooseEvent", "StopClose", "Model", nullptr, "PerformanceOpen", nullptr };
 // The sleep time the imported file holds, which no profile holds before.
 const int ImportedSleepCode = 30;
 
@@ -88,6 +92,9 @@ QPair<int, int> answerBytes(Kind kind)
         return { int(offsetof(FlashDataMap, dpiLedMode)), 4 };
     case Kind::PerformanceList:
         return { int(offsetof(FlashDataMap, performance)), 2 };
+    case Kind::Export:
+        // The file is written, never the mouse.
+        return { 0, 0 };
     case Kind::ResetQuestion:
     case Kind::Import:
         break;
@@ -104,6 +111,10 @@ enum class Outcome { Lands, Closes, Refused };
 
 Outcome expected(Kind kind, Event event, int shownProfile)
 {
+    // The export writes the settings shown as its file dialog opened, whatever the mouse
+    // and the window did while the user looked for a name.
+    if (kind == Kind::Export)
+        return Outcome::Lands;
     switch (event) {
     case Event::None:
     case Event::Reread:
@@ -171,6 +182,9 @@ private:
     int shown = 0;
     int otherProfile() const { return shown == 1 ? 2 : 1; }
     QTemporaryDir files;
+    // The export's file, and what it must hold.
+    QString exportPath() const { return files.filePath(QStringLiteral("export.bin")); }
+    QByteArray exportWanted;
 
     void settle() { WhileDialogWaits::settle(log); }
 
@@ -243,6 +257,19 @@ private:
             QTest::mouseClick(top->findChild<QAbstractButton *>("ImportData"), Qt::LeftButton);
             return;
         }
+        case Kind::Export: {
+            // What the file must hold: the settings shown, under the opened model's sensor.
+            exportWanted = SettingsFile::compose(
+                SettingsImage::snapshot(), ConfigTable::sensor(currentDevice.driveIndex));
+            QFile::remove(exportPath());
+            answerNextFileDialog(cancelling ? QString() : exportPath(), [this, whileOpen] {
+                fileDialogOpen = true;
+                whileOpen();
+                fileDialogOpen = false;
+            });
+            QTest::mouseClick(top->findChild<QAbstractButton *>("OutputData"), Qt::LeftButton);
+            return;
+        }
         case Kind::ResetQuestion:
             butler->setAnswer("ContainReset", [whileOpen](QWidget *) { whileOpen(); });
             QTest::mouseClick(
@@ -269,6 +296,7 @@ private:
         case Kind::StageColour:
             return colourDialog() && colourDialog()->isVisible();
         case Kind::Import:
+        case Kind::Export:
             return fileDialogOpen;
         case Kind::ResetQuestion: {
             QWidget *modal = QApplication::activeModalWidget();
@@ -300,6 +328,7 @@ private:
             QApplication::activeModalWidget()->findChild<QAbstractButton *>("OK")->click();
             return;
         case Kind::Import:
+        case Kind::Export:
             // The file is chosen as the dialog returns.
             return;
         default: {
@@ -334,6 +363,7 @@ private:
             QTest::keyClick(QApplication::activeModalWidget(), Qt::Key_Escape);
             return;
         case Kind::Import:
+        case Kind::Export:
             return;
         default:
             for (QComboBox *b : top->findChildren<QComboBox *>(QLatin1String(ListNames[int(kind)])))
@@ -430,13 +460,16 @@ private:
         QVERIFY2(closedUnanswered == (outcome == Outcome::Closes),
             qPrintable(log + (closedUnanswered ? ": it closed unanswered" : ": it stayed open")));
         QVERIFY2(answered == (outcome != Outcome::Closes), qPrintable(log + ": answered when it should not"));
-        if (event == Event::Asleep && !cancelling)
+        // The export asks nothing of the mouse.
+        if (event == Event::Asleep && !cancelling && kind != Kind::Export)
             QVERIFY2(butler->seen.contains("MouseOffLine"), qPrintable(log + ": no offline notice"));
         if (kind == Kind::Import && outcome == Outcome::Refused && !cancelling && event != Event::Asleep
             && event != Event::Pulled)
             QVERIFY2(butler->seen.contains("InportFail"),
                 qPrintable(log + ": refused without the notice: " + butler->seen.join(",")));
         const bool landed = outcome == Outcome::Lands && !cancelling;
+        if (kind == Kind::Export && !landed)
+            QVERIFY2(!QFileInfo::exists(exportPath()), qPrintable(log + ": exported though cancelled"));
         for (int i = 0; i < after.size(); ++i) {
             const bool asked = i == shown || (kind == Kind::ResetQuestion && i < Profiles);
             if (landed && asked) {
@@ -479,6 +512,14 @@ private:
         case Kind::Import:
             QVERIFY2(now.sleepTime == ImportedSleepCode, qPrintable(log + ": the file did not land"));
             break;
+        case Kind::Export: {
+            // Byte for byte what was shown as the dialog opened, so the mouse takes it back.
+            QFile file(exportPath());
+            QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(log + ": nothing exported"));
+            QVERIFY2(file.readAll() == exportWanted,
+                qPrintable(log + ": the file is not the settings shown under the mouse's sensor"));
+            break;
+        }
         case Kind::PerformanceList:
             QVERIFY2(now.performance != was.performance || now.performanceTime != was.performanceTime,
                 qPrintable(log + ": the performance time did not change"));
@@ -548,6 +589,11 @@ private slots:
                 QTest::newRow(
                     qPrintable(QStringLiteral("%1, %2").arg(KindNames[kind], EventNames[int(event)])))
                     << Kind(kind) << event << 2;
+        // The file dialogs stand while the window goes back to the list.
+        for (Kind kind : { Kind::Import, Kind::Export })
+            QTest::newRow(qPrintable(
+                QStringLiteral("%1, %2").arg(KindNames[int(kind)], EventNames[int(Event::Pulled)])))
+                << kind << Event::Pulled << 2;
     }
     void answeredForTheMouseItWasOpenedOn()
     {
