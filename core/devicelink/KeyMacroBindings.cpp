@@ -36,12 +36,21 @@ struct WaitingSave {
     // other device bound.
     quint64 profile;
     bool sent = false;
+    // Sent to the keys of the profile they were fixed on, at the end of the wait or as
+    // the window left the mouse.
+    bool reached = false;
 };
 
 QList<WaitingSave *> &waitingSaves()
 {
     static QList<WaitingSave *> saves;
     return saves;
+}
+
+bool &lastSaveReached()
+{
+    static bool reached = false;
+    return reached;
 }
 
 // To the keys fixed at the save that still hold the macro. False, with nothing sent,
@@ -225,9 +234,15 @@ void KeyMacroBindings::sendWaitingSaves()
         if (save->sent)
             continue;
         // The editor sends the count after the wait, when the mouse is gone.
-        if (sendSteps(*save))
+        save->reached = sendSteps(*save);
+        if (save->reached)
             macroChanged(save->name, 1);
     }
+}
+
+bool KeyMacroBindings::lastStepsSent()
+{
+    return lastSaveReached();
 }
 
 void KeyMacroBindings::macroChanged(const QString &name, int index)
@@ -249,7 +264,8 @@ void KeyMacroBindings::macroChanged(const QString &name, int index)
         }
         waitingSaves().removeOne(&save);
         if (!save.sent)
-            sendSteps(save);
+            save.reached = sendSteps(save);
+        lastSaveReached() = save.reached;
     } else if (index == 1) {
         const int repeat = repeatCount(name);
         for (int key : keys) {

@@ -558,8 +558,20 @@ void Macro::on_Save_clicked()
         && !SettingsImage::released();
     if (stepsEdited && stillShown)
         emit PostMsg::Instance()->SigUpDataMacro(name, 0);
-    if ((!stepsEdited && !modeEdited) || SettingsImage::bindingId() != binding)
+    if (!stepsEdited && !modeEdited)
         return;
+    if (SettingsImage::bindingId() != binding) {
+        // Another device was bound meanwhile: one the window opened after leaving this
+        // mouse, which sent the save as it left, or, with no leaving, the mouse followed to
+        // its cable or another mouse paired to the receiver. Then the keys the macro was
+        // saved for never had it: the save stays to do, for when they are shown again.
+        if (bound && !(stepsEdited && stillShown && KeyMacroBindings::lastStepsSent())) {
+            stepsChanged = stepsChanged || stepsEdited;
+            modeChanged = modeChanged || modeEdited;
+            SetSaveActive(true);
+        }
+        return;
+    }
     if (SettingsImage::released()) {
         // The window went back to the list during the wait. The back arrow sent the steps
         // and the count first; a device pulled out got neither, as its image still shows.
