@@ -1,4 +1,4 @@
-// The dialogs and lists of the sensor, advanced, lighting and settings pages, and the
+// The dialogs and lists of the key, sensor, advanced, lighting and settings pages, and the
 // file dialogs of the settings import and export, wait for the user while the mouse and
 // the window go on: the mouse's profile button, a read of the mouse, the mouse cleared to
 // its factory settings, another mouse paired to the receiver, the receiver pulled out,
@@ -61,18 +61,19 @@ enum class Kind {
     IndicatorList,
     Import,
     PerformanceList,
-    Export
+    Export,
+    DebounceList
 };
-const int Kinds = 8;
+const int Kinds = 9;
 const int Events = 9;
 
 const char *const KindNames[] = { "stage colour", "reset question", "stage count list", "sleep list",
-    "indicator list", "settings import", "performance time list", "settings export" };
+    "indicator list", "settings import", "performance time list", "settings export", "debounce list" };
 // The page each is on, and the list's name on it.
 const char *const PageButtons[] = { "SensorButton", "FormSetting", "SensorButton", "Advanced", "LightsButton",
-    "ButtonMain", "SensorButton", "ButtonMain" };
-const char *const ListNames[]
-    = { nullptr, nullptr, "ChooseEvent", "StopClose", "Model", nullptr, "PerformanceOpen", nullptr };
+    "ButtonMain", "SensorButton", "ButtonMain", "ButtonMain" };
+const char *const ListNames[] = { nullptr, nullptr, "ChooseEvent", "StopClose", "Model", nullptr,
+    "PerformanceOpen", nullptr, "Debunce" };
 // The sleep time the imported file holds, which no profile holds before.
 const int ImportedSleepCode = 30;
 
@@ -92,6 +93,8 @@ QPair<int, int> answerBytes(Kind kind)
         return { int(offsetof(FlashDataMap, dpiLedMode)), 4 };
     case Kind::PerformanceList:
         return { int(offsetof(FlashDataMap, performance)), 2 };
+    case Kind::DebounceList:
+        return { int(offsetof(FlashDataMap, debounceMs)), 1 };
     case Kind::Export:
         // The file is written, never the mouse.
         return { 0, 0 };
@@ -520,6 +523,10 @@ private:
                 qPrintable(log + ": the file is not the settings shown under the mouse's sensor"));
             break;
         }
+        case Kind::DebounceList:
+            QVERIFY2(
+                now.debounceMs != was.debounceMs, qPrintable(log + ": the debounce time did not change"));
+            break;
         case Kind::PerformanceList:
             QVERIFY2(now.performance != was.performance || now.performanceTime != was.performanceTime,
                 qPrintable(log + ": the performance time did not change"));
