@@ -62,18 +62,20 @@ enum class Kind {
     Import,
     PerformanceList,
     Export,
-    DebounceList
+    DebounceList,
+    ProfileList
 };
-const int Kinds = 9;
+const int Kinds = 10;
 const int Events = 9;
 
-const char *const KindNames[] = { "stage colour", "reset question", "stage count list", "sleep list",
-    "indicator list", "settings import", "performance time list", "settings export", "debounce list" };
+const char *const KindNames[]
+    = { "stage colour", "reset question", "stage count list", "sleep list", "indicator list",
+          "settings import", "performance time list", "settings export", "debounce list", "profile list" };
 // The page each is on, and the list's name on it.
 const char *const PageButtons[] = { "SensorButton", "FormSetting", "SensorButton", "Advanced", "LightsButton",
-    "ButtonMain", "SensorButton", "ButtonMain", "ButtonMain" };
+    "ButtonMain", "SensorButton", "ButtonMain", "ButtonMain", "ButtonMain" };
 const char *const ListNames[] = { nullptr, nullptr, "ChooseEvent", "StopClose", "Model", nullptr,
-    "PerformanceOpen", nullptr, "Debunce" };
+    "PerformanceOpen", nullptr, "Debunce", "ProjectChoose" };
 // The sleep time the imported file holds, which no profile holds before.
 const int ImportedSleepCode = 30;
 
@@ -96,7 +98,9 @@ QPair<int, int> answerBytes(Kind kind)
     case Kind::DebounceList:
         return { int(offsetof(FlashDataMap, debounceMs)), 1 };
     case Kind::Export:
-        // The file is written, never the mouse.
+    case Kind::ProfileList:
+        // The file is written, never the mouse; the mouse takes another profile, whose
+        // bytes stay.
         return { 0, 0 };
     case Kind::ResetQuestion:
     case Kind::Import:
@@ -523,6 +527,10 @@ private:
                 qPrintable(log + ": the file is not the settings shown under the mouse's sensor"));
             break;
         }
+        case Kind::ProfileList:
+            QVERIFY2(!sameImage(storedNow(), storedProfile(shown)),
+                qPrintable(log + ": the profile did not change"));
+            break;
         case Kind::DebounceList:
             QVERIFY2(
                 now.debounceMs != was.debounceMs, qPrintable(log + ": the debounce time did not change"));
