@@ -36,7 +36,7 @@ struct WaitingSave {
     // other device bound.
     quint64 profile;
     bool sent = false;
-    // Sent to the keys of the profile they were fixed on, at the end of the wait or as
+    // Taken by the keys of the profile they were fixed on, at the end of the wait or as
     // the window left the mouse.
     bool reached = false;
 };
@@ -55,15 +55,25 @@ bool &lastSaveReached()
 
 // To the keys fixed at the save that still hold the macro. False, with nothing sent,
 // when the mouse has taken another profile since: its keys are not the ones fixed.
+// The save has reached them once each holds its file's steps: a mouse away refuses them.
 bool sendSteps(WaitingSave &save)
 {
     save.sent = true;
     if (SettingsImage::profileId() != save.profile)
         return false;
     const QList<int> holding = KeyMacroBindings::keysBoundTo(SettingsImage::snapshot(), save.name);
+    QList<int> sentTo;
     for (int key : save.keys)
-        if (holding.contains(key))
+        if (holding.contains(key)) {
             emit PostMsg::Instance()->SigMacroDownLoadData(save.name, key);
+            sentTo << key;
+        }
+    const std::optional<MacroFile::Contents> file = MacroFile::load(save.name, MacroFolder::path());
+    const MacroRecord record = MacroFile::recordFromSteps(save.name, file ? file->steps : MacroSteps());
+    const FlashDataMap image = SettingsImage::snapshot();
+    save.reached = file.has_value();
+    for (int key : sentTo)
+        save.reached = save.reached && std::memcmp(&image.macro[key], &record, sizeof record) == 0;
     return true;
 }
 } // namespace
@@ -234,8 +244,7 @@ void KeyMacroBindings::sendWaitingSaves()
         if (save->sent)
             continue;
         // The editor sends the count after the wait, when the mouse is gone.
-        save->reached = sendSteps(*save);
-        if (save->reached)
+        if (sendSteps(*save))
             macroChanged(save->name, 1);
     }
 }
@@ -264,7 +273,7 @@ void KeyMacroBindings::macroChanged(const QString &name, int index)
         }
         waitingSaves().removeOne(&save);
         if (!save.sent)
-            save.reached = sendSteps(save);
+            sendSteps(save);
         lastSaveReached() = save.reached;
     } else if (index == 1) {
         const int repeat = repeatCount(name);

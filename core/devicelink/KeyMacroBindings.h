@@ -42,10 +42,10 @@ public:
     // The macro editor saved the macro: index 0 sends its steps to each bound key once
     // the file is written, index 1 its repeat count.
     static void macroChanged(const QString &name, int index);
-    // Whether the steps of the last save whose wait has ended went to the keys fixed for
-    // them, at its end or as the window left the mouse: not when another device was bound
-    // meanwhile (the mouse followed to its cable, another mouse paired to the receiver)
-    // or the mouse took another profile.
+    // Whether the keys fixed for the last save whose wait has ended took its steps, at its
+    // end or as the window left the mouse: not when another device was bound meanwhile
+    // (the mouse followed to its cable, another mouse paired to the receiver), the mouse
+    // took another profile, or it was away and refused them.
     static bool lastStepsSent();
     // Sends the steps and the repeat count of every save still waiting, now: the window
     // leaves the mouse.

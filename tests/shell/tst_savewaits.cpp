@@ -18,7 +18,9 @@
 #include "hidusb/HIDUsb.h"
 #include "hidusb/SimulationControl.h"
 #include "widgets/macro/Macro.h"
+#include "widgets/shell/DeviceTiles.h"
 #include "widgets/shell/DialogMain.h"
+#include "widgets/shell/mytoolButtonEnter.h"
 
 #include "../macro/MacroPageFixture.h"
 #include "ComboChoice.h"
@@ -57,15 +59,28 @@ const char *const EditNames[] = { "steps", "count", "both" };
 // A second receiver of the model, with the other mouse behind it.
 const QByteArray SecondReceiver("sim:receiver8:4");
 
-// What may happen during the wait: the shared events, and the second receiver plugged.
-enum class Change { None, ProfileButton, OtherPaired, Pulled, Asleep, Cable, SecondReceiver };
+// What may happen during the wait: the shared events, the second receiver plugged, and
+// the mouse asleep as the window goes back to the list and opens it again.
+enum class Change {
+    None,
+    ProfileButton,
+    OtherPaired,
+    Pulled,
+    Asleep,
+    Cable,
+    SecondReceiver,
+    AsleepBackAndAgain
+};
 const Event SharedEvents[]
     = { Event::None, Event::ProfileButton, Event::OtherPaired, Event::Pulled, Event::Asleep, Event::Cable };
-const int Changes = 7;
+const int Changes = 8;
 const char *changeName(Change change)
 {
-    return change == Change::SecondReceiver ? "second receiver plugged"
-                                            : EventNames[int(SharedEvents[int(change)])];
+    if (change == Change::SecondReceiver)
+        return "second receiver plugged";
+    if (change == Change::AsleepBackAndAgain)
+        return "asleep, back and again";
+    return EventNames[int(SharedEvents[int(change)])];
 }
 } // namespace
 
@@ -156,6 +171,20 @@ private:
             secondPlugged = true;
             // The window's hot-plug run has seen it.
             QTest::qWait(800);
+            return;
+        }
+        if (change == Change::AsleepBackAndAgain) {
+            // Leaving, the window sends the save to a mouse that cannot take it.
+            WAIT_VERIFY2(SimulationControl::libraryIdle(), log.constData());
+            QVERIFY(SimulationControl::setOnline(MouseId, false));
+            asleep = true;
+            backToTheList(top, 1);
+            if (QTest::currentTestFailed())
+                return;
+            QTest::mouseClick(tileButtons.first(), Qt::LeftButton);
+            WAIT_VERIFY2_WITH_TIMEOUT(mainPageActive == 1 && workerThread->isFinished()
+                    && SimulationControl::eventsDelivered() && !QApplication::activeModalWidget(),
+                qPrintable(log + ": the mouse asleep was not opened again"), 20000);
             return;
         }
         const Event event = SharedEvents[int(change)];
