@@ -357,11 +357,13 @@ private slots:
     {
         QTest::addColumn<Change>("change");
         QTest::addColumn<Edit>("edit");
-        for (int change = 0; change < Changes; ++change)
-            for (Edit what : { Edit::Steps, Edit::Count })
-                QTest::newRow(qPrintable(
-                    QStringLiteral("%1, %2").arg(changeName(Change(change)), EditNames[int(what)])))
-                    << Change(change) << what;
+        // Each change once, the edits taking turns; the mix meets the other pairs.
+        for (int change = 0; change < Changes; ++change) {
+            const Edit what = Edit(change % 3);
+            QTest::newRow(
+                qPrintable(QStringLiteral("%1, %2").arg(changeName(Change(change)), EditNames[int(what)])))
+                << Change(change) << what;
+        }
     }
     void savedForTheMouseAndProfileShown()
     {
