@@ -507,10 +507,10 @@ private slots:
         QCOMPARE(top->keys, QList<int> { Qt::Key_Space });
     }
 
-    void waitNoticeKeepsWaitingForTheRefresh()
+    void eachWaitIsTheKindAskedNow()
     {
-        // A reset wait whose pages are filled closes quietly; a plain wait without data
-        // would raise the offline notice at once.
+        // A reset wait whose pages are filled closes quietly; the plain wait asked after
+        // it is a plain wait again, which without data raises the offline notice at once.
         deviceDataReady = false;
         lightPageRefreshed = sensorPageRefreshed = keyPageRefreshed = true;
         QPoint placed;
@@ -524,8 +524,10 @@ private slots:
         const QPoint corner = window->mapToGlobal(QPoint(0, 0));
         QCOMPARE(placed, corner + QPoint((1020 - 300) / 2, (700 - 140) / 2 - 20));
 
-        emit PostMsg::Instance()->SigUpDataParam(0);
         QCOMPARE(hub->only({ "SigMouseOffLineo" }), QStringList());
+
+        emit PostMsg::Instance()->SigUpDataParam(0);
+        QCOMPARE(hub->only({ "SigMouseOffLineo" }), QStringList { "SigMouseOffLineo(0)" });
         QCOMPARE(hub->only({ "SigSetver" }), (QStringList { "SigSetver(4)", "SigSetver(4)" }));
     }
 

@@ -45,7 +45,7 @@ public:
     // The mouse and profile the import is for (SettingsImage::profileId()): StartTimer
     // takes the one shown then, the key page the one shown before its file dialog.
     quint64 importTarget = 0;
-    bool resetWait = false; // once set, every timeout runs the reset wait
+    bool resetWait = false; // the timeout runs the reset wait
 
 public slots:
     void onTimeupDestroy();

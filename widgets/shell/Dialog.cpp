@@ -293,12 +293,17 @@ void Dialog::SlotIsUsb(bool Usb, bool /*IsVs*/)
 
 void Dialog::SlotUpDataParam(int index)
 {
-    if (index == 1)
-        updateDialog->resetWait = true;
     // A second arrival while the notice stands is covered by the job already running;
     // restarting its timer would run the job again on a closed notice.
-    if (updateDialog->isVisible())
+    if (updateDialog->isVisible()) {
+        if (index == 1)
+            updateDialog->resetWait = true;
         return;
+    }
+    // The notice is this window's one, shown again for every wait: each wait is the kind
+    // asked now. A reported change's wait left behind would hold every later opening's
+    // notice up as long as a reset's, and skip the first opening's cache of a model.
+    updateDialog->resetWait = index == 1;
     updateDialog->StartTimer();
     placeDialogOver(updateDialog, this, 0, -20);
     runModal(updateDialog);
