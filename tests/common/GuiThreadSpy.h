@@ -18,6 +18,7 @@ public:
 
     int count() const { return m_emissions.size(); }
     const QVariantList &first() const { return m_emissions.first(); }
+    const QVariantList &at(int i) const { return m_emissions.at(i); }
 
 private:
     QList<QVariantList> m_emissions;
