@@ -209,6 +209,14 @@ class TestLongSession : public SimDevicesMix
         if (QTest::currentTestFailed())
             return;
         WAIT_VERIFY2_WITH_TIMEOUT(tileButtons.size() == listedCount(), log + ": the list is not what is plugged", 10000);
+        // Now and then the language, or the tray, from the list.
+        const int onTheList = random.bounded(6);
+        if (onTheList == 0)
+            chooseLanguage(random);
+        else if (onTheList == 1)
+            tray(random);
+        if (QTest::currentTestFailed())
+            return;
         const qint64 stood = noticeStoodAfterTheRead([&] { openAtRandom(random, 10000); });
         if (QTest::currentTestFailed())
             return;
