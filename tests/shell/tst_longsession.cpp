@@ -4,8 +4,8 @@
 // behaves like the first: a click on a control sends exactly one image to the mouse, the
 // one it then holds; no object, connection or running timer is left over from a step
 // (counted in every window and on the hub, each in the same state of the window as the
-// last time), memory stays within a small bound, and no step takes longer as the session
-// goes on. A failed run is replayed with LONGSESSION_SEED set to the seed it printed.
+// last time), every opening's wait notice ends with the read as the first one did, memory
+// stays within a small bound, and no step takes longer as the session goes on. A failed run is replayed with LONGSESSION_SEED set to the seed it printed.
 
 #include "ImageFixtures.h"
 #include "core/devicelink/DeviceInfoFile.h"
@@ -533,7 +533,7 @@ private slots:
         for (int op = 0; op < Ops; ++op)
             order << op;
         const int warmUp = order.size() * 2;
-        // The least each count was seen at in a state of the window, and the cycle then.
+        // The least each count was seen at, by state of the window.
         QHash<QString, QMap<QString, int>> least;
         QVector<QList<qint64>> durations(Ops);
         qint64 memoryAfterWarmUp = 0;
@@ -541,7 +541,7 @@ private slots:
         elapsed.start();
         int cycle = 0;
         for (; cycle < 400 && elapsed.elapsed() < 60000 && !QTest::currentTestFailed(); ++cycle) {
-            int op = cycle < order.size() * 2 ? order[cycle % order.size()] : -1;
+            int op = cycle < warmUp ? order[cycle % order.size()] : -1;
             if (op < 0) {
                 int draw = random.bounded(weightSum);
                 for (op = 0; draw >= OpWeights[op]; ++op)
