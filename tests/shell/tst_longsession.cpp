@@ -535,7 +535,7 @@ private slots:
         const int warmUp = order.size() * 2;
         // The least each count was seen at, by state of the window.
         QHash<QString, QMap<QString, int>> least;
-        QVector<QList<qint64>> durations(Ops);
+        QMap<QByteArray, QList<qint64>> durations;
         qint64 memoryAfterWarmUp = 0;
         QElapsedTimer elapsed;
         elapsed.start();
@@ -591,7 +591,10 @@ private slots:
             rest();
             if (QTest::currentTestFailed())
                 return;
-            durations[op] << took.elapsed();
+            // A sleep or a wake first waits for what earlier steps left owed (a reported
+            // change's read takes seconds): its time says nothing of this step's own.
+            if (op != SleepOrWake)
+                durations[OpNames[op]] << took.elapsed();
 
             const QMap<QString, int> now = census();
             if (cycle + 1 == warmUp)
@@ -639,17 +642,17 @@ private slots:
             std::sort(times.begin(), times.end());
             return times[times.size() / 2];
         };
-        for (int op = 0; op < Ops; ++op) {
-            const QList<qint64> &times = durations[op];
+        for (auto it = durations.cbegin(); it != durations.cend(); ++it) {
+            const QList<qint64> &times = it.value();
             if (times.size() < 6)
                 continue;
             const int third = times.size() / 3;
             const qint64 early = middle(times.mid(0, third));
             const qint64 late = middle(times.mid(times.size() - third));
-            qInfo("%s: %lld ms early, %lld ms late", OpNames[op], early, late);
+            qInfo("%s: %lld ms early, %lld ms late", it.key().constData(), early, late);
             QVERIFY2(late <= 2 * early + 500,
                 qPrintable(log + QStringLiteral(": \"%1\" took %2 ms at first, %3 ms at the end")
-                                     .arg(QLatin1String(OpNames[op]))
+                                     .arg(QLatin1String(it.key()))
                                      .arg(early)
                                      .arg(late)));
         }
