@@ -16,12 +16,14 @@
 #include <QComboBox>
 #include <QTest>
 #include <cstring>
+#include <utility>
 
 namespace WhileDialogWaits
 {
 const QByteArray Receiver("sim:receiver4:0");
 const QByteArray MouseId("mouse1");
 const QByteArray OtherMouseId("mouse4");
+const QByteArray Cable("sim:wired:1");
 const char *const EventNames[]
     = { "nothing", "profile button", "read again", "factory clear", "another mouse paired", "receiver pulled",
           "mouse asleep", "profile reported, not read yet", "cable plugged" };
@@ -157,5 +159,25 @@ void happen(Event event, int profile, const QByteArray &log, const QComboBox *pr
     default:
         break;
     }
+}
+void undo(Left &left, ModalButler *butler, const QByteArray &log)
+{
+    if (std::exchange(left.asleep, false))
+        QVERIFY(SimulationControl::setOnline(MouseId, true));
+    if (std::exchange(left.otherPaired, false)) {
+        firstMouseBack(log);
+        if (QTest::currentTestFailed())
+            return;
+    }
+    if (std::exchange(left.cabled, false)) {
+        WAIT_VERIFY2(SimulationControl::libraryIdle(), log.constData());
+        QVERIFY(SimulationControl::unplug(Cable));
+        WAIT_VERIFY2_WITH_TIMEOUT(
+            mainPageActive == 0, qPrintable(log + ": still on the cable pulled"), 10000);
+    }
+    if (std::exchange(left.pulled, false))
+        QVERIFY(SimulationControl::plug(Receiver));
+    if (mainPageActive != 1)
+        openTheReceiver(butler);
 }
 } // namespace WhileDialogWaits

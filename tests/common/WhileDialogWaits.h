@@ -19,6 +19,8 @@ extern const QByteArray Receiver;
 extern const QByteArray MouseId;
 // A mouse of the same model, paired to the receiver in the mouse's place now and then.
 extern const QByteArray OtherMouseId;
+// The mouse's cable.
+extern const QByteArray Cable;
 const int Profiles = 4;
 
 // A profile as the mouse stores it (0xEE where it stores nothing).
@@ -59,4 +61,16 @@ extern const char *const EventNames[];
 // is asked for, the mouse clears itself as another computer asks it, the other mouse
 // pairs to the receiver, which reports it, or the receiver is pulled out.
 void happen(Event event, int profile, const QByteArray &log, const QComboBox *profileList = nullptr);
+
+// What the events a suite made happen left standing.
+struct Left {
+    bool asleep = false;
+    bool otherPaired = false;
+    bool cabled = false;
+    bool pulled = false;
+};
+// Undoes them in that order (the mouse woken, paired again, its cable pulled until the
+// window is back on the list, the receiver plugged in) and opens the receiver again when
+// the window left it.
+void undo(Left &left, ModalButler *butler, const QByteArray &log);
 } // namespace WhileDialogWaits

@@ -49,7 +49,6 @@ using namespace WhileDialogWaits;
 namespace
 {
 // The first mouse's own cable, which the window follows it to.
-const QByteArray Cable("sim:wired:1");
 // Sleep times told apart, one for each profile.
 const int SleepCodes[Profiles] = { 1, 3, 6, 12 };
 
@@ -177,14 +176,11 @@ public:
 
 private:
     QByteArray log;
-    bool otherPaired = false;
-    bool asleep = false;
+    Left left;
     bool slowAnswers = false;
     bool fileDialogOpen = false;
-    bool pulled = false;
     // The user's answer is Cancel or Escape.
     bool cancelling = false;
-    bool cabled = false;
     // The profile the mouse is on as a dialog opens, and the one its button takes it to.
     int shown = 0;
     int otherProfile() const { return shown == 1 ? 2 : 1; }
@@ -386,15 +382,15 @@ private:
     {
         switch (event) {
         case Event::OtherPaired:
-            otherPaired = true;
+            left.otherPaired = true;
             break;
         case Event::Pulled:
-            pulled = true;
+            left.pulled = true;
             break;
         case Event::Cable:
             WAIT_VERIFY2(SimulationControl::libraryIdle(), log.constData());
             QVERIFY(SimulationControl::plug(Cable));
-            cabled = true;
+            left.cabled = true;
             // Bound to the cable, and the mouse read through it.
             WAIT_VERIFY2_WITH_TIMEOUT(currentDevice.path == QString::fromLatin1(Cable)
                     && SettingsImage::boundDevice().path == QString::fromLatin1(Cable)
@@ -404,7 +400,7 @@ private:
             break;
         case Event::Asleep:
             QVERIFY(SimulationControl::setOnline(MouseId, false));
-            asleep = true;
+            left.asleep = true;
             break;
         case Event::ProfileReported: {
             // The mouse's report of its new profile is in, the read of it still on its way.
@@ -550,32 +546,9 @@ private:
             slowAnswers = false;
             SimulationControl::setAnswerDelay(0);
         }
-        if (asleep) {
-            asleep = false;
-            QVERIFY(SimulationControl::setOnline(MouseId, true));
-        }
-        if (otherPaired) {
-            otherPaired = false;
-            firstMouseBack(log);
-            if (QTest::currentTestFailed())
-                return;
-        }
-        if (cabled) {
-            cabled = false;
-            WAIT_VERIFY2(SimulationControl::libraryIdle(), log.constData());
-            QVERIFY(SimulationControl::unplug(Cable));
-            WAIT_VERIFY2_WITH_TIMEOUT(
-                mainPageActive == 0, qPrintable(log + ": still on the cable pulled"), 10000);
-        }
-        if (pulled) {
-            pulled = false;
-            QVERIFY(SimulationControl::plug(Receiver));
-        }
-        if (mainPageActive != 1) {
-            openTheReceiver(butler);
-            if (QTest::currentTestFailed())
-                return;
-        }
+        undo(left, butler, log);
+        if (QTest::currentTestFailed())
+            return;
         settle();
         if (QTest::currentTestFailed())
             return;

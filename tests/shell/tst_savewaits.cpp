@@ -49,7 +49,6 @@ namespace
 // The key every profile binds the macro to: the page's third row.
 const int Key = 2;
 // The first mouse's own cable, which the window follows it to.
-const QByteArray Cable("sim:wired:1");
 const QByteArray JumpFile("1\r\n0x01 4 0\r\n10ms\r\n0x01 4 1\r\n0x01 5 0\r\n20ms\r\n0x01 5 1\r\n");
 
 // What the save changes: its steps (one deleted), its repeat count, or both.
@@ -100,10 +99,7 @@ public:
 
 private:
     QByteArray log;
-    bool otherPaired = false;
-    bool asleep = false;
-    bool pulled = false;
-    bool cabled = false;
+    Left left;
     bool secondPlugged = false;
     int shown = 0;
     int otherProfile() const { return shown == 1 ? 2 : 1; }
@@ -177,7 +173,7 @@ private:
             // Leaving, the window sends the save to a mouse that cannot take it.
             WAIT_VERIFY2(SimulationControl::libraryIdle(), log.constData());
             QVERIFY(SimulationControl::setOnline(MouseId, false));
-            asleep = true;
+            left.asleep = true;
             backToTheList(top, 1);
             if (QTest::currentTestFailed())
                 return;
@@ -190,19 +186,19 @@ private:
         const Event event = SharedEvents[int(change)];
         switch (event) {
         case Event::OtherPaired:
-            otherPaired = true;
+            left.otherPaired = true;
             break;
         case Event::Pulled:
-            pulled = true;
+            left.pulled = true;
             break;
         case Event::Asleep:
             QVERIFY(SimulationControl::setOnline(MouseId, false));
-            asleep = true;
+            left.asleep = true;
             return;
         case Event::Cable:
             WAIT_VERIFY2(SimulationControl::libraryIdle(), log.constData());
             QVERIFY(SimulationControl::plug(Cable));
-            cabled = true;
+            left.cabled = true;
             WAIT_VERIFY2_WITH_TIMEOUT(currentDevice.path == QString::fromLatin1(Cable)
                     && SettingsImage::boundDevice().path == QString::fromLatin1(Cable),
                 qPrintable(log + ": the window never followed the mouse to its cable"), 10000);
@@ -221,32 +217,9 @@ private:
             WAIT_VERIFY2(SimulationControl::libraryIdle(), log.constData());
             QVERIFY(SimulationControl::unplug(SecondReceiver));
         }
-        if (asleep) {
-            asleep = false;
-            QVERIFY(SimulationControl::setOnline(MouseId, true));
-        }
-        if (otherPaired) {
-            otherPaired = false;
-            firstMouseBack(log);
-            if (QTest::currentTestFailed())
-                return;
-        }
-        if (cabled) {
-            cabled = false;
-            WAIT_VERIFY2(SimulationControl::libraryIdle(), log.constData());
-            QVERIFY(SimulationControl::unplug(Cable));
-            WAIT_VERIFY2_WITH_TIMEOUT(
-                mainPageActive == 0, qPrintable(log + ": still on the cable pulled"), 10000);
-        }
-        if (pulled) {
-            pulled = false;
-            QVERIFY(SimulationControl::plug(Receiver));
-        }
-        if (mainPageActive != 1) {
-            openTheReceiver(butler);
-            if (QTest::currentTestFailed())
-                return;
-        }
+        undo(left, butler, log);
+        if (QTest::currentTestFailed())
+            return;
         WAIT_VERIFY2_WITH_TIMEOUT(
             !rereadWhenOnline && !deviceOffline, qPrintable(log + ": never read again"), 15000);
         settle();
@@ -338,7 +311,8 @@ private:
 
     void start()
     {
-        otherPaired = asleep = pulled = cabled = secondPlugged = false;
+        left = {};
+        secondPlugged = false;
         emptyMacroFolder();
         writeMacro("Jump", JumpFile);
         startOnTheReceiver(&top, butler, log);
