@@ -82,6 +82,8 @@ template <typename Fill> void fillWithImageAsItStands(Fill fill)
     }
 }
 
+void writeResetDefaults(const DeviceAllInfo &device, bool opened);
+
 void onFullImage(const uint8_t *payload)
 {
     // A dump that does not decode is dropped: the image read is sent back to the
@@ -109,8 +111,12 @@ void onFullImage(const uint8_t *payload)
     emit hub->SigIsUsb(device.wired, true);
 
     // The first read after a factory reset skips the receiver: event 9 has just
-    // written the model's defaults there.
-    if (!taken.afterReset) {
+    // written the model's defaults there, or, reported while a firmware run flashed,
+    // writes them now that the run has ended.
+    if (taken.resetDefaultsOwed) {
+        UsbServer_SetBatteryOptimizeEnable(true);
+        writeResetDefaults(device, true);
+    } else if (!taken.afterReset) {
         const QByteArray path = device.path.toLatin1();
         if (!device.wired) {
             const bool optionSet = ReceiverRecord::exchange([&](DongleRGB &record) {
@@ -250,32 +256,19 @@ void onReport(uint8_t subType, const uint8_t *payload, int payloadLength)
     }
 }
 
-void onSettingsCleared()
+// What a factory reset writes besides the mouse's image: the receiver's status-LED option
+// and long-range mode back to the model's defaults. Only the opened device's record and
+// boxes show them.
+void writeResetDefaults(const DeviceAllInfo &device, bool opened)
 {
     PostMsg *hub = PostMsg::Instance();
-    UsbServer_SetBatteryOptimizeEnable(true);
-
-    // Arms resetKeyDefaultsPending and resetReadPending for the reset mouse's next
-    // image when that mouse is the opened one. The reset mouse is the bound one,
-    // whichever device the user has opened since.
-    const SettingsImage::ResetMouse reset = SettingsImage::armFactoryReset();
-    // A repeat has had the receiver defaults written by the report before it; a flood of
-    // them must not write them again each time.
-    if (reset.repeat || !reset.known)
-        return;
-    const DeviceAllInfo &device = reset.device;
-    // The cache is the GUI thread's; the job runs ahead of the reset read's page fills.
-    if (reset.opened) {
-        const QString cacheName = DeviceInfoFile::CacheName(device);
-        GuiThreadJob::post([cacheName] { RemoveDeviceInfoFile(cacheName); });
-    }
     const int longRangeDefault = ConfigTable::longRangeDefault(device.driveIndex);
     const int statusLedDefault = ConfigTable::statusLedDefault(device.driveIndex);
     // The options the status LED has; any other number in the table is no default.
     const bool statusLed = statusLedDefault >= 1 && statusLedDefault <= 3;
     const QByteArray path = device.path.toLatin1();
 
-    if (statusLed && !device.wired && reset.opened) {
+    if (statusLed && !device.wired && opened) {
         // A refused write leaves the record as the receiver still holds it.
         const bool optionSet = ReceiverRecord::exchange([&](DongleRGB &record) {
             return ReceiverRecord::writeOption(path, uint8_t(statusLedDefault), record)
@@ -291,7 +284,7 @@ void onSettingsCleared()
     }
     if (longRangeDefault == 0 || longRangeDefault == 1) {
         const bool taken = UsbFinderC_SetLongRangeMode(path.constData(), longRangeDefault == 1);
-        if (reset.opened) {
+        if (opened) {
             // A refusal shows what the receiver still holds.
             if (taken)
                 emit hub->SigLongRangeMode(longRangeDefault == 1);
@@ -299,6 +292,31 @@ void onSettingsCleared()
                 ShowReceiverLongRange(path);
         }
     }
+}
+
+void onSettingsCleared()
+{
+    // Arms resetKeyDefaultsPending and resetReadPending for the reset mouse's next
+    // image when that mouse is the opened one. The reset mouse is the bound one,
+    // whichever device the user has opened since.
+    const SettingsImage::ResetMouse reset = SettingsImage::armFactoryReset();
+    // A device that is flashing takes no write: the reset's read brings the defaults once
+    // the run has ended.
+    if (!reset.duringFirmwareRun)
+        UsbServer_SetBatteryOptimizeEnable(true);
+    // A repeat has had the receiver defaults written by the report before it; a flood of
+    // them must not write them again each time.
+    if (reset.repeat || !reset.known)
+        return;
+    const DeviceAllInfo &device = reset.device;
+    // The cache is the GUI thread's; the job runs ahead of the reset read's page fills.
+    if (reset.opened) {
+        const QString cacheName = DeviceInfoFile::CacheName(device);
+        GuiThreadJob::post([cacheName] { RemoveDeviceInfoFile(cacheName); });
+    }
+    if (reset.duringFirmwareRun)
+        return;
+    writeResetDefaults(device, reset.opened);
 }
 
 void onVersion()

@@ -55,6 +55,9 @@ struct State {
     bool resetArmed = false;
     quint64 resetTicket = 0;
     QString resetPath; // of the mouse that was reset
+    // The reset was reported while a firmware run flashed: the receiver's factory options
+    // go with its read, once the run has ended.
+    bool resetDefaultsOwed = false;
 
     // The library's binding; unknown until the first bind() (tests that bind the
     // library themselves keep the checks of the image alone).
@@ -251,6 +254,7 @@ void forgetDeviceStateLocked(State &s)
 void disarmResetLocked(State &s)
 {
     s.resetArmed = false;
+    s.resetDefaultsOwed = false;
     resetKeyDefaultsPending = false;
     resetReadPending = false;
 }
@@ -763,9 +767,11 @@ SettingsImage::FullImage SettingsImage::takeFullImage(const FlashDataMap &image)
     result.device = s.bound ? s.boundDevice : OpenedDevice::snapshot();
     if (s.resetArmed) {
         result.afterReset = ticket.id == s.resetTicket && result.device.path == s.resetPath;
+        result.resetDefaultsOwed = result.afterReset && s.resetDefaultsOwed;
         if (!result.afterReset)
             disarmResetLocked(s); // another read came first: the reset's read is lost
         s.resetArmed = false;
+        s.resetDefaultsOwed = false;
     }
     flashDataMap = image;
     const quint64 answered = lateAnswer ? late.id : ticket.id;
@@ -797,6 +803,7 @@ SettingsImage::ResetMouse SettingsImage::armFactoryReset()
     State &s = state();
     std::lock_guard<std::mutex> guard(s.lock);
     ResetMouse mouse;
+    mouse.duringFirmwareRun = s.firmwareRun;
     // The report of a clear sent over an earlier binding comes, if at all, while that
     // binding was being let go: one that never came must not take a later reset's
     // report for its own, as late as a lost read's answer may still come.
@@ -828,6 +835,7 @@ SettingsImage::ResetMouse SettingsImage::armFactoryReset()
     resetReadPending = true;
     s.resetArmed = true;
     s.resetPath = mouse.device.path;
+    s.resetDefaultsOwed = s.firmwareRun;
     s.resetTicket = askFullReadLocked(s);
     return mouse;
 }
@@ -949,6 +957,7 @@ void SettingsImage::reset()
     s.reads.clear();
     s.lost.clear();
     s.resetArmed = false;
+    s.resetDefaultsOwed = false;
     s.bound = false;
     s.pairing = false;
     s.released = false;

@@ -139,6 +139,9 @@ public:
         bool accepted = false;
         // The answer to the read of a factory reset of this very mouse.
         bool afterReset = false;
+        // That reset was reported during a firmware run: the receiver's factory options
+        // were not written then and go now.
+        bool resetDefaultsOwed = false;
         // The device the image came from.
         DeviceAllInfo device;
     };
@@ -152,6 +155,10 @@ public:
         // The opened mouse reported its clear again while the read its last report asked
         // is still on its way: nothing more is asked, written or shown for it.
         bool repeat = false;
+        // Reported while a firmware run flashes the mouse or its receiver: nothing may be
+        // written to them now. The opened mouse's defaults go with the reset's read, asked
+        // once the run has ended.
+        bool duringFirmwareRun = false;
         DeviceAllInfo device;
     };
     // Event 9. It is the bound mouse's unless the clear command went to a device bound

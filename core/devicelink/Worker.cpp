@@ -252,9 +252,16 @@ void Worker::SlotCheckOnline()
         }
     }
     ReadDeferredStatus();
+    // Nothing is read from a device in the middle of a firmware upgrade or repair, nor is
+    // it bound again, nor the wait notice raised over the run's dialog: a re-read asked
+    // for (a settings change the mouse reported) is the read the run's end owes.
+    if (!upgradeIdle && rereadWhenOnline) {
+        rereadWhenOnline = false;
+        deviceStatusChanged = false;
+        SettingsImage::oweFullRead();
+    }
+    // A re-read pass asks for the image itself.
     const bool passRereads = lastOnline && rereadWhenOnline;
-    // Nothing is read from a device in the middle of a firmware upgrade or repair; a
-    // re-read pass asks for the image itself.
     if (upgradeIdle && !passRereads)
         SettingsImage::askAgainForLostReads();
     if (passRereads) {

@@ -8,6 +8,30 @@ const char *const Questions[8] = { "UsbServer_ReadAllFlashData", "UsbServer_Read
     "UsbServer_ReadReportRate", "UsbServer_ReadLedBar", "UsbServer_ReadDPILed", "UsbServer_ReadBatteryLevel",
     "UsbServer_ReadVersion", "UsbServer_ReadConfig" };
 
+const char *const DeviceWrites[11] = { "ProtocolDataUpdate", "UsbServer_SetBatteryOptimizeEnable",
+    "UsbFinderC_Set4KDongleRGB", "UsbFinderC_SetLongRangeMode", "UsbFinderC_SetDongleRGBBarMode",
+    "UsbFinderC_SetDongleIndicatorLed", "UsbServer_SetCurrentConfig", "UsbServer_SetClearSetting",
+    "UsbServer_SetPCDriverStatus", "UsbServerC_Start", "UsbServer_Exit" };
+
+int deviceWritesMade()
+{
+    int made = 0;
+    for (const char *write : DeviceWrites)
+        made += SimulationControl::callCount(write);
+    return made;
+}
+
+QByteArray deviceWriteCounts()
+{
+    QByteArray counts;
+    for (const char *write : DeviceWrites) {
+        const int made = SimulationControl::callCount(write);
+        if (made > 0)
+            counts += QByteArray(" ") + write + "=" + QByteArray::number(made);
+    }
+    return counts;
+}
+
 int questionsAsked()
 {
     int asked = 0;

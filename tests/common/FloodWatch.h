@@ -11,6 +11,12 @@ namespace FloodWatch
 // The questions the window may ask the mouse.
 extern const char *const Questions[8];
 
+// The calls that change a device or what the library is bound to.
+extern const char *const DeviceWrites[11];
+// All of them together, and each one's count for a failure's message.
+int deviceWritesMade();
+QByteArray deviceWriteCounts();
+
 // A gap in the GUI thread's event loop longer than this is a freeze a user would see.
 constexpr qint64 LongestGapMs = 500;
 

@@ -577,19 +577,26 @@ private slots:
         checkShowsTheMouse();
     }
 
-    // A receiver upgrade run from the settings page while the mouse floods: the run ends
-    // as it would without the flood, nothing is read from or written to the devices
-    // while an image flashes, no wait notice rises over the run, and afterwards the
-    // window shows what the mouse holds.
+    // An upgrade run from the settings page while the mouse floods, of the receiver or
+    // of the mouse on its cable (the window on the cabled mouse or on the receiver): the
+    // run ends as it would without the flood, nothing is read from or written to the
+    // devices while an image flashes (nor is the library bound again), no wait notice
+    // rises over the run's dialog, and afterwards the window shows what the mouse holds. A clear
+    // the mouse reported during the run puts the receiver's factory options back once the
+    // run has ended.
     void floodDuringTheUpgrade_data()
     {
         QTest::addColumn<int>("kind");
-        for (Flood kind : { Flood::StatusChanges, Flood::Cleared })
-            QTest::newRow(FloodNames[int(kind)]) << int(kind);
+        QTest::addColumn<bool>("mouseImage");
+        for (Flood kind : { Flood::StatusChanges, Flood::Cleared }) {
+            QTest::newRow(FloodNames[int(kind)]) << int(kind) << false;
+            QTest::newRow(QByteArray(FloodNames[int(kind)]) + ", mouse image") << int(kind) << true;
+        }
     }
     void floodDuringTheUpgrade()
     {
         QFETCH(int, kind);
+        QFETCH(bool, mouseImage);
         log = QTest::currentDataTag();
         openAndSettle();
         if (QTest::currentTestFailed())
@@ -602,14 +609,31 @@ private slots:
         settle();
         if (QTest::currentTestFailed())
             return;
+        // The receiver's options off the model's factory values (long range on, status LED
+        // 2): the cabled mouse's clear leaves them so.
+        QVERIFY(UsbFinderC_SetLongRangeMode(Receiver.constData(), false));
+        DongleRGB option {};
+        QVERIFY(UsbFinderC_Get4KDongleRGBValue(Receiver.constData(), &option));
+        option.bytes[0] = 3;
+        QVERIFY(UsbFinderC_Set4KDongleRGB(Receiver.constData(), &option));
+        // A settings change reported just before the run: its re-read is due at the poll.
+        QTest::qWait(3100);
+        SimulationControl::injectEvent(SimulationControl::eventHeader(10), QByteArray(7, '\1'));
+        WAIT_VERIFY2_WITH_TIMEOUT(rereadWhenOnline, "the settings change was never taken", 5000);
         FlashDataMap before[4];
         takeProfiles(before);
-        writeFirmwareFile(bin->path(), "r.bin",
-            makeFirmwareImage(211, 23, 4, ConfigIni::Instance()->ReadValue("Drive1", "D4M").toLatin1(), 0x0103));
+        if (mouseImage)
+            writeFirmwareFile(bin->path(), "m.bin",
+                makeFirmwareImage(210, 23, 4, ConfigIni::Instance()->ReadValue("Drive1", "MM").toLatin1(), 0x0106));
+        else
+            writeFirmwareFile(bin->path(), "r.bin",
+                makeFirmwareImage(
+                    211, 23, 4, ConfigIni::Instance()->ReadValue("Drive1", "D4M").toLatin1(), 0x0103));
         SimulationControl::setTimings(0, 20);
         QString result;
         QStringList raisedDuringTheRun;
         int readsDuringTheRun = 0;
+        QByteArray writesDuringTheRun;
         butler->seen.clear();
         butler->setAnswer("UpDateRepair", [&](QWidget *w) {
             auto *start = w->findChild<QAbstractButton *>("NewHong_2");
@@ -617,13 +641,25 @@ private slots:
             SimulationControl::resetCallCounts();
             // What the run's end owes is asked once it has ended: only what was asked
             // while it ran counts.
+            // A run of the receiver with no image for it goes on with the mouse's a second
+            // later: only calls between two looks that both found a run count.
             QTimer whileRunning;
-            QObject::connect(&whileRunning, &QTimer::timeout, [&readsDuringTheRun] {
-                if (upgradeIdle)
-                    return;
-                readsDuringTheRun = SimulationControl::callCount("ProtocolDataUpdate");
-                for (const char *question : Questions)
-                    readsDuringTheRun += SimulationControl::callCount(question);
+            QMap<QByteArray, int> lastSeen;
+            bool wasRunning = false;
+            QObject::connect(&whileRunning, &QTimer::timeout, [&] {
+                const bool running = !upgradeIdle;
+                QList<const char *> names(std::begin(DeviceWrites), std::end(DeviceWrites));
+                names += QList<const char *>(std::begin(Questions), std::end(Questions));
+                for (const char *name : names) {
+                    const int now = SimulationControl::callCount(name);
+                    const int made = now - lastSeen.value(name, now);
+                    if (running && wasRunning && made > 0) {
+                        readsDuringTheRun += made;
+                        writesDuringTheRun += QByteArray(" ") + name + " " + QByteArray::number(made);
+                    }
+                    lastSeen[name] = now;
+                }
+                wasRunning = running;
             });
             whileRunning.start(2);
             start->click();
@@ -631,6 +667,8 @@ private slots:
             WAIT_VERIFY2_WITH_TIMEOUT(settingsUpgradeRunning || !upgradeIdle, qPrintable(w->findChild<QLabel *>("ToolText_2")->text() + butler->seen.join(',')), 5000);
             WAIT_VERIFY_WITH_TIMEOUT(start->isVisible() && !settingsUpgradeRunning && upgradeIdle, 30000);
             whileRunning.stop();
+            // The result stands past the online poll's next look.
+            QTest::qWait(1500);
             raisedDuringTheRun = butler->seen.mid(seenBefore.size());
             result = w->findChild<QLabel *>("ToolText_2")->text();
             start->click();
@@ -650,10 +688,18 @@ private slots:
         QCOMPARE(result, languageText(LanguageTables::update, "DialogUpgradeSuccess"));
         QVERIFY2(raisedDuringTheRun.isEmpty(), log + ": raised during the run: " + raisedDuringTheRun.join(',').toUtf8());
         QVERIFY2(readsDuringTheRun == 0,
-            log + ": asked or written during the run: " + QByteArray::number(readsDuringTheRun));
+            log + ": asked or written during the run:" + writesDuringTheRun);
         if (Flood(kind) != Flood::Cleared)
             checkProfilesKept(before);
         checkShowsTheMouse();
+        uint8_t longRange = 0x73;
+        QVERIFY(UsbFinderC_GetLongRangeMode(Receiver.constData(), &longRange));
+        QVERIFY(UsbFinderC_Get4KDongleRGBValue(Receiver.constData(), &option));
+        QCOMPARE(int(longRange), 0);
+        QCOMPARE(int(option.bytes[0]), 3);
+        // What the clear writes beside the image went once the run had ended.
+        if (Flood(kind) == Flood::Cleared)
+            QVERIFY2(SimulationControl::callCount("UsbServer_SetBatteryOptimizeEnable") > 0, log);
     }
 
     // The waits above one after another in a random order, each met by a flood or by
