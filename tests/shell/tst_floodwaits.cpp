@@ -44,6 +44,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLabel>
 #include <QProgressBar>
 #include <QRandomGenerator>
@@ -609,6 +610,44 @@ private slots:
         settle();
         if (QTest::currentTestFailed())
             return;
+        upgradeDuringFlood(Flood(kind), mouseImage, 1000, true);
+    }
+
+    // An upgrade of the receiver or the mouse met by a flood of a random kind and length,
+    // maybe after a settings change the poll has not re-read yet: the same rules hold. A
+    // failed mix is replayed with UPGRADEFLOOD_SEED set to the seed it printed.
+    void upgradeFloodMix()
+    {
+        bool seedValid = false;
+        const quint32 seed = mixSeed("UPGRADEFLOOD_SEED", &seedValid);
+        QVERIFY2(seedValid, "UPGRADEFLOOD_SEED is not a number");
+        QRandomGenerator random(seed);
+        QByteArray mixLog = QStringLiteral("seed %1").arg(seed).toUtf8();
+        const NameSeedOnFailure nameSeed(mixLog);
+        openAndSettle();
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(SimulationControl::plug("sim:wired:1"));
+        WAIT_VERIFY2_WITH_TIMEOUT(
+            currentDevice.wired && mainPageActive == 1, "the window never took the cabled mouse", 10000);
+        settle();
+        // The profile button's flood is the test pressing it through the library: a write.
+        const Flood kinds[] = { Flood::StatusChanges, Flood::Battery, Flood::Stages, Flood::Cleared,
+            Flood::Versions, Flood::ProfileReports, Flood::Repeats };
+        const int kindCount = int(sizeof kinds / sizeof kinds[0]);
+        const Flood kind = kinds[random.bounded(kindCount)];
+        const bool mouseImage = random.bounded(2) == 1;
+        const int ms = 200 + random.bounded(1300);
+        const bool changeBefore = random.bounded(2) == 1;
+        mixLog += QByteArray(" ") + FloodNames[int(kind)] + " " + QByteArray::number(ms)
+            + (mouseImage ? " mouse" : " receiver") + (changeBefore ? " changed" : "");
+        upgradeDuringFlood(kind, mouseImage, ms, changeBefore);
+    }
+
+    // The flood and the run of floodDuringTheUpgrade; the window on the cabled mouse.
+    void upgradeDuringFlood(Flood kind, bool mouseImage, int ms, bool changeBefore)
+    {
+        log = QByteArray(FloodNames[int(kind)]) + (mouseImage ? " mouse" : " receiver");
         // The receiver's options off the model's factory values (long range on, status LED
         // 2): the cabled mouse's clear leaves them so.
         QVERIFY(UsbFinderC_SetLongRangeMode(Receiver.constData(), false));
@@ -617,11 +656,15 @@ private slots:
         option.bytes[0] = 3;
         QVERIFY(UsbFinderC_Set4KDongleRGB(Receiver.constData(), &option));
         // A settings change reported just before the run: its re-read is due at the poll.
-        QTest::qWait(3100);
-        SimulationControl::injectEvent(SimulationControl::eventHeader(10), QByteArray(7, '\1'));
-        WAIT_VERIFY2_WITH_TIMEOUT(rereadWhenOnline, "the settings change was never taken", 5000);
+        if (changeBefore) {
+            QTest::qWait(3100);
+            SimulationControl::injectEvent(SimulationControl::eventHeader(10), QByteArray(7, '\1'));
+            WAIT_VERIFY2_WITH_TIMEOUT(rereadWhenOnline, "the settings change was never taken", 5000);
+        }
         FlashDataMap before[4];
         takeProfiles(before);
+        QFile::remove(bin->path() + QStringLiteral("/m.bin"));
+        QFile::remove(bin->path() + QStringLiteral("/r.bin"));
         if (mouseImage)
             writeFirmwareFile(bin->path(), "m.bin",
                 makeFirmwareImage(210, 23, 4, ConfigIni::Instance()->ReadValue("Drive1", "MM").toLatin1(), 0x0106));
@@ -629,6 +672,9 @@ private slots:
             writeFirmwareFile(bin->path(), "r.bin",
                 makeFirmwareImage(
                     211, 23, 4, ConfigIni::Instance()->ReadValue("Drive1", "D4M").toLatin1(), 0x0103));
+        // The mouse's version report has the settings page look into the bin folder again.
+        SimulationControl::injectEvent(SimulationControl::eventHeader(18), QByteArray(2, '\0'));
+        settle();
         SimulationControl::setTimings(0, 20);
         QString result;
         QStringList raisedDuringTheRun;
@@ -663,7 +709,7 @@ private slots:
             });
             whileRunning.start(2);
             start->click();
-            flood.start(Flood(kind), 1000);
+            flood.start(kind, ms);
             WAIT_VERIFY2_WITH_TIMEOUT(settingsUpgradeRunning || !upgradeIdle, qPrintable(w->findChild<QLabel *>("ToolText_2")->text() + butler->seen.join(',')), 5000);
             WAIT_VERIFY_WITH_TIMEOUT(start->isVisible() && !settingsUpgradeRunning && upgradeIdle, 30000);
             whileRunning.stop();
@@ -678,7 +724,8 @@ private slots:
         auto *update = settingsPage()->findChild<QAbstractButton *>("Receive_2");
         WAIT_VERIFY(update->isVisible());
         QTest::mouseClick(update, Qt::LeftButton);
-        WAIT_VERIFY2_WITH_TIMEOUT(!result.isEmpty(), log + ": the run never ended", 40000);
+        WAIT_VERIFY2_WITH_TIMEOUT(!result.isEmpty(),
+            log + ": the run never ended; raised " + butler->seen.join(',').toUtf8(), 40000);
         settle();
         if (QTest::currentTestFailed())
             return;
@@ -689,7 +736,7 @@ private slots:
         QVERIFY2(raisedDuringTheRun.isEmpty(), log + ": raised during the run: " + raisedDuringTheRun.join(',').toUtf8());
         QVERIFY2(readsDuringTheRun == 0,
             log + ": asked or written during the run:" + writesDuringTheRun);
-        if (Flood(kind) != Flood::Cleared)
+        if (kind != Flood::Cleared)
             checkProfilesKept(before);
         checkShowsTheMouse();
         uint8_t longRange = 0x73;
@@ -698,7 +745,7 @@ private slots:
         QCOMPARE(int(longRange), 0);
         QCOMPARE(int(option.bytes[0]), 3);
         // What the clear writes beside the image went once the run had ended.
-        if (Flood(kind) == Flood::Cleared)
+        if (kind == Flood::Cleared)
             QVERIFY2(SimulationControl::callCount("UsbServer_SetBatteryOptimizeEnable") > 0, log);
     }
 
