@@ -377,7 +377,8 @@ private slots:
         worker->SlotCheckOnline();
         QVERIFY(deviceOffline);
         QVERIFY(attachedOnline);
-        QVERIFY(rereadWhenOnline);
+        // No re-read pass: the re-read asked for is the full read the run's end owes.
+        QVERIFY(!rereadWhenOnline);
         QVERIFY(!worker->isRunning());
         QCOMPARE(closed.count(), 0);
         QCOMPARE(SimulationControl::callCount("UsbFinderC_GetDeviceOnLine"), 0);
