@@ -461,18 +461,19 @@ void ReadChangedStatus()
 {
     using State = SettingsImage::DeviceState;
     if (statusChangeFlags[0])
-        SettingsImage::askDeviceState(State::CurrentStage);
+        SettingsImage::mouseChangedPart(State::CurrentStage);
     if (statusChangeFlags[1])
-        SettingsImage::askDeviceState(State::ReportRate);
+        SettingsImage::mouseChangedPart(State::ReportRate);
     if (statusChangeFlags[6])
         SettingsImage::askDeviceState(State::Battery);
     if (statusChangeFlags[5])
-        SettingsImage::askDeviceState(State::LightBar);
+        SettingsImage::mouseChangedPart(State::LightBar);
     if (statusChangeFlags[3])
-        SettingsImage::askDeviceState(State::DpiIndicator);
+        SettingsImage::mouseChangedPart(State::DpiIndicator);
     // The device raises a settings change for each of several writes in a row; one
     // full re-read covers them all. A change inside the window is kept for its end.
     if (statusChangeFlags[2]) {
+        SettingsImage::mouseChangedSettings();
         if (rereadTimer.elapsed() > RereadThrottleMs) {
             rereadTimer.restart();
             rereadWhenOnline = true;

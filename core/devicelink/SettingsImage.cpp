@@ -4,10 +4,14 @@
 #include "core/hub/Globals.h"
 #include "core/platform/Clock.h"
 
+#include <QPair>
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <deque>
+#include <iterator>
 #include <mutex>
+#include <vector>
 
 namespace
 {
@@ -35,6 +39,17 @@ struct PartQuestion {
     quint64 writesAtAsk;
     quint64 profileTurnsAtAsk;
     quint64 readsAtAsk; // the next read ticket when asked
+    quint64 number; // of the questions about the part asked so far
+};
+
+// The mouse said it changed its settings, or one part of them, out of our sight: what the
+// image holds there is what it had before. Until an answer asked since comes (a full image
+// of a read numbered `read` or later; for a part, the answer to its question numbered
+// `question` or later), nothing is written from the image: it would undo the change.
+struct ChangeMark {
+    bool on = false;
+    quint64 read = 0;
+    quint64 question = 0;
 };
 // A bound only: so many are never on their way at once. Those a mouse asleep never
 // answered go with the image read once it is back.
@@ -78,6 +93,9 @@ struct State {
     bool readOwed = false; // a read went unanswered and was not asked again yet
     OwedAnswer stateAnswers[DeviceStateCount]; // by SettingsImage::DeviceState
     std::deque<PartQuestion> partQuestions[DeviceStateCount]; // oldest first, by DeviceState
+    quint64 partQuestionsAsked[DeviceStateCount] = {};
+    ChangeMark changedSettings; // the whole image
+    ChangeMark changedParts[DeviceStateCount]; // by DeviceState, the image's parts only
     bool clearSent = false; // our clear command, until its report (event 9) arrives
     qint64 clearAskedMs = 0;
     qint64 clearBusyAtAsk = 0;
@@ -208,8 +226,9 @@ void askDeviceStateLocked(State &s, SettingsImage::DeviceState what)
         return;
     s.stateAnswers[int(what)] = OwedAnswer { true, now, busyNow(s, now), s.writes, s.nextTicket };
     std::deque<PartQuestion> &asked = s.partQuestions[int(what)];
+    const quint64 number = ++s.partQuestionsAsked[int(what)];
     if (imagePart(what) && asked.size() < PartQuestionsKept)
-        asked.push_back(PartQuestion { s.writes, s.profileTurns, s.nextTicket });
+        asked.push_back(PartQuestion { s.writes, s.profileTurns, s.nextTicket, number });
     switch (what) {
     case SettingsImage::DeviceState::Battery:
         UsbServer_ReadBatteryLevel();
@@ -249,6 +268,68 @@ void forgetDeviceStateLocked(State &s)
         answer.owed = false;
     for (std::deque<PartQuestion> &asked : s.partQuestions)
         asked.clear();
+    // What a mouse said it changed is read with its next image, or is another binding's.
+    s.changedSettings = ChangeMark();
+    for (ChangeMark &mark : s.changedParts)
+        mark = ChangeMark();
+}
+
+// The bytes of the image a part's report changes: the current stage, the report rate, the
+// mouse light (mode, colour, speed, brightness, on) and the DPI indicator (effect,
+// brightness, speed, on).
+QPair<std::size_t, std::size_t> partBytes(SettingsImage::DeviceState what)
+{
+    using Part = SettingsImage::DeviceState;
+    switch (what) {
+    case Part::CurrentStage:
+        return { offsetof(FlashDataMap, dpiStageCurrent), 1 };
+    case Part::ReportRate:
+        return { offsetof(FlashDataMap, reportRate), 1 };
+    case Part::LightBar:
+        return { offsetof(FlashDataMap, lightMode), 7 };
+    case Part::DpiIndicator:
+        return { offsetof(FlashDataMap, dpiLedMode), 4 };
+    default:
+        return { 0, 0 };
+    }
+}
+
+// Something the mouse said it changed has not been read since.
+bool changeUnreadLocked(const State &s)
+{
+    if (s.changedSettings.on)
+        return true;
+    return std::any_of(
+        std::begin(s.changedParts), std::end(s.changedParts), [](const ChangeMark &mark) { return mark.on; });
+}
+
+// A full image answering read `answered` (asked then or later) has brought what the mouse
+// said it changed before that read was asked.
+void changesReadLocked(State &s, quint64 answered)
+{
+    if (s.changedSettings.on && answered >= s.changedSettings.read)
+        s.changedSettings = ChangeMark();
+    for (ChangeMark &mark : s.changedParts)
+        if (mark.on && answered >= mark.read)
+            mark = ChangeMark();
+}
+
+// A write that sets the bytes `set` marks sends the rest of the image as it stands: refused
+// while the mouse holds a change there that the image has not read yet. A part the write
+// sets whole is the user's from now on.
+bool writeCarriesUnreadChangeLocked(const State &s, const std::vector<bool> &set)
+{
+    if (s.changedSettings.on)
+        return true;
+    for (int i = 0; i < DeviceStateCount; ++i) {
+        if (!s.changedParts[i].on)
+            continue;
+        const QPair<std::size_t, std::size_t> bytes = partBytes(SettingsImage::DeviceState(i));
+        for (std::size_t at = bytes.first; at < bytes.first + bytes.second; ++at)
+            if (!set[at])
+                return true;
+    }
+    return false;
 }
 
 void disarmResetLocked(State &s)
@@ -340,16 +421,22 @@ bool answeredLocked(State &s, SettingsImage::DeviceState what)
     OwedAnswer &answer = s.stateAnswers[int(what)];
     bool stale = imagePart(what) && answer.owed && answer.writesAtAsk != s.writes;
     std::deque<PartQuestion> &asked = s.partQuestions[int(what)];
+    quint64 number = 0;
     if (imagePart(what) && !asked.empty()) {
         const PartQuestion &oldest = asked.front();
         stale = stale || oldest.writesAtAsk != s.writes || oldest.profileTurnsAtAsk != s.profileTurns;
+        number = oldest.number;
         asked.pop_front();
     }
-    if (stale)
+    if (stale) {
         askDeviceStateLocked(s, what);
-    else
-        answer.owed = false;
-    return !stale;
+        return false;
+    }
+    answer.owed = false;
+    ChangeMark &mark = s.changedParts[int(what)];
+    if (mark.on && number >= mark.question)
+        mark = ChangeMark();
+    return true;
 }
 
 // The mouse was out of reach, or its read was lost, and may have changed meanwhile (its
@@ -367,7 +454,7 @@ bool refusedForOwedReadLocked(State &s)
 // The image as it stands to its own device, when it is that mouse's for its profile.
 bool sendLocked(State &s)
 {
-    return !s.firmwareRun && imageCurrent(s) && ProtocolDataUpdate(&flashDataMap);
+    return !s.firmwareRun && imageCurrent(s) && !changeUnreadLocked(s) && ProtocolDataUpdate(&flashDataMap);
 }
 
 bool patchLocked(State &s, const std::function<void(FlashDataMap &)> &change)
@@ -558,6 +645,20 @@ SettingsImage::SendResult SettingsImage::patchAndSend(const std::function<void(F
         return SendResult::Offline;
     if (!imageCurrent(s) || refusedForOwedReadLocked(s))
         return SendResult::Refused;
+    // The bytes the change sets: the same in two images that differ in every byte.
+    std::vector<bool> set(FlashDataMapSize, false);
+    if (changeUnreadLocked(s)) {
+        FlashDataMap zeros;
+        FlashDataMap ones;
+        std::memset(&zeros, 0x00, sizeof zeros);
+        std::memset(&ones, 0xFF, sizeof ones);
+        change(zeros);
+        change(ones);
+        for (std::size_t at = 0; at < FlashDataMapSize; ++at)
+            set[at] = zeros.bytes()[at] == ones.bytes()[at];
+        if (writeCarriesUnreadChangeLocked(s, set))
+            return SendResult::Refused;
+    }
     const FlashDataMap before = flashDataMap;
     change(flashDataMap);
     if (!ProtocolDataUpdate(&flashDataMap)) {
@@ -566,6 +667,9 @@ SettingsImage::SendResult SettingsImage::patchAndSend(const std::function<void(F
     }
     ++s.generation;
     ++s.writes;
+    // What the user set whole is what the mouse holds now, whatever it said before.
+    for (ChangeMark &mark : s.changedParts)
+        mark = ChangeMark();
     return SendResult::Sent;
 }
 
@@ -596,6 +700,10 @@ SettingsImage::SendResult SettingsImage::replaceAndSend(const FlashDataMap &imag
     flashDataMap = image;
     ++s.generation;
     ++s.writes;
+    // The whole image is the user's now: nothing the mouse held before stays.
+    s.changedSettings = ChangeMark();
+    for (ChangeMark &mark : s.changedParts)
+        mark = ChangeMark();
     return SendResult::Sent;
 }
 
@@ -683,6 +791,34 @@ void SettingsImage::askAgainForLostReads()
     }
 }
 
+void SettingsImage::mouseChangedSettings()
+{
+    State &s = state();
+    std::lock_guard<std::mutex> guard(s.lock);
+    if (!s.bound || s.pairing || s.released)
+        return;
+    // Reads asked from now on bring the change; one asked before may not.
+    s.changedSettings = ChangeMark { true, s.nextTicket, 0 };
+}
+
+void SettingsImage::mouseChangedPart(DeviceState what)
+{
+    State &s = state();
+    std::lock_guard<std::mutex> guard(s.lock);
+    if (!imagePart(what)) {
+        askDeviceStateLocked(s, what);
+        return;
+    }
+    // The question on its way comes after the report, so its answer brings the change.
+    const quint64 asked = s.partQuestionsAsked[int(what)];
+    const bool onItsWay = questionOnItsWayLocked(s, what, Clock::nowMs());
+    const quint64 read = s.nextTicket;
+    askDeviceStateLocked(s, what);
+    if (!s.bound || s.pairing || s.released)
+        return;
+    s.changedParts[int(what)] = ChangeMark { true, read, onItsWay ? asked : asked + 1 };
+}
+
 void SettingsImage::askDeviceState(DeviceState what)
 {
     State &s = state();
@@ -703,7 +839,7 @@ bool SettingsImage::awaitsAnswers()
 {
     State &s = state();
     std::lock_guard<std::mutex> guard(s.lock);
-    if (!s.reads.empty() || s.readOwed)
+    if (!s.reads.empty() || s.readOwed || changeUnreadLocked(s))
         return true;
     for (const OwedAnswer &answer : s.stateAnswers)
         if (answer.owed)
@@ -775,6 +911,7 @@ SettingsImage::FullImage SettingsImage::takeFullImage(const FlashDataMap &image)
     }
     flashDataMap = image;
     const quint64 answered = lateAnswer ? late.id : ticket.id;
+    changesReadLocked(s, answered);
     for (int i = 0; i < DeviceStateCount; ++i) {
         if (!imagePart(DeviceState(i)))
             continue;

@@ -65,7 +65,8 @@ public:
     static bool patch(const std::function<void(FlashDataMap &)> &change);
 
     // Refused: the image is not the opened device's, or not of the profile the mouse
-    // has now (its own image is on the way).
+    // has now (its own image is on the way), or the mouse said it changed what the write
+    // would send back (mouseChangedSettings, mouseChangedPart) and that is not read yet.
     enum class SendResult { Sent, Failed, Offline, Refused };
     // A user's write to the opened device: changes the image and sends it whole. A
     // refused or failed send puts every byte back.
@@ -122,6 +123,14 @@ public:
     static void askDeviceState(DeviceState what);
     // The battery, the version and the profile, after a full image.
     static void askDeviceState();
+    // The bound mouse reports that its settings changed out of our sight (its own buttons,
+    // another computer): until a full image read since comes, the image is what it held
+    // before, and no write or send-back goes out from it. The re-read is the caller's.
+    static void mouseChangedSettings();
+    // The same for one part of the image (its stage or rate button, its lights), which is
+    // asked for at once: a write that does not set that part whole is refused until the
+    // part's answer or a full image read since comes. Other state is only asked for.
+    static void mouseChangedPart(DeviceState what);
     // The bound device's report of one of them, asked for or not. False for the answer
     // about a part of the image asked before a later write of ours or another profile:
     // the mouse answered with what it had before, so the answer is not taken and is
@@ -132,7 +141,8 @@ public:
     // deviceStateAnswered, then patch for an answer taken, under one hold of the image:
     // a write between the two would be undone by the older answer.
     static bool patchAnswer(DeviceState what, const std::function<void(FlashDataMap &)> &change);
-    // A full read or a device state question is on its way, or owed after a loss.
+    // A full read or a device state question is on its way, or owed after a loss, or a
+    // change the mouse reported is not read yet.
     static bool awaitsAnswers();
 
     struct FullImage {

@@ -49,8 +49,9 @@ private:
 };
 
 // A send the device refused leaves the image as the device still has it. A write
-// whose image is not the opened mouse's, or not of the profile it has now, is refused
-// without a notice: the device is there and its own image is on its way.
+// whose image is not the opened mouse's, not of the profile it has now, or older than a
+// change the mouse reported, is refused as for a mouse away: the user hears that the
+// choice did not reach the mouse, and the notice's end reads the mouse again.
 template <typename Patcher> bool writeSettings(Patcher patch)
 {
     const SettingsImage::SendResult result = SettingsImage::patchAndSend([&](FlashDataMap &image) {
@@ -59,8 +60,7 @@ template <typename Patcher> bool writeSettings(Patcher patch)
     });
     if (result == SettingsImage::SendResult::Sent)
         return true;
-    if (result == SettingsImage::SendResult::Failed || result == SettingsImage::SendResult::Offline)
-        raiseOfflineNotice();
+    raiseOfflineNotice();
     return false;
 }
 

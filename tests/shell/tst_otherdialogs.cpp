@@ -109,10 +109,10 @@ QPair<int, int> answerBytes(Kind kind)
 }
 
 // What becomes of the answer given after the event: it lands where the dialog was opened,
-// the dialog or list closes unanswered, or the program refuses it (with its notice for
-// a mouse asleep and a file meant for another profile, silently, with the control put
-// back, for a choice made as the mouse reported another profile it has not been read
-// on yet).
+// the dialog or list closes unanswered, or the program refuses it with its notice (the
+// offline notice for a mouse asleep and for a choice made as the mouse reported another
+// profile it has not been read on yet, the control put back; the import's own notice for
+// a file meant for another profile).
 enum class Outcome { Lands, Closes, Refused };
 
 Outcome expected(Kind kind, Event event, int shownProfile)
@@ -452,9 +452,8 @@ private:
         // Profile `shown` of the first mouse is the one asked about; a reset is for all of its
         // profiles.
         Outcome outcome = expected(kind, event, shown);
-        // A list or the colour dialog refuses an answer silently while the new profile's
-        // read is on its way, and closes once it is in: on a slow machine the read may
-        // come first. The mouse asleep may be seen by the online check first: its notice
+        // A list or the colour dialog refuses an answer while the new profile's read is on
+        // its way, and closes once it is in: on a slow machine the read may come first. The mouse asleep may be seen by the online check first: its notice
         // closes an open list.
         if (closedUnanswered && outcome == Outcome::Refused
             && (event == Event::ProfileReported
@@ -464,7 +463,9 @@ private:
             qPrintable(log + (closedUnanswered ? ": it closed unanswered" : ": it stayed open")));
         QVERIFY2(answered == (outcome != Outcome::Closes), qPrintable(log + ": answered when it should not"));
         // The export asks nothing of the mouse.
-        if (event == Event::Asleep && !cancelling && kind != Kind::Export)
+        if (((event == Event::Asleep && kind != Kind::Export)
+                || (event == Event::ProfileReported && kind != Kind::Import && outcome == Outcome::Refused))
+            && !cancelling)
             QVERIFY2(butler->seen.contains("MouseOffLine"), qPrintable(log + ": no offline notice"));
         if (kind == Kind::Import && outcome == Outcome::Refused && !cancelling && event != Event::Asleep
             && event != Event::Pulled)
