@@ -39,17 +39,6 @@ struct PartQuestion {
     quint64 writesAtAsk;
     quint64 profileTurnsAtAsk;
     quint64 readsAtAsk; // the next read ticket when asked
-    quint64 number; // of the questions about the part asked so far
-};
-
-// The mouse said it changed its settings, or one part of them, out of our sight: what the
-// image holds there is what it had before. Until an answer asked since comes (a full image
-// of a read numbered `read` or later; for a part, the answer to its question numbered
-// `question` or later), nothing is written from the image: it would undo the change.
-struct ChangeMark {
-    bool on = false;
-    quint64 read = 0;
-    quint64 question = 0;
 };
 // A bound only: so many are never on their way at once. Those a mouse asleep never
 // answered go with the image read once it is back.
@@ -93,9 +82,12 @@ struct State {
     bool readOwed = false; // a read went unanswered and was not asked again yet
     OwedAnswer stateAnswers[DeviceStateCount]; // by SettingsImage::DeviceState
     std::deque<PartQuestion> partQuestions[DeviceStateCount]; // oldest first, by DeviceState
-    quint64 partQuestionsAsked[DeviceStateCount] = {};
-    ChangeMark changedSettings; // the whole image
-    ChangeMark changedParts[DeviceStateCount]; // by DeviceState, the image's parts only
+    // The mouse said it changed its settings, or one part of them, out of our sight: the
+    // image holds what it had before. The mouse reports in the order it makes its reports,
+    // so the next full image taken (for a part, also the part's next answer taken) was made
+    // after the change and brings it; until then nothing is written from the image.
+    bool changedSettings = false;
+    bool changedParts[DeviceStateCount] = {}; // by DeviceState, the image's parts only
     bool clearSent = false; // our clear command, until its report (event 9) arrives
     qint64 clearAskedMs = 0;
     qint64 clearBusyAtAsk = 0;
@@ -226,9 +218,8 @@ void askDeviceStateLocked(State &s, SettingsImage::DeviceState what)
         return;
     s.stateAnswers[int(what)] = OwedAnswer { true, now, busyNow(s, now), s.writes, s.nextTicket };
     std::deque<PartQuestion> &asked = s.partQuestions[int(what)];
-    const quint64 number = ++s.partQuestionsAsked[int(what)];
     if (imagePart(what) && asked.size() < PartQuestionsKept)
-        asked.push_back(PartQuestion { s.writes, s.profileTurns, s.nextTicket, number });
+        asked.push_back(PartQuestion { s.writes, s.profileTurns, s.nextTicket });
     switch (what) {
     case SettingsImage::DeviceState::Battery:
         UsbServer_ReadBatteryLevel();
@@ -262,6 +253,12 @@ bool imagePart(SettingsImage::DeviceState what)
         || what == Part::DpiIndicator;
 }
 
+void forgetChangesLocked(State &s)
+{
+    s.changedSettings = false;
+    std::fill(std::begin(s.changedParts), std::end(s.changedParts), false);
+}
+
 void forgetDeviceStateLocked(State &s)
 {
     for (OwedAnswer &answer : s.stateAnswers)
@@ -269,9 +266,7 @@ void forgetDeviceStateLocked(State &s)
     for (std::deque<PartQuestion> &asked : s.partQuestions)
         asked.clear();
     // What a mouse said it changed is read with its next image, or is another binding's.
-    s.changedSettings = ChangeMark();
-    for (ChangeMark &mark : s.changedParts)
-        mark = ChangeMark();
+    forgetChangesLocked(s);
 }
 
 // The bytes of the image a part's report changes: the current stage, the report rate, the
@@ -297,21 +292,9 @@ QPair<std::size_t, std::size_t> partBytes(SettingsImage::DeviceState what)
 // Something the mouse said it changed has not been read since.
 bool changeUnreadLocked(const State &s)
 {
-    if (s.changedSettings.on)
-        return true;
-    return std::any_of(
-        std::begin(s.changedParts), std::end(s.changedParts), [](const ChangeMark &mark) { return mark.on; });
-}
-
-// A full image answering read `answered` (asked then or later) has brought what the mouse
-// said it changed before that read was asked.
-void changesReadLocked(State &s, quint64 answered)
-{
-    if (s.changedSettings.on && answered >= s.changedSettings.read)
-        s.changedSettings = ChangeMark();
-    for (ChangeMark &mark : s.changedParts)
-        if (mark.on && answered >= mark.read)
-            mark = ChangeMark();
+    return s.changedSettings || std::any_of(std::begin(s.changedParts), std::end(s.changedParts), [](bool on) {
+        return on;
+    });
 }
 
 // A write that sets the bytes `set` marks sends the rest of the image as it stands: refused
@@ -319,10 +302,10 @@ void changesReadLocked(State &s, quint64 answered)
 // sets whole is the user's from now on.
 bool writeCarriesUnreadChangeLocked(const State &s, const std::vector<bool> &set)
 {
-    if (s.changedSettings.on)
+    if (s.changedSettings)
         return true;
     for (int i = 0; i < DeviceStateCount; ++i) {
-        if (!s.changedParts[i].on)
+        if (!s.changedParts[i])
             continue;
         const QPair<std::size_t, std::size_t> bytes = partBytes(SettingsImage::DeviceState(i));
         for (std::size_t at = bytes.first; at < bytes.first + bytes.second; ++at)
@@ -421,11 +404,9 @@ bool answeredLocked(State &s, SettingsImage::DeviceState what)
     OwedAnswer &answer = s.stateAnswers[int(what)];
     bool stale = imagePart(what) && answer.owed && answer.writesAtAsk != s.writes;
     std::deque<PartQuestion> &asked = s.partQuestions[int(what)];
-    quint64 number = 0;
     if (imagePart(what) && !asked.empty()) {
         const PartQuestion &oldest = asked.front();
         stale = stale || oldest.writesAtAsk != s.writes || oldest.profileTurnsAtAsk != s.profileTurns;
-        number = oldest.number;
         asked.pop_front();
     }
     if (stale) {
@@ -433,9 +414,7 @@ bool answeredLocked(State &s, SettingsImage::DeviceState what)
         return false;
     }
     answer.owed = false;
-    ChangeMark &mark = s.changedParts[int(what)];
-    if (mark.on && number >= mark.question)
-        mark = ChangeMark();
+    s.changedParts[int(what)] = false;
     return true;
 }
 
@@ -667,9 +646,9 @@ SettingsImage::SendResult SettingsImage::patchAndSend(const std::function<void(F
     }
     ++s.generation;
     ++s.writes;
-    // What the user set whole is what the mouse holds now, whatever it said before.
-    for (ChangeMark &mark : s.changedParts)
-        mark = ChangeMark();
+    // Every part the mouse said it changed was set whole by the user (or the write was
+    // refused): the mouse holds what the image holds there now.
+    forgetChangesLocked(s);
     return SendResult::Sent;
 }
 
@@ -701,9 +680,7 @@ SettingsImage::SendResult SettingsImage::replaceAndSend(const FlashDataMap &imag
     ++s.generation;
     ++s.writes;
     // The whole image is the user's now: nothing the mouse held before stays.
-    s.changedSettings = ChangeMark();
-    for (ChangeMark &mark : s.changedParts)
-        mark = ChangeMark();
+    forgetChangesLocked(s);
     return SendResult::Sent;
 }
 
@@ -795,28 +772,17 @@ void SettingsImage::mouseChangedSettings()
 {
     State &s = state();
     std::lock_guard<std::mutex> guard(s.lock);
-    if (!s.bound || s.pairing || s.released)
-        return;
-    // Reads asked from now on bring the change; one asked before may not.
-    s.changedSettings = ChangeMark { true, s.nextTicket, 0 };
+    if (s.bound && !s.pairing && !s.released)
+        s.changedSettings = true;
 }
 
 void SettingsImage::mouseChangedPart(DeviceState what)
 {
     State &s = state();
     std::lock_guard<std::mutex> guard(s.lock);
-    if (!imagePart(what)) {
-        askDeviceStateLocked(s, what);
-        return;
-    }
-    // The question on its way comes after the report, so its answer brings the change.
-    const quint64 asked = s.partQuestionsAsked[int(what)];
-    const bool onItsWay = questionOnItsWayLocked(s, what, Clock::nowMs());
-    const quint64 read = s.nextTicket;
     askDeviceStateLocked(s, what);
-    if (!s.bound || s.pairing || s.released)
-        return;
-    s.changedParts[int(what)] = ChangeMark { true, read, onItsWay ? asked : asked + 1 };
+    if (imagePart(what) && s.bound && !s.pairing && !s.released)
+        s.changedParts[int(what)] = true;
 }
 
 void SettingsImage::askDeviceState(DeviceState what)
@@ -839,7 +805,7 @@ bool SettingsImage::awaitsAnswers()
 {
     State &s = state();
     std::lock_guard<std::mutex> guard(s.lock);
-    if (!s.reads.empty() || s.readOwed || changeUnreadLocked(s))
+    if (!s.reads.empty() || s.readOwed)
         return true;
     for (const OwedAnswer &answer : s.stateAnswers)
         if (answer.owed)
@@ -911,7 +877,7 @@ SettingsImage::FullImage SettingsImage::takeFullImage(const FlashDataMap &image)
     }
     flashDataMap = image;
     const quint64 answered = lateAnswer ? late.id : ticket.id;
-    changesReadLocked(s, answered);
+    forgetChangesLocked(s);
     for (int i = 0; i < DeviceStateCount; ++i) {
         if (!imagePart(DeviceState(i)))
             continue;

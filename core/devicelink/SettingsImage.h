@@ -141,8 +141,7 @@ public:
     // deviceStateAnswered, then patch for an answer taken, under one hold of the image:
     // a write between the two would be undone by the older answer.
     static bool patchAnswer(DeviceState what, const std::function<void(FlashDataMap &)> &change);
-    // A full read or a device state question is on its way, or owed after a loss, or a
-    // change the mouse reported is not read yet.
+    // A full read or a device state question is on its way, or owed after a loss.
     static bool awaitsAnswers();
 
     struct FullImage {

@@ -461,8 +461,9 @@ private slots:
     }
 
     // Save on the macro page with Jump on key 2, while the mouse floods: the save's wait
-    // ends, key 2 of the profile on show takes the steps and the three cycles, the other
-    // profile's key 2 keeps its own Jump, and the file is as saved.
+    // ends, key 2 of the profile on show takes the steps and the three cycles (at the
+    // latest at a second save, when the flood's reports of changed settings refused the
+    // first), the other profile's key 2 keeps its own Jump, and the file is as saved.
     void floodDuringTheMacroSave_data()
     {
         QTest::addColumn<int>("kind");
@@ -491,6 +492,16 @@ private slots:
         checkTheFlood(gaps);
         if (QTest::currentTestFailed())
             return;
+        // Reports that the settings changed, not read yet as the keys take the steps, refuse
+        // the write with the notice, as a mouse away does: the save is kept, and lands once
+        // the mouse has been read.
+        if (child(macros, "Save")->isEnabled()) {
+            QVERIFY2(butler->seen.contains("MouseOffLine"), log + ": the save was kept without the notice");
+            QTest::mouseClick(child(macros, "Save"), Qt::LeftButton);
+            settle();
+            if (QTest::currentTestFailed())
+                return;
+        }
         QCOMPARE(readMacro("Jump"), file);
         QVERIFY2(file.startsWith("3\r\n"), file.constData());
         QVERIFY2(!child(macros, "Save")->isEnabled(), log + ": the save was kept as refused");

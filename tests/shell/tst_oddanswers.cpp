@@ -9,6 +9,7 @@
 #include "core/devicelink/Worker.h"
 #include "core/firmware/FirmwareImage.h"
 #include "core/hub/Globals.h"
+#include "core/platform/Clock.h"
 #include "core/settings/ConfigIni.h"
 #include "core/settings/MacroIni.h"
 #include "hidusb/HIDUsb.h"
@@ -530,6 +531,13 @@ private slots:
             QCOMPARE(QByteArray(reinterpret_cast<char *>(ledsNow), DongleIndicatorLedSize),
                 QByteArray(reinterpret_cast<char *>(leds), DongleIndicatorLedSize));
             QCOMPARE(int(longRange), int(uint8_t(receiverRecords[11])));
+        }
+        // A report of changed settings asks a re-read, put off until three seconds have
+        // passed since the last; the window writes nothing until it has come.
+        if (rereadDeferred) {
+            Clock::advance(3100);
+            WAIT_VERIFY2_WITH_TIMEOUT(!rereadDeferred, log + ": the re-read stayed put off", 5000);
+            settle();
         }
         changeSleep(expected, (sleepItemOf(expected.sleepTime) + 1) % 8);
         if (QTest::currentTestFailed())

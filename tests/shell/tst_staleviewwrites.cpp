@@ -263,7 +263,9 @@ class TestStaleViewWrites : public WindowTest
             if (!list || list->count() < 2)
                 return false;
             const int index = (list->currentIndex() + 1 + random.bounded(list->count() - 1)) % list->count();
-            return chooseComboItem(list, index);
+            // A fill that came while the list was open closed it: the click chose nothing.
+            QSignalSpy chosen(list, SIGNAL(activated(int)));
+            return chooseComboItem(list, index) && !chosen.isEmpty();
         }
         case Control::RateButton:
         case Control::StageButton: {
