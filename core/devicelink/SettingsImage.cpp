@@ -624,9 +624,9 @@ SettingsImage::SendResult SettingsImage::patchAndSend(const std::function<void(F
         return SendResult::Offline;
     if (!imageCurrent(s) || refusedForOwedReadLocked(s))
         return SendResult::Refused;
-    // The bytes the change sets: the same in two images that differ in every byte.
-    std::vector<bool> set(FlashDataMapSize, false);
     if (changeUnreadLocked(s)) {
+        // The bytes the change sets: the same in two images that differ in every byte.
+        std::vector<bool> set(FlashDataMapSize, false);
         FlashDataMap zeros;
         FlashDataMap ones;
         std::memset(&zeros, 0x00, sizeof zeros);

@@ -124,12 +124,13 @@ public:
     // The battery, the version and the profile, after a full image.
     static void askDeviceState();
     // The bound mouse reports that its settings changed out of our sight (its own buttons,
-    // another computer): until a full image read since comes, the image is what it held
-    // before, and no write or send-back goes out from it. The re-read is the caller's.
+    // another computer): until its next full image is taken (the mouse reports in order,
+    // so that image was made after the change), the image is what it held before, and no
+    // write or send-back goes out from it. The re-read is the caller's.
     static void mouseChangedSettings();
     // The same for one part of the image (its stage or rate button, its lights), which is
     // asked for at once: a write that does not set that part whole is refused until the
-    // part's answer or a full image read since comes. Other state is only asked for.
+    // part's next answer or the next full image is taken. Other state is only asked for.
     static void mouseChangedPart(DeviceState what);
     // The bound device's report of one of them, asked for or not. False for the answer
     // about a part of the image asked before a later write of ours or another profile:

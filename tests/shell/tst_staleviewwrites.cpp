@@ -323,7 +323,11 @@ class TestStaleViewWrites : public WindowTest
     // change is still on its way or lost.
     void mouseChanges(Change what, QRandomGenerator &random, bool lose)
     {
-        WAIT_VERIFY2(SimulationControl::libraryIdle(), log.constData());
+        // Nothing of the mouse's is on its way: its report of the change comes at once, so
+        // the window has been told before the user's click. (A click while the report is
+        // still on its way is a race no window can see.)
+        WAIT_VERIFY2_WITH_TIMEOUT(SimulationControl::libraryIdle() && SimulationControl::eventsDelivered(),
+            log.constData(), 10000);
         FlashDataMap held = storedNow();
         QByteArray flags(7, '\0');
         SimulationControl::resetCallCounts();
@@ -338,7 +342,7 @@ class TestStaleViewWrites : public WindowTest
                 SimulationControl::failNextRead();
             flags[2] = 1;
             SimulationControl::injectEvent(SimulationControl::eventHeader(10), flags);
-            WAIT_VERIFY2_WITH_TIMEOUT(rereadWhenOnline || rereadDeferred,
+            WAIT_VERIFY2_WITH_TIMEOUT(SimulationControl::eventsDelivered() && (rereadWhenOnline || rereadDeferred),
                 qPrintable(log + ": the change was never reported"), 10000);
             // A change within three seconds of the last is read once they are past.
             if (rereadDeferred)
