@@ -325,9 +325,11 @@ class TestStaleViewWrites : public WindowTest
     {
         // Nothing of the mouse's is on its way: its report of the change comes at once, so
         // the window has been told before the user's click. (A click while the report is
-        // still on its way is a race no window can see.)
+        // still on its way is a race no window can see.) After a refused click the notice's
+        // end reads the mouse again, and a lost read is asked again: at 2.5 s an answer, a
+        // few reads in a row take their time.
         WAIT_VERIFY2_WITH_TIMEOUT(SimulationControl::libraryIdle() && SimulationControl::eventsDelivered(),
-            log.constData(), 10000);
+            log.constData(), 30000);
         FlashDataMap held = storedNow();
         QByteArray flags(7, '\0');
         SimulationControl::resetCallCounts();
