@@ -808,6 +808,7 @@ private slots:
                 QVERIFY(macros);
                 macros->NumberEdit->setValue(1 + random.bounded(5));
                 keyHeldJump = KeyMacroBindings::keysBoundTo(SettingsImage::snapshot(), "Jump").contains(2);
+                butler->seen.clear();
                 flood.start(kind, ms);
                 QTest::mouseClick(child(macros, "Save"), Qt::LeftButton);
             } else if (wait == 2) {
@@ -827,7 +828,18 @@ private slots:
                 QCOMPARE(pairState, 2);
             if (wait == 1) {
                 if (kind != Flood::Cleared && keyHeldJump) {
-                    QVERIFY2(!child(top->findChild<Macro *>(), "Save")->isEnabled(), log + ": the save was kept");
+                    // Reports of changed settings not read yet as the keys take the steps
+                    // refuse the write with the notice: the save is kept, and lands at the
+                    // next save once the mouse has been read.
+                    QAbstractButton *save = child(top->findChild<Macro *>(), "Save");
+                    if (save->isEnabled()) {
+                        QVERIFY2(butler->seen.contains("MouseOffLine"), log + ": the save was kept without the notice");
+                        QTest::mouseClick(save, Qt::LeftButton);
+                        settle();
+                        if (QTest::currentTestFailed())
+                            return;
+                    }
+                    QVERIFY2(!save->isEnabled(), log + ": the save was kept");
                     QCOMPARE(jumpRecordOf(stored()) + log, savedJump() + log);
                     before[0].macro[2] = stored(0).macro[2];
                     before[0].keyFunction[2] = stored(0).keyFunction[2];
