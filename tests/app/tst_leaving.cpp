@@ -3,12 +3,15 @@
 // disk afterwards. The flash write of the change is held back on the library thread
 // until the process ends, so only the exit path's own flush can put it on disk.
 #include "core/devicelink/DeviceInfoFile.h"
+#include "core/firmware/FirmwareImageSearch.h"
+#include "core/firmware/FirmwareRegistry.h"
 #include "core/hub/Globals.h"
 #include "core/hub/PostMsg.h"
 #include "core/macro/MacroFile.h"
 #include "core/macro/MacroFolder.h"
 #include "core/platform/AppPaths.h"
 #include "core/platform/Clock.h"
+#include "core/settings/ConfigIni.h"
 #include "core/settings/MacroIni.h"
 #include "hidusb/SimulationControl.h"
 #include "widgets/app/Startup.h"
@@ -17,6 +20,7 @@
 #include "widgets/shell/DialogMain.h"
 
 #include "ChildRun.h"
+#include "FirmwareFiles.h"
 #include "ModalButler.h"
 
 #include <QAbstractButton>
@@ -215,6 +219,56 @@ namespace Child
             fail("the save's wait ended before the tray's exit");
     }
 
+    // The mouse on its cable beside its receiver, a newer mouse image offered, and the
+    // application left (`how`) while the image goes to the mouse.
+    void upgradeAndLeave(const QByteArray &how)
+    {
+        const QString bin = AppDataDir() + QStringLiteral("/upgrade-bin");
+        writeFirmwareFile(bin, "m.bin",
+            makeFirmwareImage(210, 23, 4, ConfigIni::Instance()->ReadValue("Drive1", "MM").toLatin1(), 0x0106));
+        FirmwareImageSearch::SetBinFolder(bin);
+        SimulationControl::setTimings(0, 100);
+        QObject::connect(PostMsg::Instance(), &PostMsg::SigProgress, qApp, [how](int value, int phase) {
+            static bool left = false;
+            if (phase != 0 || value < 20 || left)
+                return;
+            left = true;
+            report("record", FirmwareRegistry::ReadUpdateFailInfo().toUtf8().toHex());
+            leave(how);
+        });
+        if (!SimulationControl::plug("sim:wired:1"))
+            fail("no cable to plug");
+        // The upgrade dialog opens by itself as the cabled mouse reports its version.
+        when(
+            "no upgrade dialog",
+            [] {
+                QWidget *modal = QApplication::activeModalWidget();
+                QAbstractButton *start
+                    = modal ? modal->findChild<QAbstractButton *>(QStringLiteral("NewHong_2")) : nullptr;
+                return currentDevice.wired && mainPageActive == 1 && start && start->isVisible();
+            },
+            [how] {
+                QApplication::activeModalWidget()->findChild<QAbstractButton *>(QStringLiteral("NewHong_2"))->click();
+                if (how != "window system") {
+                    when("the flash never ended the run", [] { return false; }, [] {});
+                    return;
+                }
+                // The window system's close waits while the upgrade dialog stands: the run
+                // ends, its result is answered, and the window closes as asked again.
+                when(
+                    "the run never ended after the window system's close",
+                    [] { return upgradeIdle && !settingsUpgradeRunning && QApplication::activeModalWidget(); },
+                    [how] {
+                        QApplication::activeModalWidget()
+                            ->findChild<QAbstractButton *>(QStringLiteral("NewHong_2"))
+                            ->click();
+                        when(
+                            "the upgrade dialog never closed", [] { return !QApplication::activeModalWidget(); },
+                            [how] { leave(how); });
+                    });
+            });
+    }
+
     void drive()
     {
         const QByteArray how = qgetenv(ChildVariable);
@@ -237,6 +291,8 @@ namespace Child
                     [how] {
                         if (how.startsWith("macro "))
                             saveMacroAndLeave(how.mid(6));
+                        else if (how.startsWith("upgrade "))
+                            upgradeAndLeave(how.mid(8));
                         else
                             changeAndLeave(how);
                     });
@@ -373,6 +429,30 @@ private slots:
             = QByteArray(reinterpret_cast<const char *>(&stored.macro[2]), sizeof(MacroRecord));
         QVERIFY(held != QByteArray(reinterpret_cast<const char *>(&image.macro[2]), sizeof(MacroRecord)));
         QCOMPARE(held.toHex(), run.values.value("record"));
+    }
+
+    // The application left while a firmware image goes to the mouse: from the tray it ends
+    // at once, and the failure record stays for the repair the next start offers.
+    void leavingDuringAFlash_data()
+    {
+        QTest::addColumn<QByteArray>("how");
+        QTest::addColumn<bool>("flashEnds");
+        QTest::newRow("tray menu exit") << QByteArray("tray") << false;
+        // Not while the upgrade dialog stands: the close comes once the run is over.
+        QTest::newRow("window system close") << QByteArray("window system") << true;
+    }
+    void leavingDuringAFlash()
+    {
+        QFETCH(QByteArray, how);
+        QFETCH(bool, flashEnds);
+        QVERIFY(QDir(AppDataDir()).removeRecursively());
+        FirmwareRegistry::RemoveUpdateFailInfo();
+        const Run run = runChild("upgrade " + how);
+        QVERIFY2(!run.values.contains("failed"), run.values.value("failed").constData());
+        QVERIFY2(run.exitCode == 0, run.errors.constData());
+        QVERIFY2(!run.values.value("record").isEmpty(), "no failure record as the flash ran");
+        QCOMPARE(FirmwareRegistry::ReadUpdateFailInfo().toUtf8().toHex(),
+            flashEnds ? QByteArray() : run.values.value("record"));
     }
 };
 

@@ -20,6 +20,7 @@
 #include "widgets/shell/mytoolButtonEnter.h"
 
 #include "ComboChoice.h"
+#include "FloodWatch.h"
 #include "FirmwareFiles.h"
 #include "ImageFixtures.h"
 #include "ModalButler.h"
@@ -34,6 +35,7 @@
 #include <QLabel>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 #include <cstring>
 
 namespace
@@ -80,6 +82,24 @@ private:
     QString settingsLabel(const char *name)
     {
         return settingsPage()->findChild<QLabel *>(QLatin1String(name))->text();
+    }
+
+    // The profile the mouse runs, found where a mark put into its active profile lands
+    // (after a reset every profile holds the same image); the mark is taken back.
+    static int runningProfile()
+    {
+        FlashDataMap held;
+        if (!SimulationControl::storedImage(Mouse, &held))
+            return -1;
+        FlashDataMap marked = held;
+        marked.debounceMs = uint8_t(held.debounceMs + 1);
+        SimulationControl::setStoredImage(Mouse, marked);
+        int running = -1;
+        for (int p = 0; p < 4; ++p)
+            if (sameImage(storedProfile(p), marked))
+                running = p;
+        SimulationControl::setStoredImage(Mouse, held);
+        return running;
     }
 
     // Nothing under way: the mouse read and its answers in, no dialog open.
@@ -459,6 +479,108 @@ private slots:
         QVERIFY2(shownOnReceiver == shownAfter, qPrintable(shownDifferences(shownOnReceiver, shownAfter)));
     }
 
+    // The ways out of a flash the device side has, met while the image goes to the
+    // receiver or to the mouse on its cable: the run ends within its limit, nothing is written to a device while it
+    // flashes, a failure leaves the repair on record (and only a failure), and a window
+    // still on the mouse shows the profile the mouse runs.
+    void waysOutOfAFlash_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<bool>("mouseImage");
+        for (const bool mouseImage : { true, false }) {
+            const QByteArray image = mouseImage ? "mouse image, " : "receiver image, ";
+            QTest::newRow(image + "the mouse's cable pulled") << "cable" << mouseImage;
+            QTest::newRow(image + "the receiver pulled") << "receiver" << mouseImage;
+            QTest::newRow(image + "the mouse asleep") << "asleep" << mouseImage;
+            QTest::newRow(image + "the mouse's profile button") << "profile" << mouseImage;
+        }
+    }
+    void waysOutOfAFlash()
+    {
+        QFETCH(QString, way);
+        QFETCH(bool, mouseImage);
+        openWithOwnProfiles();
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(SimulationControl::plug(Wired));
+        WAIT_VERIFY2_WITH_TIMEOUT(
+            currentDevice.wired && mainPageActive == 1, "the window never took the cabled mouse", 10000);
+        settle("the cabled mouse was never read");
+
+        if (mouseImage)
+            writeFirmwareFile(bin->path(), "m.bin",
+                makeFirmwareImage(
+                    210, 23, 4, ConfigIni::Instance()->ReadValue("Drive1", "MM").toLatin1(), 0x0106));
+        else
+            writeFirmwareFile(bin->path(), "r.bin",
+                makeFirmwareImage(
+                    211, 23, 4, ConfigIni::Instance()->ReadValue("Drive1", "D4M").toLatin1(), 0x0103));
+        SimulationControl::setTimings(0, 100);
+        // The writes counted from the flash's first progress to the run's end.
+        int writesAtStart = -1;
+        int writesDuringFlash = 0;
+        QByteArray countsAtStart;
+        QByteArray countsAtEnd;
+        QObject watch;
+        connect(PostMsg::Instance(), &PostMsg::SigProgress, &watch, [&](int value, int phase) {
+            if (phase != 0 || value < 20 || writesAtStart >= 0)
+                return;
+            writesAtStart = FloodWatch::deviceWritesMade();
+            countsAtStart = FloodWatch::deviceWriteCounts();
+            if (way == "cable")
+                SimulationControl::unplug(Wired);
+            else if (way == "receiver")
+                SimulationControl::unplug(Receiver);
+            else if (way == "asleep")
+                SimulationControl::setOnline(Mouse, false);
+            else
+                UsbServer_SetCurrentConfig(0);
+        });
+        QTimer ended;
+        connect(&ended, &QTimer::timeout, &watch, [&] {
+            if (writesAtStart >= 0 && countsAtEnd.isEmpty() && (upgradeIdle || !settingsUpgradeRunning)) {
+                writesDuringFlash = FloodWatch::deviceWritesMade() - writesAtStart;
+                countsAtEnd = FloodWatch::deviceWriteCounts();
+            }
+        });
+        ended.start(2);
+        // The profile button's press is itself a library call: it is not the window's.
+        const int ownPresses = way == "profile" ? 1 : 0;
+        QString result;
+        answerTheRepairDialog(&result);
+        QTest::mouseClick(top->findChild<QAbstractButton *>("FormSetting"), Qt::LeftButton);
+        auto *update = settingsPage()->findChild<QAbstractButton *>("Receive_2");
+        WAIT_VERIFY(update->isVisible());
+        QTest::mouseClick(update, Qt::LeftButton);
+        WAIT_VERIFY2_WITH_TIMEOUT(!result.isEmpty(), "the run never ended", 40000);
+        WAIT_VERIFY2_WITH_TIMEOUT(
+            upgradeIdle && SimulationControl::libraryIdle() && !QApplication::activeModalWidget(),
+            "the window never came out of the run", 10000);
+        QVERIFY2(writesAtStart >= 0, "the flash never got under way");
+        QVERIFY2(writesDuringFlash <= ownPresses,
+            qPrintable(QStringLiteral("written during the flash: before %1, after %2")
+                           .arg(QString::fromLatin1(countsAtStart), QString::fromLatin1(countsAtEnd))));
+        const bool failed = result == languageText(LanguageTables::update, "DialogUpgradeFail");
+        QVERIFY2(failed || result == languageText(LanguageTables::update, "DialogUpgradeSuccess"),
+            qPrintable(result));
+        QCOMPARE(!FirmwareRegistry::ReadUpdateFailInfo().isEmpty(), failed);
+
+        if (way == "asleep")
+            QVERIFY(SimulationControl::setOnline(Mouse, true));
+        if (mainPageActive == 1 && UsbFinderC_GetDeviceOnLine(devicePath.constData())) {
+            settle("the window never settled after the run");
+            FlashDataMap held;
+            QVERIFY(SimulationControl::storedImage(Mouse, &held));
+            QVERIFY2(sameImage(SettingsImage::snapshot(), held),
+                qPrintable(firstDifference(SettingsImage::snapshot(), held)));
+            int running = -1;
+            for (int p = 0; p < 4; ++p)
+                if (sameImage(storedProfile(p), held))
+                    running = p;
+            QCOMPARE(profiles()->currentIndex(), running);
+        }
+    }
+
     // After the mouse's upgrade, another mouse of the model, still on the old firmware,
     // is opened through its own receiver: the window shows that mouse's version, and
     // offers it the upgrade.
@@ -556,6 +678,61 @@ private slots:
         QCOMPARE(text("ConfigValue"), QStringLiteral("Profile 1"));
         QVERIFY(sameImage(SettingsImage::snapshot(), storedProfile(0)));
         QVERIFY(!sameImage(storedProfile(2), before[2]));
+    }
+
+    // The ways out of the factory reset's wait, from the settings page while the mouse runs
+    // its third profile: the wait ends within its limit, and the window shows the profile
+    // the mouse runs afterwards, as the mouse holds it.
+    void waysOutOfTheResetWait_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("the mouse's profile button") << "profile";
+        QTest::newRow("the mouse asleep, then woken") << "asleep";
+        QTest::newRow("the notice closed with Escape") << "escape";
+        QTest::newRow("Escape, then the profile button") << "escape profile";
+    }
+    void waysOutOfTheResetWait()
+    {
+        QFETCH(QString, way);
+        openWithOwnProfiles();
+        if (QTest::currentTestFailed())
+            return;
+        butler->setAnswer("ContainReset", [](QWidget *w) { w->findChild<QAbstractButton *>("OK")->click(); });
+        bool waitShown = false;
+        butler->setAnswer("UpDataParam", [&](QWidget *w) {
+            waitShown = true;
+            if (way.startsWith("escape"))
+                QTest::keyClick(w, Qt::Key_Escape);
+            if (way.endsWith("profile"))
+                QVERIFY(UsbServer_SetCurrentConfig(1));
+            else if (way == "asleep")
+                QVERIFY(SimulationControl::setOnline(Mouse, false));
+        });
+        QTest::mouseClick(top->findChild<QAbstractButton *>("FormSetting"), Qt::LeftButton);
+        QTest::mouseClick(settingsPage()->findChild<QAbstractButton *>("Reset"), Qt::LeftButton);
+        WAIT_VERIFY2_WITH_TIMEOUT(waitShown, "no wait notice", 10000);
+        if (way == "asleep") {
+            QTest::qWait(500);
+            QVERIFY(SimulationControl::setOnline(Mouse, true));
+        }
+        WAIT_VERIFY2_WITH_TIMEOUT(!QApplication::activeModalWidget() || butler->seen.contains("MouseOffLine"),
+            "the wait never ended", 20000);
+        settle("the window never settled after the reset");
+        QCOMPARE(mainPageActive.load(), 1);
+        FlashDataMap held;
+        QVERIFY(SimulationControl::storedImage(Mouse, &held));
+        const int running = runningProfile();
+        QVERIFY2(sameImage(SettingsImage::snapshot(), held),
+            qPrintable(firstDifference(SettingsImage::snapshot(), held)));
+        QCOMPARE(profiles()->currentIndex(), running);
+        QCOMPARE(text("ConfigValue"), QStringLiteral("Profile %1").arg(running + 1));
+        // A fresh read of the mouse changes nothing shown.
+        const QMap<QString, QString> shown = pagesShown(top);
+        SettingsImage::requestFullRead();
+        QTest::qWait(200);
+        settle("the fresh read never settled");
+        const QMap<QString, QString> shownRead = pagesShown(top);
+        QVERIFY2(shown == shownRead, qPrintable(shownDifferences(shown, shownRead)));
     }
 
     // The receiver upgraded from the device list (the Space key's offer), then opened:
