@@ -140,6 +140,10 @@ Outcome expected(Kind kind, Event event, int shownProfile)
         // A reset is of the whole mouse, whichever profile it is on.
         if (kind == Kind::ResetQuestion)
             return Outcome::Lands;
+        // A profile chosen is a command of its own, not the image shown written back: it
+        // lands over a profile reported and not read yet.
+        if (kind == Kind::ProfileList && event == Event::ProfileReported)
+            return Outcome::Lands;
         if (kind == Kind::Import || event == Event::ProfileReported)
             return Outcome::Refused;
         return Outcome::Closes;
