@@ -131,9 +131,10 @@ void askDeviceStateLocked(State &s, SettingsImage::DeviceState what);
 bool imagePart(SettingsImage::DeviceState what);
 bool pastAnswerLimit(qint64 askedMs, qint64 busyAtAsk, qint64 now, qint64 busy);
 
-// A device in the middle of a firmware run is neither asked nor written to: what its
-// reports would have asked is read once the run has ended.
-void oweUntilTheRunEndsLocked(State &s)
+// The bound mouse's image and state are read once it answers, as a lost read is. A
+// device in the middle of a firmware run is neither asked nor written to: what its
+// reports would have asked is owed so, and read once the run has ended.
+void oweFullReadLocked(State &s)
 {
     if (s.bound && !s.pairing && !s.released)
         s.readOwed = true;
@@ -147,7 +148,7 @@ quint64 askFullReadLocked(State &s)
     if (s.released)
         return 0;
     if (s.firmwareRun) {
-        oweUntilTheRunEndsLocked(s);
+        oweFullReadLocked(s);
         return 0;
     }
     // A mouse whose profile is not known yet is asked for it first. Its answer comes
@@ -210,7 +211,7 @@ void askDeviceStateLocked(State &s, SettingsImage::DeviceState what)
         return;
     // The image read once the run ends answers the parts, and asks the rest after it.
     if (s.firmwareRun) {
-        oweUntilTheRunEndsLocked(s);
+        oweFullReadLocked(s);
         return;
     }
     const qint64 now = Clock::nowMs();
@@ -735,15 +736,14 @@ void SettingsImage::holdForFirmwareRun(bool running)
     s.firmwareRun = running;
     // The run may change the mouse or its receiver: their image and state are read anew.
     if (!running)
-        oweUntilTheRunEndsLocked(s);
+        oweFullReadLocked(s);
 }
 
 void SettingsImage::oweFullRead()
 {
     State &s = state();
     std::lock_guard<std::mutex> guard(s.lock);
-    if (s.bound && !s.pairing && !s.released)
-        s.readOwed = true;
+    oweFullReadLocked(s);
 }
 
 void SettingsImage::askAgainForLostReads()

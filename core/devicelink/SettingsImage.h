@@ -100,7 +100,8 @@ public:
     // A firmware run flashes the opened mouse or its receiver from now on (true) or has
     // ended (false). While it runs nothing is asked of the mouse and no image goes back to
     // it, whatever its reports would ask: the questions are owed as one full read, asked
-    // once the run has ended, as a lost read is.
+    // once the run has ended, as a lost read is. The run's end owes that read in any case:
+    // the run may have changed the mouse or its receiver.
     static void holdForFirmwareRun(bool running);
 
     // The bound mouse may have changed out of reach (pulled out, or a firmware run):

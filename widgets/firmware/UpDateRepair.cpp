@@ -39,9 +39,9 @@ void finishRun()
     repairProgressSeen = false;
     upgradeIdle = true;
     flash().finish();
-    // The run may have flashed the opened mouse or its receiver.
+    // The run may have flashed the opened mouse or its receiver: the end of the hold owes
+    // their image and state.
     SettingsImage::holdForFirmwareRun(false);
-    SettingsImage::oweFullRead();
 }
 
 void endRunSucceeded()

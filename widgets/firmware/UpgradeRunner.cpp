@@ -429,9 +429,9 @@ void UpgradeRunner::ShowMouseResult()
 void UpgradeRunner::ShowResult(bool receiver)
 {
     upgradeIdle = true;
-    // What the device reports after the run, its version among it, is what is shown.
+    // What the device reports after the run, its version among it, is what is shown: the
+    // end of the hold owes its image and state.
     SettingsImage::holdForFirmwareRun(false);
-    SettingsImage::oweFullRead();
     PostMsg *hub = PostMsg::Instance();
     const int state = receiver ? receiverUpgradeState : mouseUpgradeState;
     switch (state) {
