@@ -68,12 +68,9 @@ bool sendSteps(WaitingSave &save)
             emit PostMsg::Instance()->SigMacroDownLoadData(save.name, key);
             sentTo << key;
         }
-    const std::optional<MacroFile::Contents> file = MacroFile::load(save.name, MacroFolder::path());
-    const MacroRecord record = MacroFile::recordFromSteps(save.name, file ? file->steps : MacroSteps());
-    const FlashDataMap image = SettingsImage::snapshot();
-    save.reached = file.has_value();
-    for (int key : sentTo)
-        save.reached = save.reached && std::memcmp(&image.macro[key], &record, sizeof record) == 0;
+    const std::optional<QList<int>> missing
+        = KeyMacroBindings::keysWithoutFileSteps(SettingsImage::snapshot(), save.name, sentTo);
+    save.reached = missing && missing->isEmpty();
     return true;
 }
 } // namespace
@@ -102,6 +99,20 @@ MacroRecord KeyMacroBindings::LoadMacroRecord(const QString &name, bool &ok)
         return record;
     ok = true;
     return MacroFile::recordFromSteps(name, contents->steps);
+}
+
+std::optional<QList<int>> KeyMacroBindings::keysWithoutFileSteps(
+    const FlashDataMap &image, const QString &name, const QList<int> &keys)
+{
+    const std::optional<MacroFile::Contents> file = MacroFile::load(name, MacroFolder::path());
+    if (!file)
+        return std::nullopt;
+    const MacroRecord record = MacroFile::recordFromSteps(name, file->steps);
+    QList<int> missing;
+    for (int key : keys)
+        if (std::memcmp(&image.macro[key], &record, sizeof record) != 0)
+            missing << key;
+    return missing;
 }
 
 int KeyMacroBindings::repeatCount(const QString &name)

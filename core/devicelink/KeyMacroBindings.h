@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 // The key page's macro bindings: which keys of the image play a macro, binding one to
 // a key, and what the keys do when their macro is deleted, renamed or edited. The page
@@ -25,6 +26,10 @@ public:
     // The keys bound to the macro (kind 6 with its record) in the image, in the page's
     // order 0, 1, 2, 4, 3, 5, 6 ... 11: what a key holds, not what its row reads.
     static QList<int> keysBoundTo(const FlashDataMap &image, const QString &name);
+    // The keys among `keys` that do not hold in `image` the steps of the macro's file: a
+    // save they refused (the mouse away). Nothing when the file cannot be read.
+    static std::optional<QList<int>> keysWithoutFileSteps(
+        const FlashDataMap &image, const QString &name, const QList<int> &keys);
 
     // A read of the mouse found key `key` on a macro: a macro with no file gets one from
     // the record (the one place a read writes a macro file), and the macro page hears of it.

@@ -600,15 +600,17 @@ bool Macro::KeepRefusedEdits(const QString &name, bool stepsSent, bool countSent
     // A key that holds the macro and not what its file gives refused the save (the
     // mouse away): the edit is still the mouse's to take, at the next save.
     const FlashDataMap image = SettingsImage::snapshot();
-    const std::optional<MacroFile::Contents> file = MacroFile::load(name, MacroFolder::path());
-    const MacroRecord record = MacroFile::recordFromSteps(name, file ? file->steps : MacroSteps());
-    const int repeat = KeyMacroBindings::repeatCount(name);
+    const QList<int> keys = KeyMacroBindings::keysBoundTo(image, name);
     bool kept = false;
-    for (int key : KeyMacroBindings::keysBoundTo(image, name)) {
-        if (stepsSent && file && std::memcmp(&image.macro[key], &record, sizeof record) != 0) {
+    if (stepsSent) {
+        const std::optional<QList<int>> missing = KeyMacroBindings::keysWithoutFileSteps(image, name, keys);
+        if (missing && !missing->isEmpty()) {
             stepsChanged = true;
             kept = true;
         }
+    }
+    const int repeat = KeyMacroBindings::repeatCount(name);
+    for (int key : keys) {
         if (countSent && image.keyFunction[key].p2 != repeat) {
             modeChanged = true;
             kept = true;
