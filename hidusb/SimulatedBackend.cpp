@@ -225,6 +225,8 @@ bool SimulatedBackend::setPlugged(const QByteArray &path, bool plugged)
         if (d->plugged == plugged)
             return true;
         d->plugged = plugged;
+        if (!plugged)
+            d->pulledAtMs.push_back(LibraryThread::nowMs());
         // A device pulled out while it is flashed ends the flash as failed, at once.
         if (!plugged && m_upgradeRun && m_upgradeRun->target == path) {
             m_upgradeRun->targetLost = true;

@@ -8,8 +8,10 @@
 #include <QJsonObject>
 #include <QString>
 #include <QVector>
+#include <cstdint>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 // A simulated receiver-and-mouse set behind the library: wired mice, receivers of
 // each class with a mouse behind them, and boot-mode devices waiting for firmware.
@@ -43,6 +45,8 @@ public:
         QString mouseId;
         int bootType = 0; // 210 mouse, 211 receiver (boot devices)
         bool plugged = true;
+        // When it was pulled out (library thread time): a report due after that never arrives.
+        std::vector<int64_t> pulledAtMs;
         uint16_t release = 0x0102;
         uint8_t address[3] = { 0, 0, 0 };
         int blankIdentityAnswers = 0;

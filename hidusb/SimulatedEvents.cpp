@@ -64,14 +64,22 @@ void SimulatedBackend::queueEventFrom(
     // once on two threads keep one order too.
     std::lock_guard<std::mutex> queueing(m_mutex);
     const QByteArray origin = from.isEmpty() ? m_boundPath : from;
+    const int64_t queuedMs = LibraryThread::nowMs();
+    // Set below, under the lock the task takes first.
+    auto dueMs = std::make_shared<int64_t>(0);
     m_lastEventQueuedMs = LibraryThread::instance()->postInOrder(
-        [this, header, payload, origin] {
+        [this, header, payload, origin, queuedMs, dueMs] {
             DeviceEventCallback callback = nullptr;
             {
                 std::lock_guard<std::mutex> lock(m_mutex);
                 // A report of a device the library has let go of since (its handle
-                // closed, another device bound) never arrives.
-                if (origin.isEmpty() || origin == m_boundPath)
+                // closed, another device bound), or pulled out before it was due,
+                // never arrives.
+                const Device *source = device(origin);
+                const bool pulledBeforeDue = source
+                    && std::any_of(source->pulledAtMs.cbegin(), source->pulledAtMs.cend(),
+                        [&](int64_t pulled) { return pulled >= queuedMs && pulled < *dueMs; });
+                if ((origin.isEmpty() || origin == m_boundPath) && !pulledBeforeDue)
                     callback = m_eventCallback;
             }
             if (!callback)
@@ -84,6 +92,7 @@ void SimulatedBackend::queueEventFrom(
             deliveredLength = 0;
         },
         delayMs, m_lastEventQueuedMs);
+    *dueMs = m_lastEventQueuedMs;
 }
 
 void SimulatedBackend::deliverEvent(const QByteArray &header, const QByteArray &payload, int delayMs)

@@ -87,7 +87,7 @@ void MainPageUsbChangedCallback()
         [](const DeviceAllInfo &entry) { return entry.path == currentDevice.path; });
     if (!currentDevice.path.isEmpty() && !openedListed) {
         SaveOpenedDeviceCache();
-        SettingsImage::oweFullRead();
+        SettingsImage::deviceWentAway();
     }
 
     if (workerDeviceList.isEmpty()) {

@@ -746,6 +746,15 @@ void SettingsImage::oweFullRead()
     oweFullReadLocked(s);
 }
 
+void SettingsImage::deviceWentAway()
+{
+    State &s = state();
+    std::lock_guard<std::mutex> guard(s.lock);
+    s.reads.clear();
+    s.lost.clear();
+    oweFullReadLocked(s);
+}
+
 void SettingsImage::askAgainForLostReads()
 {
     State &s = state();

@@ -107,6 +107,11 @@ public:
     // The bound mouse may have changed out of reach (pulled out, or a firmware run):
     // its image and state are owed, and read once it answers, as a lost read is.
     static void oweFullRead();
+    // The bound device was pulled out: it answers nothing it was asked before. Its reads
+    // on their way are dropped, not kept as lost for when it is back, where each would
+    // have the answers to later reads taken for the read before their own; its full
+    // read is owed.
+    static void deviceWentAway();
 
     // A read the opened mouse never answered (a lost report) is asked again, at once or
     // once the mouse answers again: otherwise the pages would go on showing what they
