@@ -474,6 +474,8 @@ void ReadChangedStatus()
     // full re-read covers them all. A change inside the window is kept for its end.
     if (statusChangeFlags[2]) {
         SettingsImage::mouseChangedSettings();
+        // Before the flags: whoever sees them set sees whose change they are.
+        rereadBinding = SettingsImage::bindingId();
         if (rereadTimer.elapsed() > RereadThrottleMs) {
             rereadTimer.restart();
             rereadWhenOnline = true;
@@ -482,6 +484,11 @@ void ReadChangedStatus()
             rereadDeferred = true;
         }
     }
+}
+
+bool ReportedChangeIsBound()
+{
+    return rereadBinding == SettingsImage::bindingId() && !SettingsImage::released();
 }
 
 void ReadDeferredStatus()

@@ -49,6 +49,7 @@ void ResetGlobals()
 
     workerRunRequest = lastOnline = attachedOnline = deviceOffline = false;
     deviceDataReady = rereadWhenOnline = deviceStatusChanged = rereadDeferred = false;
+    rereadBinding = 0;
     settingsBusy = resetKeyDefaultsPending = resetReadPending = windowMinimised = false;
     showBatteryValue = 0;
     rereadTimer.start();

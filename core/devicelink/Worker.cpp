@@ -164,6 +164,10 @@ void Worker::Pass(bool asked, quint64 leavingsAsked)
     const DeviceAllInfo device = OpenedDevice::snapshot();
     if (!lastOnline)
         lastOnline = UsbFinderC_GetDeviceOnLine(path.constData());
+    // A change reported by a mouse the window has let go since is no change of the device
+    // bound now: its opening's own full read covers it, with an opening's wait.
+    if (deviceStatusChanged && !ReportedChangeIsBound())
+        deviceStatusChanged = false;
 
     // A pass before the opened device's library path is known binds the old path; the
     // next pass must bind again.
@@ -199,6 +203,9 @@ void Worker::Pass(bool asked, quint64 leavingsAsked)
         if (leavings == leavingsAsked) {
             if (online) {
                 if (deviceStatusChanged) {
+                    // The wait ends on the pages' fill from the re-read: an earlier
+                    // read's fill says nothing of the change.
+                    lightPageRefreshed = sensorPageRefreshed = keyPageRefreshed = false;
                     emit hub->SigUpDataParam(1);
                     deviceStatusChanged = false;
                 } else if (!settingsBusy) {
