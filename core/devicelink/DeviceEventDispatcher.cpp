@@ -474,8 +474,6 @@ void ReadChangedStatus()
     // full re-read covers them all. A change inside the window is kept for its end.
     if (statusChangeFlags[2]) {
         SettingsImage::mouseChangedSettings();
-        // Before the flags: whoever sees them set sees whose change they are.
-        rereadBinding = SettingsImage::bindingId();
         if (rereadTimer.elapsed() > RereadThrottleMs) {
             rereadTimer.restart();
             rereadWhenOnline = true;
@@ -484,11 +482,6 @@ void ReadChangedStatus()
             rereadDeferred = true;
         }
     }
-}
-
-bool ReportedChangeIsBound()
-{
-    return rereadBinding == SettingsImage::bindingId() && !SettingsImage::released();
 }
 
 void ReadDeferredStatus()

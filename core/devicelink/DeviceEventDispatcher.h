@@ -32,9 +32,6 @@ void ForgetMouseShown(const QString &path);
 void ReadChangedStatus();
 // Run by the online poll: requests the deferred re-read once its 3 s window is over.
 void ReadDeferredStatus();
-// The settings change behind rereadDeferred and deviceStatusChanged was reported under
-// the binding that stands now, not under one the window has let go or replaced since.
-bool ReportedChangeIsBound();
 // Shows the long-range mode the receiver at path answers (SigLongRangeMode); nothing
 // when it does not answer. Emitted from the caller's thread, never the GUI thread's.
 void ShowReceiverLongRange(const QByteArray &path);

@@ -49,7 +49,6 @@ void ResetGlobals()
 
     workerRunRequest = lastOnline = attachedOnline = deviceOffline = false;
     deviceDataReady = rereadWhenOnline = deviceStatusChanged = rereadDeferred = false;
-    rereadBinding = 0;
     settingsBusy = resetKeyDefaultsPending = resetReadPending = windowMinimised = false;
     showBatteryValue = 0;
     rereadTimer.start();

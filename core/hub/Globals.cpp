@@ -57,7 +57,6 @@ std::atomic<bool> deviceDataReady { false };
 std::atomic<bool> rereadWhenOnline { false };
 std::atomic<bool> deviceStatusChanged { false };
 std::atomic<bool> rereadDeferred { false };
-std::atomic<quint64> rereadBinding { 0 };
 std::atomic<bool> settingsBusy { false };
 std::atomic<bool> windowMinimised { false };
 std::atomic<bool> resetKeyDefaultsPending { false };

@@ -144,9 +144,6 @@ extern std::atomic<bool> rereadWhenOnline;
 extern std::atomic<bool> deviceStatusChanged;
 // Library thread: a settings change inside the re-read throttle; the poll (GUI) runs it later.
 extern std::atomic<bool> rereadDeferred;
-// Library thread, with the three above: the binding (SettingsImage::bindingId) whose mouse
-// reported the change. Another binding's opening reads its own device and owes it no re-read.
-extern std::atomic<quint64> rereadBinding;
 // GUI thread while a settings job runs; the worker thread reads it.
 extern std::atomic<bool> settingsBusy;
 // GUI thread: the top window was minimised (to the tray) from the configuration window, telling the
