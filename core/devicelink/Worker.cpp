@@ -164,11 +164,11 @@ void Worker::Pass(bool asked, quint64 leavingsAsked)
     const DeviceAllInfo device = OpenedDevice::snapshot();
     if (!lastOnline)
         lastOnline = UsbFinderC_GetDeviceOnLine(path.constData());
-    // A change reported by a mouse the window has let go since (it went back to the list)
-    // is no change of the device opened now: the opening's own full read covers it, with
-    // an opening's wait, whichever device it opens.
-    if (deviceStatusChanged && SettingsImage::released())
-        deviceStatusChanged = false;
+    // A change reported by a mouse the window has let go since (it went back to the list),
+    // raised or put off, is no change of the device opened now: the opening's own full
+    // read covers it, with an opening's wait, whichever device it opens.
+    if (SettingsImage::released())
+        deviceStatusChanged = rereadDeferred = false;
 
     // A pass before the opened device's library path is known binds the old path; the
     // next pass must bind again.
