@@ -340,8 +340,12 @@ class TestStaleViewWrites : public WindowTest
             held.dpiStageCurrent = uint8_t((held.dpiStageCurrent + 1) % qBound(1, int(held.dpiStageCount), 8));
             held.dpiStage[7].red = uint8_t(held.dpiStage[7].red + 1);
             QVERIFY(SimulationControl::setStoredImage(Receiver, held));
+            // Lost: the re-read and the read the wait notice's end asks again. The
+            // notice now stands until it gives up, and an answer to the second could
+            // come before the user's click.
             if (lose)
-                SimulationControl::failNextRead();
+                SimulationControl::failReads(2);
+            butler->seen.removeAll(QStringLiteral("UpDataParam"));
             flags[2] = 1;
             SimulationControl::injectEvent(SimulationControl::eventHeader(10), flags);
             WAIT_VERIFY2_WITH_TIMEOUT(SimulationControl::eventsDelivered() && (rereadWhenOnline || rereadDeferred),
@@ -354,8 +358,11 @@ class TestStaleViewWrites : public WindowTest
                 qPrintable(log + ": the change was never read"), 10000);
             if (lose) {
                 // Lost once the answer limit has passed, and asked again by the online
-                // poll; the notices have gone by then.
+                // poll; the notices have gone by then. The change's wait notice ends only
+                // once it has given up on the read.
                 SimulationControl::setAnswerDelay(2500);
+                WAIT_VERIFY2_WITH_TIMEOUT(butler->seen.contains(QStringLiteral("UpDataParam")),
+                    qPrintable(log + ": the change's wait notice never came"), 10000);
                 WAIT_VERIFY2_WITH_TIMEOUT(!QApplication::activeModalWidget() && workerThread->isFinished(),
                     qPrintable(log + ": the wait notice stayed up"), 20000);
                 Clock::advance(SettingsImage::ReadAnswerLimitMs + 500);
