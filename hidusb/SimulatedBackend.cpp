@@ -248,6 +248,8 @@ bool SimulatedBackend::setMouseOnline(const QByteArray &path, bool online)
     Mouse *m = mouseAt(path);
     if (!m)
         return false;
+    if (m->online && !online)
+        m->silentAtMs.push_back(LibraryThread::nowMs());
     m->online = online;
     return true;
 }

@@ -35,6 +35,9 @@ public:
         int activeProfile = 0;
         QByteArray profiles[ProfileCount]; // settings dumps
         uint8_t pairedAddress[3] = { 0, 0, 0 };
+        // When its link went silent (library thread time): an answer through a receiver
+        // due after that never arrives.
+        std::vector<int64_t> silentAtMs;
     };
     enum class Kind { Wired, Receiver, Boot };
     struct Device {
@@ -197,9 +200,11 @@ private:
     void notifyUsbChanged();
     void queueEvent(const QByteArray &header, const QByteArray &payload, int delayMs = 0);
     // A report of the device at `from`, which reaches the application only while the
-    // library is bound to that device; queueEvent's reports are the bound device's.
-    void queueEventFrom(
-        const QByteArray &from, const QByteArray &header, const QByteArray &payload, int delayMs = 0);
+    // library is bound to that device; queueEvent's reports are the bound device's. An
+    // answer a mouse sends through its receiver (`overLink`, the mouse's id) is lost when
+    // the mouse goes off line before it is due.
+    void queueEventFrom(const QByteArray &from, const QByteArray &header, const QByteArray &payload,
+        int delayMs = 0, const QString &overLink = QString());
     // One flash in progress: the device it writes to, and whether that device was pulled
     // out meanwhile. Its steps run on the library thread; the fields change under m_mutex.
     struct UpgradeRun {

@@ -57,7 +57,7 @@ void SimulatedBackend::queueEvent(const QByteArray &header, const QByteArray &pa
 }
 
 void SimulatedBackend::queueEventFrom(
-    const QByteArray &from, const QByteArray &header, const QByteArray &payload, int delayMs)
+    const QByteArray &from, const QByteArray &header, const QByteArray &payload, int delayMs, const QString &overLink)
 {
     // A mouse sends its reports in the order it made them: what it reports after a
     // late answer arrives after that answer. Queued under the lock, so reports made at
@@ -68,18 +68,24 @@ void SimulatedBackend::queueEventFrom(
     // Set below, under the lock the task takes first.
     auto dueMs = std::make_shared<int64_t>(0);
     m_lastEventQueuedMs = LibraryThread::instance()->postInOrder(
-        [this, header, payload, origin, queuedMs, dueMs] {
+        [this, header, payload, origin, queuedMs, dueMs, overLink] {
             DeviceEventCallback callback = nullptr;
             {
                 std::lock_guard<std::mutex> lock(m_mutex);
                 // A report of a device the library has let go of since (its handle
                 // closed, another device bound), or pulled out before it was due,
                 // never arrives.
+                const auto beforeDue = [&](const std::vector<int64_t> &times) {
+                    return std::any_of(times.cbegin(), times.cend(),
+                        [&](int64_t at) { return at >= queuedMs && at < *dueMs; });
+                };
                 const Device *source = device(origin);
-                const bool pulledBeforeDue = source
-                    && std::any_of(source->pulledAtMs.cbegin(), source->pulledAtMs.cend(),
-                        [&](int64_t pulled) { return pulled >= queuedMs && pulled < *dueMs; });
-                if ((origin.isEmpty() || origin == m_boundPath) && !pulledBeforeDue)
+                const bool pulledBeforeDue = source && beforeDue(source->pulledAtMs);
+                // A mouse asleep or out of range sends nothing, not even what it was
+                // asked before.
+                const auto sender = overLink.isEmpty() ? m_mice.cend() : m_mice.constFind(overLink);
+                const bool silentBeforeDue = sender != m_mice.cend() && beforeDue(sender->silentAtMs);
+                if ((origin.isEmpty() || origin == m_boundPath) && !pulledBeforeDue && !silentBeforeDue)
                     callback = m_eventCallback;
             }
             if (!callback)
@@ -145,11 +151,15 @@ void SimulatedBackend::read(char what)
     QByteArray payload;
     int delay = 0;
     bool twice = false;
+    QString overLink;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         Mouse *m = answeringMouse(m_boundPath);
         if (!m)
             return; // nobody answers
+        const Device *bound = device(m_boundPath);
+        if (bound && bound->kind == Kind::Receiver)
+            overLink = m->id;
         if (m_readsToFail > 0 && what == 'A') {
             --m_readsToFail;
             return;
@@ -203,9 +213,9 @@ void SimulatedBackend::read(char what)
             twice = true;
         }
     }
-    queueEvent(header, payload, delay);
+    queueEventFrom(QByteArray(), header, payload, delay, overLink);
     if (twice)
-        queueEvent(header, payload, delay);
+        queueEventFrom(QByteArray(), header, payload, delay, overLink);
 }
 
 void SimulatedBackend::exit()
