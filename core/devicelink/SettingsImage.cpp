@@ -760,6 +760,17 @@ void SettingsImage::askAgainForLostReads()
     State &s = state();
     std::lock_guard<std::mutex> guard(s.lock);
     dropLostReadsLocked(s);
+    // A mouse asleep or out of range sends nothing it was asked before, not even once it
+    // is back: its reads stay listed no longer, or each would have the answer to a later
+    // read taken for its own. Its read is owed, and asked once it answers again. Not while
+    // the library's thread is held in our callback: an answer sent before the mouse went
+    // may be waiting behind it.
+    if ((!s.reads.empty() || !s.lost.empty()) && s.bound && !s.pairing && !s.released && s.callbackStartMs < 0
+        && boundIsOpened(s) && !deviceAnswers(s)) {
+        s.reads.clear();
+        s.lost.clear();
+        oweFullReadLocked(s);
+    }
     // While our clear awaits its report the mouse may not have cleared itself yet: its
     // image then would be the settings the clear removed.
     if (s.readOwed && s.reads.empty() && s.bound && !clearAwaitedLocked(s) && boundIsOpened(s)

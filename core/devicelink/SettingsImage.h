@@ -119,6 +119,7 @@ public:
     // refuses every write, or miss a change made on the mouse. Called now and then;
     // nothing is asked while another read is on its way, the mouse is off line or our
     // clear awaits its report. The same for the device state asked after an image.
+    // Reads on their way to a mouse found off line are dropped: it never answers them.
     static void askAgainForLostReads();
 
     // What the pages show beside the image, read after each full image (the battery,

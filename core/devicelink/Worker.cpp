@@ -253,8 +253,11 @@ void Worker::SlotCheckOnline()
         } else if (upgradeIdle) {
             lastOnline = UsbFinderC_GetDeviceOnLine(devicePath.constData());
             attachedOnline = false;
-            if (!lastOnline)
+            if (!lastOnline) {
+                // Asks nothing of a mouse away, and drops what it was asked before.
+                SettingsImage::askAgainForLostReads();
                 return;
+            }
             emit PostMsg::Instance()->SigCloseOffOnline();
             deviceOffline = false;
         }

@@ -1,0 +1,274 @@
+// Reads the mouse can never answer must not stay listed: the mouse answers in order and
+// its answers name no read, so each read left listed has the answer of every later read
+// taken for the one before, found stale and asked again, one read more for each change.
+// A mouse asleep or out of range, or a receiver pulled out, answers nothing it was asked
+// before: its mouse's next change costs one read. A read the window gave up on (the
+// window back on the list, a read the mouse never answered) may still be answered late:
+// it stays listed, but no longer than such an answer may come. Each time the window ends
+// with what the mouse holds.
+
+#include "core/devicelink/SettingsImage.h"
+#include "core/hub/Globals.h"
+#include "core/platform/Clock.h"
+#include "hidusb/HIDUsb.h"
+#include "hidusb/SimulationControl.h"
+#include "widgets/platform/SystemTray.h"
+#include "widgets/shell/DeviceTiles.h"
+#include "widgets/shell/DialogMain.h"
+
+#include "MixSeed.h"
+#include "ModalButler.h"
+#include "OneTile.h"
+#include "WaitUntil.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QRandomGenerator>
+#include <QScopeGuard>
+#include <QSignalSpy>
+#include <QSystemTrayIcon>
+#include <QTest>
+#include <QTimer>
+
+#include <cstring>
+
+namespace
+{
+const QByteArray Receiver = "sim:receiver4:0";
+const QByteArray Mouse = "mouse1";
+
+// What leaves a full read on its way unanswered. The first two the mouse can never answer;
+// the window cannot tell the others from an answer still to come.
+enum Source { Asleep, AsleepChangeTried, PulledOut, BackToTheList, FailedRead, TrayAndBack, SourceCount };
+const char *const SourceNames[SourceCount] = { "mouse asleep", "mouse asleep, a change tried", "receiver pulled out",
+    "back to the list", "read the mouse failed", "tray and back" };
+// An answer to a read given up may come until twice the answer limit.
+bool mayStillBeAnswered(Source source)
+{
+    return source == BackToTheList || source == FailedRead;
+}
+} // namespace
+
+class TestPhantomReads : public WindowTest
+{
+    Q_OBJECT
+
+    QAbstractButton *shownButton(const char *name)
+    {
+        for (QAbstractButton *button : top->findChildren<QAbstractButton *>(QLatin1String(name)))
+            if (button->isVisible())
+                return button;
+        return nullptr;
+    }
+
+    // Every answer in, and every read owed asked again (the online check does, once the
+    // answer limit has passed) and answered.
+    void settle(const QByteArray &log)
+    {
+        for (int check = 0; check < 5; ++check) {
+            WAIT_VERIFY2_WITH_TIMEOUT(SimulationControl::eventsDelivered() && !QApplication::activeModalWidget(),
+                log + ": answers still on their way", 10000);
+            if (!SettingsImage::awaitsAnswers())
+                break;
+            Clock::advance(SettingsImage::ReadAnswerLimitMs + 1000);
+            QTest::qWait(1500);
+        }
+        QVERIFY2(!SettingsImage::awaitsAnswers(), log + ": a question was never answered");
+        WAIT_VERIFY2_WITH_TIMEOUT(SimulationControl::libraryIdle(), log + ": the library stayed busy", 5000);
+    }
+
+    // The online check (every 1.3 s) has run twice since now.
+    void onlineChecked(const QByteArray &log)
+    {
+        QVERIFY2(onlineTimer && onlineTimer->isActive(), log + ": no online check runs");
+        QSignalSpy checks(onlineTimer, &QTimer::timeout);
+        WAIT_VERIFY2_WITH_TIMEOUT(checks.count() >= 2, log + ": the online check did not run", 10000);
+    }
+
+    // Longer than an answer given up may still come, with the online check running.
+    void quietPastTwiceTheLimit(const QByteArray &log)
+    {
+        Clock::advance(2 * SettingsImage::ReadAnswerLimitMs + 1000);
+        onlineChecked(log);
+    }
+
+    // A slow full read on its way, then the source leaves it unanswered; the window is back
+    // on the mouse and has read it.
+    void leaveAReadUnanswered(Source source, bool quiet, const QByteArray &log)
+    {
+        if (source == FailedRead) {
+            SimulationControl::failReads(1);
+            SettingsImage::requestFullRead();
+            settle(log);
+            if (quiet)
+                quietPastTwiceTheLimit(log);
+            return;
+        }
+        SimulationControl::setAnswerDelay(1500);
+        SettingsImage::requestFullRead();
+        switch (source) {
+        case Asleep:
+        case AsleepChangeTried:
+            QVERIFY(SimulationControl::setOnline(Mouse, false));
+            if (source == AsleepChangeTried) {
+                // The window finds the mouse away and says so: its online check then waits
+                // for the mouse alone.
+                butler->seen.clear();
+                QTest::mouseClick(shownButton("SensorButton"), Qt::LeftButton);
+                for (const char *rate : { "Button125HZ", "Button1000HZ" })
+                    QTest::mouseClick(shownButton(rate), Qt::LeftButton);
+                WAIT_VERIFY2_WITH_TIMEOUT(butler->seen.contains(QStringLiteral("MouseOffLine")),
+                    log + ": the window did not find the mouse away", 10000);
+            }
+            // Asleep past the answer's time, and the window's online check sees it so.
+            QTest::qWait(1600);
+            onlineChecked(log);
+            SimulationControl::setAnswerDelay(0);
+            QVERIFY(SimulationControl::setOnline(Mouse, true));
+            break;
+        case PulledOut:
+            QVERIFY(SimulationControl::unplug(Receiver));
+            WAIT_VERIFY2_WITH_TIMEOUT(mainPageActive == 0 && !QApplication::activeModalWidget(),
+                log + ": the window stayed on the receiver pulled out", 15000);
+            SimulationControl::setAnswerDelay(0);
+            QVERIFY(SimulationControl::plug(Receiver));
+            WAIT_VERIFY2_WITH_TIMEOUT(
+                tileButtons.size() == 1, log + ": the receiver plugged in is not listed", 10000);
+            butler->seen.clear();
+            clickTheOneTile(butler);
+            break;
+        case BackToTheList:
+            backToTheList(top, 1);
+            // The answer comes while the window is on the list, where it is lost.
+            QTest::qWait(1600);
+            SimulationControl::setAnswerDelay(0);
+            if (quiet)
+                quietPastTwiceTheLimit(log);
+            butler->seen.clear();
+            clickTheOneTile(butler);
+            break;
+        case TrayAndBack: {
+            SystemTray::pin(true);
+            QTest::mouseClick(shownButton("MinButton"), Qt::LeftButton);
+            WAIT_VERIFY2(!top->isVisible(), log + ": the window did not go to the tray");
+            QTest::qWait(1600);
+            SimulationControl::setAnswerDelay(0);
+            emit top->tray()->activated(QSystemTrayIcon::Trigger);
+            WAIT_VERIFY2(top->isVisible() && !top->isMinimized(), log + ": the window did not come back");
+            break;
+        }
+        default:
+            break;
+        }
+        settle(log);
+    }
+
+    // The mouse's profile button: it reports the profile and that its settings changed.
+    // One read brings the new profile's image, and the window holds it.
+    void oneChangeCostsOneRead(int profile, const QByteArray &log)
+    {
+        SimulationControl::resetCallCounts();
+        QVERIFY(UsbServer_SetCurrentConfig(uint8_t(profile)));
+        settle(log);
+        if (QTest::currentTestFailed())
+            return;
+        const int reads = SimulationControl::callCount("UsbServer_ReadAllFlashData");
+        QVERIFY2(reads == 1, log + ": the change cost " + QByteArray::number(reads) + " full reads");
+        FlashDataMap held;
+        QVERIFY(SimulationControl::storedProfileImage(Receiver, profile, &held));
+        const FlashDataMap shown = SettingsImage::snapshot();
+        QVERIFY2(std::memcmp(shown.bytes(), held.bytes(), sizeof(FlashDataMap)) == 0,
+            log + ": the window holds other settings than the mouse");
+    }
+
+public:
+    TestPhantomReads()
+        : WindowTest(true)
+    {
+    }
+
+private slots:
+    void cleanup()
+    {
+        SystemTray::unpin();
+        SimulationControl::setAnswerDelay(0);
+        SimulationControl::failReads(0);
+        WindowTest::cleanup();
+    }
+
+    void unansweredReadThenOneChange_data()
+    {
+        QTest::addColumn<int>("source");
+        for (int source = 0; source < SourceCount; ++source)
+            QTest::newRow(SourceNames[source]) << source;
+    }
+
+    // Three times, so a read left listed each time would cost three reads more.
+    void unansweredReadThenOneChange()
+    {
+        QFETCH(int, source);
+        openTheOneTile();
+        if (QTest::currentTestFailed())
+            return;
+        settle("opened");
+        for (int round = 0; round < 3; ++round) {
+            leaveAReadUnanswered(Source(source), mayStillBeAnswered(Source(source)), SourceNames[source]);
+            if (QTest::currentTestFailed())
+                return;
+        }
+        oneChangeCostsOneRead(1, SourceNames[source]);
+    }
+
+    // The sources mixed at random, one to three before each change of the mouse, which must
+    // cost one read and leave the window with the mouse's settings. A read that may still be
+    // answered is given the time its answer may take, before the change.
+    void sourcesMixed()
+    {
+        bool seedValid = true;
+        const quint32 seed = mixSeed("PHANTOMREADS_SEED", &seedValid);
+        QVERIFY2(seedValid, "PHANTOMREADS_SEED is not a number");
+        QRandomGenerator random(seed);
+        openTheOneTile();
+        if (QTest::currentTestFailed())
+            return;
+        settle("opened");
+        QElapsedTimer elapsed;
+        elapsed.start();
+        int profile = 0;
+        int rounds = 0;
+        for (int round = 0; round < 8 && elapsed.elapsed() < 30000; ++round) {
+            QByteArray log = QStringLiteral("seed %1, round %2:").arg(seed).arg(round).toUtf8();
+            NameSeedOnFailure naming(log);
+            bool giveTime = false;
+            const int sources = 1 + int(random.bounded(3));
+            for (int i = 0; i < sources; ++i) {
+                const Source source = Source(random.bounded(int(SourceCount)));
+                log += QByteArray(" ") + SourceNames[source];
+                // Given its time at once or only after the last source.
+                const bool quietNow = mayStillBeAnswered(source) && random.bounded(2) == 0;
+                if (quietNow)
+                    log += " (quiet)";
+                giveTime = (giveTime || mayStillBeAnswered(source)) && !quietNow;
+                leaveAReadUnanswered(source, quietNow, log);
+                if (QTest::currentTestFailed())
+                    return;
+            }
+            if (giveTime) {
+                log += " quiet";
+                quietPastTwiceTheLimit(log);
+            }
+            profile = (profile + 1 + int(random.bounded(3))) % 4;
+            log += " profile " + QByteArray::number(profile);
+            oneChangeCostsOneRead(profile, log);
+            if (QTest::currentTestFailed())
+                return;
+            rounds = round + 1;
+        }
+        qInfo("%d rounds, seed %u", rounds, seed);
+        QVERIFY2(rounds >= 3, "fewer than three rounds in the time");
+    }
+};
+
+QTEST_MAIN(TestPhantomReads)
+#include "tst_phantomreads.moc"
