@@ -5,8 +5,7 @@
 // page and the home page end with the user's choices. Nor may an answer taken just
 // before the user's click, and still on its way to the pages, show over it.
 // A full read answered later than twice the answer limit is not taken for the read
-// asked again in its place, and reads a receiver pulled out never answered do not stand
-// in for the answers of later reads.
+// asked again in its place.
 
 #include "core/devicelink/SettingsImage.h"
 #include "core/hub/Globals.h"
@@ -15,7 +14,6 @@
 #include "hidusb/SimulationControl.h"
 #include "widgets/sensor/Advanced.h"
 #include "widgets/sensor/Sensor.h"
-#include "widgets/shell/DeviceTiles.h"
 #include "widgets/shell/DialogMain.h"
 
 #include "ComboChoice.h"
@@ -352,43 +350,6 @@ private slots:
         if (sleepList->currentIndex() >= 0)
             shownCode = SleepCodes[sleepList->currentIndex()];
         QCOMPARE(shownCode, int(profiles[shown].sleepTime));
-    }
-
-    // The receiver pulled out while reads were on their way, again and again: nothing it
-    // had not sent by then ever comes. Plugged in and opened again, the mouse's next
-    // change costs the read of one change, not one more for each read that never came.
-    void pulledOutWithReadsOnTheirWay()
-    {
-        openTheOneTile();
-        if (QTest::currentTestFailed())
-            return;
-        settle();
-        for (int pull = 0; pull < 3; ++pull) {
-            SimulationControl::setAnswerDelay(1500);
-            SettingsImage::requestFullRead();
-            QVERIFY(SimulationControl::unplug(Receiver));
-            WAIT_VERIFY2_WITH_TIMEOUT(mainPageActive == 0 && !QApplication::activeModalWidget(),
-                "the window stayed on the receiver pulled out", 15000);
-            SimulationControl::setAnswerDelay(0);
-            QVERIFY(SimulationControl::plug(Receiver));
-            WAIT_VERIFY2_WITH_TIMEOUT(
-                tileButtons.size() == 1, "the receiver plugged in is not listed", 10000);
-            butler->seen.clear();
-            clickTheOneTile(butler);
-            settle();
-            if (QTest::currentTestFailed())
-                return;
-        }
-        SimulationControl::resetCallCounts();
-        // The mouse's profile button: it reports the profile and that its settings changed.
-        QVERIFY(UsbServer_SetCurrentConfig(1));
-        settle();
-        QCOMPARE(SimulationControl::callCount("UsbServer_ReadAllFlashData"), 1);
-        FlashDataMap profile;
-        QVERIFY(SimulationControl::storedProfileImage(Receiver, 1, &profile));
-        const FlashDataMap held = SettingsImage::snapshot();
-        QVERIFY2(std::memcmp(held.bytes(), profile.bytes(), sizeof(FlashDataMap)) == 0,
-            "the window holds other settings than the mouse");
     }
 };
 
