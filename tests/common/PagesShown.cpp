@@ -81,3 +81,11 @@ void freshReadShowsTheSame(const std::function<QMap<QString, QString>()> &shown,
     QVERIFY2(
         before == after, qPrintable(log + ": shown before a fresh read\n" + shownDifferences(before, after)));
 }
+
+QAbstractButton *shownButton(QWidget *top, const QString &name)
+{
+    for (QAbstractButton *button : top->findChildren<QAbstractButton *>(name))
+        if (button->isVisible())
+            return button;
+    return nullptr;
+}

@@ -9,6 +9,8 @@
 
 #include <functional>
 
+class QAbstractButton;
+
 // What the key, sensor, lighting and advanced pages under `top` show, control by
 // control, each by its path on its page: what a user sees of them once the page is on
 // screen.
@@ -22,6 +24,10 @@ QString shownDifferences(const QMap<QString, QString> &was, const QMap<QString, 
 // showed was what the mouse holds.
 void freshReadShowsTheSame(const std::function<QMap<QString, QString>()> &shown,
     const std::function<void()> &settle, const QByteArray &log);
+
+// The shown button of that name under `top`: the list's close and the hidden dialogs'
+// buttons share the configuration window's names.
+QAbstractButton *shownButton(QWidget *top, const QString &name);
 
 // A control of the configuration window's own frame under `top`, not of one of its pages.
 template <typename T> T *frameChild(QWidget *top, const char *name)

@@ -9,6 +9,7 @@
 #include "hidusb/HIDUsb.h"
 #include "hidusb/SimulationControl.h"
 #include "widgets/sensor/Sensor.h"
+#include "widgets/shell/DeviceTiles.h"
 #include "widgets/shell/DialogMain.h"
 
 #include <QAbstractButton>
@@ -96,6 +97,17 @@ void SimDevicesMix::checkBatteryLevel()
         ? QString::number(openedMouse().battery) + (showBatteryValue == 1 ? QStringLiteral("%") : QString())
         : QString();
     QCOMPARE(frameChild<QLabel>("label_2")->text() + log, level + log);
+}
+
+void SimDevicesMix::startWithTwoModels()
+{
+    mice = { { "mouse1" }, { "mouse3" } };
+    devices = { { "sim:receiver4:0", 0, false, true, 1 }, { "sim:receiver2:3", 1, false, true, 3 } };
+    startWithOneTile(&top);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(SimulationControl::plug(devices[1].path));
+    WAIT_COMPARE(tileButtons.size(), 2);
 }
 
 void SimDevicesMix::open(int index, int tileWaitMs)

@@ -83,6 +83,10 @@ protected:
     // The gauge's level: nothing before the mouse has answered.
     void checkBatteryLevel();
 
+    // Start-up with two mice of two models, each on its own receiver, both listed; the
+    // first one was listed at the start.
+    void startWithTwoModels();
+
     // A click on the device's tile, as a user opens it, until the window shows it and no
     // dialog is left; the tile may take up to `tileWaitMs` to be listed.
     void open(int index, int tileWaitMs = 0);

@@ -159,14 +159,6 @@ class TestLongSession : public SimDevicesMix
 {
     Q_OBJECT
 
-    QAbstractButton *shownButton(const char *name)
-    {
-        for (QAbstractButton *button : top->findChildren<QAbstractButton *>(QLatin1String(name)))
-            if (button->isVisible())
-                return button;
-        return nullptr;
-    }
-
     // Runs an opening and returns how long its wait notice stood after every page showed
     // the read; -1 when no notice stood while they filled (a mouse asleep shows none), or
     // when the wait asked was a re-read's, for a change reported just before (that wait
@@ -416,7 +408,7 @@ class TestLongSession : public SimDevicesMix
     {
         log += " tray";
         WAIT_VERIFY2(!QApplication::activeModalWidget(), log.constData());
-        QAbstractButton *minimise = shownButton("MinButton");
+        QAbstractButton *minimise = shownButton(top, "MinButton");
         QVERIFY2(minimise, log + ": no minimise button");
         QTest::mouseClick(minimise, Qt::LeftButton);
         QVERIFY2(!top->isVisible(), log + ": still shown");
@@ -453,13 +445,9 @@ private slots:
     {
         QRandomGenerator random(1);
         log = "reported change";
-        mice = { { "mouse1" }, { "mouse3" } };
-        devices = { { "sim:receiver4:0", 0, false, true, 1 }, { "sim:receiver2:3", 1, false, true, 3 } };
-        startWithOneTile(&top);
+        startWithTwoModels();
         if (QTest::currentTestFailed())
             return;
-        QVERIFY(SimulationControl::plug(devices[1].path));
-        WAIT_COMPARE(tileButtons.size(), 2);
         open(0, 10000);
         if (QTest::currentTestFailed())
             return;

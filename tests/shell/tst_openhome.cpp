@@ -146,16 +146,6 @@ class TestOpenHome : public WindowTest
         WAIT_VERIFY(std::memcmp(SettingsImage::snapshot().bytes(), held->bytes(), FlashDataMapSize) == 0);
     }
 
-    // The shown button of that name: the list's close and the hidden dialogs' buttons
-    // share the configuration window's names.
-    QAbstractButton *shownButton(const QString &name)
-    {
-        for (QAbstractButton *button : top->findChildren<QAbstractButton *>(name))
-            if (button->isVisible())
-                return button;
-        return nullptr;
-    }
-
     // Starts a pass that attaches the opened mouse again (a settings change reported) and
     // returns once it waits for the GUI thread: the mouse behind the opened receiver is
     // away when the pass looks, so the pass shows the receiver's long-range mode and
@@ -753,7 +743,7 @@ private slots:
         const QByteArray before = heldJumpOn(Receiver);
         butler->clear();
         if (!leave.isEmpty()) {
-            QAbstractButton *button = shownButton(leave);
+            QAbstractButton *button = shownButton(top, leave);
             QVERIFY(button);
             QTimer::singleShot(0, top, [button] { QTest::mouseClick(button, Qt::LeftButton); });
         }
@@ -886,7 +876,7 @@ private slots:
         QCOMPARE(int(SettingsImage::snapshot().reportRate), 0x10);
 
         if (leaving == QLatin1String("close")) {
-            QAbstractButton *close = shownButton("CloseButton");
+            QAbstractButton *close = shownButton(top, "CloseButton");
             QVERIFY(close);
             QTest::mouseClick(close, Qt::LeftButton);
             WAIT_VERIFY(!top->isVisible());
@@ -936,7 +926,7 @@ private slots:
         now.reportRate = 0x10; // 2000 Hz, set on the mouse while the window shows the list
         QVERIFY(SimulationControl::setStoredImage(Receiver, now));
 
-        QTest::mouseClick(shownButton("UpArrow"), Qt::LeftButton);
+        QTest::mouseClick(shownButton(top, "UpArrow"), Qt::LeftButton);
         WAIT_COMPARE(mainPageActive, 0);
         WAIT_COMPARE(tileButtons.size(), 1);
         QVERIFY2(!SimulationControl::eventsDelivered(), "the answer came before the opening");
@@ -1012,7 +1002,7 @@ private slots:
                 now.dpiStageCurrent = uint8_t(random.bounded(2) ? 1 : held.dpiStageCurrent);
                 log += " changed";
             }
-            QTest::mouseClick(shownButton("UpArrow"), Qt::LeftButton);
+            QTest::mouseClick(shownButton(top, "UpArrow"), Qt::LeftButton);
             WAIT_COMPARE(mainPageActive, 0);
             WAIT_COMPARE(tileButtons.size(), 1);
             QVERIFY(SimulationControl::setStoredImage(Receiver, now));
@@ -1182,7 +1172,7 @@ private slots:
         WAIT_VERIFY(workerThread->isFinished());
         WAIT_VERIFY(SimulationControl::libraryIdle());
         QCoreApplication::processEvents();
-        QAbstractButton *button = shownButton(leave);
+        QAbstractButton *button = shownButton(top, leave);
         QVERIFY(button);
         butler->clear();
         SimulationControl::resetCallCounts();
@@ -1230,7 +1220,7 @@ private slots:
         WAIT_VERIFY(!QApplication::activeModalWidget());
         WAIT_VERIFY(SimulationControl::libraryIdle());
         QCoreApplication::processEvents();
-        QAbstractButton *button = shownButton(leave);
+        QAbstractButton *button = shownButton(top, leave);
         QVERIFY(button);
         butler->clear();
         SimulationControl::resetCallCounts();
@@ -1266,7 +1256,7 @@ private slots:
             WAIT_VERIFY(!QApplication::activeModalWidget());
             WAIT_VERIFY(SimulationControl::libraryIdle());
             QCoreApplication::processEvents();
-            QAbstractButton *back = shownButton("UpArrow");
+            QAbstractButton *back = shownButton(top, "UpArrow");
             QVERIFY(back);
             butler->clear();
             SimulationControl::resetCallCounts();
@@ -1341,7 +1331,7 @@ private slots:
         WAIT_VERIFY(!QApplication::activeModalWidget());
         WAIT_VERIFY(SimulationControl::libraryIdle());
         QCoreApplication::processEvents();
-        QTest::mouseClick(shownButton("MinButton"), Qt::LeftButton);
+        QTest::mouseClick(shownButton(top, "MinButton"), Qt::LeftButton);
         QVERIFY(!top->isVisible());
         SimulationControl::resetCallCounts();
 
@@ -1390,7 +1380,7 @@ private slots:
             WAIT_VERIFY(SimulationControl::libraryIdle());
             QCoreApplication::processEvents();
             const QString where = QStringLiteral("round %1").arg(round);
-            QTest::mouseClick(shownButton("MinButton"), Qt::LeftButton);
+            QTest::mouseClick(shownButton(top, "MinButton"), Qt::LeftButton);
             QVERIFY(!top->isVisible());
             SimulationControl::resetCallCounts();
             for (int rereads = random.bounded(3); rereads > 0; --rereads) {
@@ -1472,7 +1462,7 @@ private slots:
                 if (before == 1)
                     QThread::usleep(random.bounded(3000));
             }
-            QTest::mouseClick(shownButton("MinButton"), Qt::LeftButton);
+            QTest::mouseClick(shownButton(top, "MinButton"), Qt::LeftButton);
             library->released = true;
             WAIT_VERIFY2(tray ? !top->isVisible() : top->isMinimized(), log.constData());
             // A pass while the window is away.

@@ -19,6 +19,7 @@
 #include "MixSeed.h"
 #include "ModalButler.h"
 #include "OneTile.h"
+#include "PagesShown.h"
 #include "WaitUntil.h"
 
 #include <QAbstractButton>
@@ -53,14 +54,6 @@ bool mayStillBeAnswered(Source source)
 class TestPhantomReads : public WindowTest
 {
     Q_OBJECT
-
-    QAbstractButton *shownButton(const char *name)
-    {
-        for (QAbstractButton *button : top->findChildren<QAbstractButton *>(QLatin1String(name)))
-            if (button->isVisible())
-                return button;
-        return nullptr;
-    }
 
     // Every answer in, and every read owed asked again (the online check does, once the
     // answer limit has passed) and answered.
@@ -115,9 +108,9 @@ class TestPhantomReads : public WindowTest
                 // The window finds the mouse away and says so: its online check then waits
                 // for the mouse alone.
                 butler->seen.clear();
-                QTest::mouseClick(shownButton("SensorButton"), Qt::LeftButton);
+                QTest::mouseClick(shownButton(top, "SensorButton"), Qt::LeftButton);
                 for (const char *rate : { "Button125HZ", "Button1000HZ" })
-                    QTest::mouseClick(shownButton(rate), Qt::LeftButton);
+                    QTest::mouseClick(shownButton(top, rate), Qt::LeftButton);
                 WAIT_VERIFY2_WITH_TIMEOUT(butler->seen.contains(QStringLiteral("MouseOffLine")),
                     log + ": the window did not find the mouse away", 10000);
             }
@@ -150,7 +143,7 @@ class TestPhantomReads : public WindowTest
             break;
         case TrayAndBack: {
             SystemTray::pin(true);
-            QTest::mouseClick(shownButton("MinButton"), Qt::LeftButton);
+            QTest::mouseClick(shownButton(top, "MinButton"), Qt::LeftButton);
             WAIT_VERIFY2(!top->isVisible(), log + ": the window did not go to the tray");
             QTest::qWait(1600);
             SimulationControl::setAnswerDelay(0);

@@ -42,17 +42,11 @@ class TestReportedChangeWait : public SimDevicesMix
 {
     Q_OBJECT
 
-    // Two mice of two models, each on its own receiver; the first one listed at start.
+    // Two mice of two models, each on its own receiver, with the window in English.
     void startWithTwoReceivers()
     {
         MacroIni::Instance()->WriteValue("Language", "Language", "0");
-        mice = { { "mouse1" }, { "mouse3" } };
-        devices = { { "sim:receiver4:0", 0, false, true, 1 }, { "sim:receiver2:3", 1, false, true, 3 } };
-        startWithOneTile(&top);
-        if (QTest::currentTestFailed())
-            return;
-        QVERIFY(SimulationControl::plug(devices[1].path));
-        WAIT_COMPARE(tileButtons.size(), 2);
+        startWithTwoModels();
     }
 
     void reopen(QRandomGenerator &random) override
