@@ -140,6 +140,16 @@ void oweFullReadLocked(State &s)
         s.readOwed = true;
 }
 
+// The bound device is gone (pulled out, asleep, out of range) and never answers what it
+// was asked before: its reads are dropped, not kept as lost, where each would have the
+// answer to a later read taken for its own. Its image and state are owed instead.
+void dropUnanswerableReadsLocked(State &s)
+{
+    s.reads.clear();
+    s.lost.clear();
+    oweFullReadLocked(s);
+}
+
 // Callers hold the lock. The library answers later, on its own thread. A library
 // that has let the device go answers nothing: an answer it was already handing over
 // as it let go must not ask again, or the read would be owed for ever.
@@ -750,9 +760,7 @@ void SettingsImage::deviceWentAway()
 {
     State &s = state();
     std::lock_guard<std::mutex> guard(s.lock);
-    s.reads.clear();
-    s.lost.clear();
-    oweFullReadLocked(s);
+    dropUnanswerableReadsLocked(s);
 }
 
 void SettingsImage::askAgainForLostReads()
@@ -761,16 +769,11 @@ void SettingsImage::askAgainForLostReads()
     std::lock_guard<std::mutex> guard(s.lock);
     dropLostReadsLocked(s);
     // A mouse asleep or out of range sends nothing it was asked before, not even once it
-    // is back: its reads stay listed no longer, or each would have the answer to a later
-    // read taken for its own. Its read is owed, and asked once it answers again. Not while
-    // the library's thread is held in our callback: an answer sent before the mouse went
-    // may be waiting behind it.
+    // is back; its read is asked once it answers again. Not while the library's thread is
+    // held in our callback: an answer sent before the mouse went may be waiting behind it.
     if ((!s.reads.empty() || !s.lost.empty()) && s.bound && !s.pairing && !s.released && s.callbackStartMs < 0
-        && boundIsOpened(s) && !deviceAnswers(s)) {
-        s.reads.clear();
-        s.lost.clear();
-        oweFullReadLocked(s);
-    }
+        && boundIsOpened(s) && !deviceAnswers(s))
+        dropUnanswerableReadsLocked(s);
     // While our clear awaits its report the mouse may not have cleared itself yet: its
     // image then would be the settings the clear removed.
     if (s.readOwed && s.reads.empty() && s.bound && !clearAwaitedLocked(s) && boundIsOpened(s)
