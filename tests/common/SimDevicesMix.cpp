@@ -110,6 +110,17 @@ void SimDevicesMix::startWithTwoModels()
     WAIT_COMPARE(tileButtons.size(), 2);
 }
 
+void SimDevicesMix::openTheFirstOfTwoModels()
+{
+    startWithTwoModels();
+    if (QTest::currentTestFailed())
+        return;
+    open(0, 10000);
+    if (QTest::currentTestFailed())
+        return;
+    untilAnswered();
+}
+
 void SimDevicesMix::open(int index, int tileWaitMs)
 {
     butler->clear();

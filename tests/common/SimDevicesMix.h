@@ -86,6 +86,8 @@ protected:
     // Start-up with two mice of two models, each on its own receiver, both listed; the
     // first one was listed at the start.
     void startWithTwoModels();
+    // The same, then the first one opened, until its mouse has answered.
+    void openTheFirstOfTwoModels();
 
     // A click on the device's tile, as a user opens it, until the window shows it and no
     // dialog is left; the tile may take up to `tileWaitMs` to be listed.

@@ -126,6 +126,30 @@ private:
                            .arg(profiles()->isEnabled())));
     }
 
+    // Firmware of this version for the first model's mouse or receiver, in the bin folder.
+    void offerMouseImage(quint32 version)
+    {
+        writeFirmwareFile(bin->path(), "m.bin",
+            makeFirmwareImage(
+                210, 23, 4, ConfigIni::Instance()->ReadValue("Drive1", "MM").toLatin1(), version));
+    }
+    void offerReceiverImage(quint32 version)
+    {
+        writeFirmwareFile(bin->path(), "r.bin",
+            makeFirmwareImage(
+                211, 23, 4, ConfigIni::Instance()->ReadValue("Drive1", "D4M").toLatin1(), version));
+    }
+
+    // The mouse plugged in by its cable beside its receiver: the window goes over to the
+    // cabled mouse, the same mouse, and reads it.
+    void toTheCable()
+    {
+        QVERIFY(SimulationControl::plug(Wired));
+        WAIT_VERIFY2_WITH_TIMEOUT(
+            currentDevice.wired && mainPageActive == 1, "the window never took the cabled mouse", 10000);
+        settle("the cabled mouse was never read");
+    }
+
     void toProfile(int profile)
     {
         QTest::mouseClick(top->findChild<QAbstractButton *>("ButtonMain"), Qt::LeftButton);
@@ -269,27 +293,20 @@ private slots:
         openWithOwnProfiles();
         if (QTest::currentTestFailed())
             return;
-        // The upgrade wants the mouse on its cable beside the receiver: the window goes
-        // over to the cabled mouse, the same mouse.
-        QVERIFY(SimulationControl::plug(Wired));
-        WAIT_VERIFY2_WITH_TIMEOUT(
-            currentDevice.wired && mainPageActive == 1, "the window never took the cabled mouse", 10000);
-        settle("the cabled mouse was never read");
+        // The upgrade wants the mouse on its cable beside the receiver.
+        toTheCable();
+        if (QTest::currentTestFailed())
+            return;
         const QList<FlashDataMap> before = storedProfiles();
         const QMap<QString, QString> shownBefore = pagesShown(top);
         QCOMPARE(text("ConfigValue"), QStringLiteral("Profile 3"));
         const QString level = gauge();
         QVERIFY(!level.isEmpty());
 
-        ConfigIni *config = ConfigIni::Instance();
         if (receiverImage)
-            writeFirmwareFile(bin->path(), "r.bin",
-                makeFirmwareImage(
-                    211, 23, 4, config->ReadValue("Drive1", "D4M").toLatin1(), quint32(receiverImage)));
+            offerReceiverImage(quint32(receiverImage));
         if (mouseImage)
-            writeFirmwareFile(bin->path(), "m.bin",
-                makeFirmwareImage(
-                    210, 23, 4, config->ReadValue("Drive1", "MM").toLatin1(), quint32(mouseImage)));
+            offerMouseImage(quint32(mouseImage));
         SimulationControl::setTimings(0, 20);
         SimulationControl::setUpgradeFailsAt(failsAt);
         QString result;
@@ -359,9 +376,7 @@ private slots:
         QFETCH(bool, upgradeOnOffer);
         // The upgrade dialog opens by itself at each version the mouse reports; declined.
         if (upgradeOnOffer)
-            writeFirmwareFile(bin->path(), "m.bin",
-                makeFirmwareImage(
-                    210, 23, 4, ConfigIni::Instance()->ReadValue("Drive1", "MM").toLatin1(), 0x0106));
+            offerMouseImage(0x0106);
         openWithOwnProfiles();
         if (QTest::currentTestFailed())
             return;
@@ -421,15 +436,12 @@ private slots:
         if (QTest::currentTestFailed())
             return;
         const QMap<QString, QString> shownOnReceiver = pagesShown(top);
-        QVERIFY(SimulationControl::plug(Wired));
-        WAIT_VERIFY2_WITH_TIMEOUT(
-            currentDevice.wired && mainPageActive == 1, "the window never took the cabled mouse", 10000);
-        settle("the cabled mouse was never read");
+        toTheCable();
+        if (QTest::currentTestFailed())
+            return;
         const QList<FlashDataMap> before = storedProfiles();
 
-        writeFirmwareFile(bin->path(), "m.bin",
-            makeFirmwareImage(
-                210, 23, 4, ConfigIni::Instance()->ReadValue("Drive1", "MM").toLatin1(), 0x0106));
+        offerMouseImage(0x0106);
         SimulationControl::setTimings(0, 100);
         QObject pull;
         connect(PostMsg::Instance(), &PostMsg::SigProgress, &pull, [](int value, int phase) {
@@ -502,19 +514,14 @@ private slots:
         openWithOwnProfiles();
         if (QTest::currentTestFailed())
             return;
-        QVERIFY(SimulationControl::plug(Wired));
-        WAIT_VERIFY2_WITH_TIMEOUT(
-            currentDevice.wired && mainPageActive == 1, "the window never took the cabled mouse", 10000);
-        settle("the cabled mouse was never read");
+        toTheCable();
+        if (QTest::currentTestFailed())
+            return;
 
         if (mouseImage)
-            writeFirmwareFile(bin->path(), "m.bin",
-                makeFirmwareImage(
-                    210, 23, 4, ConfigIni::Instance()->ReadValue("Drive1", "MM").toLatin1(), 0x0106));
+            offerMouseImage(0x0106);
         else
-            writeFirmwareFile(bin->path(), "r.bin",
-                makeFirmwareImage(
-                    211, 23, 4, ConfigIni::Instance()->ReadValue("Drive1", "D4M").toLatin1(), 0x0103));
+            offerReceiverImage(0x0103);
         SimulationControl::setTimings(0, 100);
         // The writes counted from the flash's first progress to the run's end.
         int writesAtStart = -1;
@@ -590,13 +597,10 @@ private slots:
         if (QTest::currentTestFailed())
             return;
         settle("the opening never settled");
-        QVERIFY(SimulationControl::plug(Wired));
-        WAIT_VERIFY2_WITH_TIMEOUT(
-            currentDevice.wired && mainPageActive == 1, "the window never took the cabled mouse", 10000);
-        settle("the cabled mouse was never read");
-        writeFirmwareFile(bin->path(), "m.bin",
-            makeFirmwareImage(
-                210, 23, 4, ConfigIni::Instance()->ReadValue("Drive1", "MM").toLatin1(), 0x0106));
+        toTheCable();
+        if (QTest::currentTestFailed())
+            return;
+        offerMouseImage(0x0106);
         SimulationControl::setTimings(0, 20);
         QString result;
         answerTheRepairDialog(&result);
@@ -742,9 +746,7 @@ private slots:
         startWithOneTile(&top);
         if (QTest::currentTestFailed())
             return;
-        writeFirmwareFile(bin->path(), "r.bin",
-            makeFirmwareImage(
-                211, 23, 4, ConfigIni::Instance()->ReadValue("Drive1", "D4M").toLatin1(), 0x0103));
+        offerReceiverImage(0x0103);
         FirmwareRegistry::WriteMouseVersion(0, "v1.05");
         butler->setAnswer("ContainReset", [](QWidget *w) { w->findChild<QAbstractButton *>("OK")->click(); });
         QString result;

@@ -445,13 +445,9 @@ private slots:
     {
         QRandomGenerator random(1);
         log = "reported change";
-        startWithTwoModels();
+        openTheFirstOfTwoModels();
         if (QTest::currentTestFailed())
             return;
-        open(0, 10000);
-        if (QTest::currentTestFailed())
-            return;
-        untilAnswered();
         GuiThreadSpy waits(PostMsg::Instance(), &PostMsg::SigUpDataParam);
         mouseOwnChange(5, random, 4, stored(devices[0].path));
         // The re-read's wait (a settings change is read again at most once in 3 s).

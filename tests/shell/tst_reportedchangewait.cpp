@@ -42,13 +42,6 @@ class TestReportedChangeWait : public SimDevicesMix
 {
     Q_OBJECT
 
-    // Two mice of two models, each on its own receiver, with the window in English.
-    void startWithTwoReceivers()
-    {
-        MacroIni::Instance()->WriteValue("Language", "Language", "0");
-        startWithTwoModels();
-    }
-
     void reopen(QRandomGenerator &random) override
     {
         if (mainPageActive != 0)
@@ -93,6 +86,13 @@ class TestReportedChangeWait : public SimDevicesMix
     }
 
 private slots:
+    // Every test starts with the window in English.
+    void init()
+    {
+        SimDevicesMix::init();
+        MacroIni::Instance()->WriteValue("Language", "Language", "0");
+    }
+
     void aChangeLeftUnreadStaysWithItsMouse_data()
     {
         QTest::addColumn<bool>("putOff");
@@ -116,13 +116,9 @@ private slots:
         QFETCH(int, reopened);
         QRandomGenerator random(7);
         log = QTest::currentDataTag();
-        startWithTwoReceivers();
+        openTheFirstOfTwoModels();
         if (QTest::currentTestFailed())
             return;
-        open(0, 10000);
-        if (QTest::currentTestFailed())
-            return;
-        untilAnswered();
         settle();
         if (QTest::currentTestFailed())
             return;
@@ -179,13 +175,9 @@ private slots:
         QFETCH(int, lostReads);
         QRandomGenerator random(11);
         log = QTest::currentDataTag();
-        startWithTwoReceivers();
+        openTheFirstOfTwoModels();
         if (QTest::currentTestFailed())
             return;
-        open(0, 10000);
-        if (QTest::currentTestFailed())
-            return;
-        untilAnswered();
         reportChange(random);
         settle();
         if (QTest::currentTestFailed())
@@ -245,7 +237,7 @@ private slots:
         QRandomGenerator random(seed);
         log = QStringLiteral("seed %1").arg(seed).toUtf8();
         const NameSeedOnFailure nameSeed(log);
-        startWithTwoReceivers();
+        startWithTwoModels();
         if (QTest::currentTestFailed())
             return;
         const int answerDelayMs = random.bounded(2) * 150;
