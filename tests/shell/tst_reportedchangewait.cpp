@@ -190,6 +190,7 @@ private slots:
         const auto takeBack = qScopeGuard([] {
             SimulationControl::setAnswerDelay(0);
             SimulationControl::failReads(0);
+            onlineTimer->start();
         });
 
         GuiThreadSpy waits(PostMsg::Instance(), &PostMsg::SigUpDataParam);
@@ -202,6 +203,11 @@ private slots:
         connect(&watch, &QTimer::timeout, this, [&] {
             QWidget *modal = QApplication::activeModalWidget();
             const bool standing = modal && modal->inherits("UpDataParam");
+            // The poll has started the change's re-read. Once this wait has ended, the poll
+            // would read the mouse again, with a wait and an offline notice of its own that
+            // run inside the test's wait for the first notice and are counted before it looks.
+            if (standing && !noticeSeen)
+                onlineTimer->stop();
             noticeSeen = noticeSeen || standing;
             if (noticeSeen && !standing && !closed) {
                 closed = true;
