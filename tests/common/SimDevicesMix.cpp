@@ -60,9 +60,11 @@ void SimDevicesMix::settle()
 {
     const QByteArray path = devices[opened].path;
     // A report sent after a slow answer comes after it, maybe after everything else
-    // looks quiet.
+    // looks quiet. A change reported within the re-read throttle is re-read once it has
+    // passed, by a pass of the poll, also when another read has brought the change already:
+    // that pass is still to come, and would run in the middle of what the test does next.
     WAIT_VERIFY2_WITH_TIMEOUT(SimulationControl::eventsDelivered() && workerThread->isFinished()
-            && !QApplication::activeModalWidget()
+            && !QApplication::activeModalWidget() && !rereadDeferred
             && (!answers()
                 || (!SettingsImage::awaitsAnswers() && !rereadWhenOnline
                     && sameImage(SettingsImage::snapshot(), stored(path)))),
