@@ -204,7 +204,9 @@ class TestStaleViewWrites : public WindowTest
     }
 
     // Everything asked has been answered and the window holds what the mouse holds. The
-    // online poll asks again for what was lost once the answer limit has passed.
+    // online poll asks again for what was lost once the answer limit has passed. The
+    // verdict is the last look: a second one could find the library running a task
+    // fallen due meanwhile (the flash file written after a write), as WaitUntil says.
     void settle()
     {
         SimulationControl::setAnswerDelay(0);
@@ -217,11 +219,12 @@ class TestStaleViewWrites : public WindowTest
                 && !rereadWhenOnline && !rereadDeferred && !deviceStatusChanged
                 && sameImage(SettingsImage::snapshot(), storedNow());
         };
-        while (!quiet() && waited.elapsed() < 40000) {
+        bool held = quiet();
+        for (; !held && waited.elapsed() < 40000; held = quiet()) {
             Clock::advance(SettingsImage::ReadAnswerLimitMs + 1000);
             QTest::qWait(400);
         }
-        QVERIFY2(quiet(), qPrintable(log + ": the window never settled on what the mouse holds"));
+        QVERIFY2(held, qPrintable(log + ": the window never settled on what the mouse holds"));
     }
 
     // The window shows what the mouse holds: a fresh read of it changes nothing shown.
