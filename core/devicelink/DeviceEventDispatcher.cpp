@@ -476,8 +476,10 @@ void ReadChangedStatus()
         SettingsImage::mouseChangedSettings();
         if (rereadTimer.elapsed() > RereadThrottleMs) {
             rereadTimer.restart();
-            rereadWhenOnline = true;
+            // The change first: a poll that sees the re-read asked starts a pass, and
+            // that pass must find the change, or it binds nothing and reads nothing.
             deviceStatusChanged = true;
+            rereadWhenOnline = true;
         } else {
             rereadDeferred = true;
         }
@@ -489,7 +491,7 @@ void ReadDeferredStatus()
     if (rereadDeferred && rereadTimer.elapsed() > RereadThrottleMs) {
         rereadDeferred = false;
         rereadTimer.restart();
-        rereadWhenOnline = true;
         deviceStatusChanged = true;
+        rereadWhenOnline = true;
     }
 }
