@@ -16,6 +16,8 @@
 #include "widgets/dialogs/InportFail.h"
 #include "widgets/platform/DialogSeam.h"
 
+#include <QCloseEvent>
+#include <QKeyEvent>
 #include <QTimer>
 #include <cstring>
 
@@ -67,6 +69,25 @@ void UpDataParam::StartTimer()
 void UpDataParam::SlotAllLanguage(int index)
 {
     ui->label->setText(languageText(LanguageTables::infoTips, QStringLiteral("DialogUpdating"), index));
+}
+
+void UpDataParam::keyPressEvent(QKeyEvent *event)
+{
+    if (event->matches(QKeySequence::Cancel)) {
+        event->accept();
+        return;
+    }
+    NoticeDialog::keyPressEvent(event);
+}
+
+void UpDataParam::closeEvent(QCloseEvent *event)
+{
+    // The job's own close() and the device let go are not spontaneous.
+    if (event->spontaneous()) {
+        event->ignore();
+        return;
+    }
+    NoticeDialog::closeEvent(event);
 }
 
 void UpDataParam::onDeviceLetGo()

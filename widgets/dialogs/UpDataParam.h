@@ -4,6 +4,8 @@
 
 #include <QString>
 
+class QCloseEvent;
+class QKeyEvent;
 class QTimer;
 
 namespace Ui
@@ -50,6 +52,13 @@ public:
 public slots:
     void onTimeupDestroy();
     void SlotAllLanguage(int index);
+
+protected:
+    // The notice ends with its job, never on a key or a close the window system asks
+    // for: ended early, it would drop an import not begun yet, or leave the pages
+    // unfilled after a reset while the window took changes again.
+    void keyPressEvent(QKeyEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     // The window went back to the list: the job is for a device it no longer holds.
