@@ -4,12 +4,14 @@
 #include "core/hub/Globals.h"
 #include "core/hub/PostMsg.h"
 #include "core/settings/LanguageTables.h"
+#include "widgets/common/HeldKey.h"
 
 ContainReset::ContainReset(QWidget *parent)
     : NoticeDialog(parent)
     , ui(new Ui::ContainReset)
 {
     ui->setupUi(this);
+    answerNewKeyPressesOnly(this);
     applySkin(ui->ContainResetA, ui->label, ui->CloseButton, { ui->OK, ui->Cancel });
     PostMsg::Connect(SIGNAL(SigAllLanguage(int)), this, SLOT(SlotAllLanguage(int)));
     SlotAllLanguage(languageIndex);

@@ -5,6 +5,7 @@
 #include "core/hub/PostMsg.h"
 #include "core/platform/Screen.h"
 #include "core/settings/LanguageTables.h"
+#include "widgets/common/HeldKey.h"
 #include "widgets/common/ProcessFrame.h"
 
 #include <QKeySequence>
@@ -14,6 +15,7 @@ Progress::Progress(QWidget *parent)
     , ui(new Ui::Progress)
 {
     ui->setupUi(this);
+    answerNewKeyPressesOnly(this);
     PostMsg::Connect(SIGNAL(SigCloseProgress()), this, SLOT(SlotCloseProgress()));
     applySkin(ui->AddDelayTimeA, ui->label, ui->CloseButton, { ui->NewHong });
     PostMsg::Connect(SIGNAL(SigAllLanguage(int)), this, SLOT(SlotAllLanguage(int)));

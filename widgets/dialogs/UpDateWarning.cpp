@@ -4,12 +4,14 @@
 #include "core/hub/Globals.h"
 #include "core/hub/PostMsg.h"
 #include "core/settings/LanguageTables.h"
+#include "widgets/common/HeldKey.h"
 
 UpDateWarning::UpDateWarning(QWidget *parent)
     : NoticeDialog(parent)
     , ui(new Ui::UpDateWarning)
 {
     ui->setupUi(this);
+    answerNewKeyPressesOnly(this);
     applySkin(ui->WarningFrame, ui->label, ui->CloseButton, { ui->NewHong });
     PostMsg::Connect(SIGNAL(SigAllLanguage(int)), this, SLOT(SlotAllLanguage(int)));
     SlotAllLanguage(languageIndex);

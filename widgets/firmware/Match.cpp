@@ -14,6 +14,7 @@
 #include "core/settings/PictureFile.h"
 #include "hidusb/HIDUsb.h"
 #include "io/GuiThreadJob.h"
+#include "widgets/common/HeldKey.h"
 #include "widgets/common/ProcessFrame.h"
 
 #include <QDebug>
@@ -36,6 +37,7 @@ Match::Match(QWidget *parent)
     , ui(new Ui::Match)
 {
     ui->setupUi(this);
+    answerNewKeyPressesOnly(this);
     ScaleWidgetFonts(this, ProcessFrame::fontScaleFactor(Screen::logicalDpiX()));
 
     pictureDir = PictureFile::skinFolder() + QStringLiteral("/Setting/");

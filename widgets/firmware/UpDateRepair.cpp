@@ -15,6 +15,7 @@
 #include "core/settings/PictureFile.h"
 #include "core/settings/ReceiverModes.h"
 #include "hidusb/HIDUsb.h"
+#include "widgets/common/HeldKey.h"
 #include "widgets/common/ProcessFrame.h"
 
 #include <QCoreApplication>
@@ -93,6 +94,7 @@ UpDateRepair::UpDateRepair(QWidget *parent)
     , ui(new Ui::UpDateRepair)
 {
     ui->setupUi(this);
+    answerNewKeyPressesOnly(this);
     startButtonPos = ui->NewHong_2->pos();
     ui->NewHong->hide();
     ui->progressBar_2->hide();

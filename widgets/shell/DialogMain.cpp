@@ -382,10 +382,14 @@ void DialogMain::keyPressEvent(QKeyEvent *event)
         return;
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        emit PostMsg::Instance()->SigEnterKey();
+        // A held key opens once: its repeats, once the dialog it opened has closed,
+        // would open it again.
+        if (!event->isAutoRepeat())
+            emit PostMsg::Instance()->SigEnterKey();
         return;
     case Qt::Key_Space:
-        PairingShortcut();
+        if (!event->isAutoRepeat())
+            PairingShortcut();
         return;
     default:
         QDialog::keyPressEvent(event);
