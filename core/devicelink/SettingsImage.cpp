@@ -310,14 +310,17 @@ bool changeUnreadLocked(const State &s)
 
 // A write that sets the bytes `set` marks sends the rest of the image as it stands: refused
 // while the mouse holds a change there that the image has not read yet. A part the write
-// sets whole is the user's from now on.
-bool writeCarriesUnreadChangeLocked(const State &s, const std::vector<bool> &set)
+// sets whole is the user's from now on, unless the write took its value from that part as
+// shown (`shownPart`, -1 for none).
+bool writeCarriesUnreadChangeLocked(const State &s, const std::vector<bool> &set, int shownPart)
 {
     if (s.changedSettings)
         return true;
     for (int i = 0; i < DeviceStateCount; ++i) {
         if (!s.changedParts[i])
             continue;
+        if (i == shownPart)
+            return true;
         const QPair<std::size_t, std::size_t> bytes = partBytes(SettingsImage::DeviceState(i));
         for (std::size_t at = bytes.first; at < bytes.first + bytes.second; ++at)
             if (!set[at])
@@ -625,8 +628,11 @@ bool SettingsImage::patchAnswer(DeviceState what, const std::function<void(Flash
     return answeredLocked(s, what) && patchLocked(s, change);
 }
 
-SettingsImage::SendResult SettingsImage::patchAndSend(const std::function<void(FlashDataMap &)> &change)
+namespace
 {
+SettingsImage::SendResult writeAndSend(const std::function<void(FlashDataMap &)> &change, int shownPart)
+{
+    using SendResult = SettingsImage::SendResult;
     State &s = state();
     std::lock_guard<std::mutex> guard(s.lock);
     if (!boundIsOpened(s))
@@ -646,7 +652,7 @@ SettingsImage::SendResult SettingsImage::patchAndSend(const std::function<void(F
         change(ones);
         for (std::size_t at = 0; at < FlashDataMapSize; ++at)
             set[at] = zeros.bytes()[at] == ones.bytes()[at];
-        if (writeCarriesUnreadChangeLocked(s, set))
+        if (writeCarriesUnreadChangeLocked(s, set, shownPart))
             return SendResult::Refused;
     }
     const FlashDataMap before = flashDataMap;
@@ -661,6 +667,18 @@ SettingsImage::SendResult SettingsImage::patchAndSend(const std::function<void(F
     // refused): the mouse holds what the image holds there now.
     forgetChangesLocked(s);
     return SendResult::Sent;
+}
+} // namespace
+
+SettingsImage::SendResult SettingsImage::patchAndSend(const std::function<void(FlashDataMap &)> &change)
+{
+    return writeAndSend(change, -1);
+}
+
+SettingsImage::SendResult SettingsImage::patchAndSend(
+    const std::function<void(FlashDataMap &)> &change, DeviceState shownPart)
+{
+    return writeAndSend(change, int(shownPart));
 }
 
 bool SettingsImage::send()

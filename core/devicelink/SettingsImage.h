@@ -128,6 +128,11 @@ public:
     // when its answer is lost; a full image answers the parts of the image.
     enum class DeviceState { Battery, Version, Profile, CurrentStage, ReportRate, LightBar, DpiIndicator };
     static void askDeviceState(DeviceState what);
+    // patchAndSend for a write built on a part of the image as the window shows it (the
+    // current stage a stage count moves into its last place, or sends again): refused
+    // while the mouse said it changed that part and it is not read yet, also when the
+    // write sets it whole, since the value it sets comes from the part before the change.
+    static SendResult patchAndSend(const std::function<void(FlashDataMap &)> &change, DeviceState shownPart);
     // The battery, the version and the profile, after a full image.
     static void askDeviceState();
     // The bound mouse reports that its settings changed out of our sight (its own buttons,

@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <cstddef>
 #include <cstring>
+#include <optional>
 
 namespace
 {
@@ -52,12 +53,15 @@ private:
 // whose image is not the opened mouse's, not of the profile it has now, or older than a
 // change the mouse reported, is refused as for a mouse away: the user hears that the
 // choice did not reach the mouse, and the notice's end reads the mouse again.
-template <typename Patcher> bool writeSettings(Patcher patch)
+template <typename Patcher>
+bool writeSettings(Patcher patch, std::optional<SettingsImage::DeviceState> shownPart = {})
 {
-    const SettingsImage::SendResult result = SettingsImage::patchAndSend([&](FlashDataMap &image) {
+    const auto change = [&](FlashDataMap &image) {
         ImagePatch patcher(image);
         patch(patcher);
-    });
+    };
+    const SettingsImage::SendResult result
+        = shownPart ? SettingsImage::patchAndSend(change, *shownPart) : SettingsImage::patchAndSend(change);
     if (result == SettingsImage::SendResult::Sent)
         return true;
     raiseOfflineNotice();
@@ -105,6 +109,12 @@ bool SetFlashReportRate(int code)
 bool SetFlashCurrentDPI(int stage)
 {
     return setByte(offsetof(FlashDataMap, dpiStageCurrent), stage);
+}
+bool SetFlashCurrentDPIShown(int stage)
+{
+    return writeSettings(
+        [&](ImagePatch &image) { image.set(offsetof(FlashDataMap, dpiStageCurrent), stage); },
+        SettingsImage::DeviceState::CurrentStage);
 }
 bool SetFlash20KFps(int on)
 {
@@ -194,12 +204,15 @@ bool SetFlashDPIStageSwap(const DpiStage &first, const DpiStage &second, int j, 
     // Copies first: the callers may pass references into the image itself.
     const DpiStage firstCopy = first;
     const DpiStage secondCopy = second;
-    return writeSettings([&](ImagePatch &image) {
-        image.setBytes(stageOffset(i, 0), &firstCopy, sizeof(DpiStage))
-            .setBytes(stageOffset(j, 0), &secondCopy, sizeof(DpiStage))
-            .set(offsetof(FlashDataMap, dpiStageCurrent), n)
-            .set(offsetof(FlashDataMap, dpiStageCount), n + 1);
-    });
+    return writeSettings(
+        [&](ImagePatch &image) {
+            image.setBytes(stageOffset(i, 0), &firstCopy, sizeof(DpiStage))
+                .setBytes(stageOffset(j, 0), &secondCopy, sizeof(DpiStage))
+                .set(offsetof(FlashDataMap, dpiStageCurrent), n)
+                .set(offsetof(FlashDataMap, dpiStageCount), n + 1);
+        },
+        // The stages change places around the current stage on show.
+        SettingsImage::DeviceState::CurrentStage);
 }
 
 bool SetFlashDPILedMode(int mode)

@@ -23,6 +23,9 @@ bool CheckDeviceOnLine();
 
 bool SetFlashReportRate(int code);
 bool SetFlashCurrentDPI(int stage);
+// The current stage on show written again: refused, as the stage swap below is, while the
+// mouse has reported a stage of its own that is not read yet, which it would undo.
+bool SetFlashCurrentDPIShown(int stage);
 bool SetFlash20KFps(int on);
 bool SetFlashLOD(int code);
 bool SetFlashDebounce(int ms);
@@ -41,7 +44,8 @@ bool SetFlashDPIColor(int stage, int r, int g, int b);
 // The number of DPI stages, 1..8.
 bool SetFlashDPIStageCount(int count);
 // Stage i takes first and stage j takes second; n becomes the current stage and
-// n + 1 the stage count.
+// n + 1 the stage count. Built around the current stage on show: refused while the mouse
+// has reported a stage of its own that is not read yet.
 bool SetFlashDPIStageSwap(const DpiStage &first, const DpiStage &second, int j, int i, int n);
 // Mode 0 only switches the indicator off; the effect byte keeps its value.
 bool SetFlashDPILedMode(int mode);

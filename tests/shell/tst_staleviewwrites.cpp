@@ -3,11 +3,12 @@
 // now, the window's view is older than the mouse. A choice the user makes then, on any
 // page and through any kind of control, must not send that older view back over the
 // mouse's change: it is refused, with the offline notice, as every refused write is; or,
-// when it sets whole the one part the mouse changed, it lands. Afterwards the window shows
-// what the mouse holds. The seeded mix meets lost and late reads, the mouse's own changes
-// and the user's clicks at random, and checks after each click that no write changed
-// more than the user chose; a failed run is replayed with STALEVIEW_SEED set to the seed
-// it printed.
+// when it sets whole the one part the mouse changed to a value of the user's own (not one
+// taken from that part as shown, as a stage count that moves the stage on show does), it
+// lands. Afterwards the window shows what the mouse holds. The seeded mix meets lost and
+// late reads, the mouse's own changes and the user's clicks at random, and checks after
+// each click that no write changed more than the user chose; a failed run is replayed
+// with STALEVIEW_SEED set to the seed it printed.
 
 #include "core/devicelink/SettingsImage.h"
 #include "core/devicelink/Worker.h"
@@ -36,12 +37,15 @@
 #include <QColorDialog>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QLabel>
+#include <QMouseEvent>
 #include <QPair>
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTest>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 
@@ -66,13 +70,20 @@ enum class Control {
     AngleSlider,
     StageColour,
     KeyFunction,
-    DebounceList
+    DebounceList,
+    // A stage count below the stage on show, which moves that stage into the last place
+    // the count keeps and makes it the current one.
+    CountList,
+    // The stage marker dropped past the stage count: the stage on show is sent again.
+    MarkerPastCount
 };
-const int Controls = 9;
+const int Controls = 11;
 const char *const ControlNames[Controls] = { "sleep list", "rate button", "stage button", "indicator list",
-    "switch", "angle slider", "stage colour dialog", "key function", "debounce list" };
+    "switch", "angle slider", "stage colour dialog", "key function", "debounce list", "stage count list",
+    "marker past the count" };
 const char *const PageButtons[Controls] = { "Advanced", "SensorButton", "SensorButton", "LightsButton",
-    "SensorButton", "Advanced", "SensorButton", "ButtonMain", "ButtonMain" };
+    "SensorButton", "Advanced", "SensorButton", "ButtonMain", "ButtonMain", "SensorButton", "SensorButton" };
+const int MarkerX[8] = { 27, 118, 209, 300, 391, 483, 573, 664 };
 
 // What the mouse does on its own; the window is told, and its read of it is late or lost.
 enum class Change {
@@ -88,33 +99,42 @@ enum class Change {
 const int Changes = 4;
 const char *const ChangeNames[Changes] = { "settings elsewhere", "stage button", "rate", "profile button" };
 
+using Bytes = QPair<std::size_t, std::size_t>;
+
 // The bytes of the image a control's write may set.
-QPair<std::size_t, std::size_t> controlBytes(Control control)
+QList<Bytes> controlBytes(Control control)
 {
     switch (control) {
     case Control::SleepList:
-        return { offsetof(FlashDataMap, sleepTime), 1 };
+        return { { offsetof(FlashDataMap, sleepTime), 1 } };
     case Control::RateButton:
-        return { offsetof(FlashDataMap, reportRate), 1 };
+        return { { offsetof(FlashDataMap, reportRate), 1 } };
     case Control::StageButton:
-        return { offsetof(FlashDataMap, dpiStageCurrent), 1 };
+        return { { offsetof(FlashDataMap, dpiStageCurrent), 1 } };
     case Control::IndicatorList:
-        return { offsetof(FlashDataMap, dpiLedMode), 4 };
+        return { { offsetof(FlashDataMap, dpiLedMode), 4 } };
     case Control::Switch:
         // Motion sync, straight lines or ripple control (the sleep time between them).
-        return { offsetof(FlashDataMap, motionSync), 4 };
+        return { { offsetof(FlashDataMap, motionSync), 4 } };
     case Control::AngleSlider:
         // The angle and the byte that marks it set.
-        return { offsetof(FlashDataMap, angleTune), 2 };
+        return { { offsetof(FlashDataMap, angleTune), 2 } };
     case Control::StageColour:
-        return { offsetof(FlashDataMap, dpiStage), sizeof(DpiStage) * FlashDataMap::StageCount };
+        return { { offsetof(FlashDataMap, dpiStage), sizeof(DpiStage) * FlashDataMap::StageCount } };
     case Control::KeyFunction:
         // The key's function, its events and its macro record.
-        return { offsetof(FlashDataMap, keyFunction), sizeof(FlashDataMap) - offsetof(FlashDataMap, keyFunction) };
+        return { { offsetof(FlashDataMap, keyFunction),
+            sizeof(FlashDataMap) - offsetof(FlashDataMap, keyFunction) } };
     case Control::DebounceList:
-        return { offsetof(FlashDataMap, debounceMs), 1 };
+        return { { offsetof(FlashDataMap, debounceMs), 1 } };
+    case Control::CountList:
+        // The count, the current stage and the two stages that change places.
+        return { { offsetof(FlashDataMap, dpiStageCount), 2 },
+            { offsetof(FlashDataMap, dpiStage), sizeof(DpiStage) * FlashDataMap::StageCount } };
+    case Control::MarkerPastCount:
+        return { { offsetof(FlashDataMap, dpiStageCurrent), 1 } };
     }
-    return { 0, 0 };
+    return {};
 }
 
 FlashDataMap storedProfile(int profile)
@@ -146,12 +166,15 @@ bool sameImage(const FlashDataMap &a, const FlashDataMap &b)
     return std::memcmp(a.bytes(), b.bytes(), sizeof(FlashDataMap)) == 0;
 }
 
-// The first byte where they differ outside `range`, or -1.
-int differsOutside(const FlashDataMap &a, const FlashDataMap &b, QPair<std::size_t, std::size_t> range)
+// The first byte where they differ outside `ranges`, or -1.
+int differsOutside(const FlashDataMap &a, const FlashDataMap &b, const QList<Bytes> &ranges)
 {
-    for (std::size_t at = 0; at < sizeof(FlashDataMap); ++at)
-        if ((at < range.first || at >= range.first + range.second) && a.bytes()[at] != b.bytes()[at])
+    for (std::size_t at = 0; at < sizeof(FlashDataMap); ++at) {
+        const bool inside = std::any_of(ranges.cbegin(), ranges.cend(),
+            [at](const Bytes &range) { return at >= range.first && at < range.first + range.second; });
+        if (!inside && a.bytes()[at] != b.bytes()[at])
             return int(at);
+    }
     return -1;
 }
 } // namespace
@@ -176,6 +199,8 @@ class TestStaleViewWrites : public WindowTest
         case Control::RateButton:
         case Control::StageButton:
         case Control::StageColour:
+        case Control::CountList:
+        case Control::MarkerPastCount:
             return top->findChild<Sensor *>();
         case Control::IndicatorList:
             return top->findChild<LampLight *>();
@@ -236,10 +261,23 @@ class TestStaleViewWrites : public WindowTest
         freshReadShowsTheSame([this] { return pagesShown(top); }, [this] { settle(); }, log);
     }
 
-    // The page shown, and a dialog the control answers later opened.
+    // The page shown, and a dialog the control answers later opened. For the stage count
+    // and the marker, the mouse on the last of at least three stages, and read so.
     void prepare(Control control)
     {
         QTest::mouseClick(top->findChild<QAbstractButton *>(PageButtons[int(control)]), Qt::LeftButton);
+        if (control == Control::CountList || control == Control::MarkerPastCount) {
+            FlashDataMap held = storedNow();
+            const int count = qBound(3, int(held.dpiStageCount), 7);
+            if (held.dpiStageCount != count || held.dpiStageCurrent != count - 1) {
+                held.dpiStageCount = uint8_t(count);
+                held.dpiStageCurrent = uint8_t(count - 1);
+                QVERIFY(SimulationControl::setStoredImage(Receiver, held));
+                SettingsImage::requestFullRead();
+                settle();
+            }
+            return;
+        }
         if (control != Control::StageColour)
             return;
         QAbstractButton *selected = nullptr;
@@ -306,6 +344,34 @@ class TestStaleViewWrites : public WindowTest
                 return false;
             dialog->setCurrentColor(QColor(201, 202, random.bounded(256)));
             dialog->accept();
+            return true;
+        }
+        case Control::CountList: {
+            // A count that leaves out the stage on show.
+            auto *list = child<QComboBox>(control, "ChooseEvent");
+            const int shown = SettingsImage::snapshot().dpiStageCurrent;
+            if (!list || shown < 1 || shown >= list->count())
+                return false;
+            QSignalSpy chosen(list, SIGNAL(activated(int)));
+            return chooseComboItem(list, random.bounded(shown)) && !chosen.isEmpty();
+        }
+        case Control::MarkerPastCount: {
+            auto *editor = page(control)->findChild<QWidget *>(QStringLiteral("frameDpi"));
+            auto *marker = editor ? editor->findChild<QLabel *>(QStringLiteral("label_8")) : nullptr;
+            if (!marker || !marker->isVisible() || SettingsImage::snapshot().dpiStageCount >= 8)
+                return false;
+            const QPoint grab = marker->pos() + QPoint(10, 10);
+            const QPoint past(MarkerX[7] + 10, grab.y());
+            for (const auto &step : { qMakePair(QEvent::MouseButtonPress, grab),
+                     qMakePair(QEvent::MouseMove, past), qMakePair(QEvent::MouseButtonRelease, past) }) {
+                const Qt::MouseButton button
+                    = step.first == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+                const Qt::MouseButtons held
+                    = step.first == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+                QMouseEvent event(
+                    step.first, step.second, editor->mapToGlobal(step.second), button, held, Qt::NoModifier);
+                QApplication::sendEvent(editor, &event);
+            }
             return true;
         }
         case Control::KeyFunction: {
@@ -492,6 +558,10 @@ private slots:
         // The part the mouse changed, set whole by the user: the user's choice stands.
         row(Control::StageButton, Change::StageButton, true);
         row(Control::RateButton, Change::RateButton, true);
+        // Writes that set the stage whole, but from the stage on show: the mouse's own stage
+        // is not read yet, so they would undo its press.
+        row(Control::CountList, Change::StageButton, false);
+        row(Control::MarkerPastCount, Change::StageButton, false);
     }
 
     void choiceOverAChangeNotReadYet()

@@ -564,7 +564,7 @@ void SensorDPI::DropMarker(const QPoint &point)
     const StageMarker::Drop drop = StageMarker::dropAt(from, point.x(), ui->ChooseEvent->currentIndex());
     if (drop.kind == StageMarker::Drop::PastCount) {
         if (uiInputEnabled)
-            SetFlashCurrentDPI(from);
+            SetFlashCurrentDPIShown(from);
         return;
     }
     if (drop.kind != StageMarker::Drop::Stage)
