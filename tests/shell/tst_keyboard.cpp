@@ -220,6 +220,10 @@ private:
         WAIT_VERIFY2(SimulationControl::libraryIdle(), log.constData());
         butler->seen.clear();
         QApplication::setActiveWindow(top);
+        // The window's own key: a list that has the keyboard's focus (the profile list,
+        // given it when the window came back) takes Space first and opens, as any list does.
+        if (QWidget *focused = QApplication::focusWidget())
+            focused->clearFocus();
 
         // The key's repeats reach the dialog its press opened, which then closes.
         int pressesOnTheDialog = 0;
