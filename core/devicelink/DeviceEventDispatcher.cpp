@@ -321,6 +321,10 @@ void onSettingsCleared()
 
 void onVersion()
 {
+    // A device being flashed is asked nothing: its version comes with the read the run's
+    // end owes.
+    if (SettingsImage::oweForFirmwareRun())
+        return;
     const DeviceAllInfo device = SettingsImage::boundDevice();
     const uint16_t word = UsbFinderC_GetVersion(device.path.toUtf8().constData());
     // No answer (the mouse fell asleep or went after its report) is no version: "v0.00"

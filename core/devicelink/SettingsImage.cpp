@@ -767,6 +767,15 @@ void SettingsImage::holdForFirmwareRun(bool running)
         oweFullReadLocked(s);
 }
 
+bool SettingsImage::oweForFirmwareRun()
+{
+    State &s = state();
+    std::lock_guard<std::mutex> guard(s.lock);
+    if (s.firmwareRun)
+        oweFullReadLocked(s);
+    return s.firmwareRun;
+}
+
 void SettingsImage::oweFullRead()
 {
     State &s = state();
@@ -903,6 +912,14 @@ SettingsImage::FullImage SettingsImage::takeFullImage(const FlashDataMap &image)
             return result;
         }
         askAgainForStaleAnswerLocked(s);
+        return result;
+    }
+
+    // Answered while a firmware run flashes the mouse or its receiver: taken, the image
+    // would ask the receiver and the mouse's state at once, and may not be what the run
+    // leaves. It is read again once the run has ended.
+    if (s.firmwareRun) {
+        oweFullReadLocked(s);
         return result;
     }
 

@@ -103,6 +103,9 @@ public:
     // once the run has ended, as a lost read is. The run's end owes that read in any case:
     // the run may have changed the mouse or its receiver.
     static void holdForFirmwareRun(bool running);
+    // True while a firmware run flashes: a report that would ask the device asks nothing,
+    // and the full read owed for the run's end asks it instead.
+    static bool oweForFirmwareRun();
 
     // The bound mouse may have changed out of reach (pulled out, or a firmware run):
     // its image and state are owed, and read once it answers, as a lost read is.
@@ -167,8 +170,9 @@ public:
         // The device the image came from.
         DeviceAllInfo device;
     };
-    // A decoded full image from the bound device. A stale one, or one of a device
-    // that is not the opened one, leaves the image alone; a current one replaces it.
+    // A decoded full image from the bound device. A stale one, one of a device that is
+    // not the opened one, or one answered during a firmware run (then owed) leaves the
+    // image alone; a current one replaces it.
     static FullImage takeFullImage(const FlashDataMap &image);
 
     struct ResetMouse {

@@ -392,6 +392,7 @@ private slots:
     {
         flood.stop();
         SimulationControl::repeatNextAnswers(0);
+        SimulationControl::setAnswerDelay(0);
         WindowTest::cleanup();
     }
 
@@ -591,24 +592,32 @@ private slots:
 
     // An upgrade run from the settings page while the mouse floods, of the receiver or
     // of the mouse on its cable (the window on the cabled mouse or on the receiver): the
-    // run ends as it would without the flood, nothing is read from or written to the
-    // devices while an image flashes (nor is the library bound again), no wait notice
+    // run ends as it would without the flood, nothing is read from, asked of or written to
+    // the devices while an image flashes (nor is the library bound again), no wait notice
     // rises over the run's dialog, and afterwards the window shows what the mouse holds. A clear
     // the mouse reported during the run puts the receiver's factory options back once the
-    // run has ended.
+    // run has ended. A read asked just before the run and answered during it, and version
+    // reports during it, ask nothing either: what they would ask waits for the run's end.
     void floodDuringTheUpgrade_data()
     {
         QTest::addColumn<int>("kind");
         QTest::addColumn<bool>("mouseImage");
+        QTest::addColumn<bool>("lateRead");
         for (Flood kind : { Flood::StatusChanges, Flood::Cleared }) {
-            QTest::newRow(FloodNames[int(kind)]) << int(kind) << false;
-            QTest::newRow(QByteArray(FloodNames[int(kind)]) + ", mouse image") << int(kind) << true;
+            QTest::newRow(FloodNames[int(kind)]) << int(kind) << false << false;
+            QTest::newRow(QByteArray(FloodNames[int(kind)]) + ", mouse image") << int(kind) << true << false;
+        }
+        for (Flood kind : { Flood::Versions, Flood::Battery }) {
+            QTest::newRow(QByteArray(FloodNames[int(kind)]) + ", late read") << int(kind) << false << true;
+            QTest::newRow(QByteArray(FloodNames[int(kind)]) + ", late read, mouse image")
+                << int(kind) << true << true;
         }
     }
     void floodDuringTheUpgrade()
     {
         QFETCH(int, kind);
         QFETCH(bool, mouseImage);
+        QFETCH(bool, lateRead);
         log = QTest::currentDataTag();
         openAndSettle();
         if (QTest::currentTestFailed())
@@ -621,7 +630,7 @@ private slots:
         settle();
         if (QTest::currentTestFailed())
             return;
-        upgradeDuringFlood(Flood(kind), mouseImage, 1000, true);
+        upgradeDuringFlood(Flood(kind), mouseImage, 1000, true, lateRead);
     }
 
     // An upgrade of the receiver or the mouse met by a flood of a random kind and length,
@@ -650,15 +659,19 @@ private slots:
         const bool mouseImage = random.bounded(2) == 1;
         const int ms = 200 + random.bounded(1300);
         const bool changeBefore = random.bounded(2) == 1;
+        const bool lateRead = random.bounded(2) == 1;
         mixLog += QByteArray(" ") + FloodNames[int(kind)] + " " + QByteArray::number(ms)
-            + (mouseImage ? " mouse" : " receiver") + (changeBefore ? " changed" : "");
-        upgradeDuringFlood(kind, mouseImage, ms, changeBefore);
+            + (mouseImage ? " mouse" : " receiver") + (changeBefore ? " changed" : "")
+            + (lateRead ? " late read" : "");
+        upgradeDuringFlood(kind, mouseImage, ms, changeBefore, lateRead);
     }
 
-    // The flood and the run of floodDuringTheUpgrade; the window on the cabled mouse.
-    void upgradeDuringFlood(Flood kind, bool mouseImage, int ms, bool changeBefore)
+    // The flood and the run of floodDuringTheUpgrade; the window on the cabled mouse. With
+    // `lateRead`, a full read is asked as the run starts and answered well inside it.
+    void upgradeDuringFlood(Flood kind, bool mouseImage, int ms, bool changeBefore, bool lateRead = false)
     {
-        log = QByteArray(FloodNames[int(kind)]) + (mouseImage ? " mouse" : " receiver");
+        log = QByteArray(FloodNames[int(kind)]) + (mouseImage ? " mouse" : " receiver")
+            + (lateRead ? " late read" : "");
         // The receiver's options off the model's factory values (long range on, status LED
         // 2): the cabled mouse's clear leaves them so.
         QVERIFY(UsbFinderC_SetLongRangeMode(Receiver.constData(), false));
@@ -686,10 +699,12 @@ private slots:
         // The mouse's version report has the settings page look into the bin folder again.
         SimulationControl::injectEvent(SimulationControl::eventHeader(18), QByteArray(2, '\0'));
         settle();
-        SimulationControl::setTimings(0, 20);
+        // A run long enough for the late read's answer to come in the middle of it.
+        SimulationControl::setTimings(0, lateRead ? 100 : 20);
         QString result;
         QStringList raisedDuringTheRun;
         int readsDuringTheRun = 0;
+        qint64 lastRunningMs = 0;
         QByteArray writesDuringTheRun;
         butler->seen.clear();
         butler->setAnswer("UpDateRepair", [&](QWidget *w) {
@@ -703,10 +718,15 @@ private slots:
             QTimer whileRunning;
             QMap<QByteArray, int> lastSeen;
             bool wasRunning = false;
+            QElapsedTimer sinceStart;
+            sinceStart.start();
             QObject::connect(&whileRunning, &QTimer::timeout, [&] {
                 const bool running = !upgradeIdle;
+                if (running)
+                    lastRunningMs = sinceStart.elapsed();
                 QList<const char *> names(std::begin(DeviceWrites), std::end(DeviceWrites));
                 names += QList<const char *>(std::begin(Questions), std::end(Questions));
+                names += QList<const char *>(std::begin(DeviceQuestions), std::end(DeviceQuestions));
                 for (const char *name : names) {
                     const int now = SimulationControl::callCount(name);
                     const int made = now - lastSeen.value(name, now);
@@ -719,11 +739,16 @@ private slots:
                 wasRunning = running;
             });
             whileRunning.start(2);
+            if (lateRead) {
+                SimulationControl::setAnswerDelay(400);
+                SettingsImage::requestFullRead();
+            }
             start->click();
             flood.start(kind, ms);
             WAIT_VERIFY2_WITH_TIMEOUT(settingsUpgradeRunning || !upgradeIdle, qPrintable(w->findChild<QLabel *>("ToolText_2")->text() + butler->seen.join(',')), 5000);
             WAIT_VERIFY_WITH_TIMEOUT(start->isVisible() && !settingsUpgradeRunning && upgradeIdle, 30000);
             whileRunning.stop();
+            SimulationControl::setAnswerDelay(0);
             // The result stands past the online poll's next look.
             QTest::qWait(1500);
             raisedDuringTheRun = butler->seen.mid(seenBefore.size());
@@ -747,6 +772,9 @@ private slots:
         QVERIFY2(raisedDuringTheRun.isEmpty(), log + ": raised during the run: " + raisedDuringTheRun.join(',').toUtf8());
         QVERIFY2(readsDuringTheRun == 0,
             log + ": asked or written during the run:" + writesDuringTheRun);
+        // The late read's answer came while the run went on.
+        QVERIFY2(!lateRead || lastRunningMs > 800,
+            log + ": the run ended after " + QByteArray::number(lastRunningMs) + " ms");
         if (kind != Flood::Cleared)
             checkProfilesKept(before);
         checkShowsTheMouse();
