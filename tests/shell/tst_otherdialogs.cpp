@@ -188,6 +188,9 @@ private:
     // The profile the mouse is on as a dialog opens, and the one its button takes it to.
     int shown = 0;
     int otherProfile() const { return shown == 1 ? 2 : 1; }
+    // The entry the answer picked from a list. The profile list follows a profile the mouse
+    // reports before its read: the next entry may be the profile shown as the list opened.
+    int chosen = -1;
     QTemporaryDir files;
     // The export's file, and what it must hold.
     QString exportPath() const { return files.filePath(QStringLiteral("export.bin")); }
@@ -349,6 +352,7 @@ private:
             do
                 index = (index + 1) % box->count();
             while (listView && listView->isRowHidden(index) && index != box->currentIndex());
+            chosen = index;
             const QModelIndex item = view->model()->index(index, 0);
             view->scrollTo(item);
             const QPoint at = view->visualRect(item).center();
@@ -529,8 +533,9 @@ private:
             break;
         }
         case Kind::ProfileList:
-            QVERIFY2(!sameImage(storedNow(), storedProfile(shown)),
-                qPrintable(log + ": the profile did not change"));
+            QVERIFY2(sameImage(storedNow(), storedProfile(chosen)),
+                qPrintable(
+                    log + QStringLiteral(": the mouse is not on the profile chosen, %1").arg(chosen + 1)));
             break;
         case Kind::DebounceList:
             QVERIFY2(
