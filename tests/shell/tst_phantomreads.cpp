@@ -230,7 +230,9 @@ private slots:
         elapsed.start();
         int profile = 0;
         int rounds = 0;
-        for (int round = 0; round < 8 && elapsed.elapsed() < 30000; ++round) {
+        // Three rounds at least: a round whose sources each wait out the answer limits
+        // takes over 10 s.
+        for (int round = 0; round < 8 && (round < 3 || elapsed.elapsed() < 30000); ++round) {
             QByteArray log = QStringLiteral("seed %1, round %2:").arg(seed).arg(round).toUtf8();
             NameSeedOnFailure naming(log);
             bool giveTime = false;
@@ -259,7 +261,6 @@ private slots:
             rounds = round + 1;
         }
         qInfo("%d rounds, seed %u", rounds, seed);
-        QVERIFY2(rounds >= 3, "fewer than three rounds in the time");
     }
 };
 
