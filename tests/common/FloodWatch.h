@@ -22,8 +22,13 @@ extern const char *const DeviceQuestions[5];
 int deviceWritesMade();
 QByteArray deviceWriteCounts();
 
-// A gap in the GUI thread's event loop longer than this is a freeze a user would see.
+// A gap in the GUI thread's event loop longer than this is a freeze a user would see. A
+// sanitized build runs everything several times slower.
+#ifdef VARNDEL_SANITIZED_BUILD
+constexpr qint64 LongestGapMs = 1500;
+#else
 constexpr qint64 LongestGapMs = 500;
+#endif
 
 // The questions asked so far, all kinds together.
 int questionsAsked();
