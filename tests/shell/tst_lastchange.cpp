@@ -151,7 +151,7 @@ private:
     {
         WAIT_VERIFY2_WITH_TIMEOUT(mainPageActive == 1 && SimulationControl::eventsDelivered()
                 && workerThread->isFinished() && !QApplication::activeModalWidget()
-                && !SettingsImage::awaitsAnswers() && !rereadWhenOnline
+                && !SettingsImage::awaitsAnswers() && !rereadWhenOnline && !rereadDeferred
                 && child<QComboBox>("ProjectChoose")->isEnabled()
                 && sameImage(SettingsImage::snapshot(), storedProfile(Mice[opened], profile[opened])),
             log + ": the opened mouse never settled", 20000);
@@ -495,7 +495,8 @@ private:
     void untilRead()
     {
         WAIT_VERIFY2_WITH_TIMEOUT(SimulationControl::eventsDelivered() && workerThread->isFinished()
-                && !SettingsImage::awaitsAnswers() && !rereadWhenOnline && !SettingsImage::holdsOtherProfile(),
+                && !SettingsImage::awaitsAnswers() && !rereadWhenOnline && !rereadDeferred
+                && !SettingsImage::holdsOtherProfile(),
             log + ": the mouse was never read", 15000);
     }
 
@@ -548,7 +549,8 @@ private:
         QVERIFY(SimulationControl::setOnline(Mice[1 - opened], true));
         QVERIFY(SimulationControl::setOnline(Mice[opened], true));
         // Found again by the online poll, and read.
-        WAIT_VERIFY2_WITH_TIMEOUT(!rereadWhenOnline && !deviceOffline, log + ": never read again", 15000);
+        WAIT_VERIFY2_WITH_TIMEOUT(
+            !rereadWhenOnline && !rereadDeferred && !deviceOffline, log + ": never read again", 15000);
         settle();
         const QMap<QString, QString> awake = shownOfTheSettings();
         QVERIFY2(whileAsleep == awake,

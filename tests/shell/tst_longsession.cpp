@@ -422,7 +422,7 @@ class TestLongSession : public SimDevicesMix
         SimMouse &m = openedMouse();
         if (m.online && answered) {
             WAIT_VERIFY2_WITH_TIMEOUT(SimulationControl::libraryIdle() && workerThread->isFinished()
-                    && !SettingsImage::awaitsAnswers() && !rereadWhenOnline,
+                    && !SettingsImage::awaitsAnswers() && !rereadWhenOnline && !rereadDeferred,
                 log.constData(), 15000);
             readBeforeSleep = SettingsImage::snapshot();
         }

@@ -269,12 +269,23 @@ class TestOddAnswers : public WindowTest
     bool quiet()
     {
         return SimulationControl::eventsDelivered() && workerThread->isFinished()
-            && !SettingsImage::awaitsAnswers() && !rereadWhenOnline && !QApplication::activeModalWidget();
+            && !SettingsImage::awaitsAnswers() && !rereadWhenOnline && !rereadDeferred
+            && !QApplication::activeModalWidget();
     }
 
-    void settle()
+    // A re-read the throttle put off comes once three seconds have passed on the window's
+    // clock, which this suite moves itself: moved once for each such re-read. `also`: what
+    // else must hold.
+    void settle(const std::function<bool()> &also = [] { return true; })
     {
-        QVERIFY2(WaitUntil::settles([this] { return quiet(); }), log + ": the window never settled");
+        bool moved = false;
+        QVERIFY2(WaitUntil::settles([this, &moved, &also] {
+            if (rereadDeferred && !moved)
+                Clock::advance(3100);
+            moved = rereadDeferred;
+            return quiet() && also();
+        }),
+            log + ": the window never settled");
     }
 
     void visitEveryPage()
@@ -1101,7 +1112,9 @@ private slots:
         WAIT_VERIFY2(update->isVisible(), log.constData());
         QTest::mouseClick(update, Qt::LeftButton);
         WAIT_VERIFY2_WITH_TIMEOUT(!result.isEmpty(), log + ": the run never ended", 30000);
-        QVERIFY2(WaitUntil::settles([this] { return quiet() && upgradeIdle; }), log + ": never settled");
+        settle([] { return bool(upgradeIdle); });
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(FirmwareImage::VersionText(UsbFinderC_GetVersion(Wired.constData())),
             QString::fromLatin1(failsAt < 0 ? "v1.06" : "v1.05"));
         visitEveryPage();

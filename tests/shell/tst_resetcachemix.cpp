@@ -72,8 +72,8 @@ private:
     bool quiet()
     {
         return SimulationControl::eventsDelivered() && workerThread->isFinished()
-            && !SettingsImage::awaitsAnswers() && !rereadWhenOnline && !QApplication::activeModalWidget()
-            && profiles()->isEnabled();
+            && !SettingsImage::awaitsAnswers() && !rereadWhenOnline && !rereadDeferred
+            && !QApplication::activeModalWidget() && profiles()->isEnabled();
     }
     void settle()
     {

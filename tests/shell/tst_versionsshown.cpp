@@ -143,7 +143,8 @@ private:
     {
         return SimulationControl::eventsDelivered() && workerThread->isFinished()
             && !QApplication::activeModalWidget() && upgradeIdle && !settingsUpgradeRunning
-            && (!answersThrough(devices[opened]) || (!SettingsImage::awaitsAnswers() && !rereadWhenOnline));
+            && (!answersThrough(devices[opened])
+                || (!SettingsImage::awaitsAnswers() && !rereadWhenOnline && !rereadDeferred));
     }
 
     void settle()
