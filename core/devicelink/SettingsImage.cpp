@@ -150,6 +150,21 @@ void dropUnanswerableReadsLocked(State &s)
     oweFullReadLocked(s);
 }
 
+// The same for its questions about parts of the image: an answer to one asked again once it
+// is back would otherwise be taken for the one it never answered. They stay owed, and are
+// asked again once it answers (or answered by the full image read then).
+void dropUnanswerablePartQuestionsLocked(State &s)
+{
+    for (std::deque<PartQuestion> &asked : s.partQuestions)
+        asked.clear();
+}
+
+bool partQuestionsOnTheirWayLocked(const State &s)
+{
+    return std::any_of(std::begin(s.partQuestions), std::end(s.partQuestions),
+        [](const std::deque<PartQuestion> &asked) { return !asked.empty(); });
+}
+
 // Callers hold the lock. The library answers later, on its own thread. A library
 // that has let the device go answers nothing: an answer it was already handing over
 // as it let go must not ask again, or the read would be owed for ever.
@@ -525,6 +540,12 @@ bool SettingsImage::bind(const QByteArray &path, const DeviceAllInfo &device, De
         std::deque<ReadTicket> unanswered;
         if (s.bound && !s.pairing && s.released && sameDevice(s.boundDevice, bound))
             unanswered.swap(s.lost);
+        // The window follows the mouse to another path (its cable) without letting the
+        // device go: the library's handle to the old path closes here, so nothing asked
+        // through it arrives any more. Kept, each read would have the answer to a later
+        // one taken for its own, and every later change cost one read more.
+        if (s.bound && !s.pairing && !s.released && s.boundDevice.path != bound.path)
+            s.reads.clear();
         newBindingLocked(s);
         s.lost.swap(unanswered);
     }
@@ -788,6 +809,7 @@ void SettingsImage::deviceWentAway()
     State &s = state();
     std::lock_guard<std::mutex> guard(s.lock);
     dropUnanswerableReadsLocked(s);
+    dropUnanswerablePartQuestionsLocked(s);
 }
 
 void SettingsImage::askAgainForLostReads()
@@ -798,9 +820,13 @@ void SettingsImage::askAgainForLostReads()
     // A mouse asleep or out of range sends nothing it was asked before, not even once it
     // is back; its read is asked once it answers again. Not while the library's thread is
     // held in our callback: an answer sent before the mouse went may be waiting behind it.
-    if ((!s.reads.empty() || !s.lost.empty()) && s.bound && !s.pairing && !s.released && s.callbackStartMs < 0
-        && boundIsOpened(s) && !deviceAnswers(s))
-        dropUnanswerableReadsLocked(s);
+    const bool readsOnTheirWay = !s.reads.empty() || !s.lost.empty();
+    if ((readsOnTheirWay || partQuestionsOnTheirWayLocked(s)) && s.bound && !s.pairing && !s.released
+        && s.callbackStartMs < 0 && boundIsOpened(s) && !deviceAnswers(s)) {
+        if (readsOnTheirWay)
+            dropUnanswerableReadsLocked(s);
+        dropUnanswerablePartQuestionsLocked(s);
+    }
     // While our clear awaits its report the mouse may not have cleared itself yet: its
     // image then would be the settings the clear removed.
     if (s.readOwed && s.reads.empty() && s.bound && !clearAwaitedLocked(s) && boundIsOpened(s)

@@ -34,6 +34,8 @@ public:
 
     // Binds the library to device at path (UsbServerC_Start). Reads and the image of
     // another device, or of this one before a release, no longer count once it is bound.
+    // Reads on their way through another path bound until now, with no release between (the
+    // mouse followed to its cable), are dropped: the handle they went through is closed.
     static bool bind(const QByteArray &path, const DeviceAllInfo &device, DeviceEventCallback callback);
     // The device the library is bound to; the opened device while nothing was bound
     // through bind().
@@ -113,7 +115,7 @@ public:
     // The bound device was pulled out: it answers nothing it was asked before. Its reads
     // on their way are dropped, not kept as lost for when it is back, where each would
     // have the answers to later reads taken for the read before their own; its full
-    // read is owed.
+    // read is owed. Its questions about parts of the image go the same way, still owed.
     static void deviceWentAway();
 
     // A read the opened mouse never answered (a lost report) is asked again, at once or
@@ -122,7 +124,8 @@ public:
     // refuses every write, or miss a change made on the mouse. Called now and then;
     // nothing is asked while another read is on its way, the mouse is off line or our
     // clear awaits its report. The same for the device state asked after an image.
-    // Reads on their way to a mouse found off line are dropped: it never answers them.
+    // Reads and questions about parts of the image on their way to a mouse found off line
+    // are dropped: it never answers them. The questions stay owed.
     static void askAgainForLostReads();
 
     // What the pages show beside the image, read after each full image (the battery,

@@ -1,11 +1,11 @@
 // Reads the mouse can never answer must not stay listed: the mouse answers in order and
 // its answers name no read, so each read left listed has the answer of every later read
 // taken for the one before, found stale and asked again, one read more for each change.
-// A mouse asleep or out of range, or a receiver pulled out, answers nothing it was asked
-// before: its mouse's next change costs one read. A read the window gave up on (the
-// window back on the list, a read the mouse never answered) may still be answered late:
-// it stays listed, but no longer than such an answer may come. Each time the window ends
-// with what the mouse holds.
+// A mouse asleep or out of range, a receiver pulled out, or one the window leaves for the
+// mouse's cable, answers nothing it was asked before: its mouse's next change costs one
+// read. A read the window gave up on (the window back on the list, a read the mouse never
+// answered) may still be answered late: it stays listed, but no longer than such an answer
+// may come. Each time the window ends with what the mouse holds.
 
 #include "core/devicelink/SettingsImage.h"
 #include "core/hub/Globals.h"
@@ -175,6 +175,108 @@ class TestPhantomReads : public WindowTest
             log + ": the window holds other settings than the mouse");
     }
 
+    // The mouse reports parts it changed itself (its stage or rate button, its lights), and
+    // goes to sleep before it answers the questions about them, or the full read asked
+    // beside them; maybe the user tries a change while it sleeps. Once it wakes the window
+    // shows what it holds; the user's change of the report rate lands whole on it; and the
+    // mouse's next change of those parts, reported, is shown after one question each: a
+    // question it never answered does not take the answer to the one asked after it.
+    void partsAskedThenAsleep(const QList<int> &flags, bool fullRead, bool changeTried, const QByteArray &log)
+    {
+        SimulationControl::setAnswerDelay(1500);
+        if (fullRead)
+            SettingsImage::requestFullRead();
+        mouseChangesParts(flags);
+        QTest::qWait(100);
+        QVERIFY(SimulationControl::setOnline(Mouse, false));
+        if (changeTried) {
+            butler->seen.clear();
+            QTest::mouseClick(shownButton(top, "SensorButton"), Qt::LeftButton);
+            FlashDataMap held;
+            QVERIFY(SimulationControl::storedImage(Mouse, &held));
+            QTest::mouseClick(
+                shownButton(top, held.reportRate == 0x02 ? "Button250HZ" : "Button500HZ"), Qt::LeftButton);
+            WAIT_VERIFY2_WITH_TIMEOUT(butler->seen.contains(QStringLiteral("MouseOffLine")),
+                log + ": the window did not find the mouse away", 10000);
+        }
+        // Asleep past the answers' time, and the window's online check sees it so.
+        QTest::qWait(1600);
+        onlineChecked(log);
+        SimulationControl::setAnswerDelay(0);
+        QVERIFY(SimulationControl::setOnline(Mouse, true));
+        settle(log);
+        if (QTest::currentTestFailed())
+            return;
+        showsTheMouse(log);
+
+        FlashDataMap before;
+        QVERIFY(SimulationControl::storedImage(Mouse, &before));
+        butler->seen.clear();
+        QTest::mouseClick(shownButton(top, "SensorButton"), Qt::LeftButton);
+        const bool to1000 = before.reportRate == 0x08;
+        QTest::mouseClick(shownButton(top, to1000 ? "Button1000HZ" : "Button125HZ"), Qt::LeftButton);
+        settle(log);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY2(!butler->seen.contains(QStringLiteral("MouseOffLine")), log + ": the change was refused");
+        FlashDataMap after;
+        QVERIFY(SimulationControl::storedImage(Mouse, &after));
+        QVERIFY2(after.reportRate == (to1000 ? 0x01 : 0x08), log + ": the rate chosen did not land");
+        after.reportRate = before.reportRate;
+        QVERIFY2(std::memcmp(after.bytes(), before.bytes(), sizeof(FlashDataMap)) == 0,
+            log + ": the change put back other settings");
+        showsTheMouse(log);
+
+        SimulationControl::resetCallCounts();
+        mouseChangesParts(flags);
+        settle(log);
+        if (QTest::currentTestFailed())
+            return;
+        showsTheMouse(log);
+        for (int flag : flags) {
+            const int asked = SimulationControl::callCount(partQuestion(flag));
+            QVERIFY2(asked == 1,
+                log + ": " + partQuestion(flag) + " was asked " + QByteArray::number(asked) + " times");
+        }
+    }
+
+    static const char *partQuestion(int flag)
+    {
+        return flag == 0 ? "UsbServer_ReadCurrentDPI"
+            : flag == 1  ? "UsbServer_ReadReportRate"
+            : flag == 3  ? "UsbServer_ReadDPILed"
+                         : "UsbServer_ReadLedBar";
+    }
+
+    // The mouse changes those parts itself and reports it (flags of event 10).
+    static void mouseChangesParts(const QList<int> &flags)
+    {
+        FlashDataMap held;
+        QVERIFY(SimulationControl::storedImage(Mouse, &held));
+        QByteArray changed(7, '\0');
+        for (int flag : flags) {
+            changed[flag] = 1;
+            if (flag == 0)
+                held.dpiStageCurrent = uint8_t((held.dpiStageCurrent + 1) % qMax(1, int(held.dpiStageCount)));
+            else if (flag == 1)
+                held.reportRate = held.reportRate == 0x02 ? 0x04 : 0x02;
+            else if (flag == 3)
+                held.dpiLedOn = held.dpiLedOn ? 0 : 1;
+            else
+                held.lightOn = held.lightOn ? 0 : 1;
+        }
+        QVERIFY(SimulationControl::setStoredImage(Mouse, held));
+        SimulationControl::injectEvent(SimulationControl::eventHeader(10), changed);
+    }
+
+    static void showsTheMouse(const QByteArray &log)
+    {
+        FlashDataMap held;
+        QVERIFY(SimulationControl::storedImage(Mouse, &held));
+        QVERIFY2(std::memcmp(SettingsImage::snapshot().bytes(), held.bytes(), sizeof(FlashDataMap)) == 0,
+            log + ": the window holds other settings than the mouse");
+    }
+
 public:
     TestPhantomReads()
         : WindowTest(true)
@@ -211,6 +313,93 @@ private slots:
                 return;
         }
         oneChangeCostsOneRead(1, SourceNames[source]);
+    }
+
+    // A full read on its way through the receiver as the mouse is plugged in by its cable
+    // beside it: the window follows the mouse to its cable, and the receiver it let go never
+    // answers the read. Each change of the mouse on its cable costs one read from then on.
+    void cableTakeoverThenOneChange()
+    {
+        const QByteArray log = "cable takeover";
+        openTheOneTile();
+        if (QTest::currentTestFailed())
+            return;
+        settle(log);
+        SimulationControl::setAnswerDelay(1500);
+        SettingsImage::requestFullRead();
+        QVERIFY(SimulationControl::plug("sim:wired:1"));
+        WAIT_VERIFY2_WITH_TIMEOUT(currentDevice.wired && mainPageActive == 1,
+            log + ": the window never took the cabled mouse", 10000);
+        SimulationControl::setAnswerDelay(0);
+        settle(log);
+        for (int profile : { 1, 2 }) {
+            oneChangeCostsOneRead(profile, log);
+            if (QTest::currentTestFailed())
+                return;
+        }
+    }
+
+    // partsAskedThenAsleep for each part of the image a mouse reports, alone or with a full
+    // read asked beside it.
+    void partAskedThenAsleep_data()
+    {
+        QTest::addColumn<int>("flag");
+        QTest::addColumn<bool>("fullRead");
+        QTest::newRow("stage") << 0 << false;
+        QTest::newRow("rate") << 1 << false;
+        QTest::newRow("indicator") << 3 << false;
+        QTest::newRow("light bar") << 5 << false;
+        QTest::newRow("stage, full read beside") << 0 << true;
+        QTest::newRow("rate, full read beside") << 1 << true;
+    }
+    void partAskedThenAsleep()
+    {
+        QFETCH(int, flag);
+        QFETCH(bool, fullRead);
+        openTheOneTile();
+        if (QTest::currentTestFailed())
+            return;
+        settle(QTest::currentDataTag());
+        partsAskedThenAsleep({ flag }, fullRead, false, QTest::currentDataTag());
+    }
+
+    // partsAskedThenAsleep again and again on one opening: one to three parts at random,
+    // with or without a full read beside, the user's change tried while the mouse sleeps or
+    // not. A failed mix is replayed with PARTSASLEEP_SEED set to the seed it printed.
+    void partsAskedThenAsleepMixed()
+    {
+        bool seedValid = true;
+        const quint32 seed = mixSeed("PARTSASLEEP_SEED", &seedValid);
+        QVERIFY2(seedValid, "PARTSASLEEP_SEED is not a number");
+        QRandomGenerator random(seed);
+        openTheOneTile();
+        if (QTest::currentTestFailed())
+            return;
+        settle("opened");
+        QElapsedTimer elapsed;
+        elapsed.start();
+        int rounds = 0;
+        for (int round = 0; round < 6 && elapsed.elapsed() < 25000; ++round) {
+            QByteArray log = QStringLiteral("seed %1, round %2:").arg(seed).arg(round).toUtf8();
+            NameSeedOnFailure naming(log);
+            QList<int> flags;
+            for (int flag : { 0, 1, 3, 5 })
+                if (random.bounded(2) == 0)
+                    flags << flag;
+            if (flags.isEmpty())
+                flags << QList<int> { 0, 1, 3, 5 }.at(int(random.bounded(4)));
+            const bool fullRead = random.bounded(3) == 0;
+            const bool changeTried = random.bounded(3) == 0;
+            for (int flag : flags)
+                log += QByteArray(" ") + partQuestion(flag);
+            log += QByteArray(fullRead ? " full read" : "") + (changeTried ? " change tried" : "");
+            partsAskedThenAsleep(flags, fullRead, changeTried, log);
+            if (QTest::currentTestFailed())
+                return;
+            rounds = round + 1;
+        }
+        qInfo("%d rounds, seed %u", rounds, seed);
+        QVERIFY2(rounds >= 3, "fewer than three rounds in the time");
     }
 
     // The sources mixed at random, one to three before each change of the mouse, which must
