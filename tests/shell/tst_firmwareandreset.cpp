@@ -935,6 +935,90 @@ private slots:
             QVERIFY2(
                 !sameImage(storedProfile(p), userImage(p)), qPrintable(QStringLiteral("profile %1").arg(p)));
     }
+
+    // The mouse's own clear reported while a firmware run flashes its receiver, the window
+    // on the mouse's cable as a run needs: what the clear writes beside the image is owed to
+    // the run's end. The window leaves right after the run, before the mouse's read, by the
+    // back arrow or with the cable pulled out. The receiver keeps the options it had (a
+    // cabled mouse's clear writes none of them), and the receiver opened later shows them.
+    void resetDuringARunThenLeft_data()
+    {
+        QTest::addColumn<bool>("pulled");
+        QTest::newRow("back arrow") << false;
+        QTest::newRow("cable pulled") << true;
+    }
+    void resetDuringARunThenLeft()
+    {
+        QFETCH(bool, pulled);
+        openTheOneTile();
+        if (QTest::currentTestFailed())
+            return;
+        settle("the opening never settled");
+        if (QTest::currentTestFailed())
+            return;
+        toTheCable();
+        if (QTest::currentTestFailed())
+            return;
+        // The receiver's options off the model's factory values.
+        const int longRangeDefault = ConfigTable::longRangeDefault(currentDevice.driveIndex);
+        const int statusLedDefault = ConfigTable::statusLedDefault(currentDevice.driveIndex);
+        QVERIFY(UsbFinderC_SetLongRangeMode(Receiver.constData(), longRangeDefault != 1));
+        DongleRGB option {};
+        QVERIFY(UsbFinderC_Get4KDongleRGBValue(Receiver.constData(), &option));
+        const uint8_t ownOption = uint8_t(statusLedDefault == 3 ? 2 : 3);
+        option.bytes[0] = ownOption;
+        QVERIFY(UsbFinderC_Set4KDongleRGB(Receiver.constData(), &option));
+
+        offerReceiverImage(0x0103);
+        // The mouse's version report has the settings page look into the bin folder again.
+        SimulationControl::injectEvent(SimulationControl::eventHeader(18), QByteArray(2, '\0'));
+        settle("the version report never settled");
+        SimulationControl::setTimings(0, 50);
+        bool resetOwed = false;
+        butler->setAnswer("UpDateRepair", [&resetOwed](QWidget *w) {
+            auto *start = w->findChild<QAbstractButton *>("NewHong_2");
+            start->click();
+            WAIT_VERIFY2_WITH_TIMEOUT(!upgradeIdle, "the run never started", 5000);
+            SimulationControl::injectEvent(SimulationControl::eventHeader(9), QByteArray());
+            WAIT_VERIFY_WITH_TIMEOUT(start->isVisible() && !settingsUpgradeRunning && upgradeIdle, 20000);
+            resetOwed = SettingsImage::awaitsResetRead();
+            // The mouse's read after the run is slow to come.
+            SimulationControl::setAnswerDelay(2500);
+            start->click();
+        });
+        QTest::mouseClick(top->findChild<QAbstractButton *>("FormSetting"), Qt::LeftButton);
+        auto *update = settingsPage()->findChild<QAbstractButton *>("Receive_2");
+        WAIT_VERIFY2(update->isVisible(), "no upgrade offered");
+        QTest::mouseClick(update, Qt::LeftButton);
+        WAIT_VERIFY2_WITH_TIMEOUT(
+            butler->seen.contains("UpDateRepair") && upgradeIdle && !QApplication::activeModalWidget(),
+            "the run never ended", 30000);
+        QVERIFY2(resetOwed, "the clear during the run was not taken");
+        if (pulled) {
+            QVERIFY(SimulationControl::unplug(Wired));
+            WAIT_VERIFY2_WITH_TIMEOUT(mainPageActive == 0 && !QApplication::activeModalWidget(),
+                "the window never went back to the list", 15000);
+        } else {
+            backToTheList(top, 1);
+            QVERIFY(SimulationControl::unplug(Wired));
+        }
+        SimulationControl::setAnswerDelay(0);
+        WAIT_VERIFY2_WITH_TIMEOUT(SimulationControl::eventsDelivered(), "the library stayed busy", 10000);
+        WAIT_COMPARE_WITH_TIMEOUT(tileButtons.size(), 1, 10000);
+
+        butler->clear();
+        butler->answerWaitNoticeOncePagesFilled();
+        QCoreApplication::processEvents();
+        clickTheOneTile(butler);
+        settle("the receiver's opening never settled");
+        uint8_t longRange = 0x73;
+        QVERIFY(UsbFinderC_GetLongRangeMode(Receiver.constData(), &longRange));
+        QVERIFY(UsbFinderC_Get4KDongleRGBValue(Receiver.constData(), &option));
+        QCOMPARE(int(longRange), longRangeDefault != 1 ? 1 : 0);
+        QCOMPARE(int(option.bytes[0]), int(ownOption));
+        auto *box = top->findChild<QWidget *>("FrameLongMode")->findChild<QAbstractButton *>("checkBox");
+        QCOMPARE(box->isChecked(), longRange != 0);
+    }
 };
 
 QTEST_MAIN(TestFirmwareAndReset)
