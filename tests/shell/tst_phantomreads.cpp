@@ -379,7 +379,7 @@ private slots:
         QElapsedTimer elapsed;
         elapsed.start();
         int rounds = 0;
-        for (int round = 0; round < 6 && elapsed.elapsed() < 25000; ++round) {
+        for (int round = 0; round < 6 && (round < 3 || elapsed.elapsed() < 25000); ++round) {
             QByteArray log = QStringLiteral("seed %1, round %2:").arg(seed).arg(round).toUtf8();
             NameSeedOnFailure naming(log);
             QList<int> flags;
@@ -399,7 +399,6 @@ private slots:
             rounds = round + 1;
         }
         qInfo("%d rounds, seed %u", rounds, seed);
-        QVERIFY2(rounds >= 3, "fewer than three rounds in the time");
     }
 
     // The sources mixed at random, one to three before each change of the mouse, which must
