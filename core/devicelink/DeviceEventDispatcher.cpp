@@ -351,7 +351,7 @@ bool leaveForAnotherModel(const QByteArray &receiverPath)
 }
 
 // A mouse paired outside a pairing of ours; nothing of one of another model is read.
-void onMousePaired()
+void checkMousePaired()
 {
     const QString receiverPath = SettingsImage::boundDevice().path;
     const bool otherModel = leaveForAnotherModel(receiverPath.toUtf8());
@@ -362,7 +362,23 @@ void onMousePaired()
     else
         ForgetMouseShown(receiverPath);
 }
+
+void onMousePaired()
+{
+    // A device being flashed is asked nothing, not even the receiver which mouse it now
+    // reaches: the check is made once the run has ended.
+    if (SettingsImage::holdPairingForFirmwareRun())
+        return;
+    checkMousePaired();
+}
 } // namespace
+
+void CheckMousePairedDuringRun()
+{
+    if (!upgradeIdle || !SettingsImage::pairingCheckOwed())
+        return;
+    checkMousePaired();
+}
 
 void ForgetMouseShown(const QString &path)
 {

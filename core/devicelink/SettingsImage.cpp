@@ -93,6 +93,10 @@ struct State {
     qint64 clearBusyAtAsk = 0;
     bool sendBackOwed = false; // a full image to go back once the mouse names its profile
     bool firmwareRun = false; // a firmware run flashes the mouse or its receiver
+    // A mouse paired to the receiver during a firmware run, whose model is not checked
+    // yet: it may be of another model, so nothing is asked of it, taken from it or
+    // written to it until then.
+    bool pairingCheckOwed = false;
     quint64 clearBinding = 0;
     quint64 pairedRead = 0; // the read a report of a mouse paired to the receiver asked
     quint64 answeredRead = 0; // the newest read a full image has answered
@@ -172,7 +176,7 @@ quint64 askFullReadLocked(State &s)
 {
     if (s.released)
         return 0;
-    if (s.firmwareRun) {
+    if (s.firmwareRun || s.pairingCheckOwed) {
         oweFullReadLocked(s);
         return 0;
     }
@@ -235,7 +239,7 @@ void askDeviceStateLocked(State &s, SettingsImage::DeviceState what)
     if (s.released)
         return;
     // The image read once the run ends answers the parts, and asks the rest after it.
-    if (s.firmwareRun) {
+    if (s.firmwareRun || s.pairingCheckOwed) {
         oweFullReadLocked(s);
         return;
     }
@@ -462,7 +466,8 @@ bool refusedForOwedReadLocked(State &s)
 // The image as it stands to its own device, when it is that mouse's for its profile.
 bool sendLocked(State &s)
 {
-    return !s.firmwareRun && imageCurrent(s) && !changeUnreadLocked(s) && ProtocolDataUpdate(&flashDataMap);
+    return !s.firmwareRun && !s.pairingCheckOwed && imageCurrent(s) && !changeUnreadLocked(s)
+        && ProtocolDataUpdate(&flashDataMap);
 }
 
 bool patchLocked(State &s, const std::function<void(FlashDataMap &)> &change)
@@ -511,6 +516,7 @@ void newBindingLocked(State &s)
     s.readOwed = false;
     s.sendBackOwed = false;
     s.pairedRead = 0;
+    s.pairingCheckOwed = false;
     s.lost.clear();
     forgetDeviceStateLocked(s);
     if (s.resetArmed)
@@ -582,6 +588,7 @@ void SettingsImage::release()
     s.reads.clear();
     s.readOwed = false;
     s.sendBackOwed = false;
+    s.pairingCheckOwed = false;
     forgetDeviceStateLocked(s);
     ++s.generation;
     if (s.resetArmed)
@@ -646,7 +653,9 @@ bool SettingsImage::patchAnswer(DeviceState what, const std::function<void(Flash
 {
     State &s = state();
     std::lock_guard<std::mutex> guard(s.lock);
-    return answeredLocked(s, what) && patchLocked(s, change);
+    // A report of a mouse paired during a firmware run, whose model is unknown yet, is not
+    // the image's.
+    return !s.pairingCheckOwed && answeredLocked(s, what) && patchLocked(s, change);
 }
 
 namespace
@@ -738,7 +747,7 @@ bool SettingsImage::switchProfile(int profile)
 {
     State &s = state();
     std::lock_guard<std::mutex> guard(s.lock);
-    if (!boundIsOpened(s) || !UsbServer_SetCurrentConfig(uint8_t(profile & 0xFF)))
+    if (!boundIsOpened(s) || s.pairingCheckOwed || !UsbServer_SetCurrentConfig(uint8_t(profile & 0xFF)))
         return false;
     ++s.writes;
     setMouseProfileLocked(s, profile & 0xFF, true);
@@ -750,7 +759,7 @@ bool SettingsImage::clearDeviceSettings()
 {
     State &s = state();
     std::lock_guard<std::mutex> guard(s.lock);
-    if (!boundIsOpened(s) || !UsbServer_SetClearSetting())
+    if (!boundIsOpened(s) || s.pairingCheckOwed || !UsbServer_SetClearSetting())
         return false;
     // A write from now on would put the cleared settings back.
     ++s.generation;
@@ -792,9 +801,31 @@ bool SettingsImage::oweForFirmwareRun()
 {
     State &s = state();
     std::lock_guard<std::mutex> guard(s.lock);
-    if (s.firmwareRun)
+    // A mouse paired during the run is asked nothing either until its model is known.
+    const bool held = s.firmwareRun || s.pairingCheckOwed;
+    if (held)
         oweFullReadLocked(s);
-    return s.firmwareRun;
+    return held;
+}
+
+bool SettingsImage::holdPairingForFirmwareRun()
+{
+    State &s = state();
+    std::lock_guard<std::mutex> guard(s.lock);
+    if (!s.firmwareRun)
+        return false;
+    if (s.bound && !s.pairing && !s.released) {
+        s.pairingCheckOwed = true;
+        oweFullReadLocked(s);
+    }
+    return true;
+}
+
+bool SettingsImage::pairingCheckOwed()
+{
+    State &s = state();
+    std::lock_guard<std::mutex> guard(s.lock);
+    return s.pairingCheckOwed;
 }
 
 void SettingsImage::oweFullRead()
@@ -943,8 +974,9 @@ SettingsImage::FullImage SettingsImage::takeFullImage(const FlashDataMap &image)
 
     // Answered while a firmware run flashes the mouse or its receiver: taken, the image
     // would ask the receiver and the mouse's state at once, and may not be what the run
-    // leaves. It is read again once the run has ended.
-    if (s.firmwareRun) {
+    // leaves. It is read again once the run has ended. So is one answered before the
+    // model of a mouse paired during the run is checked: it may be another model's.
+    if (s.firmwareRun || s.pairingCheckOwed) {
         oweFullReadLocked(s);
         return result;
     }
@@ -1041,6 +1073,8 @@ bool SettingsImage::receiverPairedMouse(bool readIt)
 {
     State &s = state();
     std::lock_guard<std::mutex> guard(s.lock);
+    // The model check of a pairing held over a firmware run is this one.
+    s.pairingCheckOwed = false;
     if (!s.bound || s.pairing || s.released)
         return false;
     // The report again while the read and the profile question the last one asked are
@@ -1160,5 +1194,6 @@ void SettingsImage::reset()
     s.readOwed = false;
     s.sendBackOwed = false;
     s.firmwareRun = false;
+    s.pairingCheckOwed = false;
     forgetDeviceStateLocked(s);
 }

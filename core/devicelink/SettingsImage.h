@@ -105,9 +105,19 @@ public:
     // once the run has ended, as a lost read is. The run's end owes that read in any case:
     // the run may have changed the mouse or its receiver.
     static void holdForFirmwareRun(bool running);
-    // True while a firmware run flashes: a report that would ask the device asks nothing,
-    // and the full read owed for the run's end asks it instead.
+    // True while a firmware run flashes, or a mouse paired during it waits for its model
+    // check: a report that would ask the device asks nothing, and the full read owed for
+    // the run's end asks it instead.
     static bool oweForFirmwareRun();
+    // The bound receiver reports a mouse paired to it (event 6) while a firmware run
+    // flashes: true, and the report's model check (the receiver's identity answer) is owed
+    // with the run's full read. Until it is made (pairingCheckOwed, then
+    // receiverPairedMouse) nothing is asked of the mouse behind the receiver, no image is
+    // taken from it or written to it, and no profile or clear goes to it: it may be a
+    // mouse of another model. False outside a run.
+    static bool holdPairingForFirmwareRun();
+    // A pairing reported during a run that has ended waits for its model check.
+    static bool pairingCheckOwed();
 
     // The bound mouse may have changed out of reach (pulled out, or a firmware run):
     // its image and state are owed, and read once it answers, as a lost read is.
@@ -201,8 +211,8 @@ public:
     // ours: one the pairing dialog left running when it closed. The mouse behind it may
     // be another now, so the image, its reads and what was asked of the old mouse are
     // dropped as for a new binding, and the image is read again unless readIt is false
-    // (a mouse of another model, which the window leaves). False when no mouse of ours
-    // is bound.
+    // (a mouse of another model, which the window leaves). A pairing held over a firmware
+    // run waits for nothing more once this is called. False when no mouse of ours is bound.
     static bool receiverPairedMouse(bool readIt);
 
     // The bound mouse names its active profile (event 14; -1: it keeps no profiles). A

@@ -158,6 +158,8 @@ void Worker::Pass(bool asked, quint64 leavingsAsked)
 {
     if (!workerRunRequest && !asked)
         return;
+    if (mainPageActive == 1)
+        CheckMousePairedDuringRun();
     // One copy for the whole pass: the GUI thread may open another device or point
     // devicePath elsewhere meanwhile.
     const QByteArray path = OpenedDevice::libraryPath();
@@ -263,6 +265,10 @@ void Worker::SlotCheckOnline()
         }
     }
     ReadDeferredStatus();
+    // A mouse paired while a firmware run flashed is checked by a pass, whose thread may
+    // wait for the pages; the read the run's end owes waits for that check.
+    if (upgradeIdle && SettingsImage::pairingCheckOwed())
+        StartPass();
     // Nothing is read from a device in the middle of a firmware upgrade or repair, nor is
     // it bound again, nor the wait notice raised over the run's dialog: a re-read asked
     // for (a settings change the mouse reported) is the read the run's end owes.

@@ -13,8 +13,9 @@ const char *const DeviceWrites[11] = { "ProtocolDataUpdate", "UsbServer_SetBatte
     "UsbFinderC_SetDongleIndicatorLed", "UsbServer_SetCurrentConfig", "UsbServer_SetClearSetting",
     "UsbServer_SetPCDriverStatus", "UsbServerC_Start", "UsbServer_Exit" };
 
-const char *const DeviceQuestions[5] = { "UsbFinderC_GetVersion", "UsbFinderC_Get4KDongleRGBValue",
-    "UsbFinderC_GetLongRangeMode", "UsbFinderC_GetDongleRGBBarMode", "UsbFinderC_GetDongleIndicatorLed" };
+const char *const DeviceQuestions[6] = { "UsbFinderC_GetDeviceInfo", "UsbFinderC_GetVersion",
+    "UsbFinderC_Get4KDongleRGBValue", "UsbFinderC_GetLongRangeMode", "UsbFinderC_GetDongleRGBBarMode",
+    "UsbFinderC_GetDongleIndicatorLed" };
 
 int deviceWritesMade()
 {

@@ -13,10 +13,9 @@ extern const char *const Questions[8];
 
 // The calls that change a device or what the library is bound to.
 extern const char *const DeviceWrites[11];
-// The library's questions about a device's own records (its version, the receiver's
-// options), asked outside the mouse's report stream. Not its identity: a firmware run
-// looks for the devices that would take its image before it flashes.
-extern const char *const DeviceQuestions[5];
+// The library's questions about a device's own records (its identity, its version, the
+// receiver's options), asked outside the mouse's report stream.
+extern const char *const DeviceQuestions[6];
 
 // All of them together, and each one's count for a failure's message.
 int deviceWritesMade();

@@ -49,6 +49,7 @@
 #include <QProgressBar>
 #include <QRandomGenerator>
 #include <QSpinBox>
+#include <QStackedWidget>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -60,6 +61,8 @@ namespace
 {
 const QByteArray Receiver = "sim:receiver4:0";
 const QByteArray Mouse = "mouse1";
+// The mouse the window is on: the first, or one of its model paired during a run.
+QByteArray shownMouse = Mouse;
 
 enum class Flood { StatusChanges, Battery, Profiles, Stages, Cleared, Paired, Versions, ProfileReports, Repeats };
 const int FloodKinds = 9;
@@ -72,9 +75,9 @@ FlashDataMap stored(int profile = -1)
 {
     FlashDataMap image;
     if (profile < 0)
-        SimulationControl::storedImage(Mouse, &image);
+        SimulationControl::storedImage(shownMouse, &image);
     else
-        SimulationControl::storedProfileImage(Mouse, profile, &image);
+        SimulationControl::storedProfileImage(shownMouse, profile, &image);
     return image;
 }
 
@@ -386,6 +389,7 @@ private slots:
         WindowTest::init();
         log.clear();
         flood.stop();
+        shownMouse = Mouse;
         SimulationControl::setBatteryLevel(Receiver, 64);
     }
     void cleanup()
@@ -598,30 +602,54 @@ private slots:
     // the mouse reported during the run puts the receiver's factory options back once the
     // run has ended. A read asked just before the run and answered during it, and version
     // reports during it, ask nothing either: what they would ask waits for the run's end.
+    // So do reports of a mouse paired to the receiver: the receiver is asked which mouse
+    // it reaches once the run has ended. With the window on the receiver, a mouse of its
+    // model paired during the run is read then, and one of another model sends the window
+    // back to the list, nothing of the first written to it.
     void floodDuringTheUpgrade_data()
     {
         QTest::addColumn<int>("kind");
         QTest::addColumn<bool>("mouseImage");
         QTest::addColumn<bool>("lateRead");
-        for (Flood kind : { Flood::StatusChanges, Flood::Cleared }) {
-            QTest::newRow(FloodNames[int(kind)]) << int(kind) << false << false;
-            QTest::newRow(QByteArray(FloodNames[int(kind)]) + ", mouse image") << int(kind) << true << false;
+        QTest::addColumn<QByteArray>("pairWith"); // the window on the receiver; none: on the cable
+        for (Flood kind : { Flood::StatusChanges, Flood::Cleared, Flood::Paired }) {
+            QTest::newRow(FloodNames[int(kind)]) << int(kind) << false << false << QByteArray();
+            QTest::newRow(QByteArray(FloodNames[int(kind)]) + ", mouse image")
+                << int(kind) << true << false << QByteArray();
         }
         for (Flood kind : { Flood::Versions, Flood::Battery }) {
-            QTest::newRow(QByteArray(FloodNames[int(kind)]) + ", late read") << int(kind) << false << true;
+            QTest::newRow(QByteArray(FloodNames[int(kind)]) + ", late read")
+                << int(kind) << false << true << QByteArray();
             QTest::newRow(QByteArray(FloodNames[int(kind)]) + ", late read, mouse image")
-                << int(kind) << true << true;
+                << int(kind) << true << true << QByteArray();
         }
+        QTest::newRow("mouse of the model paired, on the receiver")
+            << int(Flood::Paired) << false << false << QByteArray("mouse5");
+        QTest::newRow("mouse of another model paired, on the receiver")
+            << int(Flood::Paired) << false << false << QByteArray("other");
     }
     void floodDuringTheUpgrade()
     {
         QFETCH(int, kind);
         QFETCH(bool, mouseImage);
         QFETCH(bool, lateRead);
+        QFETCH(QByteArray, pairWith);
         log = QTest::currentDataTag();
         openAndSettle();
         if (QTest::currentTestFailed())
             return;
+        if (!pairWith.isEmpty()) {
+            // A mouse of the model on the cable, paired with no receiver: the window stays
+            // on the receiver, whose run that mouse lets start.
+            SimulationControl::addMouse("cabled", 1);
+            SimulationControl::addDevice(SimulationControl::DeviceKind::Wired, "cabled", 4, 1);
+            WAIT_VERIFY2_WITH_TIMEOUT(
+                workerDeviceList.size() == 2, "the cabled mouse was never listed", 10000);
+            settle();
+            QCOMPARE(currentDevice.path.toLatin1(), Receiver);
+            upgradeDuringFlood(Flood(kind), mouseImage, 1000, false, lateRead, pairWith);
+            return;
+        }
         // The upgrade wants the mouse on its cable beside the receiver: the window goes
         // over to the cabled mouse, the same mouse.
         QVERIFY(SimulationControl::plug("sim:wired:1"));
@@ -653,7 +681,7 @@ private slots:
         settle();
         // The profile button's flood is the test pressing it through the library: a write.
         const Flood kinds[] = { Flood::StatusChanges, Flood::Battery, Flood::Stages, Flood::Cleared,
-            Flood::Versions, Flood::ProfileReports, Flood::Repeats };
+            Flood::Versions, Flood::ProfileReports, Flood::Repeats, Flood::Paired };
         const int kindCount = int(sizeof kinds / sizeof kinds[0]);
         const Flood kind = kinds[random.bounded(kindCount)];
         const bool mouseImage = random.bounded(2) == 1;
@@ -667,8 +695,11 @@ private slots:
     }
 
     // The flood and the run of floodDuringTheUpgrade; the window on the cabled mouse. With
-    // `lateRead`, a full read is asked as the run starts and answered well inside it.
-    void upgradeDuringFlood(Flood kind, bool mouseImage, int ms, bool changeBefore, bool lateRead = false)
+    // `lateRead`, a full read is asked as the run starts and answered well inside it. With
+    // `pairWith`, the window is on the receiver, which reaches that mouse from the run's
+    // start: a mouse of the first's model, or else of another.
+    void upgradeDuringFlood(Flood kind, bool mouseImage, int ms, bool changeBefore, bool lateRead = false,
+        const QByteArray &pairWith = QByteArray())
     {
         log = QByteArray(FloodNames[int(kind)]) + (mouseImage ? " mouse" : " receiver")
             + (lateRead ? " late read" : "");
@@ -687,6 +718,22 @@ private slots:
         }
         FlashDataMap before[4];
         takeProfiles(before);
+        const bool otherModel = pairWith == "other";
+        FlashDataMap theirs[4];
+        if (!pairWith.isEmpty()) {
+            SimulationControl::addMouse(QString::fromLatin1(pairWith), otherModel ? 2 : 1);
+            // The first's battery level, so the gauge checked after the run is the new
+            // mouse's either way.
+            QVERIFY(SimulationControl::setPairedMouse(Receiver, QString::fromLatin1(pairWith)));
+            QVERIFY(SimulationControl::setBatteryLevel(Receiver, 64));
+            FlashDataMap image;
+            QVERIFY(SimulationControl::storedImage(pairWith, &image));
+            image.debounceMs = uint8_t(image.debounceMs + 3);
+            QVERIFY(SimulationControl::setStoredImage(pairWith, image));
+            QVERIFY(SimulationControl::setPairedMouse(Receiver, QString::fromLatin1(Mouse)));
+            for (int p = 0; p < 4; ++p)
+                QVERIFY(SimulationControl::storedProfileImage(pairWith, p, &theirs[p]));
+        }
         QFile::remove(bin->path() + QStringLiteral("/m.bin"));
         QFile::remove(bin->path() + QStringLiteral("/r.bin"));
         if (mouseImage)
@@ -724,13 +771,19 @@ private slots:
                 const bool running = !upgradeIdle;
                 if (running)
                     lastRunningMs = sinceStart.elapsed();
+                // The flashed device comes back as the flash ends, before the run does:
+                // the device list's search identifies every device then.
+                const bool searched = SimulationControl::callCount("UsbFinderC_FindHidDevicesByDeviceId")
+                        + SimulationControl::callCount("UsbFinderC_FindHidDevicesByDefaultDeviceId")
+                    > 0;
                 QList<const char *> names(std::begin(DeviceWrites), std::end(DeviceWrites));
                 names += QList<const char *>(std::begin(Questions), std::end(Questions));
                 names += QList<const char *>(std::begin(DeviceQuestions), std::end(DeviceQuestions));
                 for (const char *name : names) {
                     const int now = SimulationControl::callCount(name);
                     const int made = now - lastSeen.value(name, now);
-                    if (running && wasRunning && made > 0) {
+                    const bool searchOwn = searched && qstrcmp(name, "UsbFinderC_GetDeviceInfo") == 0;
+                    if (running && wasRunning && made > 0 && !searchOwn) {
                         readsDuringTheRun += made;
                         writesDuringTheRun += QByteArray(" ") + name + " " + QByteArray::number(made);
                     }
@@ -744,6 +797,11 @@ private slots:
                 SettingsImage::requestFullRead();
             }
             start->click();
+            if (!pairWith.isEmpty()) {
+                QVERIFY(SimulationControl::setPairedMouse(Receiver, QString::fromLatin1(pairWith)));
+                if (!otherModel)
+                    shownMouse = pairWith;
+            }
             flood.start(kind, ms);
             WAIT_VERIFY2_WITH_TIMEOUT(settingsUpgradeRunning || !upgradeIdle, qPrintable(w->findChild<QLabel *>("ToolText_2")->text() + butler->seen.join(',')), 5000);
             WAIT_VERIFY_WITH_TIMEOUT(start->isVisible() && !settingsUpgradeRunning && upgradeIdle, 30000);
@@ -775,6 +833,36 @@ private slots:
         // The late read's answer came while the run went on.
         QVERIFY2(!lateRead || lastRunningMs > 800,
             log + ": the run ended after " + QByteArray::number(lastRunningMs) + " ms");
+        if (otherModel) {
+            auto *stack = top->findChild<QStackedWidget *>("stackedWidgetMain");
+            WAIT_VERIFY2_WITH_TIMEOUT(stack->currentIndex() == 0 && mainPageActive == 0,
+                log + ": the window stayed on the mouse of another model", 5000);
+            settle();
+            if (QTest::currentTestFailed())
+                return;
+            // Nothing of it was read either, during the run or after it.
+            QVERIFY2(
+                questionsAsked() == 0, log + ": the mouse of another model was asked" + questionCounts());
+            checkProfilesKept(before);
+            for (int p = 0; p < 4; ++p) {
+                FlashDataMap after;
+                QVERIFY(SimulationControl::storedProfileImage(pairWith, p, &after));
+                QVERIFY2(sameImage(after, theirs[p]),
+                    log + ": the other model's profile " + QByteArray::number(p)
+                        + " was written: " + firstDifference(after, theirs[p]).toUtf8());
+            }
+            return;
+        }
+        if (!pairWith.isEmpty()) {
+            // The window reads the new mouse, and writes nothing of the first to it.
+            checkShowsTheMouse();
+            if (QTest::currentTestFailed())
+                return;
+            checkProfilesKept(theirs);
+            shownMouse = Mouse;
+            checkProfilesKept(before);
+            return;
+        }
         if (kind != Flood::Cleared)
             checkProfilesKept(before);
         checkShowsTheMouse();
