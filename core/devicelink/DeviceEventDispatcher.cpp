@@ -375,7 +375,8 @@ void onMousePaired()
 
 void CheckMousePairedDuringRun()
 {
-    if (!upgradeIdle || !SettingsImage::pairingCheckOwed())
+    // Another run may have started since the online poll found none.
+    if (!SettingsImage::pairingCheckOwed() || SettingsImage::holdsForFirmwareRun())
         return;
     checkMousePaired();
 }

@@ -14,10 +14,11 @@ void DeviceDataCallback(const uint8_t *header, int headerLength, const uint8_t *
 // the list then, and nothing of that mouse is read under the opened model's record.
 bool RebindAfterPairing(const QByteArray &receiverPath);
 
-// A mouse paired to the bound receiver while a firmware run flashed: once the run has
-// ended, the receiver is asked which mouse it reaches, and the window goes back to the
-// list for one of another model or reads the new mouse. Nothing while a run goes on or
-// when no such pairing waits. Not on the GUI thread: the pages are waited for.
+// A mouse paired to the bound receiver while a firmware run flashed: once the runs have
+// ended (the online poll says when), the receiver is asked which mouse it reaches, and
+// the window goes back to the list for one of another model or reads the new mouse.
+// Nothing while a run flashes or when no such pairing waits. Not on the GUI thread: the
+// pages are waited for.
 void CheckMousePairedDuringRun();
 
 // A pairing of ours has paired a mouse to the receiver it is bound to. Called from the

@@ -828,6 +828,13 @@ bool SettingsImage::pairingCheckOwed()
     return s.pairingCheckOwed;
 }
 
+bool SettingsImage::holdsForFirmwareRun()
+{
+    State &s = state();
+    std::lock_guard<std::mutex> guard(s.lock);
+    return s.firmwareRun;
+}
+
 void SettingsImage::oweFullRead()
 {
     State &s = state();

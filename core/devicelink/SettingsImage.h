@@ -118,6 +118,8 @@ public:
     static bool holdPairingForFirmwareRun();
     // A pairing reported during a run that has ended waits for its model check.
     static bool pairingCheckOwed();
+    // A firmware run flashes the mouse or its receiver now.
+    static bool holdsForFirmwareRun();
 
     // The bound mouse may have changed out of reach (pulled out, or a firmware run):
     // its image and state are owed, and read once it answers, as a lost read is.

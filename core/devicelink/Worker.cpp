@@ -158,7 +158,7 @@ void Worker::Pass(bool asked, quint64 leavingsAsked)
 {
     if (!workerRunRequest && !asked)
         return;
-    if (mainPageActive == 1)
+    if (pairingCheckDue.exchange(false) && mainPageActive == 1)
         CheckMousePairedDuringRun();
     // One copy for the whole pass: the GUI thread may open another device or point
     // devicePath elsewhere meanwhile.
@@ -266,9 +266,13 @@ void Worker::SlotCheckOnline()
     }
     ReadDeferredStatus();
     // A mouse paired while a firmware run flashed is checked by a pass, whose thread may
-    // wait for the pages; the read the run's end owes waits for that check.
-    if (upgradeIdle && SettingsImage::pairingCheckOwed())
+    // wait for the pages; the read the run's end owes waits for that check. Not between a
+    // receiver run and the mouse run it goes on with: the check forgets the mouse's
+    // version, and with it the mouse run.
+    if (upgradeIdle && !settingsUpgradeRunning && SettingsImage::pairingCheckOwed()) {
+        pairingCheckDue = true;
         StartPass();
+    }
     // Nothing is read from a device in the middle of a firmware upgrade or repair, nor is
     // it bound again, nor the wait notice raised over the run's dialog: a re-read asked
     // for (a settings change the mouse reported) is the read the run's end owes.

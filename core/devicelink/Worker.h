@@ -77,6 +77,9 @@ private:
     std::atomic<bool> modelValuesAsked { false };
     // Set by ForgetMouseShownAtAttach for the next pass that attaches.
     std::atomic<bool> mouseShownForgotten { false };
+    // Set by the online poll once the firmware runs have ended, for the next pass: a mouse
+    // paired while one flashed is checked for its model.
+    std::atomic<bool> pairingCheckDue { false };
 };
 
 // Takes the record as the opened device when it answers, then starts the worker.
