@@ -283,6 +283,22 @@ public:
     {
     }
 
+    // A mix's seed, from `variable` when it is set (a failed mix names it), and the mouse
+    // opened and settled.
+    quint32 openForMix(const char *variable)
+    {
+        bool seedValid = true;
+        const quint32 seed = mixSeed(variable, &seedValid);
+        if (!seedValid) {
+            QTest::qFail(QByteArray(variable) + " is not a number", __FILE__, __LINE__);
+            return 0;
+        }
+        openTheOneTile();
+        if (!QTest::currentTestFailed())
+            settle("opened");
+        return seed;
+    }
+
 private slots:
     void cleanup()
     {
@@ -368,14 +384,10 @@ private slots:
     // not. A failed mix is replayed with PARTSASLEEP_SEED set to the seed it printed.
     void partsAskedThenAsleepMixed()
     {
-        bool seedValid = true;
-        const quint32 seed = mixSeed("PARTSASLEEP_SEED", &seedValid);
-        QVERIFY2(seedValid, "PARTSASLEEP_SEED is not a number");
-        QRandomGenerator random(seed);
-        openTheOneTile();
+        const quint32 seed = openForMix("PARTSASLEEP_SEED");
         if (QTest::currentTestFailed())
             return;
-        settle("opened");
+        QRandomGenerator random(seed);
         QElapsedTimer elapsed;
         elapsed.start();
         int rounds = 0;
@@ -406,14 +418,10 @@ private slots:
     // answered is given the time its answer may take, before the change.
     void sourcesMixed()
     {
-        bool seedValid = true;
-        const quint32 seed = mixSeed("PHANTOMREADS_SEED", &seedValid);
-        QVERIFY2(seedValid, "PHANTOMREADS_SEED is not a number");
-        QRandomGenerator random(seed);
-        openTheOneTile();
+        const quint32 seed = openForMix("PHANTOMREADS_SEED");
         if (QTest::currentTestFailed())
             return;
-        settle("opened");
+        QRandomGenerator random(seed);
         QElapsedTimer elapsed;
         elapsed.start();
         int profile = 0;
