@@ -211,7 +211,10 @@ private:
             image.dpiStageCount = uint8_t(4 + profile);
             image.dpiStageCurrent = uint8_t(profile);
             image.sleepTime = uint8_t(SleepCodes[profile]);
-            image.dpiLedMode = uint8_t(profile % 3);
+            // An effect the indicator list shows (steady or breathing, lit): a mode byte
+            // of 0 while lit is no entry of it, and the list would keep what it showed.
+            image.dpiLedMode = uint8_t(1 + profile % 2);
+            image.dpiLedOn = 1;
             for (int stage = 0; stage < FlashDataMap::StageCount; ++stage)
                 image.dpiStage[stage].red = uint8_t(20 * profile + stage);
             WAIT_VERIFY2(SimulationControl::libraryIdle(), log.constData());
@@ -519,7 +522,9 @@ private:
             QVERIFY2(now.sleepTime != was.sleepTime, qPrintable(log + ": the sleep time did not change"));
             break;
         case Kind::IndicatorList:
-            QVERIFY2(now.dpiLedMode != was.dpiLedMode, qPrintable(log + ": the indicator did not change"));
+            // "Off" clears the on byte and keeps the mode.
+            QVERIFY2(now.dpiLedMode != was.dpiLedMode || now.dpiLedOn != was.dpiLedOn,
+                qPrintable(log + ": the indicator did not change"));
             break;
         case Kind::Import:
             QVERIFY2(now.sleepTime == ImportedSleepCode, qPrintable(log + ": the file did not land"));
