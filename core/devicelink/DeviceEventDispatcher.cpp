@@ -376,7 +376,7 @@ void onMousePaired()
 void CheckMousePairedDuringRun()
 {
     // Another run may have started since the online poll found none.
-    if (!SettingsImage::pairingCheckOwed() || SettingsImage::holdsForFirmwareRun())
+    if (!SettingsImage::pairingCheckOwed())
         return;
     checkMousePaired();
 }

@@ -154,10 +154,11 @@ void dropUnanswerableReadsLocked(State &s)
     oweFullReadLocked(s);
 }
 
-// The same for its questions about parts of the image: an answer to one asked again once it
-// is back would otherwise be taken for the one it never answered. They stay owed, and are
-// asked again once it answers (or answered by the full image read then).
-void dropUnanswerablePartQuestionsLocked(State &s)
+// The questions about parts of the image on their way; what they asked stays owed. Of a
+// device that will not answer them, as for its reads: an answer to one asked again once it
+// is back would otherwise be taken for the one it never answered. It is asked again once
+// the device answers (or answered by the full image read then).
+void dropPartQuestionsLocked(State &s)
 {
     for (std::deque<PartQuestion> &asked : s.partQuestions)
         asked.clear();
@@ -169,6 +170,13 @@ bool partQuestionsOnTheirWayLocked(const State &s)
         [](const std::deque<PartQuestion> &asked) { return !asked.empty(); });
 }
 
+// Nothing is asked of the bound device, taken from it or written to it: a firmware run
+// flashes it or its receiver, or a mouse paired during the run waits for its model check.
+bool heldLocked(const State &s)
+{
+    return s.firmwareRun || s.pairingCheckOwed;
+}
+
 // Callers hold the lock. The library answers later, on its own thread. A library
 // that has let the device go answers nothing: an answer it was already handing over
 // as it let go must not ask again, or the read would be owed for ever.
@@ -176,7 +184,7 @@ quint64 askFullReadLocked(State &s)
 {
     if (s.released)
         return 0;
-    if (s.firmwareRun || s.pairingCheckOwed) {
+    if (heldLocked(s)) {
         oweFullReadLocked(s);
         return 0;
     }
@@ -239,7 +247,7 @@ void askDeviceStateLocked(State &s, SettingsImage::DeviceState what)
     if (s.released)
         return;
     // The image read once the run ends answers the parts, and asks the rest after it.
-    if (s.firmwareRun || s.pairingCheckOwed) {
+    if (heldLocked(s)) {
         oweFullReadLocked(s);
         return;
     }
@@ -293,8 +301,7 @@ void forgetDeviceStateLocked(State &s)
 {
     for (OwedAnswer &answer : s.stateAnswers)
         answer.owed = false;
-    for (std::deque<PartQuestion> &asked : s.partQuestions)
-        asked.clear();
+    dropPartQuestionsLocked(s);
     // What a mouse said it changed is read with its next image, or is another binding's.
     forgetChangesLocked(s);
 }
@@ -466,8 +473,7 @@ bool refusedForOwedReadLocked(State &s)
 // The image as it stands to its own device, when it is that mouse's for its profile.
 bool sendLocked(State &s)
 {
-    return !s.firmwareRun && !s.pairingCheckOwed && imageCurrent(s) && !changeUnreadLocked(s)
-        && ProtocolDataUpdate(&flashDataMap);
+    return !heldLocked(s) && imageCurrent(s) && !changeUnreadLocked(s) && ProtocolDataUpdate(&flashDataMap);
 }
 
 bool patchLocked(State &s, const std::function<void(FlashDataMap &)> &change)
@@ -802,7 +808,7 @@ bool SettingsImage::oweForFirmwareRun()
     State &s = state();
     std::lock_guard<std::mutex> guard(s.lock);
     // A mouse paired during the run is asked nothing either until its model is known.
-    const bool held = s.firmwareRun || s.pairingCheckOwed;
+    const bool held = heldLocked(s);
     if (held)
         oweFullReadLocked(s);
     return held;
@@ -825,14 +831,7 @@ bool SettingsImage::pairingCheckOwed()
 {
     State &s = state();
     std::lock_guard<std::mutex> guard(s.lock);
-    return s.pairingCheckOwed;
-}
-
-bool SettingsImage::holdsForFirmwareRun()
-{
-    State &s = state();
-    std::lock_guard<std::mutex> guard(s.lock);
-    return s.firmwareRun;
+    return s.pairingCheckOwed && !s.firmwareRun;
 }
 
 void SettingsImage::oweFullRead()
@@ -847,7 +846,7 @@ void SettingsImage::deviceWentAway()
     State &s = state();
     std::lock_guard<std::mutex> guard(s.lock);
     dropUnanswerableReadsLocked(s);
-    dropUnanswerablePartQuestionsLocked(s);
+    dropPartQuestionsLocked(s);
 }
 
 void SettingsImage::askAgainForLostReads()
@@ -863,7 +862,7 @@ void SettingsImage::askAgainForLostReads()
         && s.callbackStartMs < 0 && boundIsOpened(s) && !deviceAnswers(s)) {
         if (readsOnTheirWay)
             dropUnanswerableReadsLocked(s);
-        dropUnanswerablePartQuestionsLocked(s);
+        dropPartQuestionsLocked(s);
     }
     // While our clear awaits its report the mouse may not have cleared itself yet: its
     // image then would be the settings the clear removed.
@@ -983,7 +982,7 @@ SettingsImage::FullImage SettingsImage::takeFullImage(const FlashDataMap &image)
     // would ask the receiver and the mouse's state at once, and may not be what the run
     // leaves. It is read again once the run has ended. So is one answered before the
     // model of a mouse paired during the run is checked: it may be another model's.
-    if (s.firmwareRun || s.pairingCheckOwed) {
+    if (heldLocked(s)) {
         oweFullReadLocked(s);
         return result;
     }

@@ -116,10 +116,8 @@ public:
     // taken from it or written to it, and no profile or clear goes to it: it may be a
     // mouse of another model. False outside a run.
     static bool holdPairingForFirmwareRun();
-    // A pairing reported during a run that has ended waits for its model check.
+    // A pairing reported during a run waits for its model check, and no run flashes now.
     static bool pairingCheckOwed();
-    // A firmware run flashes the mouse or its receiver now.
-    static bool holdsForFirmwareRun();
 
     // The bound mouse may have changed out of reach (pulled out, or a firmware run):
     // its image and state are owed, and read once it answers, as a lost read is.
