@@ -259,12 +259,15 @@ private:
         for (int p = 0; p < 4; ++p)
             profiles[p] = stored(p);
     }
-    void checkProfilesKept(const FlashDataMap (&before)[4])
+    void checkProfilesKept(const FlashDataMap (&before)[4], const QByteArray &mouse = shownMouse)
     {
-        for (int p = 0; p < 4; ++p)
-            QVERIFY2(sameImage(stored(p), before[p]),
-                log + ": profile " + QByteArray::number(p) + " was written: "
-                    + firstDifference(stored(p), before[p]).toUtf8());
+        for (int p = 0; p < 4; ++p) {
+            FlashDataMap now;
+            QVERIFY(SimulationControl::storedProfileImage(mouse, p, &now));
+            QVERIFY2(sameImage(now, before[p]),
+                log + ": " + mouse + "'s profile " + QByteArray::number(p)
+                    + " was written: " + firstDifference(now, before[p]).toUtf8());
+        }
     }
 
     // The mouse opened and read, its first two profiles holding an image of their own (so
@@ -844,13 +847,7 @@ private slots:
             QVERIFY2(
                 questionsAsked() == 0, log + ": the mouse of another model was asked" + questionCounts());
             checkProfilesKept(before);
-            for (int p = 0; p < 4; ++p) {
-                FlashDataMap after;
-                QVERIFY(SimulationControl::storedProfileImage(pairWith, p, &after));
-                QVERIFY2(sameImage(after, theirs[p]),
-                    log + ": the other model's profile " + QByteArray::number(p)
-                        + " was written: " + firstDifference(after, theirs[p]).toUtf8());
-            }
+            checkProfilesKept(theirs, pairWith);
             return;
         }
         if (!pairWith.isEmpty()) {
@@ -859,8 +856,8 @@ private slots:
             if (QTest::currentTestFailed())
                 return;
             checkProfilesKept(theirs);
+            checkProfilesKept(before, Mouse);
             shownMouse = Mouse;
-            checkProfilesKept(before);
             return;
         }
         if (kind != Flood::Cleared)

@@ -16,6 +16,7 @@
 #include "widgets/shell/DeviceTiles.h"
 #include "widgets/shell/DialogMain.h"
 
+#include "ImageFixtures.h"
 #include "MixSeed.h"
 #include "ModalButler.h"
 #include "OneTile.h"
@@ -31,8 +32,6 @@
 #include <QSystemTrayIcon>
 #include <QTest>
 #include <QTimer>
-
-#include <cstring>
 
 namespace
 {
@@ -170,9 +169,15 @@ class TestPhantomReads : public WindowTest
         QVERIFY2(reads == 1, log + ": the change cost " + QByteArray::number(reads) + " full reads");
         FlashDataMap held;
         QVERIFY(SimulationControl::storedProfileImage(Receiver, profile, &held));
-        const FlashDataMap shown = SettingsImage::snapshot();
-        QVERIFY2(std::memcmp(shown.bytes(), held.bytes(), sizeof(FlashDataMap)) == 0,
-            log + ": the window holds other settings than the mouse");
+        holds(held, log);
+    }
+
+    // The window's image is `held`, byte for byte.
+    static void holds(const FlashDataMap &held, const QByteArray &log)
+    {
+        QVERIFY2(sameImage(SettingsImage::snapshot(), held),
+            log + ": the window holds other settings than the mouse: "
+                + firstDifference(SettingsImage::snapshot(), held).toUtf8());
     }
 
     // The mouse reports parts it changed itself (its stage or rate button, its lights), and
@@ -223,8 +228,8 @@ class TestPhantomReads : public WindowTest
         QVERIFY(SimulationControl::storedImage(Mouse, &after));
         QVERIFY2(after.reportRate == (to1000 ? 0x01 : 0x08), log + ": the rate chosen did not land");
         after.reportRate = before.reportRate;
-        QVERIFY2(std::memcmp(after.bytes(), before.bytes(), sizeof(FlashDataMap)) == 0,
-            log + ": the change put back other settings");
+        QVERIFY2(sameImage(after, before),
+            log + ": the change put back other settings: " + firstDifference(after, before).toUtf8());
         showsTheMouse(log);
 
         SimulationControl::resetCallCounts();
@@ -273,8 +278,7 @@ class TestPhantomReads : public WindowTest
     {
         FlashDataMap held;
         QVERIFY(SimulationControl::storedImage(Mouse, &held));
-        QVERIFY2(std::memcmp(SettingsImage::snapshot().bytes(), held.bytes(), sizeof(FlashDataMap)) == 0,
-            log + ": the window holds other settings than the mouse");
+        holds(held, log);
     }
 
 public:
@@ -293,10 +297,15 @@ public:
             QTest::qFail(QByteArray(variable) + " is not a number", __FILE__, __LINE__);
             return 0;
         }
+        openSettled("opened");
+        return seed;
+    }
+
+    void openSettled(const QByteArray &log)
+    {
         openTheOneTile();
         if (!QTest::currentTestFailed())
-            settle("opened");
-        return seed;
+            settle(log);
     }
 
 private slots:
@@ -319,10 +328,9 @@ private slots:
     void unansweredReadThenOneChange()
     {
         QFETCH(int, source);
-        openTheOneTile();
+        openSettled("opened");
         if (QTest::currentTestFailed())
             return;
-        settle("opened");
         for (int round = 0; round < 3; ++round) {
             leaveAReadUnanswered(Source(source), mayStillBeAnswered(Source(source)), SourceNames[source]);
             if (QTest::currentTestFailed())
@@ -337,10 +345,9 @@ private slots:
     void cableTakeoverThenOneChange()
     {
         const QByteArray log = "cable takeover";
-        openTheOneTile();
+        openSettled(log);
         if (QTest::currentTestFailed())
             return;
-        settle(log);
         SimulationControl::setAnswerDelay(1500);
         SettingsImage::requestFullRead();
         QVERIFY(SimulationControl::plug("sim:wired:1"));
@@ -372,10 +379,9 @@ private slots:
     {
         QFETCH(int, flag);
         QFETCH(bool, fullRead);
-        openTheOneTile();
+        openSettled(QTest::currentDataTag());
         if (QTest::currentTestFailed())
             return;
-        settle(QTest::currentDataTag());
         partsAskedThenAsleep({ flag }, fullRead, false, QTest::currentDataTag());
     }
 
