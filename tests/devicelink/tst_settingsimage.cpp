@@ -1,6 +1,7 @@
 // The settings image between the GUI thread, the library thread, two mice and the
 // profiles of one mouse: nothing a writer or the device did may be lost.
 #include "DeviceRead.h"
+#include "FloodWatch.h"
 #include "ImageFixtures.h"
 #include "WaitUntil.h"
 #include "core/devicelink/DeviceEventDispatcher.h"
@@ -634,6 +635,43 @@ private slots:
         QCOMPARE(int(stored(firstPath).dpiLedMode), 2);
         QCOMPARE(int(stored(firstPath).dpiLedBrightness), 255);
         QCOMPARE(bytesOf(SettingsImage::snapshot()), bytesOf(stored(firstPath)));
+    }
+
+    // A mouse paired to the receiver while a firmware run flashed waits for its model
+    // check. A read asked before the run and answered after it, before the check, may
+    // carry that mouse's image: it is not taken, and nothing is asked of the mouse for it.
+    // The check then reads the new mouse, and writes nothing of the first to it.
+    void imageAnsweredBeforeThePairingCheck()
+    {
+        bindOpenedAndStartFrom(storableImage(1));
+        SimulationControl::addMouse(QStringLiteral("m3"), 1);
+        const FlashDataMap theirs = storableImage(9);
+        QVERIFY(SimulationControl::setStoredImage("m3", theirs));
+
+        SimulationControl::setAnswerDelay(600);
+        SettingsImage::requestFullRead();
+        SettingsImage::holdForFirmwareRun(true);
+        QVERIFY(SimulationControl::setPairedMouse(firstPath, QStringLiteral("m3")));
+        QVERIFY(SettingsImage::holdPairingForFirmwareRun());
+        SettingsImage::holdForFirmwareRun(false);
+        SimulationControl::resetCallCounts();
+        WAIT_VERIFY2_WITH_TIMEOUT(
+            SimulationControl::eventsDelivered(), "the read asked before the run never answered", 5000);
+        settle();
+        SimulationControl::setAnswerDelay(0);
+        QCOMPARE(bytesOf(SettingsImage::snapshot()), bytesOf(storableImage(1)));
+        QVERIFY(SettingsImage::pairingCheckOwed());
+        QVERIFY2(FloodWatch::questionsAsked() == 0, "asked before the check:" + FloodWatch::questionCounts());
+        QVERIFY2(FloodWatch::deviceWritesMade() == 0,
+            "written before the check:" + FloodWatch::deviceWriteCounts());
+        for (const char *question : FloodWatch::DeviceQuestions)
+            QVERIFY2(SimulationControl::callCount(question) == 0, question);
+
+        QVERIFY(SettingsImage::receiverPairedMouse(true));
+        settle();
+        QVERIFY(!SettingsImage::pairingCheckOwed());
+        QCOMPARE(bytesOf(SettingsImage::snapshot()), bytesOf(theirs));
+        QCOMPARE(bytesOf(stored("m3")), bytesOf(theirs));
     }
 };
 
