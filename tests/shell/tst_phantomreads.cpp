@@ -32,6 +32,7 @@
 #include <QSystemTrayIcon>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 
 namespace
 {
@@ -308,6 +309,27 @@ public:
             settle(log);
     }
 
+    // The rounds of a mix on one opening, from one generator seeded with `seed`: three at
+    // least, whatever their length, then more while the mix has time left, up to
+    // `maxRounds`. Each round's log starts with the seed and the round, and is printed
+    // if the round fails; the first failure ends the mix.
+    static void mixRounds(quint32 seed, int maxRounds, qint64 timeMs,
+        const std::function<void(QRandomGenerator &random, QByteArray &log)> &round)
+    {
+        QRandomGenerator random(seed);
+        QElapsedTimer elapsed;
+        elapsed.start();
+        int rounds = 0;
+        for (; rounds < maxRounds && (rounds < 3 || elapsed.elapsed() < timeMs); ++rounds) {
+            QByteArray log = QStringLiteral("seed %1, round %2:").arg(seed).arg(rounds).toUtf8();
+            NameSeedOnFailure naming(log);
+            round(random, log);
+            if (QTest::currentTestFailed())
+                return;
+        }
+        qInfo("%d rounds, seed %u", rounds, seed);
+    }
+
 private slots:
     void cleanup()
     {
@@ -393,13 +415,7 @@ private slots:
         const quint32 seed = openForMix("PARTSASLEEP_SEED");
         if (QTest::currentTestFailed())
             return;
-        QRandomGenerator random(seed);
-        QElapsedTimer elapsed;
-        elapsed.start();
-        int rounds = 0;
-        for (int round = 0; round < 6 && (round < 3 || elapsed.elapsed() < 25000); ++round) {
-            QByteArray log = QStringLiteral("seed %1, round %2:").arg(seed).arg(round).toUtf8();
-            NameSeedOnFailure naming(log);
+        mixRounds(seed, 6, 25000, [this](QRandomGenerator &random, QByteArray &log) {
             QList<int> flags;
             for (int flag : { 0, 1, 3, 5 })
                 if (random.bounded(2) == 0)
@@ -412,11 +428,7 @@ private slots:
                 log += QByteArray(" ") + partQuestion(flag);
             log += QByteArray(fullRead ? " full read" : "") + (changeTried ? " change tried" : "");
             partsAskedThenAsleep(flags, fullRead, changeTried, log);
-            if (QTest::currentTestFailed())
-                return;
-            rounds = round + 1;
-        }
-        qInfo("%d rounds, seed %u", rounds, seed);
+        });
     }
 
     // The sources mixed at random, one to three before each change of the mouse, which must
@@ -427,16 +439,10 @@ private slots:
         const quint32 seed = openForMix("PHANTOMREADS_SEED");
         if (QTest::currentTestFailed())
             return;
-        QRandomGenerator random(seed);
-        QElapsedTimer elapsed;
-        elapsed.start();
         int profile = 0;
-        int rounds = 0;
-        // Three rounds at least: a round whose sources each wait out the answer limits
-        // takes over 10 s.
-        for (int round = 0; round < 8 && (round < 3 || elapsed.elapsed() < 30000); ++round) {
-            QByteArray log = QStringLiteral("seed %1, round %2:").arg(seed).arg(round).toUtf8();
-            NameSeedOnFailure naming(log);
+        // Three rounds at least (mixRounds): a round whose sources each wait out the
+        // answer limits takes over 10 s.
+        mixRounds(seed, 8, 30000, [this, &profile](QRandomGenerator &random, QByteArray &log) {
             bool giveTime = false;
             const int sources = 1 + int(random.bounded(3));
             for (int i = 0; i < sources; ++i) {
@@ -458,11 +464,7 @@ private slots:
             profile = (profile + 1 + int(random.bounded(3))) % 4;
             log += " profile " + QByteArray::number(profile);
             oneChangeCostsOneRead(profile, log);
-            if (QTest::currentTestFailed())
-                return;
-            rounds = round + 1;
-        }
-        qInfo("%d rounds, seed %u", rounds, seed);
+        });
     }
 };
 
