@@ -226,7 +226,7 @@ bool SimulatedBackend::setPlugged(const QByteArray &path, bool plugged)
             return true;
         d->plugged = plugged;
         if (!plugged)
-            d->pulledAtMs.push_back(LibraryThread::nowMs());
+            d->pulledAt.push_back({ ++m_moments, LibraryThread::nowMs() });
         // A device pulled out while it is flashed ends the flash as failed, at once.
         if (!plugged && m_upgradeRun && m_upgradeRun->target == path) {
             m_upgradeRun->targetLost = true;
@@ -249,7 +249,7 @@ bool SimulatedBackend::setMouseOnline(const QByteArray &path, bool online)
     if (!m)
         return false;
     if (m->online && !online)
-        m->silentAtMs.push_back(LibraryThread::nowMs());
+        m->silentAt.push_back({ ++m_moments, LibraryThread::nowMs() });
     m->online = online;
     return true;
 }

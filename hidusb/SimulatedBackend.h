@@ -21,6 +21,12 @@ class SimulatedBackend : public DeviceBackend
 {
 public:
     static constexpr int ProfileCount = 4;
+    // When something happened to a device: its place among the reports queued (a
+    // millisecond holds many of them) and the library thread's time.
+    struct Moment {
+        uint64_t order = 0;
+        int64_t ms = 0;
+    };
     struct Mouse {
         QString id;
         int drive = 1;
@@ -35,9 +41,9 @@ public:
         int activeProfile = 0;
         QByteArray profiles[ProfileCount]; // settings dumps
         uint8_t pairedAddress[3] = { 0, 0, 0 };
-        // When its link went silent (library thread time): an answer through a receiver
-        // due after that never arrives.
-        std::vector<int64_t> silentAtMs;
+        // When its link went silent: an answer through a receiver queued before and due
+        // after that never arrives.
+        std::vector<Moment> silentAt;
     };
     enum class Kind { Wired, Receiver, Boot };
     struct Device {
@@ -48,8 +54,8 @@ public:
         QString mouseId;
         int bootType = 0; // 210 mouse, 211 receiver (boot devices)
         bool plugged = true;
-        // When it was pulled out (library thread time): a report due after that never arrives.
-        std::vector<int64_t> pulledAtMs;
+        // When it was pulled out: a report queued before and due after that never arrives.
+        std::vector<Moment> pulledAt;
         uint16_t release = 0x0102;
         uint8_t address[3] = { 0, 0, 0 };
         int blankIdentityAnswers = 0;
@@ -235,6 +241,8 @@ private:
     // The library thread's due time of the last report queued: reports keep the order
     // they were made in.
     int64_t m_lastEventQueuedMs = 0;
+    // Counts reports queued, pulls and silences, under the lock.
+    uint64_t m_moments = 0;
     bool m_failNextReceiverWrite = false;
     int m_corruptRawReplies = 0;
     bool m_hasLastImage = false;

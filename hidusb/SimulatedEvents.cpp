@@ -64,27 +64,28 @@ void SimulatedBackend::queueEventFrom(
     // once on two threads keep one order too.
     std::lock_guard<std::mutex> queueing(m_mutex);
     const QByteArray origin = from.isEmpty() ? m_boundPath : from;
-    const int64_t queuedMs = LibraryThread::nowMs();
+    const uint64_t queued = ++m_moments;
     // Set below, under the lock the task takes first.
     auto dueMs = std::make_shared<int64_t>(0);
     m_lastEventQueuedMs = LibraryThread::instance()->postInOrder(
-        [this, header, payload, origin, queuedMs, dueMs, overLink] {
+        [this, header, payload, origin, queued, dueMs, overLink] {
             DeviceEventCallback callback = nullptr;
             {
                 std::lock_guard<std::mutex> lock(m_mutex);
                 // A report of a device the library has let go of since (its handle
-                // closed, another device bound), or pulled out before it was due,
-                // never arrives.
-                const auto beforeDue = [&](const std::vector<int64_t> &times) {
-                    return std::any_of(times.cbegin(), times.cend(),
-                        [&](int64_t at) { return at >= queuedMs && at < *dueMs; });
+                // closed, another device bound), or pulled out after it was queued and
+                // before it was due, never arrives. "After" by order, not by time: a
+                // pull in the millisecond it was queued may have come before it.
+                const auto beforeDue = [&](const std::vector<Moment> &moments) {
+                    return std::any_of(moments.cbegin(), moments.cend(),
+                        [&](const Moment &at) { return at.order > queued && at.ms < *dueMs; });
                 };
                 const Device *source = device(origin);
-                const bool pulledBeforeDue = source && beforeDue(source->pulledAtMs);
+                const bool pulledBeforeDue = source && beforeDue(source->pulledAt);
                 // A mouse asleep or out of range sends nothing, not even what it was
                 // asked before.
                 const auto sender = overLink.isEmpty() ? m_mice.cend() : m_mice.constFind(overLink);
-                const bool silentBeforeDue = sender != m_mice.cend() && beforeDue(sender->silentAtMs);
+                const bool silentBeforeDue = sender != m_mice.cend() && beforeDue(sender->silentAt);
                 if ((origin.isEmpty() || origin == m_boundPath) && !pulledBeforeDue && !silentBeforeDue)
                     callback = m_eventCallback;
             }

@@ -6,6 +6,7 @@
 #include "WaitUntil.h"
 #include "core/codecs/DpiEncoder.h"
 #include "hidusb/HIDUsb.h"
+#include "hidusb/LibraryThread.h"
 #include "hidusb/SimulationControl.h"
 
 #include <QApplication>
@@ -212,6 +213,56 @@ private slots:
         WAIT_VERIFY2_WITH_TIMEOUT(eventCount() > 0, "the bound device never answered", 5000);
         WAIT_VERIFY2_WITH_TIMEOUT(SimulationControl::libraryIdle(), "the library stayed busy", 5000);
         QCOMPARE(eventCount(), sameDevice ? 2 : 1);
+    }
+
+    // A mouse asleep, or a receiver pulled out, before a question is asked of it again
+    // answers it; once asked, either before the answer is due loses the answer. Many
+    // questions fall in the millisecond of the sleep: a check by the millisecond took
+    // those sleeps for ones after the question, and lost answers to questions asked later.
+    void answersAfterASleepOrAPull_data()
+    {
+        QTest::addColumn<bool>("pulled");
+        QTest::newRow("mouse asleep") << false;
+        QTest::newRow("receiver pulled out") << true;
+    }
+    void answersAfterASleepOrAPull()
+    {
+        QFETCH(bool, pulled);
+        const auto goAway = [pulled] {
+            return pulled ? SimulationControl::unplug(Receiver)
+                          : SimulationControl::setOnline(Receiver, false);
+        };
+        const auto comeBack = [pulled] {
+            return pulled ? SimulationControl::plug(Receiver) : SimulationControl::setOnline(Receiver, true);
+        };
+        // Due a millisecond after the question, in the millisecond after the sleep.
+        SimulationControl::setAnswerDelay(1);
+        int sameMillisecond = 0;
+        for (int round = 0; round < 200 && sameMillisecond < 20; ++round) {
+            const int64_t sleptAt = LibraryThread::nowMs();
+            QVERIFY(goAway());
+            QVERIFY(comeBack());
+            UsbServer_ReadBatteryLevel();
+            sameMillisecond += LibraryThread::nowMs() == sleptAt ? 1 : 0;
+            WAIT_VERIFY2_WITH_TIMEOUT(eventCount() == 1,
+                qPrintable(
+                    QStringLiteral("round %1: the answer to a question asked after the mouse was back never "
+                                   "came (%2 in the millisecond of the sleep)")
+                        .arg(round)
+                        .arg(sameMillisecond)),
+                2000);
+            takeEvents();
+        }
+        QVERIFY2(sameMillisecond > 0, "no question fell in the millisecond of a sleep");
+
+        // Due long after the sleep, even on a busy machine.
+        SimulationControl::setAnswerDelay(1000);
+        UsbServer_ReadBatteryLevel();
+        SimulationControl::setAnswerDelay(0);
+        QVERIFY(goAway());
+        QVERIFY(comeBack());
+        WAIT_VERIFY2_WITH_TIMEOUT(SimulationControl::eventsDelivered(), "the answer never fell due", 5000);
+        QCOMPARE(eventCount(), 0);
     }
 
     void eventsArriveOffTheGuiThread()
