@@ -311,6 +311,9 @@ private:
         // written is the switch's.
         onlineTimer->stop();
         const auto restart = qScopeGuard([] { onlineTimer->start(); });
+        // A pass the poll began just before it stopped is not the switch's either.
+        WAIT_VERIFY2_WITH_TIMEOUT(workerThread->isFinished() && SimulationControl::libraryIdle(),
+            log + ": a pass of the poll never ended", 10000);
         const QMap<QString, int> writes = writesSoFar();
         SimulationControl::takeImagesTaken();
         chooseLanguage(to);
