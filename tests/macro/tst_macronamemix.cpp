@@ -195,6 +195,20 @@ class TestMacroNameMix : public WindowTest
     }
 
     static QStringList folderFiles() { return QDir(MacroFolder::path()).entryList(QDir::Files | QDir::Hidden); }
+    // The files come and gone since `before`, first in a failure's message: the log after
+    // it may be cut.
+    static QByteArray folderChange(const QStringList &before)
+    {
+        const QStringList now = folderFiles();
+        QStringList change;
+        for (const QString &file : now)
+            if (!before.contains(file))
+                change << "+" + file;
+        for (const QString &file : before)
+            if (!now.contains(file))
+                change << "-" + file;
+        return change.join(QLatin1Char(' ')).toUtf8();
+    }
     // A file of the name in any case among the entries, the file of `except` aside.
     static bool inAnyCase(const QStringList &entries, const QString &name, const QString &except = QString())
     {
@@ -262,12 +276,14 @@ class TestMacroNameMix : public WindowTest
         QTest::mouseClick(child(macros, "NewHong"), Qt::LeftButton);
         log += ", new \"" + entered->toUtf8() + "\"";
         if (entered->isEmpty()) {
-            QVERIFY2(!butler->seen.contains("SameMacro") && folderFiles() == before, log.constData());
+            QVERIFY2(!butler->seen.contains("SameMacro") && folderFiles() == before,
+                "no name, yet refused or the folder changed (" + folderChange(before) + "): " + log);
             return;
         }
         if (!plainName(*entered) || inAnyCase(before, *entered)) {
             QVERIFY2(butler->seen.contains("SameMacro"), log + ": the name was not refused");
-            QVERIFY2(folderFiles() == before, log + ": a refused name changed the folder");
+            QVERIFY2(folderFiles() == before,
+                "a refused name changed the folder (" + folderChange(before) + "): " + log);
             return;
         }
         QVERIFY2(!butler->seen.contains("SameMacro"), log + ": a usable name was refused");
@@ -291,7 +307,8 @@ class TestMacroNameMix : public WindowTest
         if (entered->isEmpty())
             return;
         if (!plainName(*entered) || inAnyCase(before, *entered, old) || *entered == old) {
-            QVERIFY2(folderFiles() == before, log + ": a refused rename changed the folder");
+            QVERIFY2(folderFiles() == before,
+                "a refused rename changed the folder (" + folderChange(before) + "): " + log);
             return;
         }
         QVERIFY2(!butler->seen.contains("SameMacro"), log + ": a usable name was refused");
