@@ -195,8 +195,8 @@ class TestMacroNameMix : public WindowTest
     }
 
     static QStringList folderFiles() { return QDir(MacroFolder::path()).entryList(QDir::Files | QDir::Hidden); }
-    // The files come and gone since `before`, first in a failure's message: the log after
-    // it may be cut.
+    // The files come and gone since `before`, none when the folder is as it was; first in
+    // a failure's message, as the log after it may be cut.
     static QByteArray folderChange(const QStringList &before)
     {
         const QStringList now = folderFiles();
@@ -276,14 +276,15 @@ class TestMacroNameMix : public WindowTest
         QTest::mouseClick(child(macros, "NewHong"), Qt::LeftButton);
         log += ", new \"" + entered->toUtf8() + "\"";
         if (entered->isEmpty()) {
-            QVERIFY2(!butler->seen.contains("SameMacro") && folderFiles() == before,
-                "no name, yet refused or the folder changed (" + folderChange(before) + "): " + log);
+            const QByteArray change = folderChange(before);
+            QVERIFY2(!butler->seen.contains("SameMacro") && change.isEmpty(),
+                "no name, yet refused or the folder changed (" + change + "): " + log);
             return;
         }
         if (!plainName(*entered) || inAnyCase(before, *entered)) {
             QVERIFY2(butler->seen.contains("SameMacro"), log + ": the name was not refused");
-            QVERIFY2(folderFiles() == before,
-                "a refused name changed the folder (" + folderChange(before) + "): " + log);
+            const QByteArray change = folderChange(before);
+            QVERIFY2(change.isEmpty(), "a refused name changed the folder (" + change + "): " + log);
             return;
         }
         QVERIFY2(!butler->seen.contains("SameMacro"), log + ": a usable name was refused");
@@ -307,8 +308,8 @@ class TestMacroNameMix : public WindowTest
         if (entered->isEmpty())
             return;
         if (!plainName(*entered) || inAnyCase(before, *entered, old) || *entered == old) {
-            QVERIFY2(folderFiles() == before,
-                "a refused rename changed the folder (" + folderChange(before) + "): " + log);
+            const QByteArray change = folderChange(before);
+            QVERIFY2(change.isEmpty(), "a refused rename changed the folder (" + change + "): " + log);
             return;
         }
         QVERIFY2(!butler->seen.contains("SameMacro"), log + ": a usable name was refused");
