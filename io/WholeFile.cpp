@@ -1,0 +1,75 @@
+#include "io/WholeFile.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+
+namespace
+{
+WholeFile::Result failed(const QString &path, const QString &why)
+{
+    return { false, QStringLiteral("%1: %2").arg(path, why) };
+}
+
+WholeFile::Result writeThrough(const QString &path, const QByteArray &bytes)
+{
+    const QFileInfo target(path);
+    // A folder, FIFO or device at the name is not a file to replace.
+    if (target.exists() && !target.isFile())
+        return failed(path, QStringLiteral("not a regular file"));
+    if (!QDir().mkpath(target.absolutePath()))
+        return failed(path, QStringLiteral("its folder cannot be made"));
+    QSaveFile file(path);
+    // Unbuffered, so every write meets the disk here and its failure is seen.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return failed(path, file.errorString());
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
+        const QString why = file.errorString();
+        file.cancelWriting();
+        return failed(path, why);
+    }
+    int synced;
+    do
+        synced = ::fsync(file.handle());
+    while (synced != 0 && errno == EINTR);
+    if (synced != 0) {
+        const QString why = QString::fromLocal8Bit(std::strerror(errno));
+        file.cancelWriting();
+        return failed(path, why);
+    }
+    if (!file.commit())
+        return failed(path, file.errorString());
+    return { true, QString() };
+}
+} // namespace
+
+bool WholeFile::throughLink(const QString &path, const QString &root)
+{
+    const QString cleanRoot = root.isEmpty() ? QString() : QDir::cleanPath(QFileInfo(root).absoluteFilePath());
+    QString at = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    const bool inside = !cleanRoot.isEmpty() && at.startsWith(cleanRoot + QLatin1Char('/'));
+    if (!inside)
+        return QFileInfo(at).isSymLink();
+    while (at.size() > cleanRoot.size()) {
+        if (QFileInfo(at).isSymLink())
+            return true;
+        at = QFileInfo(at).path();
+    }
+    return false;
+}
+
+WholeFile::Result WholeFile::write(const QString &path, const QByteArray &bytes, const QString &root)
+{
+    if (throughLink(path, root))
+        return failed(path, QStringLiteral("a link, not followed"));
+    return writeThrough(path, bytes);
+}
+
+WholeFile::Result WholeFile::writeChosen(const QString &path, const QByteArray &bytes)
+{
+    return writeThrough(path, bytes);
+}

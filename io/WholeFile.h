@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// The one way this program writes a file whole. The bytes go to a temporary file
+// beside the target, unbuffered, each write checked, then synced and renamed over the
+// target; any failure (a full disk, a read-only folder, a file size limit) removes the
+// temporary file, leaves the old file byte for byte and is returned. QSaveFile alone is
+// not enough: in Qt 5.15 a file smaller than its buffer meets the disk only inside
+// commit(), which then reports success over a short file.
+//
+// A file of the program's own is never written through a link: a link at the file, or
+// at any folder between `root` (the data or config folder, which may be a link the user
+// made) and the file, refuses the write, since it would change a file elsewhere.
+namespace WholeFile
+{
+struct Result {
+    bool ok = false;
+    QString error; // why it failed, for the log; empty on success
+    explicit operator bool() const { return ok; }
+};
+
+// One of the program's own files. Missing folders below root are made.
+Result write(const QString &path, const QByteArray &bytes, const QString &root = QString());
+// A file the user picked in a file dialog: a link there is the user's choice.
+Result writeChosen(const QString &path, const QByteArray &bytes);
+// Whether the path, or a folder between root and it, is a link (a link to nowhere
+// counts). A path outside root is judged by itself alone.
+bool throughLink(const QString &path, const QString &root = QString());
+} // namespace WholeFile
