@@ -618,8 +618,8 @@ private slots:
         QVERIFY2(cycle >= 60, qPrintable(QStringLiteral("only %1 cycles").arg(cycle)));
         const qint64 memoryNow = residentKb();
         qInfo("resident %lld kB after the first steps, %lld kB at the end", memoryAfterWarmUp, memoryNow);
-#ifndef __SANITIZE_ADDRESS__
-        // (AddressSanitizer holds freed memory back for a while: its resident size grows.)
+#ifndef VARNDEL_SANITIZED_BUILD
+        // (A sanitizer holds freed memory back for a while: its resident size grows.)
         QVERIFY2(memoryNow - memoryAfterWarmUp < 16 * 1024,
             qPrintable(log + QStringLiteral(": memory grew from %1 kB to %2 kB").arg(memoryAfterWarmUp).arg(memoryNow)));
 #endif
