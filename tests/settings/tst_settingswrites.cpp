@@ -119,7 +119,8 @@ private slots:
         QTemporaryDir outside;
         const QString relative = QDir(w.root).relativeFilePath(w.path);
         const QString linked = atFolder ? w.root + "/" + relative.section('/', 0, 0) : w.path;
-        const QString target = atFolder ? outside.filePath(relative) : outside.filePath("target");
+        // The file as reached through the link.
+        const QString target = outside.filePath(atFolder ? relative.section('/', 1) : QString("target"));
         QVERIFY(put(target, w.old));
         QDir().mkpath(QFileInfo(linked).path());
         if (QFileInfo(linked).isSymLink() || !QFileInfo(linked).isDir())
