@@ -32,7 +32,8 @@ struct Writer {
 Writer writer(const QString &name)
 {
     if (name == "Macro.ini")
-        return { AppDataDir() + "/Macro.ini", AppDataDir(), "[AutoStart]\nEnable=1\n\n[Language]\nLanguage=2\n",
+        return { AppDataDir() + "/Macro.ini", AppDataDir(),
+            "[AutoStart]\nEnable=1\n\n[Language]\nLanguage=2\n",
             [] { return MacroIni::Instance()->WriteValue("Language", "Language", "1"); } };
     if (name == "registry key")
         return { openFirmwareRegistry()->fileName(), ConfigHome(),
@@ -42,7 +43,8 @@ Writer writer(const QString &name)
         const QString path = AppDataDir() + "/usersetting/SensorPage/Level.ini";
         return { path, AppDataDir(), "3", [path] { return LevelFile::write(path, 5, AppDataDir()); } };
     }
-    return { AutoStart::entryPath("app"), ConfigHome(), "[Desktop Entry]\nType=Application\nName=app\nExec=/old\n",
+    return { AutoStart::entryPath("app"), ConfigHome(),
+        "[Desktop Entry]\nType=Application\nName=app\nExec=/old\n",
         [] { return AutoStart::enable("app", "/opt/new/app"); } };
 }
 
@@ -146,7 +148,8 @@ private slots:
         QCOMPARE(ini->ReadValue("Language", "Language"), QString("2"));
         QCOMPARE(storedLanguageIndex(), 2);
         QVERIFY(ini->WriteValue("FindNew", "IsShow", "1"));
-        QCOMPARE(contents(path), QByteArray("[Language]\nLanguage=2\n\n[AutoStart]\nEnable=1\n\n[FindNew]\nIsShow=1\n"));
+        QCOMPARE(contents(path),
+            QByteArray("[Language]\nLanguage=2\n\n[AutoStart]\nEnable=1\n\n[FindNew]\nIsShow=1\n"));
 
         QByteArray large = "[Language]\nLanguage=2\n[Padding]\nx=";
         large += QByteArray(71734 - large.size() - 1, 'a') + "\n";

@@ -21,8 +21,8 @@
 
 #include <QLabel>
 #include <QPainter>
-#include <QSignalBlocker>
 #include <QPair>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <QToolButton>
 
