@@ -18,9 +18,10 @@ constexpr quint32 FlashFileMagic = 0x56534D31; // "VSM1"
 
 QString SimulatedBackend::flashFolder()
 {
-    // The data folder of the application (the library cannot ask the application).
+    // The data folder of the application (the library cannot ask the application), by
+    // the same rule: a relative value is ignored.
     QString base = qEnvironmentVariable("XDG_DATA_HOME");
-    if (base.isEmpty())
+    if (base.isEmpty() || !QDir::isAbsolutePath(base))
         base = QDir::homePath() + QStringLiteral("/.local/share");
     return base + QStringLiteral("/VARNDEL Driver/Simulation/");
 }

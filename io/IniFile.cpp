@@ -1,12 +1,11 @@
 #include "io/IniFile.h"
 
 #include "io/BoundedFile.h"
+#include "io/WholeFile.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QMutex>
 #include <QMutexLocker>
-#include <QSaveFile>
 
 namespace
 {
@@ -14,10 +13,11 @@ namespace
 QMutex writeMutex;
 } // namespace
 
-IniFile::IniFile(const QString &path, bool utf8, qint64 maxBytes)
+IniFile::IniFile(const QString &path, bool utf8, qint64 maxBytes, const QString &root)
     : m_path(path)
     , m_utf8(utf8)
     , m_maxBytes(maxBytes)
+    , m_root(root)
 {
 }
 
@@ -29,20 +29,19 @@ IniText IniFile::read() const
 bool IniFile::update(const std::function<void(IniText &)> &change) const
 {
     QMutexLocker lock(&writeMutex);
-    // A FIFO, a device or a link to one, or a link to nowhere, is not ours to replace:
-    // the write would go through the link to wherever it points.
-    const QFileInfo existing(m_path);
-    if ((existing.exists() && !existing.isFile()) || (existing.isSymLink() && !existing.exists()))
+    // A link would take the write to wherever it points, even to a regular file.
+    if (WholeFile::throughLink(m_path, m_root))
         return false;
-    IniText ini = read();
+    // Only a file read whole may be replaced: one over the limit, a FIFO, a device or a
+    // file that cannot be opened holds what the change would not carry over.
+    const BoundedFile::Result existing = BoundedFile::read(m_path, m_maxBytes);
+    if (!existing.ok() && (existing.outcome != BoundedFile::Outcome::Missing || QFileInfo::exists(m_path)))
+        return false;
+    IniText ini = IniText::parse(existing.bytes, m_utf8);
     const QByteArray before = ini.serialize();
     change(ini);
-    if (ini.serialize() == before)
+    const QByteArray after = ini.serialize();
+    if (after == before)
         return true; // nothing changed: the file stays as it is
-    QDir().mkpath(QFileInfo(m_path).absolutePath());
-    QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(ini.serialize());
-    return file.commit();
+    return WholeFile::write(m_path, after, m_root).ok;
 }

@@ -238,7 +238,10 @@ IniText IniText::parse(const QByteArray &bytes, bool utf8)
     // Lines, with a backslash before the line end joining the next one.
     QVector<QByteArray> lines;
     QByteArray line;
-    for (int i = 0; i < bytes.size(); ++i) {
+    // A byte-order mark that an editor put before the first group is not part of its
+    // name; it is not written back.
+    const int start = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    for (int i = start; i < bytes.size(); ++i) {
         const char c = bytes.at(i);
         if (c == '\n' || c == '\r') {
             if (c == '\r' && i + 1 < bytes.size() && bytes.at(i + 1) == '\n')

@@ -18,7 +18,8 @@
 class IniText
 {
 public:
-    // utf8: the file's text is UTF-8; otherwise Latin-1 with \x escapes beyond it.
+    // utf8: the file's text is UTF-8; otherwise Latin-1 with \x escapes beyond it. A
+    // UTF-8 byte-order mark at the start is skipped.
     static IniText parse(const QByteArray &bytes, bool utf8);
 
     // The value's items: one for a plain value, several for a comma list. Missing

@@ -20,9 +20,9 @@ QString FirmwareRegistry::MouseVersionNameOf(int driveIndex)
     return MouseVersionName(ConfigTable::cidText(), ConfigTable::midText(driveIndex));
 }
 
-void FirmwareRegistry::WriteMouseVersion(int driveIndex, const QString &versionText)
+bool FirmwareRegistry::WriteMouseVersion(int driveIndex, const QString &versionText)
 {
-    openFirmwareRegistry()->setValue(MouseVersionNameOf(driveIndex), versionText);
+    return openFirmwareRegistry()->setValue(MouseVersionNameOf(driveIndex), versionText);
 }
 
 QString FirmwareRegistry::ReadMouseVersion(int driveIndex)
@@ -58,9 +58,9 @@ bool FirmwareRegistry::RecordIs(const QString &record, int imageType, int receiv
     return true;
 }
 
-void FirmwareRegistry::RemoveUpdateFailInfo()
+bool FirmwareRegistry::RemoveUpdateFailInfo()
 {
-    openFirmwareRegistry()->remove(UpdateFailInfoName);
+    return openFirmwareRegistry()->remove(UpdateFailInfoName);
 }
 
 QString FirmwareRegistry::MarkFlashStarting(int imageType, int receiverClass, int cid, int mid, bool *written)
@@ -70,11 +70,9 @@ QString FirmwareRegistry::MarkFlashStarting(int imageType, int receiverClass, in
     return before;
 }
 
-void FirmwareRegistry::RestoreUpdateFailInfo(const QString &record)
+bool FirmwareRegistry::RestoreUpdateFailInfo(const QString &record)
 {
-    if (record.isEmpty()) {
-        RemoveUpdateFailInfo();
-        return;
-    }
-    openFirmwareRegistry()->setValue(UpdateFailInfoName, record);
+    if (record.isEmpty())
+        return RemoveUpdateFailInfo();
+    return openFirmwareRegistry()->setValue(UpdateFailInfoName, record);
 }

@@ -13,7 +13,8 @@ public:
     // The value name for the model of group Drive<driveIndex + 1>.
     static QString MouseVersionNameOf(int driveIndex);
 
-    static void WriteMouseVersion(int driveIndex, const QString &versionText);
+    // False when the record could not be written; the file then stands as it was.
+    static bool WriteMouseVersion(int driveIndex, const QString &versionText);
     // Empty when the model has no record.
     static QString ReadMouseVersion(int driveIndex);
 
@@ -26,12 +27,12 @@ public:
     static bool UpdateFailInfoIs(int imageType, int receiverClass, int cid, int mid);
     // The same test on a record read before.
     static bool RecordIs(const QString &record, int imageType, int receiverClass, int cid, int mid);
-    static void RemoveUpdateFailInfo();
+    static bool RemoveUpdateFailInfo();
     // Writes the record of the image about to be flashed, so that a run killed in the
     // middle (power cut, crash) still leaves it. Returns the record it replaced, empty
     // when there was none, for RestoreUpdateFailInfo; *written tells whether the record
     // now stands.
     static QString MarkFlashStarting(int imageType, int receiverClass, int cid, int mid, bool *written);
     // Puts a record back as it was; an empty record is removed.
-    static void RestoreUpdateFailInfo(const QString &record);
+    static bool RestoreUpdateFailInfo(const QString &record);
 };

@@ -8,9 +8,10 @@
 #include "core/platform/AppPaths.h"
 #include "core/platform/Clock.h"
 #include "io/GuiThreadJob.h"
+#include "io/WholeFile.h"
 
-#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 UpgradeMessage UpgradeMessage::FromBytes(const uint8_t *bytes)
 {
@@ -99,18 +100,17 @@ QString UpgradeProtocol::UpgradeLogPath()
     return AppDataDir() + QStringLiteral("/Exception/UpDateLog.txt");
 }
 
-void UpgradeProtocol::TouchUpgradeLog()
+bool UpgradeProtocol::TouchUpgradeLog()
 {
     const QString path = UpgradeLogPath();
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    // Only a file of our own is the marker: opening a link would empty what it points to,
-    // and opening a FIFO would wait for a reader. Either goes, what a link names stays.
+    const QString root = AppDataDir();
+    // Only a file of our own is the marker: a link or a FIFO in its place goes, what a
+    // link names stays. Below a linked folder the name is not ours to remove either.
     const QFileInfo existing(path);
-    if (existing.isSymLink() || (existing.exists() && !existing.isFile()))
+    if ((existing.isSymLink() || (existing.exists() && !existing.isFile()))
+        && !WholeFile::throughLink(existing.path(), root))
         QFile::remove(path);
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
-        file.close();
+    return WholeFile::write(path, QByteArray(), root).ok;
 }
 
 QString UpgradeProtocol::FirstImageVersionText(const QList<QByteArray> &images)

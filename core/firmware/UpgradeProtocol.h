@@ -81,7 +81,8 @@ void HandleSettingsMessage(const UpgradeMessage &message);
 
 // <data folder>/Exception/UpDateLog.txt, re-created empty after every failed image.
 QString UpgradeLogPath();
-void TouchUpgradeLog();
+// False when the marker could not be written.
+bool TouchUpgradeLog();
 
 // The version text of the first image of the list; empty for an empty list.
 QString FirstImageVersionText(const QList<QByteArray> &images);

@@ -5,12 +5,30 @@
 #include <QCoreApplication>
 #include <QDir>
 
+namespace
+{
+QString xdgHome(const char *variable, const QString &fallbackBelowHome)
+{
+    const QString value = qEnvironmentVariable(variable);
+    if (!value.isEmpty() && QDir::isAbsolutePath(value))
+        return value;
+    return QDir::homePath() + fallbackBelowHome;
+}
+} // namespace
+
+QString DataHome()
+{
+    return xdgHome("XDG_DATA_HOME", QStringLiteral("/.local/share"));
+}
+
+QString ConfigHome()
+{
+    return xdgHome("XDG_CONFIG_HOME", QStringLiteral("/.config"));
+}
+
 QString AppDataDir()
 {
-    QString base = qEnvironmentVariable("XDG_DATA_HOME");
-    if (base.isEmpty())
-        base = QDir::homePath() + QStringLiteral("/.local/share");
-    return base + QLatin1Char('/') + AppName;
+    return DataHome() + QLatin1Char('/') + AppName;
 }
 
 QString AppDir()

@@ -1,20 +1,12 @@
 #include "core/platform/AutoStart.h"
 
-#include <QDir>
+#include "core/platform/AppPaths.h"
+#include "io/WholeFile.h"
+
 #include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
 
 namespace
 {
-QString configHome()
-{
-    const QString xdg = qEnvironmentVariable("XDG_CONFIG_HOME");
-    if (!xdg.isEmpty() && QDir::isAbsolutePath(xdg))
-        return xdg;
-    return QDir::homePath() + QStringLiteral("/.config");
-}
-
 // Characters that make a desktop-entry argument need quotes.
 bool needsQuotes(const QString &arg)
 {
@@ -51,7 +43,7 @@ QString AutoStart::entryPath(const QString &name)
 {
     QString file = name;
     file.replace(QLatin1Char('/'), QLatin1Char('_'));
-    return configHome() + QStringLiteral("/autostart/") + file + QStringLiteral(".desktop");
+    return ConfigHome() + QStringLiteral("/autostart/") + file + QStringLiteral(".desktop");
 }
 
 QString AutoStart::execValue(const QString &programPath)
@@ -76,16 +68,9 @@ QString AutoStart::execValue(const QString &programPath)
 
 bool AutoStart::enable(const QString &name, const QString &programPath)
 {
-    const QString path = entryPath(name);
-    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
-        return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
     const QString text = QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nExec=%2\n")
                              .arg(escapeString(name), execValue(programPath));
-    file.write(text.toUtf8());
-    return file.commit();
+    return WholeFile::write(entryPath(name), text.toUtf8(), ConfigHome()).ok;
 }
 
 bool AutoStart::disable(const QString &name)

@@ -3,14 +3,14 @@
 #include <QString>
 
 // Starting the application with the desktop session: an XDG autostart entry,
-// <config home>/autostart/<name>.desktop. The config home is $XDG_CONFIG_HOME when
-// it is an absolute path, else ~/.config.
+// <config home>/autostart/<name>.desktop, the config home as ConfigHome() gives it.
 namespace AutoStart
 {
 QString entryPath(const QString &name);
 // The Exec= value for a program path, quoted and escaped as desktop entries require.
 QString execValue(const QString &programPath);
-// Writes the entry whole; false when it could not be written.
+// Writes the entry whole; false when it could not be, the old entry then standing byte
+// for byte. A link at the entry or at the autostart folder is not written through.
 bool enable(const QString &name, const QString &programPath);
 // Removes the entry; true when none is left.
 bool disable(const QString &name);

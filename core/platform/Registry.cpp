@@ -1,8 +1,7 @@
 #include "core/platform/Registry.h"
 
 #include "core/platform/AppName.h"
-
-#include <QDir>
+#include "core/platform/AppPaths.h"
 
 namespace
 {
@@ -10,15 +9,12 @@ QString keyFile(const QString &keyPath)
 {
     QString path = keyPath;
     path.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
-    if (base.isEmpty())
-        base = QDir::homePath() + QStringLiteral("/.config");
-    return base + QLatin1Char('/') + path + QStringLiteral(".conf");
+    return ConfigHome() + QLatin1Char('/') + path + QStringLiteral(".conf");
 }
 } // namespace
 
 RegistryKey::RegistryKey(const QString &keyPath)
-    : m_file(keyFile(keyPath), false, MaxFileBytes)
+    : m_file(keyFile(keyPath), false, MaxFileBytes, ConfigHome())
 {
 }
 

@@ -7,9 +7,10 @@
 
 // A per-user registry key. keyPath is the path below HKEY_CURRENT_USER with "/" or "\"
 // separators, for example "Software/VARNDEL Driver/VARNDEL Driver/Mouse Drive Test". On
-// this platform the key is the .conf file under $XDG_CONFIG_HOME (or ~/.config) with the
+// this platform the key is the .conf file under the config home (ConfigHome()) with the
 // same path, in the native settings layout. Values are text only: a value of another
 // type reads as missing, and the file is read through the bounded reader every time.
+// Each change is written whole or not at all: false leaves the file byte for byte.
 class RegistryKey
 {
 public:

@@ -1,8 +1,7 @@
 #include "core/settings/LevelFile.h"
 
 #include "io/BoundedFile.h"
-
-#include <QSaveFile>
+#include "io/WholeFile.h"
 
 int LevelFile::parse(const QByteArray &bytes)
 {
@@ -16,11 +15,7 @@ int LevelFile::read(const QString &path)
     return file.ok() ? parse(file.bytes) : 1;
 }
 
-void LevelFile::write(const QString &path, int level)
+bool LevelFile::write(const QString &path, int level, const QString &root)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return;
-    file.write(QByteArray::number(level));
-    file.commit();
+    return WholeFile::write(path, QByteArray::number(level), root).ok;
 }

@@ -13,6 +13,7 @@ constexpr qint64 MaxFileBytes = 4096;
 // (not a regular file, or past MaxFileBytes) or its first line is blank.
 int parse(const QByteArray &bytes);
 int read(const QString &path);
-// Written whole; a failed write leaves the old file.
-void write(const QString &path, int level);
+// Written whole, never through a link below root (the data folder); false when it
+// could not be, and the old file then stands byte for byte.
+bool write(const QString &path, int level, const QString &root);
 } // namespace LevelFile

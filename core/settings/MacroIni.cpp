@@ -15,12 +15,12 @@ MacroIni *MacroIni::Instance()
     QMutexLocker lock(&instanceMutex);
     static MacroIni *store = nullptr;
     if (!store)
-        store = new MacroIni(AppDataDir() + QStringLiteral("/Macro.ini"));
+        store = new MacroIni(AppDataDir() + QStringLiteral("/Macro.ini"), AppDataDir());
     return store;
 }
 
-MacroIni::MacroIni(const QString &path)
-    : m_file(path, true, MaxFileBytes)
+MacroIni::MacroIni(const QString &path, const QString &root)
+    : m_file(path, true, MaxFileBytes, root)
 {
 }
 

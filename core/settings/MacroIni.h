@@ -12,7 +12,8 @@ public:
     static MacroIni *Instance();
 
     // Written through to the file at once: the process may end with exit(). False when
-    // the file could not be written; it then holds what it held.
+    // the file could not be written whole (a full disk, a link, a file too large or not
+    // one to read); it then holds what it held, byte for byte.
     // Read afresh each time; a missing file, a value that is not text or a file that
     // cannot be read safely gives an empty text.
     bool WriteValue(const QString &group, const QString &key, const QString &text);
@@ -22,7 +23,7 @@ public:
     static constexpr qint64 MaxFileBytes = 64 * 1024;
 
 private:
-    explicit MacroIni(const QString &path);
+    MacroIni(const QString &path, const QString &root);
 
     IniFile m_file;
 };

@@ -18,6 +18,7 @@
 #include "hidusb/SimulationControl.h"
 
 #include "ComboChoice.h"
+#include "FullDisk.h"
 #include "GuiThreadSpy.h"
 #include "ListedReceiver.h"
 #include "ModalButler.h"
@@ -34,6 +35,8 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+
+#include <memory>
 
 using Kind = SimulationControl::DeviceKind;
 
@@ -96,25 +99,33 @@ private slots:
     }
 
     // The choice is stored, the window switched and the other list told. A choice the
-    // store cannot take (a folder stands where the file goes) still switches the window
-    // for this run, and a notice in the new language says it will not last.
+    // store cannot take (a folder stands where the file goes, or the data folder is full)
+    // still switches the window for this run, a notice in the new language says it will
+    // not last, and a file that stood keeps every byte (the start with the desktop too).
     void languageChoice_data()
     {
         QTest::addColumn<int>("index");
-        QTest::addColumn<bool>("storeInTheWay");
-        QTest::newRow("Simplified Chinese") << 1 << false;
-        QTest::newRow("Traditional Chinese") << 2 << false;
-        QTest::newRow("Simplified Chinese, store refused") << 1 << true;
-        QTest::newRow("Traditional Chinese, store refused") << 2 << true;
+        QTest::addColumn<QString>("obstacle");
+        QTest::newRow("Simplified Chinese") << 1 << QString();
+        QTest::newRow("Traditional Chinese") << 2 << QString();
+        QTest::newRow("Simplified Chinese, a folder in the way") << 1 << "folder";
+        QTest::newRow("Traditional Chinese, a folder in the way") << 2 << "folder";
+        QTest::newRow("Traditional Chinese, full data folder") << 2 << "full";
     }
     void languageChoice()
     {
         QFETCH(int, index);
-        QFETCH(bool, storeInTheWay);
+        QFETCH(QString, obstacle);
+        const bool refused = !obstacle.isEmpty();
         const QString store = AppDataDir() + "/Macro.ini";
-        if (storeInTheWay) {
-            QFile::remove(store);
+        const QByteArray storeBefore = "[AutoStart]\nEnable=1\n\n[Language]\nLanguage=0\n";
+        QFile::remove(store);
+        if (obstacle == "folder") {
             QVERIFY(QDir().mkpath(store + "/in the way"));
+        } else if (obstacle == "full") {
+            QFile file(store);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QCOMPARE(file.write(storeBefore), qint64(storeBefore.size()));
         }
         ModalButler butler;
         QString shown;
@@ -128,21 +139,33 @@ private slots:
             = connect(hub, &PostMsg::SigAllLanguage, this, [&](int i) { order << QString("all %1").arg(i); });
         auto b = connect(
             hub, &PostMsg::SigLanguageSameA, this, [&](int i) { order << QString("same %1").arg(i); });
-        const bool chosen = chooseComboItem(child<QComboBox>("comboBox"), index);
+        bool chosen = false;
+        {
+            std::unique_ptr<FullDisk> full(obstacle == "full" ? new FullDisk : nullptr);
+            chosen = chooseComboItem(child<QComboBox>("comboBox"), index);
+        }
         disconnect(a);
         disconnect(b);
         const QString storedAfter = macroValue("Language", "Language");
-        if (storeInTheWay)
+        const QByteArray storeAfter = [&] {
+            QFile file(store);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        }();
+        if (obstacle == "folder")
             QVERIFY(QDir(store).removeRecursively());
+        else if (obstacle == "full")
+            QFile::remove(store); // the next test starts without the start with the desktop
         QVERIFY(chosen);
-        QCOMPARE(storedAfter, storeInTheWay ? QString() : QString::number(index));
+        QCOMPARE(storedAfter, refused ? QString(obstacle == "full" ? "0" : "") : QString::number(index));
+        if (obstacle == "full")
+            QCOMPARE(storeAfter, storeBefore);
         QCOMPARE(languageIndex, index);
         QCOMPARE(order, QStringList({ QString("all %1").arg(index), QString("same %1").arg(index) }));
         // The page itself follows.
         QCOMPARE(child<QToolButton>("Reset")->text(),
             languageText(LanguageTables::Settings, QStringLiteral("Restore"), index));
-        QCOMPARE(butler.seen, storeInTheWay ? QStringList { "UpDateWarning" } : QStringList());
-        if (storeInTheWay) {
+        QCOMPARE(butler.seen, refused ? QStringList { "UpDateWarning" } : QStringList());
+        if (refused) {
             QVERIFY(!shown.isEmpty());
             QCOMPARE(shown, languageText(LanguageTables::Settings, QStringLiteral("DialogLanguageNotSaved"), index));
         }

@@ -171,19 +171,37 @@ private slots:
     }
 
     // The marker is a file of our own: a link put in its place keeps what it points to,
-    // and a FIFO there does not hold the program up until something reads it.
+    // and a FIFO there does not hold the program up until something reads it. Through a
+    // link at its folder, the file of that name elsewhere is neither removed nor emptied.
     void markerIsNeverWrittenThrough_data()
     {
         QTest::addColumn<bool>("fifo");
-        QTest::newRow("a link to a file kept elsewhere") << false;
-        QTest::newRow("a FIFO") << true;
+        QTest::addColumn<bool>("folderLink");
+        QTest::newRow("a link to a file kept elsewhere") << false << false;
+        QTest::newRow("a FIFO") << true << false;
+        QTest::newRow("a link at its folder") << false << true;
     }
     void markerIsNeverWrittenThrough()
     {
         QFETCH(bool, fifo);
+        QFETCH(bool, folderLink);
         const QString path = UpgradeProtocol::UpgradeLogPath();
+        QTemporaryDir elsewhere;
+        if (folderLink) {
+            QVERIFY(QDir(QFileInfo(path).absolutePath()).removeRecursively());
+            QVERIFY(QFile::link(elsewhere.path(), QFileInfo(path).absolutePath()));
+        }
+        struct Unlink {
+            QString folder;
+            bool linked;
+            ~Unlink()
+            {
+                if (linked)
+                    QFile::remove(folder);
+            }
+        } unlink { QFileInfo(path).absolutePath(), folderLink };
         QDir().mkpath(QFileInfo(path).absolutePath());
-        const QString kept = AppDataDir() + "/kept.txt";
+        const QString kept = folderLink ? path : AppDataDir() + "/kept.txt";
         QFile keptFile(kept);
         QVERIFY(keptFile.open(QIODevice::WriteOnly | QIODevice::Truncate));
         keptFile.write("keep me");
@@ -207,7 +225,7 @@ private slots:
                 if (reader >= 0)
                     ::close(reader);
             });
-        } else {
+        } else if (!folderLink) {
             QVERIFY(QFile::link(kept, path));
         }
         receiverUpgradeState = 1;
@@ -220,8 +238,10 @@ private slots:
         QVERIFY2(!rescued, "the failure waited for a reader of the FIFO");
         QCOMPARE(emitted, QStringList { "SigProgress(0,1)" });
         const QFileInfo marker(path);
-        QVERIFY(marker.isFile() && !marker.isSymLink());
-        QCOMPARE(marker.size(), qint64(0));
+        if (!folderLink) {
+            QVERIFY(marker.isFile() && !marker.isSymLink());
+            QCOMPARE(marker.size(), qint64(0));
+        }
         QVERIFY(keptFile.open(QIODevice::ReadOnly));
         QCOMPARE(keptFile.readAll(), QByteArray("keep me"));
     }

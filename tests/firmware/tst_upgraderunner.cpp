@@ -2,10 +2,13 @@
 // time: flashing, chaining, failures, the watchdog and the records.
 #include "SettingsPageFixture.h"
 
+#include "FullDisk.h"
 #include "WaitUntil.h"
 #include "core/devicelink/DeviceRecords.h"
 #include "core/devicelink/OpenedDevice.h"
 #include "core/devicelink/SettingsImage.h"
+
+#include <memory>
 
 class TestUpgradeRunner : public QObject, SettingsPageFixture
 {
@@ -169,27 +172,51 @@ private slots:
     }
 
     // A flash whose failure record cannot be written (a folder stands where the key's file
-    // goes) would leave nothing to offer the repair after a power cut: the library is
-    // never handed the image, the run ends as failed, and both devices keep their firmware.
+    // goes, or the config folder is full) would leave nothing to offer the repair after a
+    // power cut: the library is never handed the image, the run ends as failed, both
+    // devices keep their firmware and a key file that stood keeps every byte.
+    void flashWithoutItsRecordDoesNotStart_data()
+    {
+        QTest::addColumn<bool>("fullDisk");
+        QTest::newRow("a folder in the way") << false;
+        QTest::newRow("full config folder") << true;
+    }
     void flashWithoutItsRecordDoesNotStart()
     {
+        QFETCH(bool, fullDisk);
         openWiredMouseWithReceiver();
         writeImages({ "M", "R4" });
         emit PostMsg::Instance()->SigSetver(0);
         QCOMPARE(dialogMessage(), homeText("ReadyUpdate"));
         const QString keyFile = openFirmwareRegistry()->fileName();
         QFile::remove(keyFile);
-        QVERIFY(QDir().mkpath(keyFile));
+        // The mouse's version and a failed run of another receiver on record.
+        const QByteArray keyBefore = "[General]\nMouseVer234=v1.05\nUpdateFailInfo=\"211,8,23,4\"\n";
+        if (fullDisk) {
+            QFile file(keyFile);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QCOMPARE(file.write(keyBefore), qint64(keyBefore.size()));
+        } else {
+            QVERIFY(QDir().mkpath(keyFile));
+        }
         struct Unblock {
             QString path;
-            ~Unblock() { QDir(path).removeRecursively(); }
+            ~Unblock()
+            {
+                QDir(path).removeRecursively();
+                QFile::remove(path);
+            }
         } unblock { keyFile };
+        const int mouseBefore = SimulationControl::mouseVersion("m");
         SimulationControl::resetCallCounts();
         hub.clear();
-        QTest::mouseClick(child<QToolButton>("NewHong_2", repairDialog), Qt::LeftButton);
-        for (int i = 0; i < 8 && (page->dongleCheckTimer->isActive() || page->mouseCheckTimer->isActive());
-             ++i)
-            tick(page->dongleCheckTimer->isActive() ? page->dongleCheckTimer : page->mouseCheckTimer);
+        {
+            std::unique_ptr<FullDisk> full(fullDisk ? new FullDisk : nullptr);
+            QTest::mouseClick(child<QToolButton>("NewHong_2", repairDialog), Qt::LeftButton);
+            for (int i = 0;
+                 i < 8 && (page->dongleCheckTimer->isActive() || page->mouseCheckTimer->isActive()); ++i)
+                tick(page->dongleCheckTimer->isActive() ? page->dongleCheckTimer : page->mouseCheckTimer);
+        }
         QVERIFY(!page->dongleCheckTimer->isActive());
         QVERIFY(!page->mouseCheckTimer->isActive());
         QCOMPARE(SimulationControl::callCount("UsbUpgrade_Start"), 0);
@@ -203,6 +230,12 @@ private slots:
         int word = 0;
         QVERIFY(UsbFinderC_GetSlaveVersion(workerDeviceList.at(1).path.toUtf8().constData(), &word));
         QCOMPARE(word, 0x0102);
+        QCOMPARE(SimulationControl::mouseVersion("m"), mouseBefore);
+        if (fullDisk) {
+            QFile file(keyFile);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), keyBefore);
+        }
     }
 
     void runPastItsTimeOutEndsAsFailed()

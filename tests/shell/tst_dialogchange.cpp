@@ -15,6 +15,7 @@
 #include "widgets/shell/DialogChange.h"
 #include "widgets/shell/mytoolButtonEnter.h"
 
+#include "FullDisk.h"
 #include "ModalButler.h"
 #include "SelectionPageFixture.h"
 #include "WaitUntil.h"
@@ -241,6 +242,13 @@ private slots:
         QTest::mouseClick(child<QCheckBox>("NoApear"), Qt::LeftButton, {}, QPoint(8, 9));
         QCOMPARE(MacroIni::Instance()->ReadValue("FindNew", "IsShow"), QStringLiteral("1"));
         QTest::mouseClick(child<QCheckBox>("NoApear"), Qt::LeftButton, {}, QPoint(8, 9));
+        QCOMPARE(MacroIni::Instance()->ReadValue("FindNew", "IsShow"), QStringLiteral("0"));
+        // On a full data folder the box does not show a choice the store did not take.
+        {
+            FullDisk full;
+            QTest::mouseClick(child<QCheckBox>("NoApear"), Qt::LeftButton, {}, QPoint(8, 9));
+        }
+        QVERIFY(!child<QCheckBox>("NoApear")->isChecked());
         QCOMPARE(MacroIni::Instance()->ReadValue("FindNew", "IsShow"), QStringLiteral("0"));
         QTest::mouseClick(child<QWidget>("CloseButton_2"), Qt::LeftButton);
         QVERIFY(!notice->isVisible());

@@ -23,7 +23,6 @@
 #include <QFile>
 #include <QIcon>
 #include <QListView>
-#include <QSaveFile>
 #include <QSignalBlocker>
 
 namespace
@@ -148,9 +147,9 @@ void Sensor::ReadLevelFile()
     ui->frameDpi->SetCount(LevelFile::read(settingsDir + QStringLiteral("/Level.ini")));
 }
 
-void Sensor::WriteLevelFile(int level)
+bool Sensor::WriteLevelFile(int level)
 {
-    LevelFile::write(settingsDir + QStringLiteral("/Level.ini"), level);
+    return LevelFile::write(settingsDir + QStringLiteral("/Level.ini"), level, AppDataDir());
 }
 
 void Sensor::SetButtonIcon(QAbstractButton *button, const QString &path)

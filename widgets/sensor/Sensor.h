@@ -29,9 +29,10 @@ public:
     // sensor has one, else 50 DPI per code step; then the stage's step bits.
     static int StageDpi(const DpiStage &stage, const QString &sensor);
 
-    // Level.ini: the stage count the editor starts with.
+    // Level.ini: the stage count the editor starts with. False when it could not be
+    // written; the old count then stands.
     void ReadLevelFile();
-    void WriteLevelFile(int level);
+    bool WriteLevelFile(int level);
 
     // Sets the button's icon, sized as the button.
     static void SetButtonIcon(QAbstractButton *button, const QString &path);

@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPair>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <QToolButton>
 
@@ -343,8 +344,12 @@ void DialogChange::on_NewHong_clicked()
 
 void DialogChange::on_NoApear_clicked(bool checked)
 {
-    MacroIni::Instance()->WriteValue(QStringLiteral("FindNew"), QStringLiteral("IsShow"),
-        checked ? QStringLiteral("1") : QStringLiteral("0"));
+    // A choice the store did not take is not shown as made.
+    if (!MacroIni::Instance()->WriteValue(QStringLiteral("FindNew"), QStringLiteral("IsShow"),
+            checked ? QStringLiteral("1") : QStringLiteral("0"))) {
+        const QSignalBlocker blocker(ui->NoApear);
+        ui->NoApear->setChecked(!checked);
+    }
 }
 
 void DialogChange::changeEvent(QEvent *event)
