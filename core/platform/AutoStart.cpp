@@ -2,7 +2,7 @@
 
 #include "core/platform/AppPaths.h"
 #include "io/WholeFile.h"
-
+#include <QFileInfo>
 #include <QFile>
 
 namespace
@@ -70,7 +70,9 @@ bool AutoStart::enable(const QString &name, const QString &programPath)
 {
     const QString text = QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nExec=%2\n")
                              .arg(escapeString(name), execValue(programPath));
-    return WholeFile::write(entryPath(name), text.toUtf8(), ConfigHome()).ok;
+    // The autostart folder is the desktop's, shared with other programs: a link there is
+    // the user's own setup. Only the entry itself is never written through a link.
+    return WholeFile::write(entryPath(name), text.toUtf8(), QFileInfo(entryPath(name)).path()).ok;
 }
 
 bool AutoStart::disable(const QString &name)

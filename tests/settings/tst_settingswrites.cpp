@@ -43,7 +43,7 @@ Writer writer(const QString &name)
         const QString path = AppDataDir() + "/usersetting/SensorPage/Level.ini";
         return { path, AppDataDir(), "3", [path] { return LevelFile::write(path, 5, AppDataDir()); } };
     }
-    return { AutoStart::entryPath("app"), ConfigHome(),
+    return { AutoStart::entryPath("app"), QFileInfo(AutoStart::entryPath("app")).path(),
         "[Desktop Entry]\nType=Application\nName=app\nExec=/old\n",
         [] { return AutoStart::enable("app", "/opt/new/app"); } };
 }
@@ -108,8 +108,9 @@ private slots:
         QTest::addColumn<bool>("atFolder");
         for (const QString &name : WriterNames) {
             QTest::addRow("%s, link at the file", qPrintable(name)) << name << false;
-            // Macro.ini lies in the data folder itself.
-            if (name != "Macro.ini")
+            // Macro.ini lies in the data folder itself, the autostart entry in the
+            // desktop's own folder, which may be a link the user made.
+            if (name != "Macro.ini" && name != "autostart entry")
                 QTest::addRow("%s, link at its folder", qPrintable(name)) << name << true;
         }
     }
