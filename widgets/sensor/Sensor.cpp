@@ -23,7 +23,6 @@
 #include <QFile>
 #include <QIcon>
 #include <QListView>
-#include <QSaveFile>
 #include <QSignalBlocker>
 
 namespace
