@@ -15,13 +15,13 @@ WholeFile::Result failed(const QString &path, const QString &why)
     return { false, QStringLiteral("%1: %2").arg(path, why) };
 }
 
-WholeFile::Result writeThrough(const QString &path, const QByteArray &bytes)
+WholeFile::Result writeThrough(const QString &path, const QByteArray &bytes, bool makeFolder)
 {
     const QFileInfo target(path);
     // A folder, FIFO or device at the name is not a file to replace.
     if (target.exists() && !target.isFile())
         return failed(path, QStringLiteral("not a regular file"));
-    if (!QDir().mkpath(target.absolutePath()))
+    if (makeFolder && !QDir().mkpath(target.absolutePath()))
         return failed(path, QStringLiteral("its folder cannot be made"));
     QSaveFile file(path);
     // Unbuffered, so every write meets the disk here and its failure is seen.
@@ -66,10 +66,10 @@ WholeFile::Result WholeFile::write(const QString &path, const QByteArray &bytes,
 {
     if (throughLink(path, root))
         return failed(path, QStringLiteral("a link, not followed"));
-    return writeThrough(path, bytes);
+    return writeThrough(path, bytes, true);
 }
 
 WholeFile::Result WholeFile::writeChosen(const QString &path, const QByteArray &bytes)
 {
-    return writeThrough(path, bytes);
+    return writeThrough(path, bytes, false);
 }

@@ -23,7 +23,8 @@ struct Result {
 
 // One of the program's own files. Missing folders below root are made.
 Result write(const QString &path, const QByteArray &bytes, const QString &root = QString());
-// A file the user picked in a file dialog: a link there is the user's choice.
+// A file the user picked in a file dialog: a link there is the user's choice. Its folder
+// is not made: one gone since the dialog showed it fails the write, as the user is told.
 Result writeChosen(const QString &path, const QByteArray &bytes);
 // Whether the path, or a folder between root and it, is a link (a link to nowhere
 // counts). A path outside root is judged by itself alone.

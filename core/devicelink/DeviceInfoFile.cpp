@@ -5,12 +5,9 @@
 #include "core/devicelink/SettingsImage.h"
 #include "core/platform/AppPaths.h"
 #include "io/BoundedFile.h"
+#include "io/WholeFile.h"
 
-#include <QDataStream>
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
 #include <QtEndian>
 #include <cstring>
 
@@ -72,20 +69,21 @@ bool ReadDeviceInfoFile(const QString &name, FlashDataMap *destination)
     return true;
 }
 
-void WriteDeviceInfoFile(const QString &name, const FlashDataMap &image)
+bool WriteDeviceInfoFile(const QString &name, const FlashDataMap &image)
 {
     const QString path = DeviceInfoFile::CachePath(name);
-    // A save through a link would change the file it points to, maybe outside the folder.
-    if (path.isEmpty() || QFileInfo(path).isSymLink())
-        return;
-    QDir().mkpath(cacheFolder());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return;
-    QDataStream out(&file);
-    out.writeBytes(reinterpret_cast<const char *>(&image), ImageSize);
-    if (out.status() == QDataStream::Ok)
-        file.commit();
+    if (path.isEmpty())
+        return false;
+    // One QDataStream byte block: the length, big-endian, then the image.
+    QByteArray bytes(4, Qt::Uninitialized);
+    qToBigEndian<quint32>(ImageSize, bytes.data());
+    bytes.append(reinterpret_cast<const char *>(&image), int(ImageSize));
+    // The program's own file: never written through a link, which would change the
+    // file it points to, maybe outside the folder.
+    const WholeFile::Result written = WholeFile::write(path, bytes, AppDataDir());
+    if (!written)
+        qWarning("Device cache not written: %s", qPrintable(written.error));
+    return written.ok;
 }
 
 void RemoveDeviceInfoFile(const QString &name)

@@ -23,8 +23,9 @@ public:
 // image counts as no cache, and so does an image with values no mouse holds
 // (ImageRanges); a longer one fills exactly the image.
 bool ReadDeviceInfoFile(const QString &name, FlashDataMap *destination);
-// Writes the whole file or leaves the old one; a file that cannot be written is skipped.
-void WriteDeviceInfoFile(const QString &name, const FlashDataMap &image);
+// Writes the whole file or leaves the old one and returns false: the cache is only a
+// stand-in for the mouse, so its callers go on without it (the reason goes to the log).
+bool WriteDeviceInfoFile(const QString &name, const FlashDataMap &image);
 // Removes the cache of a model whose mouse has reset itself: until its new image is read,
 // the mouse holds the factory values, which an opening without a cache shows. Done as
 // the mouse clears, not only as the window leaves it: a window that leaves another way

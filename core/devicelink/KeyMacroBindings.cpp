@@ -145,6 +145,14 @@ QList<int> KeyMacroBindings::keysBoundTo(const FlashDataMap &image, const QStrin
     return keys;
 }
 
+bool KeyMacroBindings::heldOnAnotherProfile(const QString &name)
+{
+    for (const FlashDataMap &image : SettingsImage::otherProfileImages())
+        if (!keysBoundTo(image, name).isEmpty())
+            return true;
+    return false;
+}
+
 void KeyMacroBindings::keepMacroFile(const FlashDataMap &image, int key, int repeat)
 {
     const MacroRecord &record = image.macro[key];

@@ -26,6 +26,10 @@ public:
     // The keys bound to the macro (kind 6 with its record) in the image, in the page's
     // order 0, 1, 2, 4, 3, 5, 6 ... 11: what a key holds, not what its row reads.
     static QList<int> keysBoundTo(const FlashDataMap &image, const QString &name);
+    // Whether a key of another profile of the bound mouse holds the macro, as far as the
+    // window has seen that profile: a rename or delete reaches only the profile on show,
+    // and that profile's next read would bring the old file back from its record.
+    static bool heldOnAnotherProfile(const QString &name);
     // The keys among `keys` that do not hold in `image` the steps of the macro's file: a
     // save they refused (the mouse away). Nothing when the file cannot be read.
     static std::optional<QList<int>> keysWithoutFileSteps(

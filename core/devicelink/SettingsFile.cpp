@@ -2,9 +2,8 @@
 
 #include "core/devicelink/ImageRanges.h"
 #include "io/BoundedFile.h"
+#include "io/WholeFile.h"
 
-#include <QFile>
-#include <QSaveFile>
 #include <QtEndian>
 #include <algorithm>
 #include <cstring>
@@ -115,11 +114,6 @@ QByteArray SettingsFile::compose(const FlashDataMap &image, const QString &senso
 
 bool SettingsFile::write(const QString &path, const FlashDataMap &image, const QString &sensor)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray bytes = compose(image, sensor);
-    if (file.write(bytes) != bytes.size())
-        return false;
-    return file.commit();
+    // The user picked the file: a link there is theirs to follow.
+    return WholeFile::writeChosen(path, compose(image, sensor)).ok;
 }

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <deque>
 #include <iterator>
+#include <map>
 #include <mutex>
 #include <vector>
 
@@ -78,6 +79,10 @@ struct State {
     quint64 ownerBinding = 0;
     int imageProfile = -1;
     bool otherProfile = false; // the mouse has left the image's profile
+    // The image last held of each profile the bound mouse has left, our writes included:
+    // a macro page command reaches only the profile on show, and must not leave the
+    // others' keys on a macro whose file it changed.
+    std::map<int, FlashDataMap> leftProfiles;
     bool awaitingReset = false; // the mouse cleared itself; its new image is not read yet
     bool readOwed = false; // a read went unanswered and was not asked again yet
     OwedAnswer stateAnswers[DeviceStateCount]; // by SettingsImage::DeviceState
@@ -499,8 +504,12 @@ void setMouseProfileLocked(State &s, int profile, bool switchedByUs)
         s.imageProfile = profile;
         return;
     }
-    if (profile != s.imageProfile)
+    if (profile != s.imageProfile) {
+        const bool ownImage = s.owned && s.ownerBinding == s.binding && s.imageProfile >= 0 && !s.awaitingReset;
+        if (!s.otherProfile && ownImage)
+            s.leftProfiles[s.imageProfile] = flashDataMap;
         s.otherProfile = true;
+    }
 }
 
 // The image is of another profile than the mouse's: its own is owed, and read at the
@@ -519,6 +528,7 @@ void newBindingLocked(State &s)
     ++s.profileTurns;
     s.mouseProfile = -1;
     s.otherProfile = false;
+    s.leftProfiles.clear();
     s.readOwed = false;
     s.sendBackOwed = false;
     s.pairedRead = 0;
@@ -777,6 +787,8 @@ bool SettingsImage::clearDeviceSettings()
     s.clearBusyAtAsk = busyNow(s, s.clearAskedMs);
     s.mouseProfile = -1;
     ++s.profileTurns;
+    // Every profile goes back to the factory values.
+    s.leftProfiles.clear();
     return true;
 }
 
@@ -1053,6 +1065,7 @@ SettingsImage::ResetMouse SettingsImage::armFactoryReset()
     // The device has just cleared itself: reads asked before are stale.
     ++s.generation;
     s.awaitingReset = true;
+    s.leftProfiles.clear();
     // Nothing of a mouse that is not the opened one is shown or cleared here.
     if (!mouse.opened)
         return mouse;
@@ -1117,6 +1130,17 @@ void SettingsImage::noteProfile(int profile)
         return;
     // A switch reported first has made the image another profile's.
     sendLocked(s);
+}
+
+QVector<FlashDataMap> SettingsImage::otherProfileImages()
+{
+    State &s = state();
+    std::lock_guard<std::mutex> guard(s.lock);
+    QVector<FlashDataMap> images;
+    for (const auto &left : s.leftProfiles)
+        if (left.first != s.mouseProfile && !(left.first == s.imageProfile && !s.otherProfile))
+            images.append(left.second);
+    return images;
 }
 
 bool SettingsImage::holdsOtherProfile()
@@ -1195,6 +1219,7 @@ void SettingsImage::reset()
     s.owned = false;
     s.imageProfile = -1;
     s.otherProfile = false;
+    s.leftProfiles.clear();
     s.awaitingReset = false;
     s.clearSent = false;
     s.readOwed = false;

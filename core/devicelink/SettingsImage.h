@@ -5,6 +5,7 @@
 #include "hidusb/HIDUsb.h"
 
 #include <QString>
+#include <QVector>
 #include <functional>
 
 // The one owner of the global settings image flashDataMap. Every change and every
@@ -220,6 +221,10 @@ public:
     // the next full read; the same one lets a full image owed back go.
     static void noteProfile(int profile);
     static bool holdsOtherProfile();
+    // The image last held of each other profile of the bound mouse, with what was written
+    // to it, for the profiles it has left since it was bound (a clear forgets them all):
+    // what their keys hold as far as the window has seen.
+    static QVector<FlashDataMap> otherProfileImages();
     // The image is the opened device's, read since it was bound (of any profile); an
     // export writes it as that device's settings once it is of the profile the mouse has.
     static bool holdsOpenedDevice();

@@ -4,12 +4,11 @@
 #include "core/macro/MacroFolder.h"
 #include "core/platform/AppPaths.h"
 #include "io/BoundedFile.h"
+#include "io/WholeFile.h"
 
 #include <QDataStream>
-#include <QFile>
 #include <QFileInfo>
 #include <QIODevice>
-#include <QSaveFile>
 #include <QtEndian>
 
 namespace
@@ -335,15 +334,8 @@ QByteArray MacroExportFile::encode(const QString &name, const QString &modeText,
 
 bool MacroExportFile::write(const QString &path, const QString &name, int repeatMode, const MacroSteps &steps)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray bytes = encode(name, QString::number(repeatMode), steps);
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    // The user picked the file: a link there is theirs to follow.
+    return WholeFile::writeChosen(path, encode(name, QString::number(repeatMode), steps)).ok;
 }
 
 MacroExportFile::ImportResult MacroExportFile::importFile(

@@ -2,12 +2,13 @@
 
 #include "core/codecs/MacroKeyNames.h"
 #include "core/macro/MacroFolder.h"
+#include "core/platform/AppPaths.h"
 #include "io/BoundedFile.h"
+#include "io/WholeFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <cstring>
 
 namespace
@@ -31,19 +32,11 @@ std::optional<QByteArray> readMacro(const QString &name, const QString &folder)
     return readWhole(MacroFolder::filePath(name, folder));
 }
 
+// The macro files are the program's own: never written through a link, which would
+// change the file it points to, maybe outside the folder.
 bool writeWhole(const QString &path, const QByteArray &bytes)
 {
-    // A save through a link would change the file it points to, maybe outside the folder.
-    if (QFileInfo(path).isSymLink())
-        return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return WholeFile::write(path, bytes, AppDataDir()).ok;
 }
 
 // The repeat mode a first line gives: its first word as a decimal number.

@@ -2,13 +2,16 @@
 // export and import, the profile list, and the factory key table shown while the mouse
 // has no data.
 #include "DeviceRead.h"
+#include "FullDisk.h"
 #include "KeyPageActionsFixture.h"
 #include "WaitUntil.h"
 #include "core/devicelink/DeviceEventDispatcher.h"
 #include "core/devicelink/OpenedDevice.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QRandomGenerator>
+#include <optional>
 #include <utility>
 
 namespace
@@ -367,29 +370,33 @@ private slots:
     }
 
     // A sensor id that leaves no room for its closing zero could never be imported, and a
-    // file that cannot be written says so; an earlier file stays whole.
+    // file that cannot be written (its folder gone, the disk full) says so; an earlier file
+    // stays whole.
     void exportRefused_data()
     {
         QTest::addColumn<QString>("sensor");
-        QTest::addColumn<bool>("folderMissing");
+        QTest::addColumn<QString>("fault");
         QTest::addColumn<QString>("notice");
-        QTest::newRow("12-byte sensor id") << "ABCDEFGHIJKL" << false << "DialogExportSensorId";
-        QTest::newRow("11-byte sensor id, no folder") << "ABCDEFGHIJK" << true << "DialogExportFailed";
+        QTest::newRow("12-byte sensor id") << "ABCDEFGHIJKL" << "" << "DialogExportSensorId";
+        QTest::newRow("11-byte sensor id, no folder") << "ABCDEFGHIJK" << "no folder" << "DialogExportFailed";
+        QTest::newRow("full disk") << "3395" << "full disk" << "DialogExportFailed";
     }
     void exportRefused()
     {
         QFETCH(QString, sensor);
-        QFETCH(bool, folderMissing);
+        QFETCH(QString, fault);
         QFETCH(QString, notice);
         useDeviceTable(sensor);
         QTemporaryDir dir;
         QString path = dir.filePath(QStringLiteral("settings.bin"));
-        if (folderMissing) {
+        // An earlier export, larger than the room a full disk leaves.
+        const QByteArray old(10484, 'o');
+        if (fault == "no folder") {
             path = dir.filePath(QStringLiteral("gone/settings.bin"));
         } else {
-            QFile old(path);
-            QVERIFY(old.open(QIODevice::WriteOnly));
-            old.write("old");
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QCOMPARE(file.write(old), qint64(old.size()));
         }
         ModalButler butler;
         QString shown;
@@ -399,13 +406,19 @@ private slots:
             dialog->close();
         });
         answerNextFileDialog(path);
-        page->findChild<QAbstractButton *>("OutputData")->click();
+        {
+            std::optional<FullDisk> full;
+            if (fault == "full disk")
+                full.emplace(4096);
+            page->findChild<QAbstractButton *>("OutputData")->click();
+        }
         QCOMPARE(butler.seen, QStringList({ "SameMacro" }));
         QVERIFY2(shown.contains(languageText(LanguageTables::key, notice)), qPrintable(shown));
-        if (!folderMissing) {
-            QFile old(path);
-            QVERIFY(old.open(QIODevice::ReadOnly));
-            QCOMPARE(old.readAll(), QByteArray("old"));
+        if (fault != "no folder") {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QVERIFY2(file.readAll() == old, "the earlier export was changed");
+            QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList { "settings.bin" });
         }
     }
 

@@ -3,6 +3,7 @@
 #include "core/macro/MacroFolder.h"
 #include "widgets/macro/Macro.h"
 
+#include "FullDisk.h"
 #include "HostileFiles.h"
 #include "ModalButler.h"
 #include "WaitUntil.h"
@@ -24,6 +25,7 @@
 #include <QSpinBox>
 #include <QTest>
 #include <QToolButton>
+#include <optional>
 
 using MacroPageFixture::itemTexts;
 using MacroPageFixture::readFile;
@@ -206,6 +208,8 @@ private slots:
                                                             << "folder is a file" << failed << jump;
         QTest::newRow("export, a folder in the target's place") << "export"
                                                                 << "target is a folder" << failed << jump;
+        QTest::newRow("export, full disk") << "export"
+                                           << "disk full" << failed << jump;
         QTest::newRow("delete, a folder in the file's place") << "delete"
                                                               << "file is a folder"
                                                               << "DialogMacroDeleteFailed" << jump;
@@ -246,6 +250,8 @@ private slots:
             QVERIFY(QDir().mkpath(MacroFolder::filePath("Jump") + "/in the way"));
         } else if (fault == "target is a folder") {
             QVERIFY(QDir().mkpath(target + "/in the way"));
+        } else if (fault == "disk full") {
+            writeFile(target, inThePlace);
         }
 
         ModalButler butler;
@@ -260,6 +266,9 @@ private slots:
         });
         butler.setAnswer("DeleteConfirm",
             [](QWidget *w) { QTest::mouseClick(w->findChild<QToolButton *>("NewHong"), Qt::LeftButton); });
+        std::optional<FullDisk> full;
+        if (fault == "disk full")
+            full.emplace(0);
         if (command == "new") {
             QTest::mouseClick(MacroPageFixture::child(&page, "NewHong"), Qt::LeftButton);
         } else if (command == "import") {
@@ -276,6 +285,7 @@ private slots:
             page.RenameMacro();
         }
 
+        full.reset();
         const QStringList expectedNotices
             = notice.isEmpty() ? QStringList() : QStringList({ languageText(LanguageTables::macro, notice) });
         QCOMPARE(shown, expectedNotices);
@@ -286,6 +296,8 @@ private slots:
             QVERIFY(QFileInfo(MacroFolder::filePath("Jump") + "/in the way").isDir());
         } else if (fault == "target is a folder") {
             QVERIFY(QFileInfo(target + "/in the way").isDir());
+        } else if (fault == "disk full") {
+            QCOMPARE(readFile(target), inThePlace);
         } else {
             QCOMPARE(folderEntries(), QStringList({ "Run.ini" }));
             QCOMPARE(readFile(MacroFolder::filePath("Run")),

@@ -129,8 +129,11 @@ private slots:
 
     void failedSaveKeepsTheOldFile()
     {
-        // A folder that cannot take the new file: the save says so and nothing changes.
-        QVERIFY(!MacroFile::save("Jump", "1", { press("A") }, m_dir.filePath("missing")));
+        // A folder that cannot take the new file: the save says so and nothing changes. A
+        // folder gone is made again, as New and Import make it; a file in its place stays.
+        writeFile(m_dir.filePath("NotAFolder"), "x");
+        QVERIFY(!MacroFile::save("Jump", "1", { press("A") }, m_dir.filePath("NotAFolder")));
+        QCOMPARE(readFile(m_dir.filePath("NotAFolder")), QByteArray("x"));
         QVERIFY(QDir(m_dir.path()).mkdir("Gone.ini"));
         QVERIFY(!MacroFile::save("Gone", "1", { press("A") }, m_dir.path()));
         QVERIFY(QFileInfo(m_dir.filePath("Gone.ini")).isDir());

@@ -251,6 +251,17 @@ class TestMacroNameMix : public WindowTest
                 fileGoneUntilFill << key.name;
     }
 
+    // A key of another profile holds the macro: the page refuses its rename and delete,
+    // which would reach the keys of the profile on show alone.
+    bool heldOnAnotherProfile(const QString &name) const
+    {
+        for (int p = 0; p < Profiles; ++p)
+            for (const KeyHeld &key : held[p])
+                if (p != profile && key.name == name)
+                    return true;
+        return false;
+    }
+
     void keysFollowRename(const QString &from, const QString &to)
     {
         for (KeyHeld &key : held[profile]) {
@@ -301,10 +312,17 @@ class TestMacroNameMix : public WindowTest
         const std::shared_ptr<QString> entered = nameAnswer(pickName());
         const QStringList before = folderFiles();
         const QByteArray content = readMacro(old);
+        const bool refused = heldOnAnotherProfile(old);
         butler->seen.clear();
         // The context menu's entry on the selected macro.
         macros->RenameMacro();
         log += ", rename \"" + old.toUtf8() + "\" to \"" + entered->toUtf8() + "\"";
+        if (refused) {
+            const QByteArray change = folderChange(before);
+            QVERIFY2(butler->seen == QStringList { "SameMacro" } && change.isEmpty(),
+                "a rename of a macro another profile holds was not refused (" + change + "): " + log);
+            return;
+        }
         if (entered->isEmpty())
             return;
         if (!plainName(*entered) || inAnyCase(before, *entered, old) || *entered == old) {
@@ -329,7 +347,13 @@ class TestMacroNameMix : public WindowTest
         log += ", delete \"" + name.toUtf8() + "\"";
         butler->setAnswer("DeleteConfirm",
             [](QWidget *w) { w->findChild<QAbstractButton *>(QStringLiteral("NewHong"))->click(); });
+        butler->seen.clear();
         QTest::mouseClick(child(macros, "DeleteHong"), Qt::LeftButton);
+        if (heldOnAnotherProfile(name)) {
+            QVERIFY2(butler->seen == QStringList { "SameMacro" } && QFile::exists(MacroFolder::filePath(name)),
+                log + ": a delete of a macro another profile holds was not refused");
+            return;
+        }
         QVERIFY2(!QFile::exists(MacroFolder::filePath(name)), log + ": the deleted macro's file stayed");
         noteKeysOfAnotherCase(name);
         for (KeyHeld &key : held[profile])

@@ -1,6 +1,7 @@
 // The macro page in the whole window, against the simulated receiver: a recording and a
 // save that the window's return to the device list overtakes.
 #include "ComboChoice.h"
+#include "FullDisk.h"
 #include "ImageFixtures.h"
 #include "MacroPageFixture.h"
 #include "ModalButler.h"
@@ -12,6 +13,7 @@
 #include "core/macro/MacroFile.h"
 #include "core/platform/Clock.h"
 #include "core/platform/KeyboardHook.h"
+#include "core/settings/LanguageTables.h"
 #include "hidusb/HIDUsb.h"
 #include "hidusb/SimulationControl.h"
 #include "widgets/shell/DeviceTiles.h"
@@ -21,6 +23,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -91,6 +95,19 @@ class TestMacroPageWindow : public WindowTest
         }
         clickMacro(*macros, "Jump");
         return QTest::currentTestFailed() ? nullptr : macros;
+    }
+
+    // The mouse takes another profile with its own button, and the window has read it.
+    void mouseTakesProfile(int profile)
+    {
+        WAIT_VERIFY(SimulationControl::libraryIdle());
+        QVERIFY(UsbServer_SetCurrentConfig(uint8_t(profile)));
+        auto *profiles = top->findChild<QComboBox *>("ProjectChoose");
+        QVERIFY(WaitUntil::settles([profiles, profile] {
+            return SimulationControl::eventsDelivered() && workerThread->isFinished()
+                && !SettingsImage::awaitsAnswers() && !rereadWhenOnline
+                && profiles->currentIndex() == profile;
+        }));
     }
 
     // The receiver, pulled out before, plugged in again and its tile clicked.
@@ -193,16 +210,7 @@ private slots:
                 QTest::keyRelease(top->windowHandle(), k);
             Clock::advance(5);
         };
-        auto mouseTakesProfile = [this](int profile) {
-            WAIT_VERIFY(SimulationControl::libraryIdle());
-            QVERIFY(UsbServer_SetCurrentConfig(uint8_t(profile)));
-            auto *profiles = top->findChild<QComboBox *>("ProjectChoose");
-            QVERIFY(WaitUntil::settles([profiles, profile] {
-                return SimulationControl::eventsDelivered() && workerThread->isFinished()
-                    && !SettingsImage::awaitsAnswers() && !rereadWhenOnline
-                    && profiles->currentIndex() == profile;
-            }));
-        };
+        auto mouseTakesProfile = [this](int profile) { this->mouseTakesProfile(profile); };
         QTest::mouseClick(child(macros, "StartRecord"), Qt::LeftButton);
         press(Qt::Key_B, false);
         press(Qt::Key_Shift, true);
@@ -234,6 +242,121 @@ private slots:
         QVERIFY(SimulationControl::storedProfileImage(Receiver, 1, &otherAfter));
         QCOMPARE(bytesOf(otherAfter.keyFunction).toHex(' '), bytesOf(otherBefore.keyFunction).toHex(' '));
         QCOMPARE(bytesOf(otherAfter.macro).toHex(' '), bytesOf(otherBefore.macro).toHex(' '));
+    }
+
+    // A save on a full data folder: the old file stays byte for byte, the page says the
+    // file could not be written and keeps the steps on show with Save on, and the key
+    // keeps what it held. With room again the same Save writes the file and the key.
+    void saveOnAFullDisk()
+    {
+        putJumpOnKey2();
+        Macro *macros = openJumpOnTheMacroPage();
+        if (!macros)
+            return;
+        QVERIFY(chooseComboItem(child<QComboBox>(macros, "ChooseEvent"), 4));
+        QAbstractButton *save = child(macros, "Save");
+        QVERIFY(save->isEnabled());
+        const QStringList stepsShown = itemTexts(macros->listWidgetKey);
+        const QByteArray fileBefore = readMacro("Jump");
+        WAIT_VERIFY(SimulationControl::eventsDelivered());
+        const QByteArray keyBefore = heldOnKey2();
+        QStringList notices;
+        butler->setAnswer("SameMacro", [&notices](QWidget *notice) {
+            notices << notice->findChild<QLabel *>("label")->text();
+            static_cast<QDialog *>(notice)->reject();
+        });
+        {
+            FullDisk full;
+            QTest::mouseClick(save, Qt::LeftButton);
+        }
+        QCOMPARE(notices, QStringList { languageText(LanguageTables::macro, "DialogMacroFileFailed") });
+        QCOMPARE(readMacro("Jump"), fileBefore);
+        QCOMPARE(itemTexts(macros->listWidgetKey), stepsShown);
+        QVERIFY(save->isEnabled());
+        WAIT_VERIFY(SimulationControl::eventsDelivered());
+        QCOMPARE(heldOnKey2().toHex(' '), keyBefore.toHex(' '));
+
+        QTest::mouseClick(save, Qt::LeftButton);
+        QCOMPARE(notices.size(), 1);
+        QCOMPARE(MacroFile::load("Jump", MacroFolder::path())->steps.size(), stepsShown.size());
+        WAIT_VERIFY(SimulationControl::eventsDelivered());
+        QCOMPARE(heldOnKey2().toHex(' '), savedJump().toHex(' '));
+        QVERIFY(!save->isEnabled());
+    }
+
+    // A rename or delete reaches only the keys of the profile on show. While a key of
+    // another profile the window has seen holds the macro, the page says so and changes
+    // nothing: that key would keep the old name, and its profile's next read would bring
+    // the file back from the key's record, cut to 70 events. A macro no other profile holds
+    // is renamed as ever.
+    void commandOnAMacroAnotherProfileHolds_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("macro");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("rename") << "rename"
+                                << "Jump" << true;
+        QTest::newRow("delete") << "delete"
+                                << "Jump" << true;
+        QTest::newRow("rename, held on no other profile") << "rename"
+                                                          << "Run" << false;
+    }
+    void commandOnAMacroAnotherProfileHolds()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, macro);
+        QFETCH(bool, refused);
+        writeMacro("Run", "2\r\n0x05 1 0\r\n");
+        putJumpOnKey2(); // on profile 0, the one the window opens on
+        Macro *macros = openJumpOnTheMacroPage();
+        if (!macros)
+            return;
+        mouseTakesProfile(1);
+        if (QTest::currentTestFailed())
+            return;
+        const QStringList filesBefore = folderEntries();
+        const QByteArray jumpBefore = readMacro("Jump");
+        FlashDataMap before[2];
+        for (int profile = 0; profile < 2; ++profile)
+            QVERIFY(SimulationControl::storedProfileImage(Receiver, profile, &before[profile]));
+        QCOMPARE(int(before[0].keyFunction[2].kind), 6);
+
+        QStringList notices;
+        butler->setAnswer("SameMacro", [&notices](QWidget *notice) {
+            notices << notice->findChild<QLabel *>("label")->text();
+            static_cast<QDialog *>(notice)->reject();
+        });
+        butler->setAnswer("QuestionDialog", [](QWidget *dialog) {
+            dialog->findChild<QLineEdit *>("lineEdit")->setText("Walk");
+            QTest::mouseClick(dialog->findChild<QAbstractButton *>("NewHong"), Qt::LeftButton);
+        });
+        butler->setAnswer("DeleteConfirm", [](QWidget *dialog) {
+            QTest::mouseClick(dialog->findChild<QAbstractButton *>("NewHong"), Qt::LeftButton);
+        });
+        clickMacro(*macros, macro);
+        if (command == "rename")
+            macros->RenameMacro();
+        else
+            QTest::mouseClick(child(macros, "DeleteHong"), Qt::LeftButton);
+        WAIT_VERIFY(SimulationControl::eventsDelivered());
+
+        if (!refused) {
+            QCOMPARE(notices, QStringList());
+            QCOMPARE(folderEntries(), QStringList({ "Jump.ini", "Walk.ini" }));
+            return;
+        }
+        QCOMPARE(notices, QStringList { languageText(LanguageTables::macro, "DialogMacroHeldByProfile") });
+        QCOMPARE(itemTexts(macros->listWidgetHong), QStringList({ "Jump", "Run" }));
+        // Back on the profile that holds it, the key and the file are as they were.
+        mouseTakesProfile(0);
+        QCOMPARE(folderEntries(), filesBefore);
+        QCOMPARE(readMacro("Jump"), jumpBefore);
+        for (int profile = 0; profile < 2; ++profile) {
+            FlashDataMap after;
+            QVERIFY(SimulationControl::storedProfileImage(Receiver, profile, &after));
+            QCOMPARE(bytesOf(after.keyFunction).toHex(' '), bytesOf(before[profile].keyFunction).toHex(' '));
+            QCOMPARE(bytesOf(after.macro).toHex(' '), bytesOf(before[profile].macro).toHex(' '));
+        }
     }
 
     // The receiver pulled out while a recording runs, or stands at its step limit: the

@@ -1,6 +1,7 @@
 #include "widgets/common/ProcessFrame.h"
 
 #include "core/platform/AppPaths.h"
+#include "io/WholeFile.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -23,11 +24,10 @@ void ProcessFrame::prepareDataFolders()
     for (const QString &sub : dataSubFolders())
         QDir().mkpath(base + sub);
     const QString macroIni = base + QStringLiteral("/Macro.ini");
-    // A link to nowhere stays: creating the file would write wherever it points.
-    if (!QFileInfo::exists(macroIni) && !QFileInfo(macroIni).isSymLink()) {
-        QFile file(macroIni);
-        file.open(QIODevice::WriteOnly | QIODevice::Text);
-    }
+    // A link to nowhere stays (the writer refuses links): creating the file would write
+    // wherever it points. A file that cannot be made leaves the store empty, as it is.
+    if (!QFileInfo::exists(macroIni))
+        WholeFile::write(macroIni, QByteArray(), base);
 }
 
 QString ProcessFrame::scaleFactorText(int screenWidth)

@@ -706,6 +706,8 @@ void Macro::on_DeleteHong_clicked()
     if (!item)
         return;
     const QString name = item->text();
+    if (RefuseWhileAnotherProfileHolds(name))
+        return;
     // The keys that let go of the macro are those of the mouse and profile on show as the
     // question opens: asked of one profile and answered on another, the delete would
     // clear the other's keys and leave the first's, whose next read brings the file back.
@@ -740,6 +742,8 @@ void Macro::RenameMacro()
     QListWidgetItem *item = listWidgetHong->currentItem();
     if (!item)
         return;
+    if (RefuseWhileAnotherProfileHolds(item->text()))
+        return;
     // As for a delete: the keys renamed are those of the profile the name was asked on.
     QuestionDialog dialog;
     const DialogScope scope(&dialog);
@@ -764,6 +768,16 @@ void Macro::RenameMacro()
         return;
     }
     item->setText(newName);
+}
+
+bool Macro::RefuseWhileAnotherProfileHolds(const QString &name)
+{
+    // The command reaches only the keys of the profile on show: a key of another profile
+    // would keep the old name, and its next read would bring the file back from its record.
+    if (!KeyMacroBindings::heldOnAnotherProfile(name))
+        return false;
+    ShowMacroNotice(languageText(LanguageTables::macro, QStringLiteral("DialogMacroHeldByProfile")));
+    return true;
 }
 
 bool Macro::KeysStillHold(const QString &name)

@@ -121,6 +121,9 @@ private:
     void ShowCurrentMacro();
     // The steps and repeat options on show are what the macro's file holds.
     bool ShowsFileOf(const QString &name) const;
+    // Before a delete or rename: true, with the user told, while a key of another profile
+    // holds the macro (KeyMacroBindings::heldOnAnotherProfile).
+    bool RefuseWhileAnotherProfileHolds(const QString &name);
     // After a delete or rename went to the keys: true, with the user told when the mouse
     // is away, while a key on show still holds the old name, so its file stays.
     bool KeysStillHold(const QString &name);
