@@ -82,8 +82,10 @@ bool AutoStart::enable(const QString &name, const QString &programPath)
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    const QString text = QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nExec=%2\n")
-                             .arg(escapeString(name), execValue(programPath));
+    // TryExec: once the program is removed, the desktop skips the entry instead of
+    // failing to start what it names.
+    const QString text = QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nTryExec=%2\nExec=%3\n")
+                             .arg(escapeString(name), escapeString(programPath), execValue(programPath));
     file.write(text.toUtf8());
     return file.commit();
 }
