@@ -12,6 +12,8 @@ for args in "" "--scenario upgrade"; do
     # shellcheck disable=SC2086 # the arguments split on purpose
     BUILD_DIR="$FRESH/build" BUILD_DRY_RUN=1 "$ROOT/run.sh" $args >"$FRESH/steps" 2>&1 || {
         echo "./run.sh${args:+ $args} failed:"; cat "$FRESH/steps"; exit 1; }
+    # The folders' own names say nothing of what is built.
+    sed -i "s|$FRESH||g; s|$ROOT||g" "$FRESH/steps"
     if ! grep -q -- '-o bin/VarndelDriver ' "$FRESH/steps"; then
         echo "./run.sh${args:+ $args} would not build the program:"; cat "$FRESH/steps"; exit 1
     fi

@@ -371,7 +371,9 @@ private slots:
         for (auto it = wmClass.globalMatch(shown.output); it.hasNext();)
             classes << it.next().captured(1);
         QVERIFY2(!classes.isEmpty(), qPrintable("no window with a class: " + shown.output));
-        QCOMPARE(classes, QSet<QString> { wanted });
+        const QStringList named = classes.values();
+        QVERIFY2(classes == QSet<QString> { wanted },
+            qPrintable("the windows' classes are " + named.join(", ") + ", the menu entry names " + wanted));
     }
 
 private:
