@@ -6,7 +6,7 @@ set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="${BUILD_DIR:-$ROOT/build}"
 PACKAGES=(cmake ninja-build g++ qtbase5-dev libqt5svg5-dev xvfb xauth fonts-wqy-microhei qttranslations5-l10n ccache
-    libxcb-randr0-dev zlib1g-dev libfontconfig-dev desktop-file-utils dpkg-dev)
+    libxcb-randr0-dev zlib1g-dev libfontconfig-dev desktop-file-utils dpkg-dev x11-utils)
 
 install_missing_packages() {
     local missing=()
