@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and prints start-up, leaving, memory and
+# Installs what is missing, builds the benchmark, and prints start-up, leaving, memory and
 # device-link figures of the application next to a bare QWidget program. Takes
 # about a minute; never run by ./test.sh.
+BUILD_TARGETS=(varndel_bench)
 source "$(dirname "$0")/scripts/setup.sh"
 
 # Under a real X server (Xvfb) as well as offscreen; the runner starts both kinds.

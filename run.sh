@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and starts the application with the simulated
+# Installs what is missing, builds the program, and starts the application with the simulated
 # receiver and mouse plugged in; `./run.sh --scenario NAME` (or SCENARIO=NAME) starts it
 # on the scenario scenarios/NAME.json instead. Other arguments go to the
 # application.
@@ -15,6 +15,11 @@ if [ "${1:-}" = "--scenario" ]; then
     SCENARIO_ASKED=1
     shift $(( $# < 2 ? $# : 2 ))
 fi
+# Only what the program needs to start: itself, its device library, shipped files and
+# pictures (its own dependencies), and the scenarios when one is asked for. The tests,
+# fuzz targets and benchmark are left to ./test.sh.
+BUILD_TARGETS=(VarndelDriver)
+[ -n "$SCENARIO_ASKED" ] && BUILD_TARGETS+=(scenarios)
 source "$(dirname "$0")/scripts/setup.sh"
 
 APP="$BUILD/bin/VarndelDriver"

@@ -2,6 +2,7 @@
 
 #include "core/platform/AppPaths.h"
 #include "io/WholeFile.h"
+
 #include <QFileInfo>
 #include <QFile>
 
@@ -68,8 +69,10 @@ QString AutoStart::execValue(const QString &programPath)
 
 bool AutoStart::enable(const QString &name, const QString &programPath)
 {
-    const QString text = QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nExec=%2\n")
-                             .arg(escapeString(name), execValue(programPath));
+    // TryExec: once the program is removed, the desktop skips the entry instead of
+    // failing to start what it names.
+    const QString text = QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nTryExec=%2\nExec=%3\n")
+                             .arg(escapeString(name), escapeString(programPath), execValue(programPath));
     // The autostart folder is the desktop's, shared with other programs: a link there is
     // the user's own setup. Only the entry itself is never written through a link.
     return WholeFile::write(entryPath(name), text.toUtf8(), QFileInfo(entryPath(name)).path()).ok;

@@ -1,6 +1,11 @@
-// The install of the build tree and its Debian package: the installed program finds
-// the files it reads beside itself, the desktop entry is valid, and uninstalling takes
-// away what was installed and nothing of the user's data.
+// The install of the build tree and the Debian package of the release tree: the
+// installed program finds the files it reads beside itself, the desktop entry is valid
+// and names the window's class, the package passes Debian's checks and carries no
+// sanitizer runtime, and uninstalling takes away what was installed and nothing of the
+// user's data.
+#include "AppVersion.h"
+#include "core/platform/AutoStart.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
@@ -9,6 +14,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -17,6 +23,10 @@
 namespace
 {
 const QString BuildDir = QStringLiteral(VARNDEL_BUILD_DIR);
+// The release tree the package is made from and users install; empty in the sanitizer
+// builds, which make none and install their own tree.
+const QString PackageTree = QStringLiteral(VARNDEL_PACKAGE_TREE);
+const QString InstalledTree = PackageTree.isEmpty() ? BuildDir : PackageTree;
 const QString ProgramDir = QStringLiteral("/lib/varndel-driver");
 
 struct Result {
@@ -81,7 +91,7 @@ QStringList filesBelow(const QString &root)
 // An install writes its list to the build tree's install_manifest.txt, which the
 // user's own uninstall reads: the user's list is put back when the test is done.
 struct KeepUsersManifest {
-    const QString path = BuildDir + QStringLiteral("/install_manifest.txt");
+    const QString path = InstalledTree + QStringLiteral("/install_manifest.txt");
     const bool existed = QFileInfo::exists(path);
     const QByteArray bytes = contents(path);
     ~KeepUsersManifest()
@@ -93,12 +103,11 @@ struct KeepUsersManifest {
     }
 };
 
-// Starts a program offscreen with folders of its own under home; it saves a picture
-// of its window and quits.
-QImage windowOf(const QString &program, const QString &home, QString *error)
+// The environment of a program run with data, settings, runtime and temp folders of its
+// own under home, which saves a picture of its window and quits.
+QProcessEnvironment ownFolders(const QString &home)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
     for (const char *sub : { "data", "config", "runtime", "tmp" })
         QDir().mkpath(home + "/" + sub);
     QFile::setPermissions(home + "/runtime", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -108,15 +117,31 @@ QImage windowOf(const QString &program, const QString &home, QString *error)
     env.insert("XDG_RUNTIME_DIR", home + "/runtime");
     env.insert("TMPDIR", home + "/tmp");
     env.remove("VARNDEL_SIM_SCENARIO");
-    const QString shot = home + "/window.png";
-    env.insert("VARNDEL_SCREENSHOT", shot);
+    env.insert("VARNDEL_SCREENSHOT", home + "/window.png");
     env.insert("VARNDEL_QUIT_AFTER_SCREENSHOT", "1");
     env.insert("VARNDEL_AUTO_ANSWER", "accept");
+    return env;
+}
+
+// Starts a program offscreen with folders of its own under home and returns the picture
+// of its window.
+QImage windowOf(const QString &program, const QString &home, QString *error)
+{
+    QProcessEnvironment env = ownFolders(home);
+    env.insert("QT_QPA_PLATFORM", "offscreen");
     const Result r = run(program, {}, 30000, env);
     QImage image;
-    if (r.code != 0 || !image.load(shot))
+    if (r.code != 0 || !image.load(home + "/window.png"))
         *error = QStringLiteral("%1: no picture, exit code %2: %3").arg(program).arg(r.code).arg(r.output);
     return image.convertToFormat(QImage::Format_RGB32);
+}
+
+// A key of a desktop entry's [Desktop Entry] group, as the desktop reads it.
+QString entryValue(const QString &entry, const QString &key)
+{
+    const QRegularExpression line("^" + QRegularExpression::escape(key) + "=(.*)$",
+        QRegularExpression::MultilineOption);
+    return line.match(QString::fromUtf8(contents(entry))).captured(1);
 }
 } // namespace
 
@@ -125,8 +150,8 @@ class TestInstall : public QObject
     Q_OBJECT
 
 private slots:
-    // cmake --install into a prefix, the installed program started through its link,
-    // then the uninstall of the same tree.
+    // cmake --install of the release tree into a prefix, the installed program started
+    // through its link and showing the build tree's window, then the uninstall.
     void installRunsAndUninstalls()
     {
         QTemporaryDir scratch;
@@ -135,7 +160,7 @@ private slots:
         {
             const KeepUsersManifest kept;
             const Result installed
-                = run(QStringLiteral(CMAKE_COMMAND_PATH), { "--install", BuildDir, "--prefix", prefix });
+                = run(QStringLiteral(CMAKE_COMMAND_PATH), { "--install", InstalledTree, "--prefix", prefix });
             QVERIFY2(installed.code == 0, qPrintable(installed.output));
             QVERIFY(QFile::copy(kept.path, ownManifest));
         }
@@ -189,25 +214,39 @@ private slots:
         QVERIFY2(QFileInfo::exists(userData + "/Macro.ini"), "the uninstall took the user's data");
     }
 
-    // The Debian package holds the same install under /usr, declares what it needs, and
-    // goes away whole when removed.
+    // The Debian package, made once from the release tree for the tests below.
+    void initTestCase()
+    {
+        if (PackageTree.isEmpty())
+            return;
+        QVERIFY(packed.isValid());
+        const Result made = run(QStringLiteral(CPACK_COMMAND_PATH),
+            { "-G", "DEB", "--config", PackageTree + "/CPackConfig.cmake", "-B", packed.path() }, 120000);
+        QVERIFY2(made.code == 0, qPrintable(made.output));
+        const QStringList debs = QDir(packed.path()).entryList({ "*.deb" }, QDir::Files);
+        QCOMPARE(debs.size(), 1);
+        deb = packed.path() + "/" + debs.first();
+    }
+
+    // The Debian package holds the same install under /usr, declares what it needs and
+    // nothing of the tests' checks, and goes away whole when removed.
     void debianPackage()
     {
+        if (deb.isEmpty())
+            QSKIP("this build makes no package (the sanitizer builds)");
         QTemporaryDir scratch;
-        const KeepUsersManifest kept;
-        const Result packed = run(QStringLiteral(CPACK_COMMAND_PATH),
-            { "-G", "DEB", "--config", BuildDir + "/CPackConfig.cmake", "-B", scratch.path() }, 120000);
-        QVERIFY2(packed.code == 0, qPrintable(packed.output));
-        const QStringList debs = QDir(scratch.path()).entryList({ "*.deb" }, QDir::Files);
-        QCOMPARE(debs.size(), 1);
-        const QString deb = scratch.path() + "/" + debs.first();
-
+        const Result fields = run("dpkg-deb", { "--field", deb, "Version" });
+        // One version: the one the settings page shows.
+        QCOMPARE(fields.output.trimmed(), QStringLiteral(VARNDEL_VERSION));
         const Result info = run("dpkg-deb", { "--field", deb, "Package", "Depends" });
         QVERIFY2(info.code == 0, qPrintable(info.output));
         QVERIFY2(info.output.contains("Package: varndel-driver"), qPrintable(info.output));
         for (const QString library : { "libqt5widgets5", "libqt5gui5", "libqt5core5a", "libc6" })
             QVERIFY2(info.output.contains(QRegularExpression("Depends:.*\\b" + library + "\\b")),
                 qPrintable("no dependency on " + library + ": " + info.output));
+        // The arithmetic checks stay in the builds the tests use.
+        QVERIFY2(!info.output.contains(QRegularExpression("\\blib(ub|a|t|l|hwa)san\\d")),
+            qPrintable("the package needs a sanitizer runtime: " + info.output));
 
         const Result listing = run("dpkg-deb", { "--contents", deb });
         QVERIFY2(listing.code == 0, qPrintable(listing.output));
@@ -240,6 +279,13 @@ private slots:
         QVERIFY(QFileInfo(root + "/usr/bin/varndel-driver").isSymLink());
         QVERIFY(QFileInfo::exists(root + "/usr/lib/varndel-driver/usersetting/Config.ini"));
         QVERIFY(QFileInfo::exists(root + "/usr/share/icons/hicolor/scalable/apps/varndel-driver.svg"));
+        // Start with the system switched on in the installed program: the user's entry
+        // names it, and TryExec lets the desktop skip the entry once it is gone.
+        const QString program = root + "/usr/lib/varndel-driver/VarndelDriver";
+        QVERIFY(AutoStart::enable("VarndelDriver", program));
+        const QString autostart = AutoStart::entryPath("VarndelDriver");
+        QCOMPARE(entryValue(autostart, "TryExec"), program);
+        QVERIFY(QFileInfo(program).isExecutable());
 
         const Result gone = run("dpkg", { "--root=" + root, "--force-script-chrootless",
                                              "--log=" + scratch.path() + "/dpkg.log", "--purge", "varndel-driver" });
@@ -251,7 +297,88 @@ private slots:
         }
         QCOMPARE(left, QStringList { "home/user/.local/share/VARNDEL Driver/Macro.ini" });
         QVERIFY(!QFileInfo::exists(root + "/usr/lib/varndel-driver"));
+        QVERIFY2(!QFileInfo::exists(entryValue(autostart, "TryExec")),
+            "the autostart entry still names a program after the removal");
     }
+
+    // Debian's own package checker finds no error, nor the warnings the package once had.
+    void lintianFindsNoError()
+    {
+        if (deb.isEmpty())
+            QSKIP("this build makes no package (the sanitizer builds)");
+        QString lintian = QStandardPaths::findExecutable("lintian");
+        if (lintian.isEmpty()) {
+            // Installed for this test only; the build needs it nowhere else.
+            if (geteuid() != 0)
+                QSKIP("lintian is missing, and installing it needs root (apt-get install lintian)");
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert("DEBIAN_FRONTEND", "noninteractive");
+            const QStringList install { "-o", "DPkg::Lock::Timeout=120", "install", "-y", "-qq",
+                "--no-install-recommends", "lintian" };
+            Result got = run("apt-get", install, 240000, env);
+            if (got.code != 0) {
+                run("apt-get", { "-o", "DPkg::Lock::Timeout=120", "update", "-qq" }, 120000, env);
+                got = run("apt-get", install, 240000, env);
+            }
+            lintian = QStandardPaths::findExecutable("lintian");
+            if (lintian.isEmpty())
+                QSKIP(qPrintable("lintian could not be installed: " + got.output.right(2000)));
+        }
+        const Result checked = run(lintian, { "--tag-display-limit", "0", deb }, 240000);
+        QVERIFY2(checked.code >= 0, qPrintable(checked.output));
+        QStringList faults;
+        for (const QString &line : checked.output.split('\n', Qt::SkipEmptyParts)) {
+            if (line.startsWith("E: ") || line.contains("extended-description-line-too-long")
+                || line.contains("no-manual-page"))
+                faults << line;
+        }
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
+    }
+
+    // The packaged program, started as the menu starts it (through its link), names its
+    // window with the class the menu entry names, so that docks group the two.
+    void windowClassIsTheMenuEntrys()
+    {
+        if (deb.isEmpty())
+            QSKIP("this build makes no package (the sanitizer builds)");
+        if (QStandardPaths::findExecutable("xvfb-run").isEmpty()
+            || QStandardPaths::findExecutable("xwininfo").isEmpty())
+            QSKIP("xvfb-run or xwininfo is missing (packages xvfb and x11-utils)");
+        QTemporaryDir scratch;
+        const QString root = scratch.path() + "/root";
+        const Result unpacked = run("dpkg-deb", { "-x", deb, root });
+        QVERIFY2(unpacked.code == 0, qPrintable(unpacked.output));
+        const QString wanted = entryValue(root + "/usr/share/applications/varndel-driver.desktop", "StartupWMClass");
+        QVERIFY(!wanted.isEmpty());
+
+        // The window tree once a window has a class, while the program still runs.
+        const QString script = QStringLiteral(
+            "\"$0\" & program=$!\n"
+            "for i in $(seq 300); do\n"
+            "    tree=$(xwininfo -root -tree)\n"
+            "    case \"$tree\" in *'(\"'*) break;; esac\n"
+            "    sleep 0.1\n"
+            "done\n"
+            "sleep 0.5; xwininfo -root -tree; wait $program\n");
+        QProcessEnvironment env = ownFolders(scratch.path() + "/home");
+        env.remove("QT_QPA_PLATFORM");
+        const Result shown = run("xvfb-run", { "-a", "-s", "-screen 0 1920x1080x24 -nolisten tcp", "sh", "-c",
+                                                  script, root + "/usr/bin/varndel-driver" },
+            60000, env);
+        QVERIFY2(shown.code == 0, qPrintable(shown.output));
+        QSet<QString> classes;
+        const QRegularExpression wmClass("\\(\"[^\"]*\" \"([^\"]*)\"\\)");
+        for (auto it = wmClass.globalMatch(shown.output); it.hasNext();)
+            classes << it.next().captured(1);
+        QVERIFY2(!classes.isEmpty(), qPrintable("no window with a class: " + shown.output));
+        const QStringList named = classes.values();
+        QVERIFY2(classes == QSet<QString> { wanted },
+            qPrintable("the windows' classes are " + named.join(", ") + ", the menu entry names " + wanted));
+    }
+
+private:
+    QTemporaryDir packed;
+    QString deb;
 };
 
 QTEST_GUILESS_MAIN(TestInstall)

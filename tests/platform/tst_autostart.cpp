@@ -19,28 +19,35 @@ private slots:
         qputenv("XDG_CONFIG_HOME", (home.path() + "/cfg").toUtf8());
     }
 
+    // TryExec= names the program as it is (string escapes only), Exec= as an argument.
     void execLine_data()
     {
         QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("tryExec");
         QTest::addColumn<QString>("exec");
         QTest::newRow("plain") << "/usr/bin/app"
+                               << "/usr/bin/app"
                                << "/usr/bin/app";
         QTest::newRow("blank, quote and percent") << "/opt/my app/a\"b%c/app"
+                                                  << "/opt/my app/a\"b%c/app"
                                                   << "\"/opt/my app/a\\\\\"b%%c/app\"";
         QTest::newRow("dollar, backquote, backslash") << "/opt/x$y`z\\w"
+                                                      << "/opt/x$y`z\\\\w"
                                                       << "\"/opt/x\\\\$y\\\\`z\\\\\\\\w\"";
         QTest::newRow("percent alone") << "/opt/100%/app"
+                                       << "/opt/100%/app"
                                        << "/opt/100%%/app";
     }
     void execLine()
     {
         QFETCH(QString, path);
+        QFETCH(QString, tryExec);
         QFETCH(QString, exec);
         QVERIFY(AutoStart::enable("app", path));
         QFile file(home.path() + "/cfg/autostart/app.desktop");
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(QString::fromUtf8(file.readAll()),
-            "[Desktop Entry]\nType=Application\nName=app\nExec=" + exec + "\n");
+            "[Desktop Entry]\nType=Application\nName=app\nTryExec=" + tryExec + "\nExec=" + exec + "\n");
         file.close();
         QVERIFY(AutoStart::disable("app"));
         QVERIFY(!file.exists());

@@ -57,6 +57,11 @@ int runApplication(int argc, char *argv[])
     PurgeOldFiles(AppDataDir() + QStringLiteral("/Exception"));
 
     QApplication app(argc, argv);
+    // The window's class and the autostart entry are named the same however the program
+    // was started (the installed link is varndel-driver): the menu entry's StartupWMClass
+    // names this class, so docks group the window with it.
+    QCoreApplication::setApplicationName(QStringLiteral("VarndelDriver"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("varndel-driver"));
     Screen::releaseServerConnection();
     // Before any window names a picture in its style sheet, the notice of a second
     // start included.

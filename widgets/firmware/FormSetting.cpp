@@ -1,6 +1,8 @@
 #include "widgets/firmware/FormSetting.h"
 #include "ui_FormSetting.h"
 
+#include "AppVersion.h"
+
 #include "core/devicelink/DeviceEventDispatcher.h"
 #include "core/devicelink/FactoryReset.h"
 #include "core/devicelink/MainPageUsbChangedCallback.h"
@@ -218,7 +220,8 @@ void FormSetting::SlotAllLanguage(int index)
     ui->pushButton_4->setText(traditional.isEmpty() ? company.value(chinese ? 1 : 0) : traditional);
     ui->pushButton_3->setText(company.value(chinese ? 2 : 3));
 
-    ui->label->setText(languageText(home, QStringLiteral("Version"), index) + QStringLiteral("1.0.2.0"));
+    ui->label->setText(
+        languageText(home, QStringLiteral("Version"), index) + QStringLiteral(VARNDEL_VERSION));
     ui->label_2->setText(languageText(Settings, QStringLiteral("Language"), index));
     ui->label_3->setText(languageText(Settings, QStringLiteral("DeviceInfo"), index));
     ui->label_4->setText(languageText(Settings, QStringLiteral("DongleVersion"), index));
