@@ -8,6 +8,7 @@
 #include "core/platform/AppPaths.h"
 #include "core/platform/Clock.h"
 #include "io/GuiThreadJob.h"
+#include "io/WholeFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -102,15 +103,17 @@ QString UpgradeProtocol::UpgradeLogPath()
 void UpgradeProtocol::TouchUpgradeLog()
 {
     const QString path = UpgradeLogPath();
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    const QString folder = QFileInfo(path).path();
+    // An Exception folder that is a link leads to the user's own files: nothing there is
+    // removed or written.
+    if (WholeFile::throughLink(folder, AppDataDir()))
+        return;
     // Only a file of our own is the marker: opening a link would empty what it points to,
     // and opening a FIFO would wait for a reader. Either goes, what a link names stays.
     const QFileInfo existing(path);
     if (existing.isSymLink() || (existing.exists() && !existing.isFile()))
         QFile::remove(path);
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
-        file.close();
+    WholeFile::write(path, QByteArray(), AppDataDir());
 }
 
 QString UpgradeProtocol::FirstImageVersionText(const QList<QByteArray> &images)
