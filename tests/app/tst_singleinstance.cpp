@@ -118,7 +118,7 @@ private slots:
     void cleanup()
     {
         // Writable again, so the temporary home can go.
-        for (const QString &folder : { "runtime", "data", "tmp" })
+        for (const char *folder : { "runtime", "data", "tmp" })
             QFile::setPermissions(home->filePath(folder), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
 
@@ -295,11 +295,11 @@ private slots:
     // runs, and the application says why.
     void noPlaceForTheLockRefusesToStart()
     {
-        for (const QString &folder : { "data", "tmp" })
+        for (const char *folder : { "data", "tmp" })
             QVERIFY(QDir().mkpath(home->filePath(folder)));
         QProcessEnvironment env = environment();
         env.insert("TMPDIR", home->filePath("tmp"));
-        for (const QString &folder : { "runtime", "data", "tmp" })
+        for (const char *folder : { "runtime", "data", "tmp" })
             QVERIFY(QFile::setPermissions(home->filePath(folder), QFile::ReadOwner | QFile::ExeOwner));
 
         auto probeRun = start(probe(), env);
