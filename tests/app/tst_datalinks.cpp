@@ -119,6 +119,7 @@ private slots:
             QFile file(usersFile);
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write(UsersOwn);
+            QVERIFY(file.flush());
             QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-Month), QFileDevice::FileModificationTime));
         }
         const QString at = AppDataDir() + QLatin1Char('/') + link;
