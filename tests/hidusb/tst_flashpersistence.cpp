@@ -205,6 +205,27 @@ private slots:
         QVERIFY2(onDisk().contains(dumpOf(markedImage(mark))), "the refused change never reached the disk");
     }
 
+    // A new library instance while the change still waits for room: the new instance's
+    // mouse holds the change, and the retry, not lost with the old instance's queue,
+    // writes it once there is room.
+    void aRefusedChangeOutlivesANewLibraryInstance()
+    {
+        const FlashDataMap image = markedImage(0x61);
+        {
+            FullDisk full;
+            FlashDataMap sent = image;
+            QVERIFY(ProtocolDataUpdate(&sent));
+            UsbServer_Exit();
+            SimulationControl::restartLibrary();
+            FlashDataMap stored;
+            QVERIFY(SimulationControl::storedImage(Receiver, &stored));
+            QCOMPARE(bytesOf(stored), bytesOf(image));
+            QVERIFY(!onDisk().contains(dumpOf(image)));
+        }
+        WAIT_VERIFY2_WITH_TIMEOUT(onDisk().contains(dumpOf(image)), "the retry never wrote the change",
+            5 * FlashWriter::RetryMs);
+    }
+
     // The status-LED option, light bar, LEDs and long-range mode a receiver took are what
     // a new run of the simulation finds; a fresh receiver starts with the option a
     // factory reset gives it back.
