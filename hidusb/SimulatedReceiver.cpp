@@ -37,8 +37,8 @@ namespace
 {
 constexpr char ReceiverFileMagic[4] = { 'V', 'S', 'R', '1' };
 // The magic, the model's drive, then the records as the receiver holds them.
-constexpr int ReceiverFileSize
-    = int(sizeof ReceiverFileMagic) + 1 + int(sizeof(DongleRGB)) + DongleLightBarSize + DongleIndicatorLedSize + 1;
+constexpr int ReceiverFileSize = int(sizeof ReceiverFileMagic) + 1 + int(sizeof(DongleRGB))
+    + DongleLightBarSize + DongleIndicatorLedSize + 1;
 } // namespace
 
 QString SimulatedBackend::receiverOptionsPath(const Device &receiver)

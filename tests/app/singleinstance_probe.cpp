@@ -1,5 +1,6 @@
 // Takes the application's single-instance lock as the application does, says
-// "claimed", "running" or "unavailable" (no place for the lock) on stdout; when claimed, holds the lock until its stdin closes.
+// "claimed", "running" or "unavailable" (no place for the lock) on stdout; when
+// claimed, holds the lock until its stdin closes.
 #include "core/hub/Globals.h"
 #include "core/platform/SingleInstance.h"
 

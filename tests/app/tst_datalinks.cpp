@@ -120,7 +120,8 @@ private slots:
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write(UsersOwn);
             QVERIFY(file.flush());
-            QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-Month), QFileDevice::FileModificationTime));
+            QVERIFY(file.setFileTime(
+                QDateTime::currentDateTime().addSecs(-Month), QFileDevice::FileModificationTime));
         }
         const QString at = AppDataDir() + QLatin1Char('/') + link;
         removeEntry(at);

@@ -119,7 +119,8 @@ private slots:
     {
         // Writable again, so the temporary home can go.
         for (const char *folder : { "runtime", "data", "tmp" })
-            QFile::setPermissions(home->filePath(folder), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            QFile::setPermissions(
+                home->filePath(folder), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
 
     void secondCopyShowsTheNoticeAndEnds()
@@ -282,7 +283,8 @@ private slots:
         // The application itself: a second copy shows the notice and ends.
         auto first = start(app(), environment());
         QVERIFY(first->waitForStarted());
-        WAIT_VERIFY2_WITH_TIMEOUT(lockHolder(fallback) == first->processId(), "the first copy took no lock", 15000);
+        WAIT_VERIFY2_WITH_TIMEOUT(
+            lockHolder(fallback) == first->processId(), "the first copy took no lock", 15000);
         QProcessEnvironment env = environment();
         env.insert("VARNDEL_AUTO_ANSWER", "accept");
         auto second = start(app(), env);

@@ -115,10 +115,7 @@ class TestFlashPersistence : public QObject
     QString flashFile;
 
     // Read straight from the disk: asking the simulation for its folder would flush.
-    QByteArray onDisk() const
-    {
-        return fileBytes(flashFile);
-    }
+    QByteArray onDisk() const { return fileBytes(flashFile); }
 
 private slots:
     void initTestCase() { flashFile = SimulationControl::flashFolder() + QStringLiteral("mouse1.flash"); }
@@ -199,9 +196,10 @@ private slots:
         const ChildRun child = runThisProgram(env, 30000);
         QVERIFY2(child.ended, "the child run did not end");
         // 4: the refusal did not hold; 5: the retry never wrote the change.
-        QVERIFY2(child.exitCode == 0, qPrintable(QStringLiteral("the child run ended with %1: %2")
-                                                     .arg(child.exitCode)
-                                                     .arg(QString::fromLocal8Bit(child.errors))));
+        QVERIFY2(child.exitCode == 0,
+            qPrintable(QStringLiteral("the child run ended with %1: %2")
+                           .arg(child.exitCode)
+                           .arg(QString::fromLocal8Bit(child.errors))));
         QVERIFY2(onDisk().contains(dumpOf(markedImage(mark))), "the refused change never reached the disk");
     }
 
@@ -222,8 +220,8 @@ private slots:
             QCOMPARE(bytesOf(stored), bytesOf(image));
             QVERIFY(!onDisk().contains(dumpOf(image)));
         }
-        WAIT_VERIFY2_WITH_TIMEOUT(onDisk().contains(dumpOf(image)), "the retry never wrote the change",
-            5 * FlashWriter::RetryMs);
+        WAIT_VERIFY2_WITH_TIMEOUT(
+            onDisk().contains(dumpOf(image)), "the retry never wrote the change", 5 * FlashWriter::RetryMs);
     }
 
     // The status-LED option, light bar, LEDs and long-range mode a receiver took are what
@@ -301,7 +299,8 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     if (qEnvironmentVariableIsSet(RefusalVariable))
-        return refusedChildRun(qEnvironmentVariable(RefusalVariable), qEnvironmentVariableIntValue(ChildVariable));
+        return refusedChildRun(
+            qEnvironmentVariable(RefusalVariable), qEnvironmentVariableIntValue(ChildVariable));
     if (qEnvironmentVariableIsSet(ChildVariable))
         return childRun(qEnvironmentVariableIntValue(ChildVariable));
     TestFlashPersistence test;

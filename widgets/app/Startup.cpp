@@ -76,7 +76,8 @@ int runApplication(int argc, char *argv[])
     if (guard.unavailable()) {
         // Without a lock a second copy would run on the same flash and settings files.
         qCritical("%s cannot start: no folder can hold its single-instance lock (tried %s).",
-            qPrintable(AppName), qPrintable(SingleInstance::lockFilePaths(AppName).join(QStringLiteral(", "))));
+            qPrintable(AppName),
+            qPrintable(SingleInstance::lockFilePaths(AppName).join(QStringLiteral(", "))));
         return 1;
     }
     if (anotherCopy) {
