@@ -2,9 +2,8 @@
 
 #include "LibraryThread.h"
 
-#include <QDir>
-#include <QFileInfo>
-#include <QSaveFile>
+#include "io/WholeFile.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <vector>
@@ -60,36 +59,68 @@ void FlashWriter::flushAll()
         writer->flush();
 }
 
-void FlashWriter::write(const QString &path, const QByteArray &contents)
+bool FlashWriter::pendingContents(const QString &path, QByteArray *contents)
+{
+    std::vector<std::shared_ptr<FlashWriter>> alive;
+    {
+        Writers &all = writers();
+        std::lock_guard<std::mutex> lock(all.mutex);
+        for (const auto &w : all.list)
+            if (auto writer = w.lock())
+                alive.push_back(writer);
+    }
+    // The newest writer's version wins: it replaced the others' instances.
+    for (auto it = alive.rbegin(); it != alive.rend(); ++it) {
+        std::lock_guard<std::mutex> lock((*it)->m_pendingMutex);
+        const auto found = (*it)->m_pending.constFind(path);
+        if (found != (*it)->m_pending.constEnd()) {
+            if (contents)
+                *contents = found->contents;
+            return true;
+        }
+    }
+    return false;
+}
+
+void FlashWriter::write(const QString &path, const QByteArray &contents, const QString &root)
 {
     std::lock_guard<std::mutex> lock(m_pendingMutex);
-    m_pending.insert(path, contents);
+    m_pending.insert(path, { contents, root });
+    scheduleLocked(CoalesceMs);
+}
+
+void FlashWriter::scheduleLocked(int delayMs)
+{
     if (m_scheduled)
         return;
     m_scheduled = true;
-    // The task keeps the writer alive even when its library instance is replaced.
-    LibraryThread::instance()->post([self = shared_from_this()] { self->flush(); }, CoalesceMs);
+    // The task keeps the writer alive even when its library instance is replaced, and
+    // outlives the old instance's queue.
+    LibraryThread::instance()->postKept([self = shared_from_this()] { self->flush(); }, delayMs);
 }
 
 void FlashWriter::flush()
 {
     std::lock_guard<std::mutex> writing(m_writeMutex);
-    QHash<QString, QByteArray> files;
+    QHash<QString, Pending> files;
     {
         std::lock_guard<std::mutex> lock(m_pendingMutex);
         files.swap(m_pending);
-        // A task dropped with the library queue must not stop later changes from
-        // scheduling one of their own.
         m_scheduled = false;
     }
     for (auto it = files.constBegin(); it != files.constEnd(); ++it) {
-        QDir().mkpath(QFileInfo(it.key()).absolutePath());
-        QSaveFile file(it.key());
-        if (!file.open(QIODevice::WriteOnly) || file.write(it.value()) != it.value().size() || !file.commit())
-            continue;
+        const bool written = WholeFile::write(it.key(), it.value().contents, it.value().root).ok;
         std::lock_guard<std::mutex> lock(m_pendingMutex);
-        ++m_filesWritten;
+        if (written) {
+            ++m_filesWritten;
+        } else if (!m_pending.contains(it.key())) {
+            // Kept for the next try; a version queued meanwhile is newer and replaces it.
+            m_pending.insert(it.key(), it.value());
+        }
     }
+    std::lock_guard<std::mutex> lock(m_pendingMutex);
+    if (!m_pending.isEmpty())
+        scheduleLocked(RetryMs);
 }
 
 int FlashWriter::filesWritten() const

@@ -12,27 +12,43 @@
 // waits for the disk. flush() writes what is pending at once (unplug, a new library
 // instance, reading the folder); every writer is flushed when the process exits
 // normally or by quick_exit.
+//
+// A change the device acknowledged is never dropped: a file that cannot be written (a
+// full disk, a read-only folder) stays pending and is tried again every RetryMs until
+// it is on disk, unless a newer version of it came meanwhile.
 class FlashWriter : public std::enable_shared_from_this<FlashWriter>
 {
 public:
     static std::shared_ptr<FlashWriter> create();
     // Flushes every writer of the process.
     static void flushAll();
+    // The newest contents some writer still has to put in this file, which are newer
+    // than the file on disk. False when nothing is pending for it.
+    static bool pendingContents(const QString &path, QByteArray *contents);
 
-    // The file gets these contents (whole, replacing the old file) soon.
-    void write(const QString &path, const QByteArray &contents);
+    // The file gets these contents (whole, replacing the old file) soon. Nothing
+    // between root (the data folder) and the file is followed through a link.
+    void write(const QString &path, const QByteArray &contents, const QString &root);
     void flush();
     // Files written since this writer was made.
     int filesWritten() const;
 
     // How long a change waits for the ones that follow it.
     static constexpr int CoalesceMs = 50;
+    // How long a file that could not be written waits before it is tried again.
+    static constexpr int RetryMs = 1000;
 
 private:
     FlashWriter() = default;
+    // Under m_pendingMutex: a flush task on the library thread after delayMs, unless one is due.
+    void scheduleLocked(int delayMs);
 
+    struct Pending {
+        QByteArray contents;
+        QString root;
+    };
     mutable std::mutex m_pendingMutex;
-    QHash<QString, QByteArray> m_pending;
+    QHash<QString, Pending> m_pending;
     bool m_scheduled = false;
     int m_filesWritten = 0;
     // Held across a whole flush, so an older flush never overwrites a newer one.

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <algorithm>
 #include <chrono>
+#include <iterator>
 
 namespace
 {
@@ -49,13 +50,23 @@ void LibraryThread::post(std::function<void()> task, int delayMs)
     postInOrder(std::move(task), delayMs, 0);
 }
 
+void LibraryThread::postKept(std::function<void()> task, int delayMs)
+{
+    queue(std::move(task), delayMs, 0, true);
+}
+
 int64_t LibraryThread::postInOrder(std::function<void()> task, int delayMs, int64_t notBeforeMs)
+{
+    return queue(std::move(task), delayMs, notBeforeMs, false);
+}
+
+int64_t LibraryThread::queue(std::function<void()> task, int delayMs, int64_t notBeforeMs, bool kept)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     const int64_t dueMs = std::max(steadyMs() + std::max(0, delayMs), notBeforeMs);
     if (m_ended)
         return dueMs;
-    Task t { dueMs, m_nextOrder++, std::move(task) };
+    Task t { dueMs, m_nextOrder++, std::move(task), kept };
     auto at = std::upper_bound(m_tasks.begin(), m_tasks.end(), t, [](const Task &a, const Task &b) {
         return a.dueMs < b.dueMs || (a.dueMs == b.dueMs && a.order < b.order);
     });
@@ -66,8 +77,11 @@ int64_t LibraryThread::postInOrder(std::function<void()> task, int delayMs, int6
 
 void LibraryThread::clear()
 {
+    std::deque<Task> dropped; // let go after the lock: a task's captures may call in
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_tasks.clear();
+    auto kept = std::stable_partition(m_tasks.begin(), m_tasks.end(), [](const Task &t) { return t.kept; });
+    std::move(kept, m_tasks.end(), std::back_inserter(dropped));
+    m_tasks.erase(kept, m_tasks.end());
 }
 
 bool LibraryThread::idle()

@@ -19,13 +19,17 @@ public:
     // Runs task on the library thread after delayMs (0: as soon as the tasks before it ran).
     // Tasks posted with the same delay run in the order posted.
     void post(std::function<void()> task, int delayMs = 0);
+    // The same for work that is no device's: it outlives clear() (the simulated flash's
+    // writes and their retries must not be lost with a library instance's queue).
+    void postKept(std::function<void()> task, int delayMs);
     // The same, but never before a task due at notBeforeMs (a due time this returned):
     // delays counted from two moments may round to the same millisecond either way, and
     // a device's reports must keep the order they were made in. Returns the task's due time.
     int64_t postInOrder(std::function<void()> task, int delayMs, int64_t notBeforeMs);
     // The clock of the due times, in milliseconds.
     static int64_t nowMs();
-    // Drops every task not yet started (a new library instance starts with an empty queue).
+    // Drops every task not yet started but the kept ones (a new library instance starts
+    // with an empty queue).
     void clear();
     // No task is running and none is due; later timed tasks do not count.
     bool idle();
@@ -44,7 +48,9 @@ private:
         int64_t dueMs;
         uint64_t order;
         std::function<void()> fn;
+        bool kept;
     };
+    int64_t queue(std::function<void()> task, int delayMs, int64_t notBeforeMs, bool kept);
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::deque<Task> m_tasks; // sorted by (dueMs, order)

@@ -140,6 +140,14 @@ int SimDeviceTable::driveCount() const
     return parseNumber(value("Option", "DeviceTotal"));
 }
 
+int SimDeviceTable::statusLedDefault(int drive) const
+{
+    const QStringList items = list(QStringLiteral("Drive%1").arg(drive), "Adveanced");
+    bool ok = false;
+    const int option = items.value(1).toInt(&ok);
+    return ok && option >= 1 && option <= 3 ? option : -1;
+}
+
 FlashDataMap SimDeviceTable::factoryImage(int drive) const
 {
     const QString group = QStringLiteral("Drive%1").arg(drive);

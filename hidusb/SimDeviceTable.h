@@ -26,6 +26,9 @@ public:
     QString mouseModel(int drive) const;
     QString receiverModel(int drive, int receiverClass) const;
     int driveCount() const;
+    // The status-LED option 1..3 a receiver of model Drive<drive> leaves the factory
+    // with (the one a factory reset writes back); -1 when the model names none.
+    int statusLedDefault(int drive) const;
 
     // The settings a new mouse of model Drive<drive> leaves the factory with.
     FlashDataMap factoryImage(int drive) const;

@@ -160,7 +160,11 @@ QByteArray SimulatedBackend::addDevice(
     d.address[0] = uint8_t(0xA0 + index);
     d.address[1] = 0x31;
     d.address[2] = 0x7E;
-    d.rgb.bytes[0] = 1;
+    // The option a factory reset writes back is the one the receiver left the factory with.
+    const int statusLed = m_table.statusLedDefault(d.drive);
+    d.rgb.bytes[0] = uint8_t(statusLed > 0 ? statusLed : 1);
+    if (kind == Kind::Receiver)
+        loadReceiverOptions(d);
     if (kind == Kind::Receiver && m_mice.contains(mouseId)) {
         Mouse &m = m_mice[mouseId];
         if (!m.pairedAddress[0] && !m.pairedAddress[1] && !m.pairedAddress[2])

@@ -174,6 +174,8 @@ public:
 
     static QByteArray eventHeader(uint8_t type, uint8_t subType = 0, uint8_t status = 0);
     static QString flashFolder();
+    // The folder no write below follows a link in: the data folder that holds flashFolder().
+    static QString flashRoot();
 
 private:
     struct FirmwareHeader {
@@ -202,6 +204,11 @@ private:
     Mouse *answeringMouse(const QByteArray &path);
     void loadFlash(Mouse &mouse);
     void saveFlash(const Mouse &mouse);
+    // A receiver's own options (status-LED option, light bar, LEDs, long range) are kept
+    // beside the mice's flash, so they survive a new run as the mouse's settings do.
+    static QString receiverOptionsPath(const Device &receiver);
+    void loadReceiverOptions(Device &receiver);
+    void saveReceiverOptions(const Device &receiver);
     QByteArray factoryDump(int drive) const;
     void notifyUsbChanged();
     void queueEvent(const QByteArray &header, const QByteArray &payload, int delayMs = 0);

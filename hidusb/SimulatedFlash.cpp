@@ -6,6 +6,7 @@
 
 #include <QDataStream>
 #include <QDir>
+#include <QFileInfo>
 #include <cstring>
 
 // The flash of the simulated mice: a file per mouse under the data folder, holding its
@@ -26,6 +27,11 @@ QString SimulatedBackend::flashFolder()
     return base + QStringLiteral("/VARNDEL Driver/Simulation/");
 }
 
+QString SimulatedBackend::flashRoot()
+{
+    return QFileInfo(QDir::cleanPath(flashFolder())).path();
+}
+
 QByteArray SimulatedBackend::factoryDump(int drive) const
 {
     QByteArray dump;
@@ -39,15 +45,20 @@ void SimulatedBackend::loadFlash(Mouse &mouse)
     const QByteArray factory = factoryDump(mouse.drive);
     for (QByteArray &profile : mouse.profiles)
         profile = factory;
-    // A write still pending (of this instance or one it replaced) is newer than the file.
+    // A write still pending (of this instance or one it replaced) is newer than the file;
+    // one the disk did not take yet is still the newest.
     FlashWriter::flushAll();
-    // Five profiles of a dump each and a few more bytes; anything larger, or a file that
-    // is not a regular one, is not a flash file and leaves the factory settings.
-    const BoundedFile::Result file
-        = BoundedFile::read(flashFolder() + mouse.id + QStringLiteral(".flash"), 1024 * 1024);
-    if (!file.ok())
-        return;
-    QDataStream in(file.bytes);
+    const QString path = flashFolder() + mouse.id + QStringLiteral(".flash");
+    QByteArray bytes;
+    if (!FlashWriter::pendingContents(path, &bytes)) {
+        // Five profiles of a dump each and a few more bytes; anything larger, or a file
+        // that is not a regular one, is not a flash file and leaves the factory settings.
+        const BoundedFile::Result file = BoundedFile::read(path, 1024 * 1024);
+        if (!file.ok())
+            return;
+        bytes = file.bytes;
+    }
+    QDataStream in(bytes);
     quint32 magic = 0;
     qint32 drive = 0, active = 0;
     quint16 version = 0;
@@ -83,7 +94,7 @@ void SimulatedBackend::saveFlash(const Mouse &mouse)
         out << p;
     out << QByteArray(reinterpret_cast<const char *>(mouse.pairedAddress), 3);
     // The disk write happens on the library thread: the caller may be the GUI thread.
-    m_flash->write(flashFolder() + mouse.id + QStringLiteral(".flash"), contents);
+    m_flash->write(flashFolder() + mouse.id + QStringLiteral(".flash"), contents, flashRoot());
 }
 
 // A new mouse with the device's model, its flash read from the simulation's file.

@@ -2,6 +2,7 @@
 
 #include "LibraryThread.h"
 #include "SettingsDumpCodec.h"
+#include "io/BoundedFile.h"
 
 #include <cstring>
 
@@ -25,7 +26,56 @@ template <typename Access> bool SimulatedBackend::onReceiver(const QByteArray &p
     Device *d = pluggedReceiver(path);
     if (!d || !receiverTakesWrite(write))
         return false;
-    return access(*d);
+    if (!access(*d))
+        return false;
+    if (write)
+        saveReceiverOptions(*d);
+    return true;
+}
+
+namespace
+{
+constexpr char ReceiverFileMagic[4] = { 'V', 'S', 'R', '1' };
+// The magic, the model's drive, then the records as the receiver holds them.
+constexpr int ReceiverFileSize = int(sizeof ReceiverFileMagic) + 1 + int(sizeof(DongleRGB))
+    + DongleLightBarSize + DongleIndicatorLedSize + 1;
+} // namespace
+
+QString SimulatedBackend::receiverOptionsPath(const Device &receiver)
+{
+    return flashFolder() + QString::fromLatin1(receiver.path).replace(QLatin1Char(':'), QLatin1Char('-'))
+        + QStringLiteral(".receiver");
+}
+
+void SimulatedBackend::loadReceiverOptions(Device &receiver)
+{
+    const QString path = receiverOptionsPath(receiver);
+    QByteArray bytes;
+    if (!FlashWriter::pendingContents(path, &bytes))
+        bytes = BoundedFile::readOrEmpty(path, ReceiverFileSize);
+    // A short, damaged or other model's file leaves the factory options.
+    if (bytes.size() != ReceiverFileSize || !bytes.startsWith(QByteArray(ReceiverFileMagic, 4))
+        || uint8_t(bytes.at(4)) != uint8_t(receiver.drive))
+        return;
+    const char *at = bytes.constData() + 5;
+    std::memcpy(&receiver.rgb, at, sizeof(DongleRGB));
+    at += sizeof(DongleRGB);
+    std::memcpy(receiver.lightBar, at, DongleLightBarSize);
+    at += DongleLightBarSize;
+    std::memcpy(receiver.leds, at, DongleIndicatorLedSize);
+    at += DongleIndicatorLedSize;
+    receiver.longRange = uint8_t(*at);
+}
+
+void SimulatedBackend::saveReceiverOptions(const Device &receiver)
+{
+    QByteArray bytes(ReceiverFileMagic, 4);
+    bytes.append(char(receiver.drive));
+    bytes.append(reinterpret_cast<const char *>(&receiver.rgb), sizeof(DongleRGB));
+    bytes.append(reinterpret_cast<const char *>(receiver.lightBar), DongleLightBarSize);
+    bytes.append(reinterpret_cast<const char *>(receiver.leds), DongleIndicatorLedSize);
+    bytes.append(char(receiver.longRange));
+    m_flash->write(receiverOptionsPath(receiver), bytes, flashRoot());
 }
 
 bool SimulatedBackend::receiverVersion(const QByteArray &path, int *version)

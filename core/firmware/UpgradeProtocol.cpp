@@ -104,11 +104,14 @@ bool UpgradeProtocol::TouchUpgradeLog()
 {
     const QString path = UpgradeLogPath();
     const QString root = AppDataDir();
-    // Only a file of our own is the marker: a link or a FIFO in its place goes, what a
-    // link names stays. Below a linked folder the name is not ours to remove either.
+    // An Exception folder that is a link leads to the user's own files: nothing there is
+    // removed or written.
+    if (WholeFile::throughLink(QFileInfo(path).path(), root))
+        return false;
+    // Only a file of our own is the marker: opening a link would empty what it points to,
+    // and opening a FIFO would wait for a reader. Either goes, what a link names stays.
     const QFileInfo existing(path);
-    if ((existing.isSymLink() || (existing.exists() && !existing.isFile()))
-        && !WholeFile::throughLink(existing.path(), root))
+    if (existing.isSymLink() || (existing.exists() && !existing.isFile()))
         QFile::remove(path);
     return WholeFile::write(path, QByteArray(), root).ok;
 }

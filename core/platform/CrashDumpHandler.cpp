@@ -120,19 +120,24 @@ void CrashDumpHandler::TopLevelFilter(int signal)
     ::mkdir(exceptionDir, 0755);
     // Room for the widest numbers the stamp's format can print, so nothing is cut.
     char stamp[128];
-    char path[sizeof exceptionDir + sizeof stamp + 16];
+    char name[sizeof stamp + 16];
     formatStamp(std::time(nullptr), stamp, sizeof stamp);
-    std::snprintf(path, sizeof path, "%s/%s.dmp", exceptionDir, stamp);
+    std::snprintf(name, sizeof name, "%s.dmp", stamp);
 
+    // The folder itself is not followed when it is a link: the report would land among
+    // the user's own files elsewhere.
+    const int folder = ::open(exceptionDir, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     // Only a new file: a report of an earlier crash in the same second stays, and
     // whatever else holds the name (a link, a FIFO that would hold the exit up for
     // good) is passed over for a numbered name.
     const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
-    int fd = ::open(path, flags, 0644);
-    for (int number = 1; fd < 0 && errno == EEXIST && number < 10; ++number) {
-        std::snprintf(path, sizeof path, "%s/%s_%d.dmp", exceptionDir, stamp, number);
-        fd = ::open(path, flags, 0644);
+    int fd = folder >= 0 ? ::openat(folder, name, flags, 0644) : -1;
+    for (int number = 1; folder >= 0 && fd < 0 && errno == EEXIST && number < 10; ++number) {
+        std::snprintf(name, sizeof name, "%s_%d.dmp", stamp, number);
+        fd = ::openat(folder, name, flags, 0644);
     }
+    if (folder >= 0)
+        ::close(folder);
     if (fd >= 0) {
         char line[128];
         std::snprintf(line, sizeof line, "signal %d (%s)\nthread %ld\nbacktrace:\n", signal,

@@ -1,5 +1,6 @@
 // Takes the application's single-instance lock as the application does, says
-// "claimed" or "running" on stdout; when claimed, holds the lock until its stdin closes.
+// "claimed", "running" or "unavailable" (no place for the lock) on stdout; when
+// claimed, holds the lock until its stdin closes.
 #include "core/hub/Globals.h"
 #include "core/platform/SingleInstance.h"
 
@@ -10,9 +11,9 @@ int main()
 {
     SingleInstance guard(AppName);
     const bool running = guard.anotherIsRunning();
-    std::puts(running ? "running" : "claimed");
+    std::puts(guard.unavailable() ? "unavailable" : running ? "running" : "claimed");
     std::fflush(stdout);
-    if (running)
+    if (running || guard.unavailable())
         return 3;
     char c;
     while (::read(0, &c, 1) > 0) { }

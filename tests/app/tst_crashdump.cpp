@@ -172,6 +172,28 @@ private slots:
         QDir(folder).removeRecursively();
     }
 
+    // An Exception folder that is a link leads to the user's own folder: no report goes
+    // there, and the crash still ends the process at once.
+    void aLinkedFolderTakesNoReport()
+    {
+        const QString folder = AppDataDir() + "/Exception";
+        QDir(folder).removeRecursively();
+        QFile::remove(folder);
+        QVERIFY(QDir().mkpath(AppDataDir()));
+        QTemporaryDir outside;
+        QVERIFY(QFile::link(outside.path(), folder));
+        const auto unlink = qScopeGuard([folder] { QFile::remove(folder); });
+
+        int status = 0;
+        crashInAChild(SIGSEGV, &status);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 128 + SIGSEGV);
+        QCOMPARE(QDir(outside.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+            QStringList());
+    }
+
     // The handler is in force before the first shipped or stored file is read. Every
     // such file is a pipe here, with a writer waiting on each: a writer's open returns
     // once the copy of the application opens that pipe (its readers open without

@@ -38,9 +38,11 @@
 #include <QTimer>
 #include <QWindow>
 #include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <unistd.h>
 
 namespace
 {
@@ -120,6 +122,12 @@ namespace Child
             // when the process ends.
             Clock::setManual(true);
             click("CloseButton");
+            return;
+        }
+        if (how.startsWith("signal ")) {
+            // A logout (SIGTERM), a closed terminal (SIGHUP) or ^C (SIGINT).
+            Clock::setManual(true);
+            ::kill(::getpid(), how.mid(7).toInt());
             return;
         }
         if (how == "window system") {
@@ -351,6 +359,10 @@ private slots:
         QTest::newRow("tray menu exit") << QByteArray("tray") << false;
         // Alt+F4 or the task bar: the window leaves as through its close button.
         QTest::newRow("window system close") << QByteArray("window system") << true;
+        // The session's end and the terminal's signals leave as the close button does.
+        QTest::newRow("logout (SIGTERM)") << QByteArray("signal ") + QByteArray::number(SIGTERM) << true;
+        QTest::newRow("hang-up (SIGHUP)") << QByteArray("signal ") + QByteArray::number(SIGHUP) << true;
+        QTest::newRow("interrupt (SIGINT)") << QByteArray("signal ") + QByteArray::number(SIGINT) << true;
     }
     void leavingKeepsWhatWasStored()
     {

@@ -12,9 +12,39 @@
 #include <QTest>
 #include <QThread>
 #include <csignal>
+#include <linux/capability.h>
 #include <memory>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 #include <vector>
+
+namespace
+{
+// A child that meets file permissions as a user does, even when the test runs as root
+// (as under CI): the overrides of file permissions leave its bounding, inheritable and
+// ambient sets, so its exec gives them back to no one.
+class PlainUserProcess : public QProcess
+{
+protected:
+    void setupChildProcess() override
+    {
+        if (::geteuid() != 0)
+            return;
+        ::prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_CLEAR_ALL, 0, 0, 0);
+        for (int cap : { CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH })
+            ::prctl(PR_CAPBSET_DROP, cap, 0, 0, 0);
+        __user_cap_header_struct header { _LINUX_CAPABILITY_VERSION_3, 0 };
+        __user_cap_data_struct data[2] {};
+        if (::syscall(SYS_capget, &header, data) == 0) {
+            data[0].inheritable = 0;
+            data[1].inheritable = 0;
+            ::syscall(SYS_capset, &header, data);
+        }
+    }
+};
+} // namespace
 
 class TestSingleInstance : public QObject
 {
@@ -38,7 +68,7 @@ private:
 
     std::unique_ptr<QProcess> start(const QString &program, const QProcessEnvironment &env)
     {
-        auto process = std::make_unique<QProcess>();
+        std::unique_ptr<QProcess> process = std::make_unique<PlainUserProcess>();
         process->setProcessEnvironment(env);
         process->start(program, QStringList());
         return process;
@@ -83,6 +113,14 @@ private slots:
     {
         home = std::make_unique<QTemporaryDir>();
         QVERIFY(QDir().mkpath(home->filePath("runtime")));
+    }
+
+    void cleanup()
+    {
+        // Writable again, so the temporary home can go.
+        for (const char *folder : { "runtime", "data", "tmp" })
+            QFile::setPermissions(
+                home->filePath(folder), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
 
     void secondCopyShowsTheNoticeAndEnds()
@@ -205,6 +243,76 @@ private slots:
         QCOMPARE(second->exitCode(), 3);
         holder->closeWriteChannel();
         QVERIFY(holder->waitForFinished(5000));
+    }
+
+    // Where the runtime folder cannot hold the lock, three copies started at once still
+    // give one that runs: the lock is taken in the next place, the same for each.
+    void aRuntimeFolderThatCannotHoldTheLock_data()
+    {
+        QTest::addColumn<bool>("readOnly");
+        QTest::addColumn<bool>("folderAtTheName");
+        QTest::newRow("read-only runtime folder") << true << false;
+        QTest::newRow("a folder at the lock's name") << false << true;
+    }
+    void aRuntimeFolderThatCannotHoldTheLock()
+    {
+        QFETCH(bool, readOnly);
+        QFETCH(bool, folderAtTheName);
+        if (folderAtTheName)
+            QVERIFY(QDir().mkpath(lockFile()));
+        if (readOnly)
+            QVERIFY(QFile::setPermissions(home->filePath("runtime"), QFile::ReadOwner | QFile::ExeOwner));
+        const QString fallback = home->filePath("data/" + AppName + "/" + AppName + ".lock");
+        for (int round = 0; round < 5; ++round) {
+            std::vector<std::unique_ptr<QProcess>> probes;
+            for (int i = 0; i < 3; ++i)
+                probes.push_back(start(probe(), environment()));
+            QByteArrayList answers;
+            for (auto &p : probes)
+                answers << answer(*p);
+            QCOMPARE(answers.count("claimed"), 1);
+            QCOMPARE(answers.count("running"), 2);
+            QCOMPARE(lockHolder(fallback), probes.at(answers.indexOf("claimed"))->processId());
+            for (auto &p : probes) {
+                p->closeWriteChannel();
+                QVERIFY(p->waitForFinished(5000));
+            }
+        }
+        QVERIFY2(!QFileInfo(lockFile()).isFile(), "a lock file was made in the read-only folder");
+
+        // The application itself: a second copy shows the notice and ends.
+        auto first = start(app(), environment());
+        QVERIFY(first->waitForStarted());
+        WAIT_VERIFY2_WITH_TIMEOUT(
+            lockHolder(fallback) == first->processId(), "the first copy took no lock", 15000);
+        QProcessEnvironment env = environment();
+        env.insert("VARNDEL_AUTO_ANSWER", "accept");
+        auto second = start(app(), env);
+        QVERIFY2(second->waitForFinished(15000), "the second copy did not end");
+        QVERIFY2(second->readAllStandardError().contains("modal: ExeIsRun"), "the second copy ran");
+        kill(*first);
+    }
+
+    // No folder can hold the lock (runtime, data and temporary folders read-only): no copy
+    // runs, and the application says why.
+    void noPlaceForTheLockRefusesToStart()
+    {
+        for (const char *folder : { "data", "tmp" })
+            QVERIFY(QDir().mkpath(home->filePath(folder)));
+        QProcessEnvironment env = environment();
+        env.insert("TMPDIR", home->filePath("tmp"));
+        for (const char *folder : { "runtime", "data", "tmp" })
+            QVERIFY(QFile::setPermissions(home->filePath(folder), QFile::ReadOwner | QFile::ExeOwner));
+
+        auto probeRun = start(probe(), env);
+        QCOMPARE(answer(*probeRun), QByteArray("unavailable"));
+        QVERIFY(probeRun->waitForFinished(5000));
+
+        auto copy = start(app(), env);
+        QVERIFY2(copy->waitForFinished(15000), "the copy without a lock did not end");
+        QCOMPARE(copy->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(copy->exitCode(), 1);
+        QVERIFY2(copy->readAllStandardError().contains("single-instance lock"), "no message says why");
     }
 };
 

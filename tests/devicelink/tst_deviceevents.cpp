@@ -13,6 +13,7 @@
 #include "hidusb/HIDUsb.h"
 #include "hidusb/SimulationControl.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -244,6 +245,11 @@ private slots:
 
     void init()
     {
+        // Each test starts with factory receivers: a receiver's options are kept in the
+        // simulation's folder across loads of the scenario.
+        const QString folder = SimulationControl::flashFolder();
+        for (const QString &file : QDir(folder).entryList({ QStringLiteral("*.receiver") }, QDir::Files))
+            QFile::remove(folder + file);
         writeScenario();
         SimulationControl::resetCallCounts();
         ResetGlobals();
@@ -515,13 +521,14 @@ private slots:
         QTest::addColumn<QStringList>("receiverSignals");
 
         // The receiver's long-range state is announced off as well as on: the box must
-        // not keep the state of the device opened before.
+        // not keep the state of the device opened before. A Drive1 receiver leaves the
+        // factory with status-LED option 2, its model's default.
         QTest::newRow("through the receiver")
             << false << false
-            << QStringList { "SigIsUsb(false,true)", "SigRGBValue(1)", "SigLongRangeMode(false)" };
+            << QStringList { "SigIsUsb(false,true)", "SigRGBValue(2)", "SigLongRangeMode(false)" };
         QTest::newRow("long range on")
             << false << true
-            << QStringList { "SigIsUsb(false,true)", "SigRGBValue(1)", "SigLongRangeMode(true)" };
+            << QStringList { "SigIsUsb(false,true)", "SigRGBValue(2)", "SigLongRangeMode(true)" };
         QTest::newRow("on the cable") << true << false << QStringList { "SigIsUsb(true,true)" };
     }
 
@@ -586,13 +593,14 @@ private slots:
         // Drive1: Adveanced "1, 2"; no combination-key defaults.
         QTest::newRow("long range and status LED defaults")
             << 0 << QList<int>() << QStringList { "SigRGBValue(2)", "SigLongRangeMode(true)" } << 2 << 1;
-        // Drive2: Adveanced "-1, -1"; KeyParam4 and KeyParam5 are combination keys.
-        QTest::newRow("combination-key defaults") << 1 << QList<int> { 3, 4 } << QStringList() << 1 << 0;
+        // Drive2: Adveanced "-1, -1"; KeyParam4 and KeyParam5 are combination keys. The
+        // simulated receiver, a Drive1 one, keeps the option it left the factory with.
+        QTest::newRow("combination-key defaults") << 1 << QList<int> { 3, 4 } << QStringList() << 2 << 0;
         // Drive3: Adveanced "0, 1".
         QTest::newRow("long range off by default")
             << 2 << QList<int>() << QStringList { "SigRGBValue(1)", "SigLongRangeMode(false)" } << 1 << 0;
         // No such group: a list without items applies nothing and clears every key.
-        QTest::newRow("model missing from the table") << 7 << QList<int>() << QStringList() << 1 << 0;
+        QTest::newRow("model missing from the table") << 7 << QList<int>() << QStringList() << 2 << 0;
     }
 
     // Event 9 applies the model's defaults and asks for the image again; that first

@@ -1,22 +1,34 @@
 // The simulated mouse's flash file: changes are written a moment later on the library
-// thread, many at once, and are on disk after an unplug or a normal exit.
+// thread, many at once, and are on disk after an unplug or a normal exit; one the disk
+// refused is tried again until it is there. The receiver's own options are kept beside it.
+#include "hidusb/FlashWriter.h"
 #include "hidusb/HIDUsb.h"
 #include "hidusb/SettingsDumpCodec.h"
 #include "hidusb/SimulationControl.h"
 
+#include "core/settings/ConfigIni.h"
+
 #include "ChildRun.h"
+#include "FullDisk.h"
+#include "ReadOnlyFolder.h"
 #include "WaitUntil.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcessEnvironment>
+#include <QThread>
 #include <QtTest>
+#include <memory>
 
 namespace
 {
 const QByteArray Receiver = "sim:receiver4:0";
 const char ChildVariable[] = "VARNDEL_FLASH_CHILD_MARK";
+// "full" or "read-only": what refuses the child's first write; with ":exit" the child
+// ends as soon as the disk takes files again, else it waits for the retry.
+const char RefusalVariable[] = "VARNDEL_FLASH_CHILD_REFUSAL";
 
 void ignoreEvent(const uint8_t *, int, const uint8_t *, int)
 {
@@ -51,6 +63,49 @@ int childRun(int mark)
     FlashDataMap image = markedImage(mark);
     return ProtocolDataUpdate(&image) ? 0 : 3;
 }
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A run whose change meets a disk that refuses it, then gets room back. The library
+// thread starts only after the refusal is in place, so a read-only folder holds for it
+// too when the test runs as root.
+int refusedChildRun(const QString &refusal, int mark)
+{
+    const QString folder = SimulationControl::flashFolder();
+    const QString flashFile = folder + QStringLiteral("mouse1.flash");
+    QDir().mkpath(folder);
+    std::unique_ptr<FullDisk> full;
+    std::unique_ptr<ReadOnlyFolder> readOnly;
+    if (refusal.startsWith(QLatin1String("full")))
+        full = std::make_unique<FullDisk>();
+    else
+        readOnly = std::make_unique<ReadOnlyFolder>(folder);
+    if (!UsbServerC_Start(Receiver.constData(), Receiver.constData(), ignoreEvent))
+        return 2;
+    const FlashDataMap image = markedImage(mark);
+    FlashDataMap sent = image;
+    if (!ProtocolDataUpdate(&sent))
+        return 3;
+    // Past the first write, which the disk refused.
+    QThread::msleep(4 * FlashWriter::CoalesceMs);
+    if (QFile::exists(flashFile))
+        return 4;
+    if (full)
+        full->release();
+    if (readOnly)
+        readOnly->release();
+    if (refusal.endsWith(QLatin1String(":exit")))
+        return 0; // well before the retry: only the end of the run can write it now
+    QElapsedTimer waited;
+    waited.start();
+    while (!fileBytes(flashFile).contains(dumpOf(image)) && waited.elapsed() < 5 * FlashWriter::RetryMs)
+        QThread::msleep(20);
+    return fileBytes(flashFile).contains(dumpOf(image)) ? 0 : 5;
+}
 } // namespace
 
 class TestFlashPersistence : public QObject
@@ -60,11 +115,7 @@ class TestFlashPersistence : public QObject
     QString flashFile;
 
     // Read straight from the disk: asking the simulation for its folder would flush.
-    QByteArray onDisk() const
-    {
-        QFile file(flashFile);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
+    QByteArray onDisk() const { return fileBytes(flashFile); }
 
 private slots:
     void initTestCase() { flashFile = SimulationControl::flashFolder() + QStringLiteral("mouse1.flash"); }
@@ -124,11 +175,132 @@ private slots:
         QVERIFY(SimulationControl::storedImage(Receiver, &stored));
         QCOMPARE(bytesOf(stored), bytesOf(expected));
     }
+
+    void aChangeTheDiskRefusedIsWrittenOnceItCan_data()
+    {
+        QTest::addColumn<QString>("refusal");
+        QTest::addColumn<int>("mark");
+        QTest::newRow("full disk, then the retry") << "full" << 0x51;
+        QTest::newRow("full disk, then the end of the run") << "full:exit" << 0x52;
+        QTest::newRow("read-only folder, then the retry") << "read-only" << 0x53;
+        QTest::newRow("read-only folder, then the end of the run") << "read-only:exit" << 0x54;
+    }
+    void aChangeTheDiskRefusedIsWrittenOnceItCan()
+    {
+        QFETCH(QString, refusal);
+        QFETCH(int, mark);
+        UsbServer_Exit();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QLatin1String(RefusalVariable), refusal);
+        env.insert(QLatin1String(ChildVariable), QString::number(mark));
+        const ChildRun child = runThisProgram(env, 30000);
+        QVERIFY2(child.ended, "the child run did not end");
+        // 4: the refusal did not hold; 5: the retry never wrote the change.
+        QVERIFY2(child.exitCode == 0,
+            qPrintable(QStringLiteral("the child run ended with %1: %2")
+                           .arg(child.exitCode)
+                           .arg(QString::fromLocal8Bit(child.errors))));
+        QVERIFY2(onDisk().contains(dumpOf(markedImage(mark))), "the refused change never reached the disk");
+    }
+
+    // A new library instance while the change still waits for room: the new instance's
+    // mouse holds the change, and the retry, not lost with the old instance's queue,
+    // writes it once there is room.
+    void aRefusedChangeOutlivesANewLibraryInstance()
+    {
+        const FlashDataMap image = markedImage(0x61);
+        {
+            FullDisk full;
+            FlashDataMap sent = image;
+            QVERIFY(ProtocolDataUpdate(&sent));
+            UsbServer_Exit();
+            SimulationControl::restartLibrary();
+            FlashDataMap stored;
+            QVERIFY(SimulationControl::storedImage(Receiver, &stored));
+            QCOMPARE(bytesOf(stored), bytesOf(image));
+            QVERIFY(!onDisk().contains(dumpOf(image)));
+        }
+        WAIT_VERIFY2_WITH_TIMEOUT(
+            onDisk().contains(dumpOf(image)), "the retry never wrote the change", 5 * FlashWriter::RetryMs);
+    }
+
+    // The status-LED option, light bar, LEDs and long-range mode a receiver took are what
+    // a new run of the simulation finds; a fresh receiver starts with the option a
+    // factory reset gives it back.
+    void theReceiversOptionsSurviveANewRun()
+    {
+        DongleRGB record {};
+        QVERIFY(UsbFinderC_Get4KDongleRGBValue(Receiver.constData(), &record));
+        const int modelDefault = ConfigTable::statusLedDefault(0);
+        QVERIFY(modelDefault >= 1 && modelDefault <= 3);
+        QCOMPARE(int(record.bytes[0]), modelDefault);
+
+        record.bytes[0] = uint8_t(modelDefault == 3 ? 1 : 3);
+        record.bytes[9] = 0x5A;
+        const uint8_t lightBar[DongleLightBarSize] = { 4, 10, 20, 30, 5, 6, 1 };
+        const uint8_t leds[DongleIndicatorLedSize] = { 1, 2, 3 };
+        QVERIFY(UsbFinderC_Set4KDongleRGB(Receiver.constData(), &record));
+        QVERIFY(UsbFinderC_SetDongleRGBBarMode(Receiver.constData(), lightBar));
+        QVERIFY(UsbFinderC_SetDongleIndicatorLed(Receiver.constData(), leds));
+        uint8_t longRange = 0;
+        QVERIFY(UsbFinderC_GetLongRangeMode(Receiver.constData(), &longRange));
+        QVERIFY(UsbFinderC_SetLongRangeMode(Receiver.constData(), longRange == 0));
+
+        UsbServer_Exit();
+        SimulationControl::restartLibrary();
+        DongleRGB after {};
+        QVERIFY(UsbFinderC_Get4KDongleRGBValue(Receiver.constData(), &after));
+        QCOMPARE(QByteArray(reinterpret_cast<const char *>(after.bytes), 10),
+            QByteArray(reinterpret_cast<const char *>(record.bytes), 10));
+        uint8_t barAfter[DongleLightBarSize] = {};
+        QVERIFY(UsbFinderC_GetDongleRGBBarMode(Receiver.constData(), barAfter));
+        QCOMPARE(QByteArray(reinterpret_cast<const char *>(barAfter), DongleLightBarSize),
+            QByteArray(reinterpret_cast<const char *>(lightBar), DongleLightBarSize));
+        uint8_t ledsAfter[DongleIndicatorLedSize] = {};
+        QVERIFY(UsbFinderC_GetDongleIndicatorLed(Receiver.constData(), ledsAfter));
+        QCOMPARE(QByteArray(reinterpret_cast<const char *>(ledsAfter), DongleIndicatorLedSize),
+            QByteArray(reinterpret_cast<const char *>(leds), DongleIndicatorLedSize));
+        uint8_t longRangeAfter = 0;
+        QVERIFY(UsbFinderC_GetLongRangeMode(Receiver.constData(), &longRangeAfter));
+        QCOMPARE(int(longRangeAfter), longRange == 0 ? 1 : 0);
+    }
+
+    // A file too short, of another magic or of another model gives the factory options.
+    void aDamagedReceiverFileGivesTheFactoryOptions_data()
+    {
+        QTest::addColumn<QByteArray>("contents");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("short") << QByteArray("VSR1\x01", 5);
+        QTest::newRow("other magic") << QByteArray(26, 'X');
+        QTest::newRow("other model") << (QByteArray("VSR1\x02", 5) + QByteArray(21, '\x03'));
+        QTest::newRow("too long") << (QByteArray("VSR1\x01", 5) + QByteArray(40, '\x03'));
+    }
+    void aDamagedReceiverFileGivesTheFactoryOptions()
+    {
+        QFETCH(QByteArray, contents);
+        UsbServer_Exit();
+        const QString file = SimulationControl::flashFolder() + QStringLiteral("sim-receiver4-0.receiver");
+        QDir().mkpath(SimulationControl::flashFolder());
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(contents);
+        out.close();
+        SimulationControl::restartLibrary();
+        DongleRGB record {};
+        QVERIFY(UsbFinderC_Get4KDongleRGBValue(Receiver.constData(), &record));
+        QCOMPARE(int(record.bytes[0]), ConfigTable::statusLedDefault(0));
+        uint8_t longRange = 9;
+        QVERIFY(UsbFinderC_GetLongRangeMode(Receiver.constData(), &longRange));
+        QCOMPARE(int(longRange), 0);
+    }
 };
 
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsSet(RefusalVariable))
+        return refusedChildRun(
+            qEnvironmentVariable(RefusalVariable), qEnvironmentVariableIntValue(ChildVariable));
     if (qEnvironmentVariableIsSet(ChildVariable))
         return childRun(qEnvironmentVariableIntValue(ChildVariable));
     TestFlashPersistence test;

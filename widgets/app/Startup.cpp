@@ -4,6 +4,7 @@
 #include "core/hub/Globals.h"
 #include "core/platform/AppPaths.h"
 #include "core/platform/CrashDumpHandler.h"
+#include "core/platform/EndSignals.h"
 #include "core/platform/FontconfigWarmup.h"
 #include "core/platform/PlatformChoices.h"
 #include "core/platform/ProcessEnd.h"
@@ -76,7 +77,15 @@ int runApplication(int argc, char *argv[])
     const int dpi = Screen::logicalDpiX();
 
     SingleInstance guard(AppName);
-    if (guard.anotherIsRunning()) {
+    const bool anotherCopy = guard.anotherIsRunning();
+    if (guard.unavailable()) {
+        // Without a lock a second copy would run on the same flash and settings files.
+        qCritical("%s cannot start: no folder can hold its single-instance lock (tried %s).",
+            qPrintable(AppName),
+            qPrintable(SingleInstance::lockFilePaths(AppName).join(QStringLiteral(", "))));
+        return 1;
+    }
+    if (anotherCopy) {
         fonts.wait();
         ExeIsRun notice(nullptr);
         runModal(&notice);
@@ -101,6 +110,12 @@ int runApplication(int argc, char *argv[])
     // it would take longer than the rest of leaving. What its destructor ends that
     // anyone could see, StopForExit() ends.
     static DialogMain *top = nullptr;
+    // A logout, a hang-up or ^C leaves as the close does, its last writes included.
+    EndSignals endSignals([&app] {
+        if (top)
+            top->close();
+        app.quit();
+    });
     fonts.wait();
     top = new DialogMain(nullptr);
     // The process ends with the top window, not with the last visible window: while

@@ -44,10 +44,13 @@ float ProcessFrame::fontScaleFactor(int dpi)
 
 void PurgeOldFiles(const QString &folder)
 {
+    // A link, at the folder or in it, leads to the user's own files elsewhere: left alone.
+    if (QFileInfo(folder).isSymLink())
+        return;
     const qint64 now = QDateTime::currentSecsSinceEpoch();
     const QFileInfoList entries = QDir(folder).entryInfoList(QDir::NoFilter, QDir::Name | QDir::IgnoreCase);
     for (const QFileInfo &entry : entries) {
-        if (entry.isDir())
+        if (entry.isDir() || entry.isSymLink())
             continue;
         const qint64 modified = entry.lastModified().toSecsSinceEpoch();
         if (modified > now)
