@@ -148,6 +148,14 @@ int SimDeviceTable::statusLedDefault(int drive) const
     return ok && option >= 1 && option <= 3 ? option : -1;
 }
 
+int SimDeviceTable::longRangeDefault(int drive) const
+{
+    const QStringList items = list(QStringLiteral("Drive%1").arg(drive), "Adveanced");
+    bool ok = false;
+    const int mode = items.value(0).trimmed().toInt(&ok);
+    return ok && (mode == 0 || mode == 1) ? mode : -1;
+}
+
 FlashDataMap SimDeviceTable::factoryImage(int drive) const
 {
     const QString group = QStringLiteral("Drive%1").arg(drive);

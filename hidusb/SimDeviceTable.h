@@ -29,6 +29,9 @@ public:
     // The status-LED option 1..3 a receiver of model Drive<drive> leaves the factory
     // with (the one a factory reset writes back); -1 when the model names none.
     int statusLedDefault(int drive) const;
+    // The long-range mode (0 off, 1 on) a receiver of model Drive<drive> leaves the
+    // factory with; -1 when the model names none.
+    int longRangeDefault(int drive) const;
 
     // The settings a new mouse of model Drive<drive> leaves the factory with.
     FlashDataMap factoryImage(int drive) const;

@@ -160,9 +160,10 @@ QByteArray SimulatedBackend::addDevice(
     d.address[0] = uint8_t(0xA0 + index);
     d.address[1] = 0x31;
     d.address[2] = 0x7E;
-    // The option a factory reset writes back is the one the receiver left the factory with.
+    // The options a factory reset writes back are the ones the receiver left the factory with.
     const int statusLed = m_table.statusLedDefault(d.drive);
     d.rgb.bytes[0] = uint8_t(statusLed > 0 ? statusLed : 1);
+    d.longRange = m_table.longRangeDefault(d.drive) == 1 ? 1 : 0;
     if (kind == Kind::Receiver)
         loadReceiverOptions(d);
     if (kind == Kind::Receiver && m_mice.contains(mouseId)) {

@@ -542,8 +542,8 @@ private slots:
 
         if (wired)
             openDevice(wiredPath, true);
-        if (longRange)
-            QVERIFY(UsbFinderC_SetLongRangeMode(receiverPath.constData(), true));
+        if (!wired)
+            QVERIFY(UsbFinderC_SetLongRangeMode(receiverPath.constData(), longRange));
         lightPageRefreshed = sensorPageRefreshed = keyPageRefreshed = true;
         const FlashDataMap onDevice = storableImageWithHeldLights();
         fullRead(onDevice);
@@ -594,13 +594,13 @@ private slots:
         QTest::newRow("long range and status LED defaults")
             << 0 << QList<int>() << QStringList { "SigRGBValue(2)", "SigLongRangeMode(true)" } << 2 << 1;
         // Drive2: Adveanced "-1, -1"; KeyParam4 and KeyParam5 are combination keys. The
-        // simulated receiver, a Drive1 one, keeps the option it left the factory with.
-        QTest::newRow("combination-key defaults") << 1 << QList<int> { 3, 4 } << QStringList() << 2 << 0;
+        // simulated receiver, a Drive1 one, keeps the options it left the factory with.
+        QTest::newRow("combination-key defaults") << 1 << QList<int> { 3, 4 } << QStringList() << 2 << 1;
         // Drive3: Adveanced "0, 1".
         QTest::newRow("long range off by default")
             << 2 << QList<int>() << QStringList { "SigRGBValue(1)", "SigLongRangeMode(false)" } << 1 << 0;
         // No such group: a list without items applies nothing and clears every key.
-        QTest::newRow("model missing from the table") << 7 << QList<int>() << QStringList() << 2 << 0;
+        QTest::newRow("model missing from the table") << 7 << QList<int>() << QStringList() << 2 << 1;
     }
 
     // Event 9 applies the model's defaults and asks for the image again; that first

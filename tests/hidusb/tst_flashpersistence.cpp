@@ -225,8 +225,8 @@ private slots:
     }
 
     // The status-LED option, light bar, LEDs and long-range mode a receiver took are what
-    // a new run of the simulation finds; a fresh receiver starts with the option a
-    // factory reset gives it back.
+    // a new run of the simulation finds; a fresh receiver starts with the option and the
+    // long-range mode a factory reset gives it back.
     void theReceiversOptionsSurviveANewRun()
     {
         DongleRGB record {};
@@ -244,6 +244,7 @@ private slots:
         QVERIFY(UsbFinderC_SetDongleIndicatorLed(Receiver.constData(), leds));
         uint8_t longRange = 0;
         QVERIFY(UsbFinderC_GetLongRangeMode(Receiver.constData(), &longRange));
+        QCOMPARE(int(longRange), ConfigTable::longRangeDefault(0));
         QVERIFY(UsbFinderC_SetLongRangeMode(Receiver.constData(), longRange == 0));
 
         UsbServer_Exit();
@@ -291,7 +292,7 @@ private slots:
         QCOMPARE(int(record.bytes[0]), ConfigTable::statusLedDefault(0));
         uint8_t longRange = 9;
         QVERIFY(UsbFinderC_GetLongRangeMode(Receiver.constData(), &longRange));
-        QCOMPARE(int(longRange), 0);
+        QCOMPARE(int(longRange), qMax(0, ConfigTable::longRangeDefault(0)));
     }
 };
 
