@@ -17,6 +17,7 @@
 #include "core/hub/PostMsg.h"
 #include "core/platform/Clock.h"
 #include "hidusb/HIDUsb.h"
+#include "hidusb/SettingsDumpCodec.h"
 #include "hidusb/SimulationControl.h"
 
 #include <QElapsedTimer>
@@ -385,23 +386,30 @@ private slots:
     {
         QTest::addColumn<bool>("otherBetween");
         QTest::addColumn<bool>("userWrite"); // else changed on the mouse while away
-        QTest::newRow("A between, the user's write") << true << true;
-        QTest::newRow("A between, changed on the mouse") << true << false;
-        QTest::newRow("straight back, the user's write") << false << true;
-        QTest::newRow("straight back, changed on the mouse") << false << false;
+        QTest::addColumn<bool>("newHandle"); // the answer comes through the new opening
+        QTest::newRow("A between, the user's write") << true << true << false;
+        QTest::newRow("A between, changed on the mouse") << true << false << false;
+        QTest::newRow("A between, the user's write, new handle") << true << true << true;
+        QTest::newRow("A between, changed on the mouse, new handle") << true << false << true;
+        QTest::newRow("straight back, the user's write") << false << true << false;
+        QTest::newRow("straight back, changed on the mouse") << false << false << false;
     }
 
     // B answers a full read late. The window goes back to the list with that answer on its
     // way, after B changed (the user's write, or on the mouse while away), opens A, maybe,
     // and B again before the answer is due. The late answer is of a read the window gave
-    // up with the binding it was asked through: the window shows only B's settings as they
-    // are now, and the next write lands on them.
+    // up with the binding it was asked through, even when the mouse sends it through the
+    // new one, just before the read of the new opening: the window shows only B's settings
+    // as they are now, and the next write lands on them.
     void slowAnswerOfAMouseOpenedAgain()
     {
         QFETCH(bool, otherBetween);
         QFETCH(bool, userWrite);
+        QFETCH(bool, newHandle);
         openAndRead(pathB);
         QCOMPARE(bytesOf(SettingsImage::snapshot()), bytesOf(held[1][0]));
+        QByteArray lateAnswer;
+        QVERIFY(SettingsDumpCodec::encode(held[1][0], &lateAnswer));
         // No read counts as lost on a slow machine: the answer limit is not what is tested.
         Clock::setManual(true);
         SimulationControl::setAnswerDelay(1500);
@@ -423,7 +431,14 @@ private slots:
         }
         pages->images.clear();
         SelectDeviceAndStartWorker(recordOf(pathB));
-        runPass();
+        if (newHandle) {
+            // The opening's pass, with the mouse's late answer between its binding and its read.
+            QVERIFY(SettingsImage::bind(pathB, recordOf(pathB), DeviceDataCallback));
+            SimulationControl::injectEvent(SimulationControl::eventHeader(DeviceEvent::Report), lateAnswer);
+            SettingsImage::requestFullRead();
+        } else {
+            runPass();
+        }
         QVERIFY2(!SimulationControl::eventsDelivered(), "the slow answer came before B was opened again");
         QVERIFY2(runEventsUntilQuiet(SimulationControl::eventsDelivered), "the answers never came");
 
