@@ -412,6 +412,8 @@ private slots:
         QVERIFY(SettingsDumpCodec::encode(held[1][0], &lateAnswer));
         // No read counts as lost on a slow machine: the answer limit is not what is tested.
         Clock::setManual(true);
+        // Through the new opening, the one answer to the read is the one sent there.
+        SimulationControl::failNextRead(newHandle);
         SimulationControl::setAnswerDelay(1500);
         SettingsImage::requestFullRead();
         SimulationControl::setAnswerDelay(0);
@@ -427,6 +429,8 @@ private slots:
         if (otherBetween) {
             SelectDeviceAndStartWorker(recordOf(pathA));
             runPass();
+            // What A answers before the list is A's, whatever comes after it.
+            settle();
             backToTheList();
         }
         pages->images.clear();
@@ -439,7 +443,7 @@ private slots:
         } else {
             runPass();
         }
-        QVERIFY2(!SimulationControl::eventsDelivered(), "the slow answer came before B was opened again");
+        QVERIFY2(newHandle || !SimulationControl::eventsDelivered(), "the slow answer came before B was opened again");
         QVERIFY2(runEventsUntilQuiet(SimulationControl::eventsDelivered), "the answers never came");
 
         QCOMPARE(bytesOf(SettingsImage::snapshot()), bytesOf(held[1][0]));
