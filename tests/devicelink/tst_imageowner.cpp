@@ -443,7 +443,8 @@ private slots:
         } else {
             runPass();
         }
-        QVERIFY2(newHandle || !SimulationControl::eventsDelivered(), "the slow answer came before B was opened again");
+        QVERIFY2(newHandle || !SimulationControl::eventsDelivered(),
+            "the slow answer came before B was opened again");
         QVERIFY2(runEventsUntilQuiet(SimulationControl::eventsDelivered), "the answers never came");
 
         QCOMPARE(bytesOf(SettingsImage::snapshot()), bytesOf(held[1][0]));
