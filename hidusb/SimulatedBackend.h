@@ -213,7 +213,8 @@ private:
     void notifyUsbChanged();
     void queueEvent(const QByteArray &header, const QByteArray &payload, int delayMs = 0);
     // A report of the device at `from`, which reaches the application only while the
-    // library is bound to that device; queueEvent's reports are the bound device's. An
+    // library is bound to that device; queueEvent's reports are the bound device's, and
+    // reach it only while the library holds the opening they were made under. An
     // answer a mouse sends through its receiver (`overLink`, the mouse's id) is lost when
     // the mouse goes off line before it is due.
     void queueEventFrom(const QByteArray &from, const QByteArray &header, const QByteArray &payload,
@@ -237,6 +238,9 @@ private:
     QHash<QString, Mouse> m_mice;
     QVector<Device> m_devices;
     QByteArray m_boundPath;
+    // Changes whenever the library lets its device go or opens another: a report made
+    // under one opening reaches the application only while that opening holds.
+    uint64_t m_binding = 0;
     DeviceEventCallback m_eventCallback = nullptr;
     UsbChangedCallback m_usbCallback = nullptr;
     QByteArray m_openedPath;

@@ -64,18 +64,23 @@ void SimulatedBackend::queueEventFrom(
     // once on two threads keep one order too.
     std::lock_guard<std::mutex> queueing(m_mutex);
     const QByteArray origin = from.isEmpty() ? m_boundPath : from;
+    // A pairing's result is its receiver's report, whichever opening holds when it ends;
+    // every other report goes through the handle open when it was made.
+    const bool throughHandle = from.isEmpty() && !origin.isEmpty();
+    const uint64_t binding = m_binding;
     const uint64_t queued = ++m_moments;
     // Set below, under the lock the task takes first.
     auto dueMs = std::make_shared<int64_t>(0);
     m_lastEventQueuedMs = LibraryThread::instance()->postInOrder(
-        [this, header, payload, origin, queued, dueMs, overLink] {
+        [this, header, payload, origin, throughHandle, binding, queued, dueMs, overLink] {
             DeviceEventCallback callback = nullptr;
             {
                 std::lock_guard<std::mutex> lock(m_mutex);
                 // A report of a device the library has let go of since (its handle
                 // closed, another device bound), or pulled out after it was queued and
-                // before it was due, never arrives. "After" by order, not by time: a
-                // pull in the millisecond it was queued may have come before it.
+                // before it was due, never arrives; nor once the same device is opened
+                // again, through a new handle. "After" by order, not by time: a pull in
+                // the millisecond it was queued may have come before it.
                 const auto beforeDue = [&](const std::vector<Moment> &moments) {
                     return std::any_of(moments.cbegin(), moments.cend(),
                         [&](const Moment &at) { return at.order > queued && at.ms < *dueMs; });
@@ -86,7 +91,8 @@ void SimulatedBackend::queueEventFrom(
                 // asked before.
                 const auto sender = overLink.isEmpty() ? m_mice.cend() : m_mice.constFind(overLink);
                 const bool silentBeforeDue = sender != m_mice.cend() && beforeDue(sender->silentAt);
-                if ((origin.isEmpty() || origin == m_boundPath) && !pulledBeforeDue && !silentBeforeDue)
+                const bool heldOpen = throughHandle ? binding == m_binding : origin == m_boundPath;
+                if ((origin.isEmpty() || heldOpen) && !pulledBeforeDue && !silentBeforeDue)
                     callback = m_eventCallback;
             }
             if (!callback)
@@ -133,6 +139,9 @@ void SimulatedBackend::stopUsbChanged()
 bool SimulatedBackend::start(const QByteArray &path, DeviceEventCallback callback)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
+    // Started again on the device it holds, the library keeps its handle.
+    if (path != m_boundPath)
+        ++m_binding;
     m_boundPath = path;
     m_eventCallback = callback;
     Device *d = device(path);
@@ -222,6 +231,7 @@ void SimulatedBackend::read(char what)
 void SimulatedBackend::exit()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
+    ++m_binding;
     m_boundPath.clear();
     m_eventCallback = nullptr;
 }

@@ -47,6 +47,14 @@ constexpr std::size_t PartQuestionsKept = 64;
 // Lost reads remembered at most; one is given up every answer limit while the mouse
 // stays silent.
 constexpr std::size_t LostReadsKept = 16;
+// Unanswered reads of bindings left, remembered at most, over all devices.
+constexpr std::size_t LeftReadsKept = 4 * LostReadsKept;
+
+// A read a binding left unanswered, with the device it was asked of.
+struct LeftRead {
+    DeviceAllInfo device;
+    ReadTicket ticket;
+};
 
 struct State {
     std::mutex lock;
@@ -57,6 +65,9 @@ struct State {
     // Given up as lost, or taken for an answer that may have been another's, asked before
     // every read listed: an answer may still come, ahead of theirs.
     std::deque<ReadTicket> lost;
+    // Reads of bindings left before they were answered, oldest first: bound again, even
+    // after other devices, a device may still answer them ahead of the reads asked then.
+    std::deque<LeftRead> leftReads;
     bool resetArmed = false;
     quint64 resetTicket = 0;
     QString resetPath; // of the mouse that was reset
@@ -520,6 +531,52 @@ void oweProfileReadLocked(State &s)
         s.readOwed = true;
 }
 
+// A lost read's answer comes, if at all, within twice the answer limit (dropLostReadsLocked).
+bool mayStillAnswer(const State &s, const ReadTicket &ticket, qint64 now)
+{
+    return !pastAnswerLimit(
+        ticket.askedMs + SettingsImage::ReadAnswerLimitMs, ticket.busyAtAsk, now, busyNow(s, now));
+}
+
+// The binding ends with these reads unanswered: they are kept with its device, whose
+// late answers to them are then known as such if it is bound again in time.
+void keepReadsOfBindingLeftLocked(State &s, const std::deque<ReadTicket> &unanswered)
+{
+    if (!s.bound || s.pairing)
+        return;
+    const qint64 now = Clock::nowMs();
+    for (const ReadTicket &ticket : unanswered)
+        s.leftReads.push_back(LeftRead { s.boundDevice, ticket });
+    s.leftReads.erase(std::remove_if(s.leftReads.begin(), s.leftReads.end(),
+                          [&](const LeftRead &left) { return !mayStillAnswer(s, left.ticket, now); }),
+        s.leftReads.end());
+    while (s.leftReads.size() > LeftReadsKept)
+        s.leftReads.pop_front();
+}
+
+// The reads a binding of device left unanswered, taken back as lost for its new binding.
+// An earlier binding's answer may still come ahead of the reads asked now, and would
+// otherwise be taken for the first of them: the settings before a change made since.
+std::deque<ReadTicket> takeReadsLeftBy(State &s, const DeviceAllInfo &device)
+{
+    std::deque<ReadTicket> unanswered;
+    const qint64 now = Clock::nowMs();
+    for (auto left = s.leftReads.begin(); left != s.leftReads.end();) {
+        if (!sameDevice(left->device, device)) {
+            ++left;
+            continue;
+        }
+        if (mayStillAnswer(s, left->ticket, now))
+            unanswered.push_back(left->ticket);
+        left = s.leftReads.erase(left);
+    }
+    std::sort(unanswered.begin(), unanswered.end(),
+        [](const ReadTicket &a, const ReadTicket &b) { return a.id < b.id; });
+    while (unanswered.size() > LostReadsKept)
+        unanswered.pop_front();
+    return unanswered;
+}
+
 // Reads in flight and the image belong to the device bound before.
 void newBindingLocked(State &s)
 {
@@ -556,20 +613,20 @@ bool SettingsImage::bind(const QByteArray &path, const DeviceAllInfo &device, De
     // another computer, another mouse paired to the receiver): the image held from
     // before is not its own until it is read again.
     if (!s.bound || s.pairing || s.released || !sameDevice(s.boundDevice, bound)) {
-        // The same mouse bound again may still answer, ahead of the reads asked now, the
-        // reads asked before the release: they stay given up as lost, so their answer
-        // is not taken for a newer read's.
-        std::deque<ReadTicket> unanswered;
-        if (s.bound && !s.pairing && s.released && sameDevice(s.boundDevice, bound))
-            unanswered.swap(s.lost);
+        // The same mouse bound again, straight away or after other devices, may still
+        // answer, ahead of the reads asked now, the reads asked before it was let go: they
+        // stay given up as lost, so their answer is not taken for a newer read's.
+        keepReadsOfBindingLeftLocked(s, s.lost);
         // The window follows the mouse to another path (its cable) without letting the
-        // device go: the library's handle to the old path closes here, so nothing asked
-        // through it arrives any more. Kept, each read would have the answer to a later
-        // one taken for its own, and every later change cost one read more.
-        if (s.bound && !s.pairing && !s.released && s.boundDevice.path != bound.path)
+        // device go: the library's handle to the old path closes here. Kept for this
+        // binding, each read would have the answer to a later one taken for its own, and
+        // every later change cost one read more; they go with the old path.
+        if (s.bound && !s.pairing && !s.released && s.boundDevice.path != bound.path) {
+            keepReadsOfBindingLeftLocked(s, s.reads);
             s.reads.clear();
+        }
         newBindingLocked(s);
-        s.lost.swap(unanswered);
+        s.lost = takeReadsLeftBy(s, bound);
     }
     s.bound = true;
     s.pairing = false;
@@ -582,6 +639,7 @@ bool SettingsImage::bindForPairing(const QByteArray &path, DeviceEventCallback c
 {
     State &s = state();
     std::lock_guard<std::mutex> guard(s.lock);
+    keepReadsOfBindingLeftLocked(s, s.lost);
     newBindingLocked(s);
     s.bound = true;
     s.pairing = true;
@@ -1207,6 +1265,7 @@ void SettingsImage::reset()
     std::memset(&flashDataMap, 0, sizeof(flashDataMap));
     s.reads.clear();
     s.lost.clear();
+    s.leftReads.clear();
     s.resetArmed = false;
     s.resetDefaultsOwed = false;
     s.bound = false;

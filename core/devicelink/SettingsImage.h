@@ -37,6 +37,9 @@ public:
     // another device, or of this one before a release, no longer count once it is bound.
     // Reads on their way through another path bound until now, with no release between (the
     // mouse followed to its cable), are dropped: the handle they went through is closed.
+    // Reads the device left unanswered when it was let go, also with other devices bound
+    // since, count as lost: the device may still answer them, and such an answer is not
+    // taken for a read asked now.
     static bool bind(const QByteArray &path, const DeviceAllInfo &device, DeviceEventCallback callback);
     // The device the library is bound to; the opened device while nothing was bound
     // through bind().

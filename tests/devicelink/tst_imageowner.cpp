@@ -17,6 +17,7 @@
 #include "core/hub/PostMsg.h"
 #include "core/platform/Clock.h"
 #include "hidusb/HIDUsb.h"
+#include "hidusb/SettingsDumpCodec.h"
 #include "hidusb/SimulationControl.h"
 
 #include <QElapsedTimer>
@@ -131,6 +132,13 @@ class TestImageOwner : public QObject
         SelectDeviceAndStartWorker(recordOf(path));
         runPass();
         settle();
+    }
+
+    // As the window goes back to the list: the library lets the device go.
+    static void backToTheList()
+    {
+        emit PostMsg::Instance()->SigMainPageChange();
+        SettingsImage::release();
     }
 
     static FlashDataMap stored(const QByteArray &mouse, int profile)
@@ -372,6 +380,81 @@ private slots:
         QCOMPARE(bytesOf(SettingsImage::snapshot()), bytesOf(held[1][0]));
         for (const QByteArray &shown : qAsConst(pages->images))
             QCOMPARE(shown, bytesOf(held[1][0]));
+    }
+
+    void slowAnswerOfAMouseOpenedAgain_data()
+    {
+        QTest::addColumn<bool>("otherBetween");
+        QTest::addColumn<bool>("userWrite"); // else changed on the mouse while away
+        QTest::addColumn<bool>("newHandle"); // the answer comes through the new opening
+        QTest::newRow("A between, the user's write") << true << true << false;
+        QTest::newRow("A between, changed on the mouse") << true << false << false;
+        QTest::newRow("A between, the user's write, new handle") << true << true << true;
+        QTest::newRow("A between, changed on the mouse, new handle") << true << false << true;
+        QTest::newRow("straight back, the user's write") << false << true << false;
+        QTest::newRow("straight back, changed on the mouse") << false << false << false;
+    }
+
+    // B answers a full read late. The window goes back to the list with that answer on its
+    // way, after B changed (the user's write, or on the mouse while away), opens A, maybe,
+    // and B again before the answer is due. The late answer is of a read the window gave
+    // up with the binding it was asked through, even when the mouse sends it through the
+    // new one, just before the read of the new opening: the window shows only B's settings
+    // as they are now, and the next write lands on them.
+    void slowAnswerOfAMouseOpenedAgain()
+    {
+        QFETCH(bool, otherBetween);
+        QFETCH(bool, userWrite);
+        QFETCH(bool, newHandle);
+        openAndRead(pathB);
+        QCOMPARE(bytesOf(SettingsImage::snapshot()), bytesOf(held[1][0]));
+        QByteArray lateAnswer;
+        QVERIFY(SettingsDumpCodec::encode(held[1][0], &lateAnswer));
+        // No read counts as lost on a slow machine: the answer limit is not what is tested.
+        Clock::setManual(true);
+        // Through the new opening, the one answer to the read is the one sent there.
+        SimulationControl::failNextRead(newHandle);
+        SimulationControl::setAnswerDelay(1500);
+        SettingsImage::requestFullRead();
+        SimulationControl::setAnswerDelay(0);
+        if (userWrite) {
+            QVERIFY(SetFlashDebounce(9));
+            held[1][0].debounceMs = 9;
+        }
+        backToTheList();
+        if (!userWrite) {
+            held[1][0] = ownImage(77);
+            QVERIFY(SimulationControl::setStoredImage(pathB, held[1][0]));
+        }
+        if (otherBetween) {
+            SelectDeviceAndStartWorker(recordOf(pathA));
+            runPass();
+            // What A answers before the list is A's, whatever comes after it.
+            settle();
+            backToTheList();
+        }
+        pages->images.clear();
+        SelectDeviceAndStartWorker(recordOf(pathB));
+        if (newHandle) {
+            // The opening's pass, with the mouse's late answer between its binding and its read.
+            QVERIFY(SettingsImage::bind(pathB, recordOf(pathB), DeviceDataCallback));
+            SimulationControl::injectEvent(SimulationControl::eventHeader(DeviceEvent::Report), lateAnswer);
+            SettingsImage::requestFullRead();
+        } else {
+            runPass();
+        }
+        QVERIFY2(newHandle || !SimulationControl::eventsDelivered(),
+            "the slow answer came before B was opened again");
+        QVERIFY2(runEventsUntilQuiet(SimulationControl::eventsDelivered), "the answers never came");
+
+        QCOMPARE(bytesOf(SettingsImage::snapshot()), bytesOf(held[1][0]));
+        QVERIFY(!pages->images.isEmpty());
+        for (const QByteArray &shown : qAsConst(pages->images))
+            QCOMPARE(shown, bytesOf(held[1][0]));
+        QVERIFY(SetFlashDebounce(12));
+        settle();
+        held[1][0].debounceMs = 12;
+        QCOMPARE(flashDifference(), QString());
     }
 
     // Between the clear command and its report a write is refused: the reset stands,
@@ -868,7 +951,9 @@ private slots:
     // light bar, the DPI indicator) answered slowly, some given up and asked again, mixed
     // with the user's changes of those parts and of other settings, profile switches
     // (from the window and the mouse's button), full reads and openings of the other
-    // mouse. Once each round has settled, every profile of both mice holds exactly what
+    // mouse, and slow full reads left on their way as the window goes back to the list
+    // and opens the other mouse, maybe, and the same one again before the answer comes.
+    // Once each round has settled, every profile of both mice holds exactly what
     // the user set, and the image is the opened mouse's. A failed run is replayed with
     // PARTANSWERS_SEED set to the seed it printed.
     void partAnswersMixedWithChanges()
@@ -974,7 +1059,7 @@ private slots:
             log = QStringLiteral("seed %1, round %2:").arg(seed).arg(round).toUtf8();
             const int steps = int(random.bounded(2, 10));
             for (int step = 0; step < steps && !QTest::currentTestFailed(); ++step) {
-                switch (random.bounded(10)) {
+                switch (random.bounded(11)) {
                 case 0: {
                     // A question outlives its give-up: asked again, slower, after the
                     // user changed that part, and its answer comes in between.
@@ -1045,6 +1130,37 @@ private slots:
                         runPass();
                     }
                     break;
+                case 9: {
+                    // The settings change after the slow read is asked, by the user or on
+                    // the mouse while the list shows: its answer would put back what the
+                    // mouse held before.
+                    const int delayMs = int(random.bounded(1200, 1800));
+                    log += " slow read " + QByteArray::number(delayMs);
+                    SimulationControl::setAnswerDelay(delayMs);
+                    SettingsImage::requestFullRead();
+                    SimulationControl::setAnswerDelay(0);
+                    const bool onTheMouse = random.bounded(2) == 0;
+                    if (!onTheMouse)
+                        change();
+                    log += " list";
+                    backToTheList();
+                    if (onTheMouse) {
+                        FlashDataMap &image = held[opened][active[opened]];
+                        image.debounceMs = uint8_t((image.debounceMs + 1 + random.bounded(15)) % 16);
+                        log += " debounce " + QByteArray::number(image.debounceMs) + " on the mouse";
+                        QVERIFY(SimulationControl::setStoredImage(paths[opened], image));
+                    }
+                    if (random.bounded(2) == 0) {
+                        log += " open " + paths[1 - opened] + ", list";
+                        SelectDeviceAndStartWorker(recordOf(paths[1 - opened]));
+                        runPass();
+                        backToTheList();
+                    }
+                    log += " open " + paths[opened];
+                    SelectDeviceAndStartWorker(recordOf(paths[opened]));
+                    runPass();
+                    break;
+                }
                 default: {
                     // Answers arrive while the user looks.
                     const int waitMs = int(random.bounded(1000));

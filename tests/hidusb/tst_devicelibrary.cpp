@@ -190,29 +190,39 @@ private slots:
     }
 
     // A device answers through the handle the library holds for it: an answer on its way
-    // when the library lets the device go and binds another never arrives; bound again
-    // itself, the device's answer does.
+    // when the library lets the device go never arrives, through another device bound
+    // then, nor through a new handle to the same device, bound again at once or after
+    // another. Started again on the device it holds, the library keeps its handle.
     void anAnswerOfADeviceLetGoNeverArrives_data()
     {
-        QTest::addColumn<bool>("sameDevice");
-        QTest::newRow("another device bound") << false;
-        QTest::newRow("the same device bound again") << true;
+        QTest::addColumn<bool>("letGo");
+        QTest::addColumn<QList<QByteArray>>("bindings");
+        QTest::addColumn<int>("answers");
+        QTest::newRow("another device bound") << true << QList<QByteArray> { Wired } << 1;
+        QTest::newRow("the same device bound again") << true << QList<QByteArray> { Receiver } << 1;
+        QTest::newRow("bound again after another") << true << QList<QByteArray> { Wired, Receiver } << 1;
+        QTest::newRow("started again, never let go") << false << QList<QByteArray> { Receiver } << 2;
     }
     void anAnswerOfADeviceLetGoNeverArrives()
     {
-        QFETCH(bool, sameDevice);
+        QFETCH(bool, letGo);
+        QFETCH(QList<QByteArray>, bindings);
+        QFETCH(int, answers);
+        if (bindings.contains(Wired))
+            QVERIFY(SimulationControl::plug(Wired));
         SimulationControl::setAnswerDelay(200);
         UsbServer_ReadBatteryLevel();
         SimulationControl::setAnswerDelay(0);
-        UsbServer_Exit();
-        const QByteArray next = sameDevice ? Receiver : Wired;
-        QVERIFY(SimulationControl::plug(next));
-        QVERIFY(UsbServerC_Start(next.constData(), next.constData(), recordEvent));
+        for (const QByteArray &next : qAsConst(bindings)) {
+            if (letGo)
+                UsbServer_Exit();
+            QVERIFY(UsbServerC_Start(next.constData(), next.constData(), recordEvent));
+        }
         // Its answer comes after the one on its way: once it is in, that one had its turn.
         UsbServer_ReadBatteryLevel();
         WAIT_VERIFY2_WITH_TIMEOUT(eventCount() > 0, "the bound device never answered", 5000);
-        WAIT_VERIFY2_WITH_TIMEOUT(SimulationControl::libraryIdle(), "the library stayed busy", 5000);
-        QCOMPARE(eventCount(), sameDevice ? 2 : 1);
+        WAIT_VERIFY2_WITH_TIMEOUT(SimulationControl::eventsDelivered(), "the library stayed busy", 5000);
+        QCOMPARE(eventCount(), answers);
     }
 
     // A mouse asleep, or a receiver pulled out, before a question is asked of it again
