@@ -3,6 +3,7 @@
 #include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -403,4 +404,31 @@ QString iconAfterTitleFault(const QWidget *icon, const QWidget *title)
     if (gap < 2 || gap > 12 || qAbs(offCentre) > 2)
         return QStringLiteral("icon %1 px after \"%2\" and %3 px off its line").arg(gap).arg(text).arg(offCentre);
     return QString();
+}
+
+QStringList foreignFontFaults(QWidget *window, const QStringList &families)
+{
+    QStringList faults;
+    QList<QWidget *> widgets = window->findChildren<QWidget *>();
+    widgets.prepend(window);
+    for (QWidget *w : widgets) {
+        if (!w->isVisibleTo(window) || w->rect().isEmpty() || w->isWindow() != (w == window))
+            continue;
+        QString text;
+        if (auto *label = qobject_cast<QLabel *>(w))
+            text = label->text();
+        else if (auto *button = qobject_cast<QAbstractButton *>(w))
+            text = button->text();
+        else if (auto *combo = qobject_cast<QComboBox *>(w))
+            text = combo->currentText();
+        else if (auto *edit = qobject_cast<QLineEdit *>(w))
+            text = edit->displayText();
+        if (text.trimmed().isEmpty())
+            continue;
+        const QString family = QFontInfo(w->font()).family();
+        if (!families.contains(family))
+            faults << QStringLiteral("%1 \"%2\": drawn with %3, asked for %4")
+                          .arg(nameOf(w), text, family, w->font().family());
+    }
+    return faults;
 }

@@ -16,3 +16,7 @@ QStringList textFaults(QWidget *window);
 // left-aligned label or a check box, sharing the icon's parent) on the title's line;
 // otherwise what is wrong.
 QString iconAfterTitleFault(const QWidget *icon, const QWidget *title);
+
+// Empty when every visible text of the window is drawn with one of the given families,
+// whatever fonts the machine has; otherwise one line per widget drawn with another.
+QStringList foreignFontFaults(QWidget *window, const QStringList &families);

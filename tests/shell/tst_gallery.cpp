@@ -8,6 +8,7 @@
 #include "core/hub/PostMsg.h"
 #include "core/platform/AppPaths.h"
 #include "core/platform/Clock.h"
+#include "core/platform/ProgramFonts.h"
 #include "core/settings/LanguageTables.h"
 #include "core/settings/MacroIni.h"
 #include "hidusb/SimulationControl.h"
@@ -195,13 +196,16 @@ class TestGallery : public QObject
     void look(QWidget *window, const QString &screen, int language, bool checkTexts = true)
     {
         QCoreApplication::processEvents();
-        const QString folder = AppDir() + "/../screenshots";
+        const QString folder = AppDir() + "/../" + qEnvironmentVariable("VARNDEL_GALLERY_FOLDER", "screenshots");
         QDir().mkpath(folder);
         QVERIFY(window->grab().save(
             folder + QStringLiteral("/gallery-%1-%2.png").arg(screen, LanguageNames[language])));
         if (!checkTexts)
             return;
-        const QStringList faults = textFaults(window);
+        // Drawn with the program's own fonts, whatever else the machine holds.
+        const QStringList faults = textFaults(window)
+            + foreignFontFaults(window,
+                { ProgramFonts::familyFor(QStringLiteral("微软雅黑")), ProgramFonts::familyFor(QStringLiteral("Arial")) });
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("\n  ")).prepend(QStringLiteral("\n  "))));
     }
 
@@ -258,7 +262,8 @@ class TestGallery : public QObject
         });
         emit list->customContextMenuRequested(QPoint(2, list->height() - 2));
         QVERIFY2(!shot.isNull(), "no menu opened");
-        QVERIFY(shot.save(AppDir() + QStringLiteral("/../screenshots/gallery-macro-menu-%1.png").arg(LanguageNames[language])));
+        QVERIFY(shot.save(AppDir() + "/../" + qEnvironmentVariable("VARNDEL_GALLERY_FOLDER", "screenshots")
+            + QStringLiteral("/gallery-macro-menu-%1.png").arg(LanguageNames[language])));
         QVERIFY2(qGray(shot.pixel(3, shot.height() / 2)) < 100, "the menu is light on the dark skin");
     }
 

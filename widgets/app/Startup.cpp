@@ -6,6 +6,7 @@
 #include "core/platform/CrashDumpHandler.h"
 #include "core/platform/FontconfigWarmup.h"
 #include "core/platform/PlatformChoices.h"
+#include "core/platform/ProgramFonts.h"
 #include "core/platform/ProcessEnd.h"
 #include "core/platform/Screen.h"
 #include "core/platform/SingleInstance.h"
@@ -58,6 +59,11 @@ int runApplication(int argc, char *argv[])
 
     QApplication app(argc, argv);
     Screen::releaseServerConnection();
+    // Before any window, the notice of a second start included, asks for a font.
+    fonts.wait();
+    const QStringList missingFonts = ProgramFonts::install();
+    if (!missingFonts.isEmpty())
+        qWarning("Fonts the program draws with are missing: %s", qPrintable(missingFonts.join(QStringLiteral(", "))));
     // Before any window names a picture in its style sheet, the notice of a second
     // start included.
     PictureFile::screenSkinFolder();
