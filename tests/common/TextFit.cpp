@@ -3,6 +3,7 @@
 #include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFrame>
 #include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -60,6 +61,19 @@ Placed place(const QFontMetrics &fm, const QRect &room, int flags, const QString
     return p;
 }
 
+// The part of a widget its parents up to the window leave on screen, in its own
+// coordinates.
+QRect seenOf(const QWidget *w, const QWidget *window)
+{
+    QRect seen = w->rect();
+    for (const QWidget *p = w->parentWidget(); p && seen.isValid(); p = p->parentWidget()) {
+        seen &= QRect(w->mapFrom(p, QPoint(0, 0)), p->size());
+        if (p == window)
+            break;
+    }
+    return seen;
+}
+
 class Reader
 {
 public:
@@ -93,16 +107,7 @@ private:
     };
 
     // The part of a widget its parents leave on screen, in its own coordinates.
-    QRect seenRect(QWidget *w) const
-    {
-        QRect seen = w->rect();
-        for (QWidget *p = w->parentWidget(); p && seen.isValid(); p = p->parentWidget()) {
-            seen &= QRect(w->mapFrom(p, QPoint(0, 0)), p->size());
-            if (p == m_window)
-                break;
-        }
-        return seen;
-    }
+    QRect seenRect(QWidget *w) const { return seenOf(w, m_window); }
 
     void fault(QWidget *w, const QString &text, const QString &why)
     {
@@ -429,6 +434,67 @@ QStringList foreignFontFaults(QWidget *window, const QStringList &families)
         if (!families.contains(family))
             faults << QStringLiteral("%1 \"%2\": drawn with %3, asked for %4")
                           .arg(nameOf(w), text, family, w->font().family());
+    }
+    return faults;
+}
+
+QStringList styleFrameFaults(QWidget *window)
+{
+    QStringList faults;
+    QList<QFrame *> frames = window->findChildren<QFrame *>();
+    if (auto *self = qobject_cast<QFrame *>(window))
+        frames.prepend(self);
+    for (QFrame *frame : frames) {
+        if (frame->metaObject() != &QFrame::staticMetaObject || !frame->isVisibleTo(window) || frame->rect().isEmpty())
+            continue;
+        const QFrame::Shape shape = frame->frameShape();
+        if (shape == QFrame::NoFrame || shape == QFrame::HLine || shape == QFrame::VLine || frame->frameWidth() == 0)
+            continue;
+        // A child over the whole frame hides its outline.
+        bool covered = false;
+        for (QWidget *child : frame->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+            covered = covered || (child->isVisibleTo(window) && child->geometry().contains(frame->rect()));
+        if (covered)
+            continue;
+        const QRect r(frame->mapTo(window, QPoint(0, 0)), frame->size());
+        faults << QStringLiteral("%1 at (%2,%3) %4: draws the style's frame")
+                      .arg(nameOf(frame))
+                      .arg(r.x())
+                      .arg(r.y())
+                      .arg(sizeText(r));
+    }
+    return faults;
+}
+
+QStringList ruleFaults(QWidget *window)
+{
+    // A section's rule stands this far from what is above and below it.
+    constexpr int Clearance = 12;
+    QStringList faults;
+    const QList<QWidget *> widgets = window->findChildren<QWidget *>();
+    for (QFrame *rule : window->findChildren<QFrame *>()) {
+        if (rule->frameShape() != QFrame::HLine || !rule->isVisibleTo(window) || seenOf(rule, window).isEmpty())
+            continue;
+        const QRect line(rule->mapTo(window, QPoint(0, 0)), rule->size());
+        const QRect near = line.adjusted(0, -Clearance, 0, Clearance);
+        for (QWidget *w : widgets) {
+            if (w == rule || !w->isVisibleTo(window) || w->isWindow() || w->isAncestorOf(rule)
+                || w->parentWidget() != rule->parentWidget() || seenOf(w, window).isEmpty())
+                continue;
+            if (!(qobject_cast<QLabel *>(w) || qobject_cast<QAbstractButton *>(w) || qobject_cast<QComboBox *>(w)))
+                continue;
+            if (qobject_cast<QLabel *>(w) && qobject_cast<QLabel *>(w)->text().isEmpty())
+                continue;
+            const QRect r(w->mapTo(window, QPoint(0, 0)), w->size());
+            if (r.intersects(near))
+                faults << QStringLiteral("%1 at y %2 crowds %3 at y %4..%5 (less than %6 px)")
+                              .arg(nameOf(rule))
+                              .arg(line.y())
+                              .arg(nameOf(w))
+                              .arg(r.top())
+                              .arg(r.bottom())
+                              .arg(Clearance);
+        }
     }
     return faults;
 }

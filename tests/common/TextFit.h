@@ -20,3 +20,13 @@ QString iconAfterTitleFault(const QWidget *icon, const QWidget *title);
 // Empty when every visible text of the window is drawn with one of the given families,
 // whatever fonts the machine has; otherwise one line per widget drawn with another.
 QStringList foreignFontFaults(QWidget *window, const QStringList &families);
+
+// Empty when no visible plain frame of the window draws the style's own outline (a thin
+// light line that no picture of the skin places, so it sits off the skin's rules);
+// otherwise one line per frame that does.
+QStringList styleFrameFaults(QWidget *window);
+
+// Empty when every visible rule of the window (a horizontal line frame) keeps clear of
+// the controls and texts beside it, above and below, by the room a section's rule has;
+// otherwise one line per rule and what it crowds.
+QStringList ruleFaults(QWidget *window);

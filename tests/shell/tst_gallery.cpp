@@ -203,7 +203,7 @@ class TestGallery : public QObject
         if (!checkTexts)
             return;
         // Drawn with the program's own fonts, whatever else the machine holds.
-        const QStringList faults = textFaults(window)
+        const QStringList faults = textFaults(window) + styleFrameFaults(window) + ruleFaults(window)
             + foreignFontFaults(window,
                 { ProgramFonts::familyFor(QStringLiteral("微软雅黑")), ProgramFonts::familyFor(QStringLiteral("Arial")) });
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("\n  ")).prepend(QStringLiteral("\n  "))));
