@@ -2,8 +2,11 @@
 
 #include <QAbstractItemView>
 #include <QCheckBox>
+#include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QFrame>
+#include <QImage>
+#include <QPixmap>
 #include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -77,8 +80,9 @@ QRect seenOf(const QWidget *w, const QWidget *window)
 class Reader
 {
 public:
-    explicit Reader(QWidget *window)
+    Reader(QWidget *window, int sideMargin)
         : m_window(window)
+        , m_sideMargin(sideMargin)
     {
     }
 
@@ -96,6 +100,7 @@ public:
             readWidget(w);
         }
         findOverlaps();
+        findEntriesTouched();
     }
 
 private:
@@ -144,7 +149,10 @@ private:
             fault(w, text, QStringLiteral("cut by a parent"));
             return;
         }
-        m_inks.append({ QRect(w->mapTo(m_window, across.topLeft()), across.size()), w, text });
+        const QRect ink(w->mapTo(m_window, across.topLeft()), across.size());
+        if (ink.left() < m_sideMargin || ink.right() > m_window->width() - 1 - m_sideMargin)
+            fault(w, text, QStringLiteral("runs within %1 px of the window's side").arg(m_sideMargin));
+        m_inks.append({ ink, w, text });
     }
 
     void readWidget(QWidget *w)
@@ -357,6 +365,31 @@ private:
         }
     }
 
+    // A text keeps clear of an entry field it does not belong to: one that reaches its
+    // frame reads as part of what is typed.
+    void findEntriesTouched()
+    {
+        constexpr int Gap = 2;
+        QList<QWidget *> entries;
+        for (QWidget *w : m_window->findChildren<QWidget *>())
+            if ((qobject_cast<QLineEdit *>(w) && !qobject_cast<QAbstractSpinBox *>(w->parentWidget())
+                    && !qobject_cast<QComboBox *>(w->parentWidget()))
+                || qobject_cast<QAbstractSpinBox *>(w))
+                if (w->isVisibleTo(m_window) && !seenRect(w).isEmpty())
+                    entries << w;
+        for (const Ink &ink : qAsConst(m_inks)) {
+            if (ink.what == QLatin1String("picture") || ink.what == QLatin1String("information icon"))
+                continue;
+            for (QWidget *entry : qAsConst(entries)) {
+                if (entry == ink.owner || entry->isAncestorOf(ink.owner))
+                    continue;
+                const QRect box(entry->mapTo(m_window, QPoint(0, 0)), entry->size());
+                if (box.adjusted(-Gap, -Gap, Gap, Gap).intersects(ink.rect))
+                    faults << QStringLiteral("%1 \"%2\" touches the entry %3").arg(nameOf(ink.owner), ink.what, nameOf(entry));
+            }
+        }
+    }
+
     void findOverlaps()
     {
         for (int i = 0; i < m_inks.size(); ++i) {
@@ -376,13 +409,14 @@ private:
     }
 
     QWidget *m_window;
+    const int m_sideMargin;
     QVector<Ink> m_inks;
 };
 } // namespace
 
-QStringList textFaults(QWidget *window)
+QStringList textFaults(QWidget *window, int sideMargin)
 {
-    Reader reader(window);
+    Reader reader(window, sideMargin);
     reader.read();
     return reader.faults;
 }
@@ -497,4 +531,19 @@ QStringList ruleFaults(QWidget *window)
         }
     }
     return faults;
+}
+
+QString lightCornerFault(QWidget *window)
+{
+    if (!(window->windowFlags() & Qt::FramelessWindowHint))
+        return QString();
+    const QImage shot = window->grab().toImage();
+    const QPoint corners[] = { { 0, 0 }, { shot.width() - 1, 0 }, { 0, shot.height() - 1 },
+        { shot.width() - 1, shot.height() - 1 } };
+    for (const QPoint &corner : corners) {
+        const QRgb pixel = shot.pixel(corner);
+        if (qAlpha(pixel) > 0 && qGray(pixel) > 100)
+            return QStringLiteral("a light mark at the corner %1,%2 (grey %3)").arg(corner.x()).arg(corner.y()).arg(qGray(pixel));
+    }
+    return QString();
 }

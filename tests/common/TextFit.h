@@ -8,9 +8,10 @@ class QWidget;
 // button, drop-down item and list item must show its whole text inside its widget,
 // measured with the widget's own font (texts that wrap by design measured wrapped), and
 // inside every parent that clips it; no two visible texts, nor a text and an
-// information icon, may overlap. Returns one line per fault, empty when the window
-// reads cleanly.
-QStringList textFaults(QWidget *window);
+// information icon, may overlap, nor may a text reach an entry field it is not part of.
+// A dialog passes the margin its texts keep from its sides. Returns one line per fault,
+// empty when the window reads cleanly.
+QStringList textFaults(QWidget *window, int sideMargin = 0);
 
 // Empty when the information icon stands just after the end of its title's text (a
 // left-aligned label or a check box, sharing the icon's parent) on the title's line;
@@ -30,3 +31,8 @@ QStringList styleFrameFaults(QWidget *window);
 // the controls and texts beside it, above and below, by the room a section's rule has;
 // otherwise one line per rule and what it crowds.
 QStringList ruleFaults(QWidget *window);
+
+// Empty when a frameless window's four corners, as drawn, are see-through or dark like
+// its skin; otherwise what shows there (a light mark of the plain window behind a
+// rounded picture).
+QString lightCornerFault(QWidget *window);

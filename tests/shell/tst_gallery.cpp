@@ -61,6 +61,7 @@
 namespace
 {
 const char *const LanguageNames[] = { "en", "zh-CN", "zh-TW" };
+const int DialogSideMargin = 8;
 
 // The configuration window's pages, by the navigation button that shows each.
 struct PageButton
@@ -115,7 +116,12 @@ QList<QPair<QString, Build>> dialogList()
         { "notice-pair-again", plain<RePair>() },
         { "notice-same-macro", plain<SameMacro>() },
         { "notice-identical-devices", plain<QuestiondialogB>() },
-        { "notice-update-warning", plain<UpDateWarning>() },
+        // The firmware gate's notice: the mouse needs its image over the cable.
+        { "notice-wired-mode", [](QWidget *parent) -> QWidget * {
+             auto *d = new UpDateWarning(parent);
+             d->SetWarningText(wiredModeText);
+             return d;
+         } },
         { "notice-language-not-saved", [](QWidget *parent) -> QWidget * {
              auto *d = new UpDateWarning(parent);
              d->SetWarningText(languageText(LanguageTables::Settings, QStringLiteral("DialogLanguageNotSaved")));
@@ -125,11 +131,6 @@ QList<QPair<QString, Build>> dialogList()
         { "progress", plain<Progress>() },
         { "rapid-fire", plain<FireKey>() },
         { "combination", plain<GroupKey>() },
-        { "macro-new", [](QWidget *parent) -> QWidget * {
-             auto *d = new QuestionDialog(parent);
-             d->SetQuestionText(0);
-             return d;
-         } },
         { "macro-rename", [](QWidget *parent) -> QWidget * {
              auto *d = new QuestionDialog(parent);
              d->SetQuestionText(1);
@@ -165,6 +166,18 @@ QList<QPair<QString, Build>> dialogList()
          } },
     };
 }
+
+// Dialogs opened by the program's own flow: a click on a page's button, the dialog looked
+// at while it waits for the user, then dismissed.
+struct Flow
+{
+    const char *screen;
+    const char *pageButton;
+    const char *button;
+    const char *dialogClass;
+};
+const Flow Flows[] = { { "macro-new", "MacroButton", "NewHong", "QuestionDialog" },
+    { "notice-reset-question", "FormSetting", "Reset", "ContainReset" } };
 
 // Qt's own dialogs are laid out by Qt, whose texts fit by construction; they are here
 // for their language, not their geometry.
@@ -203,9 +216,13 @@ class TestGallery : public QObject
         if (!checkTexts)
             return;
         // Drawn with the program's own fonts, whatever else the machine holds.
-        const QStringList faults = textFaults(window) + styleFrameFaults(window) + ruleFaults(window)
+        // A dialog's texts keep clear of its sides, as its picture's rim does.
+        QStringList faults = textFaults(window, window == top ? 0 : DialogSideMargin) + styleFrameFaults(window) + ruleFaults(window)
             + foreignFontFaults(window,
                 { ProgramFonts::familyFor(QStringLiteral("微软雅黑")), ProgramFonts::familyFor(QStringLiteral("Arial")) });
+        const QString corner = lightCornerFault(window);
+        if (!corner.isEmpty())
+            faults << corner;
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("\n  ")).prepend(QStringLiteral("\n  "))));
     }
 
@@ -354,6 +371,45 @@ private slots:
         look(top, screen, language);
         if (screen == "macro")
             lookAtMacroMenu(language);
+    }
+
+    void flows_data()
+    {
+        QTest::addColumn<QString>("screen");
+        QTest::addColumn<int>("language");
+        for (const Flow &flow : Flows)
+            addLanguageRows(flow.screen);
+    }
+
+    void flows()
+    {
+        QFETCH(QString, screen);
+        QFETCH(int, language);
+        openDevice();
+        if (QTest::currentTestFailed())
+            return;
+        chooseLanguage(language);
+        const Flow *flow = nullptr;
+        for (const Flow &f : Flows)
+            if (screen == QLatin1String(f.screen))
+                flow = &f;
+        QTest::mouseClick(top->findChild<QAbstractButton *>(flow->pageButton), Qt::LeftButton);
+        bool seen = false;
+        butler->setAnswer(flow->dialogClass, [&](QWidget *dialog) {
+            seen = true;
+            look(dialog, screen, language);
+            qobject_cast<QDialog *>(dialog)->reject();
+        });
+        // The page's own button, not one of the same name on a dialog the page holds.
+        QAbstractButton *button = nullptr;
+        for (QAbstractButton *b : top->findChildren<QAbstractButton *>(flow->button))
+            if (b->window() == top && b->isVisible())
+                button = b;
+        QVERIFY(button);
+        QTest::mouseClick(button, Qt::LeftButton);
+        WAIT_VERIFY2(seen, qPrintable(QStringLiteral("%1 did not open a %2").arg(flow->button, flow->dialogClass)));
+        butler->setAnswer(flow->dialogClass, [](QWidget *dialog) { qobject_cast<QDialog *>(dialog)->reject(); });
+        WAIT_VERIFY(!QApplication::activeModalWidget());
     }
 
     void dialogs_data()
