@@ -547,3 +547,28 @@ QString lightCornerFault(QWidget *window)
     }
     return QString();
 }
+
+QStringList edgeFaults(QWidget *dialog, int margin)
+{
+    QStringList faults;
+    const QRect inside = dialog->rect().adjusted(margin, margin, -margin, -margin);
+    for (QWidget *w : dialog->findChildren<QWidget *>()) {
+        if (!w->isVisibleTo(dialog) || w->isWindow() || w->rect().isEmpty())
+            continue;
+        const auto *label = qobject_cast<QLabel *>(w);
+        const bool control = qobject_cast<QAbstractButton *>(w) || qobject_cast<QComboBox *>(w)
+            || qobject_cast<QAbstractSpinBox *>(w) || (qobject_cast<QLineEdit *>(w) && !w->parentWidget()->inherits("QAbstractSpinBox"))
+            || (label && !label->text().isEmpty());
+        if (!control)
+            continue;
+        const QRect r(w->mapTo(dialog, QPoint(0, 0)), w->size());
+        if (!inside.contains(r))
+            faults << QStringLiteral("%1 at (%2,%3) %4 is within %5 px of the dialog's edge")
+                          .arg(nameOf(w))
+                          .arg(r.x())
+                          .arg(r.y())
+                          .arg(sizeText(r))
+                          .arg(margin);
+    }
+    return faults;
+}

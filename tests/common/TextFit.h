@@ -36,3 +36,7 @@ QStringList ruleFaults(QWidget *window);
 // its skin; otherwise what shows there (a light mark of the plain window behind a
 // rounded picture).
 QString lightCornerFault(QWidget *window);
+
+// Empty when every visible control and text of a dialog keeps the margin from the
+// dialog's edges (a picture's rim runs there); otherwise one line per widget on it.
+QStringList edgeFaults(QWidget *dialog, int margin);

@@ -62,6 +62,8 @@ namespace
 {
 const char *const LanguageNames[] = { "en", "zh-CN", "zh-TW" };
 const int DialogSideMargin = 8;
+// No control of a dialog sits on its picture's rim.
+const int DialogEdgeMargin = 4;
 
 // The configuration window's pages, by the navigation button that shows each.
 struct PageButton
@@ -220,6 +222,8 @@ class TestGallery : public QObject
         QStringList faults = textFaults(window, window == top ? 0 : DialogSideMargin) + styleFrameFaults(window) + ruleFaults(window)
             + foreignFontFaults(window,
                 { ProgramFonts::familyFor(QStringLiteral("微软雅黑")), ProgramFonts::familyFor(QStringLiteral("Arial")) });
+        if (window != top)
+            faults += edgeFaults(window, DialogEdgeMargin);
         const QString corner = lightCornerFault(window);
         if (!corner.isEmpty())
             faults << corner;
