@@ -10,11 +10,14 @@
 #include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
 #include <QStyleOption>
 #include <QTextDocument>
+#include <QHash>
+#include <cmath>
 #include <QToolButton>
 
 namespace
@@ -569,6 +572,54 @@ QStringList edgeFaults(QWidget *dialog, int margin)
                           .arg(r.y())
                           .arg(sizeText(r))
                           .arg(margin);
+    }
+    return faults;
+}
+
+namespace
+{
+double luminance(QRgb c)
+{
+    auto channel = [](int v) {
+        const double s = v / 255.0;
+        return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(qRed(c)) + 0.7152 * channel(qGreen(c)) + 0.0722 * channel(qBlue(c));
+}
+
+double contrast(QRgb a, QRgb b)
+{
+    const double la = luminance(a), lb = luminance(b);
+    return (qMax(la, lb) + 0.05) / (qMin(la, lb) + 0.05);
+}
+} // namespace
+
+QStringList contrastFaults(QWidget *window)
+{
+    QStringList faults;
+    for (QProgressBar *bar : window->findChildren<QProgressBar *>()) {
+        if (!bar->isVisibleTo(window) || !bar->isTextVisible() || bar->text().isEmpty())
+            continue;
+        const QImage shot = bar->grab().toImage();
+        const QRect middle(shot.width() / 3, shot.height() / 4, shot.width() / 3, shot.height() / 2);
+        QHash<QRgb, int> counts;
+        for (int y = middle.top(); y <= middle.bottom(); ++y)
+            for (int x = middle.left(); x <= middle.right(); ++x)
+                ++counts[shot.pixel(x, y) | 0xff000000];
+        QRgb ground = 0;
+        int most = 0;
+        for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+            if (it.value() > most) {
+                most = it.value();
+                ground = it.key();
+            }
+        double best = 1;
+        for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+            best = qMax(best, contrast(ground, it.key()));
+        if (best < 4.5)
+            faults << QStringLiteral("%1 \"%2\": its text stands out from the bar by %3 to 1 only")
+                          .arg(nameOf(bar), bar->text())
+                          .arg(best, 0, 'f', 1);
     }
     return faults;
 }

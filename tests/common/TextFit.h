@@ -40,3 +40,8 @@ QString lightCornerFault(QWidget *window);
 // Empty when every visible control and text of a dialog keeps the margin from the
 // dialog's edges (a picture's rim runs there); otherwise one line per widget on it.
 QStringList edgeFaults(QWidget *dialog, int margin);
+
+// Empty when each visible progress bar's text stands out from what is under it (a
+// contrast of 4.5 to 1 at least, between the most common colour of the bar's middle and
+// the colour there that differs from it most); otherwise one line per bar.
+QStringList contrastFaults(QWidget *window);

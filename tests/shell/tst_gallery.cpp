@@ -144,7 +144,7 @@ QList<QPair<QString, Build>> dialogList()
         { "firmware-ready", repair([](UpDateRepair *d) { d->ShowReadyState(); }) },
         { "firmware-running", repair([](UpDateRepair *d) {
              d->ShowRunningState();
-             emit PostMsg::Instance()->SigProgress(40, 0);
+             emit PostMsg::Instance()->SigProgress(50, 0);
          }) },
         { "firmware-success", repair([](UpDateRepair *d) {
              d->ShowRunningState();
@@ -224,6 +224,7 @@ class TestGallery : public QObject
                 { ProgramFonts::familyFor(QStringLiteral("微软雅黑")), ProgramFonts::familyFor(QStringLiteral("Arial")) });
         if (window != top)
             faults += edgeFaults(window, DialogEdgeMargin);
+        faults += contrastFaults(window);
         const QString corner = lightCornerFault(window);
         if (!corner.isEmpty())
             faults << corner;
