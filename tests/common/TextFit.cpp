@@ -623,3 +623,32 @@ QStringList contrastFaults(QWidget *window)
     }
     return faults;
 }
+
+QStringList orphanIconFaults(QWidget *window)
+{
+    QStringList faults;
+    for (QLabel *icon : window->findChildren<QLabel *>()) {
+        // The information icons: the skin's tips picture with a tool tip.
+        if (!icon->text().isEmpty() || icon->toolTip().isEmpty() || !icon->styleSheet().contains(QLatin1String("Tips.png"))
+            || !icon->isVisibleTo(window)
+            || seenOf(icon, window).isEmpty() || !icon->pixmap(Qt::ReturnByValue).isNull())
+            continue;
+        bool titled = false;
+        for (QWidget *title : icon->parentWidget()->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (title == icon || !title->isVisibleTo(window))
+                continue;
+            const auto *label = qobject_cast<QLabel *>(title);
+            const auto *box = qobject_cast<QCheckBox *>(title);
+            if ((label && !label->text().isEmpty()) || (box && !box->text().isEmpty()))
+                titled = titled || iconAfterTitleFault(icon, title).isEmpty();
+        }
+        if (!titled) {
+            const QRect r(icon->mapTo(window, QPoint(0, 0)), icon->size());
+            faults << QStringLiteral("%1 at (%2,%3): an information icon with no title before it")
+                          .arg(nameOf(icon))
+                          .arg(r.x())
+                          .arg(r.y());
+        }
+    }
+    return faults;
+}

@@ -45,3 +45,7 @@ QStringList edgeFaults(QWidget *dialog, int margin);
 // contrast of 4.5 to 1 at least, between the most common colour of the bar's middle and
 // the colour there that differs from it most); otherwise one line per bar.
 QStringList contrastFaults(QWidget *window);
+
+// Empty when every visible information icon of the window stands after a visible title
+// (iconAfterTitleFault); otherwise one line per icon left alone.
+QStringList orphanIconFaults(QWidget *window);

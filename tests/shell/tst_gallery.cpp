@@ -56,6 +56,7 @@
 #include <QTest>
 #include <QTimer>
 #include <functional>
+#include <iterator>
 #include <memory>
 
 namespace
@@ -75,6 +76,19 @@ const PageButton Pages[] = { { "home", "PreButton" }, { "keys-shape0", "ButtonMa
     { "keys-shape1", "ButtonMain" }, { "sensor", "SensorButton" },
     { "advanced", "Advanced" }, { "lighting", "LightsButton" }, { "macro", "MacroButton" },
     { "settings", "FormSetting" } };
+
+// Every shipped model, each through the receiver of the default scenario that reaches
+// it, and a mouse asleep behind its receiver as the user opens it.
+struct Model
+{
+    const char *name;
+    const char *path;
+    const char *mouse;
+    bool online;
+};
+const Model Models[] = { { "model1", "sim:receiver4:0", "mouse1", true },
+    { "model2", "sim:receiver1:2", "mouse2", true }, { "model3", "sim:receiver2:3", "mouse3", true },
+    { "model2-asleep", "sim:receiver1:2", "mouse2", false } };
 
 using Build = std::function<QWidget *(QWidget *parent)>;
 
@@ -224,18 +238,39 @@ class TestGallery : public QObject
                 { ProgramFonts::familyFor(QStringLiteral("微软雅黑")), ProgramFonts::familyFor(QStringLiteral("Arial")) });
         if (window != top)
             faults += edgeFaults(window, DialogEdgeMargin);
-        faults += contrastFaults(window);
+        faults += contrastFaults(window) + orphanIconFaults(window);
         const QString corner = lightCornerFault(window);
         if (!corner.isEmpty())
             faults << corner;
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("\n  ")).prepend(QStringLiteral("\n  "))));
     }
 
-    void openDevice()
+    int openModel = -1;
+
+    // The model's receiver alone plugged, its tile clicked as a user opens the device.
+    void openDevice(int model = 0)
     {
-        if (top->findChild<QStackedWidget *>("stackedWidgetMain")->currentIndex() == 1)
+        auto *stack = top->findChild<QStackedWidget *>("stackedWidgetMain");
+        if (openModel == model && stack->currentIndex() == 1)
             return;
-        clickTheOneTile(butler);
+        if (stack->currentIndex() == 1)
+            backToTheList(top, 1);
+        if (QTest::currentTestFailed())
+            return;
+        const Model &m = Models[model];
+        for (const Model &other : Models)
+            if (QLatin1String(other.path) != QLatin1String(m.path))
+                SimulationControl::unplug(other.path);
+        SimulationControl::setOnline(m.mouse, m.online);
+        SimulationControl::plug(m.path);
+        WAIT_VERIFY2(tileOf(m.path) && tileButtons.size() == 1, qPrintable(QStringLiteral("no tile of %1").arg(m.path)));
+        butler->seen.clear();
+        QTest::mouseClick(tileOf(m.path), Qt::LeftButton);
+        WAIT_VERIFY2_WITH_TIMEOUT(stack->currentIndex() == 1, "the tile click never opened the device", 20000);
+        WAIT_VERIFY2_WITH_TIMEOUT(!m.online || butler->seen.contains("UpDataParam") || butler->seen.contains("MouseOffLine"),
+            "the opening never waited for the read", 20000);
+        WAIT_VERIFY(!QApplication::activeModalWidget());
+        openModel = model;
     }
 
     // Each numbered spot stands on the mouse the picture draws, clear of the others.
@@ -342,39 +377,45 @@ private slots:
 
     void pages_data()
     {
-        QTest::addColumn<QString>("screen");
+        QTest::addColumn<int>("model");
+        QTest::addColumn<QString>("page");
         QTest::addColumn<int>("language");
-        for (const PageButton &page : Pages)
-            addLanguageRows(page.screen);
+        for (int model = 0; model < int(std::size(Models)); ++model)
+            for (const PageButton &page : Pages)
+                for (int language = 0; language < 3; ++language)
+                    QTest::newRow(qPrintable(QStringLiteral("%1-%2-%3").arg(Models[model].name, page.screen, LanguageNames[language])))
+                        << model << QString::fromLatin1(page.screen) << language;
     }
 
     void pages()
     {
-        QFETCH(QString, screen);
+        QFETCH(int, model);
+        QFETCH(QString, page);
         QFETCH(int, language);
-        openDevice();
+        const QString screen = QStringLiteral("%1-%2").arg(Models[model].name, page);
+        openDevice(model);
         if (QTest::currentTestFailed())
             return;
         chooseLanguage(language);
         const char *button = nullptr;
-        for (const PageButton &page : Pages)
-            if (screen == QLatin1String(page.screen))
-                button = page.button;
+        for (const PageButton &p : Pages)
+            if (page == QLatin1String(p.screen))
+                button = p.button;
         // The receiver's model picks one of the two mouse shapes the key page draws.
-        if (screen.startsWith("keys-shape"))
-            emit PostMsg::Instance()->SigMouseIndex(screen.endsWith('0') ? 0 : 1);
+        if (page.startsWith("keys-shape"))
+            emit PostMsg::Instance()->SigMouseIndex(page.endsWith('0') ? 0 : 1);
         QTest::mouseClick(top->findChild<QAbstractButton *>(button), Qt::LeftButton);
         // Qt's own translations, switched with the language, leave our pages in theirs.
         QCOMPARE(top->findChild<DialogChange *>()->findChild<QComboBox *>("comboBox")->currentIndex(), language);
         QCOMPARE(top->findChild<QAbstractButton *>("ImportData")->text(),
             languageText(LanguageTables::key, "Import", language));
-        if (screen.startsWith("keys-shape"))
-            checkHotspots(screen.endsWith('0') ? 0 : 1);
+        if (page.startsWith("keys-shape"))
+            checkHotspots(page.endsWith('0') ? 0 : 1);
         // The angle's bubble with its widest text.
-        if (screen == "advanced")
+        if (page == "advanced")
             top->findChild<AngleMove *>()->SetAngleText(AngleMove::angleText(-30));
         look(top, screen, language);
-        if (screen == "macro")
+        if (page == "macro")
             lookAtMacroMenu(language);
     }
 
