@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QAbstractSpinBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFrame>
 #include <QImage>
 #include <QPixmap>
@@ -12,10 +13,13 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QRadioButton>
 #include <QStyle>
 #include <QStyleOption>
 #include <QTextDocument>
+#include <QTextCursor>
+#include <QTextEdit>
 #include <QHash>
 #include <cmath>
 #include <QToolButton>
@@ -648,6 +652,73 @@ QStringList orphanIconFaults(QWidget *window)
                           .arg(nameOf(icon))
                           .arg(r.x())
                           .arg(r.y());
+        }
+    }
+    return faults;
+}
+
+QStringList popupFaults(QWidget *window)
+{
+    QStringList faults;
+    for (QComboBox *combo : window->findChildren<QComboBox *>()) {
+        if (!combo->isVisible() || !combo->isEnabled() || combo->count() == 0 || seenOf(combo, window).isEmpty())
+            continue;
+        combo->showPopup();
+        QCoreApplication::processEvents();
+        const QWidget *popup = combo->view()->window();
+        const int boxTop = combo->mapToGlobal(QPoint(0, 0)).y();
+        // A list with no room below the box on the screen opens above it, as it must.
+        const bool roomBelow = boxTop + combo->height() + popup->height() <= combo->screen()->availableGeometry().bottom();
+        if (popup->isVisible() && popup->geometry().top() < boxTop && roomBelow)
+            faults << QStringLiteral("%1: its list opens %2 px above the box, over what stands there")
+                          .arg(nameOf(combo))
+                          .arg(boxTop - popup->geometry().top());
+        combo->hidePopup();
+        QCoreApplication::processEvents();
+    }
+    return faults;
+}
+
+QStringList besideFaults(QWidget *window)
+{
+    QStringList faults;
+    for (QCheckBox *box : window->findChildren<QCheckBox *>()) {
+        if (!box->text().isEmpty() || !box->isVisibleTo(window) || seenOf(box, window).isEmpty())
+            continue;
+        const QRect b = box->geometry();
+        // What stands just right of the box, nearest its line.
+        QWidget *beside = nullptr;
+        for (QWidget *w : box->parentWidget()->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+            const QRect l = w->geometry();
+            if (w == box || !w->isVisibleTo(window) || l.left() < b.left() || l.left() > b.right() + 40
+                || l.top() > b.bottom() || l.bottom() < b.top())
+                continue;
+            if (!beside || qAbs(l.center().y() - b.center().y()) < qAbs(beside->geometry().center().y() - b.center().y()))
+                beside = w;
+        }
+        if (beside) {
+            const QRect l = beside->geometry();
+            // Where its first line of text stands.
+            int textMiddle = 0;
+            QString text;
+            if (auto *label = qobject_cast<QLabel *>(beside)) {
+                const QFontMetrics fm(label->font());
+                const QSize size(fm.horizontalAdvance(label->text()), fm.height());
+                textMiddle = l.top()
+                    + QStyle::alignedRect(label->layoutDirection(), label->alignment(), size, label->contentsRect()).center().y();
+                text = label->text();
+            } else if (auto *edit = qobject_cast<QTextEdit *>(beside)) {
+                QTextCursor start(edit->document());
+                textMiddle = l.top() + edit->viewport()->y() + edit->cursorRect(start).center().y();
+                text = edit->toPlainText();
+            }
+            if (text.trimmed().isEmpty())
+                continue;
+            if (qAbs(textMiddle - b.center().y()) > 2)
+                faults << QStringLiteral("%1 \"%2\" stands %3 px off the line of its check box %4")
+                              .arg(nameOf(beside), text.left(30))
+                              .arg(textMiddle - b.center().y())
+                              .arg(nameOf(box));
         }
     }
     return faults;

@@ -49,3 +49,13 @@ QStringList contrastFaults(QWidget *window);
 // Empty when every visible information icon of the window stands after a visible title
 // (iconAfterTitleFault); otherwise one line per icon left alone.
 QStringList orphanIconFaults(QWidget *window);
+
+// Opens each visible drop-down of the window and closes it again: empty when each list
+// opens at its box or below it, never over what stands above the box (its heading),
+// unless the screen has no room below;
+// otherwise one line per drop-down that does.
+QStringList popupFaults(QWidget *window);
+
+// Empty when each visible check box without a text of its own stands on the line of the
+// label beside it (their middles within 2 px); otherwise one line per pair off line.
+QStringList besideFaults(QWidget *window);

@@ -238,7 +238,9 @@ class TestGallery : public QObject
                 { ProgramFonts::familyFor(QStringLiteral("微软雅黑")), ProgramFonts::familyFor(QStringLiteral("Arial")) });
         if (window != top)
             faults += edgeFaults(window, DialogEdgeMargin);
-        faults += contrastFaults(window) + orphanIconFaults(window);
+        faults += contrastFaults(window) + orphanIconFaults(window) + besideFaults(window);
+        if (window == top)
+            faults += popupFaults(window);
         const QString corner = lightCornerFault(window);
         if (!corner.isEmpty())
             faults << corner;

@@ -32,7 +32,7 @@ void SettingsPageSkin::apply(Ui::FormSetting *ui, const QString &pictureDir, con
             QStringLiteral("#%1{border-image: url(%2Title.png);}").arg(title->objectName(), p));
     ui->toolButton->setStyleSheet(QStringLiteral("#toolButton{border-image: url(%1Mouse.png);}").arg(p));
     ui->comboBox->setStyleSheet(QStringLiteral(
-        "QComboBox{border:1px solid gray;color: rgb(%1);border-image: url(%2ComboboxBack.png);}"
+        "QComboBox{combobox-popup:0;border:1px solid gray;color: rgb(%1);border-image: url(%2ComboboxBack.png);}"
         "QComboBox:disabled{color: rgb(63, 63, 63);}"
         "QComboBox::drop-down{border-radius:5px;background: rgb(%3);}"
         "QComboBox::down-arrow{image: url(%2Menu.png);right:8px;}"
