@@ -1,6 +1,7 @@
 #include "TextFit.h"
 
 #include <QAbstractItemView>
+#include <QAbstractScrollArea>
 #include <QCheckBox>
 #include <QAbstractSpinBox>
 #include <QComboBox>
@@ -152,7 +153,13 @@ private:
             return;
         }
         // Cut by a parent that is smaller than the widget or that the widget sticks out of.
-        if (!within(across, seenRect(w))) {
+        // A list that scrolls may show part of its next entry at its foot, as a sign that it
+        // goes on; never one cut at its top.
+        const QRect seen = seenRect(w);
+        if (!within(across, seen) && inScrollList(w) && across.top() >= seen.top() - Slack
+            && across.left() >= seen.left() - Slack && across.right() <= seen.right() + Slack)
+            return;
+        if (!within(across, seen)) {
             fault(w, text, QStringLiteral("cut by a parent"));
             return;
         }
@@ -160,6 +167,14 @@ private:
         if (ink.left() < m_sideMargin || ink.right() > m_window->width() - 1 - m_sideMargin)
             fault(w, text, QStringLiteral("runs within %1 px of the window's side").arg(m_sideMargin));
         m_inks.append({ ink, w, text });
+    }
+
+    static bool inScrollList(const QWidget *w)
+    {
+        for (const QWidget *p = w->parentWidget(); p; p = p->parentWidget())
+            if (qobject_cast<const QAbstractScrollArea *>(p))
+                return true;
+        return false;
     }
 
     void readWidget(QWidget *w)

@@ -411,8 +411,12 @@ private slots:
         QCOMPARE(top->findChild<DialogChange *>()->findChild<QComboBox *>("comboBox")->currentIndex(), language);
         QCOMPARE(top->findChild<QAbstractButton *>("ImportData")->text(),
             languageText(LanguageTables::key, "Import", language));
-        if (page.startsWith("keys-shape"))
+        if (page.startsWith("keys-shape")) {
             checkHotspots(page.endsWith('0') ? 0 : 1);
+            // The second key's row selected, as a user does: the function panel opens on
+            // its list.
+            QTest::mouseClick(top->findChild<QAbstractButton *>("RightKey"), Qt::LeftButton);
+        }
         // The angle's bubble with its widest text.
         if (page == "advanced")
             top->findChild<AngleMove *>()->SetAngleText(AngleMove::angleText(-30));
