@@ -13,7 +13,8 @@ void installProgramFonts()
         return;
     const QStringList missing = ProgramFonts::install();
     if (!missing.isEmpty())
-        qWarning("Fonts the program draws with are missing: %s", qPrintable(missing.join(QStringLiteral(", "))));
+        qWarning(
+            "Fonts the program draws with are missing: %s", qPrintable(missing.join(QStringLiteral(", "))));
 }
 } // namespace
 

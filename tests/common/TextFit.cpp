@@ -2,28 +2,28 @@
 
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
-#include <QCheckBox>
 #include <QAbstractSpinBox>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QFrame>
-#include <QImage>
-#include <QPixmap>
 #include <QFontInfo>
+#include <QFrame>
+#include <QHash>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScreen>
 #include <QRadioButton>
+#include <QScreen>
 #include <QStyle>
 #include <QStyleOption>
-#include <QTextDocument>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QTextEdit>
-#include <QHash>
-#include <cmath>
 #include <QToolButton>
+#include <cmath>
 
 namespace
 {
@@ -407,7 +407,8 @@ private:
                     continue;
                 const QRect box(entry->mapTo(m_window, QPoint(0, 0)), entry->size());
                 if (box.adjusted(-Gap, -Gap, Gap, Gap).intersects(ink.rect))
-                    faults << QStringLiteral("%1 \"%2\" touches the entry %3").arg(nameOf(ink.owner), ink.what, nameOf(entry));
+                    faults << QStringLiteral("%1 \"%2\" touches the entry %3")
+                                  .arg(nameOf(ink.owner), ink.what, nameOf(entry));
             }
         }
     }
@@ -501,10 +502,12 @@ QStringList styleFrameFaults(QWidget *window)
     if (auto *self = qobject_cast<QFrame *>(window))
         frames.prepend(self);
     for (QFrame *frame : frames) {
-        if (frame->metaObject() != &QFrame::staticMetaObject || !frame->isVisibleTo(window) || frame->rect().isEmpty())
+        if (frame->metaObject() != &QFrame::staticMetaObject || !frame->isVisibleTo(window)
+            || frame->rect().isEmpty())
             continue;
         const QFrame::Shape shape = frame->frameShape();
-        if (shape == QFrame::NoFrame || shape == QFrame::HLine || shape == QFrame::VLine || frame->frameWidth() == 0)
+        if (shape == QFrame::NoFrame || shape == QFrame::HLine || shape == QFrame::VLine
+            || frame->frameWidth() == 0)
             continue;
         // A child over the whole frame hides its outline.
         bool covered = false;
@@ -529,7 +532,8 @@ QStringList ruleFaults(QWidget *window)
     QStringList faults;
     const QList<QWidget *> widgets = window->findChildren<QWidget *>();
     for (QFrame *rule : window->findChildren<QFrame *>()) {
-        if (rule->frameShape() != QFrame::HLine || !rule->isVisibleTo(window) || seenOf(rule, window).isEmpty())
+        if (rule->frameShape() != QFrame::HLine || !rule->isVisibleTo(window)
+            || seenOf(rule, window).isEmpty())
             continue;
         const QRect line(rule->mapTo(window, QPoint(0, 0)), rule->size());
         const QRect near = line.adjusted(0, -Clearance, 0, Clearance);
@@ -537,7 +541,8 @@ QStringList ruleFaults(QWidget *window)
             if (w == rule || !w->isVisibleTo(window) || w->isWindow() || w->isAncestorOf(rule)
                 || w->parentWidget() != rule->parentWidget() || seenOf(w, window).isEmpty())
                 continue;
-            if (!(qobject_cast<QLabel *>(w) || qobject_cast<QAbstractButton *>(w) || qobject_cast<QComboBox *>(w)))
+            if (!(qobject_cast<QLabel *>(w) || qobject_cast<QAbstractButton *>(w)
+                    || qobject_cast<QComboBox *>(w)))
                 continue;
             if (qobject_cast<QLabel *>(w) && qobject_cast<QLabel *>(w)->text().isEmpty())
                 continue;
@@ -565,7 +570,10 @@ QString lightCornerFault(QWidget *window)
     for (const QPoint &corner : corners) {
         const QRgb pixel = shot.pixel(corner);
         if (qAlpha(pixel) > 0 && qGray(pixel) > 100)
-            return QStringLiteral("a light mark at the corner %1,%2 (grey %3)").arg(corner.x()).arg(corner.y()).arg(qGray(pixel));
+            return QStringLiteral("a light mark at the corner %1,%2 (grey %3)")
+                .arg(corner.x())
+                .arg(corner.y())
+                .arg(qGray(pixel));
     }
     return QString();
 }
@@ -579,7 +587,8 @@ QStringList edgeFaults(QWidget *dialog, int margin)
             continue;
         const auto *label = qobject_cast<QLabel *>(w);
         const bool control = qobject_cast<QAbstractButton *>(w) || qobject_cast<QComboBox *>(w)
-            || qobject_cast<QAbstractSpinBox *>(w) || (qobject_cast<QLineEdit *>(w) && !w->parentWidget()->inherits("QAbstractSpinBox"))
+            || qobject_cast<QAbstractSpinBox *>(w)
+            || (qobject_cast<QLineEdit *>(w) && !w->parentWidget()->inherits("QAbstractSpinBox"))
             || (label && !label->text().isEmpty());
         if (!control)
             continue;
@@ -648,12 +657,13 @@ QStringList orphanIconFaults(QWidget *window)
     QStringList faults;
     for (QLabel *icon : window->findChildren<QLabel *>()) {
         // The information icons: the skin's tips picture with a tool tip.
-        if (!icon->text().isEmpty() || icon->toolTip().isEmpty() || !icon->styleSheet().contains(QLatin1String("Tips.png"))
-            || !icon->isVisibleTo(window)
+        if (!icon->text().isEmpty() || icon->toolTip().isEmpty()
+            || !icon->styleSheet().contains(QLatin1String("Tips.png")) || !icon->isVisibleTo(window)
             || seenOf(icon, window).isEmpty() || !icon->pixmap(Qt::ReturnByValue).isNull())
             continue;
         bool titled = false;
-        for (QWidget *title : icon->parentWidget()->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+        for (QWidget *title :
+            icon->parentWidget()->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
             if (title == icon || !title->isVisibleTo(window))
                 continue;
             const auto *label = qobject_cast<QLabel *>(title);
@@ -676,14 +686,16 @@ QStringList popupFaults(QWidget *window)
 {
     QStringList faults;
     for (QComboBox *combo : window->findChildren<QComboBox *>()) {
-        if (!combo->isVisible() || !combo->isEnabled() || combo->count() == 0 || seenOf(combo, window).isEmpty())
+        if (!combo->isVisible() || !combo->isEnabled() || combo->count() == 0
+            || seenOf(combo, window).isEmpty())
             continue;
         combo->showPopup();
         QCoreApplication::processEvents();
         const QWidget *popup = combo->view()->window();
         const int boxTop = combo->mapToGlobal(QPoint(0, 0)).y();
         // A list with no room below the box on the screen opens above it, as it must.
-        const bool roomBelow = boxTop + combo->height() + popup->height() <= combo->screen()->availableGeometry().bottom();
+        const bool roomBelow
+            = boxTop + combo->height() + popup->height() <= combo->screen()->availableGeometry().bottom();
         if (popup->isVisible() && popup->geometry().top() < boxTop && roomBelow)
             faults << QStringLiteral("%1: its list opens %2 px above the box, over what stands there")
                           .arg(nameOf(combo))
@@ -703,12 +715,15 @@ QStringList besideFaults(QWidget *window)
         const QRect b = box->geometry();
         // What stands just right of the box, nearest its line.
         QWidget *beside = nullptr;
-        for (QWidget *w : box->parentWidget()->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+        for (QWidget *w :
+            box->parentWidget()->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
             const QRect l = w->geometry();
             if (w == box || !w->isVisibleTo(window) || l.left() < b.left() || l.left() > b.right() + 40
                 || l.top() > b.bottom() || l.bottom() < b.top())
                 continue;
-            if (!beside || qAbs(l.center().y() - b.center().y()) < qAbs(beside->geometry().center().y() - b.center().y()))
+            if (!beside
+                || qAbs(l.center().y() - b.center().y())
+                    < qAbs(beside->geometry().center().y() - b.center().y()))
                 beside = w;
         }
         if (beside) {
@@ -720,7 +735,10 @@ QStringList besideFaults(QWidget *window)
                 const QFontMetrics fm(label->font());
                 const QSize size(fm.horizontalAdvance(label->text()), fm.height());
                 textMiddle = l.top()
-                    + QStyle::alignedRect(label->layoutDirection(), label->alignment(), size, label->contentsRect()).center().y();
+                    + QStyle::alignedRect(
+                        label->layoutDirection(), label->alignment(), size, label->contentsRect())
+                          .center()
+                          .y();
                 text = label->text();
             } else if (auto *edit = qobject_cast<QTextEdit *>(beside)) {
                 QTextCursor start(edit->document());

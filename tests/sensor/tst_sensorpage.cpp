@@ -186,8 +186,8 @@ private slots:
     // motion sync stays under the sensor settings heading.
     void simpleLayout()
     {
-        const char *hidden[] = { "label_11", "label", "ModelChoose", "frameLOD", "Performance", "label_2",
-            "PerformanceOpen" };
+        const char *hidden[]
+            = { "label_11", "label", "ModelChoose", "frameLOD", "Performance", "label_2", "PerformanceOpen" };
         currentDevice.driveIndex = 1; // sensor 3311: no ripple, no angle snapping
         fill([](FlashDataMap &) {});
         for (const char *name : hidden)

@@ -79,8 +79,7 @@ const PageButton Pages[] = { { "home", "PreButton" }, { "keys-shape0", "ButtonMa
 
 // Every shipped model, each through the receiver of the default scenario that reaches
 // it, and a mouse asleep behind its receiver as the user opens it.
-struct Model
-{
+struct Model {
     const char *name;
     const char *path;
     const char *mouse;
@@ -133,25 +132,29 @@ QList<QPair<QString, Build>> dialogList()
         { "notice-same-macro", plain<SameMacro>() },
         { "notice-identical-devices", plain<QuestiondialogB>() },
         // The firmware gate's notice: the mouse needs its image over the cable.
-        { "notice-wired-mode", [](QWidget *parent) -> QWidget * {
-             auto *d = new UpDateWarning(parent);
-             d->SetWarningText(wiredModeText);
-             return d;
-         } },
-        { "notice-language-not-saved", [](QWidget *parent) -> QWidget * {
-             auto *d = new UpDateWarning(parent);
-             d->SetWarningText(languageText(LanguageTables::Settings, QStringLiteral("DialogLanguageNotSaved")));
-             return d;
-         } },
+        { "notice-wired-mode",
+            [](QWidget *parent) -> QWidget * {
+                auto *d = new UpDateWarning(parent);
+                d->SetWarningText(wiredModeText);
+                return d;
+            } },
+        { "notice-language-not-saved",
+            [](QWidget *parent) -> QWidget * {
+                auto *d = new UpDateWarning(parent);
+                d->SetWarningText(
+                    languageText(LanguageTables::Settings, QStringLiteral("DialogLanguageNotSaved")));
+                return d;
+            } },
         { "wait-settings", plain<UpDataParam>() },
         { "progress", plain<Progress>() },
         { "rapid-fire", plain<FireKey>() },
         { "combination", plain<GroupKey>() },
-        { "macro-rename", [](QWidget *parent) -> QWidget * {
-             auto *d = new QuestionDialog(parent);
-             d->SetQuestionText(1);
-             return d;
-         } },
+        { "macro-rename",
+            [](QWidget *parent) -> QWidget * {
+                auto *d = new QuestionDialog(parent);
+                d->SetQuestionText(1);
+                return d;
+            } },
         { "macro-delay", plain<AddDelayTime>() },
         { "macro-key", plain<addKey>() },
         { "pairing", plain<Match>() },
@@ -168,25 +171,26 @@ QList<QPair<QString, Build>> dialogList()
              d->ShowRunningState();
              emit PostMsg::Instance()->SigProgress(0, 1);
          }) },
-        { "colour", [](QWidget *parent) -> QWidget * {
-             auto *d = new QColorDialog(parent);
-             d->setOption(QColorDialog::DontUseNativeDialog);
-             return d;
-         } },
-        { "file-open", [](QWidget *parent) -> QWidget * {
-             auto *d = new QFileDialog(parent);
-             d->setOption(QFileDialog::DontUseNativeDialog);
-             d->setAcceptMode(QFileDialog::AcceptOpen);
-             d->setDirectory(QDir::tempPath());
-             return d;
-         } },
+        { "colour",
+            [](QWidget *parent) -> QWidget * {
+                auto *d = new QColorDialog(parent);
+                d->setOption(QColorDialog::DontUseNativeDialog);
+                return d;
+            } },
+        { "file-open",
+            [](QWidget *parent) -> QWidget * {
+                auto *d = new QFileDialog(parent);
+                d->setOption(QFileDialog::DontUseNativeDialog);
+                d->setAcceptMode(QFileDialog::AcceptOpen);
+                d->setDirectory(QDir::tempPath());
+                return d;
+            } },
     };
 }
 
 // Dialogs opened by the program's own flow: a click on a page's button, the dialog looked
 // at while it waits for the user, then dismissed.
-struct Flow
-{
+struct Flow {
     const char *screen;
     const char *pageButton;
     const char *button;
@@ -225,7 +229,8 @@ class TestGallery : public QObject
     void look(QWidget *window, const QString &screen, int language, bool checkTexts = true)
     {
         QCoreApplication::processEvents();
-        const QString folder = AppDir() + "/../" + qEnvironmentVariable("VARNDEL_GALLERY_FOLDER", "screenshots");
+        const QString folder
+            = AppDir() + "/../" + qEnvironmentVariable("VARNDEL_GALLERY_FOLDER", "screenshots");
         QDir().mkpath(folder);
         QVERIFY(window->grab().save(
             folder + QStringLiteral("/gallery-%1-%2.png").arg(screen, LanguageNames[language])));
@@ -233,9 +238,11 @@ class TestGallery : public QObject
             return;
         // Drawn with the program's own fonts, whatever else the machine holds.
         // A dialog's texts keep clear of its sides, as its picture's rim does.
-        QStringList faults = textFaults(window, window == top ? 0 : DialogSideMargin) + styleFrameFaults(window) + ruleFaults(window)
+        QStringList faults = textFaults(window, window == top ? 0 : DialogSideMargin)
+            + styleFrameFaults(window) + ruleFaults(window)
             + foreignFontFaults(window,
-                { ProgramFonts::familyFor(QStringLiteral("微软雅黑")), ProgramFonts::familyFor(QStringLiteral("Arial")) });
+                { ProgramFonts::familyFor(QStringLiteral("微软雅黑")),
+                    ProgramFonts::familyFor(QStringLiteral("Arial")) });
         if (window != top)
             faults += edgeFaults(window, DialogEdgeMargin);
         faults += contrastFaults(window) + orphanIconFaults(window) + besideFaults(window);
@@ -265,11 +272,14 @@ class TestGallery : public QObject
                 SimulationControl::unplug(other.path);
         SimulationControl::setOnline(m.mouse, m.online);
         SimulationControl::plug(m.path);
-        WAIT_VERIFY2(tileOf(m.path) && tileButtons.size() == 1, qPrintable(QStringLiteral("no tile of %1").arg(m.path)));
+        WAIT_VERIFY2(tileOf(m.path) && tileButtons.size() == 1,
+            qPrintable(QStringLiteral("no tile of %1").arg(m.path)));
         butler->seen.clear();
         QTest::mouseClick(tileOf(m.path), Qt::LeftButton);
-        WAIT_VERIFY2_WITH_TIMEOUT(stack->currentIndex() == 1, "the tile click never opened the device", 20000);
-        WAIT_VERIFY2_WITH_TIMEOUT(!m.online || butler->seen.contains("UpDataParam") || butler->seen.contains("MouseOffLine"),
+        WAIT_VERIFY2_WITH_TIMEOUT(
+            stack->currentIndex() == 1, "the tile click never opened the device", 20000);
+        WAIT_VERIFY2_WITH_TIMEOUT(
+            !m.online || butler->seen.contains("UpDataParam") || butler->seen.contains("MouseOffLine"),
             "the opening never waited for the read", 20000);
         WAIT_VERIFY(!QApplication::activeModalWidget());
         openModel = model;
@@ -385,7 +395,9 @@ private slots:
         for (int model = 0; model < int(std::size(Models)); ++model)
             for (const PageButton &page : Pages)
                 for (int language = 0; language < 3; ++language)
-                    QTest::newRow(qPrintable(QStringLiteral("%1-%2-%3").arg(Models[model].name, page.screen, LanguageNames[language])))
+                    QTest::newRow(
+                        qPrintable(QStringLiteral("%1-%2-%3")
+                                       .arg(Models[model].name, page.screen, LanguageNames[language])))
                         << model << QString::fromLatin1(page.screen) << language;
     }
 
@@ -459,8 +471,10 @@ private slots:
                 button = b;
         QVERIFY(button);
         QTest::mouseClick(button, Qt::LeftButton);
-        WAIT_VERIFY2(seen, qPrintable(QStringLiteral("%1 did not open a %2").arg(flow->button, flow->dialogClass)));
-        butler->setAnswer(flow->dialogClass, [](QWidget *dialog) { qobject_cast<QDialog *>(dialog)->reject(); });
+        WAIT_VERIFY2(
+            seen, qPrintable(QStringLiteral("%1 did not open a %2").arg(flow->button, flow->dialogClass)));
+        butler->setAnswer(
+            flow->dialogClass, [](QWidget *dialog) { qobject_cast<QDialog *>(dialog)->reject(); });
         WAIT_VERIFY(!QApplication::activeModalWidget());
     }
 

@@ -6,8 +6,8 @@
 #include "core/platform/CrashDumpHandler.h"
 #include "core/platform/FontconfigWarmup.h"
 #include "core/platform/PlatformChoices.h"
-#include "core/platform/ProgramFonts.h"
 #include "core/platform/ProcessEnd.h"
+#include "core/platform/ProgramFonts.h"
 #include "core/platform/Screen.h"
 #include "core/platform/SingleInstance.h"
 #include "core/settings/LanguageLoader.h"
@@ -63,7 +63,8 @@ int runApplication(int argc, char *argv[])
     fonts.wait();
     const QStringList missingFonts = ProgramFonts::install();
     if (!missingFonts.isEmpty())
-        qWarning("Fonts the program draws with are missing: %s", qPrintable(missingFonts.join(QStringLiteral(", "))));
+        qWarning("Fonts the program draws with are missing: %s",
+            qPrintable(missingFonts.join(QStringLiteral(", "))));
     // Before any window names a picture in its style sheet, the notice of a second
     // start included.
     PictureFile::screenSkinFolder();
