@@ -5,8 +5,10 @@ set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="${BUILD_DIR:-$ROOT/build}"
-PACKAGES=(cmake ninja-build g++ qtbase5-dev libqt5svg5-dev xvfb xauth fonts-wqy-microhei qttranslations5-l10n ccache
-    libxcb-randr0-dev zlib1g-dev libfontconfig-dev desktop-file-utils dpkg-dev x11-utils)
+PACKAGES=(cmake ninja-build g++ qtbase5-dev libqt5svg5-dev xvfb xauth fonts-wqy-microhei fonts-liberation2
+    qttranslations5-l10n ccache libxcb-randr0-dev zlib1g-dev libfontconfig-dev desktop-file-utils dpkg-dev x11-utils)
+# What a caller needs besides (test.sh: the fonts the gallery reads the screens beside).
+PACKAGES+=(${EXTRA_PACKAGES:-})
 
 install_missing_packages() {
     local missing=()

@@ -241,7 +241,9 @@ private slots:
         const Result info = run("dpkg-deb", { "--field", deb, "Package", "Depends" });
         QVERIFY2(info.code == 0, qPrintable(info.output));
         QVERIFY2(info.output.contains("Package: varndel-driver"), qPrintable(info.output));
-        for (const QString library : { "libqt5widgets5", "libqt5gui5", "libqt5core5a", "libc6" })
+        // The libraries, and the fonts the program draws its forms with.
+        for (const QString library :
+            { "libqt5widgets5", "libqt5gui5", "libqt5core5a", "libc6", "fonts-wqy-microhei", "fonts-liberation2" })
             QVERIFY2(info.output.contains(QRegularExpression("Depends:.*\\b" + library + "\\b")),
                 qPrintable("no dependency on " + library + ": " + info.output));
         // The arithmetic checks stay in the builds the tests use.

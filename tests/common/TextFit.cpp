@@ -1,16 +1,29 @@
 #include "TextFit.h"
 
 #include <QAbstractItemView>
+#include <QAbstractScrollArea>
+#include <QAbstractSpinBox>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QFontInfo>
+#include <QFrame>
+#include <QHash>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPixmap>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QStyle>
 #include <QStyleOption>
+#include <QTextCursor>
 #include <QTextDocument>
+#include <QTextEdit>
 #include <QToolButton>
+#include <cmath>
 
 namespace
 {
@@ -59,11 +72,25 @@ Placed place(const QFontMetrics &fm, const QRect &room, int flags, const QString
     return p;
 }
 
+// The part of a widget its parents up to the window leave on screen, in its own
+// coordinates.
+QRect seenOf(const QWidget *w, const QWidget *window)
+{
+    QRect seen = w->rect();
+    for (const QWidget *p = w->parentWidget(); p && seen.isValid(); p = p->parentWidget()) {
+        seen &= QRect(w->mapFrom(p, QPoint(0, 0)), p->size());
+        if (p == window)
+            break;
+    }
+    return seen;
+}
+
 class Reader
 {
 public:
-    explicit Reader(QWidget *window)
+    Reader(QWidget *window, int sideMargin)
         : m_window(window)
+        , m_sideMargin(sideMargin)
     {
     }
 
@@ -81,6 +108,7 @@ public:
             readWidget(w);
         }
         findOverlaps();
+        findEntriesTouched();
     }
 
 private:
@@ -92,16 +120,7 @@ private:
     };
 
     // The part of a widget its parents leave on screen, in its own coordinates.
-    QRect seenRect(QWidget *w) const
-    {
-        QRect seen = w->rect();
-        for (QWidget *p = w->parentWidget(); p && seen.isValid(); p = p->parentWidget()) {
-            seen &= QRect(w->mapFrom(p, QPoint(0, 0)), p->size());
-            if (p == m_window)
-                break;
-        }
-        return seen;
-    }
+    QRect seenRect(QWidget *w) const { return seenOf(w, m_window); }
 
     void fault(QWidget *w, const QString &text, const QString &why)
     {
@@ -134,11 +153,28 @@ private:
             return;
         }
         // Cut by a parent that is smaller than the widget or that the widget sticks out of.
-        if (!within(across, seenRect(w))) {
+        // A list that scrolls may show part of its next entry at its foot, as a sign that it
+        // goes on; never one cut at its top.
+        const QRect seen = seenRect(w);
+        if (!within(across, seen) && inScrollList(w) && across.top() >= seen.top() - Slack
+            && across.left() >= seen.left() - Slack && across.right() <= seen.right() + Slack)
+            return;
+        if (!within(across, seen)) {
             fault(w, text, QStringLiteral("cut by a parent"));
             return;
         }
-        m_inks.append({ QRect(w->mapTo(m_window, across.topLeft()), across.size()), w, text });
+        const QRect ink(w->mapTo(m_window, across.topLeft()), across.size());
+        if (ink.left() < m_sideMargin || ink.right() > m_window->width() - 1 - m_sideMargin)
+            fault(w, text, QStringLiteral("runs within %1 px of the window's side").arg(m_sideMargin));
+        m_inks.append({ ink, w, text });
+    }
+
+    static bool inScrollList(const QWidget *w)
+    {
+        for (const QWidget *p = w->parentWidget(); p; p = p->parentWidget())
+            if (qobject_cast<const QAbstractScrollArea *>(p))
+                return true;
+        return false;
     }
 
     void readWidget(QWidget *w)
@@ -351,6 +387,32 @@ private:
         }
     }
 
+    // A text keeps clear of an entry field it does not belong to: one that reaches its
+    // frame reads as part of what is typed.
+    void findEntriesTouched()
+    {
+        constexpr int Gap = 2;
+        QList<QWidget *> entries;
+        for (QWidget *w : m_window->findChildren<QWidget *>())
+            if ((qobject_cast<QLineEdit *>(w) && !qobject_cast<QAbstractSpinBox *>(w->parentWidget())
+                    && !qobject_cast<QComboBox *>(w->parentWidget()))
+                || qobject_cast<QAbstractSpinBox *>(w))
+                if (w->isVisibleTo(m_window) && !seenRect(w).isEmpty())
+                    entries << w;
+        for (const Ink &ink : qAsConst(m_inks)) {
+            if (ink.what == QLatin1String("picture") || ink.what == QLatin1String("information icon"))
+                continue;
+            for (QWidget *entry : qAsConst(entries)) {
+                if (entry == ink.owner || entry->isAncestorOf(ink.owner))
+                    continue;
+                const QRect box(entry->mapTo(m_window, QPoint(0, 0)), entry->size());
+                if (box.adjusted(-Gap, -Gap, Gap, Gap).intersects(ink.rect))
+                    faults << QStringLiteral("%1 \"%2\" touches the entry %3")
+                                  .arg(nameOf(ink.owner), ink.what, nameOf(entry));
+            }
+        }
+    }
+
     void findOverlaps()
     {
         for (int i = 0; i < m_inks.size(); ++i) {
@@ -370,13 +432,14 @@ private:
     }
 
     QWidget *m_window;
+    const int m_sideMargin;
     QVector<Ink> m_inks;
 };
 } // namespace
 
-QStringList textFaults(QWidget *window)
+QStringList textFaults(QWidget *window, int sideMargin)
 {
-    Reader reader(window);
+    Reader reader(window, sideMargin);
     reader.read();
     return reader.faults;
 }
@@ -403,4 +466,293 @@ QString iconAfterTitleFault(const QWidget *icon, const QWidget *title)
     if (gap < 2 || gap > 12 || qAbs(offCentre) > 2)
         return QStringLiteral("icon %1 px after \"%2\" and %3 px off its line").arg(gap).arg(text).arg(offCentre);
     return QString();
+}
+
+QStringList foreignFontFaults(QWidget *window, const QStringList &families)
+{
+    QStringList faults;
+    QList<QWidget *> widgets = window->findChildren<QWidget *>();
+    widgets.prepend(window);
+    for (QWidget *w : widgets) {
+        if (!w->isVisibleTo(window) || w->rect().isEmpty() || w->isWindow() != (w == window))
+            continue;
+        QString text;
+        if (auto *label = qobject_cast<QLabel *>(w))
+            text = label->text();
+        else if (auto *button = qobject_cast<QAbstractButton *>(w))
+            text = button->text();
+        else if (auto *combo = qobject_cast<QComboBox *>(w))
+            text = combo->currentText();
+        else if (auto *edit = qobject_cast<QLineEdit *>(w))
+            text = edit->displayText();
+        if (text.trimmed().isEmpty())
+            continue;
+        const QString family = QFontInfo(w->font()).family();
+        if (!families.contains(family))
+            faults << QStringLiteral("%1 \"%2\": drawn with %3, asked for %4")
+                          .arg(nameOf(w), text, family, w->font().family());
+    }
+    return faults;
+}
+
+QStringList styleFrameFaults(QWidget *window)
+{
+    QStringList faults;
+    QList<QFrame *> frames = window->findChildren<QFrame *>();
+    if (auto *self = qobject_cast<QFrame *>(window))
+        frames.prepend(self);
+    for (QFrame *frame : frames) {
+        if (frame->metaObject() != &QFrame::staticMetaObject || !frame->isVisibleTo(window)
+            || frame->rect().isEmpty())
+            continue;
+        const QFrame::Shape shape = frame->frameShape();
+        if (shape == QFrame::NoFrame || shape == QFrame::HLine || shape == QFrame::VLine
+            || frame->frameWidth() == 0)
+            continue;
+        // A child over the whole frame hides its outline.
+        bool covered = false;
+        for (QWidget *child : frame->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+            covered = covered || (child->isVisibleTo(window) && child->geometry().contains(frame->rect()));
+        if (covered)
+            continue;
+        const QRect r(frame->mapTo(window, QPoint(0, 0)), frame->size());
+        faults << QStringLiteral("%1 at (%2,%3) %4: draws the style's frame")
+                      .arg(nameOf(frame))
+                      .arg(r.x())
+                      .arg(r.y())
+                      .arg(sizeText(r));
+    }
+    return faults;
+}
+
+QStringList ruleFaults(QWidget *window)
+{
+    // A section's rule stands this far from what is above and below it.
+    constexpr int Clearance = 12;
+    QStringList faults;
+    const QList<QWidget *> widgets = window->findChildren<QWidget *>();
+    for (QFrame *rule : window->findChildren<QFrame *>()) {
+        if (rule->frameShape() != QFrame::HLine || !rule->isVisibleTo(window)
+            || seenOf(rule, window).isEmpty())
+            continue;
+        const QRect line(rule->mapTo(window, QPoint(0, 0)), rule->size());
+        const QRect near = line.adjusted(0, -Clearance, 0, Clearance);
+        for (QWidget *w : widgets) {
+            if (w == rule || !w->isVisibleTo(window) || w->isWindow() || w->isAncestorOf(rule)
+                || w->parentWidget() != rule->parentWidget() || seenOf(w, window).isEmpty())
+                continue;
+            if (!(qobject_cast<QLabel *>(w) || qobject_cast<QAbstractButton *>(w)
+                    || qobject_cast<QComboBox *>(w)))
+                continue;
+            if (qobject_cast<QLabel *>(w) && qobject_cast<QLabel *>(w)->text().isEmpty())
+                continue;
+            const QRect r(w->mapTo(window, QPoint(0, 0)), w->size());
+            if (r.intersects(near))
+                faults << QStringLiteral("%1 at y %2 crowds %3 at y %4..%5 (less than %6 px)")
+                              .arg(nameOf(rule))
+                              .arg(line.y())
+                              .arg(nameOf(w))
+                              .arg(r.top())
+                              .arg(r.bottom())
+                              .arg(Clearance);
+        }
+    }
+    return faults;
+}
+
+QString lightCornerFault(QWidget *window)
+{
+    if (!(window->windowFlags() & Qt::FramelessWindowHint))
+        return QString();
+    const QImage shot = window->grab().toImage();
+    const QPoint corners[] = { { 0, 0 }, { shot.width() - 1, 0 }, { 0, shot.height() - 1 },
+        { shot.width() - 1, shot.height() - 1 } };
+    for (const QPoint &corner : corners) {
+        const QRgb pixel = shot.pixel(corner);
+        if (qAlpha(pixel) > 0 && qGray(pixel) > 100)
+            return QStringLiteral("a light mark at the corner %1,%2 (grey %3)")
+                .arg(corner.x())
+                .arg(corner.y())
+                .arg(qGray(pixel));
+    }
+    return QString();
+}
+
+QStringList edgeFaults(QWidget *dialog, int margin)
+{
+    QStringList faults;
+    const QRect inside = dialog->rect().adjusted(margin, margin, -margin, -margin);
+    for (QWidget *w : dialog->findChildren<QWidget *>()) {
+        if (!w->isVisibleTo(dialog) || w->isWindow() || w->rect().isEmpty())
+            continue;
+        const auto *label = qobject_cast<QLabel *>(w);
+        const bool control = qobject_cast<QAbstractButton *>(w) || qobject_cast<QComboBox *>(w)
+            || qobject_cast<QAbstractSpinBox *>(w)
+            || (qobject_cast<QLineEdit *>(w) && !w->parentWidget()->inherits("QAbstractSpinBox"))
+            || (label && !label->text().isEmpty());
+        if (!control)
+            continue;
+        const QRect r(w->mapTo(dialog, QPoint(0, 0)), w->size());
+        if (!inside.contains(r))
+            faults << QStringLiteral("%1 at (%2,%3) %4 is within %5 px of the dialog's edge")
+                          .arg(nameOf(w))
+                          .arg(r.x())
+                          .arg(r.y())
+                          .arg(sizeText(r))
+                          .arg(margin);
+    }
+    return faults;
+}
+
+namespace
+{
+double luminance(QRgb c)
+{
+    auto channel = [](int v) {
+        const double s = v / 255.0;
+        return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(qRed(c)) + 0.7152 * channel(qGreen(c)) + 0.0722 * channel(qBlue(c));
+}
+
+double contrast(QRgb a, QRgb b)
+{
+    const double la = luminance(a), lb = luminance(b);
+    return (qMax(la, lb) + 0.05) / (qMin(la, lb) + 0.05);
+}
+} // namespace
+
+QStringList contrastFaults(QWidget *window)
+{
+    QStringList faults;
+    for (QProgressBar *bar : window->findChildren<QProgressBar *>()) {
+        if (!bar->isVisibleTo(window) || !bar->isTextVisible() || bar->text().isEmpty())
+            continue;
+        const QImage shot = bar->grab().toImage();
+        const QRect middle(shot.width() / 3, shot.height() / 4, shot.width() / 3, shot.height() / 2);
+        QHash<QRgb, int> counts;
+        for (int y = middle.top(); y <= middle.bottom(); ++y)
+            for (int x = middle.left(); x <= middle.right(); ++x)
+                ++counts[shot.pixel(x, y) | 0xff000000];
+        QRgb ground = 0;
+        int most = 0;
+        for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+            if (it.value() > most) {
+                most = it.value();
+                ground = it.key();
+            }
+        double best = 1;
+        for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+            best = qMax(best, contrast(ground, it.key()));
+        if (best < 4.5)
+            faults << QStringLiteral("%1 \"%2\": its text stands out from the bar by %3 to 1 only")
+                          .arg(nameOf(bar), bar->text())
+                          .arg(best, 0, 'f', 1);
+    }
+    return faults;
+}
+
+QStringList orphanIconFaults(QWidget *window)
+{
+    QStringList faults;
+    for (QLabel *icon : window->findChildren<QLabel *>()) {
+        // The information icons: the skin's tips picture with a tool tip.
+        if (!icon->text().isEmpty() || icon->toolTip().isEmpty()
+            || !icon->styleSheet().contains(QLatin1String("Tips.png")) || !icon->isVisibleTo(window)
+            || seenOf(icon, window).isEmpty() || !icon->pixmap(Qt::ReturnByValue).isNull())
+            continue;
+        bool titled = false;
+        for (QWidget *title :
+            icon->parentWidget()->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (title == icon || !title->isVisibleTo(window))
+                continue;
+            const auto *label = qobject_cast<QLabel *>(title);
+            const auto *box = qobject_cast<QCheckBox *>(title);
+            if ((label && !label->text().isEmpty()) || (box && !box->text().isEmpty()))
+                titled = titled || iconAfterTitleFault(icon, title).isEmpty();
+        }
+        if (!titled) {
+            const QRect r(icon->mapTo(window, QPoint(0, 0)), icon->size());
+            faults << QStringLiteral("%1 at (%2,%3): an information icon with no title before it")
+                          .arg(nameOf(icon))
+                          .arg(r.x())
+                          .arg(r.y());
+        }
+    }
+    return faults;
+}
+
+QStringList popupFaults(QWidget *window)
+{
+    QStringList faults;
+    for (QComboBox *combo : window->findChildren<QComboBox *>()) {
+        if (!combo->isVisible() || !combo->isEnabled() || combo->count() == 0
+            || seenOf(combo, window).isEmpty())
+            continue;
+        combo->showPopup();
+        QCoreApplication::processEvents();
+        const QWidget *popup = combo->view()->window();
+        const int boxTop = combo->mapToGlobal(QPoint(0, 0)).y();
+        // A list with no room below the box on the screen opens above it, as it must.
+        const bool roomBelow
+            = boxTop + combo->height() + popup->height() <= combo->screen()->availableGeometry().bottom();
+        if (popup->isVisible() && popup->geometry().top() < boxTop && roomBelow)
+            faults << QStringLiteral("%1: its list opens %2 px above the box, over what stands there")
+                          .arg(nameOf(combo))
+                          .arg(boxTop - popup->geometry().top());
+        combo->hidePopup();
+        QCoreApplication::processEvents();
+    }
+    return faults;
+}
+
+QStringList besideFaults(QWidget *window)
+{
+    QStringList faults;
+    for (QCheckBox *box : window->findChildren<QCheckBox *>()) {
+        if (!box->text().isEmpty() || !box->isVisibleTo(window) || seenOf(box, window).isEmpty())
+            continue;
+        const QRect b = box->geometry();
+        // What stands just right of the box, nearest its line.
+        QWidget *beside = nullptr;
+        for (QWidget *w :
+            box->parentWidget()->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+            const QRect l = w->geometry();
+            if (w == box || !w->isVisibleTo(window) || l.left() < b.left() || l.left() > b.right() + 40
+                || l.top() > b.bottom() || l.bottom() < b.top())
+                continue;
+            if (!beside
+                || qAbs(l.center().y() - b.center().y())
+                    < qAbs(beside->geometry().center().y() - b.center().y()))
+                beside = w;
+        }
+        if (beside) {
+            const QRect l = beside->geometry();
+            // Where its first line of text stands.
+            int textMiddle = 0;
+            QString text;
+            if (auto *label = qobject_cast<QLabel *>(beside)) {
+                const QFontMetrics fm(label->font());
+                const QSize size(fm.horizontalAdvance(label->text()), fm.height());
+                textMiddle = l.top()
+                    + QStyle::alignedRect(
+                        label->layoutDirection(), label->alignment(), size, label->contentsRect())
+                          .center()
+                          .y();
+                text = label->text();
+            } else if (auto *edit = qobject_cast<QTextEdit *>(beside)) {
+                QTextCursor start(edit->document());
+                textMiddle = l.top() + edit->viewport()->y() + edit->cursorRect(start).center().y();
+                text = edit->toPlainText();
+            }
+            if (text.trimmed().isEmpty())
+                continue;
+            if (qAbs(textMiddle - b.center().y()) > 2)
+                faults << QStringLiteral("%1 \"%2\" stands %3 px off the line of its check box %4")
+                              .arg(nameOf(beside), text.left(30))
+                              .arg(textMiddle - b.center().y())
+                              .arg(nameOf(box));
+        }
+    }
+    return faults;
 }

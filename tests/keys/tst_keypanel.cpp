@@ -134,9 +134,10 @@ private slots:
         checked.sort();
         expected.sort();
         QCOMPARE(checked, expected);
-        // A value past the end of a list stops at its end.
+        // The category list scrolls to whole entries (28 px apart) at or above the place
+        // given, so none sits cut at its top; a value past the end stops at its end.
         QCOMPARE(scroll("scrollArea_4"),
-            qMin(categoryScroll,
+            qMin(categoryScroll / 28 * 28,
                 child<QScrollArea>(QStringLiteral("scrollArea_4"))->verticalScrollBar()->maximum()));
         QCOMPARE(scroll(qPrintable(list)),
             qMin(listScroll, child<QScrollArea>(list)->verticalScrollBar()->maximum()));

@@ -181,12 +181,13 @@ private slots:
         QVERIFY(!mode()->isEnabled());
     }
 
-    // XIn1 2 hides the mode, lift-off, performance and switch controls; the sensor's
-    // features then show the switches it has again, and motion sync stays.
+    // XIn1 2 hides the mode, lift-off, performance and switch controls with their
+    // information icons; the sensor's features then show the switches it has again, and
+    // motion sync stays under the sensor settings heading.
     void simpleLayout()
     {
-        const char *hidden[] = { "TitleButton_4", "label_5", "label_11", "ModelChoose", "frameLOD",
-            "Performance", "PerformanceOpen" };
+        const char *hidden[]
+            = { "label_11", "label", "ModelChoose", "frameLOD", "Performance", "label_2", "PerformanceOpen" };
         currentDevice.driveIndex = 1; // sensor 3311: no ripple, no angle snapping
         fill([](FlashDataMap &) {});
         for (const char *name : hidden)
@@ -194,6 +195,8 @@ private slots:
         QVERIFY(!find<QWidget>("frame")->isVisible());
         QVERIFY(!find<QWidget>("frame_4")->isVisible());
         QVERIFY(find<QWidget>("frame_3")->isVisible());
+        QVERIFY(find<QWidget>("TitleButton_4")->isVisible());
+        QVERIFY(find<QWidget>("label_5")->isVisible());
 
         currentDevice.driveIndex = 3; // sensor 3395, which has both switches
         fill([](FlashDataMap &) {});

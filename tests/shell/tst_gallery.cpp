@@ -8,6 +8,7 @@
 #include "core/hub/PostMsg.h"
 #include "core/platform/AppPaths.h"
 #include "core/platform/Clock.h"
+#include "core/platform/ProgramFonts.h"
 #include "core/settings/LanguageTables.h"
 #include "core/settings/MacroIni.h"
 #include "hidusb/SimulationControl.h"
@@ -55,11 +56,15 @@
 #include <QTest>
 #include <QTimer>
 #include <functional>
+#include <iterator>
 #include <memory>
 
 namespace
 {
 const char *const LanguageNames[] = { "en", "zh-CN", "zh-TW" };
+const int DialogSideMargin = 8;
+// No control of a dialog sits on its picture's rim.
+const int DialogEdgeMargin = 4;
 
 // The configuration window's pages, by the navigation button that shows each.
 struct PageButton
@@ -71,6 +76,18 @@ const PageButton Pages[] = { { "home", "PreButton" }, { "keys-shape0", "ButtonMa
     { "keys-shape1", "ButtonMain" }, { "sensor", "SensorButton" },
     { "advanced", "Advanced" }, { "lighting", "LightsButton" }, { "macro", "MacroButton" },
     { "settings", "FormSetting" } };
+
+// Every shipped model, each through the receiver of the default scenario that reaches
+// it, and a mouse asleep behind its receiver as the user opens it.
+struct Model {
+    const char *name;
+    const char *path;
+    const char *mouse;
+    bool online;
+};
+const Model Models[] = { { "model1", "sim:receiver4:0", "mouse1", true },
+    { "model2", "sim:receiver1:2", "mouse2", true }, { "model3", "sim:receiver2:3", "mouse3", true },
+    { "model2-asleep", "sim:receiver1:2", "mouse2", false } };
 
 using Build = std::function<QWidget *(QWidget *parent)>;
 
@@ -114,33 +131,37 @@ QList<QPair<QString, Build>> dialogList()
         { "notice-pair-again", plain<RePair>() },
         { "notice-same-macro", plain<SameMacro>() },
         { "notice-identical-devices", plain<QuestiondialogB>() },
-        { "notice-update-warning", plain<UpDateWarning>() },
-        { "notice-language-not-saved", [](QWidget *parent) -> QWidget * {
-             auto *d = new UpDateWarning(parent);
-             d->SetWarningText(languageText(LanguageTables::Settings, QStringLiteral("DialogLanguageNotSaved")));
-             return d;
-         } },
+        // The firmware gate's notice: the mouse needs its image over the cable.
+        { "notice-wired-mode",
+            [](QWidget *parent) -> QWidget * {
+                auto *d = new UpDateWarning(parent);
+                d->SetWarningText(wiredModeText);
+                return d;
+            } },
+        { "notice-language-not-saved",
+            [](QWidget *parent) -> QWidget * {
+                auto *d = new UpDateWarning(parent);
+                d->SetWarningText(
+                    languageText(LanguageTables::Settings, QStringLiteral("DialogLanguageNotSaved")));
+                return d;
+            } },
         { "wait-settings", plain<UpDataParam>() },
         { "progress", plain<Progress>() },
         { "rapid-fire", plain<FireKey>() },
         { "combination", plain<GroupKey>() },
-        { "macro-new", [](QWidget *parent) -> QWidget * {
-             auto *d = new QuestionDialog(parent);
-             d->SetQuestionText(0);
-             return d;
-         } },
-        { "macro-rename", [](QWidget *parent) -> QWidget * {
-             auto *d = new QuestionDialog(parent);
-             d->SetQuestionText(1);
-             return d;
-         } },
+        { "macro-rename",
+            [](QWidget *parent) -> QWidget * {
+                auto *d = new QuestionDialog(parent);
+                d->SetQuestionText(1);
+                return d;
+            } },
         { "macro-delay", plain<AddDelayTime>() },
         { "macro-key", plain<addKey>() },
         { "pairing", plain<Match>() },
         { "firmware-ready", repair([](UpDateRepair *d) { d->ShowReadyState(); }) },
         { "firmware-running", repair([](UpDateRepair *d) {
              d->ShowRunningState();
-             emit PostMsg::Instance()->SigProgress(40, 0);
+             emit PostMsg::Instance()->SigProgress(50, 0);
          }) },
         { "firmware-success", repair([](UpDateRepair *d) {
              d->ShowRunningState();
@@ -150,20 +171,33 @@ QList<QPair<QString, Build>> dialogList()
              d->ShowRunningState();
              emit PostMsg::Instance()->SigProgress(0, 1);
          }) },
-        { "colour", [](QWidget *parent) -> QWidget * {
-             auto *d = new QColorDialog(parent);
-             d->setOption(QColorDialog::DontUseNativeDialog);
-             return d;
-         } },
-        { "file-open", [](QWidget *parent) -> QWidget * {
-             auto *d = new QFileDialog(parent);
-             d->setOption(QFileDialog::DontUseNativeDialog);
-             d->setAcceptMode(QFileDialog::AcceptOpen);
-             d->setDirectory(QDir::tempPath());
-             return d;
-         } },
+        { "colour",
+            [](QWidget *parent) -> QWidget * {
+                auto *d = new QColorDialog(parent);
+                d->setOption(QColorDialog::DontUseNativeDialog);
+                return d;
+            } },
+        { "file-open",
+            [](QWidget *parent) -> QWidget * {
+                auto *d = new QFileDialog(parent);
+                d->setOption(QFileDialog::DontUseNativeDialog);
+                d->setAcceptMode(QFileDialog::AcceptOpen);
+                d->setDirectory(QDir::tempPath());
+                return d;
+            } },
     };
 }
+
+// Dialogs opened by the program's own flow: a click on a page's button, the dialog looked
+// at while it waits for the user, then dismissed.
+struct Flow {
+    const char *screen;
+    const char *pageButton;
+    const char *button;
+    const char *dialogClass;
+};
+const Flow Flows[] = { { "macro-new", "MacroButton", "NewHong", "QuestionDialog" },
+    { "notice-reset-question", "FormSetting", "Reset", "ContainReset" } };
 
 // Qt's own dialogs are laid out by Qt, whose texts fit by construction; they are here
 // for their language, not their geometry.
@@ -195,21 +229,60 @@ class TestGallery : public QObject
     void look(QWidget *window, const QString &screen, int language, bool checkTexts = true)
     {
         QCoreApplication::processEvents();
-        const QString folder = AppDir() + "/../screenshots";
+        const QString folder
+            = AppDir() + "/../" + qEnvironmentVariable("VARNDEL_GALLERY_FOLDER", "screenshots");
         QDir().mkpath(folder);
         QVERIFY(window->grab().save(
             folder + QStringLiteral("/gallery-%1-%2.png").arg(screen, LanguageNames[language])));
         if (!checkTexts)
             return;
-        const QStringList faults = textFaults(window);
+        // Drawn with the program's own fonts, whatever else the machine holds.
+        // A dialog's texts keep clear of its sides, as its picture's rim does.
+        QStringList faults = textFaults(window, window == top ? 0 : DialogSideMargin)
+            + styleFrameFaults(window) + ruleFaults(window)
+            + foreignFontFaults(window,
+                { ProgramFonts::familyFor(QStringLiteral("微软雅黑")),
+                    ProgramFonts::familyFor(QStringLiteral("Arial")) });
+        if (window != top)
+            faults += edgeFaults(window, DialogEdgeMargin);
+        faults += contrastFaults(window) + orphanIconFaults(window) + besideFaults(window);
+        if (window == top)
+            faults += popupFaults(window);
+        const QString corner = lightCornerFault(window);
+        if (!corner.isEmpty())
+            faults << corner;
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("\n  ")).prepend(QStringLiteral("\n  "))));
     }
 
-    void openDevice()
+    int openModel = -1;
+
+    // The model's receiver alone plugged, its tile clicked as a user opens the device.
+    void openDevice(int model = 0)
     {
-        if (top->findChild<QStackedWidget *>("stackedWidgetMain")->currentIndex() == 1)
+        auto *stack = top->findChild<QStackedWidget *>("stackedWidgetMain");
+        if (openModel == model && stack->currentIndex() == 1)
             return;
-        clickTheOneTile(butler);
+        if (stack->currentIndex() == 1)
+            backToTheList(top, 1);
+        if (QTest::currentTestFailed())
+            return;
+        const Model &m = Models[model];
+        for (const Model &other : Models)
+            if (QLatin1String(other.path) != QLatin1String(m.path))
+                SimulationControl::unplug(other.path);
+        SimulationControl::setOnline(m.mouse, m.online);
+        SimulationControl::plug(m.path);
+        WAIT_VERIFY2(tileOf(m.path) && tileButtons.size() == 1,
+            qPrintable(QStringLiteral("no tile of %1").arg(m.path)));
+        butler->seen.clear();
+        QTest::mouseClick(tileOf(m.path), Qt::LeftButton);
+        WAIT_VERIFY2_WITH_TIMEOUT(
+            stack->currentIndex() == 1, "the tile click never opened the device", 20000);
+        WAIT_VERIFY2_WITH_TIMEOUT(
+            !m.online || butler->seen.contains("UpDataParam") || butler->seen.contains("MouseOffLine"),
+            "the opening never waited for the read", 20000);
+        WAIT_VERIFY(!QApplication::activeModalWidget());
+        openModel = model;
     }
 
     // Each numbered spot stands on the mouse the picture draws, clear of the others.
@@ -258,7 +331,8 @@ class TestGallery : public QObject
         });
         emit list->customContextMenuRequested(QPoint(2, list->height() - 2));
         QVERIFY2(!shot.isNull(), "no menu opened");
-        QVERIFY(shot.save(AppDir() + QStringLiteral("/../screenshots/gallery-macro-menu-%1.png").arg(LanguageNames[language])));
+        QVERIFY(shot.save(AppDir() + "/../" + qEnvironmentVariable("VARNDEL_GALLERY_FOLDER", "screenshots")
+            + QStringLiteral("/gallery-macro-menu-%1.png").arg(LanguageNames[language])));
         QVERIFY2(qGray(shot.pixel(3, shot.height() / 2)) < 100, "the menu is light on the dark skin");
     }
 
@@ -315,13 +389,63 @@ private slots:
 
     void pages_data()
     {
-        QTest::addColumn<QString>("screen");
+        QTest::addColumn<int>("model");
+        QTest::addColumn<QString>("page");
         QTest::addColumn<int>("language");
-        for (const PageButton &page : Pages)
-            addLanguageRows(page.screen);
+        for (int model = 0; model < int(std::size(Models)); ++model)
+            for (const PageButton &page : Pages)
+                for (int language = 0; language < 3; ++language)
+                    QTest::newRow(
+                        qPrintable(QStringLiteral("%1-%2-%3")
+                                       .arg(Models[model].name, page.screen, LanguageNames[language])))
+                        << model << QString::fromLatin1(page.screen) << language;
     }
 
     void pages()
+    {
+        QFETCH(int, model);
+        QFETCH(QString, page);
+        QFETCH(int, language);
+        const QString screen = QStringLiteral("%1-%2").arg(Models[model].name, page);
+        openDevice(model);
+        if (QTest::currentTestFailed())
+            return;
+        chooseLanguage(language);
+        const char *button = nullptr;
+        for (const PageButton &p : Pages)
+            if (page == QLatin1String(p.screen))
+                button = p.button;
+        // The receiver's model picks one of the two mouse shapes the key page draws.
+        if (page.startsWith("keys-shape"))
+            emit PostMsg::Instance()->SigMouseIndex(page.endsWith('0') ? 0 : 1);
+        QTest::mouseClick(top->findChild<QAbstractButton *>(button), Qt::LeftButton);
+        // Qt's own translations, switched with the language, leave our pages in theirs.
+        QCOMPARE(top->findChild<DialogChange *>()->findChild<QComboBox *>("comboBox")->currentIndex(), language);
+        QCOMPARE(top->findChild<QAbstractButton *>("ImportData")->text(),
+            languageText(LanguageTables::key, "Import", language));
+        if (page.startsWith("keys-shape")) {
+            checkHotspots(page.endsWith('0') ? 0 : 1);
+            // The second key's row selected, as a user does: the function panel opens on
+            // its list.
+            QTest::mouseClick(top->findChild<QAbstractButton *>("RightKey"), Qt::LeftButton);
+        }
+        // The angle's bubble with its widest text.
+        if (page == "advanced")
+            top->findChild<AngleMove *>()->SetAngleText(AngleMove::angleText(-30));
+        look(top, screen, language);
+        if (page == "macro")
+            lookAtMacroMenu(language);
+    }
+
+    void flows_data()
+    {
+        QTest::addColumn<QString>("screen");
+        QTest::addColumn<int>("language");
+        for (const Flow &flow : Flows)
+            addLanguageRows(flow.screen);
+    }
+
+    void flows()
     {
         QFETCH(QString, screen);
         QFETCH(int, language);
@@ -329,26 +453,29 @@ private slots:
         if (QTest::currentTestFailed())
             return;
         chooseLanguage(language);
-        const char *button = nullptr;
-        for (const PageButton &page : Pages)
-            if (screen == QLatin1String(page.screen))
-                button = page.button;
-        // The receiver's model picks one of the two mouse shapes the key page draws.
-        if (screen.startsWith("keys-shape"))
-            emit PostMsg::Instance()->SigMouseIndex(screen.endsWith('0') ? 0 : 1);
-        QTest::mouseClick(top->findChild<QAbstractButton *>(button), Qt::LeftButton);
-        // Qt's own translations, switched with the language, leave our pages in theirs.
-        QCOMPARE(top->findChild<DialogChange *>()->findChild<QComboBox *>("comboBox")->currentIndex(), language);
-        QCOMPARE(top->findChild<QAbstractButton *>("ImportData")->text(),
-            languageText(LanguageTables::key, "Import", language));
-        if (screen.startsWith("keys-shape"))
-            checkHotspots(screen.endsWith('0') ? 0 : 1);
-        // The angle's bubble with its widest text.
-        if (screen == "advanced")
-            top->findChild<AngleMove *>()->SetAngleText(AngleMove::angleText(-30));
-        look(top, screen, language);
-        if (screen == "macro")
-            lookAtMacroMenu(language);
+        const Flow *flow = nullptr;
+        for (const Flow &f : Flows)
+            if (screen == QLatin1String(f.screen))
+                flow = &f;
+        QTest::mouseClick(top->findChild<QAbstractButton *>(flow->pageButton), Qt::LeftButton);
+        bool seen = false;
+        butler->setAnswer(flow->dialogClass, [&](QWidget *dialog) {
+            seen = true;
+            look(dialog, screen, language);
+            qobject_cast<QDialog *>(dialog)->reject();
+        });
+        // The page's own button, not one of the same name on a dialog the page holds.
+        QAbstractButton *button = nullptr;
+        for (QAbstractButton *b : top->findChildren<QAbstractButton *>(flow->button))
+            if (b->window() == top && b->isVisible())
+                button = b;
+        QVERIFY(button);
+        QTest::mouseClick(button, Qt::LeftButton);
+        WAIT_VERIFY2(
+            seen, qPrintable(QStringLiteral("%1 did not open a %2").arg(flow->button, flow->dialogClass)));
+        butler->setAnswer(
+            flow->dialogClass, [](QWidget *dialog) { qobject_cast<QDialog *>(dialog)->reject(); });
+        WAIT_VERIFY(!QApplication::activeModalWidget());
     }
 
     void dialogs_data()

@@ -8,6 +8,7 @@
 #include "core/platform/FontconfigWarmup.h"
 #include "core/platform/PlatformChoices.h"
 #include "core/platform/ProcessEnd.h"
+#include "core/platform/ProgramFonts.h"
 #include "core/platform/Screen.h"
 #include "core/platform/SingleInstance.h"
 #include "core/settings/LanguageLoader.h"
@@ -64,6 +65,12 @@ int runApplication(int argc, char *argv[])
     QCoreApplication::setApplicationName(QStringLiteral("VarndelDriver"));
     QGuiApplication::setDesktopFileName(QStringLiteral("varndel-driver"));
     Screen::releaseServerConnection();
+    // Before any window, the notice of a second start included, asks for a font.
+    fonts.wait();
+    const QStringList missingFonts = ProgramFonts::install();
+    if (!missingFonts.isEmpty())
+        qWarning("Fonts the program draws with are missing: %s",
+            qPrintable(missingFonts.join(QStringLiteral(", "))));
     // Before any window names a picture in its style sheet, the notice of a second
     // start included.
     PictureFile::screenSkinFolder();

@@ -21,7 +21,16 @@ void NoticeDialog::applySkin(
 {
     setWindowFlags(Qt::SubWindow | Qt::BypassWindowManagerHint | Qt::FramelessWindowHint
         | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint);
+    // The skin's picture has rounded corners: outside them the window shows through,
+    // not the plain dialog's light background.
+    setAttribute(Qt::WA_TranslucentBackground);
 
+    // The text keeps clear of the picture's sides, however wide the form made it.
+    constexpr int SideMargin = 12;
+    QRect room = label->geometry();
+    room.setLeft(qMax(room.left(), SideMargin));
+    room.setRight(qMin(room.right(), frame->width() - 1 - SideMargin));
+    label->setGeometry(room);
     label->setStyleSheet(
         QStringLiteral("QLabel{color: %1;}").arg(ConfigTable::colorRgb(ConfigTable::SkinColor::Label)));
 

@@ -54,12 +54,6 @@ FormSetting::FormSetting(QWidget *parent)
 
     ui->NewLabel->hide();
     ui->Receive_2->hide();
-    ui->TitleButton_5->move(40, 430);
-    ui->checkBox->move(40, rowBase + 380);
-    ui->label_10->move(70, rowBase + 380);
-    ui->label_9->move(70, rowBase + 343);
-    ui->toolButton->move(40, rowBase + 420);
-    ui->pushButton->move(60, rowBase + 420);
 
     PostMsg::Connect(SIGNAL(SigLanguageSameB(int)), this, SLOT(SlotLanguageSameB(int)));
     PostMsg::Connect(SIGNAL(SigSetNewVer()), this, SLOT(SetVerText()));

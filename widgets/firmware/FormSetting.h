@@ -149,7 +149,6 @@ private:
     void showWarningNotice(const QString &text) override;
 
     Ui::FormSetting *ui;
-    int rowBase = 80;
     QPoint versionLabelPos;
     int fontsScaled = 0;
     // The button says there is no other firmware, in whatever words the language has.

@@ -31,16 +31,17 @@ void SettingsPageSkin::apply(Ui::FormSetting *ui, const QString &pictureDir, con
         title->setStyleSheet(
             QStringLiteral("#%1{border-image: url(%2Title.png);}").arg(title->objectName(), p));
     ui->toolButton->setStyleSheet(QStringLiteral("#toolButton{border-image: url(%1Mouse.png);}").arg(p));
-    ui->comboBox->setStyleSheet(QStringLiteral(
-        "QComboBox{border:1px solid gray;color: rgb(%1);border-image: url(%2ComboboxBack.png);}"
-        "QComboBox:disabled{color: rgb(63, 63, 63);}"
-        "QComboBox::drop-down{border-radius:5px;background: rgb(%3);}"
-        "QComboBox::down-arrow{image: url(%2Menu.png);right:8px;}"
-        "QComboBox::down-arrow:on{image: url(%2MenuClicked.png);}"
-        "QComboBox QAbstractItemView::item{height:25px;}"
-        "QComboBox QAbstractItemView{outline:0px;border:1px solid gray;color: rgb(%1);"
-        "border-image: url(%2ComboboxTextBack.png);selection-background-color: rgb(%4);}")
-                                    .arg(textColor, p, backColor, selectColor));
+    ui->comboBox->setStyleSheet(
+        QStringLiteral("QComboBox{combobox-popup:0;border:1px solid gray;color: rgb(%1);border-image: "
+                       "url(%2ComboboxBack.png);}"
+                       "QComboBox:disabled{color: rgb(63, 63, 63);}"
+                       "QComboBox::drop-down{border-radius:5px;background: rgb(%3);}"
+                       "QComboBox::down-arrow{image: url(%2Menu.png);right:8px;}"
+                       "QComboBox::down-arrow:on{image: url(%2MenuClicked.png);}"
+                       "QComboBox QAbstractItemView::item{height:25px;}"
+                       "QComboBox QAbstractItemView{outline:0px;border:1px solid gray;color: rgb(%1);"
+                       "border-image: url(%2ComboboxTextBack.png);selection-background-color: rgb(%4);}")
+            .arg(textColor, p, backColor, selectColor));
     ui->checkBox->setStyleSheet(
         QStringLiteral("#checkBox{color: rgb(255, 255, 255);}"
                        "#checkBox::indicator:unchecked{image: url(%1CheckBox.png);}"

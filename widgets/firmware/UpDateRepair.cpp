@@ -103,6 +103,8 @@ UpDateRepair::UpDateRepair(QWidget *parent)
 
     pictureDir = PictureFile::skinFolder() + QStringLiteral("/WarningDialog/");
     setWindowFlags(Qt::FramelessWindowHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint);
+    // Outside the skin picture's rounded corners the window shows through.
+    setAttribute(Qt::WA_TranslucentBackground);
 
     ui->ToolText->setStyleSheet(QStringLiteral("#ToolText{color: %1;background-color:rgba(0,0,0,0);}")
                                     .arg(ConfigTable::colorRgb(ConfigTable::SkinColor::Label)));

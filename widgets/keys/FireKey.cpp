@@ -17,6 +17,8 @@ FireKey::FireKey(QWidget *parent)
     picturePath = PictureFile::skinFolder() + QStringLiteral("/WarningDialog/");
     setWindowFlags(Qt::SubWindow | Qt::BypassWindowManagerHint | Qt::FramelessWindowHint
         | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint);
+    // Outside the skin picture's rounded corners the window shows through.
+    setAttribute(Qt::WA_TranslucentBackground);
 
     const QString labelSheet = QStringLiteral("QLabel{color: rgb(%1;);}")
                                    .arg(ConfigTable::colorTriple(ConfigTable::SkinColor::Label));

@@ -65,6 +65,8 @@ GroupKey::GroupKey(QWidget *parent)
 
     setWindowFlags(Qt::SubWindow | Qt::X11BypassWindowManagerHint | Qt::FramelessWindowHint
         | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint);
+    // Outside the skin picture's rounded corners the window shows through.
+    setAttribute(Qt::WA_TranslucentBackground);
     ui->lineEdit->setAttribute(Qt::WA_InputMethodEnabled, false);
     ui->lineEdit->setFocus(Qt::OtherFocusReason);
 

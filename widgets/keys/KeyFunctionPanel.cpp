@@ -14,6 +14,7 @@
 #include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 using namespace KeyKinds;
 
@@ -421,5 +422,20 @@ void KeyFunctionPanel::openOn(int key, int kind, int c, const QString &rowLabel,
         }
         ui->scrollArea_10->verticalScrollBar()->setValue(ListStep * lockRow);
     }
-    ui->scrollArea_4->verticalScrollBar()->setValue(categoryScroll);
+    ui->scrollArea_4->verticalScrollBar()->setValue(wholeEntryScroll(categoryScroll));
+}
+
+int KeyFunctionPanel::wholeEntryScroll(int value) const
+{
+    // The list shows whole entries: one scrolled part-way would sit cut under the
+    // panel's rule. Entries stand at one pitch, the first at the list's top.
+    QList<int> tops;
+    for (QAbstractButton *b : categoryGroup->buttons())
+        if (!b->isHidden())
+            tops << b->mapTo(ui->scrollArea_4->widget(), QPoint(0, 0)).y();
+    std::sort(tops.begin(), tops.end());
+    if (tops.size() < 2 || tops.at(1) <= tops.at(0))
+        return value;
+    const int pitch = tops.at(1) - tops.at(0);
+    return value / pitch * pitch;
 }

@@ -74,6 +74,8 @@ public:
 
 private:
     void buildMacroButtons(const QFont &font);
+    // The category list's scroll at or above `value` that shows whole entries.
+    int wholeEntryScroll(int value) const;
 
     QWidget *page;
     Ui::Buttoninterface *ui;

@@ -16,7 +16,7 @@ void PanelSkin::styleModeBox(QComboBox *box, const QString &folder)
     const QString select = ConfigTable::colorRgb(ConfigTable::SkinColor::ComboSelect);
     const QString back = ConfigTable::colorRgb(ConfigTable::SkinColor::ComboBackground);
     box->setStyleSheet(
-        QStringLiteral("QComboBox{border:1px solid gray;color:%1;border-image:%2;}"
+        QStringLiteral("QComboBox{combobox-popup:0;border:1px solid gray;color:%1;border-image:%2;}"
                        "QComboBox::drop-down:button{border-radius:5px;background:%3;}"
                        "QComboBox::down-arrow{image:%4;right:8px;}"
                        "QComboBox::down-arrow:on{image:%5;}"

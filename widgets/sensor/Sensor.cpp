@@ -316,9 +316,11 @@ void Sensor::fillFromImage(const FlashDataMap &img, PageFillSource source)
 void Sensor::ShowModelControls()
 {
     const bool simple = ConfigTable::xIn1(currentDevice.driveIndex) == 2;
-    for (QWidget *widget : { static_cast<QWidget *>(ui->TitleButton_4), static_cast<QWidget *>(ui->label_5),
-             static_cast<QWidget *>(ui->label_11), static_cast<QWidget *>(ui->ModelChoose),
-             static_cast<QWidget *>(ui->frameLOD), static_cast<QWidget *>(ui->Performance),
+    // The sensor settings heading stays: motion sync is under it in either layout. Each
+    // information icon goes with its title.
+    for (QWidget *widget : { static_cast<QWidget *>(ui->label_11), static_cast<QWidget *>(ui->label),
+             static_cast<QWidget *>(ui->ModelChoose), static_cast<QWidget *>(ui->frameLOD),
+             static_cast<QWidget *>(ui->Performance), static_cast<QWidget *>(ui->label_2),
              static_cast<QWidget *>(ui->PerformanceOpen), static_cast<QWidget *>(ui->frame),
              static_cast<QWidget *>(ui->frame_4) })
         widget->setVisible(!simple);

@@ -181,7 +181,7 @@ void DialogChange::ApplySkin()
     ui->comboBox->setMaxVisibleItems(5);
     ui->comboBox->setStyleSheet(
         QStringLiteral(
-            "QComboBox{border:1px solid gray;color:%1;border-image:%2;}"
+            "QComboBox{combobox-popup:0;border:1px solid gray;color:%1;border-image:%2;}"
             "QComboBox::drop-down{border-radius:5px;background:%3;}"
             "QComboBox::down-arrow{image:%4;right:8px;}"
             "QComboBox::down-arrow:on{image:%5;}"
