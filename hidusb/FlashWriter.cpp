@@ -22,6 +22,18 @@ Writers &writers()
     return *all;
 }
 
+// The writers still alive, oldest first.
+std::vector<std::shared_ptr<FlashWriter>> aliveWriters()
+{
+    std::vector<std::shared_ptr<FlashWriter>> alive;
+    Writers &all = writers();
+    std::lock_guard<std::mutex> lock(all.mutex);
+    for (const auto &w : all.list)
+        if (auto writer = w.lock())
+            alive.push_back(writer);
+    return alive;
+}
+
 void flushAtExit()
 {
     FlashWriter::flushAll();
@@ -47,28 +59,14 @@ std::shared_ptr<FlashWriter> FlashWriter::create()
 
 void FlashWriter::flushAll()
 {
-    std::vector<std::shared_ptr<FlashWriter>> alive;
-    {
-        Writers &all = writers();
-        std::lock_guard<std::mutex> lock(all.mutex);
-        for (const auto &w : all.list)
-            if (auto writer = w.lock())
-                alive.push_back(writer);
-    }
+    const std::vector<std::shared_ptr<FlashWriter>> alive = aliveWriters();
     for (const auto &writer : alive)
         writer->flush();
 }
 
 bool FlashWriter::pendingContents(const QString &path, QByteArray *contents)
 {
-    std::vector<std::shared_ptr<FlashWriter>> alive;
-    {
-        Writers &all = writers();
-        std::lock_guard<std::mutex> lock(all.mutex);
-        for (const auto &w : all.list)
-            if (auto writer = w.lock())
-                alive.push_back(writer);
-    }
+    const std::vector<std::shared_ptr<FlashWriter>> alive = aliveWriters();
     // The newest writer's version wins: it replaced the others' instances.
     for (auto it = alive.rbegin(); it != alive.rend(); ++it) {
         std::lock_guard<std::mutex> lock((*it)->m_pendingMutex);

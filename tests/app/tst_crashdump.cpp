@@ -45,10 +45,12 @@ void raiseOrOverflow(int signal)
     raise(signal);
 }
 // Crashes a child process with the handler installed, eight hours east of UTC whatever
-// zone the machine is in, and gives its wait status. The wait is bounded: a report
-// that blocks (on a FIFO in its place, say) fails the test rather than holding it.
-void crashInAChild(int signal, int *status)
+// zone the machine is in, and checks that it ended at once with the signal's exit code
+// (a stack overflow, signal 0, ends in SIGSEGV). The wait is bounded: a report that
+// blocks (on a FIFO in its place, say) fails the test rather than holding it.
+void crashInAChild(int signal)
 {
+    int status = 0;
     const pid_t child = fork();
     QVERIFY(child >= 0);
     if (child == 0) {
@@ -60,15 +62,17 @@ void crashInAChild(int signal, int *status)
     }
     pid_t ended = 0;
     for (int turn = 0; turn < 200 && ended == 0; ++turn) {
-        ended = waitpid(child, status, WNOHANG);
+        ended = waitpid(child, &status, WNOHANG);
         if (ended == 0)
             QThread::msleep(50);
     }
     if (ended == 0) {
         kill(child, SIGKILL);
-        waitpid(child, status, 0);
+        waitpid(child, &status, 0);
         QFAIL("the crashing process did not end within 10 s");
     }
+    QVERIFY(WIFEXITED(status));
+    QCOMPARE(WEXITSTATUS(status), 128 + (signal == 0 ? SIGSEGV : signal));
 }
 } // namespace
 
@@ -94,14 +98,11 @@ private slots:
         QDir(folder).removeRecursively();
         QDir().mkpath(AppDataDir());
 
-        int status = 0;
-        crashInAChild(signal, &status);
+        crashInAChild(signal);
         if (QTest::currentTestFailed())
             return;
         if (overflow)
             signal = SIGSEGV;
-        QVERIFY(WIFEXITED(status));
-        QCOMPARE(WEXITSTATUS(status), 128 + signal);
 
         const QStringList dumps = QDir(folder).entryList({ "*.dmp" }, QDir::Files);
         QCOMPARE(dumps.size(), 1);
@@ -149,12 +150,9 @@ private slots:
             QVERIFY(QFile::link(linked, folder + "/" + stamp + "_2.dmp"));
         }
 
-        int status = 0;
-        crashInAChild(SIGSEGV, &status);
+        crashInAChild(SIGSEGV);
         if (QTest::currentTestFailed())
             return;
-        QVERIFY(WIFEXITED(status));
-        QCOMPARE(WEXITSTATUS(status), 128 + SIGSEGV);
 
         for (const QString &report : earlier) {
             QFile file(report);
@@ -184,12 +182,9 @@ private slots:
         QVERIFY(QFile::link(outside.path(), folder));
         const auto unlink = qScopeGuard([folder] { QFile::remove(folder); });
 
-        int status = 0;
-        crashInAChild(SIGSEGV, &status);
+        crashInAChild(SIGSEGV);
         if (QTest::currentTestFailed())
             return;
-        QVERIFY(WIFEXITED(status));
-        QCOMPARE(WEXITSTATUS(status), 128 + SIGSEGV);
         QCOMPARE(QDir(outside.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
             QStringList());
     }

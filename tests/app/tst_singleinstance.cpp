@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QThread>
 #include <csignal>
+#include <functional>
 #include <linux/capability.h>
 #include <memory>
 #include <sys/prctl.h>
@@ -108,6 +109,26 @@ private:
         QVERIFY2(process.waitForFinished(5000), "a killed copy did not end");
     }
 
+    // Three probes started at once: one claims the lock, two find it held. `whileHeld`
+    // gets the claimer's process id before all three end.
+    void threeAtOnce(const std::function<void(qint64)> &whileHeld = {})
+    {
+        std::vector<std::unique_ptr<QProcess>> probes;
+        for (int i = 0; i < 3; ++i)
+            probes.push_back(start(probe(), environment()));
+        QByteArrayList answers;
+        for (auto &p : probes)
+            answers << answer(*p);
+        QCOMPARE(answers.count("claimed"), 1);
+        QCOMPARE(answers.count("running"), 2);
+        if (whileHeld)
+            whileHeld(probes.at(answers.indexOf("claimed"))->processId());
+        for (auto &p : probes) {
+            p->closeWriteChannel();
+            QVERIFY(p->waitForFinished(5000));
+        }
+    }
+
 private slots:
     void init()
     {
@@ -196,20 +217,8 @@ private slots:
 
     void manyStartsAtOnceOneHoldsTheLock()
     {
-        for (int round = 0; round < 40; ++round) {
-            std::vector<std::unique_ptr<QProcess>> probes;
-            for (int i = 0; i < 3; ++i)
-                probes.push_back(start(probe(), environment()));
-            QByteArrayList answers;
-            for (auto &p : probes)
-                answers << answer(*p);
-            QCOMPARE(answers.count("claimed"), 1);
-            QCOMPARE(answers.count("running"), 2);
-            for (auto &p : probes) {
-                p->closeWriteChannel();
-                QVERIFY(p->waitForFinished(5000));
-            }
-        }
+        for (int round = 0; round < 40 && !QTest::currentTestFailed(); ++round)
+            threeAtOnce();
     }
 
     void probeKilledAtAnyInstantNeverBlocks()
@@ -263,21 +272,10 @@ private slots:
         if (readOnly)
             QVERIFY(QFile::setPermissions(home->filePath("runtime"), QFile::ReadOwner | QFile::ExeOwner));
         const QString fallback = home->filePath("data/" + AppName + "/" + AppName + ".lock");
-        for (int round = 0; round < 5; ++round) {
-            std::vector<std::unique_ptr<QProcess>> probes;
-            for (int i = 0; i < 3; ++i)
-                probes.push_back(start(probe(), environment()));
-            QByteArrayList answers;
-            for (auto &p : probes)
-                answers << answer(*p);
-            QCOMPARE(answers.count("claimed"), 1);
-            QCOMPARE(answers.count("running"), 2);
-            QCOMPARE(lockHolder(fallback), probes.at(answers.indexOf("claimed"))->processId());
-            for (auto &p : probes) {
-                p->closeWriteChannel();
-                QVERIFY(p->waitForFinished(5000));
-            }
-        }
+        for (int round = 0; round < 5 && !QTest::currentTestFailed(); ++round)
+            threeAtOnce([&](qint64 claimer) { QCOMPARE(lockHolder(fallback), claimer); });
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY2(!QFileInfo(lockFile()).isFile(), "a lock file was made in the read-only folder");
 
         // The application itself: a second copy shows the notice and ends.

@@ -1,6 +1,7 @@
 // The files of the user and of the program on a full disk and through links: each
 // writer leaves the old file byte for byte and says it failed; the program's own files
 // are never written through a link, a file the user picked is.
+#include "FileBytes.h"
 #include "FullDisk.h"
 #include "ImageFixtures.h"
 #include "core/devicelink/DeviceInfoFile.h"
@@ -20,18 +21,8 @@ namespace
 {
 const QString CacheName = QStringLiteral("Device_CID1A_MID07.bin");
 
-QByteArray contents(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-bool put(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
-}
+using FileBytes::put;
+const auto contents = FileBytes::read;
 
 // Where each writer writes: the program's own files in the data folder, the user's
 // where a file dialog would have put them.

@@ -9,6 +9,7 @@
 #include "core/settings/ConfigIni.h"
 
 #include "ChildRun.h"
+#include "FileBytes.h"
 #include "FullDisk.h"
 #include "ReadOnlyFolder.h"
 #include "WaitUntil.h"
@@ -64,12 +65,6 @@ int childRun(int mark)
     return ProtocolDataUpdate(&image) ? 0 : 3;
 }
 
-QByteArray fileBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // A run whose change meets a disk that refuses it, then gets room back. The library
 // thread starts only after the refusal is in place, so a read-only folder holds for it
 // too when the test runs as root.
@@ -102,9 +97,9 @@ int refusedChildRun(const QString &refusal, int mark)
         return 0; // well before the retry: only the end of the run can write it now
     QElapsedTimer waited;
     waited.start();
-    while (!fileBytes(flashFile).contains(dumpOf(image)) && waited.elapsed() < 5 * FlashWriter::RetryMs)
+    while (!FileBytes::read(flashFile).contains(dumpOf(image)) && waited.elapsed() < 5 * FlashWriter::RetryMs)
         QThread::msleep(20);
-    return fileBytes(flashFile).contains(dumpOf(image)) ? 0 : 5;
+    return FileBytes::read(flashFile).contains(dumpOf(image)) ? 0 : 5;
 }
 } // namespace
 
@@ -115,7 +110,7 @@ class TestFlashPersistence : public QObject
     QString flashFile;
 
     // Read straight from the disk: asking the simulation for its folder would flush.
-    QByteArray onDisk() const { return fileBytes(flashFile); }
+    QByteArray onDisk() const { return FileBytes::read(flashFile); }
 
 private slots:
     void initTestCase() { flashFile = SimulationControl::flashFolder() + QStringLiteral("mouse1.flash"); }

@@ -1,6 +1,7 @@
 // The one whole-file writer: a write that does not reach the disk whole fails and
 // leaves the old file byte for byte; the program's own files are never written
 // through a link.
+#include "FileBytes.h"
 #include "FullDisk.h"
 #include "ReadOnlyFolder.h"
 #include "io/WholeFile.h"
@@ -16,19 +17,6 @@ class TestWholeFile : public QObject
 
     QTemporaryDir dir;
 
-    static QByteArray contents(const QString &path)
-    {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-    }
-
-    static void put(const QString &path, const QByteArray &bytes)
-    {
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        QCOMPARE(file.write(bytes), qint64(bytes.size()));
-    }
-
     // Only the target stays: no temporary file is left beside it.
     void checkOnlyFile(const QString &folder, const QString &name)
     {
@@ -41,7 +29,7 @@ private slots:
         const QString path = dir.filePath(QStringLiteral("new/sub/file.ini"));
         const WholeFile::Result result = WholeFile::write(path, "abc", dir.path());
         QVERIFY2(result.ok, qPrintable(result.error));
-        QCOMPARE(contents(path), QByteArray("abc"));
+        QCOMPARE(FileBytes::read(path), QByteArray("abc"));
     }
 
     // A small file, under any buffer size, and one larger than the room both fail.
@@ -59,7 +47,7 @@ private slots:
         const QString folder = dir.filePath(QStringLiteral("full-%1").arg(QTest::currentDataTag()));
         QVERIFY(QDir().mkpath(folder));
         const QString path = folder + QStringLiteral("/file");
-        put(path, "old bytes");
+        QVERIFY(FileBytes::put(path, "old bytes"));
         WholeFile::Result result;
         {
             FullDisk full(room);
@@ -67,10 +55,10 @@ private slots:
         }
         QVERIFY(!result.ok);
         QVERIFY(!result.error.isEmpty());
-        QCOMPARE(contents(path), QByteArray("old bytes"));
+        QCOMPARE(FileBytes::read(path), QByteArray("old bytes"));
         checkOnlyFile(folder, QStringLiteral("file"));
         QVERIFY(WholeFile::write(path, bytes).ok); // room again
-        QCOMPARE(contents(path), bytes);
+        QCOMPARE(FileBytes::read(path), bytes);
     }
 
     void readOnlyFolderFails()
@@ -78,7 +66,7 @@ private slots:
         const QString folder = dir.filePath(QStringLiteral("readonly"));
         QVERIFY(QDir().mkpath(folder));
         const QString path = folder + QStringLiteral("/file");
-        put(path, "old");
+        QVERIFY(FileBytes::put(path, "old"));
         WholeFile::Result result;
         {
             ReadOnlyFolder readOnly(folder);
@@ -86,7 +74,7 @@ private slots:
             result = WholeFile::write(path, "new");
         }
         QVERIFY(!result.ok);
-        QCOMPARE(contents(path), QByteArray("old"));
+        QCOMPARE(FileBytes::read(path), QByteArray("old"));
         checkOnlyFile(folder, QStringLiteral("file"));
     }
 
@@ -97,7 +85,7 @@ private slots:
     {
         const QString outside = dir.filePath(QStringLiteral("outside"));
         QVERIFY(QDir().mkpath(outside));
-        put(outside + QStringLiteral("/target"), "theirs");
+        QVERIFY(FileBytes::put(outside + QStringLiteral("/target"), "theirs"));
         const QString root = dir.filePath(QStringLiteral("root"));
         QVERIFY(QDir().mkpath(root));
 
@@ -108,16 +96,16 @@ private slots:
         QVERIFY(QFile::link(root + QStringLiteral("/nowhere"), root + QStringLiteral("/dangling")));
         QVERIFY(!WholeFile::write(root + QStringLiteral("/dangling"), "ours", root).ok);
         QVERIFY(!QFileInfo::exists(root + QStringLiteral("/nowhere")));
-        QCOMPARE(contents(outside + QStringLiteral("/target")), QByteArray("theirs"));
+        QCOMPARE(FileBytes::read(outside + QStringLiteral("/target")), QByteArray("theirs"));
 
         // The root itself may be a link the user made.
         const QString linkedRoot = dir.filePath(QStringLiteral("linkedRoot"));
         QVERIFY(QFile::link(outside, linkedRoot));
         QVERIFY(WholeFile::write(linkedRoot + QStringLiteral("/mine"), "ours", linkedRoot).ok);
-        QCOMPARE(contents(outside + QStringLiteral("/mine")), QByteArray("ours"));
+        QCOMPARE(FileBytes::read(outside + QStringLiteral("/mine")), QByteArray("ours"));
 
         QVERIFY(WholeFile::writeChosen(root + QStringLiteral("/file"), "chosen").ok);
-        QCOMPARE(contents(outside + QStringLiteral("/target")), QByteArray("chosen"));
+        QCOMPARE(FileBytes::read(outside + QStringLiteral("/target")), QByteArray("chosen"));
     }
 
     void aFolderAtTheNameIsNotReplaced()

@@ -2,6 +2,7 @@
 // firmware records, Level.ini and the autostart entry. A write that does not reach the
 // disk whole fails and leaves the old file byte for byte; none is made through a link
 // in the program's folders; a file that cannot be read is not replaced by a write.
+#include "FileBytes.h"
 #include "FullDisk.h"
 #include "core/firmware/FirmwareRegistry.h"
 #include "core/platform/AppName.h"
@@ -50,18 +51,8 @@ Writer writer(const QString &name)
 
 const QStringList WriterNames { "Macro.ini", "registry key", "Level.ini", "autostart entry" };
 
-QByteArray contents(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-bool put(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
-}
+using FileBytes::put;
+const auto contents = FileBytes::read;
 } // namespace
 
 class TestSettingsWrites : public QObject
