@@ -255,18 +255,23 @@ private slots:
         QTest::addColumn<bool>("receiverMark");
 
         QTest::newRow("receiver, both newer") << "R" << QStringList {} << QStringList { "M", "R4" } << "v1.02"
-                                              << "v1.05" << "v1.05" << true << true;
+                                              << "v1.05"
+                                              << "v1.05" << true << true;
         QTest::newRow("receiver, nothing newer") << "R" << QStringList {} << QStringList {} << "v1.02"
-                                                 << "v1.05" << "v1.05" << false << false;
+                                                 << "v1.05"
+                                                 << "v1.05" << false << false;
         QTest::newRow("wired mouse with its receiver")
             << "W" << QStringList { "R4/1" } << QStringList { "R4" } << "v1.02"
-            << "v1.05" << "v1.05" << false << true;
+            << "v1.05"
+            << "v1.05" << false << true;
         QTest::newRow("wired mouse with two more devices")
             << "W" << QStringList { "R4/1", "R4/5" } << QStringList { "M" } << ""
-            << "v1.05" << "v1.05" << true << false;
+            << "v1.05"
+            << "v1.05" << true << false;
         QTest::newRow("offline: no mouse version, no mouse update")
             << "off" << QStringList {} << QStringList { "M" } << "v1.02"
-            << "" << "--" << false << false;
+            << ""
+            << "--" << false << false;
     }
     void setVer()
     {

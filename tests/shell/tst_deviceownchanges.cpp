@@ -118,7 +118,8 @@ private:
         checkHeader();
         if (QTest::currentTestFailed())
             return;
-        QCOMPARE(frameChild<QLabel>("label")->isVisibleTo(top->findChild<Dialog *>()), answered && m.charging);
+        QCOMPARE(
+            frameChild<QLabel>("label")->isVisibleTo(top->findChild<Dialog *>()), answered && m.charging);
         if (!answers())
             return;
         QCOMPARE(text("MouseValue") + log, versionText(UsbFinderC_GetVersion(d.path.constData())) + log);

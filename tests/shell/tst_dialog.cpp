@@ -415,7 +415,8 @@ private slots:
         QTest::newRow("another mouse paired")
             << false << QList<int> { 80, NoBatteryLevel } << offline << "--";
         QTest::newRow("the other mouse answers")
-            << false << QList<int> { 80, NoBatteryLevel, 40 } << "Dialog/OnLineWifi.png" << "40%";
+            << false << QList<int> { 80, NoBatteryLevel, 40 } << "Dialog/OnLineWifi.png"
+            << "40%";
     }
 
     void connectionIcon()

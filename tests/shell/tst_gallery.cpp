@@ -52,10 +52,10 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
-#include <QLabel>
-#include <QRegularExpression>
 #include <QFileDialog>
 #include <QImage>
+#include <QLabel>
+#include <QRegularExpression>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -298,7 +298,8 @@ class TestGallery : public QObject
         const QString link = frameChild<QLabel>(top, "label_4")->styleSheet();
         const QString level = frameChild<QLabel>(top, "label_2")->text();
         const QString homeVersion = top->findChild<QLabel *>("MouseValue")->text();
-        const QString settingsVersion = top->findChild<FormSetting *>()->findChild<QLabel *>("label_7")->text();
+        const QString settingsVersion
+            = top->findChild<FormSetting *>()->findChild<QLabel *>("label_7")->text();
         const QString linkPicture = m.online ? "/Dialog/OnLineWifi.png" : "/DialogChange/DisOnline.png";
         QVERIFY2(link.contains(linkPicture), qPrintable(QStringLiteral("link icon: ") + link));
         QVERIFY(QFile::exists(link.section("url(", 1).section(')', 0, 0)));

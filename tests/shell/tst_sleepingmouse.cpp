@@ -297,7 +297,8 @@ private slots:
         QCOMPARE(frameChild<QLabel>("label")->isVisibleTo(top->findChild<Dialog *>()), false);
         // Asleep, the new mouse has told nothing: the link shows it off line.
         const QString link = frameChild<QLabel>("label_4")->styleSheet();
-        QVERIFY2(link.contains(awake ? "/Dialog/OnLineWifi.png" : "/DialogChange/DisOnline.png"), qPrintable(link));
+        QVERIFY2(link.contains(awake ? "/Dialog/OnLineWifi.png" : "/DialogChange/DisOnline.png"),
+            qPrintable(link));
         const QString version = top->findChild<QLabel *>(QStringLiteral("MouseValue"))->text();
         if (awake)
             QVERIFY(version.startsWith('v'));
