@@ -93,12 +93,17 @@ void SimDevicesMix::checkImageAndStage(const FlashDataMap &held)
         log + ": the sensor page shows another stage");
 }
 
-void SimDevicesMix::checkBatteryLevel()
+void SimDevicesMix::checkHeader()
 {
     const QString level = answered
         ? QString::number(openedMouse().battery) + (showBatteryValue == 1 ? QStringLiteral("%") : QString())
-        : QString();
+        : QStringLiteral("--");
     QCOMPARE(frameChild<QLabel>("label_2")->text() + log, level + log);
+    const QString link = !answered ? QStringLiteral("/DialogChange/DisOnline.png")
+        : devices[opened].wired    ? QStringLiteral("/Dialog/OnLineUsb.png")
+                                   : QStringLiteral("/Dialog/OnLineWifi.png");
+    QVERIFY2(frameChild<QLabel>("label_4")->styleSheet().contains(link),
+        log + ": the link icon is not the opened device's");
 }
 
 void SimDevicesMix::startWithTwoModels()

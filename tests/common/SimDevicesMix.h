@@ -80,8 +80,9 @@ protected:
     FlashDataMap heldImage() { return answers() ? stored(devices[opened].path) : readBeforeSleep; }
     // Once the mouse has answered, the image and the sensor page's stage are `held`'s.
     void checkImageAndStage(const FlashDataMap &held);
-    // The gauge's level: nothing before the mouse has answered.
-    void checkBatteryLevel();
+    // The header's battery level and link icon: the unknown mark and the off-line mark
+    // before the mouse has answered.
+    void checkHeader();
 
     // Start-up with two mice of two models, each on its own receiver, both listed; the
     // first one was listed at the start.

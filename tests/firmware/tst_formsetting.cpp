@@ -250,22 +250,28 @@ private slots:
         QTest::addColumn<QStringList>("images");
         QTest::addColumn<QString>("receiverVersion");
         QTest::addColumn<QString>("mouseVersion");
+        QTest::addColumn<QString>("mouseShown"); // on the page and the home page
         QTest::addColumn<bool>("mouseMark");
         QTest::addColumn<bool>("receiverMark");
 
         QTest::newRow("receiver, both newer") << "R" << QStringList {} << QStringList { "M", "R4" } << "v1.02"
+                                              << "v1.05"
                                               << "v1.05" << true << true;
         QTest::newRow("receiver, nothing newer") << "R" << QStringList {} << QStringList {} << "v1.02"
+                                                 << "v1.05"
                                                  << "v1.05" << false << false;
         QTest::newRow("wired mouse with its receiver")
             << "W" << QStringList { "R4/1" } << QStringList { "R4" } << "v1.02"
+            << "v1.05"
             << "v1.05" << false << true;
         QTest::newRow("wired mouse with two more devices")
             << "W" << QStringList { "R4/1", "R4/5" } << QStringList { "M" } << ""
+            << "v1.05"
             << "v1.05" << true << false;
         QTest::newRow("offline: no mouse version, no mouse update")
             << "off" << QStringList {} << QStringList { "M" } << "v1.02"
-            << "" << false << false;
+            << ""
+            << "--" << false << false;
     }
     void setVer()
     {
@@ -274,6 +280,7 @@ private slots:
         QFETCH(QStringList, images);
         QFETCH(QString, receiverVersion);
         QFETCH(QString, mouseVersion);
+        QFETCH(QString, mouseShown);
         QFETCH(bool, mouseMark);
         QFETCH(bool, receiverMark);
 
@@ -289,13 +296,13 @@ private slots:
 
         emit PostMsg::Instance()->SigSetver(0);
         QCOMPARE(text("label_5"), receiverVersion);
-        QCOMPARE(text("label_7"), mouseVersion);
+        QCOMPARE(text("label_7"), mouseShown);
         QCOMPARE(hub.filter("SigAdd"),
             (QStringList { QString("SigAddUpdate(0,%1)").arg(mouseMark ? "true" : "false"),
                 QString("SigAddUpdate(1,%1)").arg(receiverMark ? "true" : "false"),
                 "SigAddVer(1," + receiverVersion + ")", "SigAddVer(0," + mouseVersion + ")" }));
         QCOMPARE(child<QLabel>("DongleValue", &home)->text(), receiverVersion);
-        QCOMPARE(child<QLabel>("MouseValue", &home)->text(), mouseVersion);
+        QCOMPARE(child<QLabel>("MouseValue", &home)->text(), mouseShown);
         QCOMPARE(child<QWidget>("MouseUp", &home)->isVisibleTo(&home), mouseMark);
         QCOMPARE(child<QWidget>("DongleUp", &home)->isVisibleTo(&home), receiverMark);
         // The update button got its look and can be clicked from now on.
@@ -310,11 +317,12 @@ private slots:
         QVERIFY(updateButton()->isVisibleTo(page));
         hub.clear();
         emit PostMsg::Instance()->SigSetver(6);
+        // Until the opened mouse tells its version, the unknown mark.
         QCOMPARE(text("label_5"), QString());
-        QCOMPARE(text("label_7"), QString());
+        QCOMPARE(text("label_7"), QStringLiteral("--"));
         QCOMPARE(hub,
             (QStringList { "SigAddVer(1,)", "SigAddVer(0,)", "SigAddUpdate(0,false)", "SigAddUpdate(1,false)" }));
-        QCOMPARE(child<QLabel>("MouseValue", &home)->text(), QString());
+        QCOMPARE(child<QLabel>("MouseValue", &home)->text(), QStringLiteral("--"));
         QVERIFY(!child<QWidget>("MouseUp", &home)->isVisibleTo(&home));
         QVERIFY(!child<QWidget>("DongleUp", &home)->isVisibleTo(&home));
     }

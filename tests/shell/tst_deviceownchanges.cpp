@@ -115,13 +115,11 @@ private:
         auto *profiles = top->findChild<QComboBox *>("ProjectChoose");
         QCOMPARE(profiles->currentIndex(), profile);
         QCOMPARE(profiles->isEnabled(), answered);
-        checkBatteryLevel();
+        checkHeader();
         if (QTest::currentTestFailed())
             return;
-        QCOMPARE(frameChild<QLabel>("label")->isVisibleTo(top->findChild<Dialog *>()), answered && m.charging);
-        QVERIFY2(frameChild<QLabel>("label_4")->styleSheet().contains(
-                     d.wired ? QLatin1String("OnLineUsb.png") : QLatin1String("OnLineWifi.png")),
-            log + ": the link icon is not the opened device's");
+        QCOMPARE(
+            frameChild<QLabel>("label")->isVisibleTo(top->findChild<Dialog *>()), answered && m.charging);
         if (!answers())
             return;
         QCOMPARE(text("MouseValue") + log, versionText(UsbFinderC_GetVersion(d.path.constData())) + log);

@@ -396,22 +396,44 @@ private slots:
                     .contains("::chunk {background-color: " + chunk + ";}"));
     }
 
+    // The link icon after an opening: the link only once the mouse has told its battery,
+    // the device list's off-line mark while it has not (asleep) and the level is unknown.
     void connectionIcon_data()
     {
         QTest::addColumn<bool>("wired");
+        QTest::addColumn<QList<int>>("levels"); // told after the opening
         QTest::addColumn<QString>("picture");
-        QTest::newRow("cable") << true << "OnLineUsb.png";
-        QTest::newRow("wireless") << false << "OnLineWifi.png";
+        QTest::addColumn<QString>("level");
+        const QString offline = QStringLiteral("DialogChange/DisOnline.png");
+        QTest::newRow("cable") << true << QList<int> { 80 } << "Dialog/OnLineUsb.png"
+                               << "80%";
+        QTest::newRow("wireless") << false << QList<int> { 80 } << "Dialog/OnLineWifi.png"
+                                  << "80%";
+        QTest::newRow("wireless, asleep") << false << QList<int>() << offline << "--";
+        QTest::newRow("cable, not answered yet") << true << QList<int>() << offline << "--";
+        // Another mouse paired to the receiver has told nothing yet.
+        QTest::newRow("another mouse paired")
+            << false << QList<int> { 80, NoBatteryLevel } << offline << "--";
+        QTest::newRow("the other mouse answers")
+            << false << QList<int> { 80, NoBatteryLevel, 40 } << "Dialog/OnLineWifi.png"
+            << "40%";
     }
 
     void connectionIcon()
     {
         QFETCH(bool, wired);
+        QFETCH(QList<int>, levels);
         QFETCH(QString, picture);
+        QFETCH(QString, level);
+        emit PostMsg::Instance()->SigIsUsb(false, true);
+        emit PostMsg::Instance()->SigSelectMouseInfo(DeviceAllInfo());
         emit PostMsg::Instance()->SigIsUsb(wired, true);
+        for (int told : levels)
+            QVERIFY(emitFromDeviceThread([=] { emit PostMsg::Instance()->SigBattery(false, told, true); }));
         const QString sheet = find<QLabel>("label_4")->styleSheet();
-        QVERIFY2(sheet.endsWith("/Picture/Dialog/" + picture + ");}"), qPrintable(sheet));
+        QVERIFY2(sheet.endsWith("/Picture/" + picture + ");}"), qPrintable(sheet));
         QVERIFY(QFile::exists(sheet.section("url(", 1).section(')', 0, 0)));
+        QCOMPARE(find<QLabel>("label_2")->text(), level);
     }
 
     void recordingDisablesNavigationOnly()

@@ -29,6 +29,7 @@
 #include "widgets/dialogs/SameMacro.h"
 #include "widgets/dialogs/UpDataParam.h"
 #include "widgets/dialogs/UpDateWarning.h"
+#include "widgets/firmware/FormSetting.h"
 #include "widgets/firmware/Match.h"
 #include "widgets/firmware/UpDateRepair.h"
 #include "widgets/keys/FireKey.h"
@@ -42,6 +43,7 @@
 
 #include "ModalButler.h"
 #include "OneTile.h"
+#include "PagesShown.h"
 #include "TextFit.h"
 #include "WaitUntil.h"
 
@@ -49,8 +51,11 @@
 #include <QColorDialog>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QImage>
+#include <QLabel>
+#include <QRegularExpression>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -285,6 +290,30 @@ class TestGallery : public QObject
         openModel = model;
     }
 
+    // The header and the versions tell whether the opened mouse answers: one asleep shows
+    // the list's off-line mark and the unknown mark for its level and version, never the
+    // link and the empty gauge of a mouse that answers.
+    void checkHeader(const Model &m)
+    {
+        const QString link = frameChild<QLabel>(top, "label_4")->styleSheet();
+        const QString level = frameChild<QLabel>(top, "label_2")->text();
+        const QString homeVersion = top->findChild<QLabel *>("MouseValue")->text();
+        const QString settingsVersion
+            = top->findChild<FormSetting *>()->findChild<QLabel *>("label_7")->text();
+        const QString linkPicture = m.online ? "/Dialog/OnLineWifi.png" : "/DialogChange/DisOnline.png";
+        QVERIFY2(link.contains(linkPicture), qPrintable(QStringLiteral("link icon: ") + link));
+        QVERIFY(QFile::exists(link.section("url(", 1).section(')', 0, 0)));
+        if (m.online) {
+            QVERIFY2(QRegularExpression("^\\d+%?$").match(level).hasMatch(), qPrintable("battery: " + level));
+            QVERIFY2(homeVersion.startsWith('v'), qPrintable("home page's mouse version: " + homeVersion));
+            QCOMPARE(settingsVersion, homeVersion);
+        } else {
+            QCOMPARE(level, QStringLiteral("--"));
+            QCOMPARE(homeVersion, QStringLiteral("--"));
+            QCOMPARE(settingsVersion, QStringLiteral("--"));
+        }
+    }
+
     // Each numbered spot stands on the mouse the picture draws, clear of the others.
     void checkHotspots(int shape)
     {
@@ -433,6 +462,7 @@ private slots:
         if (page == "advanced")
             top->findChild<AngleMove *>()->SetAngleText(AngleMove::angleText(-30));
         look(top, screen, language);
+        checkHeader(Models[model]);
         if (page == "macro")
             lookAtMacroMenu(language);
     }

@@ -255,7 +255,7 @@ private:
         QCOMPARE(profiles->currentIndex(), profile);
         for (int i = 0; i < profiles->count(); ++i)
             QCOMPARE(profiles->itemText(i) + log, profileText(i, language) + log);
-        checkBatteryLevel();
+        checkHeader();
         if (QTest::currentTestFailed())
             return;
         onlyTheChosenLanguage();

@@ -1518,6 +1518,7 @@ private slots:
     // The battery gauge of the configuration window's top bar.
     QLabel *gaugeLabel(const char *name) { return top->findChild<Dialog *>()->findChild<QLabel *>(QLatin1String(name)); }
     QString batteryText() { return gaugeLabel("label_2")->text(); }
+    QString linkIcon() { return gaugeLabel("label_4")->styleSheet(); }
     bool chargingShown() { return !gaugeLabel("label")->isHidden(); }
 
     // A mouse asleep when its receiver is opened: the window shows nothing of the mouse
@@ -1577,14 +1578,17 @@ private slots:
         const QStringList expected
             = cached ? ownValues : QStringList { "2400", "1000Hz", "1mm", "8ms", "Profile 1" };
         QCOMPARE(homeValues(), expected);
-        QCOMPARE(batteryText(), QString());
+        QCOMPARE(batteryText(), QStringLiteral("--"));
         QVERIFY(!chargingShown());
+        QVERIFY2(linkIcon().contains("/DialogChange/DisOnline.png"), qPrintable(linkIcon()));
+        QCOMPARE(text("MouseValue"), QStringLiteral("--"));
         QCOMPARE(profiles()->count(), 1);
         QVERIFY(!profiles()->isEnabled());
 
         // Once it wakes, it is read and shows its own.
         QVERIFY(SimulationControl::setOnline("mouse3", true));
         WAIT_COMPARE_WITH_TIMEOUT(batteryText(), QStringLiteral("35%"), 10000);
+        QVERIFY2(linkIcon().contains("/Dialog/OnLineWifi.png"), qPrintable(linkIcon()));
         WAIT_COMPARE(profiles()->count(), 4);
         QVERIFY(profiles()->isEnabled());
         QCOMPARE(text("ConfigValue"), QStringLiteral("Profile 1"));
@@ -1690,11 +1694,13 @@ private slots:
             openTileOf(mouse.path);
             if (awake) {
                 WAIT_VERIFY2(batteryText() == QStringLiteral("%1%").arg(level), qPrintable(log));
+                QVERIFY2(linkIcon().contains("/Dialog/OnLineWifi.png"), qPrintable(log));
                 WAIT_VERIFY2(profiles()->isEnabled() && profiles()->count() == 4, qPrintable(log));
                 QVERIFY2(chargingShown() == charging, qPrintable(log));
                 QCOMPARE(text("ConfigValue"), QStringLiteral("Profile 1"));
             } else {
-                QVERIFY2(batteryText().isEmpty() && !chargingShown(), qPrintable(log));
+                QVERIFY2(batteryText() == QStringLiteral("--") && !chargingShown(), qPrintable(log));
+                QVERIFY2(linkIcon().contains("/DialogChange/DisOnline.png"), qPrintable(log));
                 QVERIFY2(!profiles()->isEnabled() && profiles()->count() == 1, qPrintable(log));
             }
             backToTheList(top, 2);

@@ -293,13 +293,17 @@ private slots:
             top->findChild<QLabel *>(QStringLiteral("ConfigValue"))->text(), QStringLiteral("Profile 1"));
         const QString newLevel
             = QStringLiteral("40") + (showBatteryValue == 1 ? QStringLiteral("%") : QString());
-        QCOMPARE(frameChild<QLabel>("label_2")->text(), awake ? newLevel : QString());
+        QCOMPARE(frameChild<QLabel>("label_2")->text(), awake ? newLevel : QStringLiteral("--"));
         QCOMPARE(frameChild<QLabel>("label")->isVisibleTo(top->findChild<Dialog *>()), false);
+        // Asleep, the new mouse has told nothing: the link shows it off line.
+        const QString link = frameChild<QLabel>("label_4")->styleSheet();
+        QVERIFY2(link.contains(awake ? "/Dialog/OnLineWifi.png" : "/DialogChange/DisOnline.png"),
+            qPrintable(link));
         const QString version = top->findChild<QLabel *>(QStringLiteral("MouseValue"))->text();
         if (awake)
-            QVERIFY(!version.isEmpty());
+            QVERIFY(version.startsWith('v'));
         else
-            QCOMPARE(version, QString());
+            QCOMPARE(version, QStringLiteral("--"));
     }
 
     void profileChosenThenAsleep_data()

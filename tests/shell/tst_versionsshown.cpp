@@ -184,23 +184,23 @@ private:
         QCOMPARE(currentDevice.path + log, QString::fromLatin1(d.path) + log);
         const int mouseWord = SimulationControl::mouseVersion(mouseOf(d).id);
         // Nothing polls a mouse for sleep: one that fell asleep since it last answered may
-        // still show its own version, never another's.
+        // still show its own version, never another's; else the unknown mark.
         const QString mouse = settingsLabel("label_7");
-        if (answersThrough(d) || !mouse.isEmpty())
+        if (answersThrough(d) || mouse != QLatin1String("--"))
             QCOMPARE(mouse + log, versionText(mouseWord) + log);
         QCOMPARE(text("MouseValue") + log, mouse + log);
         // The battery gauge likewise.
         const QString gauge = frameChild<QLabel>(top, "label_2")->text();
         const QString level
             = QString::number(mouseOf(d).battery) + (showBatteryValue == 1 ? QStringLiteral("%") : QString());
-        if (answersThrough(d) || !gauge.isEmpty())
+        if (answersThrough(d) || gauge != QLatin1String("--"))
             QCOMPARE(gauge + log, level + log);
         QString receiver;
         int receiverClass = 0;
         receiverShown(&receiver, &receiverClass);
         QCOMPARE(settingsLabel("label_5") + log, receiver + log);
         QCOMPARE(text("DongleValue") + log, receiver + log);
-        const bool mouseUpdate = !mouse.isEmpty() && images.mouse && images.mouse != mouseWord;
+        const bool mouseUpdate = mouse != QLatin1String("--") && images.mouse && images.mouse != mouseWord;
         const int receiverImage = images.receiverOf(receiverClass);
         const bool receiverUpdate
             = !receiver.isEmpty() && receiverImage && versionText(receiverImage) != receiver;
@@ -451,9 +451,10 @@ private slots:
         opened = 2;
         QTest::qWait(300);
         QVERIFY2(SettingsImage::awaitsAnswers(), "the cabled mouse answered before the look");
-        QCOMPARE(settingsLabel("label_7"), QString());
-        QCOMPARE(text("MouseValue"), QString());
-        QCOMPARE(frameChild<QLabel>(top, "label_2")->text(), QString());
+        QCOMPARE(settingsLabel("label_7"), QStringLiteral("--"));
+        QCOMPARE(text("MouseValue"), QStringLiteral("--"));
+        QCOMPARE(frameChild<QLabel>(top, "label_2")->text(), QStringLiteral("--"));
+        QVERIFY(frameChild<QLabel>(top, "label_4")->styleSheet().contains("/DialogChange/DisOnline.png"));
         QVERIFY2(!markShown("MouseUp"), "the other mouse's update mark stayed");
         check();
     }

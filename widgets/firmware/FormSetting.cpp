@@ -28,6 +28,7 @@
 #include "widgets/common/DialogPlacement.h"
 #include "widgets/common/DialogScope.h"
 #include "widgets/common/ProcessFrame.h"
+#include "widgets/common/UnknownValue.h"
 #include "widgets/dialogs/ContainReset.h"
 #include "widgets/dialogs/LanguageChoice.h"
 #include "widgets/dialogs/LedInfo.h"
@@ -356,7 +357,7 @@ void FormSetting::SetVer(int index)
         break;
     case 6:
         ui->label_5->clear();
-        ui->label_7->clear();
+        ui->label_7->setText(UnknownValue);
         emit hub->SigAddVer(1, QString());
         emit hub->SigAddVer(0, QString());
         // The marks go with the versions they were for: a mouse that never reports its
@@ -370,7 +371,7 @@ void FormSetting::SetVer(int index)
     }
     ui->label_5->setText(receiverText);
     emit hub->SigAddVer(1, receiverText);
-    ui->label_7->setText(mouseText);
+    ui->label_7->setText(valueOrUnknown(mouseText));
     emit hub->SigAddVer(0, mouseText);
 }
 
@@ -392,7 +393,7 @@ void FormSetting::SlotLabelText(int index, QString Text)
         emit PostMsg::Instance()->SigAddVer(1, Text);
         OpenedDevice::change([&](DeviceAllInfo &device) { device.usbVersion = Text; });
     } else if (index == 1) {
-        ui->label_7->setText(Text);
+        ui->label_7->setText(valueOrUnknown(Text));
         emit PostMsg::Instance()->SigAddVer(0, Text);
         OpenedDevice::change([&](DeviceAllInfo &device) { device.mouseVersion = Text; });
     }
@@ -416,7 +417,7 @@ void FormSetting::SlotLabelTextB(QString TextA, QString Text)
 
 bool FormSetting::ChechIsUpDate()
 {
-    return check.Run(ui->label_5->text(), ui->label_7->text());
+    return check.Run(ui->label_5->text(), shownValue(ui->label_7->text()));
 }
 
 bool FormSetting::RunResultShown() const
@@ -501,7 +502,7 @@ void FormSetting::onDongleCheckTimer()
 
 void FormSetting::onMouseCheckTimer()
 {
-    RunUpgradeStep(upgradeStep, FirmwareImage::MouseType, ui->label_7->text());
+    RunUpgradeStep(upgradeStep, FirmwareImage::MouseType, shownValue(ui->label_7->text()));
 }
 
 void FormSetting::RunUpgradeStep(int step, int type, QString runningVersion)
@@ -521,7 +522,7 @@ void FormSetting::ShowMouseResult()
 
 QString FormSetting::shownVersion(bool receiver) const
 {
-    return (receiver ? ui->label_5 : ui->label_7)->text();
+    return shownValue((receiver ? ui->label_5 : ui->label_7)->text());
 }
 
 void FormSetting::setWarningMarkShown(bool receiver, bool shown)

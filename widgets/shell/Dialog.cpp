@@ -14,6 +14,7 @@
 #include "hidusb/HIDUsb.h"
 #include "widgets/common/DialogPlacement.h"
 #include "widgets/common/PictureCache.h"
+#include "widgets/common/UnknownValue.h"
 #include "widgets/dialogs/UpDataParam.h"
 #include "widgets/firmware/FormSetting.h"
 #include "widgets/keys/Buttoninterface.h"
@@ -286,9 +287,20 @@ void Dialog::SlotSecondDialog()
 
 void Dialog::SlotIsUsb(bool Usb, bool /*IsVs*/)
 {
-    ui->label_4->setStyleSheet(
-        QStringLiteral("QLabel{border-image: url(%1%2);}")
-            .arg(skinPath, Usb ? QStringLiteral("OnLineUsb.png") : QStringLiteral("OnLineWifi.png")));
+    linkWired = Usb;
+    ShowLinkIcon();
+}
+
+void Dialog::ShowLinkIcon()
+{
+    // A mouse that has not told its battery since it was opened has not answered (asleep
+    // or out of range): the header shows the device list's off-line mark for it.
+    const QString picture = !mouseAnswered
+        ? PictureFile::skinFolder() + QStringLiteral("/DialogChange/DisOnline.png")
+        : skinPath + (linkWired ? QStringLiteral("OnLineUsb.png") : QStringLiteral("OnLineWifi.png"));
+    const QString sheet = QStringLiteral("QLabel{border-image: url(%1);}").arg(picture);
+    if (ui->label_4->styleSheet() != sheet)
+        ui->label_4->setStyleSheet(sheet);
 }
 
 void Dialog::SlotUpDataParam(int index)
@@ -329,6 +341,8 @@ void Dialog::SlotBattery(bool IsCharg, int Number, bool IsText)
     ui->progressBar->setValue(qBound(ui->progressBar->minimum(), Number, ui->progressBar->maximum()));
     ui->label_2->setText(IsText ? QString::number(Number) + QLatin1Char('%') : QString::number(Number));
     ui->progressBar->setStyleSheet(batterySheet(Number));
+    mouseAnswered = true;
+    ShowLinkIcon();
 }
 
 void Dialog::SlotDeviceOpened()
@@ -337,7 +351,9 @@ void Dialog::SlotDeviceOpened()
     // would go on showing that one's level and charging until it wakes.
     ui->label->setVisible(false);
     ui->progressBar->setValue(ui->progressBar->minimum());
-    ui->label_2->clear();
+    ui->label_2->setText(UnknownValue);
+    mouseAnswered = false;
+    ShowLinkIcon();
 }
 
 void Dialog::SlotMouseIndex(int /*index*/)

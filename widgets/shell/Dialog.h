@@ -74,6 +74,9 @@ private:
     void SaveDeviceCache();
     // Leaving the mouse: neither the online poll nor a hot-plug call starts a pass any more.
     void StopWatchingTheDevice();
+    // The link icon: the cable's or the receiver's once the opened mouse has answered,
+    // else the off-line mark.
+    void ShowLinkIcon();
 
     Ui::Dialog *ui;
     PreVier *preVier;
@@ -87,4 +90,6 @@ private:
     UpDataParam *updateDialog;
     QString skinPath;
     QString shownBackground;
+    bool linkWired = false;
+    bool mouseAnswered = false;
 };

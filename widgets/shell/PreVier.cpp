@@ -6,6 +6,7 @@
 #include "core/settings/ConfigIni.h"
 #include "core/settings/LanguageTables.h"
 #include "core/settings/PictureFile.h"
+#include "widgets/common/UnknownValue.h"
 
 PreVier::PreVier(QWidget *parent)
     : QWidget(parent)
@@ -106,7 +107,7 @@ void PreVier::SlotDebnunce(QString Vlue)
 void PreVier::SlotAddVer(int type, QString Ver)
 {
     if (type == 0)
-        ui->MouseValue->setText(Ver);
+        ui->MouseValue->setText(valueOrUnknown(Ver));
     else if (type == 1)
         ui->DongleValue->setText(Ver);
 }
