@@ -3,6 +3,7 @@
 #include "LibraryThread.h"
 #include "SettingsDumpCodec.h"
 #include "io/BoundedFile.h"
+#include "io/XdgHome.h"
 
 #include <QDataStream>
 #include <QDir>
@@ -19,12 +20,8 @@ constexpr quint32 FlashFileMagic = 0x56534D31; // "VSM1"
 
 QString SimulatedBackend::flashFolder()
 {
-    // The data folder of the application (the library cannot ask the application), by
-    // the same rule: a relative value is ignored.
-    QString base = qEnvironmentVariable("XDG_DATA_HOME");
-    if (base.isEmpty() || !QDir::isAbsolutePath(base))
-        base = QDir::homePath() + QStringLiteral("/.local/share");
-    return base + QStringLiteral("/VARNDEL Driver/Simulation/");
+    // The data folder of the application (the library cannot ask the application).
+    return XdgHome("XDG_DATA_HOME", QStringLiteral("/.local/share")) + QStringLiteral("/VARNDEL Driver/Simulation/");
 }
 
 QString SimulatedBackend::flashRoot()
