@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/devicelink/ReadBook.h"
+#include "core/devicelink/StateQuestions.h"
 #include "core/hub/DeviceAllInfo.h"
 #include "hidusb/FlashDataMap.h"
 #include "hidusb/HIDUsb.h"
@@ -27,6 +29,10 @@
 // no read is waiting for is dropped too. A read given up as lost may still answer
 // late, ahead of the reads asked after it: an answer is taken for a newer read only
 // when nothing changed since the lost one was asked, and read again otherwise.
+//
+// The state is kept in one value per job (ImageBinding, ReadBook, StateQuestions,
+// FirmwareHold, ResetTracker, ImageOwnership), each testable alone; the rules that join
+// them, the device library and the lock are here.
 class SettingsImage
 {
 public:
@@ -146,7 +152,7 @@ public:
     // the firmware version and the active profile), and the parts of the image the
     // mouse says it changed by itself. Each question is asked again, like a full read,
     // when its answer is lost; a full image answers the parts of the image.
-    enum class DeviceState { Battery, Version, Profile, CurrentStage, ReportRate, LightBar, DpiIndicator };
+    using DeviceState = StateQuestions::Kind;
     static void askDeviceState(DeviceState what);
     // patchAndSend for a write built on a part of the image as the window shows it (the
     // current stage a stage count moves into its last place, or sends again): refused
@@ -249,7 +255,7 @@ public:
 
     // A read unanswered this long is lost. Time the application held the library's
     // thread in a callback does not count: the answer could not be delivered then.
-    static constexpr qint64 ReadAnswerLimitMs = 3000;
+    static constexpr qint64 ReadAnswerLimitMs = ReadBook::AnswerLimitMs;
 
     // Marks the device-event callback's run on the library thread.
     class CallbackScope
