@@ -49,13 +49,24 @@ FlashDataMap storableImage(uint8_t seed)
 // while loseClearReports is set.
 bool loseClearReports = true;
 int clearReportsLost = 0;
-void DeviceDataCallbackLosingClears(const uint8_t *header, int headerLength, const uint8_t *payload, int payloadLength)
+void DeviceDataCallbackLosingClears(
+    const uint8_t *header, int headerLength, const uint8_t *payload, int payloadLength)
 {
     if (loseClearReports && header && headerLength > 1 && header[1] == 9) {
         ++clearReportsLost;
         return;
     }
     DeviceDataCallback(header, headerLength, payload, payloadLength);
+}
+
+// The device-event callback of a mouse out of reach while mouseAway is set: nothing it
+// does reaches the application, not even the report of its own profile button.
+bool mouseAway = false;
+void DeviceDataCallbackUnlessAway(
+    const uint8_t *header, int headerLength, const uint8_t *payload, int payloadLength)
+{
+    if (!mouseAway)
+        DeviceDataCallback(header, headerLength, payload, payloadLength);
 }
 
 bool hasMacros(const FlashDataMap &image)
@@ -126,11 +137,11 @@ class TestSettingsImage : public QObject
     }
 
     // As the worker binds the opened mouse, whose image the application has then read.
-    void bindOpenedAndStartFrom(const FlashDataMap &image)
+    void bindOpenedAndStartFrom(const FlashDataMap &image, DeviceEventCallback callback = DeviceDataCallback)
     {
         const DeviceAllInfo mouse = currentDevice;
         OpenedDevice::select(mouse);
-        QVERIFY(SettingsImage::bind(firstPath, mouse, DeviceDataCallback));
+        QVERIFY(SettingsImage::bind(firstPath, mouse, callback));
         startFrom(image);
     }
 
@@ -154,14 +165,15 @@ class TestSettingsImage : public QObject
 
     // The opened mouse holds the first image on profile 0 and the second on profile 1;
     // it is on profile 0, which the application has read and knows as profile 0.
-    void startOnTwoProfiles(uint8_t firstSeed, uint8_t secondSeed)
+    void startOnTwoProfiles(
+        uint8_t firstSeed, uint8_t secondSeed, DeviceEventCallback callback = DeviceDataCallback)
     {
         const FlashDataMap second = storableImage(secondSeed);
         QVERIFY(UsbServer_SetCurrentConfig(1));
         QVERIFY(SimulationControl::setStoredImage(firstPath, second));
         QVERIFY(UsbServer_SetCurrentConfig(0));
         settle();
-        bindOpenedAndStartFrom(storableImage(firstSeed));
+        bindOpenedAndStartFrom(storableImage(firstSeed), callback);
         QCOMPARE(bytesOf(storedProfile(1)), bytesOf(second));
         QVERIFY(!SettingsImage::holdsOtherProfile());
     }
@@ -195,6 +207,7 @@ private slots:
         ResetGlobals();
         loseClearReports = true;
         clearReportsLost = 0;
+        mouseAway = false;
         openDevice(firstPath);
     }
 
@@ -565,7 +578,8 @@ private slots:
         QVERIFY2(!SettingsImage::awaitsAnswers(), qPrintable(where));
         for (int profile = 0; profile < 2; ++profile) {
             const QString difference = firstDifference(storedProfile(profile), expected[profile]);
-            QVERIFY2(difference.isEmpty(), qPrintable(QStringLiteral("profile %1 %2; %3").arg(profile).arg(difference, where)));
+            QVERIFY2(difference.isEmpty(),
+                qPrintable(QStringLiteral("profile %1 %2; %3").arg(profile).arg(difference, where)));
         }
         const QString difference = firstDifference(SettingsImage::snapshot(), expected[active]);
         QVERIFY2(difference.isEmpty(), qPrintable(QStringLiteral("image %1; %2").arg(difference, where)));
@@ -635,6 +649,59 @@ private slots:
         QCOMPARE(int(stored(firstPath).dpiLedMode), 2);
         QCOMPARE(int(stored(firstPath).dpiLedBrightness), 255);
         QCOMPARE(bytesOf(SettingsImage::snapshot()), bytesOf(stored(firstPath)));
+    }
+
+    // A full image waits to go back until the mouse names its profile. The mouse went out
+    // of reach meanwhile and may have changed there (another computer): while its read is
+    // owed, and while that read is on its way once asked again, the image held does not go
+    // back over the mouse's own settings.
+    void sendBackWaitsForTheMousesRead_data()
+    {
+        QTest::addColumn<bool>("askedAgain");
+        QTest::newRow("read owed") << false;
+        QTest::newRow("read asked again, on its way") << true;
+    }
+    void sendBackWaitsForTheMousesRead()
+    {
+        QFETCH(bool, askedAgain);
+        startOnTwoProfiles(4, 5);
+        SettingsImage::sendOnceProfileNamed(); // as after every full image taken
+        SettingsImage::deviceWentAway();
+        const FlashDataMap theirs = storableImage(8);
+        QVERIFY(SimulationControl::setStoredImage(firstPath, theirs));
+        if (askedAgain) {
+            holdLibrary();
+            SimulationControl::resetCallCounts();
+            SettingsImage::askAgainForLostReads();
+            QCOMPARE(SimulationControl::callCount("UsbServer_ReadAllFlashData"), 1);
+        }
+
+        SettingsImage::noteProfile(0); // the profile the image was read from
+        QCOMPARE(bytesOf(stored(firstPath)), bytesOf(theirs));
+        settle();
+        QCOMPARE(bytesOf(stored(firstPath)), bytesOf(theirs));
+    }
+
+    // The mouse was out of reach, and its own profile button took another profile there,
+    // unreported. An import chosen for the profile shown while the mouse's read is owed
+    // goes to no profile: it is refused, and the read is asked at once.
+    void importWaitsForTheOwedRead()
+    {
+        startOnTwoProfiles(11, 12, DeviceDataCallbackUnlessAway);
+        SettingsImage::deviceWentAway();
+        mouseAway = true;
+        QVERIFY(UsbServer_SetCurrentConfig(1));
+        settle();
+        mouseAway = false;
+        SimulationControl::resetCallCounts();
+
+        QVERIFY(!SetFlashImage(storableImage(20)));
+        QCOMPARE(SimulationControl::callCount("ProtocolDataUpdate"), 0);
+        QCOMPARE(SimulationControl::callCount("UsbServer_ReadAllFlashData"), 1);
+        QCOMPARE(bytesOf(storedProfile(0)), bytesOf(storableImage(11)));
+        QCOMPARE(bytesOf(storedProfile(1)), bytesOf(storableImage(12)));
+        settle();
+        QCOMPARE(bytesOf(storedProfile(1)), bytesOf(storableImage(12)));
     }
 
     // A mouse paired to the receiver while a firmware run flashed waits for its model
