@@ -1,9 +1,14 @@
 #include "DeviceLibraryFixture.h"
 
+#include "DeviceRead.h"
 #include "WaitUntil.h"
 #include "hidusb/SimulationControl.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
 #include <cstring>
@@ -88,6 +93,58 @@ FlashDataMap imageWithFullMacros(uint32_t baseDelay)
         e.events[1] = keyEvent(1, 2, 0x0183, 10);
     }
     return image;
+}
+
+QJsonObject mouse(const QString &id, int drive, const QJsonObject &more)
+{
+    QJsonObject mouse = more;
+    mouse.insert(QStringLiteral("id"), id);
+    mouse.insert(QStringLiteral("drive"), drive);
+    mouse.insert(QStringLiteral("online"), true);
+    return mouse;
+}
+
+QJsonObject receiver(const QString &mouseId, const QJsonArray &address, int drive)
+{
+    return QJsonObject { { "kind", "receiver" }, { "mouse", mouseId }, { "class", 4 }, { "drive", drive },
+        { "plugged", true }, { "address", address } };
+}
+
+QJsonObject wired(const QString &mouseId)
+{
+    return QJsonObject { { "kind", "wired" }, { "mouse", mouseId }, { "drive", 1 }, { "plugged", true } };
+}
+
+QList<QByteArray> loadScenario(const QJsonArray &mice, const QJsonArray &devices)
+{
+    // The simulation keeps what it read; the file goes with the folder.
+    QTemporaryDir folder;
+    QFile file(folder.filePath(QStringLiteral("scenario.json")));
+    if (!folder.isValid() || !file.open(QIODevice::WriteOnly))
+        return {};
+    file.write(QJsonDocument(QJsonObject { { "mice", mice }, { "devices", devices } }).toJson());
+    file.close();
+    if (!SimulationControl::loadScenarioFile(file.fileName()))
+        return {};
+    return SimulationControl::devicePaths();
+}
+
+QList<QByteArray> loadTwoReceivers(const QJsonArray &extraMice)
+{
+    QJsonArray mice { mouse(QStringLiteral("m1")), mouse(QStringLiteral("m2")) };
+    for (const QJsonValue &extra : extraMice)
+        mice.append(extra);
+    return loadScenario(
+        mice, { receiver(QStringLiteral("m1"), { 1, 2, 3 }), receiver(QStringLiteral("m2"), { 4, 5, 6 }) });
+}
+
+bool settle()
+{
+    if (!runEventsUntilQuiet(SimulationControl::libraryIdle))
+        return false;
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents();
+    return true;
 }
 
 } // namespace LibraryEvents

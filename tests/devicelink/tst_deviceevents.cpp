@@ -1,6 +1,7 @@
 // The device-event dispatcher against the simulated receiver and mouse: every event
 // is delivered on the library's own thread, and the pages are stood in for by one
 // GUI-thread recorder connected the way the pages connect.
+#include "DeviceLibraryFixture.h"
 #include "ImageFixtures.h"
 #include "WaitUntil.h"
 #include "core/devicelink/DeviceEventDispatcher.h"
@@ -16,7 +17,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QRandomGenerator>
-#include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
 #include <cstring>
@@ -164,22 +164,17 @@ class TestDeviceEvents : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir scenarioDir;
     QByteArray receiverPath;
     QByteArray wiredPath;
     PageRecorder *pages = nullptr;
 
     void writeScenario()
     {
-        QFile file(scenarioDir.filePath(QStringLiteral("scenario.json")));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(
-            R"({"mice":[{"id":"m1","drive":1,"online":true,"battery":77,"charging":false,"version":"0x0203"}],
-                      "devices":[{"kind":"receiver","mouse":"m1","class":4,"drive":1,"plugged":true,"address":[1,2,3]},
-                                 {"kind":"wired","mouse":"m1","drive":1,"plugged":true}]})");
-        file.close();
-        QVERIFY(SimulationControl::loadScenarioFile(file.fileName()));
-        const QList<QByteArray> paths = SimulationControl::devicePaths();
+        using namespace LibraryEvents;
+        const QList<QByteArray> paths
+            = loadScenario({ mouse(QStringLiteral("m1"), 1,
+                               { { "battery", 77 }, { "charging", false }, { "version", "0x0203" } }) },
+                { receiver(QStringLiteral("m1"), { 1, 2, 3 }), wired(QStringLiteral("m1")) });
         QCOMPARE(paths.size(), 2);
         receiverPath = paths.at(0);
         wiredPath = paths.at(1);
@@ -198,15 +193,7 @@ class TestDeviceEvents : public QObject
         QVERIFY(UsbServerC_Start(path.constData(), path.constData(), DeviceDataCallback));
     }
 
-    // Waits until the library thread has delivered everything due and the GUI thread
-    // has run the queued slots. Never blocks the GUI thread: the library thread may be
-    // waiting for it.
-    void settle()
-    {
-        WAIT_VERIFY_WITH_TIMEOUT(SimulationControl::libraryIdle(), 5000);
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents();
-    }
+    void settle() { SETTLE_LIBRARY(); }
 
     // Puts the pattern on the mouse and has the library deliver it as a full read.
     void fullRead(const FlashDataMap &onDevice)
@@ -232,7 +219,6 @@ class TestDeviceEvents : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY(scenarioDir.isValid());
         pages = new PageRecorder;
         QCOMPARE(PostMsg::FailedConnections(), QStringList());
     }
@@ -753,6 +739,39 @@ private slots:
                 "SigUpDataLightLight", "SigUpDataDPILed", "SigUpDataConfigUI(4,0,true)" }));
         QCOMPARE(SimulationControl::callCount("UsbServer_ReadConfig"), 1);
         QVERIFY(!deviceStatusChanged);
+    }
+
+    // The window follows the mouse from its receiver to its cable while a full read through
+    // the receiver is on its way: the library's handle to the receiver closes, and that read
+    // is never answered. It goes with the receiver: the cable's read is taken for its own,
+    // and no read is left waiting (each later change would cost one read more).
+    void readThroughTheReceiverLeftForTheCable()
+    {
+        DeviceAllInfo mouse = currentDevice;
+        QVERIFY(SettingsImage::bind(receiverPath, mouse, DeviceDataCallback));
+        fullRead(storableImageWithHeldLights());
+        QVERIFY(!SettingsImage::awaitsAnswers());
+
+        SimulationControl::setAnswerDelay(1500);
+        SettingsImage::requestFullRead();
+        mouse.path = QString::fromLatin1(wiredPath);
+        mouse.wired = true;
+        currentDevice = mouse;
+        devicePath = wiredPath;
+        FlashDataMap onMouse = storableImageWithHeldLights();
+        onMouse.debounceMs = uint8_t(onMouse.debounceMs + 2);
+        QVERIFY(SimulationControl::setStoredImage(wiredPath, onMouse));
+        SimulationControl::resetCallCounts();
+        QVERIFY(SettingsImage::bind(wiredPath, mouse, DeviceDataCallback));
+        SettingsImage::requestFullRead();
+        SimulationControl::setAnswerDelay(0);
+        WAIT_VERIFY2_WITH_TIMEOUT(
+            SimulationControl::eventsDelivered(), "the cable's read never answered", 5000);
+        settle();
+
+        QCOMPARE(bytesOf(SettingsImage::snapshot()), bytesOf(onMouse));
+        QCOMPARE(SimulationControl::callCount("UsbServer_ReadAllFlashData"), 1);
+        QVERIFY2(!SettingsImage::awaitsAnswers(), "a read is still awaited on the cable");
     }
 
     // The version report names the mouse's version and records it for the model.

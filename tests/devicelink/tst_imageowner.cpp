@@ -2,6 +2,7 @@
 // and profile switches, reads in flight, late answers and factory resets on two
 // simulated mice, with the library thread held in a blocking slot as the pages' slots
 // hold it. Nothing a write or the device did may end on another mouse or profile.
+#include "DeviceLibraryFixture.h"
 #include "DeviceRead.h"
 #include "ImageFixtures.h"
 #include "MixSeed.h"
@@ -23,7 +24,6 @@
 #include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QtTest>
 #include <atomic>
 #include <cstring>
@@ -91,7 +91,6 @@ class TestImageOwner : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir scenarioDir;
     QByteArray pathA;
     QByteArray pathB;
     Pages *pages = nullptr;
@@ -99,8 +98,7 @@ class TestImageOwner : public QObject
     // What each mouse holds per profile at the start of a test.
     FlashDataMap held[2][4];
 
-    // Never blocks the GUI thread: the library thread may be waiting for it.
-    void settle() { QVERIFY2(runEventsUntilQuiet(SimulationControl::libraryIdle), "the library stayed busy"); }
+    void settle() { SETTLE_LIBRARY(); }
 
     // Everything the library delivers from now on waits until the GUI thread runs
     // events; returns once the library thread is inside the device callback. Waits
@@ -176,7 +174,6 @@ class TestImageOwner : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY(scenarioDir.isValid());
         pages = new Pages;
         QCOMPARE(PostMsg::FailedConnections(), QStringList());
     }
@@ -189,16 +186,9 @@ private slots:
 
     void init()
     {
-        QFile file(scenarioDir.filePath(QStringLiteral("scenario.json")));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(R"({"mice":[{"id":"m1","drive":1,"online":true},{"id":"m2","drive":1,"online":true},
-                               {"id":"fresh","drive":1,"online":true}],
-                      "devices":[{"kind":"receiver","mouse":"m1","class":4,"plugged":true,"address":[1,2,3]},
-                                 {"kind":"receiver","mouse":"m2","class":4,"plugged":true,"address":[4,5,6]}]})");
-        file.close();
         QDir(SimulationControl::flashFolder()).removeRecursively();
-        QVERIFY(SimulationControl::loadScenarioFile(file.fileName()));
-        const QList<QByteArray> paths = SimulationControl::devicePaths();
+        const QList<QByteArray> paths
+            = LibraryEvents::loadTwoReceivers({ LibraryEvents::mouse(QStringLiteral("fresh")) });
         QCOMPARE(paths.size(), 2);
         pathA = paths.at(0);
         pathB = paths.at(1);

@@ -1,5 +1,6 @@
 // The settings image between the GUI thread, the library thread, two mice and the
 // profiles of one mouse: nothing a writer or the device did may be lost.
+#include "DeviceLibraryFixture.h"
 #include "DeviceRead.h"
 #include "FloodWatch.h"
 #include "ImageFixtures.h"
@@ -18,7 +19,6 @@
 
 #include <QElapsedTimer>
 #include <QRandomGenerator>
-#include <QTemporaryDir>
 #include <QtTest>
 #include <cstring>
 
@@ -98,7 +98,6 @@ class TestSettingsImage : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir scenarioDir;
     QByteArray firstPath;
     QByteArray secondPath;
     LibraryGate *gate = nullptr;
@@ -114,12 +113,7 @@ class TestSettingsImage : public QObject
         QVERIFY(UsbServerC_Start(path.constData(), path.constData(), DeviceDataCallback));
     }
 
-    // Never blocks the GUI thread: the library thread may be waiting for it.
-    void settle()
-    {
-        WAIT_VERIFY_WITH_TIMEOUT(SimulationControl::libraryIdle(), 5000);
-        QCoreApplication::processEvents();
-    }
+    void settle() { SETTLE_LIBRARY(); }
 
     // Everything the library sends from now on waits until the GUI thread runs events.
     void holdLibrary()
@@ -179,11 +173,7 @@ class TestSettingsImage : public QObject
     }
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(scenarioDir.isValid());
-        gate = new LibraryGate;
-    }
+    void initTestCase() { gate = new LibraryGate; }
 
     void cleanupTestCase()
     {
@@ -193,14 +183,7 @@ private slots:
 
     void init()
     {
-        QFile file(scenarioDir.filePath(QStringLiteral("scenario.json")));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(R"({"mice":[{"id":"m1","drive":1,"online":true},{"id":"m2","drive":1,"online":true}],
-                      "devices":[{"kind":"receiver","mouse":"m1","class":4,"drive":1,"plugged":true,"address":[1,2,3]},
-                                 {"kind":"receiver","mouse":"m2","class":4,"drive":1,"plugged":true,"address":[4,5,6]}]})");
-        file.close();
-        QVERIFY(SimulationControl::loadScenarioFile(file.fileName()));
-        const QList<QByteArray> paths = SimulationControl::devicePaths();
+        const QList<QByteArray> paths = LibraryEvents::loadTwoReceivers();
         QCOMPARE(paths.size(), 2);
         firstPath = paths.at(0);
         secondPath = paths.at(1);
@@ -308,6 +291,26 @@ private slots:
         QVERIFY(hasMacros(SettingsImage::snapshot()));
         QVERIFY(hasMacros(stored(secondPath)));
         QVERIFY(!resetKeyDefaultsPending && !resetReadPending);
+    }
+
+    // A full read of the mouse opened before answers after the user has chosen another:
+    // the answer is not taken for the new mouse's image, which is read again.
+    void readOfTheMouseOpenedBefore()
+    {
+        startFrom(storableImage(3));
+        SimulationControl::setAnswerDelay(600);
+        SettingsImage::requestFullRead();
+        DeviceAllInfo record = currentDevice;
+        record.path = QString::fromLatin1(secondPath);
+        SelectDeviceAndStartWorker(record);
+        SimulationControl::resetCallCounts();
+        WAIT_VERIFY2_WITH_TIMEOUT(
+            SimulationControl::eventsDelivered(), "the first mouse never answered", 5000);
+        SimulationControl::setAnswerDelay(0);
+        settle();
+
+        QVERIFY2(SimulationControl::callCount("UsbServer_ReadAllFlashData") == 1,
+            "the first mouse's answer was taken for the image of the mouse chosen since");
     }
 
     // The mouse cleared itself and the read of its new settings is lost: the read asked

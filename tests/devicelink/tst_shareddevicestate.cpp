@@ -1,6 +1,7 @@
 // The opened device and the receiver record between the GUI thread, the worker thread
 // and the library thread: what one thread learns reaches the GUI thread whole, in
 // order with the signals after it, and never lands on another device.
+#include "DeviceLibraryFixture.h"
 #include "WaitUntil.h"
 #include "core/devicelink/DeviceEventDispatcher.h"
 #include "core/devicelink/DeviceInfoFile.h"
@@ -14,7 +15,6 @@
 #include "hidusb/SimulationControl.h"
 
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 #include <QtTest>
@@ -82,7 +82,6 @@ class TestSharedDeviceState : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir scenarioDir;
     QByteArray firstPath;
     QByteArray secondPath;
     DeviceAllInfo first;
@@ -111,17 +110,11 @@ class TestSharedDeviceState : public QObject
         OpenedDevice::setLibraryPath(device.path.toLatin1());
     }
 
-    // Never blocks the GUI thread: the library thread may be waiting for it.
-    void settle()
-    {
-        WAIT_VERIFY2_WITH_TIMEOUT(SimulationControl::libraryIdle(), "the library stayed busy", 10000);
-        QCoreApplication::processEvents();
-    }
+    void settle() { SETTLE_LIBRARY(); }
 
 private slots:
     void initTestCase()
     {
-        QVERIFY(scenarioDir.isValid());
         probe = new DeviceProbe;
         QCOMPARE(PostMsg::FailedConnections(), QStringList());
     }
@@ -134,15 +127,12 @@ private slots:
 
     void init()
     {
-        QFile file(scenarioDir.filePath(QStringLiteral("scenario.json")));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(R"({"mice":[{"id":"m1","drive":1,"online":true,"version":"0x0203"},
-                               {"id":"m2","drive":2,"online":true,"version":"0x0105"}],
-                      "devices":[{"kind":"receiver","mouse":"m1","class":4,"drive":1,"plugged":true,"address":[1,2,3]},
-                                 {"kind":"receiver","mouse":"m2","class":4,"drive":2,"plugged":true,"address":[4,5,6]}]})");
-        file.close();
-        QVERIFY(SimulationControl::loadScenarioFile(file.fileName()));
-        const QList<QByteArray> paths = SimulationControl::devicePaths();
+        using namespace LibraryEvents;
+        const QList<QByteArray> paths
+            = loadScenario({ mouse(QStringLiteral("m1"), 1, { { "version", "0x0203" } }),
+                               mouse(QStringLiteral("m2"), 2, { { "version", "0x0105" } }) },
+                { receiver(QStringLiteral("m1"), { 1, 2, 3 }, 1),
+                    receiver(QStringLiteral("m2"), { 4, 5, 6 }, 2) });
         QCOMPARE(paths.size(), 2);
         firstPath = paths.at(0);
         secondPath = paths.at(1);
