@@ -3,6 +3,7 @@
 #include "core/devicelink/OpenedDevice.h"
 #include "core/hub/Globals.h"
 #include "core/platform/Clock.h"
+#include "core/platform/TimeScale.h"
 
 #include <QPair>
 #include <algorithm>
@@ -16,6 +17,12 @@
 
 namespace
 {
+// The answer limit at the window's time scale, in step with its polls and waits.
+qint64 answerLimitMs()
+{
+    return TimeScale::scaled(SettingsImage::ReadAnswerLimitMs);
+}
+
 struct ReadTicket {
     quint64 id;
     quint64 generation; // of the image when the read was asked; another binding changes it
@@ -406,7 +413,7 @@ bool deviceAnswers(const State &s)
 // thread does not count: the answer could not be delivered then.
 bool pastAnswerLimit(qint64 askedMs, qint64 busyAtAsk, qint64 now, qint64 busy)
 {
-    return (now - askedMs) - (busy - busyAtAsk) > SettingsImage::ReadAnswerLimitMs;
+    return (now - askedMs) - (busy - busyAtAsk) > answerLimitMs();
 }
 
 // Our clear of the bound mouse awaits its report. A clear sent to a binding that ended
@@ -428,8 +435,7 @@ void dropLostReadsLocked(State &s)
     const qint64 now = Clock::nowMs();
     const qint64 busy = busyNow(s, now);
     if (s.reads.empty() && !s.lost.empty()
-        && pastAnswerLimit(s.lost.back().askedMs + SettingsImage::ReadAnswerLimitMs, s.lost.back().busyAtAsk,
-            now, busy))
+        && pastAnswerLimit(s.lost.back().askedMs + answerLimitMs(), s.lost.back().busyAtAsk, now, busy))
         s.lost.clear();
     // A mouse that never answers while it is asked again and again.
     while (s.lost.size() > LostReadsKept)
@@ -534,8 +540,7 @@ void oweProfileReadLocked(State &s)
 // A lost read's answer comes, if at all, within twice the answer limit (dropLostReadsLocked).
 bool mayStillAnswer(const State &s, const ReadTicket &ticket, qint64 now)
 {
-    return !pastAnswerLimit(
-        ticket.askedMs + SettingsImage::ReadAnswerLimitMs, ticket.busyAtAsk, now, busyNow(s, now));
+    return !pastAnswerLimit(ticket.askedMs + answerLimitMs(), ticket.busyAtAsk, now, busyNow(s, now));
 }
 
 // The binding ends with these reads unanswered: they are kept with its device, whose
@@ -1104,7 +1109,7 @@ SettingsImage::ResetMouse SettingsImage::armFactoryReset()
     // report for its own, as late as a lost read's answer may still come.
     const qint64 now = Clock::nowMs();
     const bool clearOfEarlierBinding = s.clearSent && s.clearBinding != s.binding
-        && !pastAnswerLimit(s.clearAskedMs + SettingsImage::ReadAnswerLimitMs, s.clearBusyAtAsk, now, busyNow(s, now));
+        && !pastAnswerLimit(s.clearAskedMs + answerLimitMs(), s.clearBusyAtAsk, now, busyNow(s, now));
     s.clearSent = false;
     if (clearOfEarlierBinding)
         return mouse;
