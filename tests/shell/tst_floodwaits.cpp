@@ -723,8 +723,12 @@ private slots:
         // A settings change reported just before the run: its re-read is due at the poll.
         if (changeBefore) {
             QTest::qWait(ShortTimers::ms(3100));
+            // The online poll takes the re-read as it comes round, sooner with short timers
+            // than this looks: held meanwhile.
+            onlineTimer->stop();
             SimulationControl::injectEvent(SimulationControl::eventHeader(10), QByteArray(7, '\1'));
             WAIT_VERIFY2_WITH_TIMEOUT(rereadWhenOnline, "the settings change was never taken", 5000);
+            onlineTimer->start();
         }
         FlashDataMap before[4];
         takeProfiles(before);

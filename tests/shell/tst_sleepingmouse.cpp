@@ -324,7 +324,6 @@ private slots:
     // an opening shows with nothing known of the mouse; awake, the new profile is read.
     void profileChosenThenAsleep()
     {
-        const ShortTimers shortTimers;
         QFETCH(bool, onTheMouse);
         QFETCH(bool, readLost);
         MacroIni::Instance()->WriteValue("Language", "Language", "0");
