@@ -11,6 +11,7 @@
 #include "core/firmware/FirmwareRegistry.h"
 #include "core/hub/Globals.h"
 #include "core/hub/PostMsg.h"
+#include "core/platform/TimeScale.h"
 #include "core/settings/ConfigIni.h"
 #include "hidusb/HIDUsb.h"
 #include "io/GuiThreadJob.h"
@@ -495,7 +496,7 @@ void ReadChangedStatus()
     // full re-read covers them all. A change inside the window is kept for its end.
     if (statusChangeFlags[2]) {
         SettingsImage::mouseChangedSettings();
-        if (rereadTimer.elapsed() > RereadThrottleMs) {
+        if (rereadTimer.elapsed() > TimeScale::scaled(RereadThrottleMs)) {
             rereadTimer.restart();
             // The change first: a poll that sees the re-read asked starts a pass, and
             // that pass must find the change, or it binds nothing and reads nothing.
@@ -509,7 +510,7 @@ void ReadChangedStatus()
 
 void ReadDeferredStatus()
 {
-    if (rereadDeferred && rereadTimer.elapsed() > RereadThrottleMs) {
+    if (rereadDeferred && rereadTimer.elapsed() > TimeScale::scaled(RereadThrottleMs)) {
         rereadDeferred = false;
         rereadTimer.restart();
         deviceStatusChanged = true;

@@ -10,6 +10,7 @@
 #include "core/macro/MacroFile.h"
 #include "core/macro/MacroFolder.h"
 #include "core/platform/Clock.h"
+#include "core/platform/TimeScale.h"
 #include "core/settings/ConfigIni.h"
 
 #include <QDir>
@@ -288,7 +289,7 @@ void KeyMacroBindings::macroChanged(const QString &name, int index)
         waitingSaves().append(&save);
         {
             const FollowRenames follow(save.name);
-            waitProcessingEvents(1500);
+            waitProcessingEvents(TimeScale::scaled(1500));
         }
         waitingSaves().removeOne(&save);
         if (!save.sent)

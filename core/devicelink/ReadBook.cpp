@@ -1,12 +1,18 @@
 #include "core/devicelink/ReadBook.h"
 
 #include "core/devicelink/ImageBinding.h"
+#include "core/platform/TimeScale.h"
 
 #include <algorithm>
 
+qint64 ReadBook::answerLimitMs()
+{
+    return TimeScale::scaled(AnswerLimitMs);
+}
+
 bool ReadBook::pastAnswerLimit(qint64 askedMs, qint64 busyAtAsk, qint64 now, qint64 busy)
 {
-    return (now - askedMs) - (busy - busyAtAsk) > AnswerLimitMs;
+    return (now - askedMs) - (busy - busyAtAsk) > answerLimitMs();
 }
 
 qint64 ReadBook::busyAt(qint64 now) const
@@ -49,14 +55,14 @@ std::ptrdiff_t ReadBook::currentReads(qint64 now) const
 
 bool ReadBook::mayStillAnswer(const ReadTicket &ticket, qint64 now) const
 {
-    return !pastAnswerLimit(ticket.askedMs + AnswerLimitMs, ticket.busyAtAsk, now, busyAt(now));
+    return !pastAnswerLimit(ticket.askedMs + answerLimitMs(), ticket.busyAtAsk, now, busyAt(now));
 }
 
 void ReadBook::giveUpOverdue(qint64 now)
 {
     const qint64 busy = busyAt(now);
     if (reads.empty() && !lost.empty()
-        && pastAnswerLimit(lost.back().askedMs + AnswerLimitMs, lost.back().busyAtAsk, now, busy))
+        && pastAnswerLimit(lost.back().askedMs + answerLimitMs(), lost.back().busyAtAsk, now, busy))
         lost.clear();
     // A mouse that never answers while it is asked again and again.
     while (lost.size() > LostReadsKept)

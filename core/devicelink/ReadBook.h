@@ -21,8 +21,10 @@ struct ReadTicket {
 class ReadBook
 {
 public:
-    // A read unanswered this long is lost.
+    // A read unanswered this long is lost (at full length: the limit in force is
+    // answerLimitMs(), at the window's time scale, in step with its polls and waits).
     static constexpr qint64 AnswerLimitMs = 3000;
+    static qint64 answerLimitMs();
     // Lost reads remembered at most; one is given up every answer limit while the mouse
     // stays silent.
     static constexpr std::size_t LostReadsKept = 16;

@@ -253,8 +253,9 @@ public:
     enum class CacheImage { Own, Cleared, NotOwn };
     static CacheImage imageForCache(FlashDataMap *image);
 
-    // A read unanswered this long is lost. Time the application held the library's
-    // thread in a callback does not count: the answer could not be delivered then.
+    // A read unanswered this long (at full length: TimeScale) is lost. Time the application
+    // held the library's thread in a callback does not count: the answer could not be
+    // delivered then.
     static constexpr qint64 ReadAnswerLimitMs = ReadBook::AnswerLimitMs;
 
     // Marks the device-event callback's run on the library thread.

@@ -7,6 +7,7 @@
 #include "core/devicelink/SettingsImage.h"
 #include "core/hub/Globals.h"
 #include "core/hub/PostMsg.h"
+#include "core/platform/TimeScale.h"
 #include "core/settings/ConfigIni.h"
 #include "hidusb/HIDUsb.h"
 
@@ -65,7 +66,7 @@ Worker::Worker(QObject * /*parent*/)
 
     onlineTimer = new QTimer(this);
     connect(onlineTimer, &QTimer::timeout, this, &Worker::SlotCheckOnline);
-    onlineTimer->setInterval(1300);
+    onlineTimer->setInterval(TimeScale::scaled(1300));
     onlineTimer->start();
 
     PostMsg::Connect(

@@ -7,6 +7,7 @@
 #include "core/hub/PostMsg.h"
 #include "core/platform/AppPaths.h"
 #include "core/platform/Clock.h"
+#include "core/platform/TimeScale.h"
 #include "io/GuiThreadJob.h"
 #include "io/WholeFile.h"
 
@@ -38,7 +39,7 @@ UpgradeWatchdog::UpgradeWatchdog(std::function<void()> onStall, QObject *parent)
 {
     // Polls rather than waits a whole time-out, so a test that advances the clock
     // sees the stall within a moment.
-    m_poll.setInterval(200);
+    m_poll.setInterval(TimeScale::scaled(200));
     connect(&m_poll, &QTimer::timeout, this, &UpgradeWatchdog::check);
 }
 
@@ -55,7 +56,7 @@ void UpgradeWatchdog::disarm()
 
 void UpgradeWatchdog::check()
 {
-    if (Clock::nowMs() - m_lastSign < UpgradeStallTimeoutMs)
+    if (Clock::nowMs() - m_lastSign < TimeScale::scaled(UpgradeStallTimeoutMs))
         return;
     m_poll.stop();
     if (m_onStall)

@@ -37,7 +37,7 @@ void post(const uint8_t *message, Handler handler);
 } // namespace UpgradeRelay
 
 // How long a flash may go without a message from the library before the run counts as
-// failed, on the application clock.
+// failed, on the application clock, at full length (TimeScale).
 constexpr int UpgradeStallTimeoutMs = 30000;
 
 // Fires once when a flash has been silent for UpgradeStallTimeoutMs. The owner arms it

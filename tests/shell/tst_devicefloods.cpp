@@ -22,6 +22,7 @@
 #include "ModalButler.h"
 #include "OneTile.h"
 #include "PagesShown.h"
+#include "ShortTimers.h"
 #include "WaitUntil.h"
 
 #include <QAbstractButton>
@@ -208,6 +209,7 @@ private slots:
     }
     void floodOfOneKind()
     {
+        const ShortTimers shortTimers;
         QFETCH(int, kind);
         log = QTest::currentDataTag();
         openAndSettle();
@@ -226,7 +228,7 @@ private slots:
         QElapsedTimer flood;
         flood.start();
         int batches = 0;
-        while (flood.elapsed() < 1500) {
+        while (flood.elapsed() < ShortTimers::ms(1500)) {
             sendBatch(Flood(kind), batches);
             if (++batches % 30 == 0)
                 nav(batches / 30);
@@ -268,6 +270,7 @@ private slots:
     }
     void repeatedAnswers()
     {
+        const ShortTimers shortTimers;
         QFETCH(int, what);
         log = QTest::currentDataTag();
         openAndSettle();
@@ -309,12 +312,12 @@ private slots:
             break;
         case 4:
             // Everything asked is answered late, all at once, ahead of the answer limit.
-            SimulationControl::setAnswerDelay(2500);
+            SimulationControl::setAnswerDelay(ShortTimers::ms(2500));
             SimulationControl::repeatNextAnswers(2);
             SimulationControl::injectEvent(SimulationControl::eventHeader(10), flags);
             SettingsImage::requestFullRead();
             SimulationControl::injectEvent(SimulationControl::eventHeader(10), flags);
-            QTest::qWait(300);
+            QTest::qWait(ShortTimers::ms(300));
             SimulationControl::setAnswerDelay(0);
             break;
         }

@@ -26,6 +26,7 @@
 #include "ModalButler.h"
 #include "OneTile.h"
 #include "PagesShown.h"
+#include "ShortTimers.h"
 #include "WaitUntil.h"
 
 #include <QAbstractButton>
@@ -167,7 +168,7 @@ private:
     {
         if (fromThePage) {
             butler->setAnswer("ContainReset", [](QWidget *w) {
-                SimulationControl::setAnswerDelay(1500);
+                SimulationControl::setAnswerDelay(ShortTimers::ms(1500));
                 SettingsImage::requestFullRead();
                 w->findChild<QAbstractButton *>("OK")->click();
             });
@@ -175,7 +176,7 @@ private:
             QTest::mouseClick(top->findChild<QAbstractButton *>("FormSetting"), Qt::LeftButton);
             QTest::mouseClick(settingsPage()->findChild<QAbstractButton *>("Reset"), Qt::LeftButton);
         } else {
-            SimulationControl::setAnswerDelay(1500);
+            SimulationControl::setAnswerDelay(ShortTimers::ms(1500));
             QVERIFY(UsbServer_SetClearSetting());
             WAIT_VERIFY2_WITH_TIMEOUT(resetReadPending, "the mouse's reset was never reported", 5000);
             QVERIFY(SimulationControl::unplug(Receiver));
@@ -242,7 +243,7 @@ private:
         WAIT_VERIFY2_WITH_TIMEOUT(mainPageActive == 1 && workerThread->isFinished()
                 && SimulationControl::libraryIdle() && !QApplication::activeModalWidget(),
             "the tile never opened", 20000);
-        QTest::qWait(500);
+        QTest::qWait(ShortTimers::ms(500));
         WAIT_VERIFY2_WITH_TIMEOUT(workerThread->isFinished() && !QApplication::activeModalWidget(),
             "the opening never settled", 10000);
     }
@@ -285,6 +286,7 @@ private slots:
 
     void upgradeKeepsWhatTheMouseHolds()
     {
+        const ShortTimers shortTimers;
         QFETCH(int, receiverImage);
         QFETCH(int, mouseImage);
         QFETCH(int, failsAt);
@@ -307,7 +309,7 @@ private slots:
             offerReceiverImage(quint32(receiverImage));
         if (mouseImage)
             offerMouseImage(quint32(mouseImage));
-        SimulationControl::setTimings(0, 20);
+        SimulationControl::setTimings(0, ShortTimers::ms(20));
         SimulationControl::setUpgradeFailsAt(failsAt);
         QString result;
         answerTheRepairDialog(&result);
@@ -370,6 +372,7 @@ private slots:
 
     void resetShowsWhatTheMouseHoldsNow()
     {
+        const ShortTimers shortTimers;
         QFETCH(bool, fromThePage);
         QFETCH(QString, pageButton);
         QFETCH(bool, switchUnderWay);
@@ -387,7 +390,7 @@ private slots:
 
         if (switchUnderWay) {
             // The fourth profile chosen, its image slow to come.
-            SimulationControl::setAnswerDelay(400);
+            SimulationControl::setAnswerDelay(ShortTimers::ms(400));
             QTest::mouseClick(top->findChild<QAbstractButton *>("ButtonMain"), Qt::LeftButton);
             QVERIFY(chooseComboItem(profiles(), 3));
         }
@@ -403,7 +406,7 @@ private slots:
         WAIT_VERIFY2_WITH_TIMEOUT(
             sameImage(storedProfile(1), storedProfile(3)) && !sameImage(storedProfile(2), userImage(2)),
             "the mouse was never reset", 10000);
-        QTest::qWait(500);
+        QTest::qWait(ShortTimers::ms(500));
         SimulationControl::setAnswerDelay(0);
         settle("the window never settled after the reset");
 
@@ -416,7 +419,7 @@ private slots:
         QVERIFY2(shownAfterReset != shownBefore, "the pages still show the settings before the reset");
         // A fresh read of the mouse changes nothing shown.
         SettingsImage::requestFullRead();
-        QTest::qWait(200);
+        QTest::qWait(ShortTimers::ms(200));
         settle("the fresh read never settled");
         const QMap<QString, QString> shownRead = pagesShown(top);
         QVERIFY2(shownAfterReset == shownRead, qPrintable(shownDifferences(shownAfterReset, shownRead)));
@@ -432,6 +435,7 @@ private slots:
     // offered.
     void receiverPulledDuringTheMouseFlash()
     {
+        const ShortTimers shortTimers;
         openWithOwnProfiles();
         if (QTest::currentTestFailed())
             return;
@@ -442,7 +446,7 @@ private slots:
         const QList<FlashDataMap> before = storedProfiles();
 
         offerMouseImage(0x0106);
-        SimulationControl::setTimings(0, 100);
+        SimulationControl::setTimings(0, ShortTimers::ms(100));
         QObject pull;
         connect(PostMsg::Instance(), &PostMsg::SigProgress, &pull, [](int value, int phase) {
             if (phase == 0 && value >= 20)
@@ -509,6 +513,7 @@ private slots:
     }
     void waysOutOfAFlash()
     {
+        const ShortTimers shortTimers;
         QFETCH(QString, way);
         QFETCH(bool, mouseImage);
         openWithOwnProfiles();
@@ -522,7 +527,7 @@ private slots:
             offerMouseImage(0x0106);
         else
             offerReceiverImage(0x0103);
-        SimulationControl::setTimings(0, 100);
+        SimulationControl::setTimings(0, ShortTimers::ms(100));
         // The writes counted from the flash's first progress to the run's end.
         int writesAtStart = -1;
         int writesDuringFlash = 0;
@@ -593,6 +598,7 @@ private slots:
     // offers it the upgrade.
     void anotherMouseOfTheModelAfterAnUpgrade()
     {
+        const ShortTimers shortTimers;
         openTheOneTile();
         if (QTest::currentTestFailed())
             return;
@@ -601,7 +607,7 @@ private slots:
         if (QTest::currentTestFailed())
             return;
         offerMouseImage(0x0106);
-        SimulationControl::setTimings(0, 20);
+        SimulationControl::setTimings(0, ShortTimers::ms(20));
         QString result;
         answerTheRepairDialog(&result);
         QTest::mouseClick(top->findChild<QAbstractButton *>("FormSetting"), Qt::LeftButton);
@@ -648,6 +654,7 @@ private slots:
     // kept; a reset asked then goes through.
     void resetAnsweredAsTheMouseSleeps()
     {
+        const ShortTimers shortTimers;
         openWithOwnProfiles();
         if (QTest::currentTestFailed())
             return;
@@ -660,7 +667,7 @@ private slots:
         QTest::mouseClick(top->findChild<QAbstractButton *>("FormSetting"), Qt::LeftButton);
         QTest::mouseClick(settingsPage()->findChild<QAbstractButton *>("Reset"), Qt::LeftButton);
         WAIT_VERIFY2_WITH_TIMEOUT(butler->seen.contains("MouseOffLine"), "no offline notice", 10000);
-        QTest::qWait(500);
+        QTest::qWait(ShortTimers::ms(500));
         QVERIFY(SimulationControl::setOnline(Mouse, true));
         settle("the mouse woken never settled");
         const QList<FlashDataMap> after = storedProfiles();
@@ -697,6 +704,7 @@ private slots:
     }
     void waysOutOfTheResetWait()
     {
+        const ShortTimers shortTimers;
         QFETCH(QString, way);
         openWithOwnProfiles();
         if (QTest::currentTestFailed())
@@ -716,7 +724,7 @@ private slots:
         QTest::mouseClick(settingsPage()->findChild<QAbstractButton *>("Reset"), Qt::LeftButton);
         WAIT_VERIFY2_WITH_TIMEOUT(waitShown, "no wait notice", 10000);
         if (way == "asleep") {
-            QTest::qWait(500);
+            QTest::qWait(ShortTimers::ms(500));
             QVERIFY(SimulationControl::setOnline(Mouse, true));
         }
         WAIT_VERIFY2_WITH_TIMEOUT(!QApplication::activeModalWidget() || butler->seen.contains("MouseOffLine"),
@@ -733,7 +741,7 @@ private slots:
         // A fresh read of the mouse changes nothing shown.
         const QMap<QString, QString> shown = pagesShown(top);
         SettingsImage::requestFullRead();
-        QTest::qWait(200);
+        QTest::qWait(ShortTimers::ms(200));
         settle("the fresh read never settled");
         const QMap<QString, QString> shownRead = pagesShown(top);
         QVERIFY2(shown == shownRead, qPrintable(shownDifferences(shown, shownRead)));
@@ -743,6 +751,7 @@ private slots:
     // the window shows the version the receiver runs now, and offers nothing more.
     void receiverUpgradedFromTheListThenOpened()
     {
+        const ShortTimers shortTimers;
         startWithOneTile(&top);
         if (QTest::currentTestFailed())
             return;
@@ -756,7 +765,7 @@ private slots:
             result = w->findChild<QLabel *>("ToolText_2")->text();
             ok->click();
         });
-        SimulationControl::setTimings(0, 20);
+        SimulationControl::setTimings(0, ShortTimers::ms(20));
         QTest::keyClick(top, Qt::Key_Space);
         WAIT_VERIFY2_WITH_TIMEOUT(!result.isEmpty(), "the run never ended", 20000);
         QCOMPARE(result, languageText(LanguageTables::update, "DialogUpgradeSuccess"));
@@ -788,6 +797,7 @@ private slots:
 
     void resetWhoseReadsGoUnanswered()
     {
+        const ShortTimers shortTimers;
         QFETCH(bool, readJustBefore);
         openWithOwnProfiles();
         if (QTest::currentTestFailed())
@@ -812,7 +822,7 @@ private slots:
         QVERIFY(sameImage(SettingsImage::snapshot(), storedProfile(0)));
         const QMap<QString, QString> shown = pagesShown(top);
         SettingsImage::requestFullRead();
-        QTest::qWait(200);
+        QTest::qWait(ShortTimers::ms(200));
         settle("the fresh read never settled");
         const QMap<QString, QString> shownRead = pagesShown(top);
         QVERIFY2(shown == shownRead, qPrintable(shownDifferences(shown, shownRead)));
@@ -832,6 +842,7 @@ private slots:
 
     void receiverPulledBeforeTheResetRead()
     {
+        const ShortTimers shortTimers;
         QFETCH(bool, fromThePage);
         // What the window shows of the model while its mouse sleeps and no cache is kept.
         QVERIFY(SimulationControl::setOnline(Mouse, false));
@@ -894,6 +905,7 @@ private slots:
 
     void ownResetAfterAClearWhoseReportWasLost()
     {
+        const ShortTimers shortTimers;
         QFETCH(bool, rightAfterTheOpening);
         openTheOneTile();
         if (QTest::currentTestFailed())
@@ -920,12 +932,12 @@ private slots:
 
         // A slow mouse: its report of the reset comes while the lost one might still.
         if (rightAfterTheOpening)
-            SimulationControl::setAnswerDelay(1500);
+            SimulationControl::setAnswerDelay(ShortTimers::ms(1500));
         QVERIFY(UsbServer_SetClearSetting());
         const int own = rightAfterTheOpening ? 0 : 2;
         WAIT_VERIFY2_WITH_TIMEOUT(
             !sameImage(storedProfile(own), userImage(own)), "the mouse was never reset", 5000);
-        QTest::qWait(2000);
+        QTest::qWait(ShortTimers::ms(2000));
         SimulationControl::setAnswerDelay(0);
         settle("the window never settled after the reset");
         QCOMPARE(text("ConfigValue"), QStringLiteral("Profile 1"));
@@ -949,6 +961,7 @@ private slots:
     }
     void resetDuringARunThenLeft()
     {
+        const ShortTimers shortTimers;
         QFETCH(bool, pulled);
         openTheOneTile();
         if (QTest::currentTestFailed())
@@ -973,7 +986,7 @@ private slots:
         // The mouse's version report has the settings page look into the bin folder again.
         SimulationControl::injectEvent(SimulationControl::eventHeader(18), QByteArray(2, '\0'));
         settle("the version report never settled");
-        SimulationControl::setTimings(0, 50);
+        SimulationControl::setTimings(0, ShortTimers::ms(50));
         bool resetOwed = false;
         butler->setAnswer("UpDateRepair", [&resetOwed](QWidget *w) {
             auto *start = w->findChild<QAbstractButton *>("NewHong_2");
@@ -983,7 +996,7 @@ private slots:
             WAIT_VERIFY_WITH_TIMEOUT(start->isVisible() && !settingsUpgradeRunning && upgradeIdle, 20000);
             resetOwed = SettingsImage::awaitsResetRead();
             // The mouse's read after the run is slow to come.
-            SimulationControl::setAnswerDelay(2500);
+            SimulationControl::setAnswerDelay(ShortTimers::ms(2500));
             start->click();
         });
         QTest::mouseClick(top->findChild<QAbstractButton *>("FormSetting"), Qt::LeftButton);

@@ -34,6 +34,7 @@
 #include "ModalButler.h"
 #include "OneTile.h"
 #include "PagesShown.h"
+#include "ShortTimers.h"
 #include "WaitUntil.h"
 
 #include "../macro/MacroPageFixture.h"
@@ -105,11 +106,12 @@ public:
             send(m_kind, m_batches++);
         });
     }
+    // A flood as long as `ms` is against the window's waits at full length.
     void start(Flood kind, int ms)
     {
         m_batches = 0;
         m_kind = kind;
-        m_ms = ms;
+        m_ms = ShortTimers::ms(ms);
         m_running.start();
         m_timer.start(5);
     }
@@ -367,7 +369,7 @@ private:
     // dialog is closed once the pairing has succeeded and the flood has ended.
     void pairDuringFlood(Flood kind, int ms)
     {
-        SimulationControl::setTimings(300, 5);
+        SimulationControl::setTimings(ShortTimers::ms(300), 5);
         SimulationControl::setPairingSucceeds(true);
         butler->setAnswer("Match", [this, kind, ms](QWidget *dialog) {
             auto *timer = new QTimer(dialog);
@@ -417,6 +419,7 @@ private slots:
     }
     void floodDuringTheOpening()
     {
+        const ShortTimers shortTimers;
         QFETCH(int, kind);
         QFETCH(bool, asleep);
         log = QTest::currentDataTag();
@@ -448,7 +451,7 @@ private slots:
             WAIT_VERIFY2_WITH_TIMEOUT(mainPageActive == 1 && workerThread->isFinished()
                     && !QApplication::activeModalWidget(),
                 log + ": the sleeping mouse's window never opened", 20000);
-            QTest::qWait(500);
+            QTest::qWait(ShortTimers::ms(500));
             WAIT_VERIFY2_WITH_TIMEOUT(workerThread->isFinished() && !QApplication::activeModalWidget(),
                 log + ": the opening never settled", 10000);
             QVERIFY(SimulationControl::setOnline(Mouse, true));
@@ -480,6 +483,7 @@ private slots:
     }
     void floodDuringTheMacroSave()
     {
+        const ShortTimers shortTimers;
         QFETCH(int, kind);
         log = QTest::currentDataTag();
         openWithJumpOnTwoProfiles();
@@ -534,6 +538,7 @@ private slots:
     }
     void floodDuringThePairing()
     {
+        const ShortTimers shortTimers;
         QFETCH(int, kind);
         log = QTest::currentDataTag();
         openAndSettle();
@@ -568,6 +573,7 @@ private slots:
     }
     void floodDuringTheResetWait()
     {
+        const ShortTimers shortTimers;
         QFETCH(int, kind);
         log = QTest::currentDataTag();
         openAndSettle();
@@ -633,6 +639,7 @@ private slots:
     }
     void floodDuringTheUpgrade()
     {
+        const ShortTimers shortTimers;
         QFETCH(int, kind);
         QFETCH(bool, mouseImage);
         QFETCH(bool, lateRead);
@@ -715,9 +722,13 @@ private slots:
         QVERIFY(UsbFinderC_Set4KDongleRGB(Receiver.constData(), &option));
         // A settings change reported just before the run: its re-read is due at the poll.
         if (changeBefore) {
-            QTest::qWait(3100);
+            QTest::qWait(ShortTimers::ms(3100));
+            // The online poll takes the re-read as it comes round, sooner with short timers
+            // than this looks: held meanwhile.
+            onlineTimer->stop();
             SimulationControl::injectEvent(SimulationControl::eventHeader(10), QByteArray(7, '\1'));
             WAIT_VERIFY2_WITH_TIMEOUT(rereadWhenOnline, "the settings change was never taken", 5000);
+            onlineTimer->start();
         }
         FlashDataMap before[4];
         takeProfiles(before);
@@ -750,7 +761,7 @@ private slots:
         SimulationControl::injectEvent(SimulationControl::eventHeader(18), QByteArray(2, '\0'));
         settle();
         // A run long enough for the late read's answer to come in the middle of it.
-        SimulationControl::setTimings(0, lateRead ? 100 : 20);
+        SimulationControl::setTimings(0, ShortTimers::ms(lateRead ? 100 : 20));
         QString result;
         QStringList raisedDuringTheRun;
         int readsDuringTheRun = 0;
@@ -796,7 +807,7 @@ private slots:
             });
             whileRunning.start(2);
             if (lateRead) {
-                SimulationControl::setAnswerDelay(400);
+                SimulationControl::setAnswerDelay(ShortTimers::ms(400));
                 SettingsImage::requestFullRead();
             }
             start->click();
@@ -811,7 +822,7 @@ private slots:
             whileRunning.stop();
             SimulationControl::setAnswerDelay(0);
             // The result stands past the online poll's next look.
-            QTest::qWait(1500);
+            QTest::qWait(ShortTimers::ms(1500));
             raisedDuringTheRun = butler->seen.mid(seenBefore.size());
             result = w->findChild<QLabel *>("ToolText_2")->text();
             start->click();
@@ -834,7 +845,7 @@ private slots:
         QVERIFY2(readsDuringTheRun == 0,
             log + ": asked or written during the run:" + writesDuringTheRun);
         // The late read's answer came while the run went on.
-        QVERIFY2(!lateRead || lastRunningMs > 800,
+        QVERIFY2(!lateRead || lastRunningMs > ShortTimers::ms(800),
             log + ": the run ended after " + QByteArray::number(lastRunningMs) + " ms");
         if (otherModel) {
             auto *stack = top->findChild<QStackedWidget *>("stackedWidgetMain");
@@ -975,21 +986,22 @@ private slots:
     // every stale answer keeping another read on its way for as long as changes come.
     void staleAnswersAskOnce()
     {
+        const ShortTimers shortTimers;
         log = "stale answers";
         openAndSettle();
         if (QTest::currentTestFailed())
             return;
         SimulationControl::resetCallCounts();
-        SimulationControl::setAnswerDelay(150);
+        SimulationControl::setAnswerDelay(ShortTimers::ms(150));
         QElapsedTimer running;
         running.start();
         int asked = 0;
-        while (running.elapsed() < 2000) {
+        while (running.elapsed() < ShortTimers::ms(2000)) {
             SettingsImage::requestFullRead();
             ++asked;
             SimulationControl::injectEvent(
                 SimulationControl::eventHeader(8, 4), QByteArray(1, char(stored().dpiStageCurrent)));
-            QTest::qWait(50);
+            QTest::qWait(ShortTimers::ms(50));
         }
         const int readsInTheFlood = SimulationControl::callCount("UsbServer_ReadAllFlashData");
         SimulationControl::setAnswerDelay(0);

@@ -22,6 +22,7 @@
 #include "ModalButler.h"
 #include "OneTile.h"
 #include "PagesShown.h"
+#include "ShortTimers.h"
 #include "WaitUntil.h"
 #include "WhileDialogWaits.h"
 
@@ -286,6 +287,7 @@ private slots:
     }
     void waitNoticeOutlastsTheKeys()
     {
+        const ShortTimers shortTimers;
         QFETCH(Wait, wait);
         QFETCH(Way, way);
         log = QTest::currentDataTag();
@@ -307,6 +309,7 @@ private slots:
     }
     void heldKeyActsOnce()
     {
+        const ShortTimers shortTimers;
         QFETCH(bool, opened);
         QFETCH(int, key);
         QFETCH(QString, dialog);

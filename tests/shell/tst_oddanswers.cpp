@@ -27,6 +27,7 @@
 #include "ModalButler.h"
 #include "OneTile.h"
 #include "PagesShown.h"
+#include "ShortTimers.h"
 #include "WaitUntil.h"
 
 #include <QAbstractButton>
@@ -409,6 +410,7 @@ private slots:
 
     void oddImageField()
     {
+        const ShortTimers shortTimers;
         QFETCH(int, field);
         const OddField odd = oddFields().at(field);
         log = QTest::currentDataTag();
@@ -483,6 +485,7 @@ private slots:
 
     void oddAnswer()
     {
+        const ShortTimers shortTimers;
         QFETCH(int, type);
         QFETCH(int, subType);
         QFETCH(QByteArray, payload);
@@ -877,6 +880,7 @@ private slots:
     }
     void stageCountOverOddStages()
     {
+        const ShortTimers shortTimers;
         QFETCH(int, count);
         QFETCH(int, current);
         QFETCH(int, chosen);
@@ -925,6 +929,7 @@ private slots:
     }
     void partReportOverOddBytes()
     {
+        const ShortTimers shortTimers;
         QFETCH(int, flag);
         QFETCH(int, oddOffset);
         QFETCH(int, oddValue);
@@ -960,6 +965,7 @@ private slots:
     }
     void partReportOnTheCable()
     {
+        const ShortTimers shortTimers;
         QFETCH(int, flag);
         log = QTest::currentDataTag();
         QVERIFY(SimulationControl::unplug(Receiver));
@@ -1007,6 +1013,7 @@ private slots:
     }
     void deletingAnOddMacro()
     {
+        const ShortTimers shortTimers;
         QFETCH(QByteArray, record);
         QFETCH(QString, name);
         log = QTest::currentDataTag();

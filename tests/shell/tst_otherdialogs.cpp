@@ -26,6 +26,7 @@
 #include "ModalButler.h"
 #include "OneTile.h"
 #include "PagesShown.h"
+#include "ShortTimers.h"
 #include "WaitUntil.h"
 #include "WhileDialogWaits.h"
 
@@ -417,7 +418,7 @@ private:
             // The mouse's report of its new profile is in, the read of it still on its way.
             WAIT_VERIFY2(SimulationControl::libraryIdle(), log.constData());
             const quint64 turns = SettingsImage::profileId();
-            SimulationControl::setAnswerDelay(1500);
+            SimulationControl::setAnswerDelay(ShortTimers::ms(1500));
             slowAnswers = true;
             QVERIFY(UsbServer_SetCurrentConfig(uint8_t(otherProfile())));
             WAIT_VERIFY2_WITH_TIMEOUT(SettingsImage::profileId() != turns,
@@ -600,6 +601,7 @@ private slots:
     }
     void answeredForTheMouseItWasOpenedOn()
     {
+        const ShortTimers shortTimers;
         QFETCH(Kind, kind);
         QFETCH(Event, event);
         QFETCH(int, profile);

@@ -21,6 +21,7 @@
 #include "ModalButler.h"
 #include "OneTile.h"
 #include "PagesShown.h"
+#include "ShortTimers.h"
 #include "WaitUntil.h"
 
 #include <QAbstractButton>
@@ -65,7 +66,7 @@ class TestPhantomReads : public WindowTest
             if (!SettingsImage::awaitsAnswers())
                 break;
             Clock::advance(SettingsImage::ReadAnswerLimitMs + 1000);
-            QTest::qWait(1500);
+            QTest::qWait(ShortTimers::ms(1500));
         }
         QVERIFY2(!SettingsImage::awaitsAnswers(), log + ": a question was never answered");
         WAIT_VERIFY2_WITH_TIMEOUT(SimulationControl::libraryIdle(), log + ": the library stayed busy", 5000);
@@ -98,7 +99,7 @@ class TestPhantomReads : public WindowTest
                 quietPastTwiceTheLimit(log);
             return;
         }
-        SimulationControl::setAnswerDelay(1500);
+        SimulationControl::setAnswerDelay(ShortTimers::ms(1500));
         SettingsImage::requestFullRead();
         switch (source) {
         case Asleep:
@@ -115,7 +116,7 @@ class TestPhantomReads : public WindowTest
                     log + ": the window did not find the mouse away", 10000);
             }
             // Asleep past the answer's time, and the window's online check sees it so.
-            QTest::qWait(1600);
+            QTest::qWait(ShortTimers::ms(1600));
             onlineChecked(log);
             SimulationControl::setAnswerDelay(0);
             QVERIFY(SimulationControl::setOnline(Mouse, true));
@@ -134,7 +135,7 @@ class TestPhantomReads : public WindowTest
         case BackToTheList:
             backToTheList(top, 1);
             // The answer comes while the window is on the list, where it is lost.
-            QTest::qWait(1600);
+            QTest::qWait(ShortTimers::ms(1600));
             SimulationControl::setAnswerDelay(0);
             if (quiet)
                 quietPastTwiceTheLimit(log);
@@ -145,7 +146,7 @@ class TestPhantomReads : public WindowTest
             SystemTray::pin(true);
             QTest::mouseClick(shownButton(top, "MinButton"), Qt::LeftButton);
             WAIT_VERIFY2(!top->isVisible(), log + ": the window did not go to the tray");
-            QTest::qWait(1600);
+            QTest::qWait(ShortTimers::ms(1600));
             SimulationControl::setAnswerDelay(0);
             emit top->tray()->activated(QSystemTrayIcon::Trigger);
             WAIT_VERIFY2(top->isVisible() && !top->isMinimized(), log + ": the window did not come back");
@@ -189,11 +190,11 @@ class TestPhantomReads : public WindowTest
     // question it never answered does not take the answer to the one asked after it.
     void partsAskedThenAsleep(const QList<int> &flags, bool fullRead, bool changeTried, const QByteArray &log)
     {
-        SimulationControl::setAnswerDelay(1500);
+        SimulationControl::setAnswerDelay(ShortTimers::ms(1500));
         if (fullRead)
             SettingsImage::requestFullRead();
         mouseChangesParts(flags);
-        QTest::qWait(100);
+        QTest::qWait(ShortTimers::ms(100));
         QVERIFY(SimulationControl::setOnline(Mouse, false));
         if (changeTried) {
             butler->seen.clear();
@@ -206,7 +207,7 @@ class TestPhantomReads : public WindowTest
                 log + ": the window did not find the mouse away", 10000);
         }
         // Asleep past the answers' time, and the window's online check sees it so.
-        QTest::qWait(1600);
+        QTest::qWait(ShortTimers::ms(1600));
         onlineChecked(log);
         SimulationControl::setAnswerDelay(0);
         QVERIFY(SimulationControl::setOnline(Mouse, true));
@@ -349,6 +350,7 @@ private slots:
     // Three times, so a read left listed each time would cost three reads more.
     void unansweredReadThenOneChange()
     {
+        const ShortTimers shortTimers;
         QFETCH(int, source);
         openSettled("opened");
         if (QTest::currentTestFailed())
@@ -366,11 +368,12 @@ private slots:
     // answers the read. Each change of the mouse on its cable costs one read from then on.
     void cableTakeoverThenOneChange()
     {
+        const ShortTimers shortTimers;
         const QByteArray log = "cable takeover";
         openSettled(log);
         if (QTest::currentTestFailed())
             return;
-        SimulationControl::setAnswerDelay(1500);
+        SimulationControl::setAnswerDelay(ShortTimers::ms(1500));
         SettingsImage::requestFullRead();
         QVERIFY(SimulationControl::plug("sim:wired:1"));
         WAIT_VERIFY2_WITH_TIMEOUT(currentDevice.wired && mainPageActive == 1,
@@ -399,6 +402,7 @@ private slots:
     }
     void partAskedThenAsleep()
     {
+        const ShortTimers shortTimers;
         QFETCH(int, flag);
         QFETCH(bool, fullRead);
         openSettled(QTest::currentDataTag());

@@ -22,6 +22,7 @@
 #include "ModalButler.h"
 #include "OneTile.h"
 #include "PagesShown.h"
+#include "ShortTimers.h"
 #include "SimDevicesMix.h"
 #include "WaitUntil.h"
 
@@ -111,6 +112,7 @@ private slots:
 
     void aChangeLeftUnreadStaysWithItsMouse()
     {
+        const ShortTimers shortTimers;
         QFETCH(bool, putOff);
         QFETCH(int, onTheListMs);
         QFETCH(int, reopened);
@@ -140,7 +142,7 @@ private slots:
         backToTheList(top, 2);
         if (QTest::currentTestFailed())
             return;
-        QTest::qWait(onTheListMs);
+        QTest::qWait(ShortTimers::ms(onTheListMs));
 
         GuiThreadSpy waits(PostMsg::Instance(), &PostMsg::SigUpDataParam);
         open(reopened, 10000);
@@ -148,7 +150,7 @@ private slots:
             return;
         untilAnswered();
         // Past the throttle a re-read put off would have been asked by now.
-        QTest::qWait(RereadThrottleMs + 500);
+        QTest::qWait(ShortTimers::ms(RereadThrottleMs + 500));
         settle();
         if (QTest::currentTestFailed())
             return;
@@ -171,6 +173,7 @@ private slots:
     // not take those fills for its own read.
     void aReportedChangeWaitsForItsOwnRead()
     {
+        const ShortTimers shortTimers;
         QFETCH(int, answerDelayMs);
         QFETCH(int, lostReads);
         QRandomGenerator random(11);
@@ -185,7 +188,7 @@ private slots:
         const FlashDataMap before = stored(devices[0].path);
         // The notice runs on its own timer.
         butler->setAnswer("UpDataParam", [](QWidget *) {});
-        SimulationControl::setAnswerDelay(answerDelayMs);
+        SimulationControl::setAnswerDelay(ShortTimers::ms(answerDelayMs));
         SimulationControl::failReads(lostReads);
         const auto takeBack = qScopeGuard([] {
             SimulationControl::setAnswerDelay(0);

@@ -28,6 +28,7 @@
 #include "ModalButler.h"
 #include "OneTile.h"
 #include "PagesShown.h"
+#include "ShortTimers.h"
 #include "WaitUntil.h"
 #include "WhileDialogWaits.h"
 
@@ -341,6 +342,7 @@ private slots:
     }
     void savedForTheMouseAndProfileShown()
     {
+        const ShortTimers shortTimers;
         QFETCH(Change, change);
         QFETCH(Edit, edit);
         log = QTest::currentDataTag();

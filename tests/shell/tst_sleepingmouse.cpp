@@ -24,6 +24,7 @@
 #include "ModalButler.h"
 #include "OneTile.h"
 #include "PagesShown.h"
+#include "ShortTimers.h"
 #include "WaitUntil.h"
 
 #include <QAbstractButton>
@@ -110,7 +111,7 @@ private:
         // The re-read a later change put off comes once the mouse sleeps.
         WAIT_VERIFY2_WITH_TIMEOUT(!rereadDeferred && !rereadWhenOnline && workerThread->isFinished(),
             "the put-off re-read never came", 10000);
-        QTest::qWait(1500);
+        QTest::qWait(ShortTimers::ms(1500));
         WAIT_VERIFY2_WITH_TIMEOUT(
             SimulationControl::libraryIdle() && workerThread->isFinished(), "still busy", 5000);
         QVERIFY2(sameImage(SettingsImage::snapshot(), own), "the image is no longer the sleeping mouse's");
@@ -151,6 +152,7 @@ private slots:
     // image while it sleeps; a change made as it wakes goes to it over its own settings.
     void ownReadKeptWhileAsleep()
     {
+        const ShortTimers shortTimers;
         QFETCH(bool, openedAsleep);
         QFETCH(int, changes);
         QFETCH(int, answerDelayMs);
@@ -176,7 +178,7 @@ private slots:
         if (QTest::currentTestFailed())
             return;
         backToTheList(top, 2);
-        SimulationControl::setAnswerDelay(answerDelayMs);
+        SimulationControl::setAnswerDelay(ShortTimers::ms(answerDelayMs));
         if (openedAsleep)
             openAsleep();
         else
@@ -224,6 +226,7 @@ private slots:
     // mouse's, or none while it does not answer, never those of the mouse it replaced.
     void otherMousePaired()
     {
+        const ShortTimers shortTimers;
         QFETCH(bool, awake);
         QFETCH(QString, pairing);
         MacroIni::Instance()->WriteValue("Language", "Language", "0");
@@ -250,7 +253,7 @@ private slots:
         } else {
             // The receiver takes the other mouse while it pairs; one that falls asleep
             // right after does so before the dialog is closed.
-            SimulationControl::setTimings(300, 5);
+            SimulationControl::setTimings(ShortTimers::ms(300), ShortTimers::ms(5));
             butler->setAnswer("Match", [awake](QWidget *dialog) {
                 auto *timer = new QTimer(dialog);
                 QObject::connect(timer, &QTimer::timeout, dialog, [dialog, awake, ticks = 0]() mutable {
@@ -285,7 +288,7 @@ private slots:
         WAIT_VERIFY2_WITH_TIMEOUT(
             SimulationControl::libraryIdle() && (!awake || !SettingsImage::awaitsAnswers()),
             "the new mouse was never read", 10000);
-        QTest::qWait(500);
+        QTest::qWait(ShortTimers::ms(500));
         WAIT_VERIFY2_WITH_TIMEOUT(SimulationControl::libraryIdle(), "still busy", 5000);
         QCOMPARE(profiles->isEnabled(), awake);
         QCOMPARE(profiles->currentIndex(), 0);
@@ -380,7 +383,7 @@ private slots:
                 && (!readLost || butler->seen.contains("MouseOffLine")),
             qPrintable("the switch was never followed: " + butler->seen.join(",")), 15000);
         // The re-read pass, or the wait notice's end, has come by now.
-        QTest::qWait(3000);
+        QTest::qWait(ShortTimers::ms(3000));
         WAIT_VERIFY2_WITH_TIMEOUT(SimulationControl::libraryIdle() && workerThread->isFinished()
                 && !QApplication::activeModalWidget(),
             "still busy", 5000);
@@ -422,6 +425,7 @@ private slots:
     }
     void macroOnACachedKey()
     {
+        const ShortTimers shortTimers;
         QFETCH(bool, rename);
         QFETCH(bool, otherModelBetween);
         MacroIni::Instance()->WriteValue("Language", "Language", "0");

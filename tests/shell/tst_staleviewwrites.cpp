@@ -29,6 +29,7 @@
 #include "ModalButler.h"
 #include "OneTile.h"
 #include "PagesShown.h"
+#include "ShortTimers.h"
 #include "WaitUntil.h"
 
 #include <QAbstractButton>
@@ -247,7 +248,7 @@ class TestStaleViewWrites : public WindowTest
         bool held = quiet();
         for (; !held && waited.elapsed() < 40000; held = quiet()) {
             Clock::advance(SettingsImage::ReadAnswerLimitMs + 1000);
-            QTest::qWait(400);
+            QTest::qWait(ShortTimers::ms(400));
         }
         QVERIFY2(held, qPrintable(log + ": the window never settled on what the mouse holds"));
     }
@@ -429,7 +430,7 @@ class TestStaleViewWrites : public WindowTest
                 // Lost once the answer limit has passed, and asked again by the online
                 // poll; the notices have gone by then. The change's wait notice ends only
                 // once it has given up on the read.
-                SimulationControl::setAnswerDelay(2500);
+                SimulationControl::setAnswerDelay(ShortTimers::ms(2500));
                 WAIT_VERIFY2_WITH_TIMEOUT(butler->seen.contains(QStringLiteral("UpDataParam")),
                     qPrintable(log + ": the change's wait notice never came"), 10000);
                 WAIT_VERIFY2_WITH_TIMEOUT(!QApplication::activeModalWidget() && workerThread->isFinished(),
@@ -453,7 +454,7 @@ class TestStaleViewWrites : public WindowTest
                 held.reportRate = uint8_t(RateCodes[(now + 1 + random.bounded(3)) % 4]);
             }
             QVERIFY(SimulationControl::setStoredImage(Receiver, held));
-            SimulationControl::setAnswerDelay(2500);
+            SimulationControl::setAnswerDelay(ShortTimers::ms(2500));
             flags[stage ? 0 : 1] = 1;
             SimulationControl::injectEvent(SimulationControl::eventHeader(10), flags);
             const char *question = stage ? "UsbServer_ReadCurrentDPI" : "UsbServer_ReadReportRate";
@@ -465,7 +466,7 @@ class TestStaleViewWrites : public WindowTest
         }
         case Change::ProfileButton: {
             const quint64 turns = SettingsImage::profileId();
-            SimulationControl::setAnswerDelay(2500);
+            SimulationControl::setAnswerDelay(ShortTimers::ms(2500));
             mouseProfile = (mouseProfile + random.bounded(1, Profiles)) % Profiles;
             QVERIFY(UsbServer_SetCurrentConfig(uint8_t(mouseProfile)));
             WAIT_VERIFY2_WITH_TIMEOUT(SettingsImage::profileId() != turns,
@@ -566,6 +567,7 @@ private slots:
 
     void choiceOverAChangeNotReadYet()
     {
+        const ShortTimers shortTimers;
         QFETCH(Control, control);
         QFETCH(Change, change);
         QFETCH(bool, lands);

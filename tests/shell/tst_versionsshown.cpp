@@ -25,6 +25,7 @@
 #include "ModalButler.h"
 #include "OneTile.h"
 #include "PagesShown.h"
+#include "ShortTimers.h"
 #include "WaitUntil.h"
 
 #include <QAbstractButton>
@@ -296,7 +297,7 @@ private:
             *result = w->findChild<QLabel *>("ToolText_2")->text();
             start->click();
         });
-        SimulationControl::setTimings(0, 20);
+        SimulationControl::setTimings(0, ShortTimers::ms(20));
         QTest::mouseClick(top->findChild<QAbstractButton *>("FormSetting"), Qt::LeftButton);
         auto *update = settingsPage()->findChild<QAbstractButton *>("Receive_2");
         WAIT_VERIFY2(update->isVisible(), log.constData());
@@ -336,6 +337,7 @@ private slots:
 
     void spaceKeyOffersForTheMouseThatAnswers()
     {
+        const ShortTimers shortTimers;
         QFETCH(int, own);
         QFETCH(bool, asleep);
         QFETCH(QString, recorded);
@@ -384,6 +386,7 @@ private slots:
 
     void marksAfterAHotPlugRun()
     {
+        const ShortTimers shortTimers;
         QFETCH(int, mouseImage);
         QFETCH(int, receiverImage);
         log = QTest::currentDataTag();
@@ -418,6 +421,7 @@ private slots:
     // no battery level rather than those of the mouse behind the receiver; then its own.
     void cableOfAnotherMouseShowsNothingOfTheMouseBefore()
     {
+        const ShortTimers shortTimers;
         log = "cable of another mouse";
         MacroIni::Instance()->WriteValue("Language", "Language", "0");
         mice = { { "mouse1" }, { "mouse4" } };
@@ -443,13 +447,13 @@ private slots:
         QCOMPARE(settingsLabel("label_7"), QStringLiteral("v1.03"));
 
         // The cabled mouse answers late: what shows meanwhile is looked at.
-        SimulationControl::setAnswerDelay(1500);
+        SimulationControl::setAnswerDelay(ShortTimers::ms(1500));
         QVERIFY(SimulationControl::plug(cable().path));
         cable().plugged = true;
         WAIT_VERIFY2_WITH_TIMEOUT(currentDevice.path == QString::fromLatin1(cable().path),
             "the window never took the cabled mouse", 10000);
         opened = 2;
-        QTest::qWait(300);
+        QTest::qWait(ShortTimers::ms(300));
         QVERIFY2(SettingsImage::awaitsAnswers(), "the cabled mouse answered before the look");
         QCOMPARE(settingsLabel("label_7"), QStringLiteral("--"));
         QCOMPARE(text("MouseValue"), QStringLiteral("--"));
@@ -463,6 +467,7 @@ private slots:
     // no version. Woken, it shows its version all the same.
     void versionAnsweredAsTheMouseFellAsleep()
     {
+        const ShortTimers shortTimers;
         log = "version answered as the mouse fell asleep";
         MacroIni::Instance()->WriteValue("Language", "Language", "0");
         mice = { { "mouse1" }, { "mouse4" } };
@@ -475,7 +480,7 @@ private slots:
         startWithOneTile(&top);
         if (QTest::currentTestFailed())
             return;
-        SimulationControl::setAnswerDelay(1000);
+        SimulationControl::setAnswerDelay(ShortTimers::ms(1000));
         open(0);
         if (QTest::currentTestFailed())
             return;

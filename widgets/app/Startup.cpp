@@ -11,6 +11,7 @@
 #include "core/platform/ProgramFonts.h"
 #include "core/platform/Screen.h"
 #include "core/platform/SingleInstance.h"
+#include "core/platform/TimeScale.h"
 #include "core/settings/LanguageLoader.h"
 #include "core/settings/PictureFile.h"
 #include "widgets/common/PictureCache.h"
@@ -36,7 +37,7 @@ void scheduleScreenshot(QWidget *window)
     const QString path = qEnvironmentVariable("VARNDEL_SCREENSHOT");
     if (path.isEmpty())
         return;
-    QTimer::singleShot(2500, window, [window, path]() {
+    QTimer::singleShot(TimeScale::scaled(2500), window, [window, path]() {
         window->grab().save(path, "PNG");
         if (qEnvironmentVariableIsSet("VARNDEL_QUIT_AFTER_SCREENSHOT"))
             QCoreApplication::exit(0);

@@ -10,6 +10,7 @@
 #include "core/hub/Globals.h"
 #include "core/hub/PostMsg.h"
 #include "core/platform/Clock.h"
+#include "core/platform/TimeScale.h"
 #include "core/settings/ConfigIni.h"
 #include "core/settings/LanguageTables.h"
 #include "widgets/common/DialogPlacement.h"
@@ -63,7 +64,7 @@ void UpDataParam::StartTimer()
     clearDeviceLetGo();
     importTarget = SettingsImage::profileId();
     timer->setSingleShot(true);
-    timer->start(WaitTimeoutMs);
+    timer->start(TimeScale::scaled(WaitTimeoutMs));
 }
 
 void UpDataParam::SlotAllLanguage(int index)
@@ -107,7 +108,7 @@ bool UpDataParam::waitForPageRefresh()
         // The online check, which asks again for a lost read, stops during a reset.
         if (resetWait)
             SettingsImage::askAgainForLostReads();
-        waitProcessingEvents(PageRefreshStepMs);
+        waitProcessingEvents(TimeScale::scaled(PageRefreshStepMs));
     }
     return false;
 }
@@ -122,7 +123,7 @@ void UpDataParam::onTimeupDestroy()
             return;
         // The device is still settling after its reset; keep the notice up a little longer,
         // with the window still answering.
-        waitProcessingEvents(ResetSettleMs);
+        waitProcessingEvents(TimeScale::scaled(ResetSettleMs));
         if (deviceLetGo())
             return;
         if (!refreshed)
@@ -169,7 +170,7 @@ void UpDataParam::runImport()
         publishImage(SettingsImage::snapshot());
         // Let the pages refill while the notice still stands.
         for (int step = 0; step < ImportSettleSteps; ++step)
-            waitProcessingEvents(PageRefreshStepMs);
+            waitProcessingEvents(TimeScale::scaled(PageRefreshStepMs));
     }
     importRequested = false;
     close();

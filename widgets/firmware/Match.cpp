@@ -9,6 +9,7 @@
 #include "core/hub/PostMsg.h"
 #include "core/platform/Clock.h"
 #include "core/platform/Screen.h"
+#include "core/platform/TimeScale.h"
 #include "core/settings/ConfigIni.h"
 #include "core/settings/LanguageTables.h"
 #include "core/settings/PictureFile.h"
@@ -77,9 +78,9 @@ Match::Match(QWidget *parent)
     connect(usbTimer, &QTimer::timeout, this, &Match::onUSBTimeupDestroy);
     connect(pollTimer, &QTimer::timeout, this, &Match::onPairTimeupDestroy);
     connect(textTimer, &QTimer::timeout, this, &Match::onTextTimeupDestroy);
-    usbTimer->setInterval(100);
-    pollTimer->setInterval(1000);
-    textTimer->setInterval(500);
+    usbTimer->setInterval(TimeScale::scaled(100));
+    pollTimer->setInterval(TimeScale::scaled(1000));
+    textTimer->setInterval(TimeScale::scaled(500));
 
     PostMsg::Connect(SIGNAL(SigTimerStop()), this, SLOT(SlotStopTimer()));
     PostMsg::Connect(SIGNAL(SigButtonEnable(int)), this, SLOT(SlotButtonenable(int)));

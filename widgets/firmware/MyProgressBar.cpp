@@ -1,5 +1,7 @@
 #include "widgets/firmware/MyProgressBar.h"
 
+#include "core/platform/TimeScale.h"
+
 #include <QTimer>
 
 MyProgressBar::MyProgressBar(QWidget *parent)
@@ -41,7 +43,7 @@ void MyProgressBar::Start(int stageCount, int intervalMs)
     stageIndex = 0;
     SetValueWithText(0);
     BuildStages(stageCount);
-    creepTimer->start(intervalMs);
+    creepTimer->start(TimeScale::scaled(intervalMs));
 }
 
 void MyProgressBar::CreepStep()
@@ -58,7 +60,7 @@ void MyProgressBar::mUpdate()
     if (stageTargets.isEmpty() || stageIndex >= stageTargets.size() - 1)
         return;
     ++stageIndex;
-    catchUpTimer->start(5);
+    catchUpTimer->start(TimeScale::scaled(5));
     if (stageIndex == stageTargets.size() - 1)
         creepTimer->stop();
 }

@@ -8,6 +8,7 @@
 #include "core/firmware/UpgradeRunState.h"
 #include "core/hub/Globals.h"
 #include "core/hub/PostMsg.h"
+#include "core/platform/TimeScale.h"
 #include "core/settings/ConfigIni.h"
 #include "hidusb/HIDUsb.h"
 #include "widgets/firmware/UpDateRepair.h"
@@ -54,8 +55,8 @@ UpgradeRunner::UpgradeRunner(UpgradeRunState &state, UpgradeRunView &runView, QO
 {
     s.dongleCheckTimer = new QTimer(timerParent);
     s.mouseCheckTimer = new QTimer(timerParent);
-    s.dongleCheckTimer->setInterval(CheckIntervalMs);
-    s.mouseCheckTimer->setInterval(CheckIntervalMs);
+    s.dongleCheckTimer->setInterval(TimeScale::scaled(CheckIntervalMs));
+    s.mouseCheckTimer->setInterval(TimeScale::scaled(CheckIntervalMs));
     UpgradeProtocol::SetSettingsMessageFilter(&UpgradeRunner::AcceptMessage);
     UpgradeProtocol::SetSettingsRecordKeeper(&UpgradeRunner::KeepRecordOfSuccess);
 }

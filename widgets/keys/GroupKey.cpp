@@ -7,6 +7,7 @@
 #include "core/platform/Clock.h"
 #include "core/platform/KeyboardHook.h"
 #include "core/platform/Screen.h"
+#include "core/platform/TimeScale.h"
 #include "core/settings/ConfigIni.h"
 #include "core/settings/LanguageTables.h"
 #include "core/settings/PictureFile.h"
@@ -150,7 +151,7 @@ void GroupKey::UpdateCapslockTip(int keyCode, bool downOrUp, bool /*aotu*/)
     if (firstKey) {
         keyTimer.start();
         firstKey = false;
-    } else if (keyTimer.elapsed() > CaptureWindowMs) {
+    } else if (keyTimer.elapsed() > TimeScale::scaled(CaptureWindowMs)) {
         ui->lineEdit->clear();
         lastKey = -1;
         keyTimer.start();

@@ -3,6 +3,7 @@
 
 #include "core/devicelink/ClockSync.h"
 #include "core/hub/PostMsg.h"
+#include "core/platform/TimeScale.h"
 #include "hidusb/HIDUsb.h"
 #include "widgets/prototypes/ScreenPictureSkin.h"
 
@@ -15,7 +16,7 @@ InputPicA::InputPicA(QWidget *parent)
     ui->setupUi(this);
     syncTimer = new QTimer(this);
     connect(syncTimer, &QTimer::timeout, this, &InputPicA::onEraseChipTimeTimer);
-    syncTimer->setInterval(200);
+    syncTimer->setInterval(TimeScale::scaled(200));
     buttonGroup = ScreenPictureSkin::setUpDialog(this, ScreenPictureSkin::widgetsOf(ui), &pictureDir);
 }
 

@@ -8,6 +8,7 @@
 #include "core/hub/Globals.h"
 #include "core/hub/PostMsg.h"
 #include "core/platform/Clock.h"
+#include "core/platform/TimeScale.h"
 #include "core/settings/ConfigIni.h"
 #include "core/settings/ReceiverModes.h"
 #include "hidusb/HIDUsb.h"
@@ -85,7 +86,7 @@ void DeviceOpener::OpenDevice(const DeviceAllInfo &entry)
     QObject::disconnect(back);
     if (sentBack)
         return;
-    Sleep(150);
+    Sleep(TimeScale::scaled(150));
     // The worker attaches only when it reads 1 here.
     mainPageActive = 1;
     workerRunRequest = true;

@@ -9,6 +9,7 @@
 #include "core/hub/PostMsg.h"
 #include "core/platform/Clock.h"
 #include "core/platform/CrashDumpHandler.h"
+#include "core/platform/TimeScale.h"
 #include "core/settings/ConfigIni.h"
 #include "core/settings/PictureFile.h"
 #include "hidusb/HIDUsb.h"
@@ -244,7 +245,7 @@ void Dialog::on_UpArrow_clicked()
     UsbServer_SetPCDriverStatus(false);
     SaveDeviceCache();
     ui->PreButton->setChecked(true);
-    waitProcessingEvents(LeaveSettleMs);
+    waitProcessingEvents(TimeScale::scaled(LeaveSettleMs));
     SettingsImage::release();
     emit PostMsg::Instance()->SigChangeMainDialog(0);
     if (onlineTimer)

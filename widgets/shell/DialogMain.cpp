@@ -13,6 +13,7 @@
 #include "core/platform/Clock.h"
 #include "core/platform/ProcessEnd.h"
 #include "core/platform/Registry.h"
+#include "core/platform/TimeScale.h"
 #include "core/settings/ConfigIni.h"
 #include "core/settings/LanguageLoader.h"
 #include "core/settings/LanguageTables.h"
@@ -195,7 +196,7 @@ void DialogMain::SlotChangeMainDialog(int index)
         pairRestoreMainPage = false;
         emit PostMsg::Instance()->SigMainPageChange();
         SettingsImage::release();
-        Sleep(100);
+        Sleep(TimeScale::scaled(100));
         ui->stackedWidgetMain->setCurrentWidget(selectionPage);
         StartUsbChanged(DeviceListUsbChangedCallback, 600);
     } else if (index == 1) {
@@ -237,7 +238,7 @@ void DialogMain::SlotChangeSize(int index)
         // A macro saved just before still has its steps to send while the mouse is bound.
         KeyMacroBindings::sendWaitingSaves();
         StopUsbChanged();
-        DelayMs(200);
+        DelayMs(TimeScale::scaled(200));
         SettingsImage::release();
         close();
     }
