@@ -266,12 +266,6 @@ bool MacroFile::save(
     return writeWhole(MacroFolder::filePath(name, folder), fileBytes(firstLine, steps));
 }
 
-bool MacroFile::saveFromRecord(
-    const QString &name, int repeat, const MacroRecord &record, const QString &folder)
-{
-    return save(name, QString::number(repeat), stepsFromRecord(record), folder);
-}
-
 bool MacroFile::saveFromRecordWhenMissing(
     const QString &name, int repeat, const MacroRecord &record, const QString &folder)
 {
@@ -291,17 +285,6 @@ bool MacroFile::saveFromRecordWhenMissing(
     return save(name, QString::number(repeat), steps, folder);
 }
 
-bool MacroFile::appendSteps(const QString &name, const MacroSteps &steps, const QString &folder)
-{
-    if (!MacroFolder::isValidMacroName(name))
-        return false;
-    const QString path = MacroFolder::filePath(name, folder);
-    const std::optional<QByteArray> old = readWhole(path);
-    if (!old)
-        return false;
-    return writeWhole(path, *old + stepLines(steps));
-}
-
 bool MacroFile::create(const QString &name, const QString &folder)
 {
     if (!MacroFolder::isValidMacroName(name) || MacroFolder::macroFileExists(name, folder))
@@ -316,17 +299,14 @@ bool MacroFile::create(const QString &name, const QString &folder)
     return true;
 }
 
-namespace
+bool MacroFile::rename(const QString &oldName, const QString &newName, const QString &folder)
 {
-bool stopCaseRenameHalfway = false;
-} // namespace
-
-void MacroFile::setStopCaseRenameHalfway(bool stop)
-{
-    stopCaseRenameHalfway = stop;
+    return rename(oldName, newName, folder,
+        [](const QString &from, const QString &to) { return QFile::rename(from, to); });
 }
 
-bool MacroFile::rename(const QString &oldName, const QString &newName, const QString &folder)
+bool MacroFile::rename(
+    const QString &oldName, const QString &newName, const QString &folder, const MoveFile &move)
 {
     if (!MacroFolder::isValidMacroName(oldName) || !MacroFolder::isValidMacroName(newName))
         return false;
@@ -342,16 +322,14 @@ bool MacroFile::rename(const QString &oldName, const QString &newName, const QSt
         // hidden name carries the new one: a listing after a kill finishes the rename.
         MacroFolder::recoverRenames(folder);
         const QString step = MacroFolder::renameStepPath(newName, folder);
-        if (QFileInfo::exists(step) || QFileInfo(step).isSymLink() || !QFile::rename(oldPath, step))
+        if (QFileInfo::exists(step) || QFileInfo(step).isSymLink() || !move(oldPath, step))
             return false;
-        if (stopCaseRenameHalfway)
-            return false;
-        if (QFile::rename(step, newPath))
+        if (move(step, newPath))
             return true;
-        QFile::rename(step, oldPath);
+        move(step, oldPath);
         return false;
     }
-    return QFile::rename(oldPath, newPath);
+    return move(oldPath, newPath);
 }
 
 bool MacroFile::remove(const QString &name, const QString &folder)

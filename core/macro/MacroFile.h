@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 #include <QVector>
+#include <functional>
 #include <optional>
 
 // One step of a macro as the step list shows it: a key name pressed or released,
@@ -75,24 +76,22 @@ std::optional<Contents> load(const QString &name, const QString &folder);
 std::optional<int> loadRepeatMode(const QString &name, const QString &folder);
 // Replaces the macro's file with the first line and the steps in one write.
 bool save(const QString &name, const QString &firstLine, const MacroSteps &steps, const QString &folder);
-// A device macro's file: its repeat value and the steps of the record, one write.
-bool saveFromRecord(const QString &name, int repeat, const MacroRecord &record, const QString &folder);
 // The file of a macro a key of the mouse holds, made from the mouse's record (the last
 // event's delay included) only when there is none or it is empty: a file with content
 // either gave that record or is the user's own, and a read never shortens it. False
 // only when a file was due and could not be written.
 bool saveFromRecordWhenMissing(
     const QString &name, int repeat, const MacroRecord &record, const QString &folder);
-// Adds the step lines after what an existing file holds; false when there is none.
-bool appendSteps(const QString &name, const MacroSteps &steps, const QString &folder);
 // A new, empty file; false when the name is invalid or any file of that name exists.
 bool create(const QString &name, const QString &folder);
+// Moves a file from one path to another, false when it did not; rename() moves its files
+// with it. A test gives one that stops partway, as a process killed there would.
+using MoveFile = std::function<bool(const QString &from, const QString &to)>;
 // Gives the file its new name; never replaces another file. A change of case alone
 // goes through a hidden name that the folder's listing recovers when the process
 // dies between the two steps.
 bool rename(const QString &oldName, const QString &newName, const QString &folder);
-// Tests only: a case rename stops after its first step, as a process killed there would.
-void setStopCaseRenameHalfway(bool stop);
+bool rename(const QString &oldName, const QString &newName, const QString &folder, const MoveFile &move);
 // Removes the file; a file already gone counts as removed.
 bool remove(const QString &name, const QString &folder);
 } // namespace MacroFile

@@ -4,6 +4,7 @@
 #include "FileBytes.h"
 #include "FullDisk.h"
 #include "ImageFixtures.h"
+#include "MacroStepsAppended.h"
 #include "core/devicelink/DeviceInfoFile.h"
 #include "core/devicelink/SettingsFile.h"
 #include "core/macro/MacroExportFile.h"
@@ -48,7 +49,7 @@ bool runWriter(const QString &writer, const QString &path)
     if (writer == "macro save")
         return MacroFile::save(QStringLiteral("Jump"), QStringLiteral("3"), steps, MacroFolder::path());
     if (writer == "macro steps added")
-        return MacroFile::appendSteps(QStringLiteral("Jump"), steps, MacroFolder::path());
+        return MacroStepsAppended::append(QStringLiteral("Jump"), steps, MacroFolder::path());
     if (writer == "device cache")
         return WriteDeviceInfoFile(CacheName, fittedPatternImage(1, 13));
     if (writer == "macro export")

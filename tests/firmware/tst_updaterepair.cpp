@@ -184,6 +184,8 @@ private slots:
             << "211,4,23,4" << QStringList { "W4" } << both << 2 << false << "SameDevice";
         QTest::newRow("one in boot mode and a listed receiver of the class")
             << "211,4,23,4" << QStringList { "W4", "R4/4" } << both << 1 << false << "SameDevice";
+        QTest::newRow("a listed receiver of another class is no target")
+            << "211,4,23,4" << QStringList { "W4", "R4/2" } << both << 1 << true << "ReadyUpdate";
         QTest::newRow("a listed receiver of the class is the target")
             << "211,4,23,4" << QStringList { "W4", "R4/4" } << both << 0 << true << "ReadyUpdate";
         QTest::newRow("receiver record ready")
@@ -218,7 +220,7 @@ private slots:
         const QString startKey = ready || messageKey.isEmpty() ? "Start" : "OK";
         QVERIFY2(look().startsWith("start " + startKey + " shown"), qPrintable(look()));
         if (ready || messageKey == "ErrorFile")
-            QCOMPARE(dialog->imageReady, ready);
+            QCOMPARE(dialog->check.imageReady, ready);
         QCOMPARE(openFirmwareRegistry()->value("UpdateFailInfo"), record);
         // The boot-mode query is only made with an image to ask about.
         if (messageKey == "ErrorFile" || SimulationControl::callCount("UsbUpgradeC_FindBootDevices") > 0)
@@ -227,8 +229,8 @@ private slots:
         if (QTest::currentDataTag() == QLatin1String("receiver record ready")) {
             QCOMPARE(repairPlan, 2);
             QCOMPARE(repairLastStage, 0);
-            QCOMPARE(dialog->driveGroup, QString("Drive1"));
-            QCOMPARE(dialog->receiverModel, drive1("D4M"));
+            QCOMPARE(dialog->check.driveGroup, QString("Drive1"));
+            QCOMPARE(dialog->check.receiverModel, drive1("D4M"));
         }
         if (QTest::currentDataTag() == QLatin1String("mouse record ready")) {
             QCOMPARE(repairPlan, 1);
@@ -249,9 +251,9 @@ private slots:
         selectionDeviceList = { listed("W99") };
         QVERIFY(!dialog->CheckFailedUpgrade());
         QCOMPARE(message(), homeText("ErrorFile"));
-        QCOMPARE(dialog->driveGroup, QString());
-        QCOMPARE(dialog->receiverModel, QString());
-        QVERIFY(!dialog->imageReady);
+        QCOMPARE(dialog->check.driveGroup, QString());
+        QCOMPARE(dialog->check.receiverModel, QString());
+        QVERIFY(!dialog->check.imageReady);
         // Its start button cannot flash anything either.
         dialog->ResetUi();
         SimulationControl::resetCallCounts();

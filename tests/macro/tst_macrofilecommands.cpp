@@ -86,9 +86,9 @@ private slots:
         page.LoadMacroFile();
         QVERIFY(page.ReUntilClick->isChecked());
 
-        // Saving rewrites the file whole from the step list and the given mode.
+        // Saving rewrites the file whole from the step list and the repeat options.
         page.listWidgetKey->addItem(page.MakeStepItem({ "Space", MacroStep::Press }));
-        QVERIFY(page.SaveMacroFile(QString::number(page.CurrentRepeatMode())));
+        QVERIFY(QMetaObject::invokeMethod(&page, "on_Save_clicked"));
         QCOMPARE(readFile(MacroFolder::filePath("A")), QByteArray("255\r\n0x2C 1 0\r\n"));
     }
 

@@ -1,4 +1,5 @@
 #include "MacroPageFixture.h"
+#include "MacroStepsAppended.h"
 #include "core/codecs/MacroKeyNames.h"
 #include "core/hub/Globals.h"
 #include "core/macro/MacroFile.h"
@@ -28,6 +29,17 @@ MacroRecord recordWith(const QVector<KeyEvent> &events, int count)
     for (int i = 0; i < events.size(); ++i)
         record.events[i] = events[i];
     return record;
+}
+
+// File moves of a process killed after its first one: every later move does nothing.
+MacroFile::MoveFile killedAfterFirstMove()
+{
+    return [moved = false](const QString &from, const QString &to) mutable {
+        if (moved)
+            return false;
+        moved = true;
+        return QFile::rename(from, to);
+    };
 }
 } // namespace
 
@@ -236,12 +248,14 @@ private slots:
         QVERIFY(!MacroFile::remove("Stuck", m_dir.path()));
     }
 
+    // The full-disk test's second macro writer.
     void appendStepsKeepsTheFirstLine()
     {
-        QVERIFY(!MacroFile::appendSteps("Jump", { press("A") }, m_dir.path()));
+        QVERIFY(!MacroStepsAppended::append("Jump", { press("A") }, m_dir.path()));
         QVERIFY(!QFile::exists(m_dir.filePath("Jump.ini")));
         writeFile(m_dir.filePath("Jump.ini"), "7\r\n");
-        QVERIFY(MacroFile::appendSteps("Jump", { press("A"), delay("10ms"), release("A") }, m_dir.path()));
+        QVERIFY(
+            MacroStepsAppended::append("Jump", { press("A"), delay("10ms"), release("A") }, m_dir.path()));
         QCOMPARE(readFile(m_dir.filePath("Jump.ini")), QByteArray("7\r\n0x04 1 0\r\n10ms\r\n0x04 1 1\r\n"));
     }
 
@@ -252,7 +266,7 @@ private slots:
             = recordWith({ { 0, 1, 0x04, 10 }, { 1, 1, 0x04, 20 }, { 0, 1, 0x05, 30 } }, 3);
         QCOMPARE(MacroFile::stepsFromRecord(record),
             MacroSteps({ press("A"), delay("10ms"), release("A"), delay("20ms"), press("B") }));
-        QVERIFY(MacroFile::saveFromRecord("Jump", 3, record, m_dir.path()));
+        QVERIFY(MacroFile::save("Jump", "3", MacroFile::stepsFromRecord(record), m_dir.path()));
         QCOMPARE(readFile(m_dir.filePath("Jump.ini")),
             QByteArray("3\r\n0x04 1 0\r\n10ms\r\n0x04 1 1\r\n20ms\r\n0x05 1 0\r\n"));
 
@@ -388,9 +402,7 @@ private slots:
     {
         writeFile(m_dir.filePath("Jump.ini"), "3\r\n0x04 1 0\r\n");
         writeFile(m_dir.filePath("Run.ini"), "5\r\n");
-        MacroFile::setStopCaseRenameHalfway(true);
-        QVERIFY(!MacroFile::rename("Jump", "JUMP", m_dir.path()));
-        MacroFile::setStopCaseRenameHalfway(false);
+        QVERIFY(!MacroFile::rename("Jump", "JUMP", m_dir.path(), killedAfterFirstMove()));
         QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files), QStringList({ "Run.ini" }));
 
         QCOMPARE(MacroFolder::listMacroNames(m_dir.path()), QStringList({ "JUMP", "Run" }));
@@ -400,9 +412,7 @@ private slots:
             QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({ "jump.ini", "Run.ini" }));
 
         // Its name taken meanwhile, the leftover waits rather than replace that file.
-        MacroFile::setStopCaseRenameHalfway(true);
-        QVERIFY(!MacroFile::rename("jump", "Jump", m_dir.path()));
-        MacroFile::setStopCaseRenameHalfway(false);
+        QVERIFY(!MacroFile::rename("jump", "Jump", m_dir.path(), killedAfterFirstMove()));
         writeFile(m_dir.filePath("jUMP.ini"), "9\r\n");
         QCOMPARE(MacroFolder::listMacroNames(m_dir.path()), QStringList({ "jUMP", "Run" }));
         QCOMPARE(readFile(m_dir.filePath("jUMP.ini")), QByteArray("9\r\n"));

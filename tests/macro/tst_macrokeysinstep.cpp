@@ -7,6 +7,7 @@
 #include "MacroPageFixture.h"
 #include "ModalButler.h"
 #include "PanelMouse.h"
+#include "ReadOnlyFolder.h"
 #include "core/devicelink/SettingsImage.h"
 #include "core/hub/Globals.h"
 #include "core/hub/PostMsg.h"
@@ -270,6 +271,25 @@ private slots:
         QCOMPARE(bytesOf(image.macro[2]), QByteArray(sizeof(MacroRecord), '\0'));
         QCOMPARE((QList<int> { image.keyFunction[2].kind, image.keyFunction[2].p1 }), QList<int>({ 1, 4 }));
         QCOMPARE(offline.count(), 2);
+    }
+
+    // A file that keeps its name (a folder that takes no rename) takes the keys back: the
+    // key holds the old name again, beside its file.
+    void renameRefusedByTheFolderGivesTheKeysTheOldName()
+    {
+        makeJumpOnKey2({ "Jump.ini" });
+        clickMacro(*macros, "Jump");
+        answerName("Leap");
+        {
+            const ReadOnlyFolder readOnly(MacroFolder::path());
+            QVERIFY(readOnly.holds());
+            macros->RenameMacro();
+        }
+        QCOMPARE(notices,
+            QStringList({ languageText(LanguageTables::macro, QStringLiteral("DialogMacroRenameFailed")) }));
+        QCOMPARE(macros->listWidgetHong->currentItem()->text(), QString("Jump"));
+        QCOMPARE(MacroFile::keysHolding(mouse.stored(), "Jump"), QList<int>({ 2 }));
+        checkInStep({ "Jump.ini" });
     }
 
     // The saved steps reach the keys that hold the macro when the wait ends, under the

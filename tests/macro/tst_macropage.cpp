@@ -156,7 +156,7 @@ private slots:
         QCOMPARE(events->itemText(8), QString("后退键"));
         QCOMPARE(events->currentIndex(), 6);
         QCOMPARE(itemTexts(page->listWidgetKey), QStringList({ "左键", "10ms", "前进键^" }));
-        QVERIFY(!page->stepsChanged);
+        QVERIFY(!page->saving.stepsChanged);
 
         emit PostMsg::Instance()->SigAllLanguage(2);
         QCOMPARE(child<QLabel>(page, "label")->text(), QString("巨集列表"));

@@ -130,7 +130,7 @@ private slots:
         QCOMPARE(butler->seen, QStringList { "addKey" });
         QCOMPARE(itemTexts(page->listWidgetKey), expected);
         QVERIFY(button("Save")->isEnabled());
-        QVERIFY(page->stepsChanged);
+        QVERIFY(page->saving.stepsChanged);
         QCOMPARE(events()->currentIndex(), entry);
     }
 
@@ -201,7 +201,7 @@ private slots:
         QCOMPARE(itemTexts(page->listWidgetKey), expected);
         QCOMPARE(page->listWidgetKey->currentRow(), current);
         QVERIFY(button("Save")->isEnabled());
-        QVERIFY(page->stepsChanged);
+        QVERIFY(page->saving.stepsChanged);
     }
 
     // A delay needs a selected step; a cancelled dialog changes nothing.
@@ -218,7 +218,7 @@ private slots:
         QCOMPARE(butler->seen, QStringList({ "AddDelayTime", "addKey" }));
         QCOMPARE(itemTexts(page->listWidgetKey), QStringList({ "A", "10ms", "A^" }));
         QVERIFY(!button("Save")->isEnabled());
-        QVERIFY(!page->stepsChanged);
+        QVERIFY(!page->saving.stepsChanged);
     }
 
     void deleteStep_data()
@@ -256,7 +256,7 @@ private slots:
         answerKey("B");
         QTest::mouseClick(button("Amend"), Qt::LeftButton);
         QCOMPARE(itemTexts(page->listWidgetKey), QStringList({ "A", "10ms", "B^" }));
-        QVERIFY(page->stepsChanged);
+        QVERIFY(page->saving.stepsChanged);
         QVERIFY(button("Save")->isEnabled());
         clickStep(*page, 1);
         answerDelay(300);
@@ -308,7 +308,7 @@ private slots:
         QVERIFY(button("Save")->isEnabled());
         clickMacro(*page, "Other");
         QVERIFY(!button("Save")->isEnabled());
-        QVERIFY(page->modeChanged);
+        QVERIFY(page->saving.modeChanged);
         page->NumberEdit->setValue(3);
         QSignalSpy updates(PostMsg::Instance(), &PostMsg::SigUpDataMacro);
         QTest::mouseClick(button("Save"), Qt::LeftButton);

@@ -247,7 +247,7 @@ private slots:
         QCOMPARE(itemTexts(page->listWidgetKey), steps);
         QCOMPARE(page->listWidgetKey->currentRow(), 2);
         QCOMPARE(page->listWidgetHong->currentItem()->text(), QString("Jump"));
-        QVERIFY(page->stepsChanged);
+        QVERIFY(page->saving.stepsChanged);
         QVERIFY(page->findChild<QAbstractButton *>("Save")->isEnabled());
         QCOMPARE(readMacro("Jump"), QByteArray("1\r\n0x04 1 0\r\n"));
         QCOMPARE(readMacro("y"), QByteArray("2\r\n"));

@@ -462,7 +462,7 @@ private slots:
         bool autoStarted = false;
         QString result;
         butler.setAnswer("UpDateRepair", [&](QWidget *w) {
-            autoStarted = static_cast<UpDateRepair *>(w)->automaticStart;
+            autoStarted = static_cast<UpDateRepair *>(w)->check.automaticStart;
             // The dialog cannot be dismissed while the receiver is flashed; its OK button
             // comes back when the run has ended.
             auto *ok = w->findChild<QAbstractButton *>("NewHong_2");

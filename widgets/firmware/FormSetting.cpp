@@ -118,18 +118,6 @@ FormSetting::~FormSetting()
     delete ui;
 }
 
-void FormSetting::MarkUpgradeRunning()
-{
-    upgradeRunning = true;
-}
-
-void FormSetting::StopUpgradeTimers()
-{
-    dongleCheckTimer->stop();
-    mouseCheckTimer->stop();
-    upgradeRunning = false;
-}
-
 bool FormSetting::IsReceiverUpgrading()
 {
     return receiverUpgradeState == 1;

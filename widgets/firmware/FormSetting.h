@@ -65,15 +65,12 @@ public:
     InputPicB *inputPicB = nullptr;
     LightModeSet *lightModeSet = nullptr;
 
-    // Nothing in the application calls these: the run flag and timers, and whether the
-    // receiver's, the mouse's or either state word says a run is going on.
-    void MarkUpgradeRunning();
-    void StopUpgradeTimers();
+    // Nothing in the application calls these: whether the receiver's, the mouse's or
+    // either state word says a run is going on.
     static bool IsReceiverUpgrading();
     static bool IsMouseUpgrading();
     static bool IsUpgrading();
     static void WaitMs(int ms);
-    bool upgradeRunning = false;
     // Pairing by the receiver's address over the worker's device list; nothing in the
     // application calls it.
     bool PairByReceiverAddress();

@@ -5,7 +5,6 @@
 #include "core/firmware/FirmwareChecks.h"
 #include "core/firmware/FirmwareFlash.h"
 #include "core/firmware/FirmwareImage.h"
-#include "core/firmware/FirmwareImageSearch.h"
 #include "core/firmware/FirmwareRegistry.h"
 #include "core/hub/Globals.h"
 #include "core/hub/PostMsg.h"
@@ -13,7 +12,6 @@
 #include "core/settings/ConfigIni.h"
 #include "core/settings/LanguageTables.h"
 #include "core/settings/PictureFile.h"
-#include "core/settings/ReceiverModes.h"
 #include "hidusb/HIDUsb.h"
 #include "widgets/common/HeldKey.h"
 #include "widgets/common/ProcessFrame.h"
@@ -399,167 +397,57 @@ bool UpDateRepair::CheckBinUpdate(uchar type, QString version, QString model, in
     return findRepairImage(type, version, model, cid, mid);
 }
 
-bool UpDateRepair::Refuse(const QString &text)
+QString UpDateRepair::RefusalText(RepairCheck::Answer answer) const
 {
-    SetMessage(text);
-    ShowIdleState();
-    return false;
+    switch (answer) {
+    case RepairCheck::Answer::NoReceiver:
+        return noReceiverText;
+    case RepairCheck::Answer::NoUsb:
+        return noUsbText;
+    case RepairCheck::Answer::MultiMouse:
+        return multiMouseText;
+    case RepairCheck::Answer::MultiDongle:
+        return multiDongleText;
+    case RepairCheck::Answer::ErrorFile:
+        return errorFileText;
+    case RepairCheck::Answer::SameDevice:
+        return sameDeviceText;
+    case RepairCheck::Answer::NotDevice:
+    case RepairCheck::Answer::NoBootDevice:
+    case RepairCheck::Answer::Ready:
+    case RepairCheck::Answer::NoRecord:
+        break;
+    }
+    return notDeviceText;
 }
 
 bool UpDateRepair::CheckFailedUpgrade()
 {
-    // Nothing of an earlier check may carry over: it could pick another model's image.
-    if (!automaticStart)
-        imageReady = false;
-    driveGroup.clear();
-    receiverModel.clear();
-    repairMouseModel.clear();
-
-    repairFailRecord = FirmwareRegistry::ReadUpdateFailInfo().split(QLatin1Char(','), Qt::KeepEmptyParts);
-    if (repairFailRecord.size() != 4)
-        return false;
-    repairReceiverClass = 0;
-    failedType = repairFailRecord.at(0).toInt();
-    const int failedMid = repairFailRecord.at(3).toInt();
-    const QString classText = repairFailRecord.at(1);
-
-    if (selectionDeviceList.isEmpty()) {
-        return Refuse(failedType == FirmwareImage::MouseType ? noReceiverText
-                : failedType == FirmwareImage::ReceiverType  ? noUsbText
-                                                             : notDeviceText);
-    }
-    if (selectionDeviceList.size() > 1) {
-        int wired = 0;
-        const DeviceAllInfo *wiredEntry = nullptr;
-        const DeviceAllInfo *otherEntry = nullptr;
-        for (const DeviceAllInfo &info : selectionDeviceList) {
-            if (info.wired) {
-                ++wired;
-                wiredEntry = &info;
-            } else {
-                otherEntry = &info;
-            }
-        }
-        const int others = selectionDeviceList.size() - wired;
-        if (wired >= 2)
-            return Refuse(multiMouseText);
-        if (others >= 2)
-            return Refuse(multiDongleText);
-        if (failedType == FirmwareImage::MouseType && wired == 1 && wiredEntry->mid() != failedMid)
-            return Refuse(multiMouseText);
-        if (failedType == FirmwareImage::ReceiverType && others == 1 && otherEntry->mid() != failedMid)
-            return Refuse(multiDongleText);
-    }
-
-    // A receiver of the failed class still seen in normal mode counts as one target.
-    int receivers = 0;
-    if (failedType == FirmwareImage::ReceiverType) {
-        for (const DeviceAllInfo &info : selectionDeviceMirror) {
-            for (int receiverClass : { 1, 2, 4, 8 }) {
-                if (ConfigTable::wirelessProductIds(receiverClass).contains(info.pid)) {
-                    ++receivers;
-                    break;
-                }
-            }
-        }
-        if (receivers == 1) {
-            receivers = 0;
-            const QStringList classIds = ConfigTable::wirelessProductIds(classText.toInt());
-            for (const DeviceAllInfo &info : selectionDeviceMirror) {
-                if (classIds.contains(info.pid))
-                    ++receivers;
-            }
-        }
-    }
-
-    repairStage = 0;
-    if (automaticStart) {
-        imageReady = true;
-    } else {
-        const DeviceAllInfo &first = selectionDeviceList.first();
-        if (failedType == FirmwareImage::ReceiverType && (!first.wired || first.mid() != failedMid))
-            return Refuse(noUsbText);
-        if (failedType == FirmwareImage::MouseType && (first.wired || first.mid() != failedMid))
-            return Refuse(noReceiverText);
-
-        int driveIndex = -1;
-        for (int n : ConfigTable::listedDrives()) {
-            if (ConfigTable::mid(n - 1) == failedMid) {
-                driveIndex = n - 1;
-                break;
-            }
-        }
-        // No model of this table has the record's MID: there is nothing to flash.
-        if (driveIndex < 0)
-            return Refuse(errorFileText);
-        driveGroup = ConfigTable::driveGroup(driveIndex);
-
-        repairMouseModel = ConfigTable::mouseModel(driveIndex);
-        if (!ConfigTable::receiverModelKey(classText.toInt()).isEmpty()) {
-            repairReceiverClass = classText.toInt();
-            receiverModel = ConfigTable::receiverModel(driveIndex, repairReceiverClass);
-        }
-        repairCid = repairFailRecord.at(2).toInt();
-        repairMid = ConfigTable::mid(driveIndex);
-        const uchar mid = uchar(repairMid);
-
-        const bool mouse
-            = CheckBinUpdate(FirmwareImage::MouseType, QString(), repairMouseModel, repairCid, mid);
-        const bool receiver
-            = CheckBinUpdate(FirmwareImage::ReceiverType, QString(), receiverModel, repairCid, mid);
-        repairPlan = mouse && receiver ? 2 : 1;
-        if (failedType == FirmwareImage::ReceiverType) {
-            repairLastStage = 0;
-            imageReady = receiver;
-        } else {
-            repairLastStage = 1;
-            imageReady
-                = CheckBinUpdate(FirmwareImage::MouseType, QString(), repairMouseModel, repairCid, mid);
-        }
-    }
-
-    // Without the failed device's image there is nothing to offer, and the boot-mode
-    // query needs an image to ask about.
-    if (!imageReady || repairImageList.isEmpty())
-        return Refuse(errorFileText);
-
-    const int total = bootDevicesFor(repairImageList.first(), 5) + receivers;
-    if (total == 1)
+    const RepairCheck::Answer answer = check.check();
+    if (answer == RepairCheck::Answer::Ready)
         return true;
-    SetMessage(total == 0 ? notDeviceText : sameDeviceText);
+    if (answer == RepairCheck::Answer::NoRecord)
+        return false;
+    SetMessage(RefusalText(answer));
     ShowIdleState();
-    repairRunning = false;
+    if (answer == RepairCheck::Answer::NoBootDevice || answer == RepairCheck::Answer::SameDevice)
+        repairRunning = false;
     return false;
 }
 
 void UpDateRepair::StartUpgrade(const DeviceAllInfo &device)
 {
-    automaticStart = true;
-    driveGroup = ConfigTable::driveGroup(device.driveIndex);
-    repairReceiverClass = receiverRateCode(device.mode);
-    receiverModel = ConfigTable::receiverModel(device.driveIndex, repairReceiverClass);
-    repairMouseModel = ConfigTable::mouseModel(device.driveIndex);
-    repairCid = ConfigTable::cid();
-    repairMid = ConfigTable::mid(device.driveIndex);
-    repairPlan = 1;
-    repairStage = 0;
-    // Only the record this run writes is its own to clear; a failed mouse or a receiver of
-    // another class waiting in boot mode keeps its repair.
-    const bool ownRecord = FirmwareRegistry::ReadUpdateFailInfo().isEmpty()
-        || FirmwareRegistry::UpdateFailInfoIs(
-            FirmwareImage::ReceiverType, repairReceiverClass, repairCid, repairMid);
-    repairLastStage = ownRecord ? 0 : -1;
-    imageReady = true;
+    check.prepareAutomaticStart(device);
     StartRepairRun();
 }
 
 void UpDateRepair::StartRepairRun()
 {
-    if (!imageReady)
+    if (!check.imageReady)
         return;
     // The automatic start upgrades the listed receiver in normal mode; with a device of its
     // model waiting in boot mode the library would flash that one instead, so nothing starts.
-    if (automaticStart && receiverImageKept() && bootDevicesFor(repairImageList.first()) > 0) {
+    if (check.automaticStart && receiverImageKept() && bootDevicesFor(repairImageList.first()) > 0) {
         SetMessage(sameDeviceText);
         ShowIdleState();
         return;
@@ -570,7 +458,7 @@ void UpDateRepair::StartRepairRun()
     SettingsImage::holdForFirmwareRun(true);
     repairProgressSeen = false;
 
-    if (automaticStart) {
+    if (check.automaticStart) {
         // The caller's own search kept the image of the receiver's model and version.
         if (!receiverImageKept()) {
             endRunFailed();
@@ -579,7 +467,7 @@ void UpDateRepair::StartRepairRun()
         repairStage = 0;
     } else {
         const uchar mid = uchar(repairMid);
-        if (CheckBinUpdate(FirmwareImage::ReceiverType, QString(), receiverModel, repairCid, mid)) {
+        if (CheckBinUpdate(FirmwareImage::ReceiverType, QString(), check.receiverModel, repairCid, mid)) {
             repairStage = 0;
         } else {
             repairStage = 1;
@@ -589,8 +477,8 @@ void UpDateRepair::StartRepairRun()
             }
         }
     }
-    imageReady = startFirstImage();
-    if (!imageReady)
+    check.imageReady = startFirstImage();
+    if (!check.imageReady)
         endRunFailed();
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/firmware/FirmwareChecks.h"
 #include "core/firmware/ReceiverAddressPairing.h"
+#include "core/firmware/RepairCheck.h"
 #include "core/firmware/UpgradeProtocol.h"
 #include "core/hub/DeviceAllInfo.h"
 
@@ -47,8 +48,8 @@ public:
     // The dialog's name for findRepairImage (core/firmware/FirmwareChecks.h).
     static bool CheckBinUpdate(uchar type, QString version, QString model, int cid, uchar mid);
 
-    // Reads the failure record, looks at the listed devices and the images and counts the
-    // devices in boot mode; true when the repair can start. A refusal names its reason.
+    // The repair check (RepairCheck); true when the repair can start. A refusal names
+    // its reason.
     bool CheckFailedUpgrade();
     // Flashes the receiver image of the failed model, then its mouse image.
     void StartRepairRun();
@@ -60,11 +61,8 @@ public:
     // One message of the repair run, on the GUI thread.
     static void HandleRepairMessage(const UpgradeMessage &message);
 
-    int failedType = 0;
-    QString driveGroup;
-    QString receiverModel;
-    bool imageReady = false;
-    bool automaticStart = false;
+    // What the last check found, and whether this dialog runs the automatic start.
+    RepairCheck check;
 
 public slots:
     void SlotAllLanguage(int index);
@@ -92,8 +90,8 @@ private:
     void ShowResult(bool success);
     enum class Tone { Neutral, Error, Success };
     void SetTone(Tone tone);
-    // Refuses the check with a message: idle look, false.
-    bool Refuse(const QString &text);
+    // The message of a check's refusal.
+    QString RefusalText(RepairCheck::Answer answer) const;
     void CloseWithEmits();
 
     Ui::UpDateRepair *ui;

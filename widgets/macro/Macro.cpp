@@ -2,13 +2,10 @@
 #include "ui_Macro.h"
 
 #include "core/codecs/MacroKeyNames.h"
-#include "core/devicelink/KeyMacroBindings.h"
+#include "core/devicelink/MacroFileCommands.h"
 #include "core/devicelink/MacroTransfer.h"
-#include "core/devicelink/SettingsImage.h"
-#include "core/devicelink/SettingsWriters.h"
 #include "core/hub/Globals.h"
 #include "core/hub/PostMsg.h"
-#include "core/macro/MacroExportFile.h"
 #include "core/macro/MacroFolder.h"
 #include "core/settings/LanguageTables.h"
 #include "core/settings/PictureFile.h"
@@ -35,8 +32,6 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QTimer>
-#include <cstring>
-#include <utility>
 
 namespace
 {
@@ -125,7 +120,7 @@ Macro::Macro(QWidget *parent)
             ShowCurrentMacro();
     });
     connect(repeatGroup, &QButtonGroup::idToggled, this, [this](int, bool) {
-        modeChanged = true;
+        saving.modeChanged = true;
         SetSaveActive(true);
     });
     SetSaveActive(false);
@@ -294,33 +289,6 @@ bool Macro::LoadMacroFile()
     return read;
 }
 
-bool Macro::CreateMacroFile()
-{
-    return MacroFile::create(currentMacroName(), MacroFolder::path());
-}
-
-bool Macro::SaveMacroFile(const QString &firstLine)
-{
-    return SaveMacroFile(firstLine, StepsFromList());
-}
-
-bool Macro::SaveMacroFile(const QString &firstLine, const MacroSteps &steps)
-{
-    if (listWidgetHong->currentRow() < 0)
-        return false;
-    return MacroFile::save(currentMacroName(), firstLine, steps, MacroFolder::path());
-}
-
-bool Macro::StoreDeviceMacroFile(const QString &name)
-{
-    return MacroFile::appendSteps(name, StepsFromList(), MacroFolder::path());
-}
-
-bool Macro::RenameMacroFile(const QString &oldName, const QString &newName)
-{
-    return MacroFile::rename(oldName, newName, MacroFolder::path());
-}
-
 int Macro::CurrentRepeatMode() const
 {
     if (ReUntilLoose->isChecked())
@@ -342,21 +310,27 @@ void Macro::ShowMacroNotice(const QString &text)
     runModal(&notice);
 }
 
+QStringList Macro::listedMacroNames() const
+{
+    QStringList listed;
+    for (int row = 0; row < listWidgetHong->count(); ++row)
+        listed.append(listWidgetHong->item(row)->text());
+    return listed;
+}
+
 bool Macro::AcceptNewMacroName(const QString &name, const QString &renaming)
 {
-    if (!MacroFolder::isValidMacroName(name)) {
+    switch (MacroFileCommands::checkNewName(name, listedMacroNames(), renaming)) {
+    case MacroFileCommands::NameCheck::Accepted:
+        return true;
+    case MacroFileCommands::NameCheck::Invalid:
         ShowMacroNotice(languageText(LanguageTables::macro, QStringLiteral("DialogInvalidMacroName")));
         return false;
-    }
-    // Any file of the name, listed or not and in any case, stays untouched.
-    bool listed = name == renaming;
-    for (const QListWidgetItem *item : listWidgetHong->findItems(name, Qt::MatchFixedString))
-        listed = listed || renaming.isEmpty() || item->text() != renaming;
-    if (listed || MacroFolder::macroFileExists(name, MacroFolder::path(), renaming)) {
+    case MacroFileCommands::NameCheck::Taken:
         ShowMacroNotice(QString());
         return false;
     }
-    return true;
+    return false;
 }
 
 // ---- Recording ----
@@ -369,7 +343,7 @@ void Macro::on_StartRecord_clicked()
     }
     SetRecordingLook(true);
     emit PostMsg::Instance()->SigStartRecord(0);
-    stepsChanged = true;
+    saving.stepsChanged = true;
     recorder.start();
     macroRecording = true;
     listWidgetKey->clear();
@@ -420,7 +394,7 @@ void Macro::on_ChooseEvent_activated(int index)
 {
     const bool macroSelected = listWidgetHong->currentRow() >= 0;
     auto edited = [this] {
-        stepsChanged = true;
+        saving.stepsChanged = true;
         SetSaveActive(true);
     };
     if (index == 1 || index == 2) {
@@ -486,7 +460,7 @@ void Macro::on_DeleteKey_clicked()
         return;
     if (listWidgetHong->currentRow() < 0 || !stepList->deleteSelected())
         return;
-    stepsChanged = true;
+    saving.stepsChanged = true;
     SetSaveActive(true);
 }
 
@@ -498,13 +472,13 @@ void Macro::on_DelayTime_valueChanged(int arg1)
 
 void Macro::on_NumberEdit_valueChanged(int /*arg1*/)
 {
-    modeChanged = true;
+    saving.modeChanged = true;
     SetSaveActive(true);
 }
 
 void Macro::on_listWidgetKey_itemChanged(QListWidgetItem * /*item*/)
 {
-    stepsChanged = true;
+    saving.stepsChanged = true;
 }
 
 void Macro::on_Save_clicked()
@@ -514,109 +488,16 @@ void Macro::on_Save_clicked()
     SetSaveActive(false);
     if (!listWidgetHong->currentItem())
         return;
-    QString name = currentMacroName();
-    const MacroSteps steps = StepsFromList();
-    if (!SaveMacroFile(QString::number(CurrentRepeatMode()), steps)) {
-        // The old file stays; the edits stay marked for the next save.
+    const MacroSave::Outcome outcome
+        = saving.save(currentMacroName(), CurrentRepeatMode(), StepsFromList(), [this] {
+              KeyNumberLimit notice;
+              placePageDialog(&notice, NoticeDx, NoticeDy);
+              runModal(&notice);
+          });
+    if (outcome == MacroSave::Outcome::FileFailed)
         ShowMacroNotice(languageText(LanguageTables::macro, QStringLiteral("DialogMacroFileFailed")));
+    if (outcome != MacroSave::Outcome::Saved)
         SetSaveActive(true);
-        return;
-    }
-    // The save is for the keys of the mouse and profile on show now, also when the notice
-    // below stands while the mouse takes another profile.
-    const quint64 binding = SettingsImage::bindingId();
-    const quint64 profile = SettingsImage::profileId();
-    const FlashDataMap shown = SettingsImage::snapshot();
-    const QList<int> boundKeys = KeyMacroBindings::keysBoundTo(shown, name);
-    const bool bound = !boundKeys.isEmpty();
-    // A key may repeat otherwise than the mode just saved although no option was touched:
-    // a macro saved for the first time takes the options on show, while its keys took
-    // "once" from its empty file. The keys take the saved mode all the same.
-    const int savedCount = KeyMacroBindings::repeatCount(name);
-    bool countDiffers = false;
-    for (int key : boundKeys)
-        countDiffers = countDiffers || shown.keyFunction[key].p2 != savedCount;
-    int keySteps = 0;
-    for (const MacroStep &step : steps)
-        keySteps += step.isDelay() ? 0 : 1;
-    if (keySteps > MaxKeySteps) {
-        // The file keeps every step; the mouse gets the first 70.
-        KeyNumberLimit notice;
-        placePageDialog(&notice, NoticeDx, NoticeDy);
-        runModal(&notice);
-    }
-    // The keys wait before taking the steps, and the user may rename the macro meanwhile:
-    // its repeat count follows the new name. A window that left the mouse meanwhile sent
-    // the steps and the count as it left.
-    const KeyMacroBindings::FollowRenames follow(name);
-    // Both marks are this save's before the wait: an edit made during it (of another
-    // macro, selected meanwhile) is that macro's, for its own save to report.
-    const bool stepsEdited = std::exchange(stepsChanged, false);
-    const bool modeEdited = std::exchange(modeChanged, false) || countDiffers;
-    // A mouse or profile taken while the notice stood is not the one the save is for.
-    const bool stillShown = SettingsImage::bindingId() == binding && SettingsImage::profileId() == profile
-        && !SettingsImage::released();
-    if (stepsEdited && stillShown)
-        emit PostMsg::Instance()->SigUpDataMacro(name, 0);
-    if (!stepsEdited && !modeEdited)
-        return;
-    if (SettingsImage::bindingId() != binding) {
-        // Another device was bound meanwhile: one the window opened after leaving this
-        // mouse, which sent the save as it left, or, with no leaving, the mouse followed to
-        // its cable or another mouse paired to the receiver. Then the keys the macro was
-        // saved for never had it: the save stays to do, for when they are shown again.
-        if (bound && !(stepsEdited && stillShown && KeyMacroBindings::lastStepsSent())) {
-            stepsChanged = stepsChanged || stepsEdited;
-            modeChanged = modeChanged || modeEdited;
-            SetSaveActive(true);
-        }
-        return;
-    }
-    if (SettingsImage::released()) {
-        // The window went back to the list during the wait. The back arrow sent the steps
-        // and the count first; a device pulled out got neither, as its image still shows.
-        if (KeepRefusedEdits(name, stepsEdited, modeEdited))
-            SetSaveActive(true);
-        return;
-    }
-    if (SettingsImage::profileId() != profile) {
-        // The mouse took another profile during the wait: the keys the macro was saved
-        // for have not had it, and those on show now are not theirs.
-        if (bound) {
-            stepsChanged = stepsChanged || stepsEdited;
-            modeChanged = modeChanged || modeEdited;
-            SetSaveActive(true);
-        }
-        return;
-    }
-    if (modeEdited)
-        emit PostMsg::Instance()->SigUpDataMacro(name, 1);
-    if (KeepRefusedEdits(name, stepsEdited, modeEdited))
-        SetSaveActive(true);
-}
-
-bool Macro::KeepRefusedEdits(const QString &name, bool stepsSent, bool countSent)
-{
-    // A key that holds the macro and not what its file gives refused the save (the
-    // mouse away): the edit is still the mouse's to take, at the next save.
-    const FlashDataMap image = SettingsImage::snapshot();
-    const QList<int> keys = KeyMacroBindings::keysBoundTo(image, name);
-    bool kept = false;
-    if (stepsSent) {
-        const std::optional<QList<int>> missing = KeyMacroBindings::keysWithoutFileSteps(image, name, keys);
-        if (missing && !missing->isEmpty()) {
-            stepsChanged = true;
-            kept = true;
-        }
-    }
-    const int repeat = KeyMacroBindings::repeatCount(name);
-    for (int key : keys) {
-        if (countSent && image.keyFunction[key].p2 != repeat) {
-            modeChanged = true;
-            kept = true;
-        }
-    }
-    return kept;
 }
 
 void Macro::keyPressEvent(QKeyEvent *event)
@@ -683,7 +564,7 @@ void Macro::on_NewHong_clicked()
     const QString name = dialog.enteredName;
     if (name.isEmpty() || !AcceptNewMacroName(name))
         return;
-    if (!MacroFile::create(name, MacroFolder::path())) {
+    if (!MacroFileCommands::create(name)) {
         ShowMacroNotice(languageText(LanguageTables::macro, QStringLiteral("DialogMacroFileFailed")));
         return;
     }
@@ -717,14 +598,10 @@ void Macro::on_DeleteHong_clicked()
     runModal(&confirm);
     if (!confirm.confirmed || !scope.holds())
         return;
-    // The mouse lets go of the macro first. While a record still holds it (the mouse
-    // away, a refused write) the macro stays whole, or the next read would bring its
-    // file back; the writers have told the user.
-    emit PostMsg::Instance()->SigDeleteMacroButton(deletedPrefix + name);
-    if (KeysStillHold(name))
+    const MacroFileCommands::Result result = MacroFileCommands::remove(name, deletedPrefix + name);
+    if (result == MacroFileCommands::Result::StillHeld)
         return;
-    if (!MacroFile::remove(name, MacroFolder::path())) {
-        // The keys have let go; the file stays a macro bound to none.
+    if (result == MacroFileCommands::Result::FileFailed) {
         ShowMacroNotice(languageText(LanguageTables::macro, QStringLiteral("DialogMacroDeleteFailed")));
         return;
     }
@@ -754,16 +631,10 @@ void Macro::RenameMacro()
     const QString oldName = item->text();
     if (newName.isEmpty() || !scope.holds() || !AcceptNewMacroName(newName, oldName))
         return;
-    // The keys take the new name first; while any record keeps the old one (the mouse
-    // away, a refused write) the file keeps it too, and the writers have told the user.
-    const bool bound = !MacroFile::keysHolding(SettingsImage::snapshot(), oldName).isEmpty();
-    emit PostMsg::Instance()->SigMacroRename(oldName, newName);
-    if (KeysStillHold(oldName))
+    const MacroFileCommands::Result result = MacroFileCommands::rename(oldName, newName);
+    if (result == MacroFileCommands::Result::StillHeld)
         return;
-    if (!RenameMacroFile(oldName, newName)) {
-        // The macro keeps its name, and the keys go back to it.
-        if (bound)
-            emit PostMsg::Instance()->SigMacroRename(newName, oldName);
+    if (result == MacroFileCommands::Result::FileFailed) {
         ShowMacroNotice(languageText(LanguageTables::macro, QStringLiteral("DialogMacroRenameFailed")));
         return;
     }
@@ -772,25 +643,9 @@ void Macro::RenameMacro()
 
 bool Macro::RefuseWhileAnotherProfileHolds(const QString &name)
 {
-    // The command reaches only the keys of the profile on show: a key of another profile
-    // would keep the old name, and its next read would bring the file back from its record.
-    if (!KeyMacroBindings::heldOnAnotherProfile(name))
+    if (!MacroFileCommands::heldOnAnotherProfile(name))
         return false;
     ShowMacroNotice(languageText(LanguageTables::macro, QStringLiteral("DialogMacroHeldByProfile")));
-    return true;
-}
-
-bool Macro::KeysStillHold(const QString &name)
-{
-    // A record of the image holds it: the writers have told the user why.
-    if (!MacroFile::keysHolding(SettingsImage::snapshot(), name).isEmpty())
-        return true;
-    // The keys on show come from the model's cache while the opened mouse is away and
-    // not read: the image is another device's, so no key let go of the macro.
-    FlashDataMap shown;
-    if (!KeyMacroBindings::shownImage(&shown) || MacroFile::keysHolding(shown, name).isEmpty())
-        return false;
-    CheckDeviceOnLine();
     return true;
 }
 
@@ -878,7 +733,7 @@ void Macro::ExPortMacro()
         this, QStringLiteral("FileSave"), QDir::homePath(), QStringLiteral("File(*.ini)"));
     if (path.isEmpty())
         return;
-    if (!MacroExportFile::write(path, currentMacroName(), CurrentRepeatMode(), StepsFromList()))
+    if (!MacroFileCommands::exportTo(path, currentMacroName(), CurrentRepeatMode(), StepsFromList()))
         ShowMacroNotice(languageText(LanguageTables::macro, QStringLiteral("DialogMacroFileFailed")));
 }
 
@@ -888,11 +743,7 @@ void Macro::InPortMacro()
         this, QStringLiteral("SelectFile"), QDir::homePath(), QStringLiteral("File(*.ini)"));
     if (path.isEmpty())
         return;
-    QStringList listed;
-    for (int row = 0; row < listWidgetHong->count(); ++row)
-        listed.append(listWidgetHong->item(row)->text());
-    const MacroExportFile::ImportResult result
-        = MacroExportFile::importFile(path, MacroFolder::path(), listed);
+    const MacroExportFile::ImportResult result = MacroFileCommands::importFrom(path, listedMacroNames());
     switch (result.status) {
     case MacroExportFile::ImportStatus::Imported:
         break;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/devicelink/MacroSave.h"
 #include "core/macro/MacroFile.h"
 #include "hidusb/FlashDataMap.h"
 #include "widgets/macro/MacroRecorder.h"
@@ -25,7 +26,8 @@ class Macro;
 // The macro editor page: the macro list and its commands, the step list with
 // recording and step editing, the repeat options, and the transfer of a macro to
 // and from a mouse key's macro record. It holds the recorder (MacroRecorder) and
-// the step editor (MacroStepList); the records go through MacroTransfer.
+// the step editor (MacroStepList); the records go through MacroTransfer, the save through
+// MacroSave and the list's commands on the files through MacroFileCommands.
 class Macro : public QWidget
 {
     Q_OBJECT
@@ -40,12 +42,6 @@ public:
     void ListMacroFiles();
     // False when the current macro's file could not be read: the step list is then empty.
     bool LoadMacroFile();
-    bool CreateMacroFile();
-    bool SaveMacroFile(const QString &firstLine);
-    bool SaveMacroFile(const QString &firstLine, const MacroSteps &steps);
-    bool StoreDeviceMacroFile(const QString &name);
-    // The file side of a rename; false leaves the old file as it was.
-    bool RenameMacroFile(const QString &oldName, const QString &newName);
     // 254, 255 or 253 from the repeat options, else the cycle count.
     int CurrentRepeatMode() const;
     // True for a name a new or renamed macro may take; otherwise the user is told
@@ -57,9 +53,9 @@ public:
     MacroSteps StepsFromList() const;
     QListWidgetItem *MakeStepItem(const MacroStep &step) const;
 
-    // Edits since the last save: steps, and repeat option or cycle count.
-    bool stepsChanged = false;
-    bool modeChanged = false;
+    // The save, with the marks of the edits since the last one (saving.stepsChanged,
+    // saving.modeChanged).
+    MacroSave saving;
     int lastRecordedKey = 0;
     // The page's own hook; tests feed it keyboard messages.
     KeyboardHook &recordHook() { return recorder.hook(); }
@@ -114,19 +110,14 @@ private:
     bool RefuseWhileRecording();
     void placePageDialog(QDialog *dialog, int dx, int dy);
     QString currentMacroName() const;
-    // After a save: marks again the steps or count a key bound to the macro refused;
-    // true when one did.
-    bool KeepRefusedEdits(const QString &name, bool stepsSent, bool countSent);
     // Selecting a macro: its file in the step list and the repeat options, Save off.
     void ShowCurrentMacro();
     // The steps and repeat options on show are what the macro's file holds.
     bool ShowsFileOf(const QString &name) const;
     // Before a delete or rename: true, with the user told, while a key of another profile
-    // holds the macro (KeyMacroBindings::heldOnAnotherProfile).
+    // holds the macro (MacroFileCommands::heldOnAnotherProfile).
     bool RefuseWhileAnotherProfileHolds(const QString &name);
-    // After a delete or rename went to the keys: true, with the user told when the mouse
-    // is away, while a key on show still holds the old name, so its file stays.
-    bool KeysStillHold(const QString &name);
+    QStringList listedMacroNames() const;
     void SetSaveActive(bool active);
     void SetRecordingLook(bool recording);
 
