@@ -2,19 +2,10 @@
 // attaching passes, language switches and the mouse asleep in between: the mouse hears
 // the window is there only while it is shown, and every page shows what the mouse holds.
 
-#include "core/devicelink/DeviceInfoFile.h"
-#include "core/devicelink/OpenedDevice.h"
-#include "core/devicelink/ReceiverRecord.h"
 #include "core/devicelink/SettingsImage.h"
-#include "core/devicelink/SettingsWriters.h"
 #include "core/devicelink/Worker.h"
-#include "core/firmware/FirmwareImageSearch.h"
 #include "core/hub/Globals.h"
 #include "core/hub/PostMsg.h"
-#include "core/macro/MacroFile.h"
-#include "core/platform/AppPaths.h"
-#include "core/platform/Clock.h"
-#include "core/settings/ConfigIni.h"
 #include "core/settings/MacroIni.h"
 #include "hidusb/BackendRegistry.h"
 #include "hidusb/FlashWriter.h"
@@ -23,51 +14,28 @@
 #include "hidusb/SimulatedBackend.h"
 #include "hidusb/SimulationControl.h"
 #include "widgets/firmware/FormSetting.h"
-#include "widgets/keys/Buttoninterface.h"
-#include "widgets/lighting/LampLight.h"
-#include "widgets/platform/DialogSeam.h"
 #include "widgets/platform/SystemTray.h"
-#include "widgets/sensor/Advanced.h"
-#include "widgets/sensor/Sensor.h"
-#include "widgets/shell/DeviceTiles.h"
-#include "widgets/shell/Dialog.h"
-#include "widgets/shell/DialogChange.h"
 #include "widgets/shell/DialogMain.h"
-#include "widgets/shell/mytoolButtonEnter.h"
 
 #include "ComboChoice.h"
-#include "DeviceTableCopy.h"
-#include "FirmwareFiles.h"
 #include "MixSeed.h"
 #include "ModalButler.h"
-#include "OneTile.h"
 #include "OpenHomeTest.h"
 #include "PagesShown.h"
 #include "WaitUntil.h"
 
 #include <QAbstractButton>
-#include <QAbstractSlider>
-#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFileInfo>
-#include <QLabel>
 #include <QMenu>
 #include <QRandomGenerator>
 #include <QScopeGuard>
-#include <QSignalSpy>
-#include <QSpinBox>
-#include <QStackedWidget>
 #include <QSystemTrayIcon>
-#include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 #include <atomic>
 #include <cstring>
 #include <mutex>
-#include <utility>
 
 namespace
 {

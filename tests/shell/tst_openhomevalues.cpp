@@ -2,33 +2,19 @@
 // the opened mouse holds (its image, its later reports, its level and profile), and
 // nothing of the mouse opened before, also while it sleeps or its read is late or lost.
 
-#include "core/devicelink/DeviceInfoFile.h"
-#include "core/devicelink/OpenedDevice.h"
 #include "core/devicelink/ReceiverRecord.h"
 #include "core/devicelink/SettingsImage.h"
 #include "core/devicelink/SettingsWriters.h"
 #include "core/devicelink/Worker.h"
-#include "core/firmware/FirmwareImageSearch.h"
 #include "core/hub/Globals.h"
 #include "core/hub/PostMsg.h"
-#include "core/macro/MacroFile.h"
 #include "core/platform/AppPaths.h"
 #include "core/platform/Clock.h"
 #include "core/settings/ConfigIni.h"
 #include "core/settings/MacroIni.h"
-#include "hidusb/BackendRegistry.h"
-#include "hidusb/FlashWriter.h"
 #include "hidusb/HIDUsb.h"
-#include "hidusb/LibraryThread.h"
-#include "hidusb/SimulatedBackend.h"
 #include "hidusb/SimulationControl.h"
 #include "widgets/firmware/FormSetting.h"
-#include "widgets/keys/Buttoninterface.h"
-#include "widgets/lighting/LampLight.h"
-#include "widgets/platform/DialogSeam.h"
-#include "widgets/platform/SystemTray.h"
-#include "widgets/sensor/Advanced.h"
-#include "widgets/sensor/Sensor.h"
 #include "widgets/shell/DeviceTiles.h"
 #include "widgets/shell/Dialog.h"
 #include "widgets/shell/DialogChange.h"
@@ -36,37 +22,22 @@
 #include "widgets/shell/mytoolButtonEnter.h"
 
 #include "ComboChoice.h"
-#include "DeviceTableCopy.h"
 #include "FirmwareFiles.h"
-#include "MixSeed.h"
 #include "ModalButler.h"
-#include "OneTile.h"
 #include "OpenHomeTest.h"
 #include "PagesShown.h"
 #include "WaitUntil.h"
 
 #include <QAbstractButton>
-#include <QAbstractSlider>
-#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFileInfo>
 #include <QLabel>
-#include <QMenu>
 #include <QRandomGenerator>
-#include <QScopeGuard>
 #include <QSignalSpy>
-#include <QSpinBox>
-#include <QStackedWidget>
-#include <QSystemTrayIcon>
-#include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
-#include <atomic>
 #include <cstring>
-#include <mutex>
 #include <utility>
 
 class TestOpenHomeValues : public OpenHomeTest
