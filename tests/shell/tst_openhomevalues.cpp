@@ -12,7 +12,10 @@
 #include "core/platform/Clock.h"
 #include "core/settings/ConfigIni.h"
 #include "core/settings/MacroIni.h"
+#include "hidusb/BackendRegistry.h"
 #include "hidusb/HIDUsb.h"
+#include "hidusb/LibraryThread.h"
+#include "hidusb/SimulatedBackend.h"
 #include "hidusb/SimulationControl.h"
 #include "widgets/firmware/FormSetting.h"
 #include "widgets/shell/DeviceTiles.h"
@@ -37,6 +40,8 @@
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
+#include <atomic>
 #include <cstring>
 #include <utility>
 
@@ -474,6 +479,43 @@ private slots:
         QStringList expected { "800", "1000Hz", "1mm", "4ms", "Profile 1" };
         expected[shown] = QString();
         WAIT_COMPARE(homeValues(), expected);
+    }
+
+    // A test's start while the library instance of the test before still works on its
+    // mouse, here a task that ends by storing an image in the mouse's flash as an image
+    // sent back after a read does: that write lands before the start empties the flash
+    // folder, and the next test's mouse starts with its factory settings. A late write
+    // once carried a lift-off of no height into the next row of the test above, whose
+    // home page then showed none.
+    void startLeavesNothingOfTheTestBefore()
+    {
+        FlashDataMap factory;
+        QVERIFY(SimulationControl::storedImage(Receiver, &factory));
+        FlashDataMap changed = factory;
+        changed.liftOffDistance = 9;
+        const auto before = std::dynamic_pointer_cast<SimulatedBackend>(BackendRegistry::current());
+        QVERIFY(before);
+        const QString folder = SimulationControl::flashFolder();
+        QVERIFY(QDir().mkpath(folder));
+        std::atomic<int> step { 0 };
+        // Stores once the folder is gone, or after a second.
+        LibraryThread::instance()->post([before, changed, folder, &step] {
+            step = 1;
+            QElapsedTimer waited;
+            waited.start();
+            while (QDir(folder).exists() && waited.elapsed() < 1000)
+                QThread::yieldCurrentThread();
+            before->setStoredImage(Receiver, changed);
+            step = 2;
+        });
+        WAIT_VERIFY(step > 0);
+        cleanup();
+        init();
+        WAIT_COMPARE(int(step), 2);
+        FlashDataMap fresh;
+        QVERIFY(SimulationControl::storedImage(Receiver, &fresh));
+        QCOMPARE(int(fresh.liftOffDistance), int(factory.liftOffDistance));
+        QVERIFY(std::memcmp(fresh.bytes(), factory.bytes(), FlashDataMapSize) == 0);
     }
 
     // The wait notice of an opening stands until the pages show the opened mouse's own
