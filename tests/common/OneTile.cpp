@@ -18,9 +18,11 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 QAbstractButton *tileOf(const QByteArray &path)
 {
@@ -65,6 +67,15 @@ void backToTheList(DialogMain *top, int tiles)
 
 void startWindowTest(ModalButler *butler, QTemporaryDir **bin)
 {
+    // The earlier test's library instance may still have work under way or due (an image
+    // sent back to its mouse after a read, stored in the mouse's flash): it is replaced
+    // and let finish first, so its last flash writes land before the folder goes, not in
+    // the mice of this test.
+    SimulationControl::reset();
+    QElapsedTimer finishing;
+    finishing.start();
+    while (!SimulationControl::libraryIdle() && finishing.elapsed() < 5000)
+        QThread::msleep(1);
     QDir(SimulationControl::flashFolder()).removeRecursively();
     // No image or model cache of an earlier test fills the pages of a mouse away.
     ResetGlobals();

@@ -1,7 +1,9 @@
-// The model's cache after factory resets, mixed with profile switches and the ways a
-// window leaves its mouse: whatever happened, the cache holds nothing the mouse no longer
-// has, so an opening while the mouse sleeps never shows settings a reset removed. Seeded:
-// a failing run prints its seed, which RESETCACHE_SEED replays.
+// The model's cache after factory resets, mixed with profile switches, settings changed
+// away from the window and the ways a window leaves its mouse: whatever happened, the cache
+// holds nothing the mouse no longer has, so an opening while the mouse sleeps never shows
+// settings a reset removed. Seeded: a failing run prints its seed, which RESETCACHE_SEED
+// replays (OPENHOME_SEED too when RESETCACHE_SEED is not set: it named the first part's
+// seed when that part was a mix of its own).
 
 #include "core/devicelink/DeviceInfoFile.h"
 #include "core/devicelink/SettingsImage.h"
@@ -18,6 +20,7 @@
 #include "MixSeed.h"
 #include "ModalButler.h"
 #include "OneTile.h"
+#include "OpenHomeTest.h"
 #include "WaitUntil.h"
 
 #include <QAbstractButton>
@@ -30,7 +33,6 @@
 
 namespace
 {
-const QByteArray Receiver("sim:receiver4:0");
 const QByteArray Mouse("mouse1");
 // The mix stops starting rounds after this long.
 constexpr qint64 MixLimitMs = 45000;
@@ -53,13 +55,13 @@ FlashDataMap userImage(int profile)
 }
 } // namespace
 
-class TestResetCacheMix : public WindowTest
+class TestResetCacheMix : public OpenHomeTest
 {
     Q_OBJECT
 
 public:
     TestResetCacheMix()
-        : WindowTest(false)
+        : OpenHomeTest(false)
     {
     }
 
@@ -112,18 +114,77 @@ private:
         QVERIFY2(held, log + ": the model's cache holds settings the mouse no longer has");
     }
 
-private slots:
-    void cacheHoldsNothingAResetRemoved()
+    // Openings and leavings of the mouse mixed at random with profile switches (their read
+    // coming or not) and factory resets whose read does not come, the mouse's settings
+    // changed away from the window in between: each time the window is left, the model's
+    // cache stays as it was, goes, or takes what the mouse holds then.
+    void switchesAndResetsNotRead(QRandomGenerator &random, quint32 seed)
     {
-        bool seedValid = true;
-        const quint32 seed = mixSeed("RESETCACHE_SEED", &seedValid);
-        QVERIFY2(seedValid, "RESETCACHE_SEED is not a number");
-        QRandomGenerator random(seed);
-        log = "seed " + QByteArray::number(seed) + " (RESETCACHE_SEED replays it)";
+        auto stored = [] {
+            FlashDataMap image;
+            SimulationControl::storedImage(Receiver, &image);
+            return image;
+        };
+        auto heldIs = [](const FlashDataMap &image) {
+            return std::memcmp(SettingsImage::snapshot().bytes(), image.bytes(), FlashDataMapSize) == 0;
+        };
+        const uint8_t rates[] = { 0x08, 0x02, 0x10, 0x20 };
+        for (int round = 0; round < 8; ++round) {
+            log = QStringLiteral("seed %1, round %2").arg(seed).arg(round).toUtf8();
+            // Changed away from the window: its own buttons, another computer.
+            QVERIFY2(SimulationControl::setOnline("mouse1", true), log.constData());
+            FlashDataMap away = stored();
+            away.reportRate = rates[random.bounded(4)];
+            QVERIFY2(SimulationControl::setStoredImage(Receiver, away), log.constData());
+            butler->clear();
+            butler->answerWaitNoticeOncePagesFilled();
+            butler->setAnswer("MouseOffLine",
+                [](QWidget *notice) { notice->findChild<QAbstractButton *>("CloseButton")->click(); });
+            clickTheOneTile(butler);
+            if (QTest::currentTestFailed())
+                return;
+            onlineTimer->start();
+            WAIT_VERIFY2_WITH_TIMEOUT(heldIs(stored()), log.constData(), 10000);
+            const QString cacheName = DeviceInfoFile::CacheName(currentDevice);
 
-        startWithOneTile(&top);
-        if (QTest::currentTestFailed())
-            return;
+            const int step = random.bounded(3);
+            if (step == 0) {
+                const bool readComes = random.bounded(2) == 0;
+                auto *profiles = top->findChild<QComboBox *>("ProjectChoose");
+                WAIT_VERIFY2(profiles->isEnabled() && profiles->count() == 4, log.constData());
+                QTest::mouseClick(top->findChild<QAbstractButton *>("ButtonMain"), Qt::LeftButton);
+                if (!readComes)
+                    onlineTimer->stop();
+                QVERIFY2(chooseComboItem(profiles, (profiles->currentIndex() + 1 + random.bounded(3)) % 4),
+                    log.constData());
+                if (readComes)
+                    WAIT_VERIFY2_WITH_TIMEOUT(heldIs(stored()), log.constData(), 10000);
+            } else if (step == 1) {
+                resetAndSleepBeforeTheRead();
+                if (QTest::currentTestFailed())
+                    return;
+            }
+
+            FlashDataMap before;
+            const bool cachedBefore = ReadDeviceInfoFile(cacheName, &before);
+            const FlashDataMap holds = stored();
+            backToTheList(top, 1);
+            FlashDataMap after;
+            const bool cachedAfter = ReadDeviceInfoFile(cacheName, &after);
+            auto same = [](const FlashDataMap &a, const FlashDataMap &b) {
+                return std::memcmp(a.bytes(), b.bytes(), FlashDataMapSize) == 0;
+            };
+            QVERIFY2(!cachedAfter || (cachedBefore && same(after, before)) || same(after, holds),
+                log + ": the cache holds settings the mouse does not hold");
+        }
+    }
+
+    // Factory resets (none, asked from the settings page, the mouse's own) with their read
+    // slow or not, after a profile switch or not, the window left by the back arrow or by
+    // the receiver pulled out: the cache holds only an image the mouse holds on one of its
+    // profiles, and a reset shows the mouse's first profile as it is now.
+    void resetsAndLeavings(QRandomGenerator &random)
+    {
         open();
         if (QTest::currentTestFailed())
             return;
@@ -204,6 +265,36 @@ private slots:
             if (leave == 1)
                 QVERIFY(SimulationControl::plug(Receiver));
         }
+    }
+
+private slots:
+    // The two parts run one after the other on one window and one seed: the first ends
+    // after its eight rounds, the second starts rounds until its time is up, so a seed
+    // replays the first part whole whatever the machine's speed.
+    void cacheMixedWithSwitchesAndResets()
+    {
+        const char *variable
+            = qEnvironmentVariableIsSet("RESETCACHE_SEED") || !qEnvironmentVariableIsSet("OPENHOME_SEED")
+            ? "RESETCACHE_SEED"
+            : "OPENHOME_SEED";
+        bool seedValid = true;
+        const quint32 seed = mixSeed(variable, &seedValid);
+        QVERIFY2(seedValid, qPrintable(QStringLiteral("%1 is not a number").arg(QLatin1String(variable))));
+        QRandomGenerator random(seed);
+        log = "seed " + QByteArray::number(seed) + " (RESETCACHE_SEED replays it)";
+        // The helpers' checks do not know the seed: it is named once any check failed.
+        const NameSeedOnFailure nameSeed(log);
+        startWithOneTile(&top);
+        if (QTest::currentTestFailed())
+            return;
+        switchesAndResetsNotRead(random, seed);
+        if (QTest::currentTestFailed())
+            return;
+        // The first part may leave the mouse asleep and the online poll stopped.
+        log = "seed " + QByteArray::number(seed) + " (RESETCACHE_SEED replays it), second part";
+        QVERIFY2(SimulationControl::setOnline("mouse1", true), log.constData());
+        onlineTimer->start();
+        resetsAndLeavings(random);
     }
 };
 
