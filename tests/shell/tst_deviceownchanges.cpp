@@ -124,7 +124,7 @@ private:
             return;
         QCOMPARE(text("MouseValue") + log, versionText(UsbFinderC_GetVersion(d.path.constData())) + log);
         // A fresh read of the mouse changes nothing shown.
-        freshReadShowsTheSame([this] { return shown(); }, [this] { settle(); }, log);
+        checkShowsTheMouse([this] { return shown(); });
     }
 
     // The list shows one tile for each plugged device, but for the receivers of a model

@@ -182,7 +182,8 @@ private:
         QVERIFY2(top->isVisible() && mainPageActive == 1, qPrintable(log + ": the window left the mouse"));
 
         // For a reset, its factory values read after the clear.
-        freshReadShowsTheSame([this] { return pagesShown(top); }, [this] { settle(); }, log);
+        checkShowsTheMouse(
+            settleRule(), [this] { return pagesShown(top); }, log);
         if (wait == Wait::Import)
             QVERIFY2(int(storedNow().sleepTime) == sleepCode, qPrintable(log + ": the import never landed"));
     }

@@ -267,7 +267,7 @@ private:
         QCOMPARE(text("MouseValue") + log, FirmwareImage::VersionText(quint32(version)) + log);
         QVERIFY2(top->findChild<QWidget *>("MouseUp")->isHidden() == (version == 0x0105),
             log + ": the home page's update mark");
-        freshReadShowsTheSame([this] { return shown(); }, [this] { settle(); }, log);
+        checkShowsTheMouse([this] { return shown(); });
     }
 
     // The settings page's list, or the device list's while the list shows.

@@ -564,10 +564,8 @@ private:
         undo(left, butler, log);
         if (QTest::currentTestFailed())
             return;
-        settle();
-        if (QTest::currentTestFailed())
-            return;
-        freshReadShowsTheSame([this] { return pagesShown(top); }, [this] { settle(); }, log);
+        checkShowsTheMouse(
+            settleRule(), [this] { return pagesShown(top); }, log);
     }
 
     void start()

@@ -320,10 +320,8 @@ private:
 
     void checkShown()
     {
-        settle();
-        if (QTest::currentTestFailed())
-            return;
-        freshReadShowsTheSame([this] { return pagesShown(top); }, [this] { settle(); }, log);
+        checkShowsTheMouse(
+            settleRule(), [this] { return pagesShown(top); }, log);
     }
 
 private slots:
