@@ -20,6 +20,13 @@ const qint64 PastRereadThrottleMs = 3100;
 // How often such a suite's clock is moved while the settle waits on it.
 const int ClockMoveEveryMs = 400;
 
+QStringList suiteTerm(const SettleRule &rule)
+{
+    if (rule.also && !rule.also())
+        return { QStringLiteral("the suite's own condition") };
+    return {};
+}
+
 // The terms of the rule that do not hold now, each named for a failure's message.
 QStringList standing(const SettleRule &rule)
 {
@@ -32,6 +39,8 @@ QStringList standing(const SettleRule &rule)
         left << QStringLiteral("library busy");
     if (workerThread && !workerThread->isFinished())
         left << QStringLiteral("worker's pass running");
+    if (rule.leavesChangeUnread)
+        return left + suiteTerm(rule);
     // A change reported within the re-read throttle is re-read once it has passed, by a
     // pass of the poll, also when another read has brought the change already: that pass
     // is still to come, and would run in the middle of what the test does next.
@@ -48,9 +57,7 @@ QStringList standing(const SettleRule &rule)
                 left << QStringLiteral("image not the mouse's (%1)").arg(difference);
         }
     }
-    if (rule.also && !rule.also())
-        left << QStringLiteral("the suite's own condition");
-    return left;
+    return left + suiteTerm(rule);
 }
 
 // Waits until every term holds once, up to the rule's limit; `left` names those that did

@@ -18,7 +18,7 @@
 #include "widgets/shell/DialogMain.h"
 
 #include "GuiThreadSpy.h"
-#include "MixSeed.h"
+#include "MixRun.h"
 #include "ModalButler.h"
 #include "OneTile.h"
 #include "PagesShown.h"
@@ -26,7 +26,6 @@
 #include "WaitUntil.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QTest>
@@ -61,12 +60,14 @@ class TestReportedChangeWait : public SimDevicesMix
         QCoreApplication::processEvents();
     }
 
-    // Nothing on its way and no notice up, whatever the image holds.
+    // Nothing on its way and no notice up, whatever the image holds: the change reported
+    // last may be left unread.
     void quiet()
     {
-        WAIT_VERIFY2_WITH_TIMEOUT(SimulationControl::eventsDelivered() && workerThread->isFinished()
-                && !QApplication::activeModalWidget() && SimulationControl::libraryIdle(),
-            log.constData(), 20000);
+        SettleRule rule;
+        rule.leavesChangeUnread = true;
+        rule.limitMs = 20000;
+        ::settle(rule, log);
     }
 
     // An opening of a device other than the one whose change went unread: every wait
@@ -237,12 +238,10 @@ private slots:
     // opened mouse holds.
     void reportedChangesMixedWithOpenings()
     {
-        bool seedValid = true;
-        const quint32 seed = mixSeed("REPORTEDCHANGE_SEED", &seedValid);
-        QVERIFY2(seedValid, "REPORTEDCHANGE_SEED is not a number");
-        QRandomGenerator random(seed);
-        log = QStringLiteral("seed %1").arg(seed).toUtf8();
-        const NameSeedOnFailure nameSeed(log);
+        MixRun mix("REPORTEDCHANGE_SEED", log);
+        if (QTest::currentTestFailed())
+            return;
+        QRandomGenerator &random = mix.random();
         startWithTwoModels();
         if (QTest::currentTestFailed())
             return;
@@ -256,13 +255,11 @@ private slots:
         untilAnswered();
         QList<int> modelsOpened { devices[0].drive };
 
-        QElapsedTimer elapsed;
-        elapsed.start();
-        for (int round = 0; elapsed.elapsed() < 25000 && !QTest::currentTestFailed(); ++round) {
+        for (mix.startRounds(25000); mix.nextRound();) {
             log = QStringLiteral("seed %1, delay %2, round %3, %4:")
-                      .arg(seed)
+                      .arg(mix.seed())
                       .arg(answerDelayMs)
-                      .arg(round)
+                      .arg(mix.round())
                       .arg(QLatin1String(devices[opened].path))
                       .toUtf8();
             const int step = random.bounded(3);
