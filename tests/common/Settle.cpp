@@ -51,6 +51,9 @@ QStringList standing(const SettleRule &rule)
             left << QStringLiteral("answers awaited");
         if (rereadWhenOnline || deviceStatusChanged)
             left << QStringLiteral("re-read asked");
+        // A pass that found the mouse away leaves the poll to bind it again and read it.
+        if (deviceOffline && mainPageActive == 1)
+            left << QStringLiteral("the mouse still taken for away");
         if (rule.held) {
             const QString difference = firstDifference(SettingsImage::snapshot(), rule.held());
             if (!difference.isEmpty())

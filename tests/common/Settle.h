@@ -23,9 +23,9 @@ struct SettleRule {
     // The suite runs the window's clock by hand: the settle moves it on past the re-read
     // throttle and the answer limit whenever a re-read put off or an answer waits on it.
     bool movesClock = false;
-    // The test leaves a change the mouse reported unread on purpose (the poll held, or the
-    // window about to leave the mouse): no answer, re-read or image is waited for, whatever
-    // the image holds.
+    // The test leaves a change the mouse reported unread on purpose (the poll held, the
+    // window about to leave the mouse, a step timed on its own): no answer, re-read or
+    // image is waited for, whatever the image holds.
     bool leavesChangeUnread = false;
 
     bool mouseAnswers() const { return !answers || answers(); }

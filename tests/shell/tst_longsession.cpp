@@ -227,10 +227,14 @@ class TestLongSession : public SimDevicesMix
         return n;
     }
 
-    // Settled, and what was let go deleted: the state a census is taken in.
+    // Nothing on its way, no dialog up, and what was let go deleted: the state a census
+    // is taken in. A step is timed up to here: a re-read the mouse's report asked for
+    // comes when the poll and its throttle let it, which is no step's own time.
     void rest()
     {
-        settle();
+        SettleRule rule;
+        rule.leavesChangeUnread = true;
+        ::settle(rule, log);
         if (QTest::currentTestFailed())
             return;
         QCoreApplication::processEvents();

@@ -159,6 +159,41 @@ private slots:
             checkOpeningOfAnother(waits, true);
     }
 
+    // A settled window starts nothing by itself: the re-read of a change reported within
+    // the throttle, put off until it has passed, is read before the settle returns, not in
+    // the middle of what a test does next.
+    void aSettledWindowOwesNoRead()
+    {
+        QRandomGenerator random(5);
+        log = "put off, then settled";
+        openTheFirstOfTwoModels();
+        if (QTest::currentTestFailed())
+            return;
+        settle();
+        if (QTest::currentTestFailed())
+            return;
+        GuiThreadSpy rereads(PostMsg::Instance(), &PostMsg::SigUpDataParam);
+        reportChange(random);
+        WAIT_VERIFY2_WITH_TIMEOUT(rereads.count() == 1, "the first change was never read again", 10000);
+        reportChange(random);
+        if (QTest::currentTestFailed())
+            return;
+        // Another read brings the change before the throttle has passed: the image is the
+        // mouse's, and the re-read put off is still to come.
+        SettingsImage::requestFullRead();
+        WAIT_VERIFY2_WITH_TIMEOUT(
+            SimulationControl::eventsDelivered() && !SettingsImage::awaitsAnswers() && rereadDeferred,
+            "the second change's re-read was not put off", 5000);
+        settle();
+        if (QTest::currentTestFailed())
+            return;
+        checkImageAndStage(stored(devices[opened].path));
+        GuiThreadSpy waits(PostMsg::Instance(), &PostMsg::SigUpDataParam);
+        // Past the throttle and two passes of the poll.
+        QTest::qWait(RereadThrottleMs + 3000);
+        QVERIFY2(waits.count() == 0, "the window read the mouse again after it had settled");
+    }
+
     void aReportedChangeWaitsForItsOwnRead_data()
     {
         QTest::addColumn<int>("answerDelayMs");
