@@ -33,13 +33,15 @@ struct SettleRule {
 
 // Waits, in real time, until nothing stands and nothing is on its way: no notice up, no
 // answer awaited, no re-read put off or asked, every event delivered, the worker's pass
-// finished and the library idle, and, where the mouse answers, the window's image what
-// the mouse holds; then once more after a pause, as what ran last may have started new
-// work. Fails the running test, naming `log` and each term that did not hold.
+// finished and the library idle, and, where the mouse answers, the window no longer
+// taking it for away and its image what the mouse holds; then once more after a pause,
+// as what ran last may have started new work. Fails the running test, naming `log` and
+// each term that did not hold.
 void settle(const SettleRule &rule, const QByteArray &log);
 
 // The window shows what the mouse holds: once settled, its image is what the mouse holds
-// byte for byte, and a fresh read of the mouse changes nothing `shown` lists (pagesShown
-// for the pages alone). Where the mouse does not answer, settling is all it checks.
+// byte for byte (as the rule's `held` says), and a fresh read of the mouse changes nothing
+// `shown` lists (pagesShown for the pages alone). Where the mouse does not answer,
+// settling is all it checks.
 void checkShowsTheMouse(
     const SettleRule &rule, const std::function<QMap<QString, QString>()> &shown, const QByteArray &log);
