@@ -56,22 +56,12 @@ void SimDevicesMix::randomBatteries(QRandomGenerator &random)
     }
 }
 
-void SimDevicesMix::settle()
+SettleRule SimDevicesMix::settleRule()
 {
-    const QByteArray path = devices[opened].path;
-    // A report sent after a slow answer comes after it, maybe after everything else
-    // looks quiet. A change reported within the re-read throttle is re-read once it has
-    // passed, by a pass of the poll, also when another read has brought the change already:
-    // that pass is still to come, and would run in the middle of what the test does next.
-    WAIT_VERIFY2_WITH_TIMEOUT(SimulationControl::eventsDelivered() && workerThread->isFinished()
-            && !QApplication::activeModalWidget() && !rereadDeferred
-            && (!answers()
-                || (!SettingsImage::awaitsAnswers() && !rereadWhenOnline
-                    && sameImage(SettingsImage::snapshot(), stored(path)))),
-        log.constData(), 15000);
-    QTest::qWait(50);
-    WAIT_VERIFY2_WITH_TIMEOUT(
-        SimulationControl::libraryIdle() && !QApplication::activeModalWidget(), log.constData(), 5000);
+    SettleRule rule;
+    rule.answers = [this] { return answers(); };
+    rule.held = [this] { return stored(devices[opened].path); };
+    return rule;
 }
 
 void SimDevicesMix::untilAnswered()

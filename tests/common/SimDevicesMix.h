@@ -2,6 +2,7 @@
 
 #include "OneTile.h"
 #include "PagesShown.h"
+#include "Settle.h"
 #include "hidusb/FlashDataMap.h"
 
 #include <QByteArray>
@@ -70,8 +71,16 @@ protected:
     // Each device's mouse starts at a random battery level.
     void randomBatteries(QRandomGenerator &random);
 
+    // The one settle's rule for the opened device: its mouse's image compared while it
+    // answers.
+    SettleRule settleRule();
     // Everything asked has been answered and shown.
-    void settle();
+    void settle() { ::settle(settleRule(), log); }
+    // The window shows what the opened mouse holds (see ::checkShowsTheMouse).
+    void checkShowsTheMouse(const std::function<QMap<QString, QString>()> &shown)
+    {
+        ::checkShowsTheMouse(settleRule(), shown, log);
+    }
     // The opened mouse has been read and has named its profile.
     void untilAnswered();
 

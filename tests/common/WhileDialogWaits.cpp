@@ -53,13 +53,16 @@ QList<FlashDataMap> everyProfile()
     return images;
 }
 
+SettleRule settleRule()
+{
+    SettleRule rule;
+    rule.held = storedNow;
+    return rule;
+}
+
 void settle(const QByteArray &log)
 {
-    WAIT_VERIFY2_WITH_TIMEOUT(SimulationControl::eventsDelivered() && workerThread->isFinished()
-            && !QApplication::activeModalWidget() && !SettingsImage::awaitsAnswers() && !rereadWhenOnline
-            && sameImage(SettingsImage::snapshot(), storedNow()),
-        log.constData(), 15000);
-    WAIT_VERIFY2_WITH_TIMEOUT(SimulationControl::libraryIdle(), log.constData(), 5000);
+    ::settle(settleRule(), log);
 }
 
 void openTheReceiver(ModalButler *butler)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Settle.h"
 #include "hidusb/FlashDataMap.h"
 
 #include <QByteArray>
@@ -30,6 +31,8 @@ FlashDataMap storedNow();
 // Every profile of both mice.
 QList<FlashDataMap> everyProfile();
 
+// The one settle's rule here: the window holds what the mouse behind the receiver holds.
+SettleRule settleRule();
 // Everything asked has been answered and the window shows what the mouse holds.
 void settle(const QByteArray &log);
 // A click on the receiver's one tile, until the window shows it.

@@ -7,12 +7,11 @@
 // replays.
 #include "ComboChoice.h"
 #include "MacroPageFixture.h"
-#include "MixSeed.h"
+#include "MixRun.h"
 #include "ModalButler.h"
 #include "OneTile.h"
-#include "WaitUntil.h"
+#include "Settle.h"
 #include "core/devicelink/SettingsImage.h"
-#include "core/devicelink/Worker.h"
 #include "core/hub/Globals.h"
 #include "core/macro/MacroExportFile.h"
 #include "core/macro/MacroFile.h"
@@ -31,7 +30,6 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDirIterator>
-#include <QElapsedTimer>
 #include <QLayout>
 #include <QLineEdit>
 #include <QMap>
@@ -139,13 +137,16 @@ class TestMacroNameMix : public WindowTest
     QAbstractButton *button(const char *name) { return top->findChild<QAbstractButton *>(QLatin1String(name)); }
     QComboBox *profiles() { return top->findChild<QComboBox *>(QStringLiteral("ProjectChoose")); }
 
-    bool quiet()
+    // The one settle, on the profile the mix is on, with its list enabled again. The window
+    // runs on the manual clock: a re-read put off comes once the settle moves it on.
+    void settle()
     {
-        return SimulationControl::eventsDelivered() && workerThread->isFinished()
-            && !SettingsImage::awaitsAnswers() && !rereadWhenOnline && !QApplication::activeModalWidget()
-            && profiles()->isEnabled();
+        SettleRule rule;
+        rule.movesClock = true;
+        rule.held = [this] { return storedProfile(profile); };
+        rule.also = [this] { return profiles()->isEnabled(); };
+        ::settle(rule, log);
     }
-    void settle() { QVERIFY2(WaitUntil::settles([this] { return quiet(); }), log.constData()); }
 
     QStringList listed(const QListWidget *list) { return itemTexts(list); }
     // A button's text as it shows it: "&&" shows one "&", a single "&" marks a shortcut.
@@ -582,12 +583,11 @@ private slots:
 
     void namesAndCommandsMixed()
     {
-        bool seedValid = true;
-        const quint32 seed = mixSeed("MACRONAMEMIX_SEED", &seedValid);
-        QVERIFY2(seedValid, "MACRONAMEMIX_SEED is not a number");
-        random.seed(seed);
-        log = "seed " + QByteArray::number(seed) + " (MACRONAMEMIX_SEED replays it)";
-        const NameSeedOnFailure nameSeed(log);
+        MixRun mix("MACRONAMEMIX_SEED", log);
+        if (QTest::currentTestFailed())
+            return;
+        random.seed(mix.seed());
+        log += " (MACRONAMEMIX_SEED replays it)";
         emptyMacroFolder();
         QVERIFY(QDir().mkpath(QDir::homePath() + "/exports"));
 
@@ -606,10 +606,8 @@ private slots:
         settle();
         const QByteArray macroIni = readFile(AppDataDir() + "/Macro.ini");
 
-        QElapsedTimer mix;
-        mix.start();
         const QStringList outside = outsideFiles();
-        for (int round = 0; mix.elapsed() < MixLimitMs; ++round) {
+        for (mix.startRounds(MixLimitMs); mix.nextRound();) {
             const int operation = random.bounded(7);
             switch (operation) {
             case 0:

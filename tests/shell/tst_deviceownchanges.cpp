@@ -24,7 +24,7 @@
 #include "widgets/shell/DialogMain.h"
 #include "widgets/shell/mytoolButtonEnter.h"
 
-#include "MixSeed.h"
+#include "MixRun.h"
 #include "ModalButler.h"
 #include "OneTile.h"
 #include "PagesShown.h"
@@ -37,7 +37,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QProgressBar>
 #include <QRandomGenerator>
@@ -124,7 +123,7 @@ private:
             return;
         QCOMPARE(text("MouseValue") + log, versionText(UsbFinderC_GetVersion(d.path.constData())) + log);
         // A fresh read of the mouse changes nothing shown.
-        freshReadShowsTheSame([this] { return shown(); }, [this] { settle(); }, log);
+        checkShowsTheMouse([this] { return shown(); });
     }
 
     // The list shows one tile for each plugged device, but for the receivers of a model
@@ -287,12 +286,10 @@ private:
 private slots:
     void deviceChangesMixedWithPagesAndOpenings()
     {
-        bool seedValid = true;
-        const quint32 seed = mixSeed("OWNCHANGES_SEED", &seedValid);
-        QVERIFY2(seedValid, "OWNCHANGES_SEED is not a number");
-        QRandomGenerator random(seed);
-        log = QStringLiteral("seed %1").arg(seed).toUtf8();
-        const NameSeedOnFailure nameSeed(log);
+        MixRun mix("OWNCHANGES_SEED", log);
+        if (QTest::currentTestFailed())
+            return;
+        QRandomGenerator &random = mix.random();
 
         MacroIni::Instance()->WriteValue("Language", "Language", "0");
         // Two mice of one model on receivers of two classes (the first also on its
@@ -320,12 +317,10 @@ private slots:
             return;
         check();
 
-        QElapsedTimer elapsed;
-        elapsed.start();
-        for (int round = 0; elapsed.elapsed() < 30000 && !QTest::currentTestFailed(); ++round) {
+        for (mix.startRounds(30000); mix.nextRound();) {
             log = QStringLiteral("seed %1, round %2, delay %3, %4:")
-                      .arg(seed)
-                      .arg(round)
+                      .arg(mix.seed())
+                      .arg(mix.round())
                       .arg(answerDelayMs)
                       .arg(QLatin1String(devices[opened].path))
                       .toUtf8();

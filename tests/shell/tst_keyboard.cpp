@@ -18,7 +18,7 @@
 #include "widgets/platform/DialogSeam.h"
 #include "widgets/shell/DialogMain.h"
 
-#include "MixSeed.h"
+#include "MixRun.h"
 #include "ModalButler.h"
 #include "OneTile.h"
 #include "PagesShown.h"
@@ -29,7 +29,6 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -183,7 +182,8 @@ private:
         QVERIFY2(top->isVisible() && mainPageActive == 1, qPrintable(log + ": the window left the mouse"));
 
         // For a reset, its factory values read after the clear.
-        freshReadShowsTheSame([this] { return pagesShown(top); }, [this] { settle(); }, log);
+        checkShowsTheMouse(
+            settleRule(), [this] { return pagesShown(top); }, log);
         if (wait == Wait::Import)
             QVERIFY2(int(storedNow().sleepTime) == sleepCode, qPrintable(log + ": the import never landed"));
     }
@@ -325,25 +325,20 @@ private slots:
     // whatever it was for, and no held key answers the dialog it opened.
     void keysAmongWaits()
     {
-        bool seedValid = true;
-        const quint32 seed = mixSeed("KEYBOARD_SEED", &seedValid);
-        QVERIFY2(seedValid, "KEYBOARD_SEED is not a number");
-        QRandomGenerator random(seed);
-        log = QStringLiteral("seed %1").arg(seed).toUtf8();
-        const NameSeedOnFailure nameSeed(log);
+        MixRun mix("KEYBOARD_SEED", log);
+        if (QTest::currentTestFailed())
+            return;
+        QRandomGenerator &random = mix.random();
 
         startOnTheReceiver(&top, butler, log);
         if (QTest::currentTestFailed())
             return;
-        QElapsedTimer elapsed;
-        elapsed.start();
-        int rounds = 0;
-        for (; elapsed.elapsed() < 25000 && !QTest::currentTestFailed(); ++rounds) {
+        for (mix.startRounds(25000); mix.nextRound();) {
             if (random.bounded(3) == 0) {
                 const int held = random.bounded(3);
                 log = QStringLiteral("seed %1, round %2: held %3")
-                          .arg(seed)
-                          .arg(rounds)
+                          .arg(mix.seed())
+                          .arg(mix.round())
                           .arg(QLatin1String(HeldKeyRows[held].name))
                           .toUtf8();
                 heldKeyRound(HeldKeyRows[held].opened, HeldKeyRows[held].key,
@@ -356,8 +351,8 @@ private slots:
             const Way way = Way(random.bounded(4));
             const int afterMs = random.bounded(4) == 0 ? 0 : random.bounded(3000);
             log = QStringLiteral("seed %1, round %2: %3, %4 after %5 ms")
-                      .arg(seed)
-                      .arg(rounds)
+                      .arg(mix.seed())
+                      .arg(mix.round())
                       .arg(WaitNames[int(wait)], WayNames[int(way)])
                       .arg(afterMs)
                       .toUtf8();
@@ -365,7 +360,7 @@ private slots:
             if (!QTest::currentTestFailed())
                 qInfo("%s", log.constData());
         }
-        QVERIFY2(rounds > 0 && elapsed.elapsed() < 90000, log.constData());
+        QVERIFY2(mix.rounds() > 0 && mix.elapsed() < 90000, log.constData());
     }
 };
 

@@ -33,7 +33,7 @@
 
 #include "ComboChoice.h"
 #include "FirmwareFiles.h"
-#include "MixSeed.h"
+#include "MixRun.h"
 #include "ModalButler.h"
 #include "OneTile.h"
 #include "PagesShown.h"
@@ -44,14 +44,13 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QProgressBar>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QSet>
 #include <QStackedWidget>
 #include <QTemporaryDir>
-#include <QScopeGuard>
 #include <QTest>
 #include <QTextEdit>
 #include <algorithm>
@@ -267,7 +266,7 @@ private:
         QCOMPARE(text("MouseValue") + log, FirmwareImage::VersionText(quint32(version)) + log);
         QVERIFY2(top->findChild<QWidget *>("MouseUp")->isHidden() == (version == 0x0105),
             log + ": the home page's update mark");
-        freshReadShowsTheSame([this] { return shown(); }, [this] { settle(); }, log);
+        checkShowsTheMouse([this] { return shown(); });
     }
 
     // The settings page's list, or the device list's while the list shows.
@@ -498,12 +497,10 @@ private:
 private slots:
     void languageSwitchesMixedWithDeviceAndUserChanges()
     {
-        bool seedValid = true;
-        const quint32 seed = mixSeed("LANGUAGEMIX_SEED", &seedValid);
-        QVERIFY2(seedValid, "LANGUAGEMIX_SEED is not a number");
-        QRandomGenerator random(seed);
-        log = QStringLiteral("seed %1").arg(seed).toUtf8();
-        const NameSeedOnFailure nameSeed(log);
+        MixRun mix("LANGUAGEMIX_SEED", log);
+        if (QTest::currentTestFailed())
+            return;
+        QRandomGenerator &random = mix.random();
 
         MacroIni::Instance()->WriteValue("Language", "Language", QString::number(random.bounded(3)));
         // One mouse on its receiver and now and then on its cable, and another mouse of
@@ -534,12 +531,10 @@ private slots:
             return;
         check();
 
-        QElapsedTimer elapsed;
-        elapsed.start();
-        for (int round = 0; elapsed.elapsed() < 40000 && !QTest::currentTestFailed(); ++round) {
+        for (mix.startRounds(40000); mix.nextRound();) {
             log = QStringLiteral("seed %1, round %2, delay %5, %3, language %4:")
-                      .arg(seed)
-                      .arg(round)
+                      .arg(mix.seed())
+                      .arg(mix.round())
                       .arg(QLatin1String(devices[opened].path))
                       .arg(languageIndex)
                       .arg(answerDelayMs)

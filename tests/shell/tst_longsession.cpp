@@ -27,7 +27,7 @@
 
 #include "ComboChoice.h"
 #include "GuiThreadSpy.h"
-#include "MixSeed.h"
+#include "MixRun.h"
 #include "ModalButler.h"
 #include "OneTile.h"
 #include "SimDevicesMix.h"
@@ -228,12 +228,15 @@ class TestLongSession : public SimDevicesMix
     }
 
     // Nothing on its way, no dialog up, and what was let go deleted: the state a census
-    // is taken in.
+    // is taken in. A step is timed up to here: a re-read the mouse's report asked for
+    // comes when the poll and its throttle let it, which is no step's own time.
     void rest()
     {
-        WAIT_VERIFY2_WITH_TIMEOUT(SimulationControl::eventsDelivered() && workerThread->isFinished()
-                && !QApplication::activeModalWidget() && SimulationControl::libraryIdle(),
-            log.constData(), 15000);
+        SettleRule rule;
+        rule.leavesChangeUnread = true;
+        ::settle(rule, log);
+        if (QTest::currentTestFailed())
+            return;
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
@@ -475,12 +478,10 @@ private slots:
 
     void hundredsOfCyclesLikeTheFirst()
     {
-        bool seedValid = true;
-        const quint32 seed = mixSeed("LONGSESSION_SEED", &seedValid);
-        QVERIFY2(seedValid, "LONGSESSION_SEED is not a number");
-        QRandomGenerator random(seed);
-        log = QStringLiteral("seed %1").arg(seed).toUtf8();
-        const NameSeedOnFailure nameSeed(log);
+        MixRun mix("LONGSESSION_SEED", log);
+        if (QTest::currentTestFailed())
+            return;
+        QRandomGenerator &random = mix.random();
         SystemTray::pin(true);
         const auto unpin = qScopeGuard([] { SystemTray::unpin(); });
         MacroIni::Instance()->WriteValue("Language", "Language", "0");
@@ -521,10 +522,8 @@ private slots:
         QHash<QString, QMap<QString, int>> least;
         QMap<QByteArray, QList<qint64>> durations;
         qint64 memoryAfterWarmUp = 0;
-        QElapsedTimer elapsed;
-        elapsed.start();
-        int cycle = 0;
-        for (; cycle < 400 && elapsed.elapsed() < 60000 && !QTest::currentTestFailed(); ++cycle) {
+        for (mix.startRounds(60000, 400); mix.nextRound();) {
+            const int cycle = mix.round();
             int op = cycle < warmUp ? order[cycle % order.size()] : -1;
             if (op < 0) {
                 int draw = random.bounded(weightSum);
@@ -534,7 +533,11 @@ private slots:
             // A sleeping mouse takes no write and has nothing of its own to report.
             if ((op == Write || op == OwnChange) && !answers())
                 op = SleepOrWake;
-            log = QStringLiteral("seed %1, cycle %2, %3:").arg(seed).arg(cycle).arg(QLatin1String(devices[opened].path)).toUtf8();
+            log = QStringLiteral("seed %1, cycle %2, %3:")
+                      .arg(mix.seed())
+                      .arg(cycle)
+                      .arg(QLatin1String(devices[opened].path))
+                      .toUtf8();
             QElapsedTimer took;
             took.start();
             switch (op) {
@@ -614,8 +617,9 @@ private slots:
                 qPrintable(log + QStringLiteral(" after \"%1\" (%2) grew:\n").arg(QLatin1String(OpNames[op]), state)
                     + grew.join(QLatin1Char('\n'))));
         }
-        qInfo("%d cycles in %lld ms", cycle, elapsed.elapsed());
-        QVERIFY2(cycle >= 60, qPrintable(QStringLiteral("only %1 cycles").arg(cycle)));
+        const int cycles = mix.rounds();
+        qInfo("%d cycles in %lld ms", cycles, mix.elapsed());
+        QVERIFY2(cycles >= 60, qPrintable(QStringLiteral("only %1 cycles").arg(cycles)));
         const qint64 memoryNow = residentKb();
         qInfo("resident %lld kB after the first steps, %lld kB at the end", memoryAfterWarmUp, memoryNow);
 #ifndef VARNDEL_SANITIZED_BUILD

@@ -22,7 +22,7 @@
 #include "widgets/shell/DeviceTiles.h"
 #include "widgets/shell/DialogMain.h"
 
-#include "MixSeed.h"
+#include "MixRun.h"
 #include "ModalButler.h"
 #include "OneTile.h"
 #include "PagesShown.h"
@@ -36,7 +36,6 @@
 #include <QColorDialog>
 #include <QComboBox>
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QListView>
@@ -565,10 +564,8 @@ private:
         undo(left, butler, log);
         if (QTest::currentTestFailed())
             return;
-        settle();
-        if (QTest::currentTestFailed())
-            return;
-        freshReadShowsTheSame([this] { return pagesShown(top); }, [this] { settle(); }, log);
+        checkShowsTheMouse(
+            settleRule(), [this] { return pagesShown(top); }, log);
     }
 
     void start()
@@ -624,25 +621,20 @@ private slots:
     // shows what the mouse holds.
     void otherDialogsAmongTheMousesChanges()
     {
-        bool seedValid = true;
-        const quint32 seed = mixSeed("OTHERDIALOGS_SEED", &seedValid);
-        QVERIFY2(seedValid, "OTHERDIALOGS_SEED is not a number");
-        QRandomGenerator random(seed);
-        log = QStringLiteral("seed %1").arg(seed).toUtf8();
-        const NameSeedOnFailure nameSeed(log);
+        MixRun mix("OTHERDIALOGS_SEED", log);
+        if (QTest::currentTestFailed())
+            return;
+        QRandomGenerator &random = mix.random();
 
         start();
-        QElapsedTimer elapsed;
-        elapsed.start();
-        int rounds = 0;
-        for (; elapsed.elapsed() < 30000 && !QTest::currentTestFailed(); ++rounds) {
+        for (mix.startRounds(30000); mix.nextRound();) {
             const Kind kind = Kind(random.bounded(Kinds));
             const Event event = Event(random.bounded(Events));
             shown = random.bounded(Profiles);
             cancelling = random.bounded(4) == 0;
             log = QStringLiteral("seed %1, round %2: %3 with %4 on profile %5%6")
-                      .arg(seed)
-                      .arg(rounds)
+                      .arg(mix.seed())
+                      .arg(mix.round())
                       .arg(KindNames[int(kind)], EventNames[int(event)])
                       .arg(shown + 1)
                       .arg(cancelling ? QStringLiteral(", cancelled") : QString())
@@ -656,7 +648,7 @@ private slots:
             qInfo("%s", log.constData());
             restore();
         }
-        QVERIFY2(rounds > 0 && elapsed.elapsed() < 60000, log.constData());
+        QVERIFY2(mix.rounds() > 0 && mix.elapsed() < 60000, log.constData());
     }
 };
 

@@ -23,7 +23,7 @@
 
 #include "../macro/MacroPageFixture.h"
 #include "ComboChoice.h"
-#include "MixSeed.h"
+#include "MixRun.h"
 #include "ModalButler.h"
 #include "OneTile.h"
 #include "WaitUntil.h"
@@ -34,7 +34,6 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMap>
 #include <QMenu>
@@ -363,24 +362,19 @@ private slots:
     // opened on, or nowhere.
     void dialogsAmongTheMousesChanges()
     {
-        bool seedValid = true;
-        const quint32 seed = mixSeed("PAGEDIALOGS_SEED", &seedValid);
-        QVERIFY2(seedValid, "PAGEDIALOGS_SEED is not a number");
-        QRandomGenerator random(seed);
-        log = QStringLiteral("seed %1").arg(seed).toUtf8();
-        const NameSeedOnFailure nameSeed(log);
+        MixRun mix("PAGEDIALOGS_SEED", log);
+        if (QTest::currentTestFailed())
+            return;
+        QRandomGenerator &random = mix.random();
 
         start();
-        QElapsedTimer elapsed;
-        elapsed.start();
-        int rounds = 0;
-        for (; elapsed.elapsed() < 30000 && !QTest::currentTestFailed(); ++rounds) {
-            const QString macro = QStringLiteral("M%1").arg(rounds);
+        for (mix.startRounds(30000); mix.nextRound();) {
+            const QString macro = QStringLiteral("M%1").arg(mix.round());
             const Kind kind = Kind(random.bounded(4));
             const Event event = Event(random.bounded(6));
             log = QStringLiteral("seed %1, round %2: %3 with %4")
-                      .arg(seed)
-                      .arg(rounds)
+                      .arg(mix.seed())
+                      .arg(mix.round())
                       .arg(KindNames[int(kind)], EventNames[int(event)])
                       .toUtf8();
             bindOnTwoProfiles(macro);
@@ -398,7 +392,7 @@ private slots:
             qInfo("%s", log.constData());
             restore();
         }
-        QVERIFY2(rounds > 0 && elapsed.elapsed() < 90000, log.constData());
+        QVERIFY2(mix.rounds() > 0 && mix.elapsed() < 90000, log.constData());
     }
 };
 

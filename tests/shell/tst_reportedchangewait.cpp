@@ -18,7 +18,7 @@
 #include "widgets/shell/DialogMain.h"
 
 #include "GuiThreadSpy.h"
-#include "MixSeed.h"
+#include "MixRun.h"
 #include "ModalButler.h"
 #include "OneTile.h"
 #include "PagesShown.h"
@@ -27,7 +27,6 @@
 #include "WaitUntil.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QTest>
@@ -62,12 +61,14 @@ class TestReportedChangeWait : public SimDevicesMix
         QCoreApplication::processEvents();
     }
 
-    // Nothing on its way and no notice up, whatever the image holds.
+    // Nothing on its way and no notice up, whatever the image holds: the change reported
+    // last may be left unread.
     void quiet()
     {
-        WAIT_VERIFY2_WITH_TIMEOUT(SimulationControl::eventsDelivered() && workerThread->isFinished()
-                && !QApplication::activeModalWidget() && SimulationControl::libraryIdle(),
-            log.constData(), 20000);
+        SettleRule rule;
+        rule.leavesChangeUnread = true;
+        rule.limitMs = 20000;
+        ::settle(rule, log);
     }
 
     // An opening of a device other than the one whose change went unread: every wait
@@ -160,6 +161,41 @@ private slots:
             checkOpeningOfAnother(waits, true);
     }
 
+    // A settled window starts nothing by itself: the re-read of a change reported within
+    // the throttle, put off until it has passed, is read before the settle returns, not in
+    // the middle of what a test does next.
+    void aSettledWindowOwesNoRead()
+    {
+        QRandomGenerator random(5);
+        log = "put off, then settled";
+        openTheFirstOfTwoModels();
+        if (QTest::currentTestFailed())
+            return;
+        settle();
+        if (QTest::currentTestFailed())
+            return;
+        GuiThreadSpy rereads(PostMsg::Instance(), &PostMsg::SigUpDataParam);
+        reportChange(random);
+        WAIT_VERIFY2_WITH_TIMEOUT(rereads.count() == 1, "the first change was never read again", 10000);
+        reportChange(random);
+        if (QTest::currentTestFailed())
+            return;
+        // Another read brings the change before the throttle has passed: the image is the
+        // mouse's, and the re-read put off is still to come.
+        SettingsImage::requestFullRead();
+        WAIT_VERIFY2_WITH_TIMEOUT(
+            SimulationControl::eventsDelivered() && !SettingsImage::awaitsAnswers() && rereadDeferred,
+            "the second change's re-read was not put off", 5000);
+        settle();
+        if (QTest::currentTestFailed())
+            return;
+        checkImageAndStage(stored(devices[opened].path));
+        GuiThreadSpy waits(PostMsg::Instance(), &PostMsg::SigUpDataParam);
+        // Past the throttle and two passes of the poll.
+        QTest::qWait(RereadThrottleMs + 3000);
+        QVERIFY2(waits.count() == 0, "the window read the mouse again after it had settled");
+    }
+
     void aReportedChangeWaitsForItsOwnRead_data()
     {
         QTest::addColumn<int>("answerDelayMs");
@@ -240,12 +276,10 @@ private slots:
     // opened mouse holds.
     void reportedChangesMixedWithOpenings()
     {
-        bool seedValid = true;
-        const quint32 seed = mixSeed("REPORTEDCHANGE_SEED", &seedValid);
-        QVERIFY2(seedValid, "REPORTEDCHANGE_SEED is not a number");
-        QRandomGenerator random(seed);
-        log = QStringLiteral("seed %1").arg(seed).toUtf8();
-        const NameSeedOnFailure nameSeed(log);
+        MixRun mix("REPORTEDCHANGE_SEED", log);
+        if (QTest::currentTestFailed())
+            return;
+        QRandomGenerator &random = mix.random();
         startWithTwoModels();
         if (QTest::currentTestFailed())
             return;
@@ -259,13 +293,11 @@ private slots:
         untilAnswered();
         QList<int> modelsOpened { devices[0].drive };
 
-        QElapsedTimer elapsed;
-        elapsed.start();
-        for (int round = 0; elapsed.elapsed() < 25000 && !QTest::currentTestFailed(); ++round) {
+        for (mix.startRounds(25000); mix.nextRound();) {
             log = QStringLiteral("seed %1, delay %2, round %3, %4:")
-                      .arg(seed)
+                      .arg(mix.seed())
                       .arg(answerDelayMs)
-                      .arg(round)
+                      .arg(mix.round())
                       .arg(QLatin1String(devices[opened].path))
                       .toUtf8();
             const int step = random.bounded(3);

@@ -24,7 +24,7 @@
 
 #include "../macro/MacroPageFixture.h"
 #include "ComboChoice.h"
-#include "MixSeed.h"
+#include "MixRun.h"
 #include "ModalButler.h"
 #include "OneTile.h"
 #include "PagesShown.h"
@@ -35,7 +35,6 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QSpinBox>
 #include <QTest>
@@ -321,10 +320,8 @@ private:
 
     void checkShown()
     {
-        settle();
-        if (QTest::currentTestFailed())
-            return;
-        freshReadShowsTheSame([this] { return pagesShown(top); }, [this] { settle(); }, log);
+        checkShowsTheMouse(
+            settleRule(), [this] { return pagesShown(top); }, log);
     }
 
 private slots:
@@ -362,26 +359,21 @@ private slots:
     // Saves on random profiles with random changes at random moments of the wait.
     void savesAmongTheMousesChanges()
     {
-        bool seedValid = true;
-        const quint32 seed = mixSeed("SAVEWAITS_SEED", &seedValid);
-        QVERIFY2(seedValid, "SAVEWAITS_SEED is not a number");
-        QRandomGenerator random(seed);
-        log = QStringLiteral("seed %1").arg(seed).toUtf8();
-        const NameSeedOnFailure nameSeed(log);
+        MixRun mix("SAVEWAITS_SEED", log);
+        if (QTest::currentTestFailed())
+            return;
+        QRandomGenerator &random = mix.random();
 
         start();
-        QElapsedTimer elapsed;
-        elapsed.start();
-        int rounds = 0;
-        for (; elapsed.elapsed() < 25000 && !QTest::currentTestFailed(); ++rounds) {
+        for (mix.startRounds(25000); mix.nextRound();) {
             const Change change = Change(random.bounded(Changes));
             const Edit what = Edit(random.bounded(3));
             const int delayMs = random.bounded(1200);
             const int count = random.bounded(2, 9);
             shown = random.bounded(Profiles);
             log = QStringLiteral("seed %1, round %2: %3 saved on profile %4, %5 after %6 ms")
-                      .arg(seed)
-                      .arg(rounds)
+                      .arg(mix.seed())
+                      .arg(mix.round())
                       .arg(EditNames[int(what)])
                       .arg(shown + 1)
                       .arg(changeName(change))
@@ -398,7 +390,7 @@ private slots:
         if (QTest::currentTestFailed())
             return;
         checkShown();
-        QVERIFY2(rounds > 0 && elapsed.elapsed() < 60000, log.constData());
+        QVERIFY2(mix.rounds() > 0 && mix.elapsed() < 60000, log.constData());
     }
 };
 
