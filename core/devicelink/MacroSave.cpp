@@ -8,10 +8,10 @@
 #include <utility>
 
 MacroSave::Outcome MacroSave::save(const QString &macroName, int repeatMode, const MacroSteps &steps,
-    const std::function<void()> &tellStepLimit)
+    const std::function<bool(const QString &firstLine)> &writeFile, const std::function<void()> &tellStepLimit)
 {
     QString name = macroName;
-    if (!MacroFile::save(name, QString::number(repeatMode), steps, MacroFolder::path()))
+    if (!writeFile(QString::number(repeatMode)))
         return Outcome::FileFailed;
     // The save is for the keys of the mouse and profile on show now, also when the notice
     // below stands while the mouse takes another profile.

@@ -21,10 +21,12 @@ public:
         Saved,
         EditsLeft, // the file is saved and some key has yet to take it: Save stays on
     };
-    // Saves `steps` with `repeatMode` as macro `name`. `tellStepLimit` runs (and may run
-    // the event loop) when the steps hold more keys than a device record takes.
+    // Saves `steps` with `repeatMode` as macro `name`: `writeFile` writes the file whole
+    // with the first line given (false when it failed), then the keys take it.
+    // `tellStepLimit` runs (and may run the event loop) when the steps hold more keys than
+    // a device record takes.
     Outcome save(const QString &name, int repeatMode, const MacroSteps &steps,
-        const std::function<void()> &tellStepLimit);
+        const std::function<bool(const QString &firstLine)> &writeFile, const std::function<void()> &tellStepLimit);
 
 private:
     // After a save: marks again the steps or count a key bound to the macro refused;

@@ -459,7 +459,8 @@ private slots:
         openWiredMouseWithReceiver();
         writeImages({ "M", "R4" });
         emit PostMsg::Instance()->SigLabelTextB("v1.00", "true");
-        settingsUpgradeRunning = true;
+        // The page's own mark of a run is the one the check and the start read.
+        page->MarkUpgradeRunning();
         upgradeImageList = { "flashing" };
         QTest::mouseClick(updateButton(), Qt::LeftButton);
         emit PostMsg::Instance()->SigCheckUpdate();
@@ -471,6 +472,8 @@ private slots:
         emit PostMsg::Instance()->SigUpdateStart();
         QVERIFY(!page->dongleCheckTimer->isActive());
         QVERIFY(!page->mouseCheckTimer->isActive());
+        page->StopUpgradeTimers();
+        QVERIFY(!settingsUpgradeRunning);
     }
 };
 

@@ -118,6 +118,18 @@ FormSetting::~FormSetting()
     delete ui;
 }
 
+void FormSetting::MarkUpgradeRunning()
+{
+    settingsUpgradeRunning = true;
+}
+
+void FormSetting::StopUpgradeTimers()
+{
+    dongleCheckTimer->stop();
+    mouseCheckTimer->stop();
+    settingsUpgradeRunning = false;
+}
+
 bool FormSetting::IsReceiverUpgrading()
 {
     return receiverUpgradeState == 1;

@@ -65,8 +65,12 @@ public:
     InputPicB *inputPicB = nullptr;
     LightModeSet *lightModeSet = nullptr;
 
-    // Nothing in the application calls these: whether the receiver's, the mouse's or
-    // either state word says a run is going on.
+    // Nothing in the application calls these. A run marked going on, or its timers
+    // stopped and the mark cleared: the mark is the one the hot-plug callback and the
+    // progress notice read (settingsUpgradeRunning).
+    void MarkUpgradeRunning();
+    void StopUpgradeTimers();
+    // Whether the receiver's, the mouse's or either state word says a run is going on.
     static bool IsReceiverUpgrading();
     static bool IsMouseUpgrading();
     static bool IsUpgrading();

@@ -481,6 +481,17 @@ void Macro::on_listWidgetKey_itemChanged(QListWidgetItem * /*item*/)
     saving.stepsChanged = true;
 }
 
+bool Macro::CreateMacroFile()
+{
+    return listWidgetHong->currentItem() && MacroFileCommands::create(currentMacroName());
+}
+
+bool Macro::SaveMacroFile(const QString &firstLine)
+{
+    return listWidgetHong->currentItem()
+        && MacroFile::save(currentMacroName(), firstLine, StepsFromList(), MacroFolder::path());
+}
+
 void Macro::on_Save_clicked()
 {
     if (RefuseWhileRecording())
@@ -489,11 +500,14 @@ void Macro::on_Save_clicked()
     if (!listWidgetHong->currentItem())
         return;
     const MacroSave::Outcome outcome
-        = saving.save(currentMacroName(), CurrentRepeatMode(), StepsFromList(), [this] {
-              KeyNumberLimit notice;
-              placePageDialog(&notice, NoticeDx, NoticeDy);
-              runModal(&notice);
-          });
+        = saving.save(
+            currentMacroName(), CurrentRepeatMode(), StepsFromList(),
+            [this](const QString &firstLine) { return SaveMacroFile(firstLine); },
+            [this] {
+                KeyNumberLimit notice;
+                placePageDialog(&notice, NoticeDx, NoticeDy);
+                runModal(&notice);
+            });
     if (outcome == MacroSave::Outcome::FileFailed)
         ShowMacroNotice(languageText(LanguageTables::macro, QStringLiteral("DialogMacroFileFailed")));
     if (outcome != MacroSave::Outcome::Saved)
@@ -564,15 +578,19 @@ void Macro::on_NewHong_clicked()
     const QString name = dialog.enteredName;
     if (name.isEmpty() || !AcceptNewMacroName(name))
         return;
-    if (!MacroFileCommands::create(name)) {
-        ShowMacroNotice(languageText(LanguageTables::macro, QStringLiteral("DialogMacroFileFailed")));
-        return;
-    }
     {
-        // The new macro's empty step list and options follow.
+        // The new macro's empty step list and options follow; a file that could not be
+        // made takes its item away again, and the macro on show stays current.
         const QSignalBlocker block(listWidgetHong);
+        const int shown = listWidgetHong->currentRow();
         listWidgetHong->addItem(name);
         listWidgetHong->setCurrentRow(listWidgetHong->count() - 1);
+        if (!CreateMacroFile()) {
+            delete listWidgetHong->takeItem(listWidgetHong->count() - 1);
+            listWidgetHong->setCurrentRow(shown);
+            ShowMacroNotice(languageText(LanguageTables::macro, QStringLiteral("DialogMacroFileFailed")));
+            return;
+        }
     }
     listWidgetKey->clear();
     ReNumber->setChecked(true);

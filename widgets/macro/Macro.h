@@ -42,6 +42,11 @@ public:
     void ListMacroFiles();
     // False when the current macro's file could not be read: the step list is then empty.
     bool LoadMacroFile();
+    // The current macro's file, new and empty; false when it could not be made.
+    bool CreateMacroFile();
+    // The current macro's file written whole from the steps on show, after `firstLine`
+    // (the repeat mode); false when it failed and the old file stays.
+    bool SaveMacroFile(const QString &firstLine);
     // 254, 255 or 253 from the repeat options, else the cycle count.
     int CurrentRepeatMode() const;
     // True for a name a new or renamed macro may take; otherwise the user is told
