@@ -12,10 +12,11 @@ MixRun::MixRun(const char *variable, QByteArray &log)
     QVERIFY2(valid, qPrintable(QStringLiteral("%1 is not a number").arg(QLatin1String(variable))));
 }
 
-void MixRun::startRounds(qint64 budgetMs, int maxRounds)
+void MixRun::startRounds(qint64 budgetMs, int maxRounds, int minRounds)
 {
     m_budgetMs = budgetMs;
     m_maxRounds = maxRounds;
+    m_minRounds = minRounds;
     m_round = -1;
     m_clock.start();
 }
@@ -23,7 +24,8 @@ void MixRun::startRounds(qint64 budgetMs, int maxRounds)
 bool MixRun::nextRound()
 {
     Q_ASSERT_X(m_clock.isValid(), "MixRun::nextRound", "startRounds() first");
-    if (QTest::currentTestFailed() || m_round + 1 >= m_maxRounds || m_clock.elapsed() >= m_budgetMs)
+    if (QTest::currentTestFailed() || m_round + 1 >= m_maxRounds
+        || (m_round + 1 >= m_minRounds && m_clock.elapsed() >= m_budgetMs))
         return false;
     ++m_round;
     return true;

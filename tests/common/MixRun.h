@@ -21,8 +21,9 @@ public:
     quint32 seed() const { return m_seed; }
     QRandomGenerator &random() { return m_random; }
 
-    // Starts the rounds' clock: rounds go on for `budgetMs`, and at most `maxRounds`.
-    void startRounds(qint64 budgetMs, int maxRounds = INT_MAX);
+    // Starts the rounds' clock: rounds go on for `budgetMs`, and at most `maxRounds`; the
+    // first `minRounds` whatever their length.
+    void startRounds(qint64 budgetMs, int maxRounds = INT_MAX, int minRounds = 0);
     // Whether the next round starts: the budget and the count not spent and nothing failed.
     // The first call after startRounds() starts round 0.
     bool nextRound();
@@ -38,5 +39,6 @@ private:
     QElapsedTimer m_clock;
     qint64 m_budgetMs = 0;
     int m_maxRounds = INT_MAX;
+    int m_minRounds = 0;
     int m_round = -1;
 };

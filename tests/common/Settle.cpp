@@ -37,7 +37,8 @@ QStringList standing(const SettleRule &rule)
         left << QStringLiteral("events on their way");
     if (!SimulationControl::libraryIdle())
         left << QStringLiteral("library busy");
-    if (workerThread && !workerThread->isFinished())
+    // A worker never started runs no pass either.
+    if (workerThread && workerThread->isRunning())
         left << QStringLiteral("worker's pass running");
     if (rule.leavesChangeUnread)
         return left + suiteTerm(rule);
@@ -80,7 +81,8 @@ bool quietOnce(const SettleRule &rule, QStringList *left)
         if (rule.movesClock && Clock::isManual() && sinceMoved.elapsed() >= ClockMoveEveryMs) {
             if (rereadDeferred)
                 Clock::advance(PastRereadThrottleMs);
-            else if (SettingsImage::awaitsAnswers())
+            else if (SettingsImage::awaitsAnswers()
+                && (!rule.slowAnswersCome || SimulationControl::eventsDelivered()))
                 Clock::advance(SettingsImage::ReadAnswerLimitMs + 1000);
             sinceMoved.restart();
         }

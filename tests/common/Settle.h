@@ -23,6 +23,9 @@ struct SettleRule {
     // The suite runs the window's clock by hand: the settle moves it on past the re-read
     // throttle and the answer limit whenever a re-read put off or an answer waits on it.
     bool movesClock = false;
+    // With movesClock: an answer on its way (slow on purpose, in real time) comes before
+    // the clock moves past its limit; only an answer that will never come is given up.
+    bool slowAnswersCome = false;
     // The test leaves a change the mouse reported unread on purpose (the poll held, the
     // window about to leave the mouse, a step timed on its own): no answer, re-read or
     // image is waited for, whatever the image holds.

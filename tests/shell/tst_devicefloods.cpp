@@ -18,10 +18,11 @@
 #include "widgets/shell/Dialog.h"
 #include "widgets/shell/DialogMain.h"
 
-#include "MixSeed.h"
+#include "MixRun.h"
 #include "ModalButler.h"
 #include "OneTile.h"
 #include "PagesShown.h"
+#include "Settle.h"
 #include "ShortTimers.h"
 #include "WaitUntil.h"
 
@@ -146,24 +147,29 @@ private:
         }
     }
 
+    // The one settle, on the image the mouse holds.
+    static SettleRule settleRule(int timeoutMs = 20000)
+    {
+        SettleRule rule;
+        rule.held = [] { return stored(); };
+        rule.limitMs = timeoutMs;
+        return rule;
+    }
     // Everything asked has been answered and shown, the re-read a settings change put off
     // included.
     void settle(int timeoutMs = 20000)
     {
-        WAIT_VERIFY2_WITH_TIMEOUT(SimulationControl::eventsDelivered() && workerThread->isFinished()
-                && !QApplication::activeModalWidget() && !SettingsImage::awaitsAnswers() && !rereadWhenOnline
-                && !rereadDeferred && sameImage(SettingsImage::snapshot(), stored()),
-            log + ": never settled" + questionCounts(), timeoutMs);
-        QTest::qWait(50);
-        WAIT_VERIFY2_WITH_TIMEOUT(SimulationControl::libraryIdle() && !QApplication::activeModalWidget()
-                && !SettingsImage::awaitsAnswers(),
-            log.constData(), 5000);
+        const bool failedBefore = QTest::currentTestFailed();
+        ::settle(settleRule(timeoutMs), log);
+        if (QTest::currentTestFailed() && !failedBefore)
+            qWarning("questions asked:%s", questionCounts().constData());
     }
 
     // The window shows what the mouse holds, the same as after a fresh read of it.
     void checkShowsTheMouse()
     {
-        settle();
+        ::checkShowsTheMouse(
+            settleRule(), [this] { return shown(); }, log);
         if (QTest::currentTestFailed())
             return;
         QVERIFY2(sameImage(SettingsImage::snapshot(), stored()), log + ": the image is not the mouse's");
@@ -173,8 +179,6 @@ private:
         QCOMPARE(text("DpiValue") + log, sensor->findChild<QAbstractSpinBox *>("spinBoxA")->text() + log);
         const QString level = QString::number(battery) + (showBatteryValue == 1 ? QStringLiteral("%") : QString());
         QCOMPARE(frameChild<QLabel>(top, "label_2")->text() + log, level + log);
-        // A fresh read of the mouse changes nothing shown.
-        freshReadShowsTheSame([this] { return shown(); }, [this] { settle(); }, log);
     }
 
     void openAndSettle()
@@ -339,21 +343,17 @@ private slots:
     // user's last change included unless the mouse has cleared itself or left the profile.
     void floodsAndRepeatsMix()
     {
-        bool seedValid = false;
-        const quint32 seed = mixSeed("FLOODS_SEED", &seedValid);
-        QVERIFY2(seedValid, "FLOODS_SEED is not a number");
-        QRandomGenerator random(seed);
-        log = QStringLiteral("seed %1").arg(seed).toUtf8();
-        const NameSeedOnFailure nameSeed(log);
+        MixRun mix("FLOODS_SEED", log);
+        if (QTest::currentTestFailed())
+            return;
+        QRandomGenerator &random = mix.random();
         openAndSettle();
         if (QTest::currentTestFailed())
             return;
 
         int userStage = -1;
         int userRate = -1;
-        QElapsedTimer running;
-        running.start();
-        for (int step = 0; running.elapsed() < 25000 && step < 40; ++step) {
+        for (mix.startRounds(25000, 40); mix.nextRound();) {
             const int action = random.bounded(4);
             if (action == 0) {
                 // The user's change on the sensor page, the flood's pages aside.
@@ -388,7 +388,7 @@ private slots:
                 QElapsedTimer flood;
                 flood.start();
                 for (int batch = 0; flood.elapsed() < ms; ++batch) {
-                    sendBatch(kind, batch + step);
+                    sendBatch(kind, batch + mix.round());
                     if (batch % 20 == 19)
                         nav(random.bounded(NavCount));
                     QTest::qWait(5);

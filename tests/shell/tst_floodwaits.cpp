@@ -30,7 +30,7 @@
 #include "FirmwareFiles.h"
 #include "FloodWatch.h"
 #include "ImageFixtures.h"
-#include "MixSeed.h"
+#include "MixRun.h"
 #include "ModalButler.h"
 #include "OneTile.h"
 #include "PagesShown.h"
@@ -676,12 +676,11 @@ private slots:
     // failed mix is replayed with UPGRADEFLOOD_SEED set to the seed it printed.
     void upgradeFloodMix()
     {
-        bool seedValid = false;
-        const quint32 seed = mixSeed("UPGRADEFLOOD_SEED", &seedValid);
-        QVERIFY2(seedValid, "UPGRADEFLOOD_SEED is not a number");
-        QRandomGenerator random(seed);
-        QByteArray mixLog = QStringLiteral("seed %1").arg(seed).toUtf8();
-        const NameSeedOnFailure nameSeed(mixLog);
+        QByteArray mixLog;
+        MixRun mix("UPGRADEFLOOD_SEED", mixLog);
+        if (QTest::currentTestFailed())
+            return;
+        QRandomGenerator &random = mix.random();
         openAndSettle();
         if (QTest::currentTestFailed())
             return;
@@ -889,12 +888,10 @@ private slots:
     // window settles on what the mouse holds, and its profiles hold what the user set.
     void floodWaitsMix()
     {
-        bool seedValid = false;
-        const quint32 seed = mixSeed("FLOODWAITS_SEED", &seedValid);
-        QVERIFY2(seedValid, "FLOODWAITS_SEED is not a number");
-        QRandomGenerator random(seed);
-        log = QStringLiteral("seed %1").arg(seed).toUtf8();
-        const NameSeedOnFailure nameSeed(log);
+        MixRun mix("FLOODWAITS_SEED", log);
+        if (QTest::currentTestFailed())
+            return;
+        QRandomGenerator &random = mix.random();
         openWithJumpOnTwoProfiles();
         if (QTest::currentTestFailed())
             return;
@@ -903,9 +900,7 @@ private slots:
         const Flood kinds[] = { Flood::StatusChanges, Flood::Battery, Flood::Stages, Flood::Cleared,
             Flood::Versions, Flood::ProfileReports, Flood::Repeats };
         const int kindCount = int(sizeof kinds / sizeof kinds[0]);
-        QElapsedTimer running;
-        running.start();
-        for (int step = 0; running.elapsed() < 25000 && step < 6; ++step) {
+        for (mix.startRounds(25000, 6); mix.nextRound();) {
             const Flood kind = kinds[random.bounded(kindCount)];
             const int ms = 200 + random.bounded(800);
             const int wait = random.bounded(4);

@@ -19,6 +19,7 @@
 #include "ComboChoice.h"
 #include "ModalButler.h"
 #include "OneTile.h"
+#include "Settle.h"
 #include "WaitUntil.h"
 
 #include <QAbstractButton>
@@ -66,19 +67,14 @@ class TestLateAnswers : public WindowTest
     }
 
     // Every answer in, and every question owed asked again (the online poll does, once
-    // the answer limit has passed) and answered.
-    void settle()
+    // the answer limit has passed) and answered: the one settle, on the manual clock,
+    // which lets the slow answers on their way come before it gives any up.
+    static void settle()
     {
-        for (int check = 0; check < 5; ++check) {
-            WAIT_VERIFY2_WITH_TIMEOUT(
-                SimulationControl::eventsDelivered(), "answers still on their way", 10000);
-            if (!SettingsImage::awaitsAnswers())
-                break;
-            Clock::advance(SettingsImage::ReadAnswerLimitMs + 1000);
-            QTest::qWait(1500);
-        }
-        QVERIFY2(!SettingsImage::awaitsAnswers(), "a question was never answered");
-        WAIT_VERIFY2_WITH_TIMEOUT(SimulationControl::libraryIdle(), "the library stayed busy", 5000);
+        SettleRule rule;
+        rule.movesClock = true;
+        rule.slowAnswersCome = true;
+        ::settle(rule, QTest::currentDataTag() ? QTest::currentDataTag() : QTest::currentTestFunction());
     }
 
 public:

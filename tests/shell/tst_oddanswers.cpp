@@ -23,10 +23,11 @@
 #include "ComboChoice.h"
 #include "FirmwareFiles.h"
 #include "ImageFixtures.h"
-#include "MixSeed.h"
+#include "MixRun.h"
 #include "ModalButler.h"
 #include "OneTile.h"
 #include "PagesShown.h"
+#include "Settle.h"
 #include "ShortTimers.h"
 #include "WaitUntil.h"
 
@@ -267,26 +268,15 @@ class TestOddAnswers : public WindowTest
 
     QByteArray log;
 
-    bool quiet()
+    // The one settle: a re-read the throttle put off comes once three seconds have passed
+    // on the window's clock, which this suite moves itself. `also`: what else must hold.
+    void settle(const std::function<bool()> &also = {})
     {
-        return SimulationControl::eventsDelivered() && workerThread->isFinished()
-            && !SettingsImage::awaitsAnswers() && !rereadWhenOnline && !rereadDeferred
-            && !QApplication::activeModalWidget();
-    }
-
-    // A re-read the throttle put off comes once three seconds have passed on the window's
-    // clock, which this suite moves itself: moved once for each such re-read. `also`: what
-    // else must hold.
-    void settle(const std::function<bool()> &also = [] { return true; })
-    {
-        bool moved = false;
-        QVERIFY2(WaitUntil::settles([this, &moved, &also] {
-            if (rereadDeferred && !moved)
-                Clock::advance(3100);
-            moved = rereadDeferred;
-            return quiet() && also();
-        }),
-            log + ": the window never settled");
+        SettleRule rule;
+        rule.movesClock = true;
+        rule.also = also;
+        rule.limitMs = 20000;
+        ::settle(rule, log);
     }
 
     void visitEveryPage()
@@ -567,12 +557,10 @@ private slots:
     // nothing else, and the window what the mouse holds.
     void oddAnswersMixedWithChanges()
     {
-        bool seedValid = true;
-        const quint32 seed = mixSeed("ODDANSWERS_SEED", &seedValid);
-        QVERIFY2(seedValid, "ODDANSWERS_SEED is not a number");
-        QRandomGenerator random(seed);
-        log = QStringLiteral("seed %1").arg(seed).toUtf8();
-        const NameSeedOnFailure nameSeed(log);
+        MixRun mix("ODDANSWERS_SEED", log);
+        if (QTest::currentTestFailed())
+            return;
+        QRandomGenerator &random = mix.random();
         MacroIni::Instance()->WriteValue("Language", "Language", "0");
         const QList<OddField> fields = oddFields();
         const FlashDataMap factory = stored();
@@ -593,13 +581,11 @@ private slots:
         if (QTest::currentTestFailed())
             return;
 
-        QElapsedTimer elapsed;
-        elapsed.start();
-        for (int round = 0; elapsed.elapsed() < 20000 && !QTest::currentTestFailed(); ++round) {
+        for (mix.startRounds(20000); mix.nextRound();) {
             log = QStringLiteral("seed %1%2, round %3:")
-                      .arg(seed)
+                      .arg(mix.seed())
                       .arg(wired ? " (cable)" : "")
-                      .arg(round)
+                      .arg(mix.round())
                       .toUtf8();
             const int steps = random.bounded(1, 5);
             for (int step = 0; step < steps && !QTest::currentTestFailed(); ++step) {
@@ -1075,12 +1061,10 @@ private slots:
     void oddReportsDuringAnUpgrade()
     {
         QFETCH(int, failsAt);
-        bool seedValid = true;
-        const quint32 seed = mixSeed("ODDANSWERS_SEED", &seedValid);
-        QVERIFY2(seedValid, "ODDANSWERS_SEED is not a number");
-        QRandomGenerator random(seed);
-        log = QStringLiteral("seed %1").arg(seed).toUtf8();
-        const NameSeedOnFailure nameSeed(log);
+        MixRun mix("ODDANSWERS_SEED", log);
+        if (QTest::currentTestFailed())
+            return;
+        QRandomGenerator &random = mix.random();
         MacroIni::Instance()->WriteValue("Language", "Language", "0");
         FlashDataMap expected = stored();
         putBytes(expected, 8, bytes({ 7 }));

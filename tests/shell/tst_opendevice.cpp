@@ -15,6 +15,7 @@
 
 #include "FirmwareFiles.h"
 #include "ModalButler.h"
+#include "Settle.h"
 #include "WaitUntil.h"
 
 #include <QAbstractButton>
@@ -54,12 +55,13 @@ class TestOpenDevice : public QObject
     QStringList log;
     QList<QMetaObject::Connection> hooks;
 
+    // The one settle: the devices plugged in listed, no notice up, no pass running. No
+    // window here reads the mouse: nothing of its reads is waited for.
     static void settle()
     {
-        for (int i = 0; i < 4; ++i) {
-            QCoreApplication::processEvents();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
+        SettleRule rule;
+        rule.leavesChangeUnread = true;
+        ::settle(rule, QTest::currentDataTag() ? QTest::currentDataTag() : QTest::currentTestFunction());
     }
     QByteArray plugReceiver(const QString &mouse, int receiverClass, int drive, bool online)
     {

@@ -17,16 +17,16 @@
 #include "widgets/shell/DialogMain.h"
 
 #include "ImageFixtures.h"
-#include "MixSeed.h"
+#include "MixRun.h"
 #include "ModalButler.h"
 #include "OneTile.h"
 #include "PagesShown.h"
+#include "Settle.h"
 #include "ShortTimers.h"
 #include "WaitUntil.h"
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -57,19 +57,14 @@ class TestPhantomReads : public WindowTest
     Q_OBJECT
 
     // Every answer in, and every read owed asked again (the online check does, once the
-    // answer limit has passed) and answered.
-    void settle(const QByteArray &log)
+    // answer limit has passed) and answered: the one settle, on the manual clock, which
+    // lets a slow answer on its way come before it gives it up.
+    static void settle(const QByteArray &log)
     {
-        for (int check = 0; check < 5; ++check) {
-            WAIT_VERIFY2_WITH_TIMEOUT(SimulationControl::eventsDelivered() && !QApplication::activeModalWidget(),
-                log + ": answers still on their way", 10000);
-            if (!SettingsImage::awaitsAnswers())
-                break;
-            Clock::advance(SettingsImage::ReadAnswerLimitMs + 1000);
-            QTest::qWait(ShortTimers::ms(1500));
-        }
-        QVERIFY2(!SettingsImage::awaitsAnswers(), log + ": a question was never answered");
-        WAIT_VERIFY2_WITH_TIMEOUT(SimulationControl::libraryIdle(), log + ": the library stayed busy", 5000);
+        SettleRule rule;
+        rule.movesClock = true;
+        rule.slowAnswersCome = true;
+        ::settle(rule, log);
     }
 
     // The online check (every 1.3 s) has run twice since now.
@@ -289,20 +284,6 @@ public:
     {
     }
 
-    // A mix's seed, from `variable` when it is set (a failed mix names it), and the mouse
-    // opened and settled.
-    quint32 openForMix(const char *variable)
-    {
-        bool seedValid = true;
-        const quint32 seed = mixSeed(variable, &seedValid);
-        if (!seedValid) {
-            QTest::qFail(QByteArray(variable) + " is not a number", __FILE__, __LINE__);
-            return 0;
-        }
-        openSettled("opened");
-        return seed;
-    }
-
     void openSettled(const QByteArray &log)
     {
         openTheOneTile();
@@ -310,25 +291,25 @@ public:
             settle(log);
     }
 
-    // The rounds of a mix on one opening, from one generator seeded with `seed`: three at
-    // least, whatever their length, then more while the mix has time left, up to
-    // `maxRounds`. Each round's log starts with the seed and the round, and is printed
-    // if the round fails; the first failure ends the mix.
-    static void mixRounds(quint32 seed, int maxRounds, qint64 timeMs,
+    // The rounds of a mix on one opening, its seed from `variable` when it is set (a failed
+    // mix names it): the mouse opened and settled, then three rounds at least, whatever
+    // their length, then more while the mix has time left, up to `maxRounds`. Each round's
+    // log starts with the seed and the round, and is printed if the round fails; the first
+    // failure ends the mix.
+    void mixRounds(const char *variable, int maxRounds, qint64 timeMs,
         const std::function<void(QRandomGenerator &random, QByteArray &log)> &round)
     {
-        QRandomGenerator random(seed);
-        QElapsedTimer elapsed;
-        elapsed.start();
-        int rounds = 0;
-        for (; rounds < maxRounds && (rounds < 3 || elapsed.elapsed() < timeMs); ++rounds) {
-            QByteArray log = QStringLiteral("seed %1, round %2:").arg(seed).arg(rounds).toUtf8();
-            NameSeedOnFailure naming(log);
-            round(random, log);
-            if (QTest::currentTestFailed())
-                return;
+        QByteArray log;
+        MixRun mix(variable, log);
+        if (QTest::currentTestFailed())
+            return;
+        openSettled("opened");
+        for (mix.startRounds(timeMs, maxRounds, 3); mix.nextRound();) {
+            log = QStringLiteral("seed %1, round %2:").arg(mix.seed()).arg(mix.round()).toUtf8();
+            round(mix.random(), log);
         }
-        qInfo("%d rounds, seed %u", rounds, seed);
+        if (!QTest::currentTestFailed())
+            qInfo("%d rounds, seed %u", mix.rounds(), mix.seed());
     }
 
 private slots:
@@ -416,10 +397,7 @@ private slots:
     // not. A failed mix is replayed with PARTSASLEEP_SEED set to the seed it printed.
     void partsAskedThenAsleepMixed()
     {
-        const quint32 seed = openForMix("PARTSASLEEP_SEED");
-        if (QTest::currentTestFailed())
-            return;
-        mixRounds(seed, 6, 25000, [this](QRandomGenerator &random, QByteArray &log) {
+        mixRounds("PARTSASLEEP_SEED", 6, 25000, [this](QRandomGenerator &random, QByteArray &log) {
             QList<int> flags;
             for (int flag : { 0, 1, 3, 5 })
                 if (random.bounded(2) == 0)
@@ -440,13 +418,10 @@ private slots:
     // answered is given the time its answer may take, before the change.
     void sourcesMixed()
     {
-        const quint32 seed = openForMix("PHANTOMREADS_SEED");
-        if (QTest::currentTestFailed())
-            return;
         int profile = 0;
         // Three rounds at least (mixRounds): a round whose sources each wait out the
         // answer limits takes over 10 s.
-        mixRounds(seed, 8, 30000, [this, &profile](QRandomGenerator &random, QByteArray &log) {
+        mixRounds("PHANTOMREADS_SEED", 8, 30000, [this, &profile](QRandomGenerator &random, QByteArray &log) {
             bool giveTime = false;
             const int sources = 1 + int(random.bounded(3));
             for (int i = 0; i < sources; ++i) {
