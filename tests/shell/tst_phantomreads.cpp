@@ -157,6 +157,10 @@ class TestPhantomReads : public WindowTest
     // One read brings the new profile's image, and the window holds it.
     void oneChangeCostsOneRead(int profile, const QByteArray &log)
     {
+        // Past the re-read throttle (as long as the answer limit): a change inside it is
+        // read again once it has passed, also when the profile's own read brought it, and
+        // the settle waits for that read too.
+        Clock::advance(SettingsImage::ReadAnswerLimitMs + 1000);
         SimulationControl::resetCallCounts();
         QVERIFY(UsbServer_SetCurrentConfig(uint8_t(profile)));
         settle(log);
