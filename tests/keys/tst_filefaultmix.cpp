@@ -5,7 +5,7 @@
 // the macro page lists what the folder holds.
 #include "../macro/MacroPageFixture.h"
 #include "KeyPageActionsFixture.h"
-#include "MixSeed.h"
+#include "MixRun.h"
 #include "WaitUntil.h"
 #include "core/devicelink/DeviceEventDispatcher.h"
 #include "core/devicelink/OpenedDevice.h"
@@ -13,7 +13,6 @@
 #include "widgets/macro/Macro.h"
 
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QListWidget>
 #include <QMap>
 #include <QRandomGenerator>
@@ -180,12 +179,12 @@ private slots:
     void fileFaultsMixedWithCommands()
     {
         // A failed run is replayed with FILEFAULT_SEED set to the seed it printed.
-        bool seedValid = true;
-        const quint32 seed = mixSeed("FILEFAULT_SEED", &seedValid);
-        QVERIFY2(seedValid, "FILEFAULT_SEED is not a number");
-        QRandomGenerator random(seed);
-        QByteArray log = QStringLiteral("seed %1:").arg(seed).toUtf8();
-        const NameSeedOnFailure nameSeed(log);
+        QByteArray log;
+        MixRun mix("FILEFAULT_SEED", log);
+        if (QTest::currentTestFailed())
+            return;
+        QRandomGenerator &random = mix.random();
+        log += ':';
 
         {
             FlashDataMap fitted = stored();
@@ -200,10 +199,7 @@ private slots:
         const QString settingsExport = outside.filePath("out/settings.bin");
         const QString settingsImport = outside.filePath("settings.bin");
 
-        QElapsedTimer limit;
-        limit.start();
-        int rounds = 0;
-        for (; rounds < 60 && limit.elapsed() < 30000; ++rounds) {
+        for (mix.startRounds(30000, 60); mix.nextRound();) {
             const Action action = Action(random.bounded(int(ActionCount)));
             Fault fault = Fault(random.bounded(int(FaultCount)));
             const bool touchesFolder = action <= BindMacro && action != ExportMacro;
@@ -211,7 +207,7 @@ private slots:
             if ((fault == FolderIsAFile && (!touchesFolder || action == DeleteMacro))
                 || (fault == TargetFolderIsAFile && touchesFolder))
                 fault = NoFault;
-            const QString name = QStringLiteral("M%1").arg(rounds);
+            const QString name = QStringLiteral("M%1").arg(mix.round());
             log += QStringLiteral(" %1 (%2) on %3;")
                        .arg(ActionNames[action], FaultNames[fault], currentMacro())
                        .toUtf8();
@@ -377,7 +373,8 @@ private slots:
             const QString shown = pageDiffersFromDisk();
             QVERIFY2(shown.isEmpty(), qPrintable(log + " " + shown));
         }
-        qInfo("%d rounds, seed %u", rounds, seed);
+        const int rounds = mix.rounds();
+        qInfo("%d rounds, seed %u", rounds, mix.seed());
         QVERIFY(rounds >= 10);
     }
 };

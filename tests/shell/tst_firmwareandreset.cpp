@@ -26,6 +26,7 @@
 #include "ModalButler.h"
 #include "OneTile.h"
 #include "PagesShown.h"
+#include "Settle.h"
 #include "ShortTimers.h"
 #include "WaitUntil.h"
 
@@ -103,28 +104,13 @@ private:
         return running;
     }
 
-    // Nothing under way: the mouse read and its answers in, no dialog open.
-    bool quiet()
-    {
-        return SimulationControl::eventsDelivered() && workerThread->isFinished()
-            && !SettingsImage::awaitsAnswers() && !rereadWhenOnline && upgradeIdle
-            && !QApplication::activeModalWidget() && profiles()->isEnabled();
-    }
+    // The one settle, with no upgrade running and the profile list enabled again.
     void settle(const char *what)
     {
-        QVERIFY2(WaitUntil::settles([this] { return quiet(); }),
-            qPrintable(QStringLiteral(
-                "%1: events %2, library idle %3, worker done %4, answers in %5, no re-read %6, "
-                "no upgrade %7, no dialog %8, profiles %9")
-                           .arg(QLatin1String(what))
-                           .arg(SimulationControl::eventsDelivered())
-                           .arg(SimulationControl::libraryIdle())
-                           .arg(workerThread->isFinished())
-                           .arg(!SettingsImage::awaitsAnswers())
-                           .arg(!rereadWhenOnline)
-                           .arg(upgradeIdle)
-                           .arg(!QApplication::activeModalWidget())
-                           .arg(profiles()->isEnabled())));
+        SettleRule rule;
+        rule.also = [this] { return upgradeIdle && profiles()->isEnabled(); };
+        rule.limitMs = 20000;
+        ::settle(rule, what);
     }
 
     // Firmware of this version for the first model's mouse or receiver, in the bin folder.

@@ -31,10 +31,11 @@
 
 #include "ComboChoice.h"
 #include "ImageFixtures.h"
-#include "MixSeed.h"
+#include "MixRun.h"
 #include "ModalButler.h"
 #include "OneTile.h"
 #include "PagesShown.h"
+#include "Settle.h"
 #include "SliderMouse.h"
 #include "WaitUntil.h"
 
@@ -43,7 +44,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDataStream>
-#include <QElapsedTimer>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -146,18 +146,17 @@ private:
         backToTheList(top, 2);
     }
 
-    // Everything asked has been answered and shown.
-    void settle()
+    // The one settle, on the opened mouse's profile, the window open on it with its profile
+    // list enabled again.
+    SettleRule settleRule()
     {
-        WAIT_VERIFY2_WITH_TIMEOUT(mainPageActive == 1 && SimulationControl::eventsDelivered()
-                && workerThread->isFinished() && !QApplication::activeModalWidget()
-                && !SettingsImage::awaitsAnswers() && !rereadWhenOnline && !rereadDeferred
-                && child<QComboBox>("ProjectChoose")->isEnabled()
-                && sameImage(SettingsImage::snapshot(), storedProfile(Mice[opened], profile[opened])),
-            log + ": the opened mouse never settled", 20000);
-        WAIT_VERIFY2_WITH_TIMEOUT(
-            SimulationControl::libraryIdle() && !QApplication::activeModalWidget(), log.constData(), 5000);
+        SettleRule rule;
+        rule.held = [this] { return storedProfile(Mice[opened], profile[opened]); };
+        rule.also = [this] { return mainPageActive == 1 && child<QComboBox>("ProjectChoose")->isEnabled(); };
+        rule.limitMs = 20000;
+        return rule;
     }
+    void settle() { ::settle(settleRule(), log + ": the opened mouse"); }
 
     // What was set is what the mice hold, and what the window shows is what a fresh read
     // of the opened mouse shows.
@@ -178,7 +177,8 @@ private:
         QCOMPARE(child<QComboBox>("ProjectChoose")->currentIndex(), profile[opened]);
         QCOMPARE(MacroIni::Instance()->ReadValue("Language", "Language").toInt(), language);
         // A fresh read of the mouse changes nothing shown.
-        freshReadShowsTheSame([this] { return shownOfTheMouse(); }, [this] { settle(); }, log);
+        checkShowsTheMouse(
+            settleRule(), [this] { return shownOfTheMouse(); }, log);
     }
 
     // One change through the widgets; the profile it was meant for takes it at once.
@@ -641,12 +641,10 @@ private slots:
 
     void lastChangeThenAWayOut()
     {
-        bool seedValid = true;
-        const quint32 seed = mixSeed("LASTCHANGE_SEED", &seedValid);
-        QVERIFY2(seedValid, "LASTCHANGE_SEED is not a number");
-        QRandomGenerator random(seed);
-        log = QStringLiteral("seed %1").arg(seed).toUtf8();
-        const NameSeedOnFailure nameSeed(log);
+        MixRun mix("LASTCHANGE_SEED", log);
+        if (QTest::currentTestFailed())
+            return;
+        QRandomGenerator &random = mix.random();
         SystemTray::pin(true);
         struct Unpin {
             ~Unpin() { SystemTray::unpin(); }
@@ -672,10 +670,12 @@ private slots:
         if (QTest::currentTestFailed())
             return;
 
-        QElapsedTimer elapsed;
-        elapsed.start();
-        for (int round = 0; elapsed.elapsed() < 25000 && !QTest::currentTestFailed(); ++round) {
-            log = QStringLiteral("seed %1, round %2, %3:").arg(seed).arg(round).arg(QLatin1String(Mice[opened])).toUtf8();
+        for (mix.startRounds(25000); mix.nextRound();) {
+            log = QStringLiteral("seed %1, round %2, %3:")
+                      .arg(mix.seed())
+                      .arg(mix.round())
+                      .arg(QLatin1String(Mice[opened]))
+                      .toUtf8();
             change(random);
             if (QTest::currentTestFailed())
                 return;

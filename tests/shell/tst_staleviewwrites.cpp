@@ -25,10 +25,11 @@
 #include "widgets/shell/DialogMain.h"
 
 #include "ComboChoice.h"
-#include "MixSeed.h"
+#include "MixRun.h"
 #include "ModalButler.h"
 #include "OneTile.h"
 #include "PagesShown.h"
+#include "Settle.h"
 #include "ShortTimers.h"
 #include "WaitUntil.h"
 
@@ -37,7 +38,6 @@
 #include <QApplication>
 #include <QColorDialog>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPair>
@@ -229,37 +229,31 @@ class TestStaleViewWrites : public WindowTest
         return nullptr;
     }
 
-    // Everything asked has been answered and the window holds what the mouse holds. The
-    // online poll asks again for what was lost once the answer limit has passed. The
-    // verdict is the last look: a second one could find the library running a task
-    // fallen due meanwhile (the flash file written after a write), as WaitUntil says.
+    // The one settle, with what the mouse holds. The window runs on the manual clock: the
+    // online poll asks again for what was lost once the settle has moved it past the
+    // answer limit. Reads answer at once and fail no more from here on.
+    SettleRule settleRule()
+    {
+        SettleRule rule;
+        rule.held = storedNow;
+        rule.movesClock = true;
+        rule.limitMs = 40000;
+        return rule;
+    }
     void settle()
     {
         SimulationControl::setAnswerDelay(0);
         SimulationControl::failNextRead(false);
-        QElapsedTimer waited;
-        waited.start();
-        auto quiet = [] {
-            return SimulationControl::eventsDelivered() && SimulationControl::libraryIdle()
-                && workerThread->isFinished() && !QApplication::activeModalWidget() && !SettingsImage::awaitsAnswers()
-                && !rereadWhenOnline && !rereadDeferred && !deviceStatusChanged
-                && sameImage(SettingsImage::snapshot(), storedNow());
-        };
-        bool held = quiet();
-        for (; !held && waited.elapsed() < 40000; held = quiet()) {
-            Clock::advance(SettingsImage::ReadAnswerLimitMs + 1000);
-            QTest::qWait(ShortTimers::ms(400));
-        }
-        QVERIFY2(held, qPrintable(log + ": the window never settled on what the mouse holds"));
+        ::settle(settleRule(), log);
     }
 
     // The window shows what the mouse holds: a fresh read of it changes nothing shown.
     void checkShown()
     {
-        settle();
-        if (QTest::currentTestFailed())
-            return;
-        freshReadShowsTheSame([this] { return pagesShown(top); }, [this] { settle(); }, log);
+        SimulationControl::setAnswerDelay(0);
+        SimulationControl::failNextRead(false);
+        checkShowsTheMouse(
+            settleRule(), [this] { return pagesShown(top); }, log);
     }
 
     // The page shown, and a dialog the control answers later opened. For the stage count
@@ -607,12 +601,10 @@ private slots:
     // each round the window shows what the mouse holds.
     void staleViewsMixedWithClicks()
     {
-        bool seedValid = true;
-        const quint32 seed = mixSeed("STALEVIEW_SEED", &seedValid);
-        QVERIFY2(seedValid, "STALEVIEW_SEED is not a number");
-        QRandomGenerator random(seed);
-        log = QStringLiteral("seed %1").arg(seed).toUtf8();
-        const NameSeedOnFailure nameSeed(log);
+        MixRun mix("STALEVIEW_SEED", log);
+        if (QTest::currentTestFailed())
+            return;
+        QRandomGenerator &random = mix.random();
         openTheOneTile();
         if (QTest::currentTestFailed())
             return;
@@ -620,12 +612,10 @@ private slots:
         if (QTest::currentTestFailed())
             return;
 
-        QElapsedTimer elapsed;
-        elapsed.start();
         int refused = 0;
         int landed = 0;
-        for (int round = 0; elapsed.elapsed() < 30000 && !QTest::currentTestFailed(); ++round) {
-            log = QStringLiteral("seed %1, round %2:").arg(seed).arg(round).toUtf8();
+        for (mix.startRounds(30000); mix.nextRound();) {
+            log = QStringLiteral("seed %1, round %2:").arg(mix.seed()).arg(mix.round()).toUtf8();
             const int steps = random.bounded(1, 4);
             for (int step = 0; step < steps && !QTest::currentTestFailed(); ++step) {
                 const Control control = Control(random.bounded(Controls));

@@ -21,17 +21,17 @@
 #include "widgets/shell/mytoolButtonEnter.h"
 
 #include "FirmwareFiles.h"
-#include "MixSeed.h"
+#include "MixRun.h"
 #include "ModalButler.h"
 #include "OneTile.h"
 #include "PagesShown.h"
+#include "Settle.h"
 #include "ShortTimers.h"
 #include "WaitUntil.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -140,17 +140,15 @@ private:
         butler->setAnswer("UpDateWarning", [](QWidget *w) { static_cast<QDialog *>(w)->reject(); });
     }
 
-    bool quiet()
-    {
-        return SimulationControl::eventsDelivered() && workerThread->isFinished()
-            && !QApplication::activeModalWidget() && upgradeIdle && !settingsUpgradeRunning
-            && (!answersThrough(devices[opened])
-                || (!SettingsImage::awaitsAnswers() && !rereadWhenOnline && !rereadDeferred));
-    }
-
+    // The one settle, with no upgrade running; a mouse asleep behind the opened receiver
+    // owes no answer.
     void settle()
     {
-        QVERIFY2(WaitUntil::settles([this] { return quiet(); }), log + ": never settled");
+        SettleRule rule;
+        rule.answers = [this] { return answersThrough(devices[opened]); };
+        rule.also = [] { return upgradeIdle && !settingsUpgradeRunning; };
+        rule.limitMs = 20000;
+        ::settle(rule, log);
     }
 
     // What the opened device's receiver runs, and its class: the opened receiver, or the
@@ -500,12 +498,10 @@ private slots:
 
     void versionsMarksAndOffersFollowTheDevices()
     {
-        bool seedValid = true;
-        const quint32 seed = mixSeed("VERSIONS_SEED", &seedValid);
-        QVERIFY2(seedValid, "VERSIONS_SEED is not a number");
-        QRandomGenerator random(seed);
-        log = QStringLiteral("seed %1").arg(seed).toUtf8();
-        const NameSeedOnFailure nameSeed(log);
+        MixRun mix("VERSIONS_SEED", log);
+        if (QTest::currentTestFailed())
+            return;
+        QRandomGenerator &random = mix.random();
 
         MacroIni::Instance()->WriteValue("Language", "Language", "0");
         // Two mice of one model on different firmware, each behind a receiver of its
@@ -539,12 +535,10 @@ private slots:
             return;
         check();
 
-        QElapsedTimer elapsed;
-        elapsed.start();
-        for (int round = 0; elapsed.elapsed() < 40000 && !QTest::currentTestFailed(); ++round) {
+        for (mix.startRounds(40000); mix.nextRound();) {
             log = QStringLiteral("seed %1, round %2, delay %3, %4:")
-                      .arg(seed)
-                      .arg(round)
+                      .arg(mix.seed())
+                      .arg(mix.round())
                       .arg(answerDelayMs)
                       .arg(QLatin1String(devices[opened].path))
                       .toUtf8();
