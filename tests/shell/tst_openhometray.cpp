@@ -28,7 +28,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
-#include <limits>
 #include <QMenu>
 #include <QRandomGenerator>
 #include <QScopeGuard>
@@ -36,6 +35,7 @@
 #include <QTest>
 #include <atomic>
 #include <cstring>
+#include <limits>
 #include <mutex>
 
 namespace
