@@ -5,7 +5,7 @@
 #include "DeviceLibraryFixture.h"
 #include "DeviceRead.h"
 #include "ImageFixtures.h"
-#include "MixSeed.h"
+#include "MixRun.h"
 #include "WaitUntil.h"
 #include "core/devicelink/DeviceEventDispatcher.h"
 #include "core/devicelink/FactoryReset.h"
@@ -948,12 +948,11 @@ private slots:
     // PARTANSWERS_SEED set to the seed it printed.
     void partAnswersMixedWithChanges()
     {
-        bool seedValid = true;
-        const quint32 seed = mixSeed("PARTANSWERS_SEED", &seedValid);
-        QVERIFY2(seedValid, "PARTANSWERS_SEED is not a number");
-        QRandomGenerator random(seed);
-        QByteArray log = QByteArray("seed ") + QByteArray::number(seed);
-        const NameSeedOnFailure nameSeed(log);
+        QByteArray log;
+        MixRun mix("PARTANSWERS_SEED", log);
+        if (QTest::currentTestFailed())
+            return;
+        QRandomGenerator &random = mix.random();
 
         // Every profile holds values a report of a part may carry.
         SettingsImage::release();
@@ -1043,10 +1042,8 @@ private slots:
             QVERIFY2(worker->wait(5000), log.constData());
         };
 
-        QElapsedTimer elapsed;
-        elapsed.start();
-        for (int round = 0; elapsed.elapsed() < 20000 && !QTest::currentTestFailed(); ++round) {
-            log = QStringLiteral("seed %1, round %2:").arg(seed).arg(round).toUtf8();
+        for (mix.startRounds(20000); mix.nextRound();) {
+            log = QStringLiteral("seed %1, round %2:").arg(mix.seed()).arg(mix.round()).toUtf8();
             const int steps = int(random.bounded(2, 10));
             for (int step = 0; step < steps && !QTest::currentTestFailed(); ++step) {
                 switch (random.bounded(11)) {

@@ -15,7 +15,7 @@
 #include "widgets/shell/DialogMain.h"
 #include "widgets/shell/mytoolButtonEnter.h"
 
-#include "MixSeed.h"
+#include "MixRun.h"
 #include "ModalButler.h"
 #include "OpenHomeTest.h"
 #include "PagesShown.h"
@@ -322,20 +322,18 @@ private slots:
     void reopeningsMixedWithLateAnswers()
     {
         // A failed round is replayed with REOPEN_SEED set to the seed it printed.
-        bool seedValid = true;
-        const quint32 seed = mixSeed("REOPEN_SEED", &seedValid);
-        QVERIFY2(seedValid, "REOPEN_SEED is not a number");
-        QRandomGenerator random(seed);
+        QByteArray log;
+        MixRun mix("REOPEN_SEED", log);
+        if (QTest::currentTestFailed())
+            return;
+        QRandomGenerator &random = mix.random();
         FlashDataMap held;
         openFirstTileAndRead(&held);
         if (QTest::currentTestFailed())
             return;
         const QString rateOfHeld = text("ReportValue");
-        QElapsedTimer elapsed;
-        elapsed.start();
-        int rounds = 0;
-        for (int round = 0; round < 8 && elapsed.elapsed() < 45000; ++round) {
-            QByteArray log = QStringLiteral("seed %1, round %2:").arg(seed).arg(round).toUtf8();
+        for (mix.startRounds(45000, 8); mix.nextRound();) {
+            log = QStringLiteral("seed %1, round %2:").arg(mix.seed()).arg(mix.round()).toUtf8();
             WAIT_VERIFY2_WITH_TIMEOUT(SimulationControl::eventsDelivered() && workerThread->isFinished()
                     && !SettingsImage::awaitsAnswers() && !QApplication::activeModalWidget(),
                 log.constData(), 10000);
@@ -392,9 +390,11 @@ private slots:
                 log + ": the window holds another image than the mouse");
             QVERIFY2(text("ReportValue") == (now.reportRate == 0x10 ? QStringLiteral("2000Hz") : rateOfHeld),
                 log + ": the home page shows " + text("ReportValue").toUtf8());
-            rounds = round + 1;
         }
-        qInfo("%d rounds, seed %u", rounds, seed);
+        if (QTest::currentTestFailed())
+            return;
+        const int rounds = mix.rounds();
+        qInfo("%d rounds, seed %u", rounds, mix.seed());
         QVERIFY2(rounds >= 3, "fewer than three rounds in the time");
     }
 

@@ -18,7 +18,7 @@
 #include "widgets/shell/DialogMain.h"
 
 #include "ComboChoice.h"
-#include "MixSeed.h"
+#include "MixRun.h"
 #include "ModalButler.h"
 #include "OpenHomeTest.h"
 #include "PagesShown.h"
@@ -35,6 +35,7 @@
 #include <QTest>
 #include <atomic>
 #include <cstring>
+#include <limits>
 #include <mutex>
 
 namespace
@@ -227,10 +228,11 @@ private slots:
     void minimiseMixedWithAttachingPasses()
     {
         // A failed round is replayed with MINIMISE_SEED set to the seed it printed.
-        bool seedValid = true;
-        const quint32 seed = mixSeed("MINIMISE_SEED", &seedValid);
-        QVERIFY2(seedValid, "MINIMISE_SEED is not a number");
-        QRandomGenerator random(seed);
+        QByteArray log;
+        MixRun mix("MINIMISE_SEED", log);
+        if (QTest::currentTestFailed())
+            return;
+        QRandomGenerator &random = mix.random();
         HeldDriverStatus *library = HeldDriverStatus::install();
         const auto unpin = qScopeGuard([] { SystemTray::unpin(); });
         FlashDataMap held;
@@ -253,11 +255,8 @@ private slots:
         if (QTest::currentTestFailed())
             return;
         QCOMPARE(library->heard(), 1);
-        QElapsedTimer elapsed;
-        elapsed.start();
-        int rounds = 0;
-        for (int round = 0; round < 12 && elapsed.elapsed() < 40000; ++round) {
-            QByteArray log = QStringLiteral("seed %1, round %2:").arg(seed).arg(round).toUtf8();
+        for (mix.startRounds(40000, 12); mix.nextRound();) {
+            log = QStringLiteral("seed %1, round %2:").arg(mix.seed()).arg(mix.round()).toUtf8();
             const bool tray = random.bounded(2) == 0;
             SystemTray::pin(tray);
             log += tray ? " tray" : " minimised";
@@ -308,9 +307,11 @@ private slots:
             if (QTest::currentTestFailed())
                 return;
             QVERIFY2(library->heard() == 1, log + ": the mouse was told the window has gone");
-            rounds = round + 1;
         }
-        qInfo("%d rounds, seed %u", rounds, seed);
+        if (QTest::currentTestFailed())
+            return;
+        const int rounds = mix.rounds();
+        qInfo("%d rounds, seed %u", rounds, mix.seed());
         QVERIFY2(rounds >= 3, "fewer than three rounds in the time");
     }
 
@@ -321,10 +322,11 @@ private slots:
     void languageAndTrayMixedWithTheMouseAway()
     {
         // A failed round is replayed with OPENHOME_SEED set to the seed it printed.
-        bool seedValid = true;
-        const quint32 seed = mixSeed("OPENHOME_SEED", &seedValid);
-        QVERIFY2(seedValid, "OPENHOME_SEED is not a number");
-        QRandomGenerator random(seed);
+        QByteArray log;
+        MixRun mix("OPENHOME_SEED", log);
+        if (QTest::currentTestFailed())
+            return;
+        QRandomGenerator &random = mix.random();
         MacroIni::Instance()->WriteValue("Language", "Language", "0");
         FlashDataMap own;
         QVERIFY(SimulationControl::storedImage(Receiver, &own));
@@ -374,10 +376,9 @@ private slots:
         shownIn[0] = shownNow();
         WAIT_VERIFY(SimulationControl::libraryIdle());
         SimulationControl::takeImagesTaken();
-        QElapsedTimer elapsed;
-        elapsed.start();
-        for (int round = 0; round < 10; ++round) {
-            QByteArray log = QStringLiteral("seed %1, round %2:").arg(seed).arg(round).toUtf8();
+        // Ten rounds whatever they take; the time is checked after.
+        for (mix.startRounds(std::numeric_limits<qint64>::max(), 10); mix.nextRound();) {
+            log = QStringLiteral("seed %1, round %2:").arg(mix.seed()).arg(mix.round()).toUtf8();
             const bool away = random.bounded(3) == 0;
             if (away) {
                 // Found away by the next write, which it refuses.
@@ -439,7 +440,9 @@ private slots:
                 QVERIFY2(std::memcmp(image.bytes(), held.bytes(), FlashDataMapSize) == 0,
                     log + ": the mouse was sent another image");
         }
-        QVERIFY2(elapsed.elapsed() < 90000, "ten rounds took over 90 s");
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY2(mix.elapsed() < 90000, "ten rounds took over 90 s");
     }
 };
 

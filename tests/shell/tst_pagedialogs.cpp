@@ -96,19 +96,31 @@ private:
     void settle() { WhileDialogWaits::settle(log); }
 
     // Profiles 0 and 1 bind a new macro `name` to the key, the mouse is on profile 0 and
-    // read: the read gives the macro its file, and the macro page lists it.
+    // read: the read gives the macro its file, and the macro page lists it. The window
+    // never sees profile 1 with the macro: it keeps the last image of a profile it left,
+    // and would rightly refuse to rename or delete a macro another profile's key holds,
+    // so had it read profile 1 after the write (a race with the switch back), the rename
+    // and delete dialogs would not open. Profile 1 is read settled before its flash takes
+    // the macro unreported.
     void bindOnTwoProfiles(const QString &name)
     {
         const MacroRecord record = MacroFile::recordFromSteps(name, steps);
         for (int profile : { 1, 0 }) {
+            WAIT_VERIFY2(SimulationControl::libraryIdle(), log.constData());
+            QVERIFY(UsbServer_SetCurrentConfig(uint8_t(profile)));
             FlashDataMap image = storedProfile(profile);
             // Told apart by more than the profile list.
             image.debounceMs = uint8_t(4 + profile);
             image.keyFunction[Key] = { 6, uint8_t(Key), 1 };
             image.macro[Key] = record;
-            WAIT_VERIFY2(SimulationControl::libraryIdle(), log.constData());
-            QVERIFY(UsbServer_SetCurrentConfig(uint8_t(profile)));
-            QVERIFY(ProtocolDataUpdate(&image));
+            if (profile == 0) {
+                QVERIFY(ProtocolDataUpdate(&image));
+                continue;
+            }
+            settle();
+            if (QTest::currentTestFailed())
+                return;
+            QVERIFY(SimulationControl::setStoredImage(MouseId, image));
         }
         WAIT_VERIFY2_WITH_TIMEOUT(
             SimulationControl::eventsDelivered() && !SettingsImage::awaitsAnswers(), log.constData(), 10000);

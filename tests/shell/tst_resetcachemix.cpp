@@ -17,7 +17,7 @@
 
 #include "ComboChoice.h"
 #include "ImageFixtures.h"
-#include "MixSeed.h"
+#include "MixRun.h"
 #include "ModalButler.h"
 #include "OneTile.h"
 #include "OpenHomeTest.h"
@@ -26,10 +26,10 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QTest>
 #include <cstring>
+#include <limits>
 
 namespace
 {
@@ -118,8 +118,9 @@ private:
     // coming or not) and factory resets whose read does not come, the mouse's settings
     // changed away from the window in between: each time the window is left, the model's
     // cache stays as it was, goes, or takes what the mouse holds then.
-    void switchesAndResetsNotRead(QRandomGenerator &random, quint32 seed)
+    void switchesAndResetsNotRead(MixRun &mix)
     {
+        QRandomGenerator &random = mix.random();
         auto stored = [] {
             FlashDataMap image;
             SimulationControl::storedImage(Receiver, &image);
@@ -129,8 +130,9 @@ private:
             return std::memcmp(SettingsImage::snapshot().bytes(), image.bytes(), FlashDataMapSize) == 0;
         };
         const uint8_t rates[] = { 0x08, 0x02, 0x10, 0x20 };
-        for (int round = 0; round < 8; ++round) {
-            log = QStringLiteral("seed %1, round %2").arg(seed).arg(round).toUtf8();
+        // Eight rounds whatever they take, so a seed replays them whole.
+        for (mix.startRounds(std::numeric_limits<qint64>::max(), 8); mix.nextRound();) {
+            log = QStringLiteral("seed %1, round %2").arg(mix.seed()).arg(mix.round()).toUtf8();
             // Changed away from the window: its own buttons, another computer.
             QVERIFY2(SimulationControl::setOnline("mouse1", true), log.constData());
             FlashDataMap away = stored();
@@ -183,8 +185,9 @@ private:
     // slow or not, after a profile switch or not, the window left by the back arrow or by
     // the receiver pulled out: the cache holds only an image the mouse holds on one of its
     // profiles, and a reset shows the mouse's first profile as it is now.
-    void resetsAndLeavings(QRandomGenerator &random)
+    void resetsAndLeavings(MixRun &mix)
     {
+        QRandomGenerator &random = mix.random();
         open();
         if (QTest::currentTestFailed())
             return;
@@ -201,9 +204,7 @@ private:
         // Left by the back arrow: the cache holds the first profile as the user set it.
         backToTheList(top, 1);
 
-        QElapsedTimer mix;
-        mix.start();
-        for (int round = 0; mix.elapsed() < MixLimitMs; ++round) {
+        for (mix.startRounds(MixLimitMs); mix.nextRound();) {
             open();
             if (QTest::currentTestFailed())
                 return;
@@ -277,24 +278,22 @@ private slots:
             = qEnvironmentVariableIsSet("RESETCACHE_SEED") || !qEnvironmentVariableIsSet("OPENHOME_SEED")
             ? "RESETCACHE_SEED"
             : "OPENHOME_SEED";
-        bool seedValid = true;
-        const quint32 seed = mixSeed(variable, &seedValid);
-        QVERIFY2(seedValid, qPrintable(QStringLiteral("%1 is not a number").arg(QLatin1String(variable))));
-        QRandomGenerator random(seed);
-        log = "seed " + QByteArray::number(seed) + " (RESETCACHE_SEED replays it)";
         // The helpers' checks do not know the seed: it is named once any check failed.
-        const NameSeedOnFailure nameSeed(log);
+        MixRun mix(variable, log);
+        if (QTest::currentTestFailed())
+            return;
+        log += " (RESETCACHE_SEED replays it)";
         startWithOneTile(&top);
         if (QTest::currentTestFailed())
             return;
-        switchesAndResetsNotRead(random, seed);
+        switchesAndResetsNotRead(mix);
         if (QTest::currentTestFailed())
             return;
         // The first part may leave the mouse asleep and the online poll stopped.
-        log = "seed " + QByteArray::number(seed) + " (RESETCACHE_SEED replays it), second part";
+        log = "seed " + QByteArray::number(mix.seed()) + " (RESETCACHE_SEED replays it), second part";
         QVERIFY2(SimulationControl::setOnline("mouse1", true), log.constData());
         onlineTimer->start();
-        resetsAndLeavings(random);
+        resetsAndLeavings(mix);
     }
 };
 
