@@ -34,6 +34,7 @@
 #include "ModalButler.h"
 #include "OneTile.h"
 #include "PagesShown.h"
+#include "Settle.h"
 #include "ShortTimers.h"
 #include "WaitUntil.h"
 
@@ -224,18 +225,23 @@ private:
         checkQuestionsBounded();
     }
 
+    // The one settle, on what the mouse holds, with no flood running and no upgrade.
+    SettleRule settleRule(int timeoutMs = 25000)
+    {
+        SettleRule rule;
+        rule.held = [] { return stored(); };
+        rule.also = [this] { return !flood.running() && upgradeIdle; };
+        rule.limitMs = timeoutMs;
+        return rule;
+    }
+
     // Everything asked has been answered and shown, no wait stands and no flood runs.
     void settle(int timeoutMs = 25000)
     {
-        WAIT_VERIFY2_WITH_TIMEOUT(!flood.running() && SimulationControl::eventsDelivered()
-                && workerThread->isFinished() && !QApplication::activeModalWidget() && upgradeIdle
-                && !SettingsImage::awaitsAnswers() && !rereadWhenOnline && !rereadDeferred
-                && sameImage(SettingsImage::snapshot(), stored()),
-            log + ": never settled" + questionCounts(), timeoutMs);
-        QTest::qWait(50);
-        WAIT_VERIFY2_WITH_TIMEOUT(SimulationControl::libraryIdle() && !QApplication::activeModalWidget()
-                && !SettingsImage::awaitsAnswers() && workerThread->isFinished(),
-            log.constData(), 5000);
+        const bool failedBefore = QTest::currentTestFailed();
+        ::settle(settleRule(timeoutMs), log);
+        if (QTest::currentTestFailed() && !failedBefore)
+            qWarning("questions asked:%s", questionCounts().constData());
     }
 
     // The window shows what the mouse holds, the same as after a fresh read of it.
@@ -253,7 +259,8 @@ private:
         QCOMPARE(text("DpiValue") + log, sensor->findChild<QAbstractSpinBox *>("spinBoxA")->text() + log);
         const QString level = QStringLiteral("64") + (showBatteryValue == 1 ? QStringLiteral("%") : QString());
         QCOMPARE(frameChild<QLabel>(top, "label_2")->text() + log, level + log);
-        freshReadShowsTheSame([this] { return shown(); }, [this] { settle(); }, log);
+        ::checkShowsTheMouse(
+            settleRule(), [this] { return shown(); }, log);
     }
 
     void takeProfiles(FlashDataMap (&profiles)[4])
@@ -495,8 +502,14 @@ private slots:
         takeProfiles(before);
         SimulationControl::resetCallCounts();
         LoopGaps gaps;
+        // The keys take the steps after a wait, in which the flood's reports of changed
+        // settings come. Whether the online poll would start their re-read within the
+        // wait depends on how long ago the last re-read was (the throttle): held, none
+        // starts, and the write meets the reports unread, as the case means it to.
+        onlineTimer->stop();
         flood.start(Flood(kind), 1200);
         QTest::mouseClick(child(macros, "Save"), Qt::LeftButton);
+        onlineTimer->start();
         const QByteArray file = readMacro("Jump");
         settle();
         if (QTest::currentTestFailed())
@@ -928,8 +941,11 @@ private slots:
                 macros->NumberEdit->setValue(1 + random.bounded(5));
                 keyHeldJump = KeyMacroBindings::keysBoundTo(SettingsImage::snapshot(), "Jump").contains(2);
                 butler->seen.clear();
+                // The poll held during the keys' wait, as in the save's own case.
+                onlineTimer->stop();
                 flood.start(kind, ms);
                 QTest::mouseClick(child(macros, "Save"), Qt::LeftButton);
+                onlineTimer->start();
             } else if (wait == 2) {
                 pairDuringFlood(kind, ms);
             } else {

@@ -19,6 +19,7 @@
 #include "ModalButler.h"
 #include "OpenHomeTest.h"
 #include "PagesShown.h"
+#include "Settle.h"
 #include "WaitUntil.h"
 
 #include <QAbstractButton>
@@ -332,11 +333,19 @@ private slots:
         if (QTest::currentTestFailed())
             return;
         const QString rateOfHeld = text("ReportValue");
+        // Once opened, the window holds what the mouse holds, read whole.
+        SettleRule opened;
+        opened.held = [] {
+            FlashDataMap image;
+            SimulationControl::storedImage(Receiver, &image);
+            return image;
+        };
+        opened.also = [] { return SettingsImage::holdsReadOfOpenedDevice(); };
         for (mix.startRounds(45000, 8); mix.nextRound();) {
             log = QStringLiteral("seed %1, round %2:").arg(mix.seed()).arg(mix.round()).toUtf8();
-            WAIT_VERIFY2_WITH_TIMEOUT(SimulationControl::eventsDelivered() && workerThread->isFinished()
-                    && !SettingsImage::awaitsAnswers() && !QApplication::activeModalWidget(),
-                log.constData(), 10000);
+            settle(SettleRule(), log);
+            if (QTest::currentTestFailed())
+                return;
             QCoreApplication::processEvents();
             onlineTimer->stop();
             for (int asked = random.bounded(3); asked > 0; --asked) {
@@ -379,10 +388,9 @@ private slots:
             QTest::mouseClick(tileButtons.first(), Qt::LeftButton);
             WAIT_VERIFY2_WITH_TIMEOUT(butler->seen.contains("UpDataParam"), log.constData(), 20000);
             onlineTimer->start();
-            WAIT_VERIFY2_WITH_TIMEOUT(SimulationControl::eventsDelivered() && workerThread->isFinished()
-                    && !SettingsImage::awaitsAnswers() && SettingsImage::holdsReadOfOpenedDevice()
-                    && !QApplication::activeModalWidget(),
-                log.constData(), 15000);
+            settle(opened, log);
+            if (QTest::currentTestFailed())
+                return;
             QCoreApplication::processEvents();
             SimulationControl::failNextRead(false);
             const FlashDataMap shown = SettingsImage::snapshot();

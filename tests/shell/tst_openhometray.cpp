@@ -22,6 +22,7 @@
 #include "ModalButler.h"
 #include "OpenHomeTest.h"
 #include "PagesShown.h"
+#include "Settle.h"
 #include "WaitUntil.h"
 
 #include <QAbstractButton>
@@ -240,10 +241,12 @@ private slots:
         if (QTest::currentTestFailed())
             return;
         onlineTimer->stop();
+        // The online poll stays stopped: the passes are the mix's own, and what they leave
+        // unread is not read by a pass of the poll.
+        SettleRule rule;
+        rule.leavesChangeUnread = true;
         auto settle = [&](const QByteArray &log) {
-            WAIT_VERIFY2_WITH_TIMEOUT(workerThread->isFinished() && SimulationControl::libraryIdle()
-                    && SimulationControl::eventsDelivered() && !QApplication::activeModalWidget(),
-                log.constData(), 10000);
+            ::settle(rule, log);
             QCoreApplication::processEvents();
         };
         auto startAttachingPass = [] {

@@ -7,7 +7,6 @@
 
 #include "core/devicelink/DeviceInfoFile.h"
 #include "core/devicelink/SettingsImage.h"
-#include "core/devicelink/Worker.h"
 #include "core/hub/Globals.h"
 #include "hidusb/HIDUsb.h"
 #include "hidusb/SimulationControl.h"
@@ -21,6 +20,7 @@
 #include "ModalButler.h"
 #include "OneTile.h"
 #include "OpenHomeTest.h"
+#include "Settle.h"
 #include "WaitUntil.h"
 
 #include <QAbstractButton>
@@ -71,15 +71,12 @@ private:
     QString cacheName;
     QComboBox *profiles() { return top->findChild<QComboBox *>("ProjectChoose"); }
 
-    bool quiet()
-    {
-        return SimulationControl::eventsDelivered() && workerThread->isFinished()
-            && !SettingsImage::awaitsAnswers() && !rereadWhenOnline && !rereadDeferred
-            && !QApplication::activeModalWidget() && profiles()->isEnabled();
-    }
+    // The one settle, with the profile list enabled again.
     void settle()
     {
-        QVERIFY2(WaitUntil::settles([this] { return quiet(); }), log.constData());
+        SettleRule rule;
+        rule.also = [this] { return profiles()->isEnabled(); };
+        ::settle(rule, log);
     }
 
     void open()
