@@ -8,7 +8,8 @@
 #include <utility>
 
 MacroSave::Outcome MacroSave::save(const QString &macroName, int repeatMode, const MacroSteps &steps,
-    const std::function<bool(const QString &firstLine)> &writeFile, const std::function<void()> &tellStepLimit)
+    const std::function<bool(const QString &firstLine)> &writeFile,
+    const std::function<void()> &tellStepLimit)
 {
     QString name = macroName;
     if (!writeFile(QString::number(repeatMode)))

@@ -26,7 +26,8 @@ public:
     // `tellStepLimit` runs (and may run the event loop) when the steps hold more keys than
     // a device record takes.
     Outcome save(const QString &name, int repeatMode, const MacroSteps &steps,
-        const std::function<bool(const QString &firstLine)> &writeFile, const std::function<void()> &tellStepLimit);
+        const std::function<bool(const QString &firstLine)> &writeFile,
+        const std::function<void()> &tellStepLimit);
 
 private:
     // After a save: marks again the steps or count a key bound to the macro refused;

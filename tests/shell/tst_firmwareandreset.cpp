@@ -20,8 +20,8 @@
 #include "widgets/shell/mytoolButtonEnter.h"
 
 #include "ComboChoice.h"
-#include "FloodWatch.h"
 #include "FirmwareFiles.h"
+#include "FloodWatch.h"
 #include "ImageFixtures.h"
 #include "ModalButler.h"
 #include "OneTile.h"

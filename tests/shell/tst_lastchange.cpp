@@ -49,12 +49,12 @@
 #include <QLabel>
 #include <QLayout>
 #include <QListWidget>
-#include <QScrollArea>
-#include <QTimer>
 #include <QRandomGenerator>
+#include <QScrollArea>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTest>
+#include <QTimer>
 #include <cstring>
 #include <iterator>
 

@@ -499,15 +499,14 @@ void Macro::on_Save_clicked()
     SetSaveActive(false);
     if (!listWidgetHong->currentItem())
         return;
-    const MacroSave::Outcome outcome
-        = saving.save(
-            currentMacroName(), CurrentRepeatMode(), StepsFromList(),
-            [this](const QString &firstLine) { return SaveMacroFile(firstLine); },
-            [this] {
-                KeyNumberLimit notice;
-                placePageDialog(&notice, NoticeDx, NoticeDy);
-                runModal(&notice);
-            });
+    const MacroSave::Outcome outcome = saving.save(
+        currentMacroName(), CurrentRepeatMode(), StepsFromList(),
+        [this](const QString &firstLine) { return SaveMacroFile(firstLine); },
+        [this] {
+            KeyNumberLimit notice;
+            placePageDialog(&notice, NoticeDx, NoticeDy);
+            runModal(&notice);
+        });
     if (outcome == MacroSave::Outcome::FileFailed)
         ShowMacroNotice(languageText(LanguageTables::macro, QStringLiteral("DialogMacroFileFailed")));
     if (outcome != MacroSave::Outcome::Saved)
