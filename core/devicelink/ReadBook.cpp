@@ -15,6 +15,11 @@ bool ReadBook::pastAnswerLimit(qint64 askedMs, qint64 busyAtAsk, qint64 now, qin
     return (now - askedMs) - (busy - busyAtAsk) > answerLimitMs();
 }
 
+bool ReadBook::mayStillCome(qint64 askedMs, qint64 busyAtAsk, qint64 now, qint64 busy)
+{
+    return !pastAnswerLimit(askedMs + answerLimitMs(), busyAtAsk, now, busy);
+}
+
 qint64 ReadBook::busyAt(qint64 now) const
 {
     return busyTotalMs + (callbackStartMs >= 0 ? now - callbackStartMs : 0);
@@ -55,14 +60,14 @@ std::ptrdiff_t ReadBook::currentReads(qint64 now) const
 
 bool ReadBook::mayStillAnswer(const ReadTicket &ticket, qint64 now) const
 {
-    return !pastAnswerLimit(ticket.askedMs + answerLimitMs(), ticket.busyAtAsk, now, busyAt(now));
+    return mayStillCome(ticket.askedMs, ticket.busyAtAsk, now, busyAt(now));
 }
 
 void ReadBook::giveUpOverdue(qint64 now)
 {
     const qint64 busy = busyAt(now);
     if (reads.empty() && !lost.empty()
-        && pastAnswerLimit(lost.back().askedMs + answerLimitMs(), lost.back().busyAtAsk, now, busy))
+        && !mayStillCome(lost.back().askedMs, lost.back().busyAtAsk, now, busy))
         lost.clear();
     // A mouse that never answers while it is asked again and again.
     while (lost.size() > LostReadsKept)

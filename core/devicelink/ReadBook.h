@@ -39,6 +39,9 @@ public:
 
     // Asked longer ago than the answer limit, held time not counted.
     static bool pastAnswerLimit(qint64 askedMs, qint64 busyAtAsk, qint64 now, qint64 busy);
+    // Given up, an answer may still come within twice the answer limit, held time not
+    // counted; later still it would be taken for the answer to a newer question.
+    static bool mayStillCome(qint64 askedMs, qint64 busyAtAsk, qint64 now, qint64 busy);
 
     // The library thread's hold time up to now.
     qint64 busyAt(qint64 now) const;

@@ -24,5 +24,5 @@ bool ResetTracker::clearReportLost(quint64 binding, qint64 now, qint64 busy) con
 bool ResetTracker::clearOfEarlierBinding(quint64 binding, qint64 now, qint64 busy) const
 {
     return clearSent && clearBinding != binding
-        && !ReadBook::pastAnswerLimit(clearAskedMs + ReadBook::answerLimitMs(), clearBusyAtAsk, now, busy);
+        && ReadBook::mayStillCome(clearAskedMs, clearBusyAtAsk, now, busy);
 }
