@@ -51,6 +51,13 @@ void OpenHomeTest::openTileOf(const QByteArray &path)
     QCOMPARE(currentDevice.path, QString::fromLatin1(path));
 }
 
+void OpenHomeTest::clickTileUntilTheWaitIsOver(const QByteArray &path)
+{
+    QTest::mouseClick(tileOf(path), Qt::LeftButton);
+    WAIT_VERIFY_WITH_TIMEOUT(butler->seen.contains("UpDataParam"), 20000);
+    WAIT_VERIFY(!QApplication::activeModalWidget());
+}
+
 void OpenHomeTest::resetAndSleepBeforeTheRead()
 {
     butler->clear();

@@ -33,6 +33,9 @@ protected:
     // mouse answers, shown from its cache or the factory values when it sleeps.
     void openTileOf(const QByteArray &path);
 
+    // A click on the listed device at path, until its wait notice has shown and gone.
+    void clickTileUntilTheWaitIsOver(const QByteArray &path);
+
     // The settings page's factory reset, confirmed; the mouse falls asleep before its new
     // image is read, and nothing asks for it again (the online poll stops).
     void resetAndSleepBeforeTheRead();

@@ -2,13 +2,16 @@
 
 // What the macro page's tests share: files in the macro folder, the lists as text,
 // the page shown with one macro selected.
+#include "ComboChoice.h"
 #include "core/macro/MacroFolder.h"
 #include "widgets/macro/Macro.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QListWidget>
+#include <QSpinBox>
 #include <QTest>
 
 namespace MacroPageFixture
@@ -87,6 +90,21 @@ inline void clickMacro(Macro &page, const QString &name)
     list->scrollToItem(items.first());
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(items.first()).center());
     QCOMPARE(page.listWidgetHong->currentItem(), items.first());
+}
+
+// Jump on the macro page of the window `top` with a step added and three cycles, unsaved;
+// null when the page or the step could not be reached.
+inline Macro *editJump(QWidget *top)
+{
+    QTest::mouseClick(top->findChild<QAbstractButton *>("MacroButton"), Qt::LeftButton);
+    Macro *macros = top->findChild<Macro *>();
+    if (!macros)
+        return nullptr;
+    clickMacro(*macros, "Jump");
+    if (!chooseComboItem(child<QComboBox>(macros, "ChooseEvent"), 5))
+        return nullptr;
+    macros->NumberEdit->setValue(3);
+    return macros;
 }
 
 inline void clickStep(Macro &page, int row)

@@ -330,20 +330,6 @@ private:
         WAIT_COMPARE(int(SettingsImage::snapshot().keyFunction[2].kind), 6);
     }
 
-    // Jump on the macro page with a step added and three cycles, unsaved.
-    Macro *editJump()
-    {
-        QTest::mouseClick(top->findChild<QAbstractButton *>("MacroButton"), Qt::LeftButton);
-        Macro *macros = top->findChild<Macro *>();
-        if (!macros)
-            return nullptr;
-        clickMacro(*macros, "Jump");
-        if (!chooseComboItem(child<QComboBox>(macros, "ChooseEvent"), 5))
-            return nullptr;
-        macros->NumberEdit->setValue(3);
-        return macros;
-    }
-
     static QByteArray jumpRecordOf(const FlashDataMap &image)
     {
         return QByteArray(reinterpret_cast<const char *>(&image.macro[2]), sizeof(MacroRecord)).toHex(' ');
@@ -496,7 +482,7 @@ private slots:
         openWithJumpOnTwoProfiles();
         if (QTest::currentTestFailed())
             return;
-        Macro *macros = editJump();
+        Macro *macros = editJump(top);
         QVERIFY(macros);
         FlashDataMap before[4];
         takeProfiles(before);
@@ -936,7 +922,7 @@ private slots:
                 QCoreApplication::processEvents();
                 QTest::mouseClick(tileButtons.first(), Qt::LeftButton);
             } else if (wait == 1) {
-                Macro *macros = editJump();
+                Macro *macros = editJump(top);
                 QVERIFY(macros);
                 macros->NumberEdit->setValue(1 + random.bounded(5));
                 keyHeldJump = KeyMacroBindings::keysBoundTo(SettingsImage::snapshot(), "Jump").contains(2);

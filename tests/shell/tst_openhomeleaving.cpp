@@ -89,20 +89,6 @@ class TestOpenHomeLeaving : public OpenHomeTest
         }
     }
 
-    // Jump on the macro page with a step added and three cycles, unsaved.
-    Macro *editJump()
-    {
-        QTest::mouseClick(top->findChild<QAbstractButton *>("MacroButton"), Qt::LeftButton);
-        Macro *macros = top->findChild<Macro *>();
-        if (!macros)
-            return nullptr;
-        clickMacro(*macros, "Jump");
-        if (!chooseComboItem(child<QComboBox>(macros, "ChooseEvent"), 5))
-            return nullptr;
-        macros->NumberEdit->setValue(3);
-        return macros;
-    }
-
     int heldRepeatOn(const QByteArray &receiver)
     {
         FlashDataMap held;
@@ -143,7 +129,7 @@ private slots:
         if (QTest::currentTestFailed())
             return;
         WAIT_COMPARE(int(SettingsImage::snapshot().keyFunction[2].kind), 6);
-        Macro *macros = editJump();
+        Macro *macros = editJump(top);
         QVERIFY(macros);
         const QByteArray before = heldJumpOn(Receiver);
         butler->clear();
@@ -172,20 +158,20 @@ private slots:
         top->show();
         QVERIFY(QTest::qWaitForWindowExposed(top));
         WAIT_COMPARE(tileButtons.size(), 2);
-        QTest::mouseClick(tileOf(Receiver), Qt::LeftButton);
-        WAIT_VERIFY_WITH_TIMEOUT(butler->seen.contains("UpDataParam"), 20000);
-        WAIT_VERIFY(!QApplication::activeModalWidget());
+        clickTileUntilTheWaitIsOver(Receiver);
+        if (QTest::currentTestFailed())
+            return;
         WAIT_COMPARE(int(SettingsImage::snapshot().keyFunction[2].kind), 6);
-        Macro *macros = editJump();
+        Macro *macros = editJump(top);
         QVERIFY(macros);
         butler->clear();
         bool opened = false;
         QTimer::singleShot(0, top, [&] {
             QTest::mouseClick(top->findChild<QAbstractButton *>("UpArrow"), Qt::LeftButton);
             WAIT_COMPARE(tileButtons.size(), 2);
-            QTest::mouseClick(tileOf(other), Qt::LeftButton);
-            WAIT_VERIFY_WITH_TIMEOUT(butler->seen.contains("UpDataParam"), 20000);
-            WAIT_VERIFY(!QApplication::activeModalWidget());
+            clickTileUntilTheWaitIsOver(other);
+            if (QTest::currentTestFailed())
+                return;
             WAIT_VERIFY(
                 SettingsImage::holdsOpenedDevice() && currentDevice.path == QString::fromLatin1(other));
             opened = true;

@@ -198,9 +198,9 @@ private slots:
         top->show();
         QVERIFY(QTest::qWaitForWindowExposed(top));
         WAIT_COMPARE(tileButtons.size(), 2);
-        QTest::mouseClick(tileOf(other), Qt::LeftButton);
-        WAIT_VERIFY_WITH_TIMEOUT(butler->seen.contains("UpDataParam"), 20000);
-        WAIT_VERIFY(!QApplication::activeModalWidget());
+        clickTileUntilTheWaitIsOver(other);
+        if (QTest::currentTestFailed())
+            return;
         WAIT_VERIFY(workerThread->isFinished());
         QTest::mouseClick(top->findChild<QAbstractButton *>("UpArrow"), Qt::LeftButton);
         WAIT_COMPARE(mainPageActive, 0);
@@ -417,9 +417,9 @@ private slots:
             return;
         QVERIFY(SimulationControl::plug(other));
         WAIT_COMPARE(tileButtons.size(), 2);
-        QTest::mouseClick(tileOf(Receiver), Qt::LeftButton);
-        WAIT_VERIFY_WITH_TIMEOUT(butler->seen.contains("UpDataParam"), 20000);
-        WAIT_VERIFY(!QApplication::activeModalWidget());
+        clickTileUntilTheWaitIsOver(Receiver);
+        if (QTest::currentTestFailed())
+            return;
         WAIT_VERIFY(SettingsImage::holdsOpenedDevice());
         QTest::mouseClick(top->findChild<QAbstractButton *>("UpArrow"), Qt::LeftButton);
         WAIT_COMPARE(mainPageActive, 0);
