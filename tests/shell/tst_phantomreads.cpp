@@ -159,8 +159,13 @@ class TestPhantomReads : public WindowTest
     {
         // Past the re-read throttle (as long as the answer limit): a change inside it is
         // read again once it has passed, also when the profile's own read brought it, and
-        // the settle waits for that read too.
+        // the settle waits for that read too. What the clock's move may start (a read owed,
+        // asked again by the poll) is over before the reads are counted.
         Clock::advance(SettingsImage::ReadAnswerLimitMs + 1000);
+        onlineChecked(log);
+        settle(log);
+        if (QTest::currentTestFailed())
+            return;
         SimulationControl::resetCallCounts();
         QVERIFY(UsbServer_SetCurrentConfig(uint8_t(profile)));
         settle(log);
