@@ -1,6 +1,7 @@
 #include "io/WholeFile.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 
@@ -67,6 +68,39 @@ WholeFile::Result WholeFile::write(const QString &path, const QByteArray &bytes,
     if (throughLink(path, root))
         return failed(path, QStringLiteral("a link, not followed"));
     return writeThrough(path, bytes, true);
+}
+
+WholeFile::Result WholeFile::makeFolder(const QString &path, const QString &root)
+{
+    if (throughLink(path, root))
+        return failed(path, QStringLiteral("a link, not followed"));
+    if (!QDir().mkpath(path))
+        return failed(path, QStringLiteral("the folder cannot be made"));
+    return { true, QString() };
+}
+
+WholeFile::Result WholeFile::remove(const QString &path, const QString &root)
+{
+    if (throughLink(path, root))
+        return failed(path, QStringLiteral("a link, not followed"));
+    QFile file(path);
+    if (!file.exists())
+        return { true, QString() };
+    if (!file.remove())
+        return failed(path, file.errorString());
+    return { true, QString() };
+}
+
+WholeFile::Result WholeFile::rename(const QString &from, const QString &to, const QString &root)
+{
+    if (throughLink(from, root))
+        return failed(from, QStringLiteral("a link, not followed"));
+    if (throughLink(to, root))
+        return failed(to, QStringLiteral("a link, not followed"));
+    QFile file(from);
+    if (!file.rename(to))
+        return failed(from, file.errorString());
+    return { true, QString() };
 }
 
 WholeFile::Result WholeFile::writeChosen(const QString &path, const QByteArray &bytes)

@@ -29,4 +29,13 @@ Result writeChosen(const QString &path, const QByteArray &bytes);
 // Whether the path, or a folder between root and it, is a link (a link to nowhere
 // counts). A path outside root is judged by itself alone.
 bool throughLink(const QString &path, const QString &root = QString());
+
+// The same rule for the program's other commands on its own files and folders: each is
+// refused, with the reason, where throughLink(path, root) holds for a path it touches.
+// A folder and its missing parents below root.
+Result makeFolder(const QString &path, const QString &root);
+// A file that is not there counts as removed.
+Result remove(const QString &path, const QString &root);
+// Refused where `to` already exists.
+Result rename(const QString &from, const QString &to, const QString &root);
 } // namespace WholeFile
