@@ -5,11 +5,36 @@
 #include "FullDisk.h"
 #include "ReadOnlyFolder.h"
 #include "io/WholeFile.h"
+#include "io/WholeFileLeftovers.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <atomic>
+#include <cerrno>
+#include <dlfcn.h>
+
+namespace
+{
+std::atomic<bool> renameFails { false };
+} // namespace
+
+// The rename that puts the written file in place, failing on demand: as a folder swapped
+// in at the name, a file system gone read-only or a lost disk would fail it, after every
+// write and the sync succeeded. Defined in the test program, it stands in for the C
+// library's in every library the program loads, Qt's included.
+extern "C" int rename(const char *from, const char *to) noexcept
+{
+    if (renameFails) {
+        errno = EIO;
+        return -1;
+    }
+    using Rename = int (*)(const char *, const char *);
+    static const Rename real = reinterpret_cast<Rename>(::dlsym(RTLD_NEXT, "rename"));
+    return real(from, to);
+}
 
 class TestWholeFile : public QObject
 {
@@ -106,6 +131,72 @@ private slots:
 
         QVERIFY(WholeFile::writeChosen(root + QStringLiteral("/file"), "chosen").ok);
         QCOMPARE(FileBytes::read(outside + QStringLiteral("/target")), QByteArray("chosen"));
+    }
+
+    // The last step failing is a failure like any other: the old file stays and no
+    // temporary file is left.
+    void aFailedRenameLeavesTheOldFile()
+    {
+        const QString folder = dir.filePath(QStringLiteral("renameFails"));
+        QVERIFY(QDir().mkpath(folder));
+        const QString path = folder + QStringLiteral("/file");
+        QVERIFY(FileBytes::put(path, "old"));
+        renameFails = true;
+        const WholeFile::Result own = WholeFile::write(path, "new", folder);
+        const WholeFile::Result chosen = WholeFile::writeChosen(path, "new");
+        renameFails = false;
+        QVERIFY2(!own.ok, "a write whose rename failed was reported as done");
+        QVERIFY(!own.error.isEmpty());
+        QVERIFY2(!chosen.ok, "a write whose rename failed was reported as done");
+        QCOMPARE(FileBytes::read(path), QByteArray("old"));
+        checkOnlyFile(folder, QStringLiteral("file"));
+        QVERIFY(WholeFile::write(path, "new", folder).ok);
+        QCOMPARE(FileBytes::read(path), QByteArray("new"));
+    }
+
+    // What a write cut short leaves (the writer's temporary name: the target's name,
+    // then six letters) goes; everything else stays, and no link is followed or removed.
+    void leftoversOfCutWritesGo()
+    {
+        const QString root = dir.filePath(QStringLiteral("sweep"));
+        const QString outside = dir.filePath(QStringLiteral("sweepOutside"));
+        QVERIFY(QDir().mkpath(root + QStringLiteral("/usersetting/MacroPage")));
+        QVERIFY(QDir().mkpath(outside));
+        const QStringList leftovers { QStringLiteral("Macro.ini.aBcDeF"),
+            QStringLiteral("usersetting/MacroPage/Jump.ini.QWERTY"),
+            QStringLiteral("usersetting/MacroPage/two dots.x.ini.zzzzzz") };
+        const QStringList kept { QStringLiteral("Macro.ini"),
+            QStringLiteral("usersetting/MacroPage/Notes.ini.bak"),
+            QStringLiteral("usersetting/MacroPage/x.ini.ABCDEF1"),
+            QStringLiteral("usersetting/MacroPage/x.ini.ABCDE1"),
+            QStringLiteral("usersetting/MacroPage/x.ini.ABCDE"),
+            QStringLiteral("usersetting/MacroPage/Notes.backup"),
+            QStringLiteral("usersetting/MacroPage/.ini.ABCDEF"),
+            QStringLiteral("usersetting/MacroPage/x.ini.ÄBCDEF") };
+        for (const QString &name : leftovers + kept)
+            QVERIFY(FileBytes::put(root + QLatin1Char('/') + name, "bytes"));
+        // A folder named like a leftover is not a file of the writer's.
+        QVERIFY(QDir().mkpath(root + QStringLiteral("/Folder.ini.ABCDEF")));
+        // A link named like one, and a leftover-named file reached through a linked folder.
+        QVERIFY(FileBytes::put(outside + QStringLiteral("/Theirs.ini.ABCDEF"), "theirs"));
+        QVERIFY(QFile::link(
+            outside + QStringLiteral("/Theirs.ini.ABCDEF"), root + QStringLiteral("/Link.ini.ABCDEF")));
+        QVERIFY(QFile::link(outside, root + QStringLiteral("/usersetting/Linked")));
+
+        QStringList removed = WholeFile::removeLeftovers(root);
+        removed.sort();
+        QStringList expected;
+        for (const QString &name : leftovers)
+            expected << root + QLatin1Char('/') + name;
+        expected.sort();
+        QCOMPARE(removed, expected);
+        for (const QString &name : leftovers)
+            QVERIFY2(!QFileInfo::exists(root + QLatin1Char('/') + name), qPrintable(name));
+        for (const QString &name : kept)
+            QVERIFY2(QFileInfo(root + QLatin1Char('/') + name).isFile(), qPrintable(name));
+        QVERIFY(QFileInfo(root + QStringLiteral("/Folder.ini.ABCDEF")).isDir());
+        QVERIFY(QFileInfo(root + QStringLiteral("/Link.ini.ABCDEF")).isSymLink());
+        QCOMPARE(FileBytes::read(outside + QStringLiteral("/Theirs.ini.ABCDEF")), QByteArray("theirs"));
     }
 
     void aFolderAtTheNameIsNotReplaced()

@@ -14,6 +14,7 @@
 #include "widgets/common/DialogScope.h"
 #include "widgets/dialogs/DeleteConfirm.h"
 #include "widgets/dialogs/ExeIsRun.h"
+#include "widgets/dialogs/ExportFileName.h"
 #include "widgets/dialogs/KeyNumberLimit.h"
 #include "widgets/dialogs/SameMacro.h"
 #include "widgets/macro/AddDelayTime.h"
@@ -746,8 +747,10 @@ void Macro::ExPortMacro()
 {
     if (listWidgetHong->currentRow() < 0)
         return;
-    const QString path = chooseSaveFileName(
-        this, QStringLiteral("FileSave"), QDir::homePath(), QStringLiteral("File(*.ini)"));
+    const QString path = exportFileName(
+        chooseSaveFileName(this, QStringLiteral("FileSave"), QDir::homePath(), QStringLiteral("File(*.ini)")),
+        QStringLiteral(".ini"), languageText(LanguageTables::macro, QStringLiteral("DialogExportReplace")),
+        this);
     if (path.isEmpty())
         return;
     if (!MacroFileCommands::exportTo(path, currentMacroName(), CurrentRepeatMode(), StepsFromList()))
