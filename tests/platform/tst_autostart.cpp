@@ -69,6 +69,7 @@ private slots:
         QTemporaryDir dotfiles;
         const QString autostart = home.path() + "/cfg/autostart";
         const QString theirs = dotfiles.filePath("theirs.desktop");
+        QDir(autostart).removeRecursively(); // left by the tests before
         QVERIFY(QDir().mkpath(home.path() + "/cfg"));
         if (folderLinked) {
             QVERIFY(QFile::link(dotfiles.path(), autostart));
