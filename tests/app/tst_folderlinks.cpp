@@ -211,6 +211,7 @@ private slots:
             }
         }
 
+        // The names first, so a failure says what was made, moved or deleted there.
         const QMap<QString, QByteArray> after = FileBytes::tree(outside);
         QCOMPARE(QStringList(after.keys()).join(", "), QStringList(before.keys()).join(", "));
         QCOMPARE(after, before);
