@@ -1,6 +1,6 @@
 // The one whole-file writer: a write that does not reach the disk whole fails and
-// leaves the old file byte for byte; the program's own files are never written
-// through a link.
+// leaves the old file byte for byte; the program's own files are never made, written,
+// renamed or deleted through a link.
 #include "FileBytes.h"
 #include "FullDisk.h"
 #include "ReadOnlyFolder.h"
@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -197,6 +198,105 @@ private slots:
         QVERIFY(QFileInfo(root + QStringLiteral("/Folder.ini.ABCDEF")).isDir());
         QVERIFY(QFileInfo(root + QStringLiteral("/Link.ini.ABCDEF")).isSymLink());
         QCOMPARE(FileBytes::read(outside + QStringLiteral("/Theirs.ini.ABCDEF")), QByteArray("theirs"));
+    }
+
+    // Making a folder, removing and renaming follow the writes' rule: a link at the path
+    // or at a folder between the root and it refuses the command and leaves the link's
+    // target, and the root's own link, as they were.
+    void commandsThroughALinkAreRefused_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("path"); // below the root; "Sub" links to outside, "file" to its file
+        QTest::addColumn<QString>("to"); // a rename's new path
+        QTest::addColumn<bool>("done");
+        QTest::newRow("folder through a linked folder") << "makeFolder"
+                                                        << "Sub/new/deeper"
+                                                        << "" << false;
+        QTest::newRow("folder, plain") << "makeFolder"
+                                       << "plain/new"
+                                       << "" << true;
+        QTest::newRow("folder, the root itself") << "makeFolder"
+                                                 << ""
+                                                 << "" << true;
+        QTest::newRow("remove a link to a file") << "remove"
+                                                 << "file"
+                                                 << "" << false;
+        QTest::newRow("remove through a linked folder") << "remove"
+                                                        << "Sub/target"
+                                                        << "" << false;
+        QTest::newRow("remove a link to nowhere") << "remove"
+                                                  << "dangling"
+                                                  << "" << false;
+        QTest::newRow("remove, plain") << "remove"
+                                       << "mine"
+                                       << "" << true;
+        QTest::newRow("remove, not there") << "remove"
+                                           << "missing"
+                                           << "" << true;
+        QTest::newRow("rename from a linked folder") << "rename"
+                                                     << "Sub/target"
+                                                     << "moved" << false;
+        QTest::newRow("rename into a linked folder") << "rename"
+                                                     << "mine"
+                                                     << "Sub/moved" << false;
+        QTest::newRow("rename a link") << "rename"
+                                       << "file"
+                                       << "moved" << false;
+        QTest::newRow("rename onto a link to nowhere") << "rename"
+                                                       << "mine"
+                                                       << "dangling" << false;
+        QTest::newRow("rename onto a file") << "rename"
+                                            << "mine"
+                                            << "other" << false;
+        QTest::newRow("rename, plain") << "rename"
+                                       << "mine"
+                                       << "moved" << true;
+    }
+    void commandsThroughALinkAreRefused()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, path);
+        QFETCH(QString, to);
+        QFETCH(bool, done);
+        QTemporaryDir scratch;
+        const QString outside = scratch.filePath(QStringLiteral("outside"));
+        QVERIFY(FileBytes::put(outside + QStringLiteral("/target"), "theirs"));
+        // The root is a link the user made to a folder of theirs.
+        const QString rootFolder = scratch.filePath(QStringLiteral("data"));
+        QVERIFY(FileBytes::put(rootFolder + QStringLiteral("/mine"), "ours"));
+        QVERIFY(FileBytes::put(rootFolder + QStringLiteral("/other"), "other"));
+        const QString root = scratch.filePath(QStringLiteral("root"));
+        QVERIFY(QFile::link(rootFolder, root));
+        QVERIFY(QFile::link(outside, root + QStringLiteral("/Sub")));
+        QVERIFY(QFile::link(outside + QStringLiteral("/target"), root + QStringLiteral("/file")));
+        QVERIFY(QFile::link(outside + QStringLiteral("/nowhere"), root + QStringLiteral("/dangling")));
+        const QMap<QString, QByteArray> outsideBefore = FileBytes::tree(outside);
+        const QMap<QString, QByteArray> before = FileBytes::tree(root);
+
+        const QString at = path.isEmpty() ? root : root + QLatin1Char('/') + path;
+        const QString target = root + QLatin1Char('/') + to;
+        WholeFile::Result result;
+        if (command == "makeFolder")
+            result = WholeFile::makeFolder(at, root);
+        else if (command == "remove")
+            result = WholeFile::remove(at, root);
+        else
+            result = WholeFile::rename(at, target, root);
+
+        QCOMPARE(result.ok, done);
+        QCOMPARE(result.error.isEmpty(), done);
+        QCOMPARE(FileBytes::tree(outside), outsideBefore);
+        QVERIFY(QFileInfo(root).isSymLink());
+        if (!done) {
+            QCOMPARE(FileBytes::tree(root), before);
+        } else if (command == "makeFolder") {
+            QVERIFY(QFileInfo(at).isDir());
+        } else if (command == "remove") {
+            QVERIFY(!QFileInfo::exists(at));
+        } else {
+            QVERIFY(!QFileInfo::exists(at));
+            QCOMPARE(FileBytes::read(target), QByteArray("ours"));
+        }
     }
 
     void aFolderAtTheNameIsNotReplaced()

@@ -7,8 +7,10 @@
 #include "core/hub/Globals.h"
 #include "core/hub/PostMsg.h"
 #include "core/macro/MacroFolder.h"
+#include "core/platform/AppPaths.h"
 #include "core/settings/LanguageTables.h"
 #include "core/settings/PictureFile.h"
+#include "io/WholeFile.h"
 #include "widgets/common/ComboBoxSkin.h"
 #include "widgets/common/DialogPlacement.h"
 #include "widgets/common/DialogScope.h"
@@ -93,7 +95,7 @@ Macro::Macro(QWidget *parent)
     PostMsg::Connect(SIGNAL(SigMainPageChange()), this, SLOT(SlotSetMacroPage()));
 
     MacroSkin::apply(ui, pictureDir);
-    QDir().mkpath(MacroFolder::path());
+    WholeFile::makeFolder(MacroFolder::path(), AppDataDir());
     ListMacroFiles();
 
     delayGroup = new QButtonGroup(this);
