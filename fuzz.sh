@@ -23,7 +23,7 @@ source "$ROOT/scripts/packages.sh"
 install_missing_packages
 if [ ! -f "$BUILD/build.ninja" ]; then
     cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+        -DCMAKE_CXX_COMPILER=clang++ \
         -DVARNDEL_FUZZ=ON -DBUILD_TESTING=OFF >/dev/null
 fi
 # Build tools run during the build carry the sanitizers too; their exit leaks are not looked for.
