@@ -16,13 +16,14 @@ if [ ${#TARGETS[@]} -eq 0 ]; then
     TARGETS=($(sed -n '/^set(FUZZ_TARGETS/,/)/p' "$ROOT/fuzz/CMakeLists.txt" | tr -d '()' | tail -n +2))
 fi
 
-# clang with its libFuzzer and sanitizer runtimes; installed here, not by ./test.sh.
-if ! command -v clang++ >/dev/null; then
-    apt-get install -y clang >/dev/null 2>&1 || { echo "clang++ is needed (apt-get install clang)"; exit 1; }
-fi
+# What every build needs (Qt, cmake, ninja), and clang with its libFuzzer and sanitizer
+# runtimes, so that a fresh clone fuzzes without ./test.sh having run.
+EXTRA_PACKAGES="clang libclang-rt-dev"
+source "$ROOT/scripts/packages.sh"
+install_missing_packages
 if [ ! -f "$BUILD/build.ninja" ]; then
     cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+        -DCMAKE_CXX_COMPILER=clang++ \
         -DVARNDEL_FUZZ=ON -DBUILD_TESTING=OFF >/dev/null
 fi
 # Build tools run during the build carry the sanitizers too; their exit leaks are not looked for.
@@ -63,4 +64,5 @@ for t in "${TARGETS[@]}"; do
     names+=("$t")
 done
 while [ ${#pids[@]} -gt 0 ]; do wait_one; done
+echo "fuzz: $((${#TARGETS[@]} - ${#failed[@]})) passed, ${#failed[@]} failed"
 [ ${#failed[@]} -eq 0 ] || { echo "Faults found in: ${failed[*]}"; exit 1; }

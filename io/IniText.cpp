@@ -4,9 +4,16 @@
 
 namespace
 {
+// A run of plain bytes inside a key or value. Qt 5's QString::fromUtf8 takes a
+// byte-order mark at the start of the bytes it is given for a file's mark and drops it,
+// so a run that starts with U+FEFF (after an escape or a "%XX") would lose it: the mark
+// it drops is one put before the run, and every other byte decodes as fromUtf8 decodes it.
 QString decodeText(const QByteArray &bytes, bool utf8)
 {
-    return utf8 ? QString::fromUtf8(bytes) : QString::fromLatin1(bytes);
+    if (!utf8)
+        return QString::fromLatin1(bytes);
+    static const QByteArray Mark("\xEF\xBB\xBF");
+    return QString::fromUtf8(bytes.startsWith(Mark) ? Mark + bytes : bytes);
 }
 
 bool isHexDigit(char c)

@@ -1,29 +1,11 @@
-# Shared set-up of run.sh, test.sh and bench.sh: installs the Debian packages that are
-# missing, then configures and builds BUILD_TARGETS (everything when unset). Sourced,
-# not run.
+# Shared set-up of run.sh, test.sh, bench.sh and sanitize.sh: installs the Debian
+# packages that are missing (scripts/packages.sh), then configures and builds
+# BUILD_TARGETS (everything when unset). Sourced, not run.
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="${BUILD_DIR:-$ROOT/build}"
-PACKAGES=(cmake ninja-build g++ qtbase5-dev libqt5svg5-dev xvfb xauth fonts-wqy-microhei fonts-liberation2
-    qttranslations5-l10n ccache libxcb-randr0-dev zlib1g-dev libfontconfig-dev desktop-file-utils dpkg-dev x11-utils)
-# What a caller needs besides (test.sh: the fonts the gallery reads the screens beside).
-PACKAGES+=(${EXTRA_PACKAGES:-})
-
-install_missing_packages() {
-    local missing=()
-    for p in "${PACKAGES[@]}"; do
-        if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-            missing+=("$p")
-        fi
-    done
-    [ ${#missing[@]} -eq 0 ] && return 0
-    echo "Installing: ${missing[*]}"
-    local sudo=""
-    [ "$(id -u)" -ne 0 ] && sudo="sudo"
-    $sudo apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
-}
+source "$ROOT/scripts/packages.sh"
 
 # Builds the given targets, or everything when none is given. With BUILD_DRY_RUN set it
 # configures, prints the commands a build from scratch of those targets runs and stops

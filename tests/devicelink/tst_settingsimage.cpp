@@ -4,6 +4,7 @@
 #include "DeviceRead.h"
 #include "FloodWatch.h"
 #include "ImageFixtures.h"
+#include "MixSeed.h"
 #include "WaitUntil.h"
 #include "core/devicelink/DeviceEventDispatcher.h"
 #include "core/devicelink/OpenedDevice.h"
@@ -508,9 +509,11 @@ private slots:
     void lostAnswersMixedWithChanges()
     {
         Clock::setManual(true);
-        const quint32 seed = qEnvironmentVariableIsSet("SETTINGSIMAGE_SEED")
-            ? quint32(qEnvironmentVariableIntValue("SETTINGSIMAGE_SEED"))
-            : 1;
+        // Seed 1 unless one is given; a given one is read as every mix reads its seed.
+        bool valid = true;
+        const quint32 seed
+            = qEnvironmentVariableIsSet("SETTINGSIMAGE_SEED") ? mixSeed("SETTINGSIMAGE_SEED", &valid) : 1;
+        QVERIFY2(valid, "SETTINGSIMAGE_SEED is not a number");
         QRandomGenerator random(seed);
         startOnTwoProfiles(21, 22);
         QVERIFY(SettingsImage::bind(firstPath, currentDevice, DeviceDataCallbackLosingClears));

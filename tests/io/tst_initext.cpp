@@ -149,6 +149,55 @@ private slots:
         }
     }
 
+    // U+FEFF is written as it is in UTF-8 (Qt's own reader drops it where a run of
+    // plain bytes starts, after an escape too): we read it back wherever it stands.
+    void writtenMarksReadBack_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("first") << QStringLiteral("\ufeffb");
+        QTest::newRow("after an escape") << QStringLiteral("a\r\ufeffb");
+        QTest::newRow("after a quote") << QStringLiteral("\"\ufeff");
+    }
+    void writtenMarksReadBack()
+    {
+        QFETCH(QString, text);
+        IniText ini = IniText::parse("[G]\nother=1\n", true);
+        ini.setText(QStringLiteral("G"), QStringLiteral("v"), text);
+        const IniText again = IniText::parse(ini.serialize(), true);
+        QCOMPARE(again.text(QStringLiteral("G"), QStringLiteral("v")), text);
+        QCOMPARE(again.text(QStringLiteral("G"), QStringLiteral("other")), QStringLiteral("1"));
+    }
+
+    // A mark (EF BB BF) inside a file is a character of the key or value it stands in,
+    // after an escape, a "%XX" or a line's start alike; only the file's first is dropped.
+    void marksInsideTheFileRead_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("value after an escape") << QByteArray("[G]\nk=a\\r\xEF\xBB\xBFz\n")
+                                               << QStringLiteral("k") << QStringLiteral("a\r\ufeffz");
+        QTest::newRow("value first") << QByteArray("[G]\nk=\xEF\xBB\xBFz\n") << QStringLiteral("k")
+                                     << QStringLiteral("\ufeffz");
+        QTest::newRow("list item") << QByteArray("[G]\nk=a,\xEF\xBB\xBFz\n") << QStringLiteral("k")
+                                   << QStringLiteral("a,\ufeffz");
+        QTest::newRow("key after %XX")
+            << QByteArray("[G]\nk%41\xEF\xBB\xBFz=v\n") << QStringLiteral("kA\ufeffz") << QStringLiteral("v");
+        QTest::newRow("key after %UXXXX") << QByteArray("[G]\n%U4E2D\xEF\xBB\xBF=v\n")
+                                          << QStringLiteral("\u4e2d\ufeff") << QStringLiteral("v");
+        QTest::newRow("file's mark") << QByteArray("\xEF\xBB\xBF[G]\nk=v\n") << QStringLiteral("k")
+                                     << QStringLiteral("v");
+    }
+    void marksInsideTheFileRead()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        const IniText ini = IniText::parse(file, true);
+        QCOMPARE(ini.groups(), QStringList { "G" });
+        QCOMPARE(ini.text(QStringLiteral("G"), key), value);
+    }
+
     // Backslashes at a line's end: an escaped one ends the line, a lone one would join
     // the next. A key written after such a value must read back.
     void rewrittenFileKeepsEveryKey_data()

@@ -4,8 +4,9 @@
 #include <QString>
 
 // What a label shows for a value the opened mouse has not told yet (asleep or out of
-// range): a mark, not a word, so no language needs its own.
-constexpr QLatin1String UnknownValue("--");
+// range): a mark, not a word, so no language needs its own. Its length is given: a
+// constant expression cannot count the characters itself (strlen) with every compiler.
+constexpr QLatin1String UnknownValue("--", 2);
 
 // A value as a label shows it, the mark for none.
 inline QString valueOrUnknown(const QString &value)
