@@ -2,6 +2,7 @@
 # Builds the fuzz targets (fuzz/) with clang, libFuzzer, AddressSanitizer and
 # UndefinedBehaviorSanitizer in build-fuzz, and runs each for a bounded time.
 #   ./fuzz.sh [seconds per target, default 60] [target ...]
+# With 0 seconds each target only runs its corpus once, the same inputs every time.
 # At most FUZZ_JOBS targets (default 3) run at once. Inputs found go to
 # build-fuzz/corpus/<target>; a crash, hang or sanitizer report leaves its input in
 # build-fuzz/artifacts/<target>/ and makes the script fail. A fixed fault's input is
@@ -37,12 +38,16 @@ export ASAN_OPTIONS="detect_leaks=1:allocator_may_return_null=1:fast_unwind_on_m
 export LSAN_OPTIONS="suppressions=$ROOT/tests/sanitize/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 
+# 0 seconds: the corpus alone, once (libFuzzer's -runs=0), so the outcome never depends
+# on what random inputs a run happens to try.
+if [ "$SECONDS_EACH" = 0 ]; then LENGTH=(-runs=0); else LENGTH=(-max_total_time="$SECONDS_EACH"); fi
+
 run_one() {
     local t="$1"
     mkdir -p "$BUILD/corpus/$t" "$BUILD/artifacts/$t"
     # Each target in folders of its own, like the tests: it writes files it reads.
     (cd "$BUILD/bin" && "$ROOT/tests/in-own-folders.sh" "$BUILD/home/$t" "$BUILD/bin/fuzz_$t" \
-        -max_total_time="$SECONDS_EACH" -timeout=10 -max_len=65536 -print_final_stats=1 \
+        "${LENGTH[@]}" -timeout=10 -max_len=65536 -print_final_stats=1 \
         -artifact_prefix="$BUILD/artifacts/$t/" "$BUILD/corpus/$t" "$ROOT/fuzz/corpus/$t") \
         >"$BUILD/artifacts/$t.log" 2>&1
 }
