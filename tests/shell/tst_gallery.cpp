@@ -247,7 +247,8 @@ class TestGallery : public QObject
             + styleFrameFaults(window) + ruleFaults(window)
             + foreignFontFaults(window,
                 { ProgramFonts::familyFor(QStringLiteral("微软雅黑")),
-                    ProgramFonts::familyFor(QStringLiteral("Arial")) });
+                    ProgramFonts::familyFor(QStringLiteral("Arial")) },
+                ProgramFonts::familyFor(QStringLiteral("微软雅黑")));
         if (window != top)
             faults += edgeFaults(window, DialogEdgeMargin);
         faults += contrastFaults(window) + orphanIconFaults(window) + besideFaults(window);
