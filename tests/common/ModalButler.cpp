@@ -36,17 +36,30 @@ void ModalButler::answerWaitNoticeOnceTheReadIsIn()
 void ModalButler::answerWaitNotice(bool whileOnItsWay)
 {
     setAnswer("UpDataParam", [this, whileOnItsWay](QWidget *notice) {
-        QTimer *job = notice->findChild<QTimer *>();
+        const QPointer<QTimer> job = notice->findChild<QTimer *>();
         auto *poll = new QTimer(this);
         QElapsedTimer patience;
         patience.start();
-        connect(poll, &QTimer::timeout, job, [job, poll, patience, whileOnItsWay] {
+        connect(poll, &QTimer::timeout, poll, [job, poll, patience, whileOnItsWay] {
+            // The job runs once. Its own timer may have started it already (a fifth of the
+            // timers outruns the second below), or the window let the device go and stopped
+            // it: started again, it would run nested in the first run's event loop and
+            // close the notice under it. The job's wait runs the event loop, so this poll
+            // is stopped here, not only left to a deleteLater that waits for that loop.
+            const auto done = [poll] {
+                poll->stop();
+                poll->deleteLater();
+            };
+            if (!job || !job->isActive()) {
+                done();
+                return;
+            }
             const bool filled = lightPageRefreshed && sensorPageRefreshed && keyPageRefreshed;
             const bool onItsWay = whileOnItsWay
                 && ((workerThread && !workerThread->isFinished()) || !SimulationControl::eventsDelivered());
             if (!filled && (patience.elapsed() < 1000 || (onItsWay && patience.elapsed() < 20000)))
                 return;
-            poll->deleteLater();
+            done();
             job->start(0);
         });
         poll->start(5);

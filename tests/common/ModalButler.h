@@ -22,7 +22,7 @@ public:
     void setAnswer(const QString &className, std::function<void(QWidget *)> answer);
     // The wait notice of an opening (UpDataParam) runs its job once every page has
     // filled itself from the read, or after a second without that, when it raises its
-    // time-out notice.
+    // time-out notice. The notice's own timer may start the job earlier; it runs once.
     void answerWaitNoticeOncePagesFilled();
     // As answerWaitNoticeOncePagesFilled for an opening whose read is to come in the wait:
     // past the second, it waits on while anything is still on its way to the pages (the

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QFontInfo>
 #include <QFrame>
+#include <QGlyphRun>
 #include <QHash>
 #include <QImage>
 #include <QLabel>
@@ -16,12 +17,14 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRawFont>
 #include <QScreen>
 #include <QStyle>
 #include <QStyleOption>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QTextLayout>
 #include <QToolButton>
 #include <cmath>
 
@@ -468,7 +471,35 @@ QString iconAfterTitleFault(const QWidget *icon, const QWidget *title)
     return QString();
 }
 
-QStringList foreignFontFaults(QWidget *window, const QStringList &families)
+namespace
+{
+// The Chinese characters of a text, markup and Latin left out.
+QString hanOf(const QString &text)
+{
+    QString han;
+    for (const uint c : text.toUcs4())
+        if (QChar::script(c) == QChar::Script_Han)
+            han += QString::fromUcs4(&c, 1);
+    return han;
+}
+
+// The families whose glyphs draw the text in the font, as the widget's painter lays it
+// out: a family with no glyph for a character leaves it to a fallback font.
+QStringList drawingFamilies(const QString &text, const QFont &font, QPaintDevice *device)
+{
+    QTextLayout layout(text, font, device);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    QStringList families;
+    for (const QGlyphRun &run : layout.glyphRuns())
+        if (!families.contains(run.rawFont().familyName()))
+            families << run.rawFont().familyName();
+    return families;
+}
+} // namespace
+
+QStringList foreignFontFaults(QWidget *window, const QStringList &families, const QString &chineseFamily)
 {
     QStringList faults;
     QList<QWidget *> widgets = window->findChildren<QWidget *>();
@@ -491,6 +522,19 @@ QStringList foreignFontFaults(QWidget *window, const QStringList &families)
         if (!families.contains(family))
             faults << QStringLiteral("%1 \"%2\": drawn with %3, asked for %4")
                           .arg(nameOf(w), text, family, w->font().family());
+        // The font's own family passes for a font whose substitute (Arial's) has no
+        // Chinese: its Chinese characters are drawn by whatever font falls back for them.
+        // A text with none is looked at with a sample, as a language or a device's name
+        // can bring Chinese to any text.
+        QString han = hanOf(text);
+        if (han.isEmpty())
+            han = QStringLiteral("中文");
+        const QStringList drawing = drawingFamilies(han, w->font(), w);
+        // The raw font names its family as the font file's lookup spells it, in any case.
+        if (drawing.size() != 1 || drawing.first().compare(chineseFamily, Qt::CaseInsensitive) != 0)
+            faults << QStringLiteral("%1 \"%2\": Chinese drawn with %3 in %4, not %5")
+                          .arg(nameOf(w), text, drawing.join(QStringLiteral(", ")), w->font().family(),
+                              chineseFamily);
     }
     return faults;
 }

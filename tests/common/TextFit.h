@@ -19,8 +19,9 @@ QStringList textFaults(QWidget *window, int sideMargin = 0);
 QString iconAfterTitleFault(const QWidget *icon, const QWidget *title);
 
 // Empty when every visible text of the window is drawn with one of the given families,
-// whatever fonts the machine has; otherwise one line per widget drawn with another.
-QStringList foreignFontFaults(QWidget *window, const QStringList &families);
+// and its Chinese characters with chineseFamily, whatever fonts the machine has;
+// otherwise one line per widget drawn with another.
+QStringList foreignFontFaults(QWidget *window, const QStringList &families, const QString &chineseFamily);
 
 // Empty when no visible plain frame of the window draws the style's own outline (a thin
 // light line that no picture of the skin places, so it sits off the skin's rules);

@@ -6,6 +6,7 @@
 #include "MacroPageFixture.h"
 #include "ModalButler.h"
 #include "OneTile.h"
+#include "Settle.h"
 #include "WaitUntil.h"
 #include "core/devicelink/SettingsImage.h"
 #include "core/devicelink/Worker.h"
@@ -158,6 +159,12 @@ private slots:
         writeMacro("Run", shownBefore + "\r\n0x05 1 0\r\n");
         writeMacro("Jump", "");
         openTheOneTile();
+        if (QTest::currentTestFailed())
+            return;
+        // The opening's questions still on their way when the notice closes would be
+        // answered after the binding below, and a read of the key gives the empty file of
+        // the macro it holds the key's mode: what is checked here is the page before that.
+        settle(SettleRule {}, "the opening never settled");
         if (QTest::currentTestFailed())
             return;
         QTest::mouseClick(button("MacroButton"), Qt::LeftButton);

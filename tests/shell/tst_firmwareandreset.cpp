@@ -978,11 +978,14 @@ private slots:
             auto *start = w->findChild<QAbstractButton *>("NewHong_2");
             start->click();
             WAIT_VERIFY2_WITH_TIMEOUT(!upgradeIdle, "the run never started", 5000);
-            SimulationControl::injectEvent(SimulationControl::eventHeader(9), QByteArray());
-            WAIT_VERIFY_WITH_TIMEOUT(start->isVisible() && !settingsUpgradeRunning && upgradeIdle, 20000);
-            resetOwed = SettingsImage::awaitsResetRead();
-            // The mouse's read after the run is slow to come.
+            // The mouse's read after the run is slow to come. Made slow before the run
+            // ends, not after: the run's end asks for it at once, and on a loaded machine
+            // it came before the test looked, taking the owed clear with it.
             SimulationControl::setAnswerDelay(ShortTimers::ms(2500));
+            SimulationControl::injectEvent(SimulationControl::eventHeader(9), QByteArray());
+            WAIT_VERIFY2(SimulationControl::eventsDelivered(), "the clear was never reported");
+            resetOwed = SettingsImage::awaitsResetRead();
+            WAIT_VERIFY_WITH_TIMEOUT(start->isVisible() && !settingsUpgradeRunning && upgradeIdle, 20000);
             start->click();
         });
         QTest::mouseClick(top->findChild<QAbstractButton *>("FormSetting"), Qt::LeftButton);

@@ -253,7 +253,8 @@ class TestGallery : public QObject
             + styleFrameFaults(window) + ruleFaults(window)
             + foreignFontFaults(window,
                 { ProgramFonts::familyFor(QStringLiteral("微软雅黑")),
-                    ProgramFonts::familyFor(QStringLiteral("Arial")) });
+                    ProgramFonts::familyFor(QStringLiteral("Arial")) },
+                ProgramFonts::familyFor(QStringLiteral("微软雅黑")));
         if (window != top)
             faults += edgeFaults(window, DialogEdgeMargin);
         faults += contrastFaults(window) + orphanIconFaults(window) + besideFaults(window);
@@ -293,13 +294,18 @@ class TestGallery : public QObject
             !m.online || butler->seen.contains("UpDataParam") || butler->seen.contains("MouseOffLine"),
             "the opening never waited for the read", 20000);
         WAIT_VERIFY(!QApplication::activeModalWidget());
+        // The battery's answer and the version come by signals of their own, after the
+        // read the wait notice waits for: slow on a loaded machine or a sanitizer build.
+        WAIT_VERIFY2_WITH_TIMEOUT(headerFault(m).isEmpty(),
+            qPrintable(QStringLiteral("the header never showed the opened mouse: ") + headerFault(m)), 20000);
         openModel = model;
     }
 
     // The header and the versions tell whether the opened mouse answers: one asleep shows
     // the list's off-line mark and the unknown mark for its level and version, never the
-    // link and the empty gauge of a mouse that answers.
-    void checkHeader(const Model &m)
+    // link and the empty gauge of a mouse that answers. Empty when they do, else what is
+    // wrong.
+    QString headerFault(const Model &m)
     {
         const QString link = frameChild<QLabel>(top, "label_4")->styleSheet();
         const QString level = frameChild<QLabel>(top, "label_2")->text();
@@ -307,17 +313,27 @@ class TestGallery : public QObject
         const QString settingsVersion
             = top->findChild<FormSetting *>()->findChild<QLabel *>("label_7")->text();
         const QString linkPicture = m.online ? "/Dialog/OnLineWifi.png" : "/DialogChange/DisOnline.png";
-        QVERIFY2(link.contains(linkPicture), qPrintable(QStringLiteral("link icon: ") + link));
-        QVERIFY(QFile::exists(link.section("url(", 1).section(')', 0, 0)));
+        if (!link.contains(linkPicture))
+            return QStringLiteral("link icon: ") + link;
+        if (!QFile::exists(link.section("url(", 1).section(')', 0, 0)))
+            return QStringLiteral("no picture: ") + link;
         if (m.online) {
-            QVERIFY2(QRegularExpression("^\\d+%?$").match(level).hasMatch(), qPrintable("battery: " + level));
-            QVERIFY2(homeVersion.startsWith('v'), qPrintable("home page's mouse version: " + homeVersion));
-            QCOMPARE(settingsVersion, homeVersion);
-        } else {
-            QCOMPARE(level, QStringLiteral("--"));
-            QCOMPARE(homeVersion, QStringLiteral("--"));
-            QCOMPARE(settingsVersion, QStringLiteral("--"));
+            if (!QRegularExpression("^\\d+%?$").match(level).hasMatch())
+                return QStringLiteral("battery: ") + level;
+            if (!homeVersion.startsWith('v'))
+                return QStringLiteral("home page's mouse version: ") + homeVersion;
+        } else if (level != QStringLiteral("--") || homeVersion != QStringLiteral("--")) {
+            return QStringLiteral("asleep, battery %1, version %2").arg(level, homeVersion);
         }
+        if (settingsVersion != homeVersion)
+            return QStringLiteral("settings page's version %1, home page's %2").arg(settingsVersion, homeVersion);
+        return {};
+    }
+
+    void checkHeader(const Model &m)
+    {
+        const QString fault = headerFault(m);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
     }
 
     // Each numbered spot stands on the mouse the picture draws, clear of the others.
@@ -360,10 +376,14 @@ class TestGallery : public QObject
             }
         });
         poll.start(10);
-        QTimer::singleShot(5000, [] {
+        // Ends with the row: a closer left running would close a later row's menu.
+        QTimer closer;
+        closer.setSingleShot(true);
+        connect(&closer, &QTimer::timeout, [] {
             if (QWidget *menu = QApplication::activePopupWidget())
                 menu->close();
         });
+        closer.start(5000);
         emit list->customContextMenuRequested(QPoint(2, list->height() - 2));
         QVERIFY2(!shot.isNull(), "no menu opened");
         QVERIFY(shot.save(AppDir() + "/../" + qEnvironmentVariable("VARNDEL_GALLERY_FOLDER", "screenshots")

@@ -11,6 +11,7 @@
 #include "core/settings/MacroIni.h"
 #include "hidusb/HIDUsb.h"
 #include "hidusb/SimulationControl.h"
+#include "widgets/dialogs/UpDataParam.h"
 #include "widgets/firmware/FormSetting.h"
 #include "widgets/keys/Buttoninterface.h"
 #include "widgets/macro/Macro.h"
@@ -35,6 +36,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
 #include <QTimer>
@@ -324,6 +326,7 @@ private slots:
     // an opening shows with nothing known of the mouse; awake, the new profile is read.
     void profileChosenThenAsleep()
     {
+        const ShortTimers shortTimers;
         QFETCH(bool, onTheMouse);
         QFETCH(bool, readLost);
         MacroIni::Instance()->WriteValue("Language", "Language", "0");
@@ -365,6 +368,14 @@ private slots:
         butler->answerWaitNoticeOncePagesFilled();
         butler->setAnswer("MouseOffLine",
             [](QWidget *notice) { notice->findChild<QAbstractButton *>("CloseButton")->click(); });
+        // The wait notice's job runs once each time the notice shows: run again inside
+        // its own wait, it closed the notice under itself and filled the pages as for a
+        // mouse away.
+        UpDataParam *notice = nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            notice = notice ? notice : qobject_cast<UpDataParam *>(w);
+        QVERIFY(notice);
+        QSignalSpy jobRuns(notice->findChild<QTimer *>(), &QTimer::timeout);
         SimulationControl::resetCallCounts();
         if (onTheMouse)
             QVERIFY(UsbServer_SetCurrentConfig(1));
@@ -387,6 +398,7 @@ private slots:
         WAIT_VERIFY2_WITH_TIMEOUT(SimulationControl::libraryIdle() && workerThread->isFinished()
                 && !QApplication::activeModalWidget(),
             "still busy", 5000);
+        QCOMPARE(jobRuns.count(), int(butler->seen.count(QStringLiteral("UpDataParam"))));
         QCOMPARE(profiles->currentIndex(), 1);
         QCOMPARE(
             top->findChild<QLabel *>(QStringLiteral("ConfigValue"))->text(), QStringLiteral("Profile 2"));
