@@ -4,6 +4,7 @@
 #include "core/codecs/SettingCodes.h"
 #include "core/devicelink/DeviceInfoFile.h"
 #include "core/devicelink/DeviceRecords.h"
+#include "core/devicelink/FactoryReset.h"
 #include "core/devicelink/ImageRanges.h"
 #include "core/devicelink/OpenedDevice.h"
 #include "core/devicelink/ReceiverRecord.h"
@@ -313,7 +314,11 @@ void onSettingsCleared()
     // The cache is the GUI thread's; the job runs ahead of the reset read's page fills.
     if (reset.opened) {
         const QString cacheName = DeviceInfoFile::CacheName(device);
-        GuiThreadJob::post([cacheName] { RemoveDeviceInfoFile(cacheName); });
+        GuiThreadJob::post([cacheName] {
+            // A reset of ours tells it once its wait is over.
+            if (!RemoveDeviceInfoFile(cacheName) && !FactoryReset::waiting())
+                emit PostMsg::Instance()->SigDeviceCacheKept(DeviceInfoFolder());
+        });
     }
     if (reset.duringFirmwareRun)
         return;

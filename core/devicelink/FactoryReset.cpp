@@ -12,6 +12,8 @@
 
 namespace
 {
+bool inWait = false;
+
 // The poll and the worker's notices come back whatever way the reset ends.
 void endBusy()
 {
@@ -50,12 +52,23 @@ FactoryReset::Result FactoryReset::run(
         return Result::Refused;
     }
     // The mouse holds the factory values now, whichever way the window leaves it.
-    RemoveDeviceInfoFile(DeviceInfoFile::CacheName(OpenedDevice::snapshot()));
+    const bool cacheGone = RemoveDeviceInfoFile(DeviceInfoFile::CacheName(OpenedDevice::snapshot()));
     workerRunRequest = true;
     if (workerThread)
         workerThread->StartPass();
+    inWait = true;
     if (wait)
         wait();
+    inWait = false;
     endBusy();
-    return Result::Done;
+    if (cacheGone)
+        return Result::Done;
+    // Told after the wait, not over it: the old settings may show while the mouse sleeps.
+    emit PostMsg::Instance()->SigDeviceCacheKept(DeviceInfoFolder());
+    return Result::CacheKept;
+}
+
+bool FactoryReset::waiting()
+{
+    return inWait;
 }

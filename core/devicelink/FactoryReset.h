@@ -13,10 +13,13 @@ enum class Result {
     Cancelled, // the user said no: nothing sent, no flag changed
     Refused, // the mouse refused the clear command: the offline notice was raised
     Done, // the mouse cleared its settings and the wait ended
+    CacheKept, // as Done, but the model's cache could not be removed: SigDeviceCacheKept told it
 };
 
 // In order: the online test, confirm(), settingsBusy set and the online poll stopped,
 // battery optimisation off, the current image, the clear command, the worker started
 // to read the image again, wait(); then settingsBusy cleared and the poll started again.
 Result run(const std::function<bool()> &confirm, const std::function<void()> &wait);
+// Whether a reset is in its wait: the reset itself tells a cache it could not remove.
+bool waiting();
 } // namespace FactoryReset
