@@ -18,12 +18,12 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QMutex>
-#include <QFile>
 #include <QProcessEnvironment>
-#include <QThread>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 #include <condition_variable>
 #include <dlfcn.h>
@@ -51,8 +51,8 @@ extern "C" int fsync(int fd)
     using Real = int (*)(int);
     static const Real real = reinterpret_cast<Real>(::dlsym(RTLD_NEXT, "fsync"));
     char target[4096];
-    const ssize_t length
-        = ::readlink(QByteArray("/proc/self/fd/" + QByteArray::number(fd)).constData(), target, sizeof target);
+    const ssize_t length = ::readlink(
+        QByteArray("/proc/self/fd/" + QByteArray::number(fd)).constData(), target, sizeof target);
     {
         std::unique_lock<std::mutex> lock(stall.mutex);
         if (stall.armed && length > 0 && QByteArray(target, int(length)).startsWith(stall.folder)) {
@@ -328,8 +328,8 @@ private slots:
         QCOMPARE(kept, triedAgain);
         full.reset();
         if (triedAgain)
-            WAIT_VERIFY2_WITH_TIMEOUT(
-                onDisk().contains(dumpOf(image)), "the retry never wrote the change", 5 * FlashWriter::RetryMs);
+            WAIT_VERIFY2_WITH_TIMEOUT(onDisk().contains(dumpOf(image)), "the retry never wrote the change",
+                5 * FlashWriter::RetryMs);
         QCOMPARE(QDir(elsewhere.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
     }
 
@@ -359,8 +359,8 @@ private slots:
             stall.released = true;
         }
         stall.changed.notify_all();
-        WAIT_VERIFY2_WITH_TIMEOUT(
-            onDisk().contains(dumpOf(newer)), "the newer change never reached the disk", 5 * FlashWriter::RetryMs);
+        WAIT_VERIFY2_WITH_TIMEOUT(onDisk().contains(dumpOf(newer)), "the newer change never reached the disk",
+            5 * FlashWriter::RetryMs);
         QTest::qWait(2 * FlashWriter::RetryMs);
         QVERIFY2(onDisk().contains(dumpOf(newer)), "an older change came back over the newer one");
     }
@@ -388,7 +388,8 @@ private slots:
         WAIT_VERIFY2_WITH_TIMEOUT(
             onDisk().contains(dumpOf(newer)), "the retry never wrote the change", 5 * FlashWriter::RetryMs);
         QTest::qWait(2 * FlashWriter::RetryMs);
-        QVERIFY2(onDisk().contains(dumpOf(newer)), "the older instance's change came back over the newer one");
+        QVERIFY2(
+            onDisk().contains(dumpOf(newer)), "the older instance's change came back over the newer one");
     }
 
     // The status-LED option, light bar, LEDs and long-range mode a receiver took are what

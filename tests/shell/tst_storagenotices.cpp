@@ -72,7 +72,8 @@ public:
 
     static QString text(const char *key, const QString &folder)
     {
-        return languageText(LanguageTables::infoTips, QLatin1String(key)).arg(QDir::toNativeSeparators(folder));
+        return languageText(LanguageTables::infoTips, QLatin1String(key))
+            .arg(QDir::toNativeSeparators(folder));
     }
 
 private slots:
@@ -106,7 +107,8 @@ private slots:
             full = std::make_unique<FullDisk>();
         else
             QVERIFY(linkFolder(simulationFolder(), elsewhere.path()));
-        for (const char *rate : { "Button125HZ", "Button250HZ", "Button500HZ", "Button125HZ", "Button1000HZ" }) {
+        for (const char *rate :
+            { "Button125HZ", "Button250HZ", "Button500HZ", "Button125HZ", "Button1000HZ" }) {
             QAbstractButton *button = top->findChild<QAbstractButton *>(rate);
             QVERIFY(button && button->isVisible() && button->isEnabled());
             QTest::mouseClick(button, Qt::LeftButton);
@@ -123,8 +125,8 @@ private slots:
             QByteArray dump;
             QVERIFY(SettingsDumpCodec::encode(stored, &dump));
             const QString file = simulationFolder() + QStringLiteral("/mouse1.flash");
-            WAIT_VERIFY2_WITH_TIMEOUT(FileBytes::read(file).contains(dump), "the refused rate never reached the disk",
-                5 * FlashWriter::RetryMs);
+            WAIT_VERIFY2_WITH_TIMEOUT(FileBytes::read(file).contains(dump),
+                "the refused rate never reached the disk", 5 * FlashWriter::RetryMs);
         }
         QCOMPARE(QDir(elsewhere.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
     }

@@ -77,10 +77,10 @@ DialogMain::DialogMain(QWidget *parent)
     PostMsg::Connect(SIGNAL(SigMouseOffLineo(int)), this, SLOT(SlotMouseOffLine(int)), Qt::QueuedConnection);
     PostMsg::Connect(SIGNAL(SigUpPageLight()), this, SLOT(SlotUpPageLight()));
     // Queued like the offline notice: raised from a job or a page, shown from the loop.
-    PostMsg::Connect(SIGNAL(SigStorageRefused(QString)), this, SLOT(SlotStorageRefused(QString)),
-        Qt::QueuedConnection);
-    PostMsg::Connect(SIGNAL(SigDeviceCacheKept(QString)), this, SLOT(SlotDeviceCacheKept(QString)),
-        Qt::QueuedConnection);
+    PostMsg::Connect(
+        SIGNAL(SigStorageRefused(QString)), this, SLOT(SlotStorageRefused(QString)), Qt::QueuedConnection);
+    PostMsg::Connect(
+        SIGNAL(SigDeviceCacheKept(QString)), this, SLOT(SlotDeviceCacheKept(QString)), Qt::QueuedConnection);
     StorageRefusals::watch();
 
     // Its picture is read when it first shows, not at start.
