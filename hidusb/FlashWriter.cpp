@@ -37,6 +37,20 @@ std::vector<std::shared_ptr<FlashWriter>> aliveWriters()
     return alive;
 }
 
+// The newest version of each file on disk, by the order the changes were made.
+struct DiskOrder {
+    std::mutex mutex;
+    QHash<QString, quint64> written;
+};
+
+DiskOrder &diskOrder()
+{
+    static DiskOrder *order = new DiskOrder;
+    return *order;
+}
+
+std::atomic<quint64> nextGeneration { 1 };
+
 std::atomic<FlashWriter::RefusalListener> refusalListener { nullptr };
 // Set from the first refusal told until a flush leaves nothing pending in any writer.
 std::atomic<bool> refusalTold { false };
@@ -100,7 +114,7 @@ void FlashWriter::setRefusalListener(RefusalListener listener)
 void FlashWriter::write(const QString &path, const QByteArray &contents, const QString &root)
 {
     std::lock_guard<std::mutex> lock(m_pendingMutex);
-    m_pending.insert(path, { contents, root });
+    m_pending.insert(path, { contents, root, nextGeneration++ });
     scheduleLocked(CoalesceMs);
 }
 
@@ -125,11 +139,18 @@ void FlashWriter::flush()
     }
     QString refusedFolder;
     for (auto it = files.constBegin(); it != files.constEnd(); ++it) {
-        // A newer library instance's version replaces ours: written after it, ours would
-        // bring back the older change.
-        if (newerWriterHas(it.key()))
-            continue;
-        const WholeFile::Result written = WholeFile::write(it.key(), it.value().contents, it.value().root);
+        WholeFile::Result written;
+        {
+            // Writers of several library instances may hold versions of one file: one
+            // older than what is on disk would bring back the change before it.
+            DiskOrder &order = diskOrder();
+            std::lock_guard<std::mutex> lock(order.mutex);
+            if (order.written.value(it.key()) > it.value().generation)
+                continue;
+            written = WholeFile::write(it.key(), it.value().contents, it.value().root);
+            if (written)
+                order.written.insert(it.key(), it.value().generation);
+        }
         std::lock_guard<std::mutex> lock(m_pendingMutex);
         if (written) {
             ++m_filesWritten;
@@ -154,21 +175,6 @@ void FlashWriter::flush()
     } else if (!files.isEmpty() && !anyPending()) {
         refusalTold = false;
     }
-}
-
-bool FlashWriter::newerWriterHas(const QString &path) const
-{
-    const std::vector<std::shared_ptr<FlashWriter>> alive = aliveWriters();
-    bool newer = false;
-    for (const auto &writer : alive) {
-        if (newer) {
-            std::lock_guard<std::mutex> lock(writer->m_pendingMutex);
-            if (writer->m_pending.contains(path))
-                return true;
-        }
-        newer = newer || writer.get() == this;
-    }
-    return false;
 }
 
 bool FlashWriter::anyPending()

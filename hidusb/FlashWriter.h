@@ -52,12 +52,11 @@ private:
     void scheduleLocked(int delayMs);
     // Whether some writer still has a file to write.
     static bool anyPending();
-    // Whether a writer made after this one has a version of the file still to write.
-    bool newerWriterHas(const QString &path) const;
 
     struct Pending {
         QByteArray contents;
         QString root;
+        quint64 generation; // the order of the change among all writers' changes
     };
     mutable std::mutex m_pendingMutex;
     QHash<QString, Pending> m_pending;
