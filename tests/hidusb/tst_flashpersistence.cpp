@@ -392,6 +392,26 @@ private slots:
             onDisk().contains(dumpOf(newer)), "the older instance's change came back over the newer one");
     }
 
+    // Both versions refused, the newer one written first: the older writer's retry must
+    // not put the change before it back on disk.
+    void anOlderWritersRetryNeverLandsOverANewerFile()
+    {
+        const QString folder = SimulationControl::flashFolder();
+        const QString path = folder + QStringLiteral("order.flash");
+        const auto older = FlashWriter::create();
+        const auto newer = FlashWriter::create();
+        {
+            FullDisk full;
+            older->write(path, "older", folder);
+            older->flush();
+            newer->write(path, "newer", folder);
+            newer->flush();
+        }
+        newer->flush();
+        older->flush();
+        QCOMPARE(FileBytes::read(path), QByteArray("newer"));
+    }
+
     // The status-LED option, light bar, LEDs and long-range mode a receiver took are what
     // a new run of the simulation finds; a fresh receiver starts with the option and the
     // long-range mode a factory reset gives it back.
