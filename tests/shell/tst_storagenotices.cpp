@@ -5,6 +5,7 @@
 #include "core/hub/Globals.h"
 #include "core/settings/LanguageTables.h"
 #include "hidusb/FlashWriter.h"
+#include "hidusb/LibraryThread.h"
 #include "hidusb/SettingsDumpCodec.h"
 #include "hidusb/SimulationControl.h"
 #include "widgets/shell/DialogMain.h"
@@ -20,11 +21,14 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <atomic>
+#include <functional>
 #include <memory>
 
 namespace
@@ -39,6 +43,21 @@ QString simulationFolder()
 QString cacheFolder()
 {
     return QFileInfo(DeviceInfoFile::CachePath(QStringLiteral("x.bin"))).path();
+}
+
+// Runs the job on the library thread, which writes the flash, and waits for it.
+bool onLibraryThread(const std::function<void()> &job)
+{
+    std::atomic<bool> done { false };
+    LibraryThread::instance()->post([&] {
+        job();
+        done = true;
+    });
+    QElapsedTimer waited;
+    waited.start();
+    while (!done && waited.elapsed() < 5000)
+        QTest::qWait(5);
+    return done;
 }
 
 // A folder made a link to `elsewhere`, as a user or another program may have left it.
@@ -91,6 +110,7 @@ private slots:
     {
         QTest::addColumn<QString>("refusal");
         QTest::newRow("full disk") << "full";
+        QTest::newRow("read-only Simulation") << "read-only";
         QTest::newRow("link at Simulation") << "link";
     }
     void refusedChangesAreToldOnce()
@@ -103,8 +123,14 @@ private slots:
         QTest::mouseClick(top->findChild<QAbstractButton *>("SensorButton"), Qt::LeftButton);
         const QTemporaryDir elsewhere;
         std::unique_ptr<FullDisk> full;
+        // As root the permission override is each thread's own: the folder is read-only for
+        // the library thread, where the flash is written.
+        ReadOnlyFolder *readOnly = nullptr;
         if (refusal == "full")
             full = std::make_unique<FullDisk>();
+        else if (refusal == "read-only")
+            QVERIFY(QDir().mkpath(simulationFolder())
+                && onLibraryThread([&] { readOnly = new ReadOnlyFolder(simulationFolder()); }));
         else
             QVERIFY(linkFolder(simulationFolder(), elsewhere.path()));
         for (const char *rate :
@@ -119,7 +145,9 @@ private slots:
         QTest::qWait(FlashWriter::RetryMs + 500);
         QCOMPARE(notices.size(), 1);
         full.reset();
-        if (refusal == "full") {
+        if (readOnly)
+            QVERIFY(onLibraryThread([&] { delete readOnly; }));
+        if (refusal != "link") {
             FlashDataMap stored;
             QVERIFY(SimulationControl::storedImage(Receiver, &stored));
             QByteArray dump;
@@ -169,12 +197,14 @@ private slots:
                 reset = button;
         QVERIFY2(reset, "no reset button shows");
         QTest::mouseClick(reset, Qt::LeftButton);
-        WAIT_VERIFY_WITH_TIMEOUT(notices.contains(text("DialogCacheKept", cacheFolder())), 20000);
+        WAIT_VERIFY2_WITH_TIMEOUT(notices.contains(text("DialogCacheKept", cacheFolder())),
+            qPrintable("no notice of the cache kept; notices: " + notices.join(" | ")), 20000);
         QCOMPARE(notices.count(text("DialogCacheKept", cacheFolder())), 1);
         QCOMPARE(FileBytes::read(DeviceInfoFile::CachePath(name)), before);
         QCOMPARE(FileBytes::read(elsewhere.filePath(name)), theirs);
         if (obstacle == "links") {
-            WAIT_VERIFY(notices.contains(text("DialogStorageRefused", simulationFolder())));
+            WAIT_VERIFY2(notices.contains(text("DialogStorageRefused", simulationFolder())),
+                qPrintable("no notice of the flash refused; notices: " + notices.join(" | ")));
             QCOMPARE(QDir(elsewhere.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
                 QStringList { name });
         }
