@@ -4,7 +4,6 @@
 #include "core/codecs/SettingCodes.h"
 #include "core/devicelink/DeviceInfoFile.h"
 #include "core/devicelink/DeviceRecords.h"
-#include "core/devicelink/FactoryReset.h"
 #include "core/devicelink/ImageRanges.h"
 #include "core/devicelink/OpenedDevice.h"
 #include "core/devicelink/ReceiverRecord.h"
@@ -316,7 +315,7 @@ void onSettingsCleared()
         const QString cacheName = DeviceInfoFile::CacheName(device);
         GuiThreadJob::post([cacheName] {
             // A reset of ours tells it once its wait is over.
-            if (!RemoveDeviceInfoFile(cacheName) && !FactoryReset::waiting())
+            if (!RemoveDeviceInfoFile(cacheName) && !factoryResetWaiting)
                 emit PostMsg::Instance()->SigDeviceCacheKept(DeviceInfoFolder());
         });
     }

@@ -12,8 +12,6 @@
 
 namespace
 {
-bool inWait = false;
-
 // The poll and the worker's notices come back whatever way the reset ends.
 void endBusy()
 {
@@ -56,10 +54,10 @@ FactoryReset::Result FactoryReset::run(
     workerRunRequest = true;
     if (workerThread)
         workerThread->StartPass();
-    inWait = true;
+    factoryResetWaiting = true;
     if (wait)
         wait();
-    inWait = false;
+    factoryResetWaiting = false;
     endBusy();
     if (cacheGone)
         return Result::Done;
@@ -68,7 +66,3 @@ FactoryReset::Result FactoryReset::run(
     return Result::CacheKept;
 }
 
-bool FactoryReset::waiting()
-{
-    return inWait;
-}

@@ -20,6 +20,4 @@ enum class Result {
 // battery optimisation off, the current image, the clear command, the worker started
 // to read the image again, wait(); then settingsBusy cleared and the poll started again.
 Result run(const std::function<bool()> &confirm, const std::function<void()> &wait);
-// Whether a reset is in its wait: the reset itself tells a cache it could not remove.
-bool waiting();
 } // namespace FactoryReset
