@@ -199,6 +199,10 @@ private slots:
         QTest::mouseClick(reset, Qt::LeftButton);
         WAIT_VERIFY2_WITH_TIMEOUT(notices.contains(text("DialogCacheKept", cacheFolder())),
             qPrintable("no notice of the cache kept; notices: " + notices.join(" | ")), 20000);
+        // Told once, after the wait, though the mouse's report of its reset also found the
+        // cache still there.
+        WAIT_VERIFY(!settingsBusy && !QApplication::activeModalWidget());
+        QTest::qWait(300);
         QCOMPARE(notices.count(text("DialogCacheKept", cacheFolder())), 1);
         QCOMPARE(FileBytes::read(DeviceInfoFile::CachePath(name)), before);
         QCOMPARE(FileBytes::read(elsewhere.filePath(name)), theirs);
