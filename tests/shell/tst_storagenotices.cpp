@@ -159,17 +159,20 @@ private slots:
         QCOMPARE(QDir(elsewhere.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
     }
 
-    // A factory reset whose cache cannot go ends with the notice naming the cache's
-    // folder, the cache (or what a link points to) left as it was.
+    // A factory reset whose cache cannot go, ours or the mouse's own, ends with one notice
+    // naming the cache's folder, the cache (or what a link points to) left as it was.
     void resetWhoseCacheCannotGo_data()
     {
         QTest::addColumn<QString>("obstacle");
-        QTest::newRow("read-only Device_Info") << "read-only";
-        QTest::newRow("links at Simulation and Device_Info") << "links";
+        QTest::addColumn<bool>("ownReset"); // the mouse reset itself, not through the page
+        QTest::newRow("read-only Device_Info") << "read-only" << false;
+        QTest::newRow("links at Simulation and Device_Info") << "links" << false;
+        QTest::newRow("read-only Device_Info, the mouse's own reset") << "read-only" << true;
     }
     void resetWhoseCacheCannotGo()
     {
         QFETCH(QString, obstacle);
+        QFETCH(bool, ownReset);
         openTheOneTile();
         if (QTest::currentTestFailed())
             return;
@@ -190,13 +193,17 @@ private slots:
             QVERIFY(linkFolder(simulationFolder(), elsewhere.path()));
         }
         const QByteArray before = FileBytes::read(DeviceInfoFile::CachePath(name));
-        QTest::mouseClick(top->findChild<QAbstractButton *>("FormSetting"), Qt::LeftButton);
-        QAbstractButton *reset = nullptr;
-        for (QAbstractButton *button : top->findChildren<QAbstractButton *>("Reset"))
-            if (button->isVisible())
-                reset = button;
-        QVERIFY2(reset, "no reset button shows");
-        QTest::mouseClick(reset, Qt::LeftButton);
+        if (ownReset) {
+            SimulationControl::injectEvent(SimulationControl::eventHeader(9), QByteArray(1, '\0'));
+        } else {
+            QTest::mouseClick(top->findChild<QAbstractButton *>("FormSetting"), Qt::LeftButton);
+            QAbstractButton *reset = nullptr;
+            for (QAbstractButton *button : top->findChildren<QAbstractButton *>("Reset"))
+                if (button->isVisible())
+                    reset = button;
+            QVERIFY2(reset, "no reset button shows");
+            QTest::mouseClick(reset, Qt::LeftButton);
+        }
         WAIT_VERIFY2_WITH_TIMEOUT(notices.contains(text("DialogCacheKept", cacheFolder())),
             qPrintable("no notice of the cache kept; notices: " + notices.join(" | ")), 20000);
         // Told once, after the wait, though the mouse's report of its reset also found the
