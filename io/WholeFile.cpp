@@ -70,6 +70,9 @@ bool WholeFile::throughLink(const QString &path, const QString &root)
 {
     const QString cleanRoot = root.isEmpty() ? QString() : QDir::cleanPath(QFileInfo(root).absoluteFilePath());
     QString at = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    // The root itself is the user's to place: a link there is theirs, as for the folders above it.
+    if (!cleanRoot.isEmpty() && at == cleanRoot)
+        return false;
     const bool inside = !cleanRoot.isEmpty() && at.startsWith(cleanRoot + QLatin1Char('/'));
     if (!inside)
         return QFileInfo(at).isSymLink();

@@ -32,7 +32,7 @@ Result write(const QString &path, const QByteArray &bytes, const QString &root =
 // is not made: one gone since the dialog showed it fails the write, as the user is told.
 Result writeChosen(const QString &path, const QByteArray &bytes);
 // Whether the path, or a folder between root and it, is a link (a link to nowhere
-// counts). A path outside root is judged by itself alone.
+// counts). The root itself never counts; a path outside root is judged by itself alone.
 bool throughLink(const QString &path, const QString &root = QString());
 
 // The same rule for the program's other commands on its own files and folders: each is

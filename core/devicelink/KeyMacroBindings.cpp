@@ -9,11 +9,12 @@
 #include "core/hub/PostMsg.h"
 #include "core/macro/MacroFile.h"
 #include "core/macro/MacroFolder.h"
+#include "core/platform/AppPaths.h"
 #include "core/platform/Clock.h"
 #include "core/platform/TimeScale.h"
 #include "core/settings/ConfigIni.h"
+#include "io/WholeFile.h"
 
-#include <QDir>
 #include <QtDebug>
 #include <cstring>
 #include <optional>
@@ -165,7 +166,7 @@ void KeyMacroBindings::keepMacroFile(const FlashDataMap &image, int key, int rep
         return;
     // Only a macro that has no file gets one, so the user's steps, past the record's
     // 70 events too, stay.
-    QDir().mkpath(MacroFolder::path());
+    WholeFile::makeFolder(MacroFolder::path(), AppDataDir());
     if (!MacroFile::saveFromRecordWhenMissing(name, repeat, record, MacroFolder::path()))
         qWarning("Buttoninterface: the macro file of a key could not be written");
     emit PostMsg::Instance()->SigButtonToMacro(image, key);

@@ -6,7 +6,6 @@
 #include "io/BoundedFile.h"
 #include "io/WholeFile.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <cstring>
@@ -289,8 +288,11 @@ bool MacroFile::create(const QString &name, const QString &folder)
 {
     if (!MacroFolder::isValidMacroName(name) || MacroFolder::macroFileExists(name, folder))
         return false;
-    // A folder removed while the program runs is made again; a file in its place stays.
-    QDir().mkpath(folder);
+    // A folder removed while the program runs is made again; a file in its place stays,
+    // and so does a folder reached through a link. A link at the file is not opened: the
+    // open makes a new file only.
+    if (!WholeFile::makeFolder(folder, AppDataDir()))
+        return false;
     QFile file(MacroFolder::filePath(name, folder));
     // NewOnly: a file that appeared since the check is never emptied.
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
@@ -302,7 +304,7 @@ bool MacroFile::create(const QString &name, const QString &folder)
 bool MacroFile::rename(const QString &oldName, const QString &newName, const QString &folder)
 {
     return rename(oldName, newName, folder,
-        [](const QString &from, const QString &to) { return QFile::rename(from, to); });
+        [](const QString &from, const QString &to) { return WholeFile::rename(from, to, AppDataDir()).ok; });
 }
 
 bool MacroFile::rename(
@@ -336,8 +338,5 @@ bool MacroFile::remove(const QString &name, const QString &folder)
 {
     if (!MacroFolder::isValidMacroName(name))
         return false;
-    const QString path = MacroFolder::filePath(name, folder);
-    if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
-        return true;
-    return QFile::remove(path);
+    return WholeFile::remove(MacroFolder::filePath(name, folder), AppDataDir()).ok;
 }

@@ -82,7 +82,8 @@ bool save(const QString &name, const QString &firstLine, const MacroSteps &steps
 // only when a file was due and could not be written.
 bool saveFromRecordWhenMissing(
     const QString &name, int repeat, const MacroRecord &record, const QString &folder);
-// A new, empty file; false when the name is invalid or any file of that name exists.
+// A new, empty file; false when the name is invalid, any file of that name exists or the
+// folder is reached through a link. Create, rename and remove touch nothing through a link.
 bool create(const QString &name, const QString &folder);
 // Moves a file from one path to another, false when it did not; rename() moves its files
 // with it. A test gives one that stops partway, as a process killed there would.
@@ -92,6 +93,6 @@ using MoveFile = std::function<bool(const QString &from, const QString &to)>;
 // dies between the two steps.
 bool rename(const QString &oldName, const QString &newName, const QString &folder);
 bool rename(const QString &oldName, const QString &newName, const QString &folder, const MoveFile &move);
-// Removes the file; a file already gone counts as removed.
+// Removes the file; a file already gone counts as removed, a link is not removed.
 bool remove(const QString &name, const QString &folder);
 } // namespace MacroFile

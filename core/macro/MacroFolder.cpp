@@ -1,6 +1,7 @@
 #include "core/macro/MacroFolder.h"
 
 #include "core/platform/AppPaths.h"
+#include "io/WholeFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -57,6 +58,9 @@ bool MacroFolder::isValidMacroName(const QString &name)
 
 QStringList MacroFolder::listMacroNames(const QString &folder)
 {
+    // Reached through a link, the folder is the user's own elsewhere: none of it is a macro.
+    if (WholeFile::throughLink(folder, AppDataDir()))
+        return {};
     recoverRenames(folder);
     QStringList names;
     const QFileInfoList entries
@@ -99,7 +103,7 @@ void MacroFolder::recoverRenames(const QString &folder)
             = entry.mid(renamePrefix.size(), entry.size() - renamePrefix.size() - renameSuffix.size());
         if (!isValidMacroName(name) || macroFileExists(name, folder))
             continue;
-        QFile::rename(folder + QLatin1Char('/') + entry, filePath(name, folder));
+        WholeFile::rename(folder + QLatin1Char('/') + entry, filePath(name, folder), AppDataDir());
     }
 }
 

@@ -22,7 +22,8 @@ QString filePath(const QString &name, const QString &folder = path());
 bool isValidMacroName(const QString &name);
 // The macro names of the folder: files (no symbolic links) whose names end in
 // ".ini" and whose rest is a valid name, less that final ".ini", ordered by name
-// ignoring case. A case rename cut short is finished first (recoverRenames).
+// ignoring case; none in a folder reached through a link. A case rename cut short is
+// finished first (recoverRenames).
 QStringList listMacroNames(const QString &folder = path());
 // True when a file of the name exists in the folder, whatever the case of its
 // letters; the file of `except` (exactly that name) does not count.

@@ -21,6 +21,11 @@ QString AppDataDir()
     return DataHome() + QLatin1Char('/') + AppName;
 }
 
+QString AppConfigDir()
+{
+    return ConfigHome() + QStringLiteral("/Software/") + AppName;
+}
+
 QString AppDir()
 {
     return QCoreApplication::applicationDirPath();

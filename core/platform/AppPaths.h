@@ -9,5 +9,8 @@ QString DataHome();
 QString ConfigHome();
 // The user's data folder of the application: DataHome() + "/" + AppName.
 QString AppDataDir();
+// The user's config folder of the application, where its registry keys lie:
+// ConfigHome() + "/Software/" + AppName.
+QString AppConfigDir();
 // The folder of the executable, where the shipped files lie.
 QString AppDir();

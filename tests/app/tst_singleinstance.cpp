@@ -6,6 +6,8 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -139,7 +141,7 @@ private slots:
     void cleanup()
     {
         // Writable again, so the temporary home can go.
-        for (const char *folder : { "runtime", "data", "tmp" })
+        for (const QString &folder : QStringList { "runtime", "data", "data/" + AppName, "tmp" })
             QFile::setPermissions(
                 home->filePath(folder), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
@@ -291,26 +293,76 @@ private slots:
         kill(*first);
     }
 
+    // A link at the lock file's name leads elsewhere: it is not followed, so the file it
+    // names is neither made nor locked, and the lock is taken in the next place.
+    void aLinkAtTheLockIsNotFollowed_data()
+    {
+        QTest::addColumn<bool>("targetExists");
+        QTest::newRow("a link to a file") << true;
+        QTest::newRow("a link to nowhere") << false;
+    }
+    void aLinkAtTheLockIsNotFollowed()
+    {
+        QFETCH(bool, targetExists);
+        const QString target = home->filePath("elsewhere");
+        if (targetExists) {
+            QFile file(target);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("someone's file");
+        }
+        QVERIFY(QFile::link(target, lockFile()));
+        auto holder = start(probe(), environment());
+        QCOMPARE(answer(*holder), QByteArray("claimed"));
+        const QString fallback = home->filePath("data/" + AppName + "/" + AppName + ".lock");
+        QCOMPARE(lockHolder(fallback), holder->processId());
+        QCOMPARE(QFileInfo::exists(target), targetExists);
+        QCOMPARE(lockHolder(target), qint64(0));
+        if (targetExists) {
+            QFile file(target);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), QByteArray("someone's file"));
+        }
+        QVERIFY(QFileInfo(lockFile()).isSymLink());
+        holder->closeWriteChannel();
+        QVERIFY(holder->waitForFinished(5000));
+    }
+
     // No folder can hold the lock (runtime, data and temporary folders read-only): no copy
     // runs, and the application says why.
     void noPlaceForTheLockRefusesToStart()
     {
         for (const char *folder : { "data", "tmp" })
             QVERIFY(QDir().mkpath(home->filePath(folder)));
+        // The language chosen before: Traditional Chinese.
+        QVERIFY(QDir().mkpath(home->filePath("data/" + AppName)));
+        {
+            QFile macroIni(home->filePath("data/" + AppName + "/Macro.ini"));
+            QVERIFY(macroIni.open(QIODevice::WriteOnly));
+            macroIni.write("[Language]\nLanguage=2\n");
+        }
         QProcessEnvironment env = environment();
         env.insert("TMPDIR", home->filePath("tmp"));
-        for (const char *folder : { "runtime", "data", "tmp" })
+        for (const QString &folder : QStringList { "runtime", "data", "data/" + AppName, "tmp" })
             QVERIFY(QFile::setPermissions(home->filePath(folder), QFile::ReadOwner | QFile::ExeOwner));
 
         auto probeRun = start(probe(), env);
         QCOMPARE(answer(*probeRun), QByteArray("unavailable"));
         QVERIFY(probeRun->waitForFinished(5000));
 
+        // Started from the menu nobody reads the error output: a notice says why too.
+        env.insert("VARNDEL_AUTO_ANSWER", "accept");
         auto copy = start(app(), env);
         QVERIFY2(copy->waitForFinished(15000), "the copy without a lock did not end");
         QCOMPARE(copy->exitStatus(), QProcess::NormalExit);
         QCOMPARE(copy->exitCode(), 1);
-        QVERIFY2(copy->readAllStandardError().contains("single-instance lock"), "no message says why");
+        const QString error = QString::fromUtf8(copy->readAllStandardError());
+        QVERIFY2(error.contains("single-instance lock"), "no message says why");
+        QFile texts(QCoreApplication::applicationDirPath() + "/Language/zh-TW.json");
+        QVERIFY(texts.open(QIODevice::ReadOnly));
+        const QString reason
+            = QJsonDocument::fromJson(texts.readAll())["mouse"]["home"]["NoLockPlace"].toString();
+        QVERIFY(!reason.isEmpty());
+        QVERIFY2(error.contains("modal: ExeIsRun: " + reason), qPrintable(error));
     }
 };
 

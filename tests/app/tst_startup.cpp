@@ -188,6 +188,29 @@ private slots:
         QVERIFY2(QFile::exists(data + "/usersetting/old.ini"), "only the log folders are purged");
     }
 
+    // A write killed before its rename leaves the writer's temporary file beside its
+    // target, in the data and the config folder alike: the next start removes it, and
+    // nothing else.
+    void leftoversOfCutWritesGoAtStart()
+    {
+        QTemporaryDir home;
+        const QString data = dataDir(home.path());
+        const QString config = home.path() + "/config/Software/VARNDEL Driver";
+        const QStringList leftovers { data + "/usersetting/MacroPage/Jump.ini.kHqZwe",
+            config + "/VARNDEL Driver/Mouse Drive Test.conf.PLmnAb" };
+        const QStringList kept { data + "/usersetting/MacroPage/Jump.ini",
+            data + "/usersetting/MacroPage/Notes.ini.bak", home.path() + "/config/Other.conf.PLmnAb" };
+        for (const QString &path : leftovers + kept)
+            writeFileAged(path, 0);
+
+        const Run run = start(home.path(), 96);
+        QVERIFY2(run.error.isEmpty(), qPrintable(run.error));
+        for (const QString &path : leftovers)
+            QVERIFY2(!QFile::exists(path), qPrintable(path + " was left"));
+        for (const QString &path : kept)
+            QVERIFY2(QFile::exists(path), qPrintable(path + " was removed"));
+    }
+
     // On a screen of twice the usual resolution the window keeps its pixel size (no
     // high-DPI scaling) and its fonts are scaled back, so it looks as on a usual screen.
     void highResolutionScreenLooksAsUsual()

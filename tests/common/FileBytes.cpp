@@ -1,6 +1,7 @@
 #include "FileBytes.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 
@@ -15,4 +16,25 @@ bool FileBytes::put(const QString &path, const QByteArray &bytes)
     QDir().mkpath(QFileInfo(path).path());
     QFile file(path);
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+QMap<QString, QByteArray> FileBytes::tree(const QString &folder)
+{
+    QMap<QString, QByteArray> entries;
+    const QString base = QDir(folder).absolutePath();
+    QDirIterator it(base, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+        QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QFileInfo entry(path);
+        QByteArray what;
+        if (entry.isSymLink())
+            what = "<link to " + entry.symLinkTarget().toUtf8() + ">";
+        else if (entry.isDir())
+            what = "<folder>";
+        else
+            what = read(path);
+        entries.insert(path.mid(base.size() + 1), what);
+    }
+    return entries;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QMap>
 #include <QString>
 
 // A file's bytes as a test reads and puts them, apart from the writers under test.
@@ -10,4 +11,8 @@ namespace FileBytes
 QByteArray read(const QString &path);
 // Makes the folder and puts the bytes, replacing the file; false when it could not.
 bool put(const QString &path, const QByteArray &bytes);
+// Every entry below the folder, hidden ones too, by its path from the folder: a file's
+// bytes, "<folder>" for a folder, "<link to TARGET>" for a link (never followed), so
+// that a comparison shows what was made, moved or deleted there.
+QMap<QString, QByteArray> tree(const QString &folder);
 } // namespace FileBytes

@@ -70,6 +70,9 @@ private slots:
         QCOMPARE(labelText(notice), shippedText(language, "macro", "DialogStopRecordFirst"));
         notice.ShowSelectMacroFirst();
         QCOMPARE(labelText(notice), shippedText(language, "macro", "DialogSelectMacroFirst"));
+        notice.ShowNoLockPlace();
+        QVERIFY(!labelText(notice).isEmpty());
+        QCOMPARE(labelText(notice), shippedText(language, "home", "NoLockPlace"));
     }
 
     void walk_data()

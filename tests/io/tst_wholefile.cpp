@@ -1,15 +1,41 @@
 // The one whole-file writer: a write that does not reach the disk whole fails and
-// leaves the old file byte for byte; the program's own files are never written
-// through a link.
+// leaves the old file byte for byte; the program's own files are never made, written,
+// renamed or deleted through a link.
 #include "FileBytes.h"
 #include "FullDisk.h"
 #include "ReadOnlyFolder.h"
 #include "io/WholeFile.h"
+#include "io/WholeFileLeftovers.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <atomic>
+#include <cerrno>
+#include <dlfcn.h>
+
+namespace
+{
+std::atomic<bool> renameFails { false };
+} // namespace
+
+// The rename that puts the written file in place, failing on demand: as a folder swapped
+// in at the name, a file system gone read-only or a lost disk would fail it, after every
+// write and the sync succeeded. Defined in the test program, it stands in for the C
+// library's in every library the program loads, Qt's included.
+extern "C" int rename(const char *from, const char *to) noexcept
+{
+    if (renameFails) {
+        errno = EIO;
+        return -1;
+    }
+    using Rename = int (*)(const char *, const char *);
+    static const Rename real = reinterpret_cast<Rename>(::dlsym(RTLD_NEXT, "rename"));
+    return real(from, to);
+}
 
 class TestWholeFile : public QObject
 {
@@ -106,6 +132,171 @@ private slots:
 
         QVERIFY(WholeFile::writeChosen(root + QStringLiteral("/file"), "chosen").ok);
         QCOMPARE(FileBytes::read(outside + QStringLiteral("/target")), QByteArray("chosen"));
+    }
+
+    // The last step failing is a failure like any other: the old file stays and no
+    // temporary file is left.
+    void aFailedRenameLeavesTheOldFile()
+    {
+        const QString folder = dir.filePath(QStringLiteral("renameFails"));
+        QVERIFY(QDir().mkpath(folder));
+        const QString path = folder + QStringLiteral("/file");
+        QVERIFY(FileBytes::put(path, "old"));
+        renameFails = true;
+        const WholeFile::Result own = WholeFile::write(path, "new", folder);
+        const WholeFile::Result chosen = WholeFile::writeChosen(path, "new");
+        renameFails = false;
+        QVERIFY2(!own.ok, "a write whose rename failed was reported as done");
+        QVERIFY(!own.error.isEmpty());
+        QVERIFY2(!chosen.ok, "a write whose rename failed was reported as done");
+        QCOMPARE(FileBytes::read(path), QByteArray("old"));
+        checkOnlyFile(folder, QStringLiteral("file"));
+        QVERIFY(WholeFile::write(path, "new", folder).ok);
+        QCOMPARE(FileBytes::read(path), QByteArray("new"));
+    }
+
+    // What a write cut short leaves (the writer's temporary name: the target's name,
+    // then six letters) goes; everything else stays, and no link is followed or removed.
+    void leftoversOfCutWritesGo()
+    {
+        const QString root = dir.filePath(QStringLiteral("sweep"));
+        const QString outside = dir.filePath(QStringLiteral("sweepOutside"));
+        QVERIFY(QDir().mkpath(root + QStringLiteral("/usersetting/MacroPage")));
+        QVERIFY(QDir().mkpath(outside));
+        const QStringList leftovers { QStringLiteral("Macro.ini.aBcDeF"),
+            QStringLiteral("usersetting/MacroPage/Jump.ini.QWERTY"),
+            QStringLiteral("usersetting/MacroPage/two dots.x.ini.zzzzzz") };
+        const QStringList kept { QStringLiteral("Macro.ini"),
+            QStringLiteral("usersetting/MacroPage/Notes.ini.bak"),
+            QStringLiteral("usersetting/MacroPage/x.ini.ABCDEF1"),
+            QStringLiteral("usersetting/MacroPage/x.ini.ABCDE1"),
+            QStringLiteral("usersetting/MacroPage/x.ini.ABCDE"),
+            QStringLiteral("usersetting/MacroPage/Notes.backup"),
+            QStringLiteral("usersetting/MacroPage/.ini.ABCDEF"),
+            QStringLiteral("usersetting/MacroPage/x.ini.ÄBCDEF") };
+        for (const QString &name : leftovers + kept)
+            QVERIFY(FileBytes::put(root + QLatin1Char('/') + name, "bytes"));
+        // A folder named like a leftover is not a file of the writer's.
+        QVERIFY(QDir().mkpath(root + QStringLiteral("/Folder.ini.ABCDEF")));
+        // A link named like one, and a leftover-named file reached through a linked folder.
+        QVERIFY(FileBytes::put(outside + QStringLiteral("/Theirs.ini.ABCDEF"), "theirs"));
+        QVERIFY(QFile::link(
+            outside + QStringLiteral("/Theirs.ini.ABCDEF"), root + QStringLiteral("/Link.ini.ABCDEF")));
+        QVERIFY(QFile::link(outside, root + QStringLiteral("/usersetting/Linked")));
+
+        QStringList removed = WholeFile::removeLeftovers(root);
+        removed.sort();
+        QStringList expected;
+        for (const QString &name : leftovers)
+            expected << root + QLatin1Char('/') + name;
+        expected.sort();
+        QCOMPARE(removed, expected);
+        for (const QString &name : leftovers)
+            QVERIFY2(!QFileInfo::exists(root + QLatin1Char('/') + name), qPrintable(name));
+        for (const QString &name : kept)
+            QVERIFY2(QFileInfo(root + QLatin1Char('/') + name).isFile(), qPrintable(name));
+        QVERIFY(QFileInfo(root + QStringLiteral("/Folder.ini.ABCDEF")).isDir());
+        QVERIFY(QFileInfo(root + QStringLiteral("/Link.ini.ABCDEF")).isSymLink());
+        QCOMPARE(FileBytes::read(outside + QStringLiteral("/Theirs.ini.ABCDEF")), QByteArray("theirs"));
+    }
+
+    // Making a folder, removing and renaming follow the writes' rule: a link at the path
+    // or at a folder between the root and it refuses the command and leaves the link's
+    // target, and the root's own link, as they were.
+    void commandsThroughALinkAreRefused_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("path"); // below the root; "Sub" links to outside, "file" to its file
+        QTest::addColumn<QString>("to"); // a rename's new path
+        QTest::addColumn<bool>("done");
+        QTest::newRow("folder through a linked folder") << "makeFolder"
+                                                        << "Sub/new/deeper"
+                                                        << "" << false;
+        QTest::newRow("folder, plain") << "makeFolder"
+                                       << "plain/new"
+                                       << "" << true;
+        QTest::newRow("folder, the root itself") << "makeFolder"
+                                                 << ""
+                                                 << "" << true;
+        QTest::newRow("remove a link to a file") << "remove"
+                                                 << "file"
+                                                 << "" << false;
+        QTest::newRow("remove through a linked folder") << "remove"
+                                                        << "Sub/target"
+                                                        << "" << false;
+        QTest::newRow("remove a link to nowhere") << "remove"
+                                                  << "dangling"
+                                                  << "" << false;
+        QTest::newRow("remove, plain") << "remove"
+                                       << "mine"
+                                       << "" << true;
+        QTest::newRow("remove, not there") << "remove"
+                                           << "missing"
+                                           << "" << true;
+        QTest::newRow("rename from a linked folder") << "rename"
+                                                     << "Sub/target"
+                                                     << "moved" << false;
+        QTest::newRow("rename into a linked folder") << "rename"
+                                                     << "mine"
+                                                     << "Sub/moved" << false;
+        QTest::newRow("rename a link") << "rename"
+                                       << "file"
+                                       << "moved" << false;
+        QTest::newRow("rename onto a link to nowhere") << "rename"
+                                                       << "mine"
+                                                       << "dangling" << false;
+        QTest::newRow("rename onto a file") << "rename"
+                                            << "mine"
+                                            << "other" << false;
+        QTest::newRow("rename, plain") << "rename"
+                                       << "mine"
+                                       << "moved" << true;
+    }
+    void commandsThroughALinkAreRefused()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, path);
+        QFETCH(QString, to);
+        QFETCH(bool, done);
+        QTemporaryDir scratch;
+        const QString outside = scratch.filePath(QStringLiteral("outside"));
+        QVERIFY(FileBytes::put(outside + QStringLiteral("/target"), "theirs"));
+        // The root is a link the user made to a folder of theirs.
+        const QString rootFolder = scratch.filePath(QStringLiteral("data"));
+        QVERIFY(FileBytes::put(rootFolder + QStringLiteral("/mine"), "ours"));
+        QVERIFY(FileBytes::put(rootFolder + QStringLiteral("/other"), "other"));
+        const QString root = scratch.filePath(QStringLiteral("root"));
+        QVERIFY(QFile::link(rootFolder, root));
+        QVERIFY(QFile::link(outside, root + QStringLiteral("/Sub")));
+        QVERIFY(QFile::link(outside + QStringLiteral("/target"), root + QStringLiteral("/file")));
+        QVERIFY(QFile::link(outside + QStringLiteral("/nowhere"), root + QStringLiteral("/dangling")));
+        const QMap<QString, QByteArray> outsideBefore = FileBytes::tree(outside);
+        const QMap<QString, QByteArray> before = FileBytes::tree(root);
+
+        const QString at = path.isEmpty() ? root : root + QLatin1Char('/') + path;
+        const QString target = root + QLatin1Char('/') + to;
+        WholeFile::Result result;
+        if (command == "makeFolder")
+            result = WholeFile::makeFolder(at, root);
+        else if (command == "remove")
+            result = WholeFile::remove(at, root);
+        else
+            result = WholeFile::rename(at, target, root);
+
+        QCOMPARE(result.ok, done);
+        QCOMPARE(result.error.isEmpty(), done);
+        QCOMPARE(FileBytes::tree(outside), outsideBefore);
+        QVERIFY(QFileInfo(root).isSymLink());
+        if (!done) {
+            QCOMPARE(FileBytes::tree(root), before);
+        } else if (command == "makeFolder") {
+            QVERIFY(QFileInfo(at).isDir());
+        } else if (command == "remove") {
+            QVERIFY(!QFileInfo::exists(at));
+        } else {
+            QVERIFY(!QFileInfo::exists(at));
+            QCOMPARE(FileBytes::read(target), QByteArray("ours"));
+        }
     }
 
     void aFolderAtTheNameIsNotReplaced()

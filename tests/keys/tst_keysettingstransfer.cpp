@@ -370,8 +370,8 @@ private slots:
     }
 
     // A sensor id that leaves no room for its closing zero could never be imported, and a
-    // file that cannot be written (its folder gone, the disk full) says so; an earlier file
-    // stays whole.
+    // file that cannot be written (its folder removed while the dialog showed it, the disk
+    // full) says so; an earlier file stays whole, and the folder is not made again.
     void exportRefused_data()
     {
         QTest::addColumn<QString>("sensor");
@@ -391,8 +391,10 @@ private slots:
         QString path = dir.filePath(QStringLiteral("settings.bin"));
         // An earlier export, larger than the room a full disk leaves.
         const QByteArray old(10484, 'o');
+        const QString gone = dir.filePath(QStringLiteral("gone"));
         if (fault == "no folder") {
-            path = dir.filePath(QStringLiteral("gone/settings.bin"));
+            path = gone + QStringLiteral("/settings.bin");
+            QVERIFY(QDir().mkpath(gone));
         } else {
             QFile file(path);
             QVERIFY(file.open(QIODevice::WriteOnly));
@@ -405,7 +407,10 @@ private slots:
                 shown += label->text();
             dialog->close();
         });
-        answerNextFileDialog(path);
+        answerNextFileDialog(path, [&] {
+            if (fault == "no folder")
+                QDir(gone).removeRecursively();
+        });
         {
             std::optional<FullDisk> full;
             if (fault == "full disk")
@@ -414,6 +419,7 @@ private slots:
         }
         QCOMPARE(butler.seen, QStringList({ "SameMacro" }));
         QVERIFY2(shown.contains(languageText(LanguageTables::key, notice)), qPrintable(shown));
+        QVERIFY2(!QFileInfo::exists(gone), "the removed folder was made again");
         if (fault != "no folder") {
             QFile file(path);
             QVERIFY(file.open(QIODevice::ReadOnly));

@@ -14,6 +14,7 @@
 #include "core/settings/LanguageTables.h"
 #include "widgets/platform/DialogSeam.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QDialog>
 #include <QDir>
@@ -110,6 +111,61 @@ private slots:
         answerNextFileDialog(QDir::homePath() + "/no/such/folder/x.ini");
         page.ExPortMacro();
         QCOMPARE(butler.seen, QStringList({ "SameMacro" }));
+    }
+
+    // The import lists "*.ini" files only: an export named without an ending gets ".ini",
+    // and a file already there under that longer name is replaced only when the user
+    // says so; a name with an ending of its own keeps it.
+    void exportFileEnding_data()
+    {
+        QTest::addColumn<QString>("given");
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<QString>("answer"); // to the replace question; empty: none asked
+        QTest::newRow("no ending") << "Jump"
+                                   << "Jump.ini"
+                                   << "";
+        QTest::newRow(".ini") << "Jump.ini"
+                              << "Jump.ini"
+                              << "";
+        QTest::newRow("another ending") << "Jump.txt"
+                                        << "Jump.txt"
+                                        << "";
+        QTest::newRow("over a file, replace") << "Jump"
+                                              << "Jump.ini"
+                                              << "OK";
+        QTest::newRow("over a file, keep") << "Jump"
+                                           << ""
+                                           << "Cancel";
+    }
+    void exportFileEnding()
+    {
+        QFETCH(QString, given);
+        QFETCH(QString, written);
+        QFETCH(QString, answer);
+        writeFile(MacroFolder::filePath("Jump"), "3\r\n0x04 1 0\r\n");
+        Macro page;
+        page.listWidgetHong->setCurrentRow(0);
+        page.LoadMacroFile();
+        const QString folder = QDir::homePath() + "/export-" + QTest::currentDataTag();
+        QVERIFY(QDir().mkpath(folder));
+        if (!answer.isEmpty())
+            writeFile(folder + "/Jump.ini", "the user's earlier file");
+        ModalButler butler;
+        QString asked;
+        butler.setAnswer(QStringLiteral("ContainReset"), [&](QWidget *question) {
+            asked = question->findChild<QLabel *>(QStringLiteral("label"))->text();
+            question->findChild<QAbstractButton *>(answer)->click();
+        });
+        answerNextFileDialog(folder + "/" + given);
+        page.ExPortMacro();
+        const QByteArray exported = MacroExportFile::encode("Jump", "3", { { "A", MacroStep::Press } });
+        QCOMPARE(butler.seen, answer.isEmpty() ? QStringList() : QStringList({ "ContainReset" }));
+        if (!answer.isEmpty())
+            QCOMPARE(asked, languageText(LanguageTables::macro, QStringLiteral("DialogExportReplace")));
+        QStringList files { written.isEmpty() ? QStringLiteral("Jump.ini") : written };
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), files);
+        QCOMPARE(readFile(folder + "/" + files.first()),
+            written.isEmpty() ? QByteArray("the user's earlier file") : exported);
     }
 
     void importAddsTheMacro()

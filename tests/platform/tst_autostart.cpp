@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -52,6 +53,50 @@ private slots:
         QVERIFY(AutoStart::disable("app"));
         QVERIFY(!file.exists());
         QVERIFY(AutoStart::disable("app"));
+    }
+
+    // The autostart folder is often a link into the user's dotfiles: the entry goes where
+    // it points. A link at the entry itself is never written through.
+    void linkedAutostart_data()
+    {
+        QTest::addColumn<bool>("folderLinked"); // else the entry is the link
+        QTest::newRow("the autostart folder a link") << true;
+        QTest::newRow("the entry a link") << false;
+    }
+    void linkedAutostart()
+    {
+        QFETCH(bool, folderLinked);
+        QTemporaryDir dotfiles;
+        const QString autostart = home.path() + "/cfg/autostart";
+        const QString theirs = dotfiles.filePath("theirs.desktop");
+        QDir(autostart).removeRecursively(); // left by the tests before
+        QVERIFY(QDir().mkpath(home.path() + "/cfg"));
+        if (folderLinked) {
+            QVERIFY(QFile::link(dotfiles.path(), autostart));
+        } else {
+            QVERIFY(QDir().mkpath(autostart));
+            QFile file(theirs);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("theirs");
+            file.close();
+            QVERIFY(QFile::link(theirs, autostart + "/app.desktop"));
+        }
+        QCOMPARE(AutoStart::enable("app", "/usr/bin/app"), folderLinked);
+        if (folderLinked) {
+            QFile entry(dotfiles.filePath("app.desktop"));
+            QVERIFY(entry.open(QIODevice::ReadOnly));
+            QVERIFY(entry.readAll().contains("\nExec=/usr/bin/app\n"));
+            QVERIFY(AutoStart::disable("app"));
+            QVERIFY(!entry.exists());
+            QVERIFY(QFileInfo(autostart).isSymLink());
+        } else {
+            QFile file(theirs);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), QByteArray("theirs"));
+        }
+        QFile::remove(autostart + "/app.desktop");
+        QFile::remove(autostart);
+        QDir(autostart).removeRecursively();
     }
 
     void configHome_data()

@@ -123,6 +123,12 @@ QList<QPair<QString, Build>> dialogList()
         { "notice-contain-reset", plain<ContainReset>() },
         { "notice-delete-confirm", plain<DeleteConfirm>() },
         { "notice-exe-is-run", plain<ExeIsRun>() },
+        { "notice-no-lock-place",
+            [](QWidget *parent) -> QWidget * {
+                auto *d = new ExeIsRun(parent);
+                d->ShowNoLockPlace();
+                return d;
+            } },
         { "notice-new-firmware", plain<FindNewVer>() },
         { "notice-group-max-three", plain<GroupMaxThree>() },
         { "notice-import-fail", importFail(1) },

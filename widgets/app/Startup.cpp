@@ -14,6 +14,7 @@
 #include "core/platform/TimeScale.h"
 #include "core/settings/LanguageLoader.h"
 #include "core/settings/PictureFile.h"
+#include "io/WholeFileLeftovers.h"
 #include "widgets/common/PictureCache.h"
 #include "widgets/common/ProcessFrame.h"
 #include "widgets/dialogs/ExeIsRun.h"
@@ -91,6 +92,11 @@ int runApplication(int argc, char *argv[])
         qCritical("%s cannot start: no folder can hold its single-instance lock (tried %s).",
             qPrintable(AppName),
             qPrintable(SingleInstance::lockFilePaths(AppName).join(QStringLiteral(", "))));
+        // Started from the menu, nobody reads the error output: the reason is shown too.
+        fonts.wait();
+        ExeIsRun notice(nullptr);
+        notice.ShowNoLockPlace();
+        runModal(&notice);
         return 1;
     }
     if (anotherCopy) {
@@ -100,6 +106,10 @@ int runApplication(int argc, char *argv[])
         return 0;
     }
     guard.claim();
+    // A write cut short by a kill leaves its temporary file beside its target. Swept only
+    // once this copy holds the lock: no other copy is writing one now.
+    for (const QString &root : { AppDataDir(), AppConfigDir() })
+        WholeFile::removeLeftovers(root);
     // A scenario of the simulated devices may also bring firmware images and a failed
     // upgrade on record; both must be in place before the device list first looks.
     const QString scenario = StartupScenario::fromEnvironment();

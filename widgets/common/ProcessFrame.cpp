@@ -6,7 +6,6 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QToolTip>
 #include <QWidget>
@@ -21,8 +20,9 @@ QStringList ProcessFrame::dataSubFolders()
 void ProcessFrame::prepareDataFolders()
 {
     const QString base = AppDataDir();
+    // A linked folder below the data folder leads elsewhere: nothing is made there.
     for (const QString &sub : dataSubFolders())
-        QDir().mkpath(base + sub);
+        WholeFile::makeFolder(base + sub, base);
     const QString macroIni = base + QStringLiteral("/Macro.ini");
     // A link to nowhere stays (the writer refuses links): creating the file would write
     // wherever it points. A file that cannot be made leaves the store empty, as it is.
@@ -45,7 +45,7 @@ float ProcessFrame::fontScaleFactor(int dpi)
 void PurgeOldFiles(const QString &folder)
 {
     // A link, at the folder or in it, leads to the user's own files elsewhere: left alone.
-    if (QFileInfo(folder).isSymLink())
+    if (WholeFile::throughLink(folder, AppDataDir()))
         return;
     const qint64 now = QDateTime::currentSecsSinceEpoch();
     const QFileInfoList entries = QDir(folder).entryInfoList(QDir::NoFilter, QDir::Name | QDir::IgnoreCase);
@@ -56,7 +56,7 @@ void PurgeOldFiles(const QString &folder)
         if (modified > now)
             continue; // no defined age; keeping it is the safe choice
         if ((now - modified) / 86400 > 7)
-            QFile::remove(entry.absoluteFilePath());
+            WholeFile::remove(entry.absoluteFilePath(), AppDataDir());
     }
 }
 

@@ -10,7 +10,8 @@ namespace ProcessFrame
 {
 // The sub-folders of AppDataDir, in the order they are created.
 QStringList dataSubFolders();
-// Creates AppDataDir with its sub-folders and an empty Macro.ini when missing.
+// Creates AppDataDir with its sub-folders and an empty Macro.ini when missing; nothing
+// through a link below AppDataDir.
 void prepareDataFolders();
 // QT_SCALE_FACTOR for a screen this wide: the whole quotient by 1920 when wider
 // than 1920, else empty (leave the variable alone).

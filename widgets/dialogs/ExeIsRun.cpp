@@ -59,6 +59,7 @@ void ExeIsRun::applyTexts(const LanguageSectionTexts &texts)
         ui->NewHong->setText(common.value(QStringLiteral("OK")));
     selectMacroFirstText = macro.value(QStringLiteral("DialogSelectMacroFirst"), selectMacroFirstText);
     stopRecordFirstText = macro.value(QStringLiteral("DialogStopRecordFirst"), stopRecordFirstText);
+    noLockPlaceText = home.value(QStringLiteral("NoLockPlace"), noLockPlaceText);
 }
 
 void ExeIsRun::ShowSelectMacroFirst()
@@ -69,6 +70,11 @@ void ExeIsRun::ShowSelectMacroFirst()
 void ExeIsRun::ShowStopRecordFirst()
 {
     ui->label->setText(stopRecordFirstText);
+}
+
+void ExeIsRun::ShowNoLockPlace()
+{
+    ui->label->setText(noLockPlaceText);
 }
 
 void ExeIsRun::on_NewHong_clicked()

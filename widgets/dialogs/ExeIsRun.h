@@ -13,7 +13,8 @@ class ExeIsRun;
 // The notice that another instance runs already. Start-up shows it before the text
 // tables exist, so it reads its few texts from the stored language's file itself,
 // with the main tables' loader walking into a table of the notice's own.
-// The macro page reuses it for two plain messages.
+// The macro page reuses it for two plain messages, and start-up for the reason it
+// cannot run.
 class ExeIsRun : public NoticeDialog
 {
     Q_OBJECT
@@ -25,6 +26,8 @@ public:
     void WalkLanguageJson(QJsonValue value, QString key);
     void ShowSelectMacroFirst();
     void ShowStopRecordFirst();
+    // No folder can hold the single-instance lock.
+    void ShowNoLockPlace();
 
     // The language file read for a language index.
     static QString languageFilePath(int index);
@@ -40,6 +43,7 @@ private:
     Ui::ExeIsRun *ui;
     QString selectMacroFirstText;
     QString stopRecordFirstText;
+    QString noLockPlaceText;
     // Its walk state carries over from one file to the next, as the start-up load's does.
     LanguageLoader languageWalk;
 };

@@ -20,6 +20,7 @@
 #include "core/settings/LanguageTables.h"
 #include "core/settings/PictureFile.h"
 #include "hidusb/HIDUsb.h"
+#include "io/WholeFile.h"
 #include "widgets/common/DialogPlacement.h"
 #include "widgets/common/DialogScope.h"
 #include "widgets/common/InputUnderWay.h"
@@ -39,7 +40,6 @@
 #include "widgets/platform/DialogSeam.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QMouseEvent>
@@ -80,7 +80,7 @@ Buttoninterface::Buttoninterface(QWidget *parent)
 
     picturePath = PictureFile::skinFolder() + QStringLiteral("/Buttoninterface/");
     settingsDir = AppDataDir() + QStringLiteral("//usersetting/MainPage");
-    QDir().mkpath(settingsDir);
+    WholeFile::makeFolder(settingsDir, AppDataDir());
     panel = std::make_unique<KeyFunctionPanel>(this, ui, sensorDefines, picturePath);
     transfer = std::make_unique<KeySettingsTransfer>(this, ui->ProjectChoose);
     pressGeometry = std::make_unique<KeyPressGeometry>(ui);

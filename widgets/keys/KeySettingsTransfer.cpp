@@ -9,13 +9,12 @@
 #include "hidusb/HIDUsb.h"
 #include "widgets/common/DialogPlacement.h"
 #include "widgets/common/MyConmboBox.h"
-#include "widgets/dialogs/ContainReset.h"
+#include "widgets/dialogs/ExportFileName.h"
 #include "widgets/dialogs/SameMacro.h"
 #include "widgets/dialogs/UpDataParam.h"
 #include "widgets/platform/DialogSeam.h"
 
 #include <QDir>
-#include <QFileInfo>
 
 KeySettingsTransfer::KeySettingsTransfer(QWidget *page, MyConmboBox *profiles)
     : page(page)
@@ -85,15 +84,6 @@ void KeySettingsTransfer::showNotice(const QString &text)
     runModal(&notice);
 }
 
-bool KeySettingsTransfer::confirmReplace()
-{
-    ContainReset question(nullptr);
-    question.SetText(languageText(LanguageTables::key, QStringLiteral("DialogExportReplace")));
-    placeDialogOver(&question, page);
-    runModal(&question);
-    return question.confirmed;
-}
-
 bool KeySettingsTransfer::ExportConfigFile(const QString &fileName, const FlashDataMap &image)
 {
     const QString sensor = ConfigTable::sensor(currentDevice.driveIndex);
@@ -122,18 +112,12 @@ void KeySettingsTransfer::exportSettings()
     // The settings shown now: the mouse may take another profile while the user looks
     // for a file name.
     const FlashDataMap image = SettingsImage::snapshot();
-    QString fileName = chooseSaveFileName(
-        page, QStringLiteral("FileSave"), QDir::homePath(), QStringLiteral("File(*.bin)"));
+    const QString fileName = exportFileName(
+        chooseSaveFileName(page, QStringLiteral("FileSave"), QDir::homePath(), QStringLiteral("File(*.bin)")),
+        QStringLiteral(".bin"), languageText(LanguageTables::key, QStringLiteral("DialogExportReplace")),
+        page);
     if (fileName.isEmpty())
         return;
-    // The import lists only "*.bin": a name given without an ending gets that one. The
-    // file dialog asked about the name as given, so a file already there under the
-    // longer name is replaced only once the user says so.
-    if (QFileInfo(fileName).suffix().isEmpty()) {
-        fileName += QStringLiteral(".bin");
-        if (QFileInfo::exists(fileName) && !confirmReplace())
-            return;
-    }
     // The image of the last full read; the mouse need not be there.
     ExportConfigFile(fileName, image);
 }

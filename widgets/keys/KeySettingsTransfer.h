@@ -34,8 +34,6 @@ private:
     // or could not be written.
     bool ExportConfigFile(const QString &fileName, const FlashDataMap &image);
     void showNotice(const QString &text);
-    // Asks whether an existing file may be replaced.
-    bool confirmReplace();
 
     QWidget *page;
     MyConmboBox *profiles;

@@ -7,13 +7,16 @@
 #include "core/hub/Globals.h"
 #include "core/hub/PostMsg.h"
 #include "core/macro/MacroFolder.h"
+#include "core/platform/AppPaths.h"
 #include "core/settings/LanguageTables.h"
 #include "core/settings/PictureFile.h"
+#include "io/WholeFile.h"
 #include "widgets/common/ComboBoxSkin.h"
 #include "widgets/common/DialogPlacement.h"
 #include "widgets/common/DialogScope.h"
 #include "widgets/dialogs/DeleteConfirm.h"
 #include "widgets/dialogs/ExeIsRun.h"
+#include "widgets/dialogs/ExportFileName.h"
 #include "widgets/dialogs/KeyNumberLimit.h"
 #include "widgets/dialogs/SameMacro.h"
 #include "widgets/macro/AddDelayTime.h"
@@ -92,7 +95,7 @@ Macro::Macro(QWidget *parent)
     PostMsg::Connect(SIGNAL(SigMainPageChange()), this, SLOT(SlotSetMacroPage()));
 
     MacroSkin::apply(ui, pictureDir);
-    QDir().mkpath(MacroFolder::path());
+    WholeFile::makeFolder(MacroFolder::path(), AppDataDir());
     ListMacroFiles();
 
     delayGroup = new QButtonGroup(this);
@@ -746,8 +749,10 @@ void Macro::ExPortMacro()
 {
     if (listWidgetHong->currentRow() < 0)
         return;
-    const QString path = chooseSaveFileName(
-        this, QStringLiteral("FileSave"), QDir::homePath(), QStringLiteral("File(*.ini)"));
+    const QString path = exportFileName(
+        chooseSaveFileName(this, QStringLiteral("FileSave"), QDir::homePath(), QStringLiteral("File(*.ini)")),
+        QStringLiteral(".ini"), languageText(LanguageTables::macro, QStringLiteral("DialogExportReplace")),
+        this);
     if (path.isEmpty())
         return;
     if (!MacroFileCommands::exportTo(path, currentMacroName(), CurrentRepeatMode(), StepsFromList()))

@@ -13,12 +13,12 @@
 #include "core/settings/LanguageTables.h"
 #include "core/settings/LevelFile.h"
 #include "core/settings/PictureFile.h"
+#include "io/WholeFile.h"
 #include "widgets/common/ComboBoxSkin.h"
 #include "widgets/common/InfoIcon.h"
 #include "widgets/common/InputUnderWay.h"
 
 #include <QAbstractButton>
-#include <QDir>
 #include <QEvent>
 #include <QFile>
 #include <QIcon>
@@ -86,7 +86,7 @@ Sensor::Sensor(QWidget *parent)
     settingsDir = AppDataDir() + QStringLiteral("/usersetting/SensorPage");
 
     PostMsg::Connect(SIGNAL(SigHideModel(int)), this, SLOT(SlotHideModel(int)));
-    QDir().mkpath(settingsDir);
+    WholeFile::makeFolder(settingsDir, AppDataDir());
     ReadLevelFile();
 
     ComboBoxSkin::apply(ui->ModelChoose, picturePath, ComboBoxSkin::Disabled::Dimmed);
