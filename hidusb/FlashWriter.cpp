@@ -4,7 +4,10 @@
 
 #include "io/WholeFile.h"
 
+#include <QFileInfo>
+
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <vector>
 
@@ -34,8 +37,29 @@ std::vector<std::shared_ptr<FlashWriter>> aliveWriters()
     return alive;
 }
 
+// The newest version of each file on disk, by the order the changes were made.
+struct DiskOrder {
+    std::mutex mutex;
+    QHash<QString, quint64> written;
+};
+
+DiskOrder &diskOrder()
+{
+    static DiskOrder *order = new DiskOrder;
+    return *order;
+}
+
+std::atomic<quint64> nextGeneration { 1 };
+
+std::atomic<FlashWriter::RefusalListener> refusalListener { nullptr };
+// Set from the first refusal told until a flush leaves nothing pending in any writer.
+std::atomic<bool> refusalTold { false };
+// The user can no longer be told once the process ends.
+std::atomic<bool> ending { false };
+
 void flushAtExit()
 {
+    ending = true;
     FlashWriter::flushAll();
 }
 } // namespace
@@ -43,6 +67,8 @@ void flushAtExit()
 std::shared_ptr<FlashWriter> FlashWriter::create()
 {
     std::shared_ptr<FlashWriter> writer(new FlashWriter);
+    // A new library instance is a new run of the simulation: its first refusal is told.
+    refusalTold = false;
     Writers &all = writers();
     std::lock_guard<std::mutex> lock(all.mutex);
     if (all.list.empty()) {
@@ -80,10 +106,15 @@ bool FlashWriter::pendingContents(const QString &path, QByteArray *contents)
     return false;
 }
 
+void FlashWriter::setRefusalListener(RefusalListener listener)
+{
+    refusalListener = listener;
+}
+
 void FlashWriter::write(const QString &path, const QByteArray &contents, const QString &root)
 {
     std::lock_guard<std::mutex> lock(m_pendingMutex);
-    m_pending.insert(path, { contents, root });
+    m_pending.insert(path, { contents, root, nextGeneration++ });
     scheduleLocked(CoalesceMs);
 }
 
@@ -106,19 +137,55 @@ void FlashWriter::flush()
         files.swap(m_pending);
         m_scheduled = false;
     }
+    QString refusedFolder;
     for (auto it = files.constBegin(); it != files.constEnd(); ++it) {
-        const bool written = WholeFile::write(it.key(), it.value().contents, it.value().root).ok;
+        WholeFile::Result written;
+        {
+            // Writers of several library instances may hold versions of one file: one
+            // older than what is on disk would bring back the change before it.
+            DiskOrder &order = diskOrder();
+            std::lock_guard<std::mutex> lock(order.mutex);
+            if (order.written.value(it.key()) > it.value().generation)
+                continue;
+            written = WholeFile::write(it.key(), it.value().contents, it.value().root);
+            if (written)
+                order.written.insert(it.key(), it.value().generation);
+        }
         std::lock_guard<std::mutex> lock(m_pendingMutex);
         if (written) {
             ++m_filesWritten;
-        } else if (!m_pending.contains(it.key())) {
+            continue;
+        }
+        refusedFolder = QFileInfo(it.key()).absolutePath();
+        if (!written.mayPassLater())
+            qWarning("Simulated flash not written, not tried again: %s", qPrintable(written.error));
+        else if (!m_pending.contains(it.key()))
             // Kept for the next try; a version queued meanwhile is newer and replaces it.
             m_pending.insert(it.key(), it.value());
-        }
     }
-    std::lock_guard<std::mutex> lock(m_pendingMutex);
-    if (!m_pending.isEmpty())
-        scheduleLocked(RetryMs);
+    {
+        std::lock_guard<std::mutex> lock(m_pendingMutex);
+        if (!m_pending.isEmpty())
+            scheduleLocked(RetryMs);
+    }
+    if (!refusedFolder.isEmpty()) {
+        const RefusalListener listener = refusalListener;
+        if (!ending && !refusalTold.exchange(true) && listener)
+            listener(refusedFolder);
+    } else if (!files.isEmpty() && !anyPending()) {
+        refusalTold = false;
+    }
+}
+
+bool FlashWriter::anyPending()
+{
+    const std::vector<std::shared_ptr<FlashWriter>> alive = aliveWriters();
+    for (const auto &writer : alive) {
+        std::lock_guard<std::mutex> lock(writer->m_pendingMutex);
+        if (!writer->m_pending.isEmpty())
+            return true;
+    }
+    return false;
 }
 
 int FlashWriter::filesWritten() const

@@ -13,9 +13,14 @@
 // instance, reading the folder); every writer is flushed when the process exits
 // normally or by quick_exit.
 //
-// A change the device acknowledged is never dropped: a file that cannot be written (a
-// full disk, a read-only folder) stays pending and is tried again every RetryMs until
-// it is on disk, unless a newer version of it came meanwhile.
+// A change the device acknowledged is not dropped while the disk may still take it: a
+// file refused for want of room or of write permission (WholeFile's mayPassLater) stays
+// pending and is tried again every RetryMs until it is on disk, unless a newer version
+// of it came meanwhile, in this writer or in a later library instance's (a version older
+// than the one on disk is dropped); the process's end tries it once more. A refusal that would come
+// again on every try (a link, a name too long) is not retried: that change lives only
+// in the simulated device's memory. Either way the refusal listener hears of it, once
+// until a flush leaves nothing pending or a new library instance starts.
 class FlashWriter : public std::enable_shared_from_this<FlashWriter>
 {
 public:
@@ -25,6 +30,10 @@ public:
     // The newest contents some writer still has to put in this file, which are newer
     // than the file on disk. False when nothing is pending for it.
     static bool pendingContents(const QString &path, QByteArray *contents);
+    // Called on the thread that flushes, with the folder of the refused file, at the first
+    // refusal since every writer had its files on disk; never from the process's end.
+    using RefusalListener = void (*)(const QString &folder);
+    static void setRefusalListener(RefusalListener listener);
 
     // The file gets these contents (whole, replacing the old file) soon. Nothing
     // between root (the data folder) and the file is followed through a link.
@@ -42,10 +51,13 @@ private:
     FlashWriter() = default;
     // Under m_pendingMutex: a flush task on the library thread after delayMs, unless one is due.
     void scheduleLocked(int delayMs);
+    // Whether some writer still has a file to write.
+    static bool anyPending();
 
     struct Pending {
         QByteArray contents;
         QString root;
+        quint64 generation; // the order of the change among all writers' changes
     };
     mutable std::mutex m_pendingMutex;
     QHash<QString, Pending> m_pending;

@@ -11,9 +11,9 @@
 
 namespace
 {
-WholeFile::Result failed(const QString &path, const QString &why)
+WholeFile::Result failed(const QString &path, const QString &why, int errorNumber = 0)
 {
-    return { false, QStringLiteral("%1: %2").arg(path, why) };
+    return { false, QStringLiteral("%1: %2").arg(path, why), errorNumber };
 }
 
 WholeFile::Result writeThrough(const QString &path, const QByteArray &bytes, bool makeFolder)
@@ -22,31 +22,49 @@ WholeFile::Result writeThrough(const QString &path, const QByteArray &bytes, boo
     // A folder, FIFO or device at the name is not a file to replace.
     if (target.exists() && !target.isFile())
         return failed(path, QStringLiteral("not a regular file"));
+    // errno is taken right after each failing call, before anything else can change it.
+    errno = 0;
     if (makeFolder && !QDir().mkpath(target.absolutePath()))
-        return failed(path, QStringLiteral("its folder cannot be made"));
+        return failed(path, QStringLiteral("its folder cannot be made"), errno);
     QSaveFile file(path);
     // Unbuffered, so every write meets the disk here and its failure is seen.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return failed(path, file.errorString());
+        return failed(path, file.errorString(), errno);
     if (file.write(bytes) != bytes.size() || !file.flush()) {
+        const int error = errno;
         const QString why = file.errorString();
         file.cancelWriting();
-        return failed(path, why);
+        return failed(path, why, error);
     }
     int synced;
     do
         synced = ::fsync(file.handle());
     while (synced != 0 && errno == EINTR);
     if (synced != 0) {
-        const QString why = QString::fromLocal8Bit(std::strerror(errno));
+        const int error = errno;
         file.cancelWriting();
-        return failed(path, why);
+        return failed(path, QString::fromLocal8Bit(std::strerror(error)), error);
     }
     if (!file.commit())
-        return failed(path, file.errorString());
+        return failed(path, file.errorString(), errno);
     return { true, QString() };
 }
 } // namespace
+
+bool WholeFile::Result::mayPassLater() const
+{
+    switch (errorNumber) {
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+    case EROFS:
+    case EACCES:
+    case EPERM:
+        return true;
+    default:
+        return false;
+    }
+}
 
 bool WholeFile::throughLink(const QString &path, const QString &root)
 {

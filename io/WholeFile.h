@@ -18,7 +18,12 @@ namespace WholeFile
 struct Result {
     bool ok = false;
     QString error; // why it failed, for the log; empty on success
+    int errorNumber = 0; // the system's errno of the failure; 0 for a refusal of our own (a link)
     explicit operator bool() const { return ok; }
+    // A full disk or quota, a file size limit, a read-only or unwritable folder: the same
+    // write may pass once the user makes room. A link, a name too long or anything else
+    // fails again every time.
+    bool mayPassLater() const;
 };
 
 // One of the program's own files. Missing folders below root are made.

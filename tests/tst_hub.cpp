@@ -18,9 +18,9 @@ private slots:
             QCOMPARE(mo->method(i).methodType(), QMetaMethod::Signal);
             ++signalCount;
         }
-        QCOMPARE(signalCount, 69);
+        QCOMPARE(signalCount, 71);
         QCOMPARE(mo->method(mo->methodOffset()).name(), QByteArray("SigChangeMainDialog"));
-        QCOMPARE(mo->method(mo->methodCount() - 1).name(), QByteArray("SigIsUsb"));
+        QCOMPARE(mo->method(mo->methodCount() - 1).name(), QByteArray("SigDeviceCacheKept"));
     }
 
     void signaturesInOrder()
@@ -48,8 +48,9 @@ private slots:
             "SigSetNewVer()", "SigLightToFrom(int)", "SigButtonCheck()", "SigAllLanguage(int)",
             "SigUpdateFrame(bool)", "SigAddSensor(int)", "SigAddReport(int)", "SigAddLOD(QString)",
             "SigDebunce(QString)", "SigAddConfig(QString)", "SigAddVer(int,QString)",
-            "SigAddUpdate(int,bool)", "Sig20KOpen(bool)", "SigtVis(int)", "SigIsUsb(bool,bool)" };
-        QCOMPARE(expected.size(), 69);
+            "SigAddUpdate(int,bool)", "Sig20KOpen(bool)", "SigtVis(int)", "SigIsUsb(bool,bool)", "SigStorageRefused(QString)",
+            "SigDeviceCacheKept(QString)" };
+        QCOMPARE(expected.size(), 71);
         const QMetaObject *mo = PostMsg::Instance()->metaObject();
         for (int i = 0; i < expected.size(); ++i)
             QCOMPARE(

@@ -313,7 +313,11 @@ void onSettingsCleared()
     // The cache is the GUI thread's; the job runs ahead of the reset read's page fills.
     if (reset.opened) {
         const QString cacheName = DeviceInfoFile::CacheName(device);
-        GuiThreadJob::post([cacheName] { RemoveDeviceInfoFile(cacheName); });
+        GuiThreadJob::post([cacheName] {
+            // A reset of ours tells it once its wait is over.
+            if (!RemoveDeviceInfoFile(cacheName) && !factoryResetWaiting)
+                emit PostMsg::Instance()->SigDeviceCacheKept(DeviceInfoFolder());
+        });
     }
     if (reset.duringFirmwareRun)
         return;

@@ -7,7 +7,7 @@
 #include "io/BoundedFile.h"
 #include "io/WholeFile.h"
 
-#include <QFile>
+#include <QDir>
 #include <QtEndian>
 #include <cstring>
 
@@ -86,11 +86,20 @@ bool WriteDeviceInfoFile(const QString &name, const FlashDataMap &image)
     return written.ok;
 }
 
-void RemoveDeviceInfoFile(const QString &name)
+bool RemoveDeviceInfoFile(const QString &name)
 {
     const QString path = DeviceInfoFile::CachePath(name);
-    if (!path.isEmpty())
-        QFile::remove(path);
+    if (path.isEmpty())
+        return true;
+    const WholeFile::Result removed = WholeFile::remove(path, AppDataDir());
+    if (!removed)
+        qWarning("Device cache not removed: %s", qPrintable(removed.error));
+    return removed.ok;
+}
+
+QString DeviceInfoFolder()
+{
+    return QDir::toNativeSeparators(cacheFolder());
 }
 
 void SaveOpenedDeviceCache()

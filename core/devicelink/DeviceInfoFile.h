@@ -30,8 +30,12 @@ bool WriteDeviceInfoFile(const QString &name, const FlashDataMap &image);
 // the mouse holds the factory values, which an opening without a cache shows. Done as
 // the mouse clears, not only as the window leaves it: a window that leaves another way
 // (the device pulled out, the process ended) would otherwise leave the settings the
-// reset removed, shown at the next opening while the mouse sleeps.
-void RemoveDeviceInfoFile(const QString &name);
+// reset removed, shown at the next opening while the mouse sleeps. False when a cache
+// is still there (a read-only folder, a link, which is never followed): its callers tell
+// the user, since the old settings may show again.
+bool RemoveDeviceInfoFile(const QString &name);
+// The folder of the caches, as the user is told it.
+QString DeviceInfoFolder();
 // Saves the settings image as the cache of the opened mouse's model, as the window
 // leaves it: only the mouse's own image, read since it was bound, of the profile it has
 // now. A mouse that has reset itself and whose new image is not read yet holds the

@@ -50,12 +50,19 @@ FactoryReset::Result FactoryReset::run(
         return Result::Refused;
     }
     // The mouse holds the factory values now, whichever way the window leaves it.
-    RemoveDeviceInfoFile(DeviceInfoFile::CacheName(OpenedDevice::snapshot()));
+    const bool cacheGone = RemoveDeviceInfoFile(DeviceInfoFile::CacheName(OpenedDevice::snapshot()));
     workerRunRequest = true;
     if (workerThread)
         workerThread->StartPass();
+    factoryResetWaiting = true;
     if (wait)
         wait();
+    factoryResetWaiting = false;
     endBusy();
-    return Result::Done;
+    if (cacheGone)
+        return Result::Done;
+    // Told after the wait, not over it: the old settings may show while the mouse sleeps.
+    emit PostMsg::Instance()->SigDeviceCacheKept(DeviceInfoFolder());
+    return Result::CacheKept;
 }
+

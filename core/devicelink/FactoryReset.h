@@ -13,6 +13,7 @@ enum class Result {
     Cancelled, // the user said no: nothing sent, no flag changed
     Refused, // the mouse refused the clear command: the offline notice was raised
     Done, // the mouse cleared its settings and the wait ended
+    CacheKept, // as Done, but the model's cache could not be removed: SigDeviceCacheKept told it
 };
 
 // In order: the online test, confirm(), settingsBusy set and the online poll stopped,

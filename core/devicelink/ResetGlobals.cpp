@@ -50,6 +50,7 @@ void ResetGlobals()
     workerRunRequest = lastOnline = attachedOnline = deviceOffline = false;
     deviceDataReady = rereadWhenOnline = deviceStatusChanged = rereadDeferred = false;
     settingsBusy = resetKeyDefaultsPending = resetReadPending = windowMinimised = false;
+    factoryResetWaiting = false;
     showBatteryValue = 0;
     rereadTimer.start();
 

@@ -58,6 +58,7 @@ std::atomic<bool> rereadWhenOnline { false };
 std::atomic<bool> deviceStatusChanged { false };
 std::atomic<bool> rereadDeferred { false };
 std::atomic<bool> settingsBusy { false };
+bool factoryResetWaiting = false;
 std::atomic<bool> windowMinimised { false };
 std::atomic<bool> resetKeyDefaultsPending { false };
 std::atomic<bool> resetReadPending { false };

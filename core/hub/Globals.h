@@ -146,6 +146,9 @@ extern std::atomic<bool> deviceStatusChanged;
 extern std::atomic<bool> rereadDeferred;
 // GUI thread while a settings job runs; the worker thread reads it.
 extern std::atomic<bool> settingsBusy;
+// GUI thread: a factory reset of ours is in its wait, and tells itself of a cache it could
+// not remove; the device events' removal of the cache (GUI thread) leaves the telling to it.
+extern bool factoryResetWaiting;
 // GUI thread: the top window was minimised (to the tray) from the configuration window, telling the
 // mouse that the PC driver has gone; the worker thread then attaches without undoing it.
 // Written only through Worker::WindowShown, under the lock a pass attaches under.

@@ -130,6 +130,11 @@ signals:
     void Sig20KOpen(bool Open);
     void SigtVis(int index);
     void SigIsUsb(bool Usb, bool IsVs);
+    // The disk refused to store a change of the simulated devices, in this folder: told
+    // once until their files are all written again.
+    void SigStorageRefused(QString folder);
+    // A reset mouse's cache in this folder could not be removed.
+    void SigDeviceCacheKept(QString folder);
 
 private:
     PostMsg() = default;

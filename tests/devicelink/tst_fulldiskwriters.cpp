@@ -5,6 +5,7 @@
 #include "FullDisk.h"
 #include "ImageFixtures.h"
 #include "MacroStepsAppended.h"
+#include "ReadOnlyFolder.h"
 #include "core/devicelink/DeviceInfoFile.h"
 #include "core/devicelink/SettingsFile.h"
 #include "core/macro/MacroExportFile.h"
@@ -17,6 +18,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <memory>
 
 namespace
 {
@@ -154,6 +156,46 @@ private slots:
         QVERIFY(QFileInfo(link == "file" ? path : folder).isSymLink());
         if (link == "folder")
             QVERIFY(QFile::remove(folder));
+    }
+
+    // A reset mouse's cache that cannot go is reported, and nothing past a link is
+    // removed; without the obstacle the same removal goes through.
+    void cacheRemovalRefused_data()
+    {
+        QTest::addColumn<QString>("obstacle");
+        QTest::newRow("link at Device_Info") << "folder link";
+        QTest::newRow("link at the file") << "file link";
+        QTest::newRow("read-only Device_Info") << "read-only";
+    }
+    void cacheRemovalRefused()
+    {
+        QFETCH(QString, obstacle);
+        const QTemporaryDir elsewhere;
+        const QString path = DeviceInfoFile::CachePath(CacheName);
+        const QString folder = QFileInfo(path).path();
+        const QString target = elsewhere.filePath(CacheName);
+        const QByteArray theirs("theirs\r\n");
+        QVERIFY(put(target, theirs));
+        std::unique_ptr<ReadOnlyFolder> readOnly;
+        if (obstacle == "folder link") {
+            QVERIFY(QDir(folder).removeRecursively());
+            QVERIFY(QFile::link(elsewhere.path(), folder));
+        } else if (obstacle == "file link") {
+            QVERIFY(QDir().mkpath(folder));
+            QVERIFY(QFile::link(target, path));
+        } else {
+            QVERIFY(put(path, theirs));
+            readOnly = std::make_unique<ReadOnlyFolder>(folder);
+            QVERIFY(readOnly->holds());
+        }
+        QVERIFY2(!RemoveDeviceInfoFile(CacheName), "a cache still there was reported removed");
+        QCOMPARE(contents(target), theirs);
+        QCOMPARE(contents(path), theirs);
+        readOnly.reset();
+        QVERIFY(QFile::remove(obstacle == "folder link" ? folder : path));
+        QVERIFY(put(path, theirs));
+        QVERIFY(RemoveDeviceInfoFile(CacheName));
+        QVERIFY(!QFileInfo::exists(path));
     }
 };
 

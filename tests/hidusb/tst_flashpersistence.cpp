@@ -1,6 +1,7 @@
 // The simulated mouse's flash file: changes are written a moment later on the library
 // thread, many at once, and are on disk after an unplug or a normal exit; one the disk
-// refused is tried again until it is there. The receiver's own options are kept beside it.
+// refused for want of room is tried again until it is there, one that cannot pass is not,
+// and either is told once. The receiver's own options are kept beside it.
 #include "hidusb/FlashWriter.h"
 #include "hidusb/HIDUsb.h"
 #include "hidusb/SettingsDumpCodec.h"
@@ -18,13 +19,69 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QMutex>
 #include <QProcessEnvironment>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
+#include <condition_variable>
+#include <dlfcn.h>
 #include <memory>
+#include <mutex>
+#include <unistd.h>
 
 namespace
 {
+// A disk that stalls, then refuses: the next fsync of a file below `folder` waits until
+// the test releases it, then fails as a full disk does. A change made while it waits
+// comes during a refused write.
+struct StallingDisk {
+    std::mutex mutex;
+    std::condition_variable changed;
+    QByteArray folder;
+    bool armed = false;
+    bool entered = false;
+    bool released = false;
+} stall;
+} // namespace
+
+extern "C" int fsync(int fd)
+{
+    using Real = int (*)(int);
+    static const Real real = reinterpret_cast<Real>(::dlsym(RTLD_NEXT, "fsync"));
+    char target[4096];
+    const ssize_t length = ::readlink(
+        QByteArray("/proc/self/fd/" + QByteArray::number(fd)).constData(), target, sizeof target);
+    {
+        std::unique_lock<std::mutex> lock(stall.mutex);
+        if (stall.armed && length > 0 && QByteArray(target, int(length)).startsWith(stall.folder)) {
+            stall.armed = false;
+            stall.entered = true;
+            stall.changed.notify_all();
+            stall.changed.wait(lock, [] { return stall.released; });
+            errno = ENOSPC;
+            return -1;
+        }
+    }
+    return real(fd);
+}
+
+namespace
+{
+QMutex toldMutex;
+QStringList toldFolders;
+void refusalTold(const QString &folder)
+{
+    QMutexLocker lock(&toldMutex);
+    toldFolders << folder;
+}
+QStringList told()
+{
+    QMutexLocker lock(&toldMutex);
+    return toldFolders;
+}
+
 const QByteArray Receiver = "sim:receiver4:0";
 const char ChildVariable[] = "VARNDEL_FLASH_CHILD_MARK";
 // "full" or "read-only": what refuses the child's first write; with ":exit" the child
@@ -113,10 +170,20 @@ class TestFlashPersistence : public QObject
     QByteArray onDisk() const { return FileBytes::read(flashFile); }
 
 private slots:
-    void initTestCase() { flashFile = SimulationControl::flashFolder() + QStringLiteral("mouse1.flash"); }
+    void initTestCase()
+    {
+        flashFile = SimulationControl::flashFolder() + QStringLiteral("mouse1.flash");
+        FlashWriter::setRefusalListener(refusalTold);
+    }
 
     void init()
     {
+        {
+            QMutexLocker lock(&toldMutex);
+            toldFolders.clear();
+        }
+        if (QFileInfo(QDir::cleanPath(SimulationControl::flashFolder())).isSymLink())
+            QFile::remove(QDir::cleanPath(SimulationControl::flashFolder())); // a link a failed test left
         QDir(SimulationControl::flashFolder()).removeRecursively();
         SimulationControl::loadDefaultScenario();
         QVERIFY(UsbServerC_Start(Receiver.constData(), Receiver.constData(), ignoreEvent));
@@ -217,6 +284,132 @@ private slots:
         }
         WAIT_VERIFY2_WITH_TIMEOUT(
             onDisk().contains(dumpOf(image)), "the retry never wrote the change", 5 * FlashWriter::RetryMs);
+    }
+
+    // Five changes the disk refuses are told once, with the folder. A full disk keeps
+    // the last change pending and writes it once there is room; a link or a name too long
+    // would refuse every try: nothing is kept to try again, and nothing goes past the link.
+    void aRefusalIsToldOnceAndTriedAgainOnlyWhenItCanPass_data()
+    {
+        QTest::addColumn<QString>("refusal");
+        QTest::addColumn<bool>("triedAgain");
+        QTest::newRow("full disk") << "full" << true;
+        QTest::newRow("link at Simulation") << "link" << false;
+        QTest::newRow("data path too long") << "long" << false;
+    }
+    void aRefusalIsToldOnceAndTriedAgainOnlyWhenItCanPass()
+    {
+        QFETCH(QString, refusal);
+        QFETCH(bool, triedAgain);
+        const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+        const QTemporaryDir elsewhere;
+        const QString folder = QDir::cleanPath(SimulationControl::flashFolder());
+        std::unique_ptr<FullDisk> full;
+        if (refusal == "full")
+            full = std::make_unique<FullDisk>();
+        if (refusal == "link") {
+            QVERIFY(QDir(folder).removeRecursively());
+            QVERIFY(QFile::link(elsewhere.path(), folder));
+        }
+        if (refusal == "long")
+            qputenv("XDG_DATA_HOME", dataHome + '/' + QByteArray(300, 'd'));
+        const QString refusedFolder = QDir::cleanPath(SimulationControl::flashFolder());
+        const QString refusedFile = refusedFolder + QStringLiteral("/mouse1.flash");
+        FlashDataMap image;
+        for (int mark = 0x71; mark <= 0x75; ++mark) {
+            image = markedImage(mark);
+            QVERIFY(ProtocolDataUpdate(&image));
+            // Each change meets the disk on its own.
+            SimulationControl::flashFolder();
+        }
+        const bool kept = FlashWriter::pendingContents(refusedFile, nullptr);
+        qputenv("XDG_DATA_HOME", dataHome);
+        QCOMPARE(told(), QStringList { refusedFolder });
+        QCOMPARE(kept, triedAgain);
+        full.reset();
+        if (triedAgain)
+            WAIT_VERIFY2_WITH_TIMEOUT(onDisk().contains(dumpOf(image)), "the retry never wrote the change",
+                5 * FlashWriter::RetryMs);
+        QCOMPARE(QDir(elsewhere.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
+    }
+
+    // A change made while the disk is refusing the one before it is the one kept: the
+    // refused older version never replaces it, so the disk ends with the newer change.
+    void aChangeMadeDuringARefusedWriteIsTheOneKept()
+    {
+        const FlashDataMap older = markedImage(0x81);
+        const FlashDataMap newer = markedImage(0x82);
+        {
+            std::lock_guard<std::mutex> lock(stall.mutex);
+            stall.folder = QDir::cleanPath(SimulationControl::flashFolder()).toLocal8Bit();
+            stall.armed = true;
+            stall.entered = stall.released = false;
+        }
+        FlashDataMap sent = older;
+        QVERIFY(ProtocolDataUpdate(&sent));
+        {
+            std::unique_lock<std::mutex> lock(stall.mutex);
+            QVERIFY2(stall.changed.wait_for(lock, std::chrono::seconds(5), [] { return stall.entered; }),
+                "the older change never reached the disk");
+        }
+        sent = newer;
+        QVERIFY(ProtocolDataUpdate(&sent));
+        {
+            std::lock_guard<std::mutex> lock(stall.mutex);
+            stall.released = true;
+        }
+        stall.changed.notify_all();
+        WAIT_VERIFY2_WITH_TIMEOUT(onDisk().contains(dumpOf(newer)), "the newer change never reached the disk",
+            5 * FlashWriter::RetryMs);
+        QTest::qWait(2 * FlashWriter::RetryMs);
+        QVERIFY2(onDisk().contains(dumpOf(newer)), "an older change came back over the newer one");
+    }
+
+    // Two library instances replaced while the disk is full, each leaving its change
+    // pending: the next instance's mouse holds the newer change, and with room back the
+    // disk ends with it.
+    void aNewInstanceTakesTheNewestRefusedChange()
+    {
+        const FlashDataMap older = markedImage(0x91);
+        const FlashDataMap newer = markedImage(0x92);
+        {
+            FullDisk full;
+            for (const FlashDataMap &image : { older, newer }) {
+                QVERIFY(UsbServerC_Start(Receiver.constData(), Receiver.constData(), ignoreEvent));
+                FlashDataMap sent = image;
+                QVERIFY(ProtocolDataUpdate(&sent));
+                UsbServer_Exit();
+                SimulationControl::restartLibrary();
+            }
+            FlashDataMap stored;
+            QVERIFY(SimulationControl::storedImage(Receiver, &stored));
+            QCOMPARE(bytesOf(stored), bytesOf(newer));
+        }
+        WAIT_VERIFY2_WITH_TIMEOUT(
+            onDisk().contains(dumpOf(newer)), "the retry never wrote the change", 5 * FlashWriter::RetryMs);
+        QTest::qWait(2 * FlashWriter::RetryMs);
+        QVERIFY2(
+            onDisk().contains(dumpOf(newer)), "the older instance's change came back over the newer one");
+    }
+
+    // Both versions refused, the newer one written first: the older writer's retry must
+    // not put the change before it back on disk.
+    void anOlderWritersRetryNeverLandsOverANewerFile()
+    {
+        const QString folder = SimulationControl::flashFolder();
+        const QString path = folder + QStringLiteral("order.flash");
+        const auto older = FlashWriter::create();
+        const auto newer = FlashWriter::create();
+        {
+            FullDisk full;
+            older->write(path, "older", folder);
+            older->flush();
+            newer->write(path, "newer", folder);
+            newer->flush();
+        }
+        newer->flush();
+        older->flush();
+        QCOMPARE(FileBytes::read(path), QByteArray("newer"));
     }
 
     // The status-LED option, light bar, LEDs and long-range mode a receiver took are what

@@ -156,6 +156,23 @@ QList<QPair<QString, Build>> dialogList()
                     languageText(LanguageTables::Settings, QStringLiteral("DialogLanguageNotSaved")));
                 return d;
             } },
+        // The storage notices, with the folder a user's data folder gives.
+        { "notice-storage-refused",
+            [](QWidget *parent) -> QWidget * {
+                auto *d = new UpDateWarning(parent);
+                d->SetWarningText(
+                    languageText(LanguageTables::infoTips, QStringLiteral("DialogStorageRefused"))
+                        .arg(QStringLiteral("/home/user/.local/share/VARNDEL Driver/Simulation")));
+                return d;
+            } },
+        { "notice-cache-kept",
+            [](QWidget *parent) -> QWidget * {
+                auto *d = new UpDateWarning(parent);
+                d->SetWarningText(
+                    languageText(LanguageTables::infoTips, QStringLiteral("DialogCacheKept"))
+                        .arg(QStringLiteral("/home/user/.local/share/VARNDEL Driver/Device_Info")));
+                return d;
+            } },
         { "wait-settings", plain<UpDataParam>() },
         { "progress", plain<Progress>() },
         { "rapid-fire", plain<FireKey>() },

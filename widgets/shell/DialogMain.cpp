@@ -5,6 +5,7 @@
 #include "core/devicelink/KeyMacroBindings.h"
 #include "core/devicelink/MainPageUsbChangedCallback.h"
 #include "core/devicelink/SettingsImage.h"
+#include "core/devicelink/StorageRefusals.h"
 #include "core/devicelink/Worker.h"
 #include "core/firmware/FirmwareChecks.h"
 #include "core/hub/Globals.h"
@@ -75,6 +76,12 @@ DialogMain::DialogMain(QWidget *parent)
     // arrives, then put back on its control what it showed before the refill.
     PostMsg::Connect(SIGNAL(SigMouseOffLineo(int)), this, SLOT(SlotMouseOffLine(int)), Qt::QueuedConnection);
     PostMsg::Connect(SIGNAL(SigUpPageLight()), this, SLOT(SlotUpPageLight()));
+    // Queued like the offline notice: raised from a job or a page, shown from the loop.
+    PostMsg::Connect(
+        SIGNAL(SigStorageRefused(QString)), this, SLOT(SlotStorageRefused(QString)), Qt::QueuedConnection);
+    PostMsg::Connect(
+        SIGNAL(SigDeviceCacheKept(QString)), this, SLOT(SlotDeviceCacheKept(QString)), Qt::QueuedConnection);
+    StorageRefusals::watch();
 
     // Its picture is read when it first shows, not at start.
     trayIcon = new QSystemTrayIcon;
@@ -347,6 +354,29 @@ void DialogMain::SlotMouseOffLine(int index)
     deviceOffline = true;
     rereadWhenOnline = true;
     runModal(&notice);
+}
+
+void DialogMain::SlotStorageRefused(QString folder)
+{
+    showStorageNotice(QStringLiteral("DialogStorageRefused"), folder);
+}
+
+void DialogMain::SlotDeviceCacheKept(QString folder)
+{
+    showStorageNotice(QStringLiteral("DialogCacheKept"), folder);
+}
+
+void DialogMain::showStorageNotice(const QString &key, const QString &folder)
+{
+    // One of a kind at a time: a second refusal while it stands tells nothing new.
+    if (storageNoticesShown.contains(key))
+        return;
+    storageNoticesShown.insert(key);
+    UpDateWarning notice(nullptr);
+    notice.SetWarningText(languageText(LanguageTables::infoTips, key).arg(folder));
+    placeDialogOver(&notice, this, 0, -20);
+    runModal(&notice);
+    storageNoticesShown.remove(key);
 }
 
 void DialogMain::changeEvent(QEvent *event)

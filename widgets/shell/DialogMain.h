@@ -3,6 +3,8 @@
 #include <QDialog>
 #include <QFont>
 #include <QPoint>
+#include <QSet>
+#include <QString>
 #include <QSystemTrayIcon>
 
 namespace Ui
@@ -51,6 +53,8 @@ public slots:
     void SlotChangeMainDialog(int index);
     void SlotChangeSize(int index);
     void SlotMouseOffLine(int index);
+    void SlotStorageRefused(QString folder);
+    void SlotDeviceCacheKept(QString folder);
     void SlotUpPageLight();
     void on_activatedSysTrayIcon(QSystemTrayIcon::ActivationReason reason);
     void slotActionMain();
@@ -70,6 +74,9 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
+    // The storage notice of this language key over the window, unless one already stands.
+    void showStorageNotice(const QString &key, const QString &folder);
+    QSet<QString> storageNoticesShown;
     void CreateTrayActions();
     void CreateTrayMenu();
     void HideTrayIconLater();
