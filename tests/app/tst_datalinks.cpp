@@ -8,6 +8,7 @@
 #include "hidusb/SimulationControl.h"
 #include "widgets/common/ProcessFrame.h"
 
+#include "FileBytes.h"
 #include "WaitUntil.h"
 
 #include <QCoreApplication>
@@ -30,15 +31,6 @@ void ignoreEvent(const uint8_t *, int, const uint8_t *, int)
 
 enum class Action { Purge, UpgradeMarker, FlashChange, ReceiverChange };
 
-// Gone whatever it is: a link goes as a link, never through it.
-void removeEntry(const QString &path)
-{
-    const QFileInfo entry(path);
-    if (entry.isSymLink() || entry.isFile())
-        QFile::remove(path);
-    else if (entry.isDir())
-        QDir(path).removeRecursively();
-}
 } // namespace
 Q_DECLARE_METATYPE(Action)
 
@@ -78,7 +70,7 @@ private slots:
     void init()
     {
         for (const char *name : { "Log", "Exception", "Simulation" })
-            removeEntry(AppDataDir() + QLatin1Char('/') + QLatin1String(name));
+            FileBytes::remove(AppDataDir() + QLatin1Char('/') + QLatin1String(name));
         QVERIFY(QDir().mkpath(AppDataDir() + QStringLiteral("/Simulation")));
         SimulationControl::loadDefaultScenario();
     }
@@ -88,7 +80,7 @@ private slots:
         UsbServer_Exit();
         WAIT_VERIFY(SimulationControl::libraryIdle());
         for (const char *name : { "Log", "Exception", "Simulation" })
-            removeEntry(AppDataDir() + QLatin1Char('/') + QLatin1String(name));
+            FileBytes::remove(AppDataDir() + QLatin1Char('/') + QLatin1String(name));
     }
 
     void aLinkIsNotFollowed_data()
@@ -124,7 +116,7 @@ private slots:
                 QDateTime::currentDateTime().addSecs(-Month), QFileDevice::FileModificationTime));
         }
         const QString at = AppDataDir() + QLatin1Char('/') + link;
-        removeEntry(at);
+        FileBytes::remove(at);
         QVERIFY(QDir().mkpath(QFileInfo(at).path()));
         QVERIFY(QFile::link(toFolder ? outside.path() : usersFile, at));
 

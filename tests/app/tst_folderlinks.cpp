@@ -39,16 +39,6 @@ QString userSetting()
     return AppDataDir() + QStringLiteral("/usersetting");
 }
 
-// Gone whatever it is: a link goes as a link, never through it.
-void removeEntry(const QString &path)
-{
-    const QFileInfo entry(path);
-    if (entry.isSymLink() || entry.isFile())
-        QFile::remove(path);
-    else if (entry.isDir())
-        QDir(path).removeRecursively();
-}
-
 QStringList listed(const Macro &page)
 {
     QStringList names;
@@ -77,13 +67,13 @@ private slots:
     {
         ResetGlobals();
         languageIndex = 0;
-        removeEntry(userSetting());
+        FileBytes::remove(userSetting());
         for (const char *sub : { "MacroPage", "MainPage", "SensorPage" })
             QVERIFY(QDir().mkpath(userSetting() + QLatin1Char('/') + QLatin1String(sub)));
         QVERIFY(FileBytes::put(MacroFolder::filePath(QStringLiteral("Jump")), JumpBytes));
     }
 
-    void cleanup() { removeEntry(userSetting()); }
+    void cleanup() { FileBytes::remove(userSetting()); }
 
     void nothingThroughALink_data()
     {
@@ -149,7 +139,7 @@ private slots:
         const QMap<QString, QByteArray> before = FileBytes::tree(outside);
         const QString linkAt = userSetting() + link;
         auto placeLink = [&] {
-            removeEntry(linkAt);
+            FileBytes::remove(linkAt);
             QVERIFY(QFile::link(outside, linkAt));
         };
 

@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <unistd.h>
+
 QByteArray FileBytes::read(const QString &path)
 {
     QFile file(path);
@@ -37,4 +39,13 @@ QMap<QString, QByteArray> FileBytes::tree(const QString &folder)
         entries.insert(path.mid(base.size() + 1), what);
     }
     return entries;
+}
+
+void FileBytes::remove(const QString &path)
+{
+    const QFileInfo entry(path);
+    if (entry.isDir() && !entry.isSymLink())
+        QDir(path).removeRecursively();
+    else
+        ::unlink(QFile::encodeName(path).constData());
 }

@@ -15,4 +15,7 @@ bool put(const QString &path, const QByteArray &bytes);
 // bytes, "<folder>" for a folder, "<link to TARGET>" for a link (never followed), so
 // that a comparison shows what was made, moved or deleted there.
 QMap<QString, QByteArray> tree(const QString &folder);
+// Removes whatever is at the path: a link goes as a link, never through it; a folder
+// with all it holds.
+void remove(const QString &path);
 } // namespace FileBytes

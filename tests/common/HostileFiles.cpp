@@ -1,5 +1,7 @@
 #include "HostileFiles.h"
 
+#include "FileBytes.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -34,11 +36,7 @@ const char *HostileFiles::name(Kind kind)
 bool HostileFiles::make(const QString &path, Kind kind)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
-    const QFileInfo existing(path);
-    if (existing.isDir() && !existing.isSymLink())
-        QDir(path).removeRecursively();
-    else
-        ::unlink(QFile::encodeName(path).constData());
+    FileBytes::remove(path);
     const QByteArray name = QFile::encodeName(path);
     switch (kind) {
     case Kind::Fifo:
