@@ -398,7 +398,7 @@ class TestStaleViewWrites : public WindowTest
         QByteArray flags(7, '\0');
         SimulationControl::resetCallCounts();
         switch (what) {
-        case Change::Elsewhere:
+        case Change::Elsewhere: {
             held.debounceMs = uint8_t(held.debounceMs == 4 ? 6 : 4);
             held.sleepTime = uint8_t(held.sleepTime == 12 ? 30 : 12);
             held.dpiStageCurrent = uint8_t((held.dpiStageCurrent + 1) % qBound(1, int(held.dpiStageCount), 8));
@@ -412,7 +412,14 @@ class TestStaleViewWrites : public WindowTest
             butler->seen.removeAll(QStringLiteral("UpDataParam"));
             flags[2] = 1;
             SimulationControl::injectEvent(SimulationControl::eventHeader(10), flags);
-            WAIT_VERIFY2_WITH_TIMEOUT(SimulationControl::eventsDelivered() && (rereadWhenOnline || rereadDeferred),
+            // The report has arrived once every event sent has, at some look (a slow answer
+            // ahead of it, or the re-read's own, may hold that back again); then its
+            // re-read stands put off, due, or already asked. The online poll clears "due"
+            // as it asks: only the read's count stays.
+            bool arrived = false;
+            WAIT_VERIFY2_WITH_TIMEOUT((arrived = arrived || SimulationControl::eventsDelivered())
+                    && (rereadDeferred || rereadWhenOnline
+                        || SimulationControl::callCount("UsbServer_ReadAllFlashData") >= 1),
                 qPrintable(log + ": the change was never reported"), 10000);
             // A change within three seconds of the last is read once they are past.
             if (rereadDeferred)
@@ -435,6 +442,7 @@ class TestStaleViewWrites : public WindowTest
                     qPrintable(log + ": the lost read was not asked again"), 20000);
             }
             break;
+        }
         case Change::StageButton:
         case Change::RateButton: {
             const bool stage = what == Change::StageButton;
