@@ -375,6 +375,12 @@ bool SimulatedBackend::setPaired(const QByteArray &path, const QString &mouseId)
     if (!d || d->kind != Kind::Receiver || (!mouseId.isEmpty() && !m_mice.contains(mouseId)))
         return false;
     d->mouseId = mouseId;
+    // As a pairing leaves it: the mouse keeps the address of the receiver that took it, in
+    // its flash, so its cable names that receiver from now on.
+    if (Mouse *m = mouseOf(d)) {
+        std::memcpy(m->pairedAddress, d->address, 3);
+        saveFlash(*m);
+    }
     return true;
 }
 

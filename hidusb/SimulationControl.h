@@ -70,6 +70,9 @@ SIMULATION_API bool setIdentityBlankAnswers(const QByteArray &path, int answers)
 SIMULATION_API bool setAttributeReadFailures(const QByteArray &path, int reads);
 // The connection mode byte the device reports from now on, whatever its kind (-1: its own).
 SIMULATION_API bool setConnectionMode(const QByteArray &path, int mode);
+// The receiver reaches this mouse from now on (none for an empty id), as a pairing
+// elsewhere leaves them: the mouse takes the receiver's address, and keeps it in its flash.
+// No report is sent.
 SIMULATION_API bool setPairedMouse(const QByteArray &receiverPath, const QString &mouseId);
 
 // Delivers an event to the registered device-event callback on the library thread.

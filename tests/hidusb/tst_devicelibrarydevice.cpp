@@ -84,6 +84,38 @@ private slots:
         QCOMPARE(SimulationControl::callCount("UsbFinderC_FindHidDevicesByDeviceId"), 1);
     }
 
+    // A receiver given a mouse by the simulation's control leaves it as a pairing does:
+    // the mouse on its cable names the receiver that took it last, also after a new
+    // library instance has read its flash again.
+    void pairedMouseCarriesTheReceiversAddress_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("receivers"); // given the cable's mouse in turn
+        QTest::newRow("another receiver") << QList<QByteArray> { "sim:receiver8:4" };
+        QTest::newRow("back to the first") << QList<QByteArray> { "sim:receiver8:4", Receiver };
+    }
+    void pairedMouseCarriesTheReceiversAddress()
+    {
+        QFETCH(QList<QByteArray>, receivers);
+        auto addressOf = [](const QByteArray &path) {
+            uint8_t record[10] = {};
+            UsbFinderC_GetDeviceOnLineWithUsbAddress(path.constData(), record, 10);
+            return QByteArray(reinterpret_cast<const char *>(record) + 7, 3);
+        };
+        QByteArray expected;
+        for (const QByteArray &receiver : receivers) {
+            QVERIFY(SimulationControl::plug(receiver));
+            QVERIFY(SimulationControl::setPairedMouse(receiver, "mouse1"));
+            expected = addressOf(receiver);
+        }
+        QVERIFY(SimulationControl::plug(Wired));
+        QCOMPARE(addressOf(Wired).toHex(), expected.toHex());
+        SimulationControl::flashFolder();
+        UsbServer_Exit();
+        SimulationControl::restartLibrary();
+        QVERIFY(SimulationControl::plug(Wired));
+        QCOMPARE(addressOf(Wired).toHex(), expected.toHex());
+    }
+
     void receiverRecords()
     {
         DongleRGB rgb {};

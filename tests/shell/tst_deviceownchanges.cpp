@@ -348,8 +348,8 @@ private slots:
                 } else if (step == 8 && !d.wired && d.drive == 1 && mice[devices[opened == 0 ? 1 : 0].mouse].online) {
                     // Another mouse of the model paired to the opened receiver elsewhere (it is
                     // awake to pair), and the opened mouse to the other receiver: the
-                    // receiver reports it. The mice keep the address of the receiver they
-                    // left, so a cable follows only the first mouse on its first receiver.
+                    // receiver reports it. Each mouse takes the address of the receiver it
+                    // pairs with, as a pairing leaves it.
                     SimDevice &other = devices[opened == 0 ? 1 : 0];
                     WAIT_VERIFY2(SimulationControl::libraryIdle(), log.constData());
                     std::swap(d.mouse, other.mouse);

@@ -284,9 +284,22 @@ class TestStaleViewWrites : public WindowTest
         QVERIFY2(colourDialog(), qPrintable(log + ": no colour dialog"));
     }
 
+    // A pick from `list` at once, by a key on the list closed: nothing of the window's
+    // runs between the look at the window and the choice. The list opened and clicked
+    // runs the window's events in between (ComboChoice), and a wait notice or a fill that
+    // comes then closes it: a fixed case's choice must not hang on where the window's
+    // online poll, a real-time timer, falls.
+    static bool pickAtOnce(QComboBox *list, Qt::Key key)
+    {
+        QSignalSpy chosen(list, SIGNAL(activated(int)));
+        QTest::keyClick(list, key);
+        return !chosen.isEmpty();
+    }
+
     // The user's choice, something other than the control shows; false when the control
-    // offers none now (a dialog closed meanwhile).
-    bool choose(Control control, QRandomGenerator &random)
+    // offers none now (a dialog closed meanwhile). `atOnce`: a list's pick with no event
+    // of the window's let through before it (pickAtOnce).
+    bool choose(Control control, QRandomGenerator &random, bool atOnce)
     {
         switch (control) {
         case Control::SleepList:
@@ -298,6 +311,8 @@ class TestStaleViewWrites : public WindowTest
             auto *list = child<QComboBox>(control, name);
             if (!list || list->count() < 2)
                 return false;
+            if (atOnce)
+                return pickAtOnce(list, list->currentIndex() + 1 < list->count() ? Qt::Key_Down : Qt::Key_Up);
             const int index = (list->currentIndex() + 1 + random.bounded(list->count() - 1)) % list->count();
             // A fill that came while the list was open closed it: the click chose nothing.
             QSignalSpy chosen(list, SIGNAL(activated(int)));
@@ -347,6 +362,9 @@ class TestStaleViewWrites : public WindowTest
             const int shown = SettingsImage::snapshot().dpiStageCurrent;
             if (!list || shown < 1 || shown >= list->count())
                 return false;
+            // The first count leaves out every stage but the first.
+            if (atOnce)
+                return pickAtOnce(list, Qt::Key_Home);
             QSignalSpy chosen(list, SIGNAL(activated(int)));
             return chooseComboItem(list, random.bounded(shown)) && !chosen.isEmpty();
         }
@@ -398,7 +416,7 @@ class TestStaleViewWrites : public WindowTest
         QByteArray flags(7, '\0');
         SimulationControl::resetCallCounts();
         switch (what) {
-        case Change::Elsewhere:
+        case Change::Elsewhere: {
             held.debounceMs = uint8_t(held.debounceMs == 4 ? 6 : 4);
             held.sleepTime = uint8_t(held.sleepTime == 12 ? 30 : 12);
             held.dpiStageCurrent = uint8_t((held.dpiStageCurrent + 1) % qBound(1, int(held.dpiStageCount), 8));
@@ -412,7 +430,14 @@ class TestStaleViewWrites : public WindowTest
             butler->seen.removeAll(QStringLiteral("UpDataParam"));
             flags[2] = 1;
             SimulationControl::injectEvent(SimulationControl::eventHeader(10), flags);
-            WAIT_VERIFY2_WITH_TIMEOUT(SimulationControl::eventsDelivered() && (rereadWhenOnline || rereadDeferred),
+            // The report has arrived once every event sent has, at some look (a slow answer
+            // ahead of it, or the re-read's own, may hold that back again); then its
+            // re-read stands put off, due, or already asked. The online poll clears "due"
+            // as it asks: only the read's count stays.
+            bool arrived = false;
+            WAIT_VERIFY2_WITH_TIMEOUT((arrived = arrived || SimulationControl::eventsDelivered())
+                    && (rereadDeferred || rereadWhenOnline
+                        || SimulationControl::callCount("UsbServer_ReadAllFlashData") >= 1),
                 qPrintable(log + ": the change was never reported"), 10000);
             // A change within three seconds of the last is read once they are past.
             if (rereadDeferred)
@@ -435,6 +460,7 @@ class TestStaleViewWrites : public WindowTest
                     qPrintable(log + ": the lost read was not asked again"), 20000);
             }
             break;
+        }
         case Change::StageButton:
         case Change::RateButton: {
             const bool stage = what == Change::StageButton;
@@ -491,13 +517,13 @@ class TestStaleViewWrites : public WindowTest
     // One click of `control`: it landed, changing no byte but those the control sets, or it
     // was refused with the offline notice and the mouse kept every byte. Returns whether it
     // landed.
-    bool clickAndCheck(Control control, QRandomGenerator &random, bool *made)
+    bool clickAndCheck(Control control, QRandomGenerator &random, bool *made, bool atOnce = false)
     {
         QSignalSpy notices(PostMsg::Instance(), SIGNAL(SigMouseOffLineo(int)));
         const QList<FlashDataMap> before = everyProfile();
         const FlashDataMap shownBefore = SettingsImage::snapshot();
         SimulationControl::takeImagesTaken();
-        *made = !QApplication::activeModalWidget() && choose(control, random);
+        *made = !QApplication::activeModalWidget() && choose(control, random, atOnce);
         if (!*made)
             return false;
         const QList<FlashDataMap> after = everyProfile();
@@ -582,8 +608,11 @@ private slots:
         const QList<FlashDataMap> mouseHeld = everyProfile();
         QVERIFY2(!sameImage(SettingsImage::snapshot(), storedNow()) || change == Change::ProfileButton,
             "the change was read already");
+        // The choice at once: after a lost change the offline notice has asked the re-read
+        // for the online poll's next look, whose pass puts up a wait notice until the read
+        // is in; a list left open meanwhile would be closed under the click.
         bool made = false;
-        const bool landed = clickAndCheck(control, random, &made);
+        const bool landed = clickAndCheck(control, random, &made, true);
         if (QTest::currentTestFailed())
             return;
         QVERIFY2(made, "the control offered no choice");

@@ -97,6 +97,12 @@ private:
     {
         return int(std::count_if(devices.begin(), devices.end(), [](const SimDevice &d) { return d.plugged; }));
     }
+    // The way to upgrade: the cable beside the first receiver alone, while that receiver
+    // reaches the first mouse, so the cabled mouse carries its address.
+    bool besideItsReceiver()
+    {
+        return pluggedCount() == 2 && devices[0].plugged && devices[0].mouse == 0 && cable().plugged;
+    }
     // A receiver of the model is listed only while no cable of it is.
     int listable()
     {
@@ -423,14 +429,15 @@ private slots:
         log = "cable of another mouse";
         MacroIni::Instance()->WriteValue("Language", "Language", "0");
         mice = { { "mouse1" }, { "mouse4" } };
-        devices = { { "sim:receiver4:0", 1, 4, true }, { "sim:receiver8:4", 0, 8, false },
+        devices = { { "sim:receiver4:0", 1, 4, true }, { "sim:receiver8:4", 1, 8, false },
             { "sim:wired:1", 0, 0, false } };
         QVERIFY(SimulationControl::setMouseVersion("mouse1", 0x0105));
         QVERIFY(SimulationControl::setMouseVersion("mouse4", 0x0103));
         QVERIFY(SimulationControl::setBatteryLevel(cable().path, 30));
         mice[0].battery = 30;
+        // The other mouse paired to the first one's receiver: the first keeps that
+        // receiver's address, paired with no other since.
         QVERIFY(SimulationControl::setPairedMouse(devices[0].path, "mouse4"));
-        QVERIFY(SimulationControl::setPairedMouse(devices[1].path, "mouse1"));
         QVERIFY(SimulationControl::setBatteryLevel(devices[0].path, 70));
         mice[1].battery = 70;
         images = Images { 0x0105, 0, 0 };
@@ -554,7 +561,7 @@ private slots:
                     steps << 2 << 2 << 2;
                 else
                     steps << 3;
-                if (d.wired() && pluggedCount() == 2 && devices[0].plugged)
+                if (d.wired() && besideItsReceiver())
                     steps << 4 << 4;
                 if (opened != 1)
                     steps << 8;
@@ -575,20 +582,20 @@ private slots:
                     log += m.online ? " wakes" : " sleeps";
                     QVERIFY(SimulationControl::setOnline(m.id, m.online));
                 } else if (step == 2 && !cable().plugged) {
-                    // The first mouse's cable put in: it still carries the address of the
-                    // first receiver, so a window on that receiver follows it to its
-                    // cable, whichever mouse the receiver reaches now; one on the other
+                    // The first mouse's cable put in: it carries the address of the
+                    // receiver it paired with last, the one that reaches it now, so a
+                    // window on that receiver follows it to its cable; one on the other
                     // receiver stays.
                     WAIT_VERIFY2(SimulationControl::libraryIdle(), log.constData());
                     cable().plugged = true;
                     log += " cable in";
                     QVERIFY(SimulationControl::plug(cable().path));
-                    if (opened == 0) {
+                    if (d.mouse == 0) {
                         WAIT_VERIFY2_WITH_TIMEOUT(
                             currentDevice.path == QString::fromLatin1(cable().path), log.constData(), 10000);
                         opened = 2;
                         // The way to upgrade: the mouse on its cable beside its receiver alone.
-                        if (pluggedCount() == 2 && random.bounded(2) == 0) {
+                        if (besideItsReceiver() && random.bounded(2) == 0) {
                             settle();
                             log += " upgrade";
                             upgrade();
@@ -607,7 +614,7 @@ private slots:
                     } else {
                         QTest::qWait(800);
                     }
-                } else if (step == 4 && d.wired() && pluggedCount() == 2 && devices[0].plugged) {
+                } else if (step == 4 && d.wired() && besideItsReceiver()) {
                     settle();
                     log += " upgrade";
                     upgrade();
