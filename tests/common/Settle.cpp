@@ -64,6 +64,14 @@ QStringList standing(const SettleRule &rule)
     return left + suiteTerm(rule);
 }
 
+// The limit catches a settle that never comes, not a slow one: a sanitized build runs
+// everything several times slower, a flood's events included.
+#ifdef VARNDEL_SANITIZED_BUILD
+constexpr int SlowBuildFactor = 3;
+#else
+constexpr int SlowBuildFactor = 1;
+#endif
+
 // Waits until every term holds once, up to the rule's limit; `left` names those that did
 // not at the last look.
 bool quietOnce(const SettleRule &rule, QStringList *left)
@@ -76,7 +84,7 @@ bool quietOnce(const SettleRule &rule, QStringList *left)
         *left = standing(rule);
         if (left->isEmpty())
             return true;
-        if (waited.elapsed() >= rule.limitMs)
+        if (waited.elapsed() >= qint64(rule.limitMs) * SlowBuildFactor)
             return false;
         if (rule.movesClock && Clock::isManual() && sinceMoved.elapsed() >= ClockMoveEveryMs) {
             if (rereadDeferred)

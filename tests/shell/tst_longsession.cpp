@@ -522,7 +522,9 @@ private slots:
         QHash<QString, QMap<QString, int>> least;
         QMap<QByteArray, QList<qint64>> durations;
         qint64 memoryAfterWarmUp = 0;
-        for (mix.startRounds(60000, 400); mix.nextRound();) {
+        // At least the 60 cycles the checks below need, however slow the build: the budget
+        // only bounds how many more.
+        for (mix.startRounds(60000, 400, 60); mix.nextRound();) {
             const int cycle = mix.round();
             int op = cycle < warmUp ? order[cycle % order.size()] : -1;
             if (op < 0) {
