@@ -127,7 +127,8 @@ extern bool pairingDeviceSet;
 extern bool pairingActive;
 // 0 prepared, 1 pairing, 2 paired, 3 failed.
 extern int pairState;
-// mainPageActive was 1 when the pairing took it; it becomes 1 again when pairing ends.
+// mainPageActive was 1 when the pairing took it; it becomes 1 again when the pairing
+// dialog closes (not at the pairing's result: nothing reads the new mouse under it).
 extern bool pairRestoreMainPage;
 
 // ---- Device link: worker, online poll and dispatcher ----

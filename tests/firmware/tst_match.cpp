@@ -80,6 +80,12 @@ class TestMatch : public QObject
             "the answers after the read never came", 5000);
     }
 
+    void closeTheDialog()
+    {
+        QTest::mouseClick(dialog->findChild<QToolButton *>("CloseButton"), Qt::LeftButton);
+        QVERIFY(!dialog->isVisible());
+    }
+
     void startPairing()
     {
         QTest::mouseClick(button(), Qt::LeftButton);
@@ -130,7 +136,9 @@ private slots:
         WAIT_VERIFY2_WITH_TIMEOUT(pairState == state, "no pairing result arrived", 5000);
         QCOMPARE(button()->text(), text);
         QVERIFY(!pairingActive);
-        QCOMPARE(mainPageActive.load(), 1);
+        // Given back as the dialog closes: nothing binds or reads the mouse under it.
+        QCOMPARE(mainPageActive.load(), 0);
+        QVERIFY(pairRestoreMainPage);
         QVERIFY(!dialog->pollTimer->isActive());
         QVERIFY(!dialog->textTimer->isActive());
 
@@ -140,6 +148,10 @@ private slots:
         QCOMPARE(calls("UsbServerC_Start"), succeeds ? 1 : 2);
         QCOMPARE(calls("UsbServer_EnterDonglePairOnlyCid"), succeeds ? 1 : 2);
         QCOMPARE(pairState, succeeds ? 2 : 1);
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        QVERIFY(!dialog->isVisible());
+        QCOMPARE(mainPageActive.load(), 1);
+        QVERIFY(!pairRestoreMainPage);
     }
 
     // The opened mouse "m" holding mine and read, and a second mouse "m2" holding theirs,
@@ -366,6 +378,8 @@ private slots:
 
         SimulationControl::injectEvent(SimulationControl::eventHeader(6), QByteArray(1, 3));
         WAIT_VERIFY2_WITH_TIMEOUT(pairState == 2, "the injected success never arrived", 5000);
+        QCOMPARE(mainPageActive.load(), 0);
+        closeTheDialog();
         QCOMPARE(mainPageActive.load(), 1);
     }
 
@@ -378,8 +392,10 @@ private slots:
         WAIT_VERIFY2_WITH_TIMEOUT(pairState == 3, "the lost receiver was never noticed", 3000);
         QCOMPARE(button()->text(), pairText("PairFail"));
         QVERIFY(!pairingActive);
-        QCOMPARE(mainPageActive.load(), 1);
+        QCOMPARE(mainPageActive.load(), 0);
         QVERIFY(!dialog->pollTimer->isActive());
+        closeTheDialog();
+        QCOMPARE(mainPageActive.load(), 1);
     }
 
     // A receiver pulled out before the click is not asked to pair, nor is whatever the
@@ -393,9 +409,11 @@ private slots:
         QCOMPARE(pairState, 3);
         QCOMPARE(button()->text(), pairText("PairFail"));
         QVERIFY(!pairingActive);
-        QCOMPARE(mainPageActive.load(), 1);
+        QCOMPARE(mainPageActive.load(), 0);
         QVERIFY(!dialog->pollTimer->isActive());
         QVERIFY(!dialog->textTimer->isActive());
+        closeTheDialog();
+        QCOMPARE(mainPageActive.load(), 1);
     }
 
     void escapeMidPairingLeavesCleanFlags()
@@ -438,13 +456,25 @@ private slots:
         QVERIFY(!dialog->isVisible());
     }
 
-    // Closed on the configuration window, the window's hot-plug callback is back: the
-    // unplugged device leads back to the list.
+    void closeButtonInstallsTheShownPagesHotPlug_data()
+    {
+        QTest::addColumn<bool>("paired");
+        QTest::newRow("no pairing") << false;
+        QTest::newRow("after a pairing") << true;
+    }
+
+    // Closed on the configuration window, after a pairing too (which had taken the
+    // window), the window's hot-plug callback is back: the unplugged device leads back
+    // to the list.
     void closeButtonInstallsTheShownPagesHotPlug()
     {
+        QFETCH(bool, paired);
         openDialog();
-        QTest::mouseClick(dialog->findChild<QToolButton *>("CloseButton"), Qt::LeftButton);
-        QVERIFY(!dialog->isVisible());
+        if (paired) {
+            startPairing();
+            WAIT_VERIFY2_WITH_TIMEOUT(pairState == 2, "no pairing result arrived", 5000);
+        }
+        closeTheDialog();
         QSignalSpy back(PostMsg::Instance(), &PostMsg::SigChangeMainDialog);
         QVERIFY(SimulationControl::unplug(receiver));
         WAIT_VERIFY2_WITH_TIMEOUT(!back.isEmpty(), "unplugging did not return to the list", 5000);

@@ -42,6 +42,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <cstring>
+#include <memory>
 
 namespace
 {
@@ -256,23 +257,47 @@ private slots:
             // The receiver takes the other mouse while it pairs; one that falls asleep
             // right after does so before the dialog is closed.
             SimulationControl::setTimings(ShortTimers::ms(300), ShortTimers::ms(5));
-            butler->setAnswer("Match", [awake](QWidget *dialog) {
+            // Over the dialog standing after the result, the online poll takes a re-read
+            // the first mouse's profile switch put off (inside the re-read throttle): the
+            // pass it starts must leave the new mouse alone, raising no wait notice over
+            // the dialog, until the dialog closes and its caller reads the mouse.
+            struct OverTheDialog {
+                bool rereadDue = false;
+                int readsAtResult = 0;
+                int seenAtResult = 0;
+                QString seenAtClose; // what opened and what was read over the dialog
+            };
+            auto over = std::make_shared<OverTheDialog>();
+            ModalButler *seeing = butler;
+            butler->setAnswer("Match", [awake, over, seeing](QWidget *dialog) {
                 auto *timer = new QTimer(dialog);
-                QObject::connect(timer, &QTimer::timeout, dialog, [dialog, awake, ticks = 0]() mutable {
-                    auto *button = dialog->findChild<QAbstractButton *>("MatchButton");
-                    if (pairState == 0 && button->isEnabled()) {
-                        // A click before the dialog's first check of the device does nothing.
-                        QTest::mouseClick(button, Qt::LeftButton);
-                        if (pairState == 1)
-                            SimulationControl::setPairedMouse(
-                                FirstReceiver, QString::fromLatin1(SecondMouse));
-                    } else if (pairState == 2 || ++ticks > 250) {
-                        if (!awake)
-                            SimulationControl::setOnline(SecondMouse, false);
-                        QTest::mouseClick(
-                            dialog->findChild<QAbstractButton *>("CloseButton"), Qt::LeftButton);
-                    }
-                });
+                QObject::connect(
+                    timer, &QTimer::timeout, dialog, [dialog, awake, over, seeing, ticks = 0]() mutable {
+                        auto *button = dialog->findChild<QAbstractButton *>("MatchButton");
+                        const bool passDone = !rereadDeferred && !rereadWhenOnline
+                            && workerThread->isFinished() && SimulationControl::libraryIdle();
+                        if (pairState == 0 && button->isEnabled()) {
+                            // A click before the dialog's first check of the device does nothing.
+                            QTest::mouseClick(button, Qt::LeftButton);
+                            if (pairState == 1)
+                                SimulationControl::setPairedMouse(
+                                    FirstReceiver, QString::fromLatin1(SecondMouse));
+                        } else if (pairState == 2 && !over->rereadDue) {
+                            over->rereadDue = true;
+                            over->readsAtResult = SimulationControl::callCount("UsbServer_ReadAllFlashData");
+                            over->seenAtResult = seeing->seen.size();
+                            rereadDeferred = true;
+                        } else if ((pairState == 2 && passDone) || ++ticks > 250) {
+                            over->seenAtClose = seeing->seen.mid(over->seenAtResult).join(',');
+                            if (over->readsAtResult
+                                != SimulationControl::callCount("UsbServer_ReadAllFlashData"))
+                                over->seenAtClose += QStringLiteral(",a read of the mouse");
+                            if (!awake)
+                                SimulationControl::setOnline(SecondMouse, false);
+                            QTest::mouseClick(
+                                dialog->findChild<QAbstractButton *>("CloseButton"), Qt::LeftButton);
+                        }
+                    });
                 timer->start(20);
             });
             if (pairing == QLatin1String("Space key")) {
@@ -286,6 +311,8 @@ private slots:
             QCOMPARE(butler->seen.count(QStringLiteral("Match")), 1);
             QCOMPARE(pairState, 2);
             QCOMPARE(int(mainPageActive), 1);
+            QVERIFY2(over->rereadDue, "the dialog never saw the result");
+            QCOMPARE(over->seenAtClose, QString());
         }
         WAIT_VERIFY2_WITH_TIMEOUT(
             SimulationControl::libraryIdle() && (!awake || !SettingsImage::awaitsAnswers()),

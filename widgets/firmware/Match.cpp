@@ -97,6 +97,7 @@ Match::~Match()
 {
     if (pairingActive)
         EndPairing();
+    GiveBackMainPage();
     delete ui;
 }
 
@@ -237,6 +238,10 @@ void Match::EndPairing()
         openDialog->textTimer->stop();
     }
     pairingActive = false;
+}
+
+void Match::GiveBackMainPage()
+{
     if (pairRestoreMainPage) {
         pairRestoreMainPage = false;
         mainPageActive = 1;
@@ -253,10 +258,6 @@ void Match::TakePairResult(uint8_t result)
     qDebug() << (paired ? "success" : "fail");
     pairState = paired ? 2 : 3;
     emit PostMsg::Instance()->SigButtonEnable(paired ? 1 : 0);
-    if (pairRestoreMainPage) {
-        pairRestoreMainPage = false;
-        mainPageActive = 1;
-    }
 }
 
 void Match::SlotStopTimer()
@@ -281,6 +282,7 @@ void Match::WindowClosedSet()
 {
     if (pairingActive)
         return;
+    GiveBackMainPage();
     // The hot-plug callback of the page the user goes back to.
     StartUsbChanged(mainPageActive == 1 ? MainPageUsbChangedCallback : deviceListUsbChanged, 600);
     usbTimer->stop();
@@ -293,6 +295,7 @@ void Match::done(int result)
 {
     if (pairingActive)
         EndPairing();
+    GiveBackMainPage();
     usbTimer->stop();
     pollTimer->stop();
     textTimer->stop();

@@ -72,9 +72,12 @@ protected:
 
 private:
     void SetButtonLook(const QString &picture);
-    // Stops the poll and the text steps, clears pairingActive and gives the
-    // configuration window back when the pairing took it.
+    // Stops the poll and the text steps and clears pairingActive.
     static void EndPairing();
+    // Gives the configuration window back when the pairing took it; only as the dialog
+    // closes, not at the pairing's result: its caller binds and reads the newly paired
+    // mouse then, and no worker pass may do so over the dialog still on screen.
+    static void GiveBackMainPage();
     void ShowFailure();
 
     Ui::Match *ui;
