@@ -308,7 +308,7 @@ private slots:
                     top->findChild<FormSetting *>()->findChild<QAbstractButton *>("pushButton_2"),
                     Qt::LeftButton);
             }
-            QCOMPARE(butler->seen.count(QStringLiteral("Match")), 1);
+            QVERIFY2(butler->seen.count(QStringLiteral("Match")) == 1, qPrintable(butler->seen.join(',')));
             QCOMPARE(pairState, 2);
             QCOMPARE(int(mainPageActive), 1);
             QVERIFY2(over->rereadDue, "the dialog never saw the result");
