@@ -259,6 +259,39 @@ private slots:
         QCOMPARE(index("LightMod_5"), 3);
     }
 
+    // An image that reaches the page while a firmware run flashes the receiver or its
+    // mouse fills the mouse's panels, and asks the receiver nothing: its panels keep what
+    // they showed until the read after the run.
+    void receiverNotAskedDuringAFirmwareRun()
+    {
+        deviceRead(startImage());
+        const uint8_t bar[7] = { 1, 2, 2, 2, 2, 2, 1 };
+        QVERIFY(UsbFinderC_SetDongleRGBBarMode(path.constData(), bar));
+        const uint8_t leds[3] = { 1, 1, 1 };
+        QVERIFY(UsbFinderC_SetDongleIndicatorLed(path.constData(), leds));
+        setReceiverStatusOption(path, 3);
+        SimulationControl::resetCallCounts();
+
+        upgradeIdle = false;
+        deviceRead(patched([](FlashDataMap &m) {
+            m.lightMode = 2;
+            m.lightOn = 1;
+        }));
+        upgradeIdle = true;
+        QCOMPARE(index("LightMod"), 2);
+        for (const char *question :
+            { "UsbFinderC_GetDongleRGBBarMode", "UsbFinderC_GetDongleIndicatorLed", "UsbFinderC_Get4KDongleRGBValue" })
+            QVERIFY2(SimulationControl::callCount(question) == 0, question);
+        QCOMPARE(index("LightMod_2"), 3);
+        QCOMPARE(index("LightMod_3"), 2);
+        QCOMPARE(checkedStatusBox(), 0);
+
+        deviceRead(startImage());
+        QCOMPARE(index("LightMod_2"), 1);
+        QCOMPARE(index("LightMod_3"), 1);
+        QCOMPARE(checkedStatusBox(), 2);
+    }
+
     // A device read counts as refreshed when it ends; an import or the cache does not,
     // and leaves the mouse sliders off until the next device read.
     void flagOrder()

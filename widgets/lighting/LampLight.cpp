@@ -155,10 +155,16 @@ void LampLight::fillFromImage(const FlashDataMap &image, PageFillSource source)
     // sliders wait for the next device read.
     ui->FrameMouseLight->SetSlidersEnabled(source == PageFillSource::DeviceRead);
 
-    // A receiver that does not answer leaves the records as they were.
-    const char *path = devicePath.constData();
-    UsbFinderC_GetDongleRGBBarMode(path, dongleLightBar.bytes());
-    UsbFinderC_GetDongleIndicatorLed(path, dongleIndicatorLed.led);
+    // A receiver that does not answer leaves the records as they were. Nothing is asked
+    // of it while a firmware run flashes it or its mouse (an image taken just before the
+    // run began may reach the page after): the records stay, and the run's end reads all
+    // again.
+    const bool receiverAsked = upgradeIdle;
+    if (receiverAsked) {
+        const char *path = devicePath.constData();
+        UsbFinderC_GetDongleRGBBarMode(path, dongleLightBar.bytes());
+        UsbFinderC_GetDongleIndicatorLed(path, dongleIndicatorLed.led);
+    }
 
     lastLed1Mode = dongleIndicatorLed.led[0];
     lastLed2Mode = dongleIndicatorLed.led[1];
@@ -189,7 +195,8 @@ void LampLight::fillFromImage(const FlashDataMap &image, PageFillSource source)
     mouse->SetMovingOffLight(image.movingOffLight != 0);
 
     showStatusLedByModel();
-    showReceiverStatusLed(defaultStatusLedIndex());
+    if (receiverAsked)
+        showReceiverStatusLed(defaultStatusLedIndex());
 }
 
 // The status LED shows what the opened receiver holds, read now (the shared record may
