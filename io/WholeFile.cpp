@@ -16,6 +16,12 @@ WholeFile::Result failed(const QString &path, const QString &why, int errorNumbe
     return { false, QStringLiteral("%1: %2").arg(path, why), errorNumber };
 }
 
+// Nothing is made, written, moved or deleted through a link.
+WholeFile::Result linkRefused(const QString &path)
+{
+    return failed(path, QStringLiteral("a link, not followed"));
+}
+
 WholeFile::Result writeThrough(const QString &path, const QByteArray &bytes, bool makeFolder)
 {
     const QFileInfo target(path);
@@ -87,14 +93,14 @@ bool WholeFile::throughLink(const QString &path, const QString &root)
 WholeFile::Result WholeFile::write(const QString &path, const QByteArray &bytes, const QString &root)
 {
     if (throughLink(path, root))
-        return failed(path, QStringLiteral("a link, not followed"));
+        return linkRefused(path);
     return writeThrough(path, bytes, true);
 }
 
 WholeFile::Result WholeFile::makeFolder(const QString &path, const QString &root)
 {
     if (throughLink(path, root))
-        return failed(path, QStringLiteral("a link, not followed"));
+        return linkRefused(path);
     if (!QDir().mkpath(path))
         return failed(path, QStringLiteral("the folder cannot be made"));
     return { true, QString() };
@@ -103,7 +109,7 @@ WholeFile::Result WholeFile::makeFolder(const QString &path, const QString &root
 WholeFile::Result WholeFile::remove(const QString &path, const QString &root)
 {
     if (throughLink(path, root))
-        return failed(path, QStringLiteral("a link, not followed"));
+        return linkRefused(path);
     QFile file(path);
     if (!file.exists())
         return { true, QString() };
@@ -115,9 +121,9 @@ WholeFile::Result WholeFile::remove(const QString &path, const QString &root)
 WholeFile::Result WholeFile::rename(const QString &from, const QString &to, const QString &root)
 {
     if (throughLink(from, root))
-        return failed(from, QStringLiteral("a link, not followed"));
+        return linkRefused(from);
     if (throughLink(to, root))
-        return failed(to, QStringLiteral("a link, not followed"));
+        return linkRefused(to);
     QFile file(from);
     if (!file.rename(to))
         return failed(from, file.errorString());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "BuildSpeed.h"
+
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QTimer>
@@ -21,13 +23,8 @@ extern const char *const DeviceQuestions[6];
 int deviceWritesMade();
 QByteArray deviceWriteCounts();
 
-// A gap in the GUI thread's event loop longer than this is a freeze a user would see. A
-// sanitized build runs everything several times slower.
-#ifdef VARNDEL_SANITIZED_BUILD
-constexpr qint64 LongestGapMs = 1500;
-#else
-constexpr qint64 LongestGapMs = 500;
-#endif
+// A gap in the GUI thread's event loop longer than this is a freeze a user would see.
+constexpr qint64 LongestGapMs = 500 * SlowBuildFactor;
 
 // The questions asked so far, all kinds together.
 int questionsAsked();

@@ -1,5 +1,6 @@
 #include "Settle.h"
 
+#include "BuildSpeed.h"
 #include "ImageFixtures.h"
 #include "PagesShown.h"
 #include "core/devicelink/SettingsImage.h"
@@ -64,14 +65,6 @@ QStringList standing(const SettleRule &rule)
     return left + suiteTerm(rule);
 }
 
-// The limit catches a settle that never comes, not a slow one: a sanitized build runs
-// everything several times slower, a flood's events included.
-#ifdef VARNDEL_SANITIZED_BUILD
-constexpr int SlowBuildFactor = 3;
-#else
-constexpr int SlowBuildFactor = 1;
-#endif
-
 // Waits until every term holds once, up to the rule's limit; `left` names those that did
 // not at the last look.
 bool quietOnce(const SettleRule &rule, QStringList *left)
@@ -84,6 +77,7 @@ bool quietOnce(const SettleRule &rule, QStringList *left)
         *left = standing(rule);
         if (left->isEmpty())
             return true;
+        // The limit catches a settle that never comes, not a slow one.
         if (waited.elapsed() >= qint64(rule.limitMs) * SlowBuildFactor)
             return false;
         if (rule.movesClock && Clock::isManual() && sinceMoved.elapsed() >= ClockMoveEveryMs) {
