@@ -555,7 +555,12 @@ private slots:
                 QList<int> steps { 5, 6, 7 };
                 if (!d.wired())
                     steps << 1 << 1;
-                if (!d.wired() && mice[devices[opened == 0 ? 1 : 0].mouse].online)
+                // Not while the first mouse is on its cable: paired again there, its cable
+                // would name the opened receiver from then on, and the window would follow it
+                // at whichever hot-plug run came next, which the mix does not foresee.
+                const bool pairingSwap
+                    = !d.wired() && !cable().plugged && mice[devices[opened == 0 ? 1 : 0].mouse].online;
+                if (pairingSwap)
                     steps << 0 << 0;
                 if (!cable().plugged)
                     steps << 2 << 2 << 2;
@@ -566,7 +571,7 @@ private slots:
                 if (opened != 1)
                     steps << 8;
                 const int step = steps[random.bounded(steps.size())];
-                if (step == 0 && !d.wired() && mice[devices[opened == 0 ? 1 : 0].mouse].online) {
+                if (step == 0 && pairingSwap) {
                     // The model's other mouse paired to the opened receiver elsewhere, and
                     // the opened one to the other receiver: the receiver reports it.
                     SimDevice &other = devices[opened == 0 ? 1 : 0];
