@@ -138,6 +138,7 @@ void FlashWriter::flush()
         m_scheduled = false;
     }
     QString refusedFolder;
+    bool allRetried = true;
     for (auto it = files.constBegin(); it != files.constEnd(); ++it) {
         WholeFile::Result written;
         {
@@ -157,6 +158,7 @@ void FlashWriter::flush()
             continue;
         }
         refusedFolder = QFileInfo(it.key()).absolutePath();
+        allRetried = allRetried && written.mayPassLater();
         if (!written.mayPassLater())
             qWarning("Simulated flash not written, not tried again: %s", qPrintable(written.error));
         else if (!m_pending.contains(it.key()))
@@ -171,7 +173,7 @@ void FlashWriter::flush()
     if (!refusedFolder.isEmpty()) {
         const RefusalListener listener = refusalListener;
         if (!ending && !refusalTold.exchange(true) && listener)
-            listener(refusedFolder);
+            listener(refusedFolder, allRetried);
     } else if (!files.isEmpty() && !anyPending()) {
         refusalTold = false;
     }

@@ -32,7 +32,9 @@ public:
     static bool pendingContents(const QString &path, QByteArray *contents);
     // Called on the thread that flushes, with the folder of the refused file, at the first
     // refusal since every writer had its files on disk; never from the process's end.
-    using RefusalListener = void (*)(const QString &folder);
+    // retried: every file refused then stays pending, to be written once the disk takes
+    // it; false when some change lives only until the process ends.
+    using RefusalListener = void (*)(const QString &folder, bool retried);
     static void setRefusalListener(RefusalListener listener);
 
     // The file gets these contents (whole, replacing the old file) soon. Nothing

@@ -48,8 +48,8 @@ private slots:
             "SigSetNewVer()", "SigLightToFrom(int)", "SigButtonCheck()", "SigAllLanguage(int)",
             "SigUpdateFrame(bool)", "SigAddSensor(int)", "SigAddReport(int)", "SigAddLOD(QString)",
             "SigDebunce(QString)", "SigAddConfig(QString)", "SigAddVer(int,QString)",
-            "SigAddUpdate(int,bool)", "Sig20KOpen(bool)", "SigtVis(int)", "SigIsUsb(bool,bool)", "SigStorageRefused(QString)",
-            "SigDeviceCacheKept(QString)" };
+            "SigAddUpdate(int,bool)", "Sig20KOpen(bool)", "SigtVis(int)", "SigIsUsb(bool,bool)",
+            "SigStorageRefused(QString,bool)", "SigDeviceCacheKept(QString)" };
         QCOMPARE(expected.size(), 71);
         const QMetaObject *mo = PostMsg::Instance()->metaObject();
         for (int i = 0; i < expected.size(); ++i)

@@ -9,10 +9,10 @@
 namespace
 {
 // On whichever thread flushed: the library's, or the GUI thread itself.
-void flashRefused(const QString &folder)
+void flashRefused(const QString &folder, bool retried)
 {
     const QString shown = QDir::toNativeSeparators(folder);
-    GuiThreadJob::post([shown] { emit PostMsg::Instance()->SigStorageRefused(shown); });
+    GuiThreadJob::post([shown, retried] { emit PostMsg::Instance()->SigStorageRefused(shown, retried); });
 }
 } // namespace
 

@@ -28,6 +28,7 @@ bool FirmwareFlash::start(int imageType, int receiverClass, int cid, int mid, Ca
     m_recordBefore = FirmwareRegistry::MarkFlashStarting(imageType, receiverClass, cid, mid, &recorded);
     // Without its record a flash cut short by a power loss leaves a device in boot mode
     // that nothing offers to repair: such a flash does not start.
+    m_recordRefused = !recorded;
     if (!recorded)
         return false;
     m_watchdog->arm();
@@ -69,5 +70,6 @@ void FirmwareFlash::disarm()
 void FirmwareFlash::finish()
 {
     m_image.clear();
+    m_recordRefused = false;
     m_watchdog->disarm();
 }

@@ -28,6 +28,9 @@ public:
     // record that cannot be written refuses the start before the library sees the image;
     // a start the library refuses disarms and puts the record back as it was.
     bool start(int imageType, int receiverClass, int cid, int mid, Callback callback);
+    // The last start was refused because the config folder would not take its record
+    // (FirmwareRegistry::Folder()); until the run is finished.
+    bool recordRefused() const { return m_recordRefused; }
     // The image is in: the record of the device it went to goes, and a record of another
     // device that stood before the start is put back, so that device keeps its repair.
     void succeeded();
@@ -43,6 +46,7 @@ private:
     UpgradeWatchdog *m_watchdog;
     QByteArray m_image;
     QString m_recordBefore;
+    bool m_recordRefused = false;
     // The record the start wrote.
     struct Record {
         int imageType = 0;

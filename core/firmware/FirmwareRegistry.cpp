@@ -3,12 +3,21 @@
 #include "core/platform/Registry.h"
 #include "core/settings/ConfigIni.h"
 
+#include <QFileInfo>
 #include <QStringList>
 
 namespace
 {
 const QString UpdateFailInfoName = QStringLiteral("UpdateFailInfo");
+
+// The failure record the key kept when it was to go; empty when none was. The failure
+// record is the GUI thread's alone.
+QString &voidRecord()
+{
+    static QString record;
+    return record;
 }
+} // namespace
 
 QString FirmwareRegistry::MouseVersionName(const QString &cidText, const QString &midText)
 {
@@ -32,13 +41,14 @@ QString FirmwareRegistry::ReadMouseVersion(int driveIndex)
 
 bool FirmwareRegistry::WriteUpdateFailInfo(int imageType, int receiverClass, int cid, int mid)
 {
-    return openFirmwareRegistry()->setValue(UpdateFailInfoName,
+    return RestoreUpdateFailInfo(
         QStringLiteral("%1,%2,%3,%4").arg(imageType).arg(receiverClass).arg(cid).arg(mid));
 }
 
 QString FirmwareRegistry::ReadUpdateFailInfo()
 {
-    return openFirmwareRegistry()->value(UpdateFailInfoName);
+    const QString record = openFirmwareRegistry()->value(UpdateFailInfoName);
+    return record == voidRecord() ? QString() : record;
 }
 
 bool FirmwareRegistry::UpdateFailInfoIs(int imageType, int receiverClass, int cid, int mid)
@@ -60,7 +70,13 @@ bool FirmwareRegistry::RecordIs(const QString &record, int imageType, int receiv
 
 bool FirmwareRegistry::RemoveUpdateFailInfo()
 {
-    return openFirmwareRegistry()->remove(UpdateFailInfoName);
+    const std::unique_ptr<RegistryKey> key = openFirmwareRegistry();
+    if (key->remove(UpdateFailInfoName)) {
+        voidRecord().clear();
+        return true;
+    }
+    voidRecord() = key->value(UpdateFailInfoName);
+    return voidRecord().isEmpty();
 }
 
 QString FirmwareRegistry::MarkFlashStarting(int imageType, int receiverClass, int cid, int mid, bool *written)
@@ -74,5 +90,14 @@ bool FirmwareRegistry::RestoreUpdateFailInfo(const QString &record)
 {
     if (record.isEmpty())
         return RemoveUpdateFailInfo();
-    return openFirmwareRegistry()->setValue(UpdateFailInfoName, record);
+    if (!openFirmwareRegistry()->setValue(UpdateFailInfoName, record))
+        return false;
+    // A record written now is true, whatever an earlier one of the same text was.
+    voidRecord().clear();
+    return true;
+}
+
+QString FirmwareRegistry::Folder()
+{
+    return QFileInfo(openFirmwareRegistry()->fileName()).path();
 }

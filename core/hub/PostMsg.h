@@ -131,8 +131,9 @@ signals:
     void SigtVis(int index);
     void SigIsUsb(bool Usb, bool IsVs);
     // The disk refused to store a change of the simulated devices, in this folder: told
-    // once until their files are all written again.
-    void SigStorageRefused(QString folder);
+    // once until their files are all written again. retried: the change is written once
+    // the folder takes it; false when it holds only until the program closes.
+    void SigStorageRefused(QString folder, bool retried);
     // A reset mouse's cache in this folder could not be removed.
     void SigDeviceCacheKept(QString folder);
 

@@ -26,6 +26,15 @@ QString MacroFolder::path()
     return AppDataDir() + QStringLiteral("/usersetting/MacroPage");
 }
 
+QString MacroFolder::linkedFolder()
+{
+    const QString root = AppDataDir();
+    for (const QString &folder : { root + QStringLiteral("/usersetting"), path() })
+        if (WholeFile::throughLink(folder, root))
+            return folder;
+    return QString();
+}
+
 QString MacroFolder::filePath(const QString &name, const QString &folder)
 {
     return folder + QLatin1Char('/') + name + iniSuffix;

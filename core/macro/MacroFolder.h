@@ -13,6 +13,9 @@ constexpr int MaxNameBytes = 30;
 
 // The data folder's "usersetting/MacroPage".
 QString path();
+// The first of "usersetting" and "usersetting/MacroPage" that is a link (which listMacroNames
+// lists nothing through, and no macro command changes anything through); empty when neither is.
+QString linkedFolder();
 // The file of a macro: the folder, "/", the name and ".ini".
 QString filePath(const QString &name, const QString &folder = path());
 

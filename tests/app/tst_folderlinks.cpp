@@ -4,6 +4,8 @@
 // the macro page's failure notice.
 #include "FileBytes.h"
 #include "ModalButler.h"
+#include "TextFit.h"
+#include "WaitUntil.h"
 #include "core/devicelink/KeyMacroBindings.h"
 #include "core/hub/Globals.h"
 #include "core/macro/MacroExportFile.h"
@@ -209,6 +211,41 @@ private slots:
         const QStringList told
             = notice.isEmpty() ? QStringList() : QStringList({ languageText(LanguageTables::macro, notice) });
         QCOMPARE(shown, told);
+    }
+
+    // Through a link the macro page lists nothing and no command changes a file: it says
+    // so once as it shows, naming the link, and not again at the next visit.
+    void aLinkedMacroFolderIsToldOnce_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::newRow("usersetting") << "";
+        QTest::newRow("MacroPage") << "/MacroPage";
+    }
+    void aLinkedMacroFolderIsToldOnce()
+    {
+        QFETCH(QString, link);
+        QTemporaryDir outside;
+        const QString linkAt = userSetting() + link;
+        FileBytes::remove(linkAt);
+        QVERIFY(QFile::link(outside.path(), linkAt));
+        ModalButler butler;
+        QStringList shown;
+        butler.setAnswer("UpDateWarning", [&shown](QWidget *w) {
+            shown << w->findChild<QLabel *>("label")->text();
+            static_cast<QDialog *>(w)->reject();
+        });
+        Macro page;
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        WAIT_VERIFY2(!shown.isEmpty(), "the link was not told");
+        page.hide();
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QTest::qWait(200);
+        QCOMPARE(shown.size(), 1);
+        const QString fault = folderTextFault(shown.first(),
+            languageText(LanguageTables::macro, "DialogMacroFolderLink"), QDir::toNativeSeparators(linkAt));
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
     }
 };
 

@@ -800,3 +800,24 @@ QStringList besideFaults(QWidget *window)
     }
     return faults;
 }
+
+QString folderTextFault(const QString &shown, const QString &text, const QString &folder)
+{
+    const int at = text.indexOf(QLatin1String("%1"));
+    const QString before = text.left(at);
+    const QString after = text.mid(at + 2);
+    if (at < 0 || !shown.startsWith(before) || !shown.endsWith(after)
+        || shown.size() < before.size() + after.size())
+        return QStringLiteral("the message's words are not all there: \"%1\"").arg(shown);
+    const QString middle = shown.mid(before.size(), shown.size() - before.size() - after.size());
+    if (middle == folder)
+        return QString();
+    const int cut = middle.indexOf(QChar(0x2026));
+    const QString start = middle.left(cut);
+    const QString end = middle.mid(cut + 1);
+    if (cut < 0 || !folder.startsWith(start) || !folder.endsWith(end)
+        || start.size() + end.size() >= folder.size())
+        return QStringLiteral("\"%1\" is not the folder %2, whole or shortened in its middle")
+            .arg(middle, folder);
+    return QString();
+}

@@ -13,6 +13,11 @@ class QWidget;
 // empty when the window reads cleanly.
 QStringList textFaults(QWidget *window, int sideMargin = 0);
 
+// Empty when a message naming a folder shows as `text` with its %1 replaced by the whole
+// folder, or by the folder shortened in its middle (its start, "…", its end): the words
+// around it never cut. Otherwise what is wrong.
+QString folderTextFault(const QString &shown, const QString &text, const QString &folder);
+
 // Empty when the information icon stands just after the end of its title's text (a
 // left-aligned label or a check box, sharing the icon's parent) on the title's line;
 // otherwise what is wrong.

@@ -2,12 +2,15 @@
 // which order, the online poll and settingsBusy around it, and the ways it stops.
 #include "core/devicelink/FactoryReset.h"
 
+#include "core/devicelink/DeviceInfoFile.h"
+#include "core/devicelink/OpenedDevice.h"
 #include "core/hub/Globals.h"
 #include "core/hub/PostMsg.h"
 #include "hidusb/HIDUsb.h"
 #include "hidusb/SimulationControl.h"
 
 #include "ImageFixtures.h"
+#include "ReadOnlyFolder.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -80,6 +83,23 @@ private slots:
         QCOMPARE(taken.size(), 1);
         QCOMPARE(bytesOf(taken.first()), before);
         QVERIFY(stored() != before);
+    }
+
+    // A cache that cannot go (a read-only folder) is told once the wait is over: told
+    // before, its notice would open over the wait notice.
+    void cacheKeptIsToldAfterTheWait()
+    {
+        const QString name = DeviceInfoFile::CacheName(OpenedDevice::snapshot());
+        QVERIFY(WriteDeviceInfoFile(name, flashDataMap));
+        ReadOnlyFolder readOnly(DeviceInfoFolder());
+        QVERIFY(readOnly.holds());
+        QSignalSpy kept(PostMsg::Instance(), &PostMsg::SigDeviceCacheKept);
+        int toldDuringTheWait = -1;
+        const auto result = FactoryReset::run([] { return true; }, [&] { toldDuringTheWait = kept.count(); });
+        QCOMPARE(result, FactoryReset::Result::CacheKept);
+        QCOMPARE(toldDuringTheWait, 0);
+        QCOMPARE(kept.count(), 1);
+        QCOMPARE(kept.first().first().toString(), DeviceInfoFolder());
     }
 
     void offlineMouseIsNotAsked()

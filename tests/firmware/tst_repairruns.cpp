@@ -2,9 +2,22 @@
 // each stands under, refused starts and the top window's automatic start.
 #include "RepairDialogFixture.h"
 
+#include "FileBytes.h"
+#include "ReadOnlyFolder.h"
+#include "TextFit.h"
 #include "WaitUntil.h"
 #include "core/devicelink/OpenedDevice.h"
 #include "core/devicelink/SettingsImage.h"
+
+#include <memory>
+
+namespace
+{
+QString softwareFolder()
+{
+    return ConfigHome() + QStringLiteral("/Software");
+}
+} // namespace
 
 class TestRepairRuns : public QObject, RepairDialogFixture
 {
@@ -13,7 +26,12 @@ class TestRepairRuns : public QObject, RepairDialogFixture
 private slots:
     void initTestCase() { startTestCase(this); }
     void init() { setUpDialog(); }
-    void cleanup() { tearDownDialog(); }
+    void cleanup()
+    {
+        if (QFileInfo(softwareFolder()).isSymLink())
+            QFile::remove(softwareFolder());
+        tearDownDialog();
+    }
 
     void twoImageRepair()
     {
@@ -297,6 +315,84 @@ private slots:
         QVERIFY(button("NewHong_2")->isVisible() && button("NewHong_2")->isEnabled());
         QTest::mouseClick(button("NewHong_2"), Qt::LeftButton);
         QVERIFY(!dialog->isVisible());
+    }
+
+    // The config folder will not take the record a repair's flash starts under: nothing is
+    // flashed, the failure names the folder, and the record stands as it was.
+    void aRecordRefusedAtTheStartNamesTheFolder_data()
+    {
+        QTest::addColumn<bool>("link");
+        QTest::newRow("read-only key folder") << false;
+        QTest::newRow("Software a link") << true;
+    }
+    void aRecordRefusedAtTheStartNamesTheFolder()
+    {
+        QFETCH(bool, link);
+        writeImages({ "M", "R4" });
+        QByteArray bootPath;
+        std::unique_ptr<DialogChange> page(openRepairFromDeviceList("211,4,23,4", 4, &bootPath));
+        QCOMPARE(message(), homeText("ReadyUpdate"));
+        const QString key = openFirmwareRegistry()->fileName();
+        const QByteArray keyBefore = FileBytes::read(key);
+        // The user's own copy of the folder, which the link leads to.
+        QTemporaryDir elsewhere;
+        std::unique_ptr<ReadOnlyFolder> readOnly;
+        if (link) {
+            QVERIFY(QDir().rename(softwareFolder(), elsewhere.filePath("Software")));
+            QVERIFY(QFile::link(elsewhere.filePath("Software"), softwareFolder()));
+        } else {
+            readOnly = std::make_unique<ReadOnlyFolder>(FirmwareRegistry::Folder());
+            QVERIFY(readOnly->holds());
+        }
+        SimulationControl::resetCallCounts();
+        hub.clear();
+        QTest::mouseClick(button("NewHong_2"), Qt::LeftButton);
+        settle();
+        QCOMPARE(SimulationControl::callCount("UsbUpgrade_Start"), 0);
+        QCOMPARE(hub.mid(hub.indexOf("SigAutoRepair(1)")),
+            (QStringList { "SigAutoRepair(1)", "SigUpDateButton(false)",
+                QString("SigProgress(0,%1)").arg(PhaseRecordRefused) }));
+        const QString fault = folderTextFault(message(), updateText("DialogUpgradeRecordRefused"),
+            QDir::toNativeSeparators(FirmwareRegistry::Folder()));
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        QCOMPARE(FileBytes::read(key), keyBefore);
+        QVERIFY(!repairRunning);
+    }
+
+    // A repair that flashed the receiver but whose record the config folder will not give
+    // up (made read-only during the flash): the success says so, naming the folder, and the
+    // device list's repair button goes, as the repair check finds nothing waiting. The
+    // file keeps the record for the next start.
+    void aRecordKeptAfterTheRepairIsTold()
+    {
+        writeImages({ "R4" });
+        QByteArray bootPath;
+        std::unique_ptr<DialogChange> page(openRepairFromDeviceList("211,4,23,4", 4, &bootPath));
+        QCOMPARE(message(), homeText("ReadyUpdate"));
+        QAbstractButton *repair = page->findChild<QAbstractButton *>("Repair");
+        QVERIFY(repair->isVisible());
+        std::unique_ptr<ReadOnlyFolder> readOnly;
+        QObject context;
+        connect(PostMsg::Instance(), &PostMsg::SigAutoRepairProgress, &context, [&readOnly](int) {
+            if (!readOnly)
+                readOnly = std::make_unique<ReadOnlyFolder>(FirmwareRegistry::Folder());
+        });
+        hub.clear();
+        QTest::mouseClick(button("NewHong_2"), Qt::LeftButton);
+        WAIT_VERIFY2_WITH_TIMEOUT(hub.contains("SigAutoRepair(0)"), qPrintable(hub.join(" | ")), 10000);
+        QVERIFY(readOnly && readOnly->holds());
+        QCOMPARE(hub.mid(hub.indexOf("SigAutoRepair(0)")),
+            (QStringList { "SigAutoRepair(0)", "SigUpDateButton(true)",
+                QString("SigProgress(0,%1)").arg(PhaseRecordKept) }));
+        // The hot-plug of the repaired receiver lists the devices again.
+        WAIT_VERIFY(SimulationControl::libraryIdle());
+        settle();
+        const QString fault = folderTextFault(message(), updateText("DialogRepairRecordKept"),
+            QDir::toNativeSeparators(FirmwareRegistry::Folder()));
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        QVERIFY(!repair->isVisible());
+        QCOMPARE(dialog->check.check(), RepairCheck::Answer::NoRecord);
+        QVERIFY(FileBytes::read(openFirmwareRegistry()->fileName()).contains("211,4,23,4"));
     }
 
     // The top window's automatic start with no receiver image kept: the failure look and

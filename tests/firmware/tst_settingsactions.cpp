@@ -18,10 +18,12 @@
 #include "hidusb/SimulationControl.h"
 
 #include "ComboChoice.h"
+#include "FileBytes.h"
 #include "FullDisk.h"
 #include "GuiThreadSpy.h"
 #include "ListedReceiver.h"
 #include "ModalButler.h"
+#include "ReadOnlyFolder.h"
 #include "WaitUntil.h"
 
 #include <QCheckBox>
@@ -29,9 +31,11 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -193,64 +197,87 @@ private slots:
         QVERIFY(!QFile::exists(entry));
     }
 
-    // An entry that cannot be written or removed, or a choice the store cannot take (a
-    // folder stands in the place of either file), leaves the box, the stored choice and
-    // the entry as they were: together they say what the next login does and shows.
+    // An entry that cannot be written or removed (a folder in its place, a link there, a
+    // read-only config folder), or a choice the store cannot take (a folder in the place
+    // of Macro.ini), leaves the box, the stored choice and the entry as they were: together
+    // they say what the next login does and shows. A notice in the window's language says
+    // the change did not take.
     void startWithTheDesktopRefused_data()
     {
         QTest::addColumn<bool>("wasOn");
-        QTest::addColumn<bool>("storeInTheWay");
-        QTest::newRow("checking, entry refused") << false << false;
-        QTest::newRow("unchecking, entry refused") << true << false;
-        QTest::newRow("checking, store refused") << false << true;
-        QTest::newRow("unchecking, store refused") << true << true;
+        QTest::addColumn<QString>("obstacle");
+        QTest::addColumn<int>("language");
+        QTest::newRow("checking, entry refused") << false << "entry" << 0;
+        QTest::newRow("unchecking, entry refused") << true << "entry" << 1;
+        QTest::newRow("checking, store refused") << false << "store" << 2;
+        QTest::newRow("unchecking, store refused") << true << "store" << 0;
+        QTest::newRow("checking, the entry a link") << false << "link" << 1;
+        QTest::newRow("checking, read-only config folder") << false << "read-only" << 2;
     }
     void startWithTheDesktopRefused()
     {
         QFETCH(bool, wasOn);
-        QFETCH(bool, storeInTheWay);
+        QFETCH(QString, obstacle);
+        QFETCH(int, language);
         auto *box = child<QCheckBox>("checkBox");
         const QString name = QCoreApplication::applicationName();
         const QString entry = AutoStart::entryPath(name);
         const QString store = AppDataDir() + "/Macro.ini";
         const QString stored = wasOn ? "1" : "0";
         QVERIFY(MacroIni::Instance()->WriteValue("AutoStart", "Enable", stored));
-        const QByteArray storeBytes = [&] {
-            QFile file(store);
-            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-        }();
+        const QByteArray storeBytes = FileBytes::read(store);
         QByteArray entryBytes;
-        if (storeInTheWay) {
-            if (wasOn) {
+        const QTemporaryDir elsewhere;
+        const QString theirs = elsewhere.filePath("theirs.desktop");
+        std::unique_ptr<ReadOnlyFolder> readOnly;
+        if (obstacle == "store") {
+            if (wasOn)
                 QVERIFY(AutoStart::enable(name, QCoreApplication::applicationFilePath()));
-                QFile file(entry);
-                QVERIFY(file.open(QIODevice::ReadOnly));
-                entryBytes = file.readAll();
-            }
+            entryBytes = FileBytes::read(entry);
             QVERIFY(QFile::remove(store));
             QVERIFY(QDir().mkpath(store + "/in the way"));
-        } else {
+        } else if (obstacle == "entry") {
             QVERIFY(QDir().mkpath(entry + "/in the way"));
+        } else if (obstacle == "link") {
+            QVERIFY(FileBytes::put(theirs, "the user's own entry"));
+            QVERIFY(QDir().mkpath(QFileInfo(entry).path()));
+            QVERIFY(QFile::link(theirs, entry));
+        } else {
+            QDir(QFileInfo(entry).path()).removeRecursively();
+            readOnly = std::make_unique<ReadOnlyFolder>(ConfigHome());
+            QVERIFY(readOnly->holds());
         }
+        ModalButler butler;
+        QStringList told;
+        butler.setAnswer("UpDateWarning", [&told](QWidget *w) {
+            told << w->findChild<QLabel *>("label")->text();
+            static_cast<QDialog *>(w)->reject();
+        });
+        languageIndex = language;
         box->setChecked(wasOn);
         QTest::mouseClick(box, Qt::LeftButton);
+        languageIndex = 0;
+        readOnly.reset();
         const bool shown = box->isChecked();
         QByteArray entryAfter;
-        if (storeInTheWay) {
-            QFile file(entry);
-            entryAfter = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        if (obstacle == "store") {
+            entryAfter = FileBytes::read(entry);
             QFile::remove(entry);
             QVERIFY(QDir(store).removeRecursively());
-            QFile file2(store);
-            QVERIFY(file2.open(QIODevice::WriteOnly));
-            file2.write(storeBytes);
-        } else {
+            QVERIFY(FileBytes::put(store, storeBytes));
+        } else if (obstacle == "entry") {
             QVERIFY(QDir(entry).removeRecursively());
+        } else if (obstacle == "link") {
+            QVERIFY(QFileInfo(entry).isSymLink());
+            QVERIFY(QFile::remove(entry));
+            QCOMPARE(FileBytes::read(theirs), QByteArray("the user's own entry"));
         }
         QCOMPARE(shown, wasOn);
         QCOMPARE(macroValue("AutoStart", "Enable"), stored);
-        if (storeInTheWay)
+        if (obstacle == "store")
             QCOMPARE(entryAfter, entryBytes);
+        QCOMPARE(told,
+            QStringList { languageText(LanguageTables::Settings, "DialogAutoStartNotSaved", language) });
     }
 
     // A failed pairing, then the dialog closed: the device events and the window's

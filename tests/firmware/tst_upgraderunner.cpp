@@ -3,6 +3,7 @@
 #include "SettingsPageFixture.h"
 
 #include "FullDisk.h"
+#include "TextFit.h"
 #include "WaitUntil.h"
 #include "core/devicelink/DeviceRecords.h"
 #include "core/devicelink/OpenedDevice.h"
@@ -173,8 +174,8 @@ private slots:
 
     // A flash whose failure record cannot be written (a folder stands where the key's file
     // goes, or the config folder is full) would leave nothing to offer the repair after a
-    // power cut: the library is never handed the image, the run ends as failed, both
-    // devices keep their firmware and a key file that stood keeps every byte.
+    // power cut: the library is never handed the image, the run ends as failed, naming the
+    // folder, both devices keep their firmware and a key file that stood keeps every byte.
     void flashWithoutItsRecordDoesNotStart_data()
     {
         QTest::addColumn<bool>("fullDisk");
@@ -224,8 +225,12 @@ private slots:
         QCOMPARE(mouseUpgradeState, int(UpgradeNotStarted));
         QVERIFY(!settingsUpgradeRunning);
         QVERIFY(upgradeIdle);
-        QCOMPARE(hub.filter("SigProgress"), QStringList { "SigProgress(0,1)" });
-        QCOMPARE(dialogMessage(), languageText(LanguageTables::update, "DialogUpgradeFail"));
+        QCOMPARE(
+            hub.filter("SigProgress"), QStringList { QString("SigProgress(0,%1)").arg(PhaseRecordRefused) });
+        const QString fault = folderTextFault(dialogMessage(),
+            languageText(LanguageTables::update, "DialogUpgradeRecordRefused"),
+            QDir::toNativeSeparators(FirmwareRegistry::Folder()));
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
         WAIT_VERIFY_WITH_TIMEOUT(SimulationControl::libraryIdle(), 5000);
         int word = 0;
         QVERIFY(UsbFinderC_GetSlaveVersion(workerDeviceList.at(1).path.toUtf8().constData(), &word));

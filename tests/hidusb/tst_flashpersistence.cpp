@@ -71,7 +71,7 @@ namespace
 {
 QMutex toldMutex;
 QStringList toldFolders;
-void refusalTold(const QString &folder)
+void refusalTold(const QString &folder, bool)
 {
     QMutexLocker lock(&toldMutex);
     toldFolders << folder;

@@ -156,21 +156,11 @@ QList<QPair<QString, Build>> dialogList()
                     languageText(LanguageTables::Settings, QStringLiteral("DialogLanguageNotSaved")));
                 return d;
             } },
-        // The storage notices, with the folder a user's data folder gives.
-        { "notice-storage-refused",
+        { "notice-autostart-not-saved",
             [](QWidget *parent) -> QWidget * {
                 auto *d = new UpDateWarning(parent);
                 d->SetWarningText(
-                    languageText(LanguageTables::infoTips, QStringLiteral("DialogStorageRefused"))
-                        .arg(QStringLiteral("/home/user/.local/share/VARNDEL Driver/Simulation")));
-                return d;
-            } },
-        { "notice-cache-kept",
-            [](QWidget *parent) -> QWidget * {
-                auto *d = new UpDateWarning(parent);
-                d->SetWarningText(
-                    languageText(LanguageTables::infoTips, QStringLiteral("DialogCacheKept"))
-                        .arg(QStringLiteral("/home/user/.local/share/VARNDEL Driver/Device_Info")));
+                    languageText(LanguageTables::Settings, QStringLiteral("DialogAutoStartNotSaved")));
                 return d;
             } },
         { "wait-settings", plain<UpDataParam>() },
@@ -198,6 +188,15 @@ QList<QPair<QString, Build>> dialogList()
         { "firmware-failure", repair([](UpDateRepair *d) {
              d->ShowRunningState();
              emit PostMsg::Instance()->SigProgress(0, 1);
+         }) },
+        // The results that name the config folder (this test's own, of some 90 characters).
+        { "firmware-record-refused", repair([](UpDateRepair *d) {
+             d->ShowRunningState();
+             emit PostMsg::Instance()->SigProgress(0, PhaseRecordRefused);
+         }) },
+        { "firmware-record-kept", repair([](UpDateRepair *d) {
+             d->ShowRunningState();
+             emit PostMsg::Instance()->SigProgress(0, PhaseRecordKept);
          }) },
         { "colour",
             [](QWidget *parent) -> QWidget * {
@@ -549,6 +548,56 @@ private slots:
         butler->setAnswer(
             flow->dialogClass, [](QWidget *dialog) { qobject_cast<QDialog *>(dialog)->reject(); });
         WAIT_VERIFY(!QApplication::activeModalWidget());
+    }
+
+    // The notices that name a folder, as their callers make them, with a folder of 64 and
+    // of 200 characters: the whole message fits, the folder shortened in its middle where
+    // it must, the words around it never.
+    void noticesNamingAFolder_data()
+    {
+        QTest::addColumn<QString>("screen");
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("folder");
+        const QString folders[]
+            = { QStringLiteral("/home/alexander.petrovich/.local/share/VARNDEL Driver/Simulation"),
+                  QStringLiteral(
+                      "/media/alexander.petrovich/Backup Drive of 2024-06-01/Synced Folders of the Office "
+                      "Laptop/Home Folder of Alexander Petrovich/Settings of all the Desktop "
+                      "Programs/.local/share/VARNDEL Driver/Simulation") };
+        const struct {
+            const char *screen;
+            const char *key;
+        } notices[]
+            = { { "storage-refused", "DialogStorageRefused" }, { "storage-not-kept", "DialogStorageNotKept" },
+                  { "cache-kept", "DialogCacheKept" }, { "macro-folder-link", "DialogMacroFolderLink" } };
+        for (const auto &notice : notices)
+            for (const QString &folder : folders)
+                for (int language = 0; language < 3; ++language) {
+                    const QString screen
+                        = QStringLiteral("notice-%1-%2").arg(QLatin1String(notice.screen)).arg(folder.size());
+                    QTest::newRow(qPrintable(QStringLiteral("%1-%2").arg(screen, LanguageNames[language])))
+                        << screen << language << QString::fromLatin1(notice.key) << folder;
+                }
+    }
+    void noticesNamingAFolder()
+    {
+        QFETCH(QString, screen);
+        QFETCH(int, language);
+        QFETCH(QString, key);
+        QFETCH(QString, folder);
+        QVERIFY(folder.size() == 64 || folder.size() == 200);
+        chooseLanguage(language);
+        const QString text = languageText(
+            key == "DialogMacroFolderLink" ? LanguageTables::macro : LanguageTables::infoTips, key, language);
+        UpDateWarning notice(top);
+        notice.SetWarningText(text, folder);
+        notice.setWindowModality(Qt::NonModal);
+        notice.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&notice));
+        look(&notice, screen, language);
+        const QString fault = folderTextFault(notice.findChild<QLabel *>("label")->text(), text, folder);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
     }
 
     void dialogs_data()

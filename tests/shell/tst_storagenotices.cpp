@@ -16,6 +16,7 @@
 #include "ModalButler.h"
 #include "OneTile.h"
 #include "ReadOnlyFolder.h"
+#include "TextFit.h"
 #include "WaitUntil.h"
 
 #include <QAbstractButton>
@@ -27,6 +28,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -89,10 +91,30 @@ public:
         });
     }
 
-    static QString text(const char *key, const QString &folder)
+    // How many of the notices shown were the message of this key naming this folder,
+    // whole or shortened in its middle.
+    int told(const QString &key, const QString &folder) const
     {
-        return languageText(LanguageTables::infoTips, QLatin1String(key))
-            .arg(QDir::toNativeSeparators(folder));
+        const QString text = languageText(LanguageTables::infoTips, key);
+        return int(std::count_if(notices.cbegin(), notices.cend(), [&](const QString &shown) {
+            return folderTextFault(shown, text, QDir::toNativeSeparators(folder)).isEmpty();
+        }));
+    }
+
+    void clickRate(const char *rate)
+    {
+        QAbstractButton *button = top->findChild<QAbstractButton *>(rate);
+        QVERIFY(button && button->isVisible() && button->isEnabled());
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+
+    // The simulated mouse's flash file holds what the mouse stores now.
+    static bool flashFileHoldsTheMouse()
+    {
+        FlashDataMap stored;
+        QByteArray dump;
+        return SimulationControl::storedImage(Receiver, &stored) && SettingsDumpCodec::encode(stored, &dump)
+            && FileBytes::read(simulationFolder() + QStringLiteral("/mouse1.flash")).contains(dump);
     }
 
 private slots:
@@ -104,18 +126,22 @@ private slots:
         WindowTest::cleanup();
     }
 
-    // Five report rates chosen while the disk refuses them: one notice names the folder.
-    // With room back the last rate is written; past a link nothing is.
+    // Five report rates chosen while the disk refuses them: one notice names the folder,
+    // promising the save only where the change is tried again. With room back the last
+    // rate is written; past a link nothing is.
     void refusedChangesAreToldOnce_data()
     {
         QTest::addColumn<QString>("refusal");
-        QTest::newRow("full disk") << "full";
-        QTest::newRow("read-only Simulation") << "read-only";
-        QTest::newRow("link at Simulation") << "link";
+        QTest::addColumn<QString>("notice");
+        const QString retried = QStringLiteral("DialogStorageRefused");
+        QTest::newRow("full disk") << "full" << retried;
+        QTest::newRow("read-only Simulation") << "read-only" << retried;
+        QTest::newRow("link at Simulation") << "link" << QStringLiteral("DialogStorageNotKept");
     }
     void refusedChangesAreToldOnce()
     {
         QFETCH(QString, refusal);
+        QFETCH(QString, notice);
         openTheOneTile();
         if (QTest::currentTestFailed())
             return;
@@ -135,28 +161,48 @@ private slots:
             QVERIFY(linkFolder(simulationFolder(), elsewhere.path()));
         for (const char *rate :
             { "Button125HZ", "Button250HZ", "Button500HZ", "Button125HZ", "Button1000HZ" }) {
-            QAbstractButton *button = top->findChild<QAbstractButton *>(rate);
-            QVERIFY(button && button->isVisible() && button->isEnabled());
-            QTest::mouseClick(button, Qt::LeftButton);
+            clickRate(rate);
             // Each change meets the disk on its own.
             QTest::qWait(3 * FlashWriter::CoalesceMs);
         }
-        WAIT_COMPARE(notices, QStringList { text("DialogStorageRefused", simulationFolder()) });
+        WAIT_VERIFY2(!notices.isEmpty(), "the refusal was never told");
         QTest::qWait(FlashWriter::RetryMs + 500);
         QCOMPARE(notices.size(), 1);
+        QVERIFY2(told(notice, simulationFolder()) == 1, qPrintable(notices.first()));
         full.reset();
         if (readOnly)
             QVERIFY(onLibraryThread([&] { delete readOnly; }));
-        if (refusal != "link") {
-            FlashDataMap stored;
-            QVERIFY(SimulationControl::storedImage(Receiver, &stored));
-            QByteArray dump;
-            QVERIFY(SettingsDumpCodec::encode(stored, &dump));
-            const QString file = simulationFolder() + QStringLiteral("/mouse1.flash");
-            WAIT_VERIFY2_WITH_TIMEOUT(FileBytes::read(file).contains(dump),
-                "the refused rate never reached the disk", 5 * FlashWriter::RetryMs);
-        }
+        if (refusal != "link")
+            WAIT_VERIFY2_WITH_TIMEOUT(flashFileHoldsTheMouse(), "the refused rate never reached the disk",
+                5 * FlashWriter::RetryMs);
         QCOMPARE(QDir(elsewhere.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
+    }
+
+    // Refused, written, refused again: the second refusal is told as the first was, though
+    // the first notice was answered long before.
+    void aRefusalAfterAWriteIsToldAgain()
+    {
+        openTheOneTile();
+        if (QTest::currentTestFailed())
+            return;
+        answerNotices();
+        QTest::mouseClick(top->findChild<QAbstractButton *>("SensorButton"), Qt::LeftButton);
+        int episode = 0;
+        for (const char *rate : { "Button250HZ", "Button500HZ" }) {
+            ++episode;
+            {
+                FullDisk full;
+                clickRate(rate);
+                WAIT_VERIFY2(notices.size() == episode,
+                    qPrintable(QStringLiteral("refusal %1 was not told; notices: %2")
+                                   .arg(episode)
+                                   .arg(notices.join(" | "))));
+            }
+            // Room back: the change reaches the disk, which ends the refusal.
+            WAIT_VERIFY2_WITH_TIMEOUT(flashFileHoldsTheMouse(), "the refused rate never reached the disk",
+                5 * FlashWriter::RetryMs);
+        }
+        QCOMPARE(told("DialogStorageRefused", simulationFolder()), 2);
     }
 
     // A factory reset whose cache cannot go, ours or the mouse's own, ends with one notice
@@ -204,17 +250,17 @@ private slots:
             QVERIFY2(reset, "no reset button shows");
             QTest::mouseClick(reset, Qt::LeftButton);
         }
-        WAIT_VERIFY2_WITH_TIMEOUT(notices.contains(text("DialogCacheKept", cacheFolder())),
+        WAIT_VERIFY2_WITH_TIMEOUT(told("DialogCacheKept", cacheFolder()) > 0,
             qPrintable("no notice of the cache kept; notices: " + notices.join(" | ")), 20000);
         // Told once, after the wait, though the mouse's report of its reset also found the
         // cache still there.
         WAIT_VERIFY(!settingsBusy && !QApplication::activeModalWidget());
         QTest::qWait(300);
-        QCOMPARE(notices.count(text("DialogCacheKept", cacheFolder())), 1);
+        QCOMPARE(told("DialogCacheKept", cacheFolder()), 1);
         QCOMPARE(FileBytes::read(DeviceInfoFile::CachePath(name)), before);
         QCOMPARE(FileBytes::read(elsewhere.filePath(name)), theirs);
         if (obstacle == "links") {
-            WAIT_VERIFY2(notices.contains(text("DialogStorageRefused", simulationFolder())),
+            WAIT_VERIFY2(told("DialogStorageNotKept", simulationFolder()) == 1,
                 qPrintable("no notice of the flash refused; notices: " + notices.join(" | ")));
             QCOMPARE(QDir(elsewhere.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
                 QStringList { name });

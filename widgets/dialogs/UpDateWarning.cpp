@@ -4,6 +4,7 @@
 #include "core/hub/Globals.h"
 #include "core/hub/PostMsg.h"
 #include "core/settings/LanguageTables.h"
+#include "widgets/common/FolderInText.h"
 #include "widgets/common/HeldKey.h"
 
 UpDateWarning::UpDateWarning(QWidget *parent)
@@ -27,6 +28,11 @@ UpDateWarning::~UpDateWarning()
 void UpDateWarning::SetWarningText(QString text)
 {
     ui->label->setText(text);
+}
+
+void UpDateWarning::SetWarningText(const QString &text, const QString &folder)
+{
+    setTextWithFolder(ui->label, text, folder);
 }
 
 void UpDateWarning::on_CloseButton_clicked()

@@ -17,6 +17,8 @@ public:
 
     // The message stays through language changes; only the OK text follows them.
     void SetWarningText(QString text);
+    // A message naming a folder (its %1), the folder shortened as the notice's room needs.
+    void SetWarningText(const QString &text, const QString &folder);
 
 private slots:
     void on_CloseButton_clicked();

@@ -570,14 +570,26 @@ void FormSetting::on_comboBox_activated(int index)
 
 void FormSetting::on_checkBox_clicked(bool checked)
 {
+    // The box goes back, and the user is told, as a refused language choice is told: the
+    // box alone going back says nothing of why.
+    auto refused = [this, checked] {
+        {
+            const QSignalBlocker blocker(ui->checkBox);
+            ui->checkBox->setChecked(!checked);
+        }
+        UpDateWarning notice(nullptr);
+        notice.SetWarningText(
+            languageText(LanguageTables::Settings, QStringLiteral("DialogAutoStartNotSaved")));
+        placeDialogOver(&notice, this, -75, -65);
+        runModal(&notice);
+    };
     const QString name = QCoreApplication::applicationName();
     const bool done = checked ? AutoStart::enable(name, QCoreApplication::applicationFilePath())
                               : AutoStart::disable(name);
     // The box and the stored choice say what the desktop will do at the next login: an
     // entry that could not be written, or not removed, leaves both as they were.
     if (!done) {
-        const QSignalBlocker blocker(ui->checkBox);
-        ui->checkBox->setChecked(!checked);
+        refused();
         return;
     }
     // The next start shows the box as the store holds it: a choice the store did not take
@@ -588,8 +600,7 @@ void FormSetting::on_checkBox_clicked(bool checked)
             AutoStart::disable(name);
         else
             AutoStart::enable(name, QCoreApplication::applicationFilePath());
-        const QSignalBlocker blocker(ui->checkBox);
-        ui->checkBox->setChecked(!checked);
+        refused();
     }
 }
 

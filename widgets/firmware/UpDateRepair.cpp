@@ -13,10 +13,12 @@
 #include "core/settings/LanguageTables.h"
 #include "core/settings/PictureFile.h"
 #include "hidusb/HIDUsb.h"
+#include "widgets/common/FolderInText.h"
 #include "widgets/common/HeldKey.h"
 #include "widgets/common/ProcessFrame.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QKeySequence>
 
 UpDateRepair *repairDialog = nullptr;
@@ -43,12 +45,13 @@ void finishRun()
     SettingsImage::holdForFirmwareRun(false);
 }
 
-void endRunSucceeded()
+// recordKept: the config folder would not give up the repaired device's record.
+void endRunSucceeded(bool recordKept)
 {
     PostMsg *hub = PostMsg::Instance();
     emit hub->SigAutoRepair(0);
     emit hub->SigUpDateButton(FirmwareRegistry::ReadUpdateFailInfo().isEmpty());
-    emit hub->SigProgress(0, 2);
+    emit hub->SigProgress(0, recordKept ? PhaseRecordKept : 2);
     finishRun();
 }
 
@@ -59,7 +62,7 @@ void endRunFailed()
     PostMsg *hub = PostMsg::Instance();
     emit hub->SigAutoRepair(1);
     emit hub->SigUpDateButton(FirmwareRegistry::ReadUpdateFailInfo().isEmpty());
-    emit hub->SigProgress(0, 6);
+    emit hub->SigProgress(0, flash().recordRefused() ? PhaseRecordRefused : 6);
     finishRun();
 }
 
@@ -162,6 +165,9 @@ void UpDateRepair::SlotAllLanguage(int index)
     multiDongleText = languageText(home, QStringLiteral("MultiDongle"), index);
     multiMouseText = languageText(home, QStringLiteral("MultiMouse"), index);
     readyUpdateText = languageText(home, QStringLiteral("ReadyUpdate"), index);
+    recordRefusedText
+        = languageText(LanguageTables::update, QStringLiteral("DialogUpgradeRecordRefused"), index);
+    recordKeptText = languageText(LanguageTables::update, QStringLiteral("DialogRepairRecordKept"), index);
 }
 
 void UpDateRepair::BindKeys()
@@ -316,6 +322,17 @@ void UpDateRepair::SlotProgress(int schedue, int Discrib)
         break;
     case 6:
         ShowResult(false);
+        break;
+    case PhaseRecordRefused:
+        ShowResult(false);
+        setTextWithFolder(
+            ui->ToolText_2, recordRefusedText, QDir::toNativeSeparators(FirmwareRegistry::Folder()));
+        break;
+    case PhaseRecordKept:
+        ShowResult(true);
+        ui->progressBar_2->setValue(100);
+        setTextWithFolder(
+            ui->ToolText_2, recordKeptText, QDir::toNativeSeparators(FirmwareRegistry::Folder()));
         break;
     default:
         break;
@@ -511,12 +528,15 @@ void UpDateRepair::HandleRepairMessage(const UpgradeMessage &m)
         return;
     }
 
+    // A record the folder keeps reads as none from now on (RemoveUpdateFailInfo), and the
+    // result says so: the next start offers the repair again.
+    bool recordKept = false;
     if (repairStage == repairLastStage)
-        FirmwareRegistry::RemoveUpdateFailInfo();
+        recordKept = !FirmwareRegistry::RemoveUpdateFailInfo();
     else
         FirmwareRegistry::RestoreUpdateFailInfo(flash().recordBefore());
     if (repairStage == 1) {
-        endRunSucceeded();
+        endRunSucceeded(recordKept);
         return;
     }
     repairStage = 1;
@@ -526,7 +546,7 @@ void UpDateRepair::HandleRepairMessage(const UpgradeMessage &m)
     for (const DeviceAllInfo &info : selectionDeviceList)
         mousePresent = mousePresent || (info.wired && info.mid() == repairMid);
     if (!found || !mousePresent) {
-        endRunSucceeded();
+        endRunSucceeded(recordKept);
         return;
     }
     // The run goes on with the mouse image; it ends, and the pause of hot-plug with it,

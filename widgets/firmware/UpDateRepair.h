@@ -17,6 +17,12 @@ namespace Ui
 class UpDateRepair;
 }
 
+// SigProgress's phases of a run's end beside the failure (1, 6) and the success (2): a
+// start refused because the config folder would not take the failure record, and a
+// repair whose record the folder would not give up. Each names the folder.
+constexpr int PhaseRecordRefused = 7;
+constexpr int PhaseRecordKept = 8;
+
 // The firmware dialog: repairs a failed upgrade on its own (check and run), shows the
 // settings page's upgrade, and runs the top window's automatic receiver upgrade.
 class UpDateRepair : public QDialog
@@ -117,6 +123,8 @@ private:
     QString multiDongleText;
     QString multiMouseText;
     QString readyUpdateText;
+    QString recordRefusedText;
+    QString recordKeptText;
 };
 
 // The repair run's upgrade callback, given to UsbUpgrade_Start.

@@ -355,7 +355,7 @@ void UpgradeRunner::RunUpgradeStep(int step, int type, const QString &runningVer
         if (!StartFlash(type)) {
             // Nothing was flashed: the run fails, the record stays as it was.
             state = UpgradeFailed;
-            emit PostMsg::Instance()->SigProgress(0, 1);
+            emit PostMsg::Instance()->SigProgress(0, flash.recordRefused() ? PhaseRecordRefused : 1);
             ShowResult(receiver);
             s.upgradeStep = 4;
             return;

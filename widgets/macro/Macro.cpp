@@ -19,6 +19,7 @@
 #include "widgets/dialogs/ExportFileName.h"
 #include "widgets/dialogs/KeyNumberLimit.h"
 #include "widgets/dialogs/SameMacro.h"
+#include "widgets/dialogs/UpDateWarning.h"
 #include "widgets/macro/AddDelayTime.h"
 #include "widgets/macro/MacroSkin.h"
 #include "widgets/macro/MacroStepList.h"
@@ -514,6 +515,31 @@ void Macro::on_Save_clicked()
         ShowMacroNotice(languageText(LanguageTables::macro, QStringLiteral("DialogMacroFileFailed")));
     if (outcome != MacroSave::Outcome::Saved)
         SetSaveActive(true);
+}
+
+void Macro::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // From the event loop: the page paints before the notice's own loop runs.
+    QTimer::singleShot(0, this, [this] { TellLinkedFolder(); });
+}
+
+void Macro::TellLinkedFolder()
+{
+    if (!isVisible())
+        return;
+    const QString linked = MacroFolder::linkedFolder();
+    // The link may be the user's own setup: said once, not at every visit.
+    if (linked == linkTold)
+        return;
+    linkTold = linked;
+    if (linked.isEmpty())
+        return;
+    UpDateWarning notice(nullptr);
+    notice.SetWarningText(languageText(LanguageTables::macro, QStringLiteral("DialogMacroFolderLink")),
+        QDir::toNativeSeparators(linked));
+    placePageDialog(&notice, NoticeDx, NoticeDy);
+    runModal(&notice);
 }
 
 void Macro::keyPressEvent(QKeyEvent *event)

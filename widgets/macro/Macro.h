@@ -89,6 +89,7 @@ public slots:
     void CreateMewMacro();
 
 protected:
+    void showEvent(QShowEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
@@ -134,4 +135,8 @@ private:
     QString deletedPrefix;
     // The macro whose unreadable file was told last.
     QString unreadableTold;
+    // A macro folder reached through a link is told once, naming the link, when the page
+    // shows: every command would otherwise fail without a word of why.
+    void TellLinkedFolder();
+    QString linkTold;
 };

@@ -77,8 +77,8 @@ DialogMain::DialogMain(QWidget *parent)
     PostMsg::Connect(SIGNAL(SigMouseOffLineo(int)), this, SLOT(SlotMouseOffLine(int)), Qt::QueuedConnection);
     PostMsg::Connect(SIGNAL(SigUpPageLight()), this, SLOT(SlotUpPageLight()));
     // Queued like the offline notice: raised from a job or a page, shown from the loop.
-    PostMsg::Connect(
-        SIGNAL(SigStorageRefused(QString)), this, SLOT(SlotStorageRefused(QString)), Qt::QueuedConnection);
+    PostMsg::Connect(SIGNAL(SigStorageRefused(QString, bool)), this, SLOT(SlotStorageRefused(QString, bool)),
+        Qt::QueuedConnection);
     PostMsg::Connect(
         SIGNAL(SigDeviceCacheKept(QString)), this, SLOT(SlotDeviceCacheKept(QString)), Qt::QueuedConnection);
     StorageRefusals::watch();
@@ -356,9 +356,12 @@ void DialogMain::SlotMouseOffLine(int index)
     runModal(&notice);
 }
 
-void DialogMain::SlotStorageRefused(QString folder)
+void DialogMain::SlotStorageRefused(QString folder, bool retried)
 {
-    showStorageNotice(QStringLiteral("DialogStorageRefused"), folder);
+    // A change tried again is saved later; one refused for good (a link, a path too long)
+    // must not be promised a save.
+    showStorageNotice(
+        retried ? QStringLiteral("DialogStorageRefused") : QStringLiteral("DialogStorageNotKept"), folder);
 }
 
 void DialogMain::SlotDeviceCacheKept(QString folder)
@@ -373,7 +376,7 @@ void DialogMain::showStorageNotice(const QString &key, const QString &folder)
         return;
     storageNoticesShown.insert(key);
     UpDateWarning notice(nullptr);
-    notice.SetWarningText(languageText(LanguageTables::infoTips, key).arg(folder));
+    notice.SetWarningText(languageText(LanguageTables::infoTips, key), folder);
     placeDialogOver(&notice, this, 0, -20);
     runModal(&notice);
     storageNoticesShown.remove(key);

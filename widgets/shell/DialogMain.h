@@ -53,7 +53,7 @@ public slots:
     void SlotChangeMainDialog(int index);
     void SlotChangeSize(int index);
     void SlotMouseOffLine(int index);
-    void SlotStorageRefused(QString folder);
+    void SlotStorageRefused(QString folder, bool retried);
     void SlotDeviceCacheKept(QString folder);
     void SlotUpPageLight();
     void on_activatedSysTrayIcon(QSystemTrayIcon::ActivationReason reason);
