@@ -317,7 +317,8 @@ private slots:
         QVERIFY(!dialog->isVisible());
     }
 
-    // The config folder will not take the record a repair's flash starts under: nothing is
+    // The config folder will not take the record a repair's flash starts under (a failed
+    // mouse's repair starts with its receiver, under a receiver record): nothing is
     // flashed, the failure names the folder, and the record stands as it was.
     void aRecordRefusedAtTheStartNamesTheFolder_data()
     {
@@ -329,9 +330,15 @@ private slots:
     {
         QFETCH(bool, link);
         writeImages({ "M", "R4" });
-        QByteArray bootPath;
-        std::unique_ptr<DialogChange> page(openRepairFromDeviceList("211,4,23,4", 4, &bootPath));
-        QCOMPARE(message(), homeText("ReadyUpdate"));
+        openFirmwareRecord("210,4,23,4");
+        SimulationControl::addMouse("m", 1, false);
+        SimulationControl::addDevice(Kind::Receiver, "m", 4, 1);
+        SimulationControl::addDevice(Kind::Boot, QString(), 4, 1, 210);
+        selectionDeviceList = { listed("R4/4") };
+        selectionDeviceMirror = selectionDeviceList;
+        QVERIFY(dialog->CheckFailedUpgrade());
+        dialog->ShowReadyState();
+        dialog->show();
         const QString key = openFirmwareRegistry()->fileName();
         const QByteArray keyBefore = FileBytes::read(key);
         // The user's own copy of the folder, which the link leads to.

@@ -520,14 +520,6 @@ void Macro::on_Save_clicked()
 void Macro::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    // From the event loop: the page paints before the notice's own loop runs.
-    QTimer::singleShot(0, this, [this] { TellLinkedFolder(); });
-}
-
-void Macro::TellLinkedFolder()
-{
-    if (!isVisible())
-        return;
     const QString linked = MacroFolder::linkedFolder();
     // The link may be the user's own setup: said once, not at every visit.
     if (linked == linkTold)
@@ -535,11 +527,16 @@ void Macro::TellLinkedFolder()
     linkTold = linked;
     if (linked.isEmpty())
         return;
-    UpDateWarning notice(nullptr);
-    notice.SetWarningText(languageText(LanguageTables::macro, QStringLiteral("DialogMacroFolderLink")),
-        QDir::toNativeSeparators(linked));
-    placePageDialog(&notice, NoticeDx, NoticeDy);
-    runModal(&notice);
+    // From the event loop: the page paints before the notice's own loop runs.
+    QTimer::singleShot(0, this, [this, linked] {
+        if (!isVisible())
+            return;
+        UpDateWarning notice(nullptr);
+        notice.SetWarningText(languageText(LanguageTables::macro, QStringLiteral("DialogMacroFolderLink")),
+            QDir::toNativeSeparators(linked));
+        placePageDialog(&notice, NoticeDx, NoticeDy);
+        runModal(&notice);
+    });
 }
 
 void Macro::keyPressEvent(QKeyEvent *event)

@@ -137,6 +137,5 @@ private:
     QString unreadableTold;
     // A macro folder reached through a link is told once, naming the link, when the page
     // shows: every command would otherwise fail without a word of why.
-    void TellLinkedFolder();
     QString linkTold;
 };
