@@ -79,14 +79,18 @@ public:
     {
     }
 
-    // The text of every storage notice shown, answered with its OK.
+    // The text of every storage notice shown, answered with its OK, and what did not fit
+    // in them (this test's folders are long enough to need shortening).
     QStringList notices;
+    QStringList unfit;
 
     void answerNotices()
     {
         notices.clear();
+        unfit.clear();
         butler->setAnswer("UpDateWarning", [this](QWidget *w) {
             notices << w->findChild<QLabel *>("label")->text();
+            unfit << textFaults(w, 8);
             w->findChild<QAbstractButton *>("NewHong")->click();
         });
     }
@@ -169,6 +173,7 @@ private slots:
         QTest::qWait(FlashWriter::RetryMs + 500);
         QCOMPARE(notices.size(), 1);
         QVERIFY2(told(notice, simulationFolder()) == 1, qPrintable(notices.first()));
+        QVERIFY2(unfit.isEmpty(), qPrintable(unfit.join('\n')));
         full.reset();
         if (readOnly)
             QVERIFY(onLibraryThread([&] { delete readOnly; }));
