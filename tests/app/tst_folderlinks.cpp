@@ -49,6 +49,15 @@ QStringList listed(const Macro &page)
     return names;
 }
 
+// Notices of this class answered by closing them, their texts kept in order.
+void keepNoticeTexts(ModalButler &butler, const char *className, QStringList *shown)
+{
+    butler.setAnswer(className, [shown](QWidget *w) {
+        *shown << w->findChild<QLabel *>("label")->text();
+        static_cast<QDialog *>(w)->reject();
+    });
+}
+
 bool macroCommand(const QString &command)
 {
     return QStringList({ "new", "rename", "case rename", "delete", "import" }).contains(command);
@@ -147,10 +156,7 @@ private slots:
 
         ModalButler butler;
         QStringList shown;
-        butler.setAnswer("SameMacro", [&shown](QWidget *w) {
-            shown << w->findChild<QLabel *>("label")->text();
-            static_cast<QDialog *>(w)->reject();
-        });
+        keepNoticeTexts(butler, "SameMacro", &shown);
         QString newName;
         butler.setAnswer("QuestionDialog", [&newName](QWidget *w) {
             w->findChild<QLineEdit *>("lineEdit")->setText(newName);
@@ -230,10 +236,7 @@ private slots:
         QVERIFY(QFile::link(outside.path(), linkAt));
         ModalButler butler;
         QStringList shown;
-        butler.setAnswer("UpDateWarning", [&shown](QWidget *w) {
-            shown << w->findChild<QLabel *>("label")->text();
-            static_cast<QDialog *>(w)->reject();
-        });
+        keepNoticeTexts(butler, "UpDateWarning", &shown);
         Macro page;
         page.show();
         QVERIFY(QTest::qWaitForWindowExposed(&page));

@@ -23,6 +23,19 @@ class TestRepairRuns : public QObject, RepairDialogFixture
 {
     Q_OBJECT
 
+    // A failed mouse on record, asleep behind its listed receiver, a receiver of its class
+    // in boot mode, and both images in the bin folder.
+    void failedMouseBehindItsReceiver()
+    {
+        writeImages({ "M", "R4" });
+        openFirmwareRecord("210,4,23,4");
+        SimulationControl::addMouse("m", 1, false);
+        SimulationControl::addDevice(Kind::Receiver, "m", 4, 1);
+        SimulationControl::addDevice(Kind::Boot, QString(), 4, 1, 210);
+        selectionDeviceList = { listed("R4/4") };
+        selectionDeviceMirror = selectionDeviceList;
+    }
+
 private slots:
     void initTestCase() { startTestCase(this); }
     void init() { setUpDialog(); }
@@ -169,13 +182,7 @@ private slots:
     // receiver first under a receiver record, then the mouse under its own.
     void eachImageFlashesUnderItsRecord()
     {
-        writeImages({ "M", "R4" });
-        openFirmwareRecord("210,4,23,4");
-        SimulationControl::addMouse("m", 1, false);
-        SimulationControl::addDevice(Kind::Receiver, "m", 4, 1);
-        SimulationControl::addDevice(Kind::Boot, QString(), 4, 1, 210);
-        selectionDeviceList = { listed("R4/4") };
-        selectionDeviceMirror = selectionDeviceList;
+        failedMouseBehindItsReceiver();
         QStringList records;
         connect(PostMsg::Instance(), &PostMsg::SigAutoRepairProgress, dialog, [&records](int v) {
             records << QString("%1 %2").arg(v).arg(FirmwareRegistry::ReadUpdateFailInfo());
@@ -329,13 +336,7 @@ private slots:
     void aRecordRefusedAtTheStartNamesTheFolder()
     {
         QFETCH(bool, link);
-        writeImages({ "M", "R4" });
-        openFirmwareRecord("210,4,23,4");
-        SimulationControl::addMouse("m", 1, false);
-        SimulationControl::addDevice(Kind::Receiver, "m", 4, 1);
-        SimulationControl::addDevice(Kind::Boot, QString(), 4, 1, 210);
-        selectionDeviceList = { listed("R4/4") };
-        selectionDeviceMirror = selectionDeviceList;
+        failedMouseBehindItsReceiver();
         QVERIFY(dialog->CheckFailedUpgrade());
         dialog->ShowReadyState();
         dialog->show();
