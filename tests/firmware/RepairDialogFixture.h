@@ -21,7 +21,9 @@
 #include "widgets/shell/DialogChange.h"
 
 #include "FirmwareFiles.h"
+#include "TextFit.h"
 
+#include <QDir>
 #include <QLabel>
 #include <QProgressBar>
 #include <QRegularExpression>
@@ -114,7 +116,14 @@ protected:
         text->ensurePolished();
         const QColor colour = text->palette().color(QPalette::WindowText);
         const QString tone = colour == QColor(255, 0, 0) ? " red" : colour == QColor(80, 240, 0) ? " green" : "";
-        parts << "msg " + keys.value(message(), message()) + (message().isEmpty() ? "" : tone);
+        QString shown = keys.value(message(), message());
+        // The messages that name the config folder, shortened or not.
+        const QString folder = QDir::toNativeSeparators(FirmwareRegistry::Folder());
+        if (folderTextFault(message(), updateText("DialogUpgradeRecordRefused"), folder).isEmpty())
+            shown = "RecordRefused";
+        else if (folderTextFault(message(), updateText("DialogRepairRecordKept"), folder).isEmpty())
+            shown = "RecordKept";
+        parts << "msg " + shown + (message().isEmpty() ? "" : tone);
         parts
             << QString("bar %1 %2").arg(bar()->isVisibleTo(dialog) ? "shown" : "hidden").arg(bar()->value());
         return parts.join(", ");

@@ -45,9 +45,15 @@ private slots:
             "phase 0 5" } << "start OK shown, cancel hidden disabled, close shown, msg Fail red, bar shown 50";
         QTest::newRow("repair failure") << QStringList { "reset", "running",
             "phase 0 6" } << "start OK shown, cancel hidden disabled, close shown, msg Fail red, bar shown 0";
-        QTest::newRow("phase 7 changes nothing") << QStringList {
-            "reset", "running", "phase 0 7"
-        } << "start Start hidden, cancel hidden disabled, close shown disabled, msg Upgrading, bar shown 0";
+        QTest::newRow("record refused at the start")
+            << QStringList { "reset", "running", "phase 20 0", "phase 0 7" }
+            << "start OK shown, cancel hidden disabled, close shown, msg RecordRefused red, bar shown 20";
+        QTest::newRow("repaired, record kept")
+            << QStringList { "reset", "running", "phase 0 8" }
+            << "start OK shown, cancel hidden disabled, close shown, msg RecordKept green, bar shown 100";
+        QTest::newRow("phase 9 changes nothing")
+            << QStringList { "reset", "running", "phase 0 9" }
+            << "start Start hidden, cancel hidden disabled, close shown disabled, msg Upgrading, bar shown 0";
         QTest::newRow("repair result: success") << QStringList { "reset",
             "auto 0" } << "start OK shown, cancel hidden, close shown, msg Success green, bar hidden 0";
         QTest::newRow("repair result: failure") << QStringList { "reset",
