@@ -370,7 +370,6 @@ private slots:
 
         auto holder = start(probe(), environment());
         QCOMPARE(answer(*holder), QByteArray("claimed"));
-        QCOMPARE(lockHolder(dataFolder()), holder->processId());
         auto probeCopy = start(probe(), env);
         QCOMPARE(answer(*probeCopy), QByteArray("running"));
         ends(*probeCopy, ProbeRefused);

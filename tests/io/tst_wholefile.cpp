@@ -518,13 +518,13 @@ private slots:
         QVERIFY(QFile::link(outside, root + QStringLiteral("/usersetting/Linked")));
 
         QStringList removed = WholeFile::removeLeftovers(root);
+        for (const QString &name : usersNames)
+            QVERIFY2(FileBytes::read(root + QLatin1Char('/') + name) == name.toUtf8(), qPrintable(name + " was removed"));
+        for (const QString &path : leftovers)
+            QVERIFY2(!QFileInfo::exists(path), qPrintable(path + " was left"));
         removed.sort();
         leftovers.sort();
         QCOMPARE(removed, leftovers);
-        for (const QString &path : leftovers)
-            QVERIFY2(!QFileInfo::exists(path), qPrintable(path));
-        for (const QString &name : usersNames)
-            QVERIFY2(FileBytes::read(root + QLatin1Char('/') + name) == name.toUtf8(), qPrintable(name));
         for (const QString &name : cutWrites)
             QCOMPARE(FileBytes::read(root + QLatin1Char('/') + name), QByteArray("old"));
         QVERIFY(QFileInfo(folderNamed).isDir());
