@@ -232,8 +232,8 @@ private slots:
     }
 
     // A copy sweeps what cut writes left once it holds the lock; a second copy steps aside
-    // before it touches anything, so a temporary file of the first copy's write under way
-    // stays. A file of the user's stays either way.
+    // before its sweep, so a temporary file of the first copy's write under way stays. A
+    // file of the user's stays either way.
     void secondCopyShowsTheNoticeAndEnds()
     {
         const QStringList leftovers { dataFolder() + "/" + WholeFile::temporaryName("Macro.ini"),
