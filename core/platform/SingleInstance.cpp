@@ -14,7 +14,8 @@
 namespace
 {
 // Every copy on this data folder meets the lock here, through whatever link it names the
-// folder by. -1 when the folder cannot be made or opened.
+// folder by. -1 when the folder cannot be made or opened. Close-on-exec, here and for
+// the lock files: a program this copy starts must not inherit the lock.
 int openDataFolder(const QString &path)
 {
     QDir().mkpath(path);
