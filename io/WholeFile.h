@@ -3,22 +3,27 @@
 #include <QByteArray>
 #include <QString>
 
-// The one way this program writes a file whole. The bytes go to a temporary file
-// beside the target, unbuffered, each write checked, then synced and renamed over the
-// target; any failure (a full disk, a read-only folder, a file size limit) removes the
-// temporary file, leaves the old file byte for byte and is returned. QSaveFile alone is
-// not enough: in Qt 5.15 a file smaller than its buffer meets the disk only inside
-// commit(), which then reports success over a short file.
+// The one way this program writes a file whole. The bytes go to a temporary file of the
+// writer's own name beside the target (WholeFileLeftovers.h), made afresh (never through
+// a link) with the mode the target has, or 0666 less the umask for a new file; every
+// write is checked, a short or interrupted one continued, then the file is synced and
+// renamed over the target. Any failure (a full disk, a read-only folder, a file size
+// limit, a name too long for the temporary name) removes the temporary file, leaves the
+// old file byte for byte and is returned with its errno.
 //
 // A file of the program's own is never written through a link: a link at the file, or
 // at any folder between `root` (the data or config folder, which may be a link the user
-// made) and the file, refuses the write, since it would change a file elsewhere.
+// made) and the file, refuses the write, since it would change a file elsewhere. The
+// check is made before each command, by path: a folder swapped for a link while the
+// command runs is not caught.
 namespace WholeFile
 {
 struct Result {
     bool ok = false;
     QString error; // why it failed, for the log; empty on success
-    int errorNumber = 0; // the system's errno of the failure; 0 for a refusal of our own (a link)
+    // The errno of the step that failed (a folder made, the temporary file made, written,
+    // synced or closed, the rename); 0 for a refusal of our own (a link).
+    int errorNumber = 0;
     explicit operator bool() const { return ok; }
     // A full disk or quota, a file size limit, a read-only or unwritable folder: the same
     // write may pass once the user makes room. A link, a name too long or anything else

@@ -1,6 +1,7 @@
 #include "io/WholeFileLeftovers.h"
 
 #include <QFile>
+#include <QRandomGenerator>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -14,11 +15,19 @@ namespace
 // Our folders are a few levels deep; a deeper tree is not ours to search.
 const int MaxDepth = 16;
 const int RandomLetters = 6;
+// No user names a file so: hidden, and the program's own word.
+const char MarkText[] = ".varndel-partial-";
+const QLatin1String Mark(MarkText);
+const char RandomAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+const int RandomAlphabetSize = int(sizeof RandomAlphabet) - 1;
 
-bool asciiLetter(QChar c)
+static_assert(1 + int(sizeof MarkText) - 1 + RandomLetters == WholeFile::TemporaryNameExtraBytes,
+    "the hidden dot, the mark and the random part");
+
+bool randomLetter(QChar c)
 {
-    return (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
-        || (c >= QLatin1Char('a') && c <= QLatin1Char('z'));
+    const ushort u = c.unicode();
+    return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9');
 }
 
 // Takes folderFd over. Each entry is judged by itself, never through a link, and a
@@ -58,19 +67,25 @@ void sweepFolder(int folderFd, const QString &folderPath, int depth, QStringList
 }
 } // namespace
 
+QString WholeFile::temporaryName(const QString &targetName)
+{
+    QString name = QLatin1Char('.') + targetName + Mark;
+    for (int i = 0; i < RandomLetters; ++i)
+        name += QLatin1Char(RandomAlphabet[QRandomGenerator::global()->bounded(RandomAlphabetSize)]);
+    return name;
+}
+
 bool WholeFile::isLeftoverName(const QString &fileName)
 {
-    const int dot = fileName.size() - RandomLetters - 1;
-    if (dot < 1 || fileName.at(dot) != QLatin1Char('.'))
+    const int markAt = fileName.size() - RandomLetters - Mark.size();
+    // A hidden name, the target's name of one character at least, the mark, the random part.
+    if (markAt < 2 || !fileName.startsWith(QLatin1Char('.')) || fileName.midRef(markAt, Mark.size()) != Mark)
         return false;
-    for (int i = dot + 1; i < fileName.size(); ++i) {
-        if (!asciiLetter(fileName.at(i)))
+    for (int i = markAt + Mark.size(); i < fileName.size(); ++i) {
+        if (!randomLetter(fileName.at(i)))
             return false;
     }
-    // Every file the program writes has an ending ("Macro.ini", "<id>.flash"): a user's
-    // "Notes.backup" is not a leftover of ours.
-    const int endingDot = fileName.lastIndexOf(QLatin1Char('.'), dot - 1);
-    return endingDot > 0 && endingDot < dot - 1;
+    return true;
 }
 
 QStringList WholeFile::removeLeftovers(const QString &root)

@@ -2,6 +2,7 @@
 
 #include "core/platform/AppPaths.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -12,21 +13,43 @@
 
 namespace
 {
-// The lock file opened without following a link; a file that cannot be made but
-// exists is opened to read, which flock takes as well. -1 when neither works.
+// Every copy on this data folder meets the lock here, through whatever link it names the
+// folder by. -1 when the folder cannot be made or opened. Close-on-exec, here and for
+// the lock files: a program this copy starts must not inherit the lock.
+int openDataFolder(const QString &path)
+{
+    QDir().mkpath(path);
+    return ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+// A lock file opened without following a link; a file that cannot be made but exists is
+// opened to read, which flock takes as well. -1 when neither works.
 int openLockFile(const QString &path)
 {
+    QDir().mkpath(QFileInfo(path).path());
     const QByteArray name = QFile::encodeName(path);
-    // Close-on-exec: a program this copy starts must not inherit the lock.
     int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM))
         fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     return fd;
 }
+
+// The lock files of one data folder share a name that tells it from other data folders:
+// its path with links resolved where it exists, so two ways to one folder give one name.
+QString dataFolderTag(const QString &dataFolder)
+{
+    const QFileInfo folder(dataFolder);
+    QString path = folder.canonicalFilePath();
+    if (path.isEmpty())
+        path = QDir::cleanPath(folder.absoluteFilePath());
+    return QString::fromLatin1(QCryptographicHash::hash(QFile::encodeName(path), QCryptographicHash::Sha256)
+                                   .toHex()
+                                   .left(16));
+}
 } // namespace
 
 SingleInstance::SingleInstance(const QString &key)
-    : m_paths(lockFilePaths(key))
+    : m_places(lockPlaces(key))
 {
 }
 
@@ -36,22 +59,18 @@ SingleInstance::~SingleInstance()
         ::close(m_fd);
 }
 
-QString SingleInstance::lockFilePath(const QString &key)
+QStringList SingleInstance::lockPlaces(const QString &key)
 {
-    return lockFilePaths(key).first();
-}
-
-QStringList SingleInstance::lockFilePaths(const QString &key)
-{
-    QStringList paths;
+    const QString dataFolder = AppDataDir();
+    const QString tag = dataFolderTag(dataFolder);
+    QStringList places { dataFolder };
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (!runtime.isEmpty() && QFileInfo(runtime).isDir())
-        paths << runtime + QLatin1Char('/') + key + QStringLiteral(".lock");
-    paths << AppDataDir() + QLatin1Char('/') + key + QStringLiteral(".lock");
+        places << runtime + QLatin1Char('/') + key + QLatin1Char('-') + tag + QStringLiteral(".lock");
     // Shared by every user: the id keeps each user's lock apart.
-    paths << QDir::tempPath() + QLatin1Char('/') + key + QLatin1Char('-') + QString::number(::getuid())
-            + QStringLiteral(".lock");
-    return paths;
+    places << QDir::tempPath() + QLatin1Char('/') + key + QLatin1Char('-') + QString::number(::getuid())
+            + QLatin1Char('-') + tag + QStringLiteral(".lock");
+    return places;
 }
 
 bool SingleInstance::anotherIsRunning()
@@ -60,17 +79,17 @@ bool SingleInstance::anotherIsRunning()
         return false;
     if (m_fd >= 0)
         return !tryLock(); // the place found before
-    for (const QString &path : m_paths) {
-        QDir().mkpath(QFileInfo(path).path());
-        m_fd = openLockFile(path);
+    for (int i = 0; i < m_places.size(); ++i) {
+        const QString &place = m_places.at(i);
+        m_fd = i == 0 ? openDataFolder(place) : openLockFile(place);
         if (m_fd < 0)
             continue;
-        m_path = path;
+        m_path = place;
         if (tryLock())
             return false;
         if (errno == EWOULDBLOCK)
             return true;
-        // A file system without locks: as good as no file.
+        // A file system without locks: as good as no place.
         ::close(m_fd);
         m_fd = -1;
         m_path.clear();

@@ -3,14 +3,17 @@
 #include <QString>
 #include <QStringList>
 
-// Keeps a second copy from starting: an exclusive flock on a file named after the
-// application in $XDG_RUNTIME_DIR (the data folder when there is none). The kernel
-// drops the lock when its holder dies however it dies, so a killed copy never
-// blocks the next start, and two copies started at once cannot both win. Both
-// folders belong to the logged-on user, so another user's copy does not count.
-// Where the lock file cannot be opened (a read-only folder, a folder at its name) the
-// next place is tried, the same for every copy: the data folder, then the temporary
-// folder under a name with the user's id. Where none can be, no copy may run.
+// Keeps a second copy from running on the same data folder: an exclusive flock on the
+// data folder itself (made first when missing), whatever the copy's environment (its
+// runtime or temporary folder), and through whatever link the user reaches the folder
+// by, since the lock belongs to the folder, not to a name. The kernel drops the lock
+// when its holder dies however it dies, so a killed copy never blocks the next start,
+// and two copies started at once cannot both win. Copies with separate data folders
+// (another XDG_DATA_HOME) run side by side.
+// Where the data folder cannot hold the lock (it cannot be made or opened, or its file
+// system has no locks) a lock file named after the data folder is tried, never through
+// a link: in $XDG_RUNTIME_DIR, then in the temporary folder under a name with the user's
+// id. Where none can be locked, no copy may run.
 class SingleInstance
 {
 public:
@@ -19,10 +22,9 @@ public:
     SingleInstance(const SingleInstance &) = delete;
     SingleInstance &operator=(const SingleInstance &) = delete;
 
-    // The lock file for this key in the current environment when its folder serves.
-    static QString lockFilePath(const QString &key);
-    // The places tried for the lock, first choice first.
-    static QStringList lockFilePaths(const QString &key);
+    // The places tried for the lock, first choice first: the data folder, then the lock
+    // files.
+    static QStringList lockPlaces(const QString &key);
     // True when another live copy holds the lock. When the lock is free this
     // process takes it in the same step.
     bool anotherIsRunning();
@@ -39,7 +41,7 @@ private:
     // flock on m_fd without waiting; errno tells a held lock from a failure.
     bool tryLock();
 
-    QStringList m_paths;
+    QStringList m_places;
     QString m_path;
     int m_fd = -1;
     bool m_held = false;

@@ -13,6 +13,7 @@
 #include <QTest>
 
 #include "HostileFiles.h"
+#include "io/WholeFileLeftovers.h"
 
 #include <unistd.h>
 
@@ -190,16 +191,18 @@ private slots:
 
     // A write killed before its rename leaves the writer's temporary file beside its
     // target, in the data and the config folder alike: the next start removes it, and
-    // nothing else.
+    // nothing else (a user's copy named with a six-letter ending, or a name of the
+    // writer's outside the program's folders, stays).
     void leftoversOfCutWritesGoAtStart()
     {
         QTemporaryDir home;
         const QString data = dataDir(home.path());
         const QString config = home.path() + "/config/Software/VARNDEL Driver";
-        const QStringList leftovers { data + "/usersetting/MacroPage/Jump.ini.kHqZwe",
-            config + "/VARNDEL Driver/Mouse Drive Test.conf.PLmnAb" };
+        const QStringList leftovers { data + "/usersetting/MacroPage/" + WholeFile::temporaryName("Jump.ini"),
+            config + "/VARNDEL Driver/" + WholeFile::temporaryName("Mouse Drive Test.conf") };
         const QStringList kept { data + "/usersetting/MacroPage/Jump.ini",
-            data + "/usersetting/MacroPage/Notes.ini.bak", home.path() + "/config/Other.conf.PLmnAb" };
+            data + "/usersetting/MacroPage/Notes.ini.bak", data + "/usersetting/MacroPage/Jump.ini.kHqZwe",
+            home.path() + "/config/" + WholeFile::temporaryName("Other.conf") };
         for (const QString &path : leftovers + kept)
             writeFileAged(path, 0);
 

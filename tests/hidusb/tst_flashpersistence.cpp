@@ -25,6 +25,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
+#include <atomic>
 #include <condition_variable>
 #include <dlfcn.h>
 #include <memory>
@@ -44,6 +45,13 @@ struct StallingDisk {
     bool entered = false;
     bool released = false;
 } stall;
+
+// A disk with no room left for files below `folder`, as a really full disk answers:
+// each fsync there fails with ENOSPC while `armed` holds.
+struct NoRoom {
+    std::atomic<bool> armed { false };
+    QByteArray folder;
+} noRoom;
 } // namespace
 
 extern "C" int fsync(int fd)
@@ -53,6 +61,10 @@ extern "C" int fsync(int fd)
     char target[4096];
     const ssize_t length = ::readlink(
         QByteArray("/proc/self/fd/" + QByteArray::number(fd)).constData(), target, sizeof target);
+    if (noRoom.armed && length > 0 && QByteArray(target, int(length)).startsWith(noRoom.folder)) {
+        errno = ENOSPC;
+        return -1;
+    }
     {
         std::unique_lock<std::mutex> lock(stall.mutex);
         if (stall.armed && length > 0 && QByteArray(target, int(length)).startsWith(stall.folder)) {
@@ -84,8 +96,10 @@ QStringList told()
 
 const QByteArray Receiver = "sim:receiver4:0";
 const char ChildVariable[] = "VARNDEL_FLASH_CHILD_MARK";
-// "full" or "read-only": what refuses the child's first write; with ":exit" the child
-// ends as soon as the disk takes files again, else it waits for the retry.
+// What refuses the child's first write: "full" (a file size limit), "no-room" (the disk
+// answers ENOSPC), "read-only" (the Simulation folder), "missing-folder" (no Simulation
+// folder, under a read-only data folder); with ":exit" the child ends as soon as the
+// disk takes files again, else it waits for the retry.
 const char RefusalVariable[] = "VARNDEL_FLASH_CHILD_REFUSAL";
 
 void ignoreEvent(const uint8_t *, int, const uint8_t *, int)
@@ -129,13 +143,21 @@ int refusedChildRun(const QString &refusal, int mark)
 {
     const QString folder = SimulationControl::flashFolder();
     const QString flashFile = folder + QStringLiteral("mouse1.flash");
+    const QString dataFolder = QFileInfo(QDir::cleanPath(folder)).path();
     QDir().mkpath(folder);
     std::unique_ptr<FullDisk> full;
     std::unique_ptr<ReadOnlyFolder> readOnly;
-    if (refusal.startsWith(QLatin1String("full")))
+    if (refusal.startsWith(QLatin1String("full"))) {
         full = std::make_unique<FullDisk>();
-    else
+    } else if (refusal.startsWith(QLatin1String("no-room"))) {
+        noRoom.folder = QFile::encodeName(QFileInfo(folder).canonicalFilePath());
+        noRoom.armed = true;
+    } else if (refusal.startsWith(QLatin1String("missing-folder"))) {
+        QDir(folder).removeRecursively();
+        readOnly = std::make_unique<ReadOnlyFolder>(dataFolder);
+    } else {
         readOnly = std::make_unique<ReadOnlyFolder>(folder);
+    }
     if (!UsbServerC_Start(Receiver.constData(), Receiver.constData(), ignoreEvent))
         return 2;
     const FlashDataMap image = markedImage(mark);
@@ -150,6 +172,7 @@ int refusedChildRun(const QString &refusal, int mark)
         full->release();
     if (readOnly)
         readOnly->release();
+    noRoom.armed = false;
     if (refusal.endsWith(QLatin1String(":exit")))
         return 0; // well before the retry: only the end of the run can write it now
     QElapsedTimer waited;
@@ -246,6 +269,11 @@ private slots:
         QTest::newRow("full disk, then the end of the run") << "full:exit" << 0x52;
         QTest::newRow("read-only folder, then the retry") << "read-only" << 0x53;
         QTest::newRow("read-only folder, then the end of the run") << "read-only:exit" << 0x54;
+        QTest::newRow("no room on the disk, then the retry") << "no-room" << 0x55;
+        QTest::newRow("no room on the disk, then the end of the run") << "no-room:exit" << 0x56;
+        QTest::newRow("no Simulation folder in a read-only data folder, then the retry") << "missing-folder" << 0x57;
+        QTest::newRow("no Simulation folder in a read-only data folder, then the end of the run")
+            << "missing-folder:exit" << 0x58;
     }
     void aChangeTheDiskRefusedIsWrittenOnceItCan()
     {

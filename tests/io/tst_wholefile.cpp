@@ -1,41 +1,196 @@
 // The one whole-file writer: a write that does not reach the disk whole fails and
 // leaves the old file byte for byte; the program's own files are never made, written,
-// renamed or deleted through a link.
+// renamed or deleted through a link; what a write cut short leaves, and nothing else,
+// is swept.
+#include "ChildRun.h"
 #include "FileBytes.h"
 #include "FullDisk.h"
 #include "ReadOnlyFolder.h"
 #include "io/WholeFile.h"
 #include "io/WholeFileLeftovers.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
+#include <csignal>
 #include <dlfcn.h>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
-std::atomic<bool> renameFails { false };
+// Faults put into the C library's calls on files below one folder, as a disk, a lost
+// connection or a signal would give them. Each errno is 0 for none.
+struct Faults {
+    std::atomic<bool> armed { false };
+    QByteArray folder;
+    int write = 0;
+    int fsync = 0;
+    int close = 0;
+    int rename = 0;
+    bool pieces = false; // each write takes a few bytes, and every other one is interrupted first
+    bool killAtSync = false; // the process dies as its file is about to be synced
+    bool interruptNext = true;
+} faults;
+
+bool faultAt(int fd)
+{
+    if (!faults.armed)
+        return false;
+    char target[PATH_MAX];
+    const ssize_t length
+        = ::readlink(("/proc/self/fd/" + QByteArray::number(fd)).constData(), target, sizeof target);
+    return length > 0 && QByteArray(target, int(length)).startsWith(faults.folder + '/');
+}
+
+template <typename Function> Function real(const char *name)
+{
+    return reinterpret_cast<Function>(::dlsym(RTLD_NEXT, name));
+}
+
+const char CutVariable[] = "VARNDEL_WHOLEFILE_CUT"; // "<target>\n<root>": a child whose write dies
 } // namespace
 
-// The rename that puts the written file in place, failing on demand: as a folder swapped
-// in at the name, a file system gone read-only or a lost disk would fail it, after every
-// write and the sync succeeded. Defined in the test program, it stands in for the C
-// library's in every library the program loads, Qt's included.
-extern "C" int rename(const char *from, const char *to) noexcept
+// Defined in the test program, these stand in for the C library's in every library the
+// program loads, Qt's included.
+extern "C" ssize_t write(int fd, const void *bytes, size_t size)
 {
-    if (renameFails) {
-        errno = EIO;
+    using Write = ssize_t (*)(int, const void *, size_t);
+    static const Write next = real<Write>("write");
+    if (faultAt(fd)) {
+        if (faults.write) {
+            errno = faults.write;
+            return -1;
+        }
+        if (faults.pieces) {
+            faults.interruptNext = !faults.interruptNext;
+            if (!faults.interruptNext) {
+                errno = EINTR;
+                return -1;
+            }
+            return next(fd, bytes, qMin(size, size_t(5)));
+        }
+    }
+    return next(fd, bytes, size);
+}
+
+extern "C" int fsync(int fd)
+{
+    using Sync = int (*)(int);
+    static const Sync next = real<Sync>("fsync");
+    if (faultAt(fd)) {
+        if (faults.killAtSync)
+            ::raise(SIGKILL);
+        if (faults.fsync) {
+            errno = faults.fsync;
+            return -1;
+        }
+    }
+    return next(fd);
+}
+
+extern "C" int close(int fd)
+{
+    using Close = int (*)(int);
+    static const Close next = real<Close>("close");
+    const bool fails = faultAt(fd) && faults.close;
+    const int closed = next(fd);
+    if (fails) {
+        // As a network file system reports a write it could not finish: the descriptor
+        // is gone all the same.
+        errno = faults.close;
         return -1;
     }
-    using Rename = int (*)(const char *, const char *);
-    static const Rename real = reinterpret_cast<Rename>(::dlsym(RTLD_NEXT, "rename"));
-    return real(from, to);
+    return closed;
 }
+
+// The rename that puts the written file in place: as a folder swapped in at the name, a
+// file system gone read-only or a lost disk would fail it, after every write and the
+// sync succeeded.
+extern "C" int rename(const char *from, const char *to) noexcept
+{
+    using Rename = int (*)(const char *, const char *);
+    static const Rename next = real<Rename>("rename");
+    if (faults.armed && faults.rename) {
+        errno = faults.rename;
+        return -1;
+    }
+    return next(from, to);
+}
+
+namespace
+{
+// Faults on files below the folder while the object lives.
+struct FaultsBelow {
+    explicit FaultsBelow(const QString &folder)
+    {
+        faults.folder = QFile::encodeName(QFileInfo(folder).canonicalFilePath());
+        faults.interruptNext = true;
+        faults.armed = true;
+    }
+    ~FaultsBelow()
+    {
+        faults.armed = false;
+        faults.write = faults.fsync = faults.close = faults.rename = 0;
+        faults.pieces = faults.killAtSync = false;
+    }
+};
+
+// A child run of this program writes the file and is killed as it syncs it, after the
+// temporary file is made and written: what it leaves is what a write cut short leaves.
+// The path of that leftover, or an empty string (and a failed test) when none.
+QString leftoverOfACutWrite(const QString &target, const QString &root)
+{
+    const QString folder = QFileInfo(target).path();
+    QDir().mkpath(folder);
+    const QStringList before = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QLatin1String(CutVariable), target + QLatin1Char('\n') + root);
+    const ChildRun child = runThisProgram(env, 30000);
+    if (!child.ended || child.exitCode != -1) {
+        QTest::qFail(qPrintable(QStringLiteral("the write to cut ended with %1: %2")
+                                    .arg(child.exitCode)
+                                    .arg(QString::fromLocal8Bit(child.errors))),
+            __FILE__, __LINE__);
+        return QString();
+    }
+    QStringList left = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+    for (const QString &name : before)
+        left.removeOne(name);
+    if (left.size() != 1) {
+        QTest::qFail(qPrintable(QStringLiteral("the cut write left %1").arg(left.join(QLatin1String(", ")))),
+            __FILE__, __LINE__);
+        return QString();
+    }
+    return folder + QLatin1Char('/') + left.first();
+}
+
+int cutWrite(const QString &targetAndRoot)
+{
+    const QStringList parts = targetAndRoot.split(QLatin1Char('\n'));
+    const QString folder = QFileInfo(parts.at(0)).path();
+    FaultsBelow cut(folder);
+    faults.killAtSync = true;
+    WholeFile::write(parts.at(0), "cut short", parts.at(1));
+    return 1; // the sync never came
+}
+
+QString modeText(const QString &path)
+{
+    struct stat info {};
+    ::stat(QFile::encodeName(path).constData(), &info);
+    return QString::number(info.st_mode & 07777, 8);
+}
+} // namespace
 
 class TestWholeFile : public QObject
 {
@@ -132,6 +287,9 @@ private slots:
 
         QVERIFY(WholeFile::writeChosen(root + QStringLiteral("/file"), "chosen").ok);
         QCOMPARE(FileBytes::read(outside + QStringLiteral("/target")), QByteArray("chosen"));
+        QVERIFY2(QFileInfo(root + QStringLiteral("/file")).isSymLink(), "the link the user picked was replaced");
+        QCOMPARE(QDir(outside).entryList(QDir::Files | QDir::Hidden | QDir::System),
+            (QStringList { QStringLiteral("mine"), QStringLiteral("target") }));
     }
 
     // The last step failing is a failure like any other: the old file stays and no
@@ -142,12 +300,17 @@ private slots:
         QVERIFY(QDir().mkpath(folder));
         const QString path = folder + QStringLiteral("/file");
         QVERIFY(FileBytes::put(path, "old"));
-        renameFails = true;
-        const WholeFile::Result own = WholeFile::write(path, "new", folder);
-        const WholeFile::Result chosen = WholeFile::writeChosen(path, "new");
-        renameFails = false;
+        WholeFile::Result own;
+        WholeFile::Result chosen;
+        {
+            FaultsBelow below(folder);
+            faults.rename = EIO;
+            own = WholeFile::write(path, "new", folder);
+            chosen = WholeFile::writeChosen(path, "new");
+        }
         QVERIFY2(!own.ok, "a write whose rename failed was reported as done");
         QVERIFY(!own.error.isEmpty());
+        QCOMPARE(own.errorNumber, EIO);
         QVERIFY2(!chosen.ok, "a write whose rename failed was reported as done");
         QCOMPARE(FileBytes::read(path), QByteArray("old"));
         checkOnlyFile(folder, QStringLiteral("file"));
@@ -155,49 +318,219 @@ private slots:
         QCOMPARE(FileBytes::read(path), QByteArray("new"));
     }
 
-    // What a write cut short leaves (the writer's temporary name: the target's name,
-    // then six letters) goes; everything else stays, and no link is followed or removed.
-    void leftoversOfCutWritesGo()
+    // Whichever step fails, its errno is what the write returns, and it tells a failure
+    // that may pass once the user makes room or gives permission from one that will not.
+    // The old file stays, no temporary file is left.
+    void eachStepsFailureKeepsItsErrno_data()
     {
-        const QString root = dir.filePath(QStringLiteral("sweep"));
-        const QString outside = dir.filePath(QStringLiteral("sweepOutside"));
-        QVERIFY(QDir().mkpath(root + QStringLiteral("/usersetting/MacroPage")));
-        QVERIFY(QDir().mkpath(outside));
-        const QStringList leftovers { QStringLiteral("Macro.ini.aBcDeF"),
-            QStringLiteral("usersetting/MacroPage/Jump.ini.QWERTY"),
-            QStringLiteral("usersetting/MacroPage/two dots.x.ini.zzzzzz") };
-        const QStringList kept { QStringLiteral("Macro.ini"),
-            QStringLiteral("usersetting/MacroPage/Notes.ini.bak"),
-            QStringLiteral("usersetting/MacroPage/x.ini.ABCDEF1"),
-            QStringLiteral("usersetting/MacroPage/x.ini.ABCDE1"),
-            QStringLiteral("usersetting/MacroPage/x.ini.ABCDE"),
-            QStringLiteral("usersetting/MacroPage/Notes.backup"),
-            QStringLiteral("usersetting/MacroPage/.ini.ABCDEF"),
-            QStringLiteral("usersetting/MacroPage/x.ini.ÄBCDEF") };
-        for (const QString &name : leftovers + kept)
-            QVERIFY(FileBytes::put(root + QLatin1Char('/') + name, "bytes"));
-        // A folder named like a leftover is not a file of the writer's.
-        QVERIFY(QDir().mkpath(root + QStringLiteral("/Folder.ini.ABCDEF")));
-        // A link named like one, and a leftover-named file reached through a linked folder.
-        QVERIFY(FileBytes::put(outside + QStringLiteral("/Theirs.ini.ABCDEF"), "theirs"));
-        QVERIFY(QFile::link(
-            outside + QStringLiteral("/Theirs.ini.ABCDEF"), root + QStringLiteral("/Link.ini.ABCDEF")));
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<int>("errorNumber");
+        QTest::addColumn<bool>("mayPassLater");
+        QTest::newRow("a missing folder under a read-only one") << "folder" << EACCES << true;
+        QTest::newRow("the temporary file in a read-only folder") << "open" << EACCES << true;
+        QTest::newRow("a write, the disk full") << "write" << ENOSPC << true;
+        QTest::newRow("the sync, over quota") << "fsync" << EDQUOT << true;
+        QTest::newRow("the sync, the disk lost") << "fsync" << EIO << false;
+        QTest::newRow("the close, a network write lost") << "close" << EIO << false;
+        QTest::newRow("the rename, a file system gone read-only") << "rename" << EROFS << true;
+    }
+    void eachStepsFailureKeepsItsErrno()
+    {
+        QFETCH(QString, step);
+        QFETCH(int, errorNumber);
+        QFETCH(bool, mayPassLater);
+        QTemporaryDir scratch;
+        const QString folder = scratch.filePath(QStringLiteral("data"));
+        QVERIFY(FileBytes::put(folder + QStringLiteral("/file"), "old"));
+        const QString path = folder + (step == "folder" ? QStringLiteral("/Sub/file") : QStringLiteral("/file"));
+        WholeFile::Result result;
+        {
+            std::unique_ptr<ReadOnlyFolder> readOnly;
+            if (step == "folder" || step == "open") {
+                readOnly = std::make_unique<ReadOnlyFolder>(folder);
+                QVERIFY2(readOnly->holds(), "the folder is still writable");
+            }
+            FaultsBelow below(folder);
+            faults.write = step == "write" ? errorNumber : 0;
+            faults.fsync = step == "fsync" ? errorNumber : 0;
+            faults.close = step == "close" ? errorNumber : 0;
+            faults.rename = step == "rename" ? errorNumber : 0;
+            result = WholeFile::write(path, QByteArray(5000, 'n'), folder);
+        }
+        QVERIFY(!result.ok);
+        QVERIFY(!result.error.isEmpty());
+        QCOMPARE(result.errorNumber, errorNumber);
+        QCOMPARE(result.mayPassLater(), mayPassLater);
+        QCOMPARE(FileBytes::read(folder + QStringLiteral("/file")), QByteArray("old"));
+        checkOnlyFile(folder, QStringLiteral("file"));
+        QVERIFY(!QFileInfo::exists(folder + QStringLiteral("/Sub")));
+    }
+
+    // The disk takes a few bytes at a time and a signal interrupts every other write:
+    // the file still arrives whole.
+    void writesInPiecesAndInterruptedGiveTheWholeFile()
+    {
+        const QString folder = dir.filePath(QStringLiteral("pieces"));
+        QVERIFY(QDir().mkpath(folder));
+        const QString path = folder + QStringLiteral("/file");
+        QByteArray bytes;
+        for (int i = 0; i < 3001; ++i)
+            bytes += char(i * 7);
+        WholeFile::Result result;
+        {
+            FaultsBelow below(folder);
+            faults.pieces = true;
+            result = WholeFile::write(path, bytes, folder);
+        }
+        QVERIFY2(result.ok, qPrintable(result.error));
+        QCOMPARE(FileBytes::read(path), bytes);
+        checkOnlyFile(folder, QStringLiteral("file"));
+    }
+
+    // A new file gets the mode any new file gets (0666 less the umask); a file replaced
+    // keeps its own.
+    void theModeIsANewFilesOrTheOldOnes_data()
+    {
+        QTest::addColumn<int>("umask");
+        QTest::addColumn<int>("oldMode"); // -1: no file before
+        QTest::addColumn<QString>("mode");
+        QTest::newRow("new, umask 022") << 022 << -1 << "644";
+        QTest::newRow("new, umask 077") << 077 << -1 << "600";
+        QTest::newRow("new, umask 002") << 002 << -1 << "664";
+        QTest::newRow("replaced 640, umask 022") << 022 << 0640 << "640";
+        QTest::newRow("replaced 600, umask 000") << 000 << 0600 << "600";
+        QTest::newRow("replaced 666, umask 077") << 077 << 0666 << "666";
+    }
+    void theModeIsANewFilesOrTheOldOnes()
+    {
+        QFETCH(int, umask);
+        QFETCH(int, oldMode);
+        QFETCH(QString, mode);
+        QTemporaryDir scratch;
+        const QString path = scratch.filePath(QStringLiteral("file.ini"));
+        if (oldMode >= 0) {
+            QVERIFY(FileBytes::put(path, "old"));
+            QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode_t(oldMode)), 0);
+        }
+        const mode_t before = ::umask(mode_t(umask));
+        const WholeFile::Result own = WholeFile::write(path, "new", scratch.path());
+        ::umask(before);
+        QVERIFY2(own.ok, qPrintable(own.error));
+        QCOMPARE(modeText(path), mode);
+        QCOMPARE(FileBytes::read(path), QByteArray("new"));
+    }
+
+    // The temporary name is the target's and more: a name that leaves no room for it
+    // fails with the reason, and nothing is cut or left. The program's longest name (a
+    // macro file of 30 bytes of name) has room to spare.
+    void aNameTooLongForTheTemporaryNameFails_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("the longest macro file") << QString(10, QChar(0x6F22)) + QStringLiteral(".ini") << true;
+        QTest::newRow("as long as a temporary name allows")
+            << QString(NAME_MAX - WholeFile::TemporaryNameExtraBytes - 4, QLatin1Char('n')) + QStringLiteral(".ini")
+            << true;
+        QTest::newRow("a byte longer")
+            << QString(NAME_MAX - WholeFile::TemporaryNameExtraBytes - 3, QLatin1Char('n')) + QStringLiteral(".ini")
+            << false;
+        QTest::newRow("NAME_MAX") << QString(NAME_MAX - 4, QLatin1Char('n')) + QStringLiteral(".ini") << false;
+    }
+    void aNameTooLongForTheTemporaryNameFails()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, written);
+        QTemporaryDir scratch;
+        const QString path = scratch.filePath(name);
+        for (const WholeFile::Result &result :
+            { WholeFile::write(path, "bytes", scratch.path()), WholeFile::writeChosen(path, "bytes") }) {
+            QCOMPARE(result.ok, written);
+            if (!written) {
+                QCOMPARE(result.errorNumber, ENAMETOOLONG);
+                QVERIFY(!result.mayPassLater());
+            }
+        }
+        QCOMPARE(QDir(scratch.path()).entryList(QDir::Files | QDir::Hidden),
+            written ? QStringList { name } : QStringList());
+    }
+
+    // What a write cut short leaves goes, in the data folder, the config folder and a
+    // data folder that is a link the user made to a folder of theirs. Every name a user
+    // gives a file stays (copies in any case, dates, ".orig", six-letter words, an
+    // editor's hidden files), and so do a folder and a link named as the writer names
+    // its files, and what a linked folder holds.
+    void onlyWhatACutWriteLeavesIsSwept_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QStringList>("cutWrites"); // below the root: the files whose writes are cut
+        QTest::addColumn<QStringList>("usersOwn"); // names a user gives files in this folder alone
+        QTest::newRow("data folder") << "data"
+                                     << QStringList { "Macro.ini", "usersetting/MacroPage/Jump.ini",
+                                            "Simulation/mouse1.flash" }
+                                     << QStringList();
+        QTest::newRow("config folder") << "config" << QStringList { "Mouse Drive Test.conf" }
+                                       << QStringList { "Mouse Drive Test.conf.backup",
+                                              "Mouse Drive Test.conf.2024-05-01" };
+        QTest::newRow("data folder, a link to the user's folder")
+            << "link" << QStringList { "Macro.ini" } << QStringList { "doc.txt.backup", "photos/img.jpg.before" };
+    }
+    void onlyWhatACutWriteLeavesIsSwept()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QStringList, cutWrites);
+        QFETCH(QStringList, usersOwn);
+        const QStringList usersNames = usersOwn
+            + QStringList { "Macro.ini.backup", "Macro.ini.BACKUP", "Macro.ini.Backup", "Macro.ini.bak",
+                  "Macro.ini.orig", "Macro.ini.before", "Macro.ini.myCopy", "Macro.ini.aBcDeF",
+                  "Macro.ini.2024-05-01", "Macro.ini.20240501", "Notes.backup", ".Macro.ini.swp",
+                  ".Macro.ini.un~", "usersetting/Config.ini.origin", "usersetting/MacroPage/Jump.ini.backup",
+                  "usersetting/MacroPage/Jump.ini.BACKUP", "Simulation/mouse1.flash.backup",
+                  "Simulation/mouse1.flash.broken", "Log/today.log.Monday", "Log/today.log.2024-05-01" };
+        QTemporaryDir scratch;
+        QString root = scratch.filePath(QStringLiteral("data/VARNDEL Driver"));
+        if (kind == "config")
+            root = scratch.filePath(QStringLiteral("config/Software/VARNDEL Driver"));
+        if (kind == "link") {
+            const QString theirs = scratch.filePath(QStringLiteral("home/documents"));
+            QVERIFY(QDir().mkpath(theirs));
+            QVERIFY(QDir().mkpath(scratch.filePath(QStringLiteral("data"))));
+            QVERIFY(QFile::link(theirs, root));
+        }
+        for (const QString &name : usersNames)
+            QVERIFY(FileBytes::put(root + QLatin1Char('/') + name, name.toUtf8()));
+        QStringList leftovers;
+        for (const QString &name : cutWrites) {
+            QVERIFY(FileBytes::put(root + QLatin1Char('/') + name, "old"));
+            leftovers << leftoverOfACutWrite(root + QLatin1Char('/') + name, root);
+            QVERIFY(!QTest::currentTestFailed());
+        }
+        // Named as the writer names its files, but no file of its own: a folder, a link to
+        // an outside file, and a real leftover seen only through a linked folder.
+        const QString outside = scratch.filePath(QStringLiteral("outside"));
+        const QString theirFile = outside + QLatin1Char('/') + WholeFile::temporaryName(QStringLiteral("Theirs.ini"));
+        QVERIFY(FileBytes::put(theirFile, "theirs"));
+        const QString outsideLeftover = leftoverOfACutWrite(outside + QStringLiteral("/Macro.ini"), outside);
+        QVERIFY(!QTest::currentTestFailed());
+        const QString folderNamed = root + QLatin1Char('/') + WholeFile::temporaryName(QStringLiteral("Folder.ini"));
+        QVERIFY(QDir().mkpath(folderNamed));
+        const QString linkNamed = root + QLatin1Char('/') + WholeFile::temporaryName(QStringLiteral("Link.ini"));
+        QVERIFY(QFile::link(theirFile, linkNamed));
         QVERIFY(QFile::link(outside, root + QStringLiteral("/usersetting/Linked")));
 
         QStringList removed = WholeFile::removeLeftovers(root);
+        for (const QString &name : usersNames)
+            QVERIFY2(FileBytes::read(root + QLatin1Char('/') + name) == name.toUtf8(), qPrintable(name + " was removed"));
+        for (const QString &path : leftovers)
+            QVERIFY2(!QFileInfo::exists(path), qPrintable(path + " was left"));
         removed.sort();
-        QStringList expected;
-        for (const QString &name : leftovers)
-            expected << root + QLatin1Char('/') + name;
-        expected.sort();
-        QCOMPARE(removed, expected);
-        for (const QString &name : leftovers)
-            QVERIFY2(!QFileInfo::exists(root + QLatin1Char('/') + name), qPrintable(name));
-        for (const QString &name : kept)
-            QVERIFY2(QFileInfo(root + QLatin1Char('/') + name).isFile(), qPrintable(name));
-        QVERIFY(QFileInfo(root + QStringLiteral("/Folder.ini.ABCDEF")).isDir());
-        QVERIFY(QFileInfo(root + QStringLiteral("/Link.ini.ABCDEF")).isSymLink());
-        QCOMPARE(FileBytes::read(outside + QStringLiteral("/Theirs.ini.ABCDEF")), QByteArray("theirs"));
+        leftovers.sort();
+        QCOMPARE(removed, leftovers);
+        for (const QString &name : cutWrites)
+            QCOMPARE(FileBytes::read(root + QLatin1Char('/') + name), QByteArray("old"));
+        QVERIFY(QFileInfo(folderNamed).isDir());
+        QVERIFY(QFileInfo(linkNamed).isSymLink());
+        QCOMPARE(FileBytes::read(theirFile), QByteArray("theirs"));
+        QVERIFY(QFileInfo(outsideLeftover).isFile());
     }
 
     // Making a folder, removing and renaming follow the writes' rule: a link at the path
@@ -308,5 +641,12 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestWholeFile)
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsSet(CutVariable))
+        return cutWrite(qEnvironmentVariable(CutVariable));
+    TestWholeFile test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_wholefile.moc"

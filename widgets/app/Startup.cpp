@@ -91,7 +91,7 @@ int runApplication(int argc, char *argv[])
         // Without a lock a second copy would run on the same flash and settings files.
         qCritical("%s cannot start: no folder can hold its single-instance lock (tried %s).",
             qPrintable(AppName),
-            qPrintable(SingleInstance::lockFilePaths(AppName).join(QStringLiteral(", "))));
+            qPrintable(SingleInstance::lockPlaces(AppName).join(QStringLiteral(", "))));
         // Started from the menu, nobody reads the error output: the reason is shown too.
         fonts.wait();
         ExeIsRun notice(nullptr);
@@ -106,8 +106,9 @@ int runApplication(int argc, char *argv[])
         return 0;
     }
     guard.claim();
-    // A write cut short by a kill leaves its temporary file beside its target. Swept only
-    // once this copy holds the lock: no other copy is writing one now.
+    // A write cut short by a kill leaves its temporary file beside its target, under the
+    // writer's own mark; nothing else is removed. Swept only once this copy holds the
+    // lock: no other copy on this data folder is writing one now.
     for (const QString &root : { AppDataDir(), AppConfigDir() })
         WholeFile::removeLeftovers(root);
     // A scenario of the simulated devices may also bring firmware images and a failed
