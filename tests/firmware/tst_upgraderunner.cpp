@@ -5,6 +5,7 @@
 #include "FullDisk.h"
 #include "TextFit.h"
 #include "WaitUntil.h"
+#include "core/devicelink/DeviceEventDispatcher.h"
 #include "core/devicelink/DeviceRecords.h"
 #include "core/devicelink/OpenedDevice.h"
 #include "core/devicelink/SettingsImage.h"
@@ -669,6 +670,44 @@ private slots:
             QCOMPARE(text("label_7"), QString("v1.05"));
             page->warningDialog->hide();
         }
+    }
+
+    // The receiver has no image, so the mouse run follows a tick after the receiver run's
+    // result; a report of a mouse paired to the receiver (the mouse's own, repeated) comes
+    // in between. The sequence is one run: the report waits for its end, the mouse's
+    // version is not forgotten, and the mouse image flashes and is reported as such, not
+    // as nothing newer to flash.
+    void pairingReportBetweenTheRunsOfASequence()
+    {
+        openWiredMouseWithReceiver();
+        OpenedDevice::select(currentDevice);
+        QVERIFY(SettingsImage::bind(currentDevice.path.toUtf8(), currentDevice, DeviceDataCallback));
+        writeImages({ "M" });
+        emit PostMsg::Instance()->SigSetver(0);
+        QCOMPARE(dialogMessage(), homeText("ReadyUpdate"));
+        QTest::mouseClick(child<QToolButton>("NewHong_2", repairDialog), Qt::LeftButton);
+        tick(page->dongleCheckTimer); // step 0: no receiver image
+        QCOMPARE(receiverUpgradeState, int(UpgradeNoImage));
+        QVERIFY(!upgradeIdle);
+        // A read the report asks goes unanswered: the version it would bring back stays
+        // forgotten when the next tick comes.
+        SimulationControl::failNextRead();
+        SimulationControl::injectEvent(SimulationControl::eventHeader(6), QByteArray(1, '\3'));
+        WAIT_VERIFY2_WITH_TIMEOUT(SimulationControl::eventsDelivered(), "the report never arrived", 5000);
+        settle();
+        SimulationControl::failNextRead(false);
+        QCOMPARE(text("label_7"), QString("v1.05"));
+        tick(page->dongleCheckTimer); // step 4 chains the mouse
+        QVERIFY2(page->mouseCheckTimer->isActive(), "the mouse run never started");
+        tickThroughFlash(page->mouseCheckTimer, &mouseUpgradeState);
+        QCOMPARE(mouseUpgradeState, int(UpgradeDone));
+        tick(page->mouseCheckTimer);
+        QVERIFY(!settingsUpgradeRunning);
+        QVERIFY(upgradeIdle);
+        QCOMPARE(dialogMessage(), languageText(LanguageTables::update, "DialogUpgradeSuccess"));
+        QCOMPARE(SimulationControl::mouseVersion("m"), 0x0120);
+        // The report's check is owed now that the sequence has ended.
+        QVERIFY(SettingsImage::pairingCheckOwed());
     }
 
     // The device a run flashed or broke comes back through hot-plug after the run, and

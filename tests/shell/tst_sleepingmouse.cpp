@@ -257,11 +257,17 @@ private slots:
             // The receiver takes the other mouse while it pairs; one that falls asleep
             // right after does so before the dialog is closed.
             SimulationControl::setTimings(ShortTimers::ms(300), ShortTimers::ms(5));
+            // Over the dialog standing before its start, the online poll takes a re-read
+            // the mouse's own change owes (the profile switch's may come due there too):
+            // the pass it starts reads the mouse, raising no wait notice over the dialog.
             // Over the dialog standing after the result, the online poll takes a re-read
             // the first mouse's profile switch put off (inside the re-read throttle): the
             // pass it starts must leave the new mouse alone, raising no wait notice over
             // the dialog, until the dialog closes and its caller reads the mouse.
             struct OverTheDialog {
+                int seenAtOpen = 0;
+                bool rereadDueBeforeStart = false;
+                QString seenBeforeStart;
                 bool rereadDue = false;
                 int readsAtResult = 0;
                 int seenAtResult = 0;
@@ -270,13 +276,20 @@ private slots:
             auto over = std::make_shared<OverTheDialog>();
             ModalButler *seeing = butler;
             butler->setAnswer("Match", [awake, over, seeing](QWidget *dialog) {
+                over->seenAtOpen = seeing->seen.size();
                 auto *timer = new QTimer(dialog);
                 QObject::connect(
                     timer, &QTimer::timeout, dialog, [dialog, awake, over, seeing, ticks = 0]() mutable {
                         auto *button = dialog->findChild<QAbstractButton *>("MatchButton");
                         const bool passDone = !rereadDeferred && !rereadWhenOnline
                             && workerThread->isFinished() && SimulationControl::libraryIdle();
-                        if (pairState == 0 && button->isEnabled()) {
+                        if (pairState == 0 && button->isEnabled() && !over->rereadDueBeforeStart) {
+                            over->rereadDueBeforeStart = true;
+                            deviceStatusChanged = true;
+                            rereadWhenOnline = true;
+                        } else if (pairState == 0 && button->isEnabled() && passDone
+                            && !SettingsImage::awaitsAnswers() && SimulationControl::eventsDelivered()) {
+                            over->seenBeforeStart = seeing->seen.mid(over->seenAtOpen).join(',');
                             // A click before the dialog's first check of the device does nothing.
                             QTest::mouseClick(button, Qt::LeftButton);
                             if (pairState == 1)
@@ -308,6 +321,7 @@ private slots:
                     top->findChild<FormSetting *>()->findChild<QAbstractButton *>("pushButton_2"),
                     Qt::LeftButton);
             }
+            QCOMPARE(over->seenBeforeStart, QString());
             QVERIFY2(butler->seen.count(QStringLiteral("Match")) == 1, qPrintable(butler->seen.join(',')));
             QCOMPARE(pairState, 2);
             QCOMPARE(int(mainPageActive), 1);

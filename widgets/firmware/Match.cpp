@@ -187,6 +187,11 @@ void Match::WaitMs(int ms)
     waitProcessingEvents(ms);
 }
 
+bool Match::Shown()
+{
+    return openDialog && openDialog->isVisible();
+}
+
 void Match::StartPairing()
 {
     if (pairingActive) {

@@ -34,6 +34,8 @@ public:
     void RestartPairing();
     // Waits while processing events. Nothing in the application calls it.
     static void WaitMs(int ms);
+    // A pairing dialog is on screen.
+    static bool Shown();
 
     bool pairingAllowed = false;
     QString devicePathCopy;

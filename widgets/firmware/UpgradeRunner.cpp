@@ -405,7 +405,10 @@ void UpgradeRunner::FinishStep(int type)
             Continue();
         }
     }
-    if (settingsUpgradeRunning || s.refusalShown)
+    if (settingsUpgradeRunning)
+        return;
+    EndHold();
+    if (s.refusalShown)
         return;
     // The last run of the sequence: the repair dialog leaves its running look.
     if (state == UpgradeNotStarted || state == UpgradeNoImage) {
@@ -427,12 +430,16 @@ void UpgradeRunner::ShowMouseResult()
     ShowResult(false);
 }
 
-void UpgradeRunner::ShowResult(bool receiver)
+void UpgradeRunner::EndHold()
 {
     upgradeIdle = true;
     // What the device reports after the run, its version among it, is what is shown: the
     // end of the hold owes its image and state.
     SettingsImage::holdForFirmwareRun(false);
+}
+
+void UpgradeRunner::ShowResult(bool receiver)
+{
     PostMsg *hub = PostMsg::Instance();
     const int state = receiver ? receiverUpgradeState : mouseUpgradeState;
     switch (state) {

@@ -51,6 +51,10 @@ private:
     bool StartFlash(int type);
     void FinishStep(int type);
     void EndFlashFailed(int type);
+    // The end of the last run of a sequence. Not at a run's own result: a receiver run
+    // that found no image goes on with the mouse run a tick later, and a mouse paired in
+    // between would be read then, its version forgotten, and the mouse run with it.
+    void EndHold();
     void ShowResult(bool receiver);
     // Called for each upgrade message before the protocol handles it.
     static bool AcceptMessage(const UpgradeMessage &message);

@@ -18,6 +18,7 @@
 #include "widgets/common/UnknownValue.h"
 #include "widgets/dialogs/UpDataParam.h"
 #include "widgets/firmware/FormSetting.h"
+#include "widgets/firmware/Match.h"
 #include "widgets/keys/Buttoninterface.h"
 #include "widgets/lighting/LampLight.h"
 #include "widgets/macro/Macro.h"
@@ -306,6 +307,11 @@ void Dialog::ShowLinkIcon()
 
 void Dialog::SlotUpDataParam(int index)
 {
+    // None stands over the pairing dialog: its exec would be held under the notice's, and
+    // the dialog's caller reads the mouse as it closes. A pass before the pairing's start
+    // still binds and reads the mouse; the pages fill as its answer comes.
+    if (Match::Shown())
+        return;
     // A second arrival while the notice stands is covered by the job already running;
     // restarting its timer would run the job again on a closed notice.
     if (updateDialog->isVisible()) {
