@@ -13,7 +13,8 @@ if [ "${1:-}" = tsan ]; then
     # Build tools (the picture renderer) carry it too; Qt's own threads in them are
     # not what this run looks for.
     TSAN_OPTIONS=report_bugs=0 source "$ROOT/scripts/setup.sh"
-    # A report fails its test through the exit code.
+    # A report fails its test through the exit code, 66, which no test expects. The
+    # tests get the same options from their ctest properties (CMakeLists.txt).
     export TSAN_OPTIONS="suppressions=$ROOT/tests/sanitize/tsan.supp:ignore_noninstrumented_modules=1:exitcode=66:second_deadlock_stack=1"
 else
     export BUILD_DIR="${BUILD_DIR:-$ROOT/build-asan}"
@@ -21,8 +22,12 @@ else
     # Build tools (the picture renderer) are built with the sanitizers too; their leaks
     # at exit are not what this run looks for.
     ASAN_OPTIONS=detect_leaks=0 source "$ROOT/scripts/setup.sh"
-    export ASAN_OPTIONS="detect_leaks=1"
-    export LSAN_OPTIONS="suppressions=$ROOT/tests/sanitize/lsan.supp:print_suppressions=0"
+    # A report fails its test through the exit code, 66, which no test expects (the
+    # defaults, 1 and 23, could pass for a child process's expected failure). The tests
+    # get the same options from their ctest properties (CMakeLists.txt).
+    export ASAN_OPTIONS="detect_leaks=1:exitcode=66"
+    export LSAN_OPTIONS="suppressions=$ROOT/tests/sanitize/lsan.supp:print_suppressions=0:exitcode=66"
+    export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:exitcode=66"
 fi
 
 export QT_QPA_PLATFORM=offscreen
