@@ -127,7 +127,12 @@ class TestStartup : public QObject
             run.error = "the application did not quit after its picture";
             return run;
         }
-        if (app.exitCode() != 0 || !run.shot.load(shot))
+        // A crash, or a sanitizer's report (its own exit code), fails the run even after
+        // the picture was saved.
+        if (app.exitStatus() != QProcess::NormalExit)
+            run.error = "the application crashed with signal " + QString::number(app.exitCode()) + ": "
+                + QString::fromLocal8Bit(app.readAllStandardError());
+        else if (app.exitCode() != 0 || !run.shot.load(shot))
             run.error = "no picture; exit code " + QString::number(app.exitCode()) + ": "
                 + QString::fromLocal8Bit(app.readAllStandardError());
         return run;

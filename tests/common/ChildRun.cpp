@@ -16,6 +16,9 @@ ChildRun runThisProgram(const QProcessEnvironment &env, int limitMs)
     }
     if (run.ended && child.exitStatus() == QProcess::NormalExit)
         run.exitCode = child.exitCode();
+    // After a crash QProcess gives the signal as the exit code.
+    else if (run.ended)
+        run.signal = child.exitCode();
     run.out = child.readAllStandardOutput();
     run.errors = child.readAllStandardError();
     return run;

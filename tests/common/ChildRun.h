@@ -9,6 +9,7 @@
 struct ChildRun {
     bool ended = false;
     int exitCode = -1; // -1 when the run crashed or was killed
+    int signal = 0; // the signal that ended a run that crashed or was killed
     QByteArray out;
     QByteArray errors;
 };

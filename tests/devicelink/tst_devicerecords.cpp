@@ -5,17 +5,33 @@
 #include "hidusb/HIDUsb.h"
 #include "hidusb/SimulationControl.h"
 
-#include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
 #include <QTemporaryDir>
 
 #include <QtTest>
+
+#include "CpuTime.h"
 
 namespace
 {
 const QByteArray Receiver = "sim:receiver4:0";
 const QByteArray Wired = "sim:wired:1";
 const QByteArray Receiver2 = "sim:receiver2:3";
+
+// The least any reading of the table costs, on this build and machine: one pass over its
+// lines into a hash, as text.
+qint64 onePassCpuNs(const QByteArray &table)
+{
+    const qint64 start = threadCpuNs();
+    QHash<QString, int> lines;
+    int number = 0;
+    for (const QByteArray &line : table.split('\n'))
+        lines.insert(QString::fromUtf8(line), ++number);
+    const qint64 spent = threadCpuNs() - start;
+    // Used, so the pass is made.
+    return lines.isEmpty() ? 0 : spent;
+}
 } // namespace
 
 class TestDeviceRecords : public QObject
@@ -277,7 +293,12 @@ private slots:
 
     // A device table as large as its reader takes, of many models, the device's model
     // the last one: every hot-plug and every pointer over a tile identifies the devices
-    // through it, so a lookup must not grow with the table.
+    // through it, so a lookup must not grow with the table. The identification's CPU time
+    // is held against one pass over the table's lines made here, not against the wall
+    // clock, which a busy machine or a sanitizer build stretches (5.4 s where 5 s was
+    // allowed); its wall time is ./bench.sh's (docs/PERFORMANCE.md). A lookup that walks
+    // the table again for each of its tens of thousands of models costs thousands of
+    // passes.
     void largeTableIdentifiesAtOnce()
     {
         QByteArray table = "[Option]\nCID=MjM=\nDeviceTotal=";
@@ -293,14 +314,18 @@ private slots:
         ConfigIni store(path);
         ConfigIni::ReplaceInstance(&store);
 
-        QElapsedTimer clock;
-        clock.start();
+        const qint64 onePass = onePassCpuNs(table);
+        const qint64 start = threadCpuNs();
         EnumerateSelectionDevices({ "7A11" }, { "F514" }, 1, 5);
-        const qint64 took = clock.elapsed();
+        const qint64 took = threadCpuNs() - start;
         ConfigIni::ReplaceInstance(nullptr);
         QCOMPARE(selectionDeviceList.size(), 1);
         QCOMPARE(selectionDeviceList[0].driveIndex, models - 1);
-        QVERIFY2(took < 5000, qPrintable(QString("identification took %1 ms").arg(took)));
+        qInfo("%d models: identification %.1f ms of CPU, one pass %.1f ms", models, took / 1e6, onePass / 1e6);
+        QVERIFY2(took < 20 * onePass,
+            qPrintable(QString("identification took %1 ms of CPU, one pass over the table %2 ms")
+                           .arg(took / 1e6)
+                           .arg(onePass / 1e6)));
     }
 };
 

@@ -21,7 +21,6 @@
 #include <QCoreApplication>
 #include <QDataStream>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QRandomGenerator>
@@ -685,10 +684,10 @@ private slots:
         int mouse = 0;
         int active[2] = { 0, 0 }; // each mouse's profile
         QRandomGenerator random(2718);
-        QElapsedTimer limit;
-        limit.start();
         for (int round = 0; round < 24; ++round) {
-            QVERIFY2(limit.elapsed() < 60000, "the rounds took over a minute");
+            // How long the rounds take is not held against a limit: on a busy machine it grows
+            // with the load, not with the program. Each wait has its own limit; a hang meets
+            // the suite's.
             FlashDataMap held[2][4];
             for (int m = 0; m < 2; ++m)
                 for (int p = 0; p < 4; ++p)

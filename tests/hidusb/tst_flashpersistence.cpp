@@ -226,21 +226,42 @@ private slots:
         QVERIFY2(onDisk().contains(dumpOf(image)), "the flash file lacks the change made before the unplug");
     }
 
+    // A change waits CoalesceMs for the ones that follow it: the writes are at least that
+    // far apart, so 100 changes cost at most one write for each such window their making
+    // spanned, and one after the last. The windows are counted from how long the changes
+    // took here, not fixed: a slow build or a busy machine spans more of them (a sanitizer
+    // build made 8 to 13 writes where a fixed 5 was allowed), yet a writer that writes each
+    // change still makes about 100.
     void quickChangesShareOneWrite()
     {
+        // What the start queued (the receiver's options, say) is written first.
+        FlashWriter::flushAll();
+        const int before = SimulationControl::flashFileWrites();
         FlashDataMap image;
+        QElapsedTimer changing;
+        changing.start();
         for (int mark = 1; mark <= 100; ++mark) {
             image = markedImage(mark);
             QVERIFY(ProtocolDataUpdate(&image));
         }
+        const qint64 changesMs = changing.elapsed();
         // The last change reaches the disk by itself, and no older one overwrites it.
         WAIT_VERIFY2_WITH_TIMEOUT(
-            onDisk().contains(dumpOf(image)), "the last change never reached the disk", 5000);
-        QTest::qWait(3 * 50);
+            onDisk().contains(dumpOf(image)), "the last change never reached the disk", 20000);
+        QTest::qWait(3 * FlashWriter::CoalesceMs);
         QVERIFY(onDisk().contains(dumpOf(image)));
-        QVERIFY2(SimulationControl::flashFileWrites() <= 5,
-            qPrintable(
-                QStringLiteral("%1 writes for 100 quick changes").arg(SimulationControl::flashFileWrites())));
+        const int writes = SimulationControl::flashFileWrites() - before;
+        // The library thread's clock and this one count whole milliseconds: a write may come
+        // 1 ms short of the window, the changes may have taken 1 ms more. One write more for
+        // the start's flush task still queued (the flush above did not take it back), one
+        // for the changes still waiting after the last.
+        const qint64 windows = (changesMs + 1) / (FlashWriter::CoalesceMs - 1);
+        QVERIFY2(writes <= windows + 2,
+            qPrintable(QStringLiteral("%1 writes for 100 quick changes made in %2 ms (%3 windows of %4 ms)")
+                           .arg(writes)
+                           .arg(changesMs)
+                           .arg(windows)
+                           .arg(FlashWriter::CoalesceMs)));
     }
 
     void aNormalExitKeepsTheLastChangeForTheNextRun()

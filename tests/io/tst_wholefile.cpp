@@ -156,9 +156,12 @@ QString leftoverOfACutWrite(const QString &target, const QString &root)
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QLatin1String(CutVariable), target + QLatin1Char('\n') + root);
     const ChildRun child = runThisProgram(env, 30000);
-    if (!child.ended || child.exitCode != -1) {
-        QTest::qFail(qPrintable(QStringLiteral("the write to cut ended with %1: %2")
+    // Killed by its own SIGKILL, not ended nor crashed some other way (a sanitizer's
+    // report ends it with an exit code).
+    if (!child.ended || child.signal != SIGKILL) {
+        QTest::qFail(qPrintable(QStringLiteral("the write to cut ended with exit code %1, signal %2: %3")
                                     .arg(child.exitCode)
+                                    .arg(child.signal)
                                     .arg(QString::fromLocal8Bit(child.errors))),
             __FILE__, __LINE__);
         return QString();

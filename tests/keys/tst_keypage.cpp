@@ -746,7 +746,8 @@ private slots:
         took.start();
         delete page;
         page = nullptr;
-        QVERIFY2(took.elapsed() < 5000, "the page's teardown hung");
+        // A hung teardown never ends: 30 s tells it from a busy machine's slow one.
+        QVERIFY2(took.elapsed() < 30000, "the page's teardown hung");
         const int after = sent;
         WAIT_VERIFY_WITH_TIMEOUT(sent > after + 3, 5000); // nobody holds the emitter any more
         stop = true;

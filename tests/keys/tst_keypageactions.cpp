@@ -199,7 +199,9 @@ private slots:
             }
             QCOMPARE(page->keyKind(2), int(profiles[current].keyFunction[2].kind));
         }
-        QVERIFY2(limit.elapsed() < 30000, "the rounds did not end within 30 s");
+        // The 30 s only ends the rounds early on a slow machine. How long they took is not
+        // held against a limit: on a busy machine it grows with the load, not with the
+        // program. Each wait has its own limit; a hang meets the suite's.
     }
 
     // A press on a panel entry held while the mouse's profile button switches profile and
@@ -311,10 +313,10 @@ private slots:
         int current = 0;
         ModalButler butler;
         QRandomGenerator random(3107);
-        QElapsedTimer limit;
-        limit.start();
         for (int round = 0; round < 40; ++round) {
-            QVERIFY2(limit.elapsed() < 30000, "the rounds took over 30 s");
+            // How long the rounds take is not held against a limit: on a busy machine it grows
+            // with the load, not with the program. Each wait has its own limit; a hang meets
+            // the suite's.
             const Entry &entry = entries[random.bounded(entryCount)];
             // 0: clicked and answered, 1: the press held across a switch, 2: the dialog
             // overtaken by a switch. The dialogs' entries answer on the press.

@@ -9,7 +9,6 @@
 #include "core/devicelink/OpenedDevice.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <optional>
 #include <utility>
@@ -317,10 +316,10 @@ private slots:
         const QString exported = dir.filePath(QStringLiteral("exported.bin"));
         const QString toImport = dir.filePath(QStringLiteral("import.bin"));
         QRandomGenerator random(3108);
-        QElapsedTimer limit;
-        limit.start();
         for (int round = 0; round < 10; ++round) {
-            QVERIFY2(limit.elapsed() < 60000, "the rounds took over a minute");
+            // How long the rounds take is not held against a limit: on a busy machine it grows
+            // with the load, not with the program. Each wait has its own limit; a hang meets
+            // the suite's.
             const QString where = QStringLiteral("round %1").arg(round);
             FlashDataMap before[4];
             for (int profile = 0; profile < 4; ++profile)

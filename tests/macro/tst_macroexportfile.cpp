@@ -265,14 +265,15 @@ private slots:
         QElapsedTimer timer;
         timer.start();
         const ImportResult result = importFile(path, folder());
-        QVERIFY2(timer.elapsed() < 5000, "the import waited");
+        // A wait on the FIFO never ends: 30 s tells it from a busy machine's slow import.
+        QVERIFY2(timer.elapsed() < 30000, "the import waited");
         QCOMPARE(int(result.status), int(ImportStatus::Imported));
         QCOMPARE(readFile(folder() + "/New.ini"), QByteArray("1\r\n0x04 1 0\r\n"));
 
         // The import file itself being a FIFO is refused without reading it.
         timer.restart();
         QCOMPARE(int(importFile(fifo, folder()).status), int(ImportStatus::Unreadable));
-        QVERIFY2(timer.elapsed() < 5000, "the import read a FIFO");
+        QVERIFY2(timer.elapsed() < 30000, "the import read a FIFO");
     }
 
     void oversizedFileIsNotRead()

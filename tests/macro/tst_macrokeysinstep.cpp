@@ -25,7 +25,6 @@
 
 #include <QComboBox>
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -400,8 +399,6 @@ private slots:
         const QStringList actions { QString(), "rename", "rebind", "delete", "save again", "read",
             "profile switch" };
         QString name = "Jump";
-        QElapsedTimer elapsed;
-        elapsed.start();
         for (int round = 0; round < 16 && !QTest::currentTestFailed(); ++round) {
             if (!QFileInfo::exists(MacroFolder::filePath(name))) {
                 answerName(name);
@@ -429,7 +426,9 @@ private slots:
             }
             checkInStep(folderEntries());
         }
-        QVERIFY2(elapsed.elapsed() < 30000, "sixteen saves took over 30 s");
+        // How long the rounds take is not held against a limit: on a busy machine it grows
+        // with the load, not with the program. Each wait has its own limit; a hang meets
+        // the suite's.
     }
 
     void readWhileAStepDialogIsOpen_data()

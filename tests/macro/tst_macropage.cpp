@@ -18,7 +18,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMap>
@@ -466,8 +465,6 @@ private slots:
         openPage();
         QListWidget *list = page->listWidgetHong;
         QComboBox *events = child<QComboBox>(page, "ChooseEvent");
-        QElapsedTimer elapsed;
-        elapsed.start();
         for (int round = 0; round < 60 && !QTest::currentTestFailed(); ++round) {
             const QListWidgetItem *before = list->currentItem();
             const int way = int(random.bounded(5));
@@ -503,7 +500,9 @@ private slots:
                 QVERIFY2(readMacro(name) == files[name],
                     qPrintable(QStringLiteral("round %1: %2").arg(round).arg(name)));
         }
-        QVERIFY2(elapsed.elapsed() < 30000, "sixty rounds took over 30 s");
+        // How long the rounds take is not held against a limit: on a busy machine it grows
+        // with the load, not with the program. Each wait has its own limit; a hang meets
+        // the suite's.
     }
 
     void screenshot_data()

@@ -21,7 +21,6 @@
 #include <QApplication>
 #include <QColorDialog>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QRandomGenerator>
@@ -938,8 +937,6 @@ private slots:
     {
         fill(8, 2);
         QRandomGenerator random(5120);
-        QElapsedTimer limit;
-        limit.start();
         int openFor = -1; // the stage the open dialog is for
         QWidget *pressed = nullptr;
         QPoint pressedAt; // in the editor: the marker may move away under the pointer
@@ -948,7 +945,9 @@ private slots:
         auto dialog = [this] { return editor->findChild<QColorDialog *>(); };
         auto dialogShown = [&] { return dialog() && dialog()->isVisible(); };
         for (int step = 0; step < 400; ++step) {
-            QVERIFY2(limit.elapsed() < 30000, "the steps took over 30 s");
+            // How long the rounds take is not held against a limit: on a busy machine it grows
+            // with the load, not with the program. Each wait has its own limit; a hang meets
+            // the suite's.
             const QString where = QStringLiteral("step %1").arg(step);
             FlashDataMap before = mouse.stored();
             int colourable = -1;

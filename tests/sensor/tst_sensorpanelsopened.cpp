@@ -21,7 +21,6 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
@@ -168,8 +167,6 @@ private slots:
                 QStringLiteral("third"), true, true },
         };
         QVERIFY(SimulationControl::plug(devices[1].path));
-        QElapsedTimer clock;
-        clock.start();
 
         top = new DialogMain(nullptr);
         top->show();
@@ -206,7 +203,9 @@ private slots:
                 sensor->findChild<QWidget *>("frame_4")->isVisible() == device.switches, name.constData());
             backToTheList(top, 3);
         }
-        QVERIFY2(clock.elapsed() < 60000, "the openings took more than a minute");
+        // How long the rounds take is not held against a limit: on a busy machine it grows
+        // with the load, not with the program. Each wait has its own limit; a hang meets
+        // the suite's.
     }
 };
 

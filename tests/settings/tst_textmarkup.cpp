@@ -4,7 +4,9 @@
 #include "core/settings/LanguageTables.h"
 #include "core/settings/TextMarkup.h"
 
-#include <QElapsedTimer>
+#include "BuildSpeed.h"
+#include "CpuTime.h"
+
 #include <QFile>
 #include <QLabel>
 #include <QTemporaryDir>
@@ -91,13 +93,14 @@ private slots:
         QVERIFY(xml.size() > LabelsFile::MaxFileBytes / 2 && xml.size() <= LabelsFile::MaxFileBytes);
 
         CompanyInfo.clear();
-        QElapsedTimer clock;
-        clock.start();
+        // Counted in this thread's CPU time, where the loading runs: the wall clock grows
+        // with a busy machine's load and would measure that.
+        const qint64 start = threadCpuNs();
         LanguageLoader().LoadLanguageTexts(dir.path());
-        const qint64 took = clock.elapsed();
+        const qint64 took = (threadCpuNs() - start) / 1000000;
         QCOMPARE(languageText(LanguageTables::common, "tip", 0), QString("a").repeated(tags));
         QCOMPARE(CompanyInfo.value(0).value(0), QString("a").repeated(escapedTags));
-        QVERIFY2(took < 10000, qPrintable(QString("loading took %1 ms").arg(took)));
+        QVERIFY2(took < 10000 * SlowBuildFactor, qPrintable(QString("loading took %1 ms of CPU").arg(took)));
     }
 };
 

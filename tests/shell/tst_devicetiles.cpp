@@ -15,6 +15,8 @@
 #include "widgets/shell/DialogChange.h"
 #include "widgets/shell/mytoolButtonEnter.h"
 
+#include "BuildSpeed.h"
+#include "CpuTime.h"
 #include "ModalButler.h"
 #include "SelectionPageFixture.h"
 #include "WaitUntil.h"
@@ -366,11 +368,14 @@ private slots:
         settle();
 
         // Rebuilding a one-tile list takes milliseconds; seconds mean a loop up to DeviceTotal.
-        QElapsedTimer rebuild;
-        rebuild.start();
+        // Counted in this (the GUI) thread's CPU time, where the rebuild runs: the wall clock
+        // grows with a busy machine's load and would measure that.
+        const qint64 rebuildStart = threadCpuNs();
         plugReceiver(4, 1);
         settle();
-        QVERIFY2(rebuild.elapsed() < 2000, "the device list froze on a hot-plug");
+        const qint64 rebuildMs = (threadCpuNs() - rebuildStart) / 1000000;
+        QVERIFY2(rebuildMs < 2000 * SlowBuildFactor,
+            qPrintable(QStringLiteral("the device list froze on a hot-plug: %1 ms of CPU").arg(rebuildMs)));
         QCOMPARE(tileButtons.size(), 1);
         QCOMPARE(selectionDeviceList[0].driveIndex, 15);
         plugReceiver(4, 1);

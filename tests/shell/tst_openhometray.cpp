@@ -445,7 +445,9 @@ private slots:
         }
         if (QTest::currentTestFailed())
             return;
-        QVERIFY2(mix.elapsed() < 90000, "ten rounds took over 90 s");
+        // How long the rounds take is not held against a limit: on a busy machine it grows
+        // with the load, not with the program. Each wait has its own limit; a hang meets
+        // the suite's.
     }
 };
 

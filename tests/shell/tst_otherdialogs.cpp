@@ -648,7 +648,10 @@ private slots:
             qInfo("%s", log.constData());
             restore();
         }
-        QVERIFY2(mix.rounds() > 0 && mix.elapsed() < 60000, log.constData());
+        // The mix's budget only ends the rounds; how long they took is not held against a
+        // limit: on a busy machine it grows with the load, not with the program. Each wait
+        // has its own limit; a hang meets the suite's.
+        QVERIFY2(mix.rounds() > 0, log.constData());
     }
 };
 
