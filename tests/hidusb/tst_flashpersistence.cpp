@@ -234,9 +234,12 @@ private slots:
     // change still makes about 100.
     void quickChangesShareOneWrite()
     {
-        // What the start queued (the receiver's options, say) is written first.
+        // What the start left to write (none so far) is written first; its flush task
+        // stays due, and may take the first changes early: one write more then.
+        const int atStart = SimulationControl::flashFileWrites();
         FlashWriter::flushAll();
         const int before = SimulationControl::flashFileWrites();
+        const int startsTask = before > atStart ? 1 : 0;
         FlashDataMap image;
         QElapsedTimer changing;
         changing.start();
@@ -253,10 +256,10 @@ private slots:
         const int writes = SimulationControl::flashFileWrites() - before;
         // The library thread's clock and this one count whole milliseconds: a write may come
         // 1 ms short of the window, the changes may have taken 1 ms more. One write more for
-        // the start's flush task still queued (the flush above did not take it back), one
-        // for the changes still waiting after the last.
+        // the changes still waiting after the last.
         const qint64 windows = (changesMs + 1) / (FlashWriter::CoalesceMs - 1);
-        QVERIFY2(writes <= windows + 2,
+        qInfo("%d writes for 100 changes made in %lld ms", writes, changesMs);
+        QVERIFY2(writes <= windows + 1 + startsTask,
             qPrintable(QStringLiteral("%1 writes for 100 quick changes made in %2 ms (%3 windows of %4 ms)")
                            .arg(writes)
                            .arg(changesMs)
