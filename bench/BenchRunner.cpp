@@ -2,9 +2,14 @@
 // side, and prints what each costs. Run through ./bench.sh (under xvfb-run).
 #include "Probe.h"
 
+#include "core/devicelink/DeviceRecords.h"
+#include "core/hub/Globals.h"
+#include "core/settings/ConfigIni.h"
 #include "hidusb/FlashDataMap.h"
 #include "hidusb/SettingsDumpCodec.h"
 #include "hidusb/SimDeviceTable.h"
+#include "hidusb/SimulationControl.h"
+#include "io/IniFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -343,6 +348,46 @@ public:
         std::fflush(stdout);
     }
 
+    // Every hot-plug and every pointer over a tile identifies the devices through the
+    // device table: with a table as large as its reader takes (tens of thousands of
+    // models, the device's the last), a lookup that grew with the table froze the window
+    // for seconds. The test suite holds its CPU time against one pass over the table.
+    static void table()
+    {
+        QByteArray text = "[Option]\nCID=MjM=\nDeviceTotal=";
+        QByteArray drives;
+        int models = 0;
+        while (drives.size() < IniFile::DefaultLimit - 1024)
+            drives += "[Drive" + QByteArray::number(++models) + "]\nMID=9\n";
+        drives += "[Drive" + QByteArray::number(++models) + "]\nMID=4\n";
+        text += QByteArray::number(models) + "\n" + drives;
+        QTemporaryDir dir;
+        QFile file(dir.filePath(QStringLiteral("Config.ini")));
+        if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size()) {
+            std::printf("\n[in process] device table: could not write the table\n");
+            return;
+        }
+        file.close();
+        SimulationControl::loadDefaultScenario();
+        QVector<double> roundsMs;
+        bool found = true;
+        for (int round = 0; round < 5; ++round) {
+            ResetGlobals();
+            // Read afresh each round, as a new table is.
+            ConfigIni store(file.fileName());
+            ConfigIni::ReplaceInstance(&store);
+            const qint64 t = Probe::nowNs();
+            EnumerateSelectionDevices({ QStringLiteral("7A11") }, { QStringLiteral("F514") }, 1, 5);
+            roundsMs.append(ms(Probe::nowNs() - t));
+            ConfigIni::ReplaceInstance(nullptr);
+            found = found && selectionDeviceList.size() == 1 && selectionDeviceList[0].driveIndex == models - 1;
+        }
+        std::printf("\n[in process] identifying a device through a table of %d models (its own the last),\n"
+                    "median of 5 rounds: %.1f ms%s\n",
+            models, median(roundsMs), found ? "" : " (the device was NOT identified)");
+        std::fflush(stdout);
+    }
+
 private:
     static FlashDataMap fullMacros()
     {
@@ -389,10 +434,10 @@ private:
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    // Sections by name ("start", "memory", "open", "codec"); all of them by default.
+    // Sections by name ("start", "memory", "open", "codec", "table"); all of them by default.
     QStringList sections = app.arguments().mid(1);
     if (sections.isEmpty())
-        sections = QStringList { "start", "memory", "open", "codec" };
+        sections = QStringList { "start", "memory", "open", "codec", "table" };
     Bench bench;
     std::printf("Load average (1, 5, 15 min) at the start: %s\n", loadAverage().constData());
     if (sections.contains("start")) {
@@ -410,5 +455,7 @@ int main(int argc, char *argv[])
         bench.openDevice();
     if (sections.contains("codec"))
         Bench::codec();
+    if (sections.contains("table"))
+        Bench::table();
     return 0;
 }

@@ -42,7 +42,8 @@ Result run(const QString &program, const QStringList &args, int limitMs = 60000,
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(program, args);
     Result r;
-    if (!p.waitForStarted(5000)) {
+    // Long: on a busy machine the other process can be held for seconds.
+    if (!p.waitForStarted(30000)) {
         r.output = program + " did not start";
         return r;
     }
@@ -129,7 +130,8 @@ QImage windowOf(const QString &program, const QString &home, QString *error)
 {
     QProcessEnvironment env = ownFolders(home);
     env.insert("QT_QPA_PLATFORM", "offscreen");
-    const Result r = run(program, {}, 30000, env);
+    // Long: on a busy machine the other process can be held for seconds.
+    const Result r = run(program, {}, 120000, env);
     QImage image;
     if (r.code != 0 || !image.load(home + "/window.png"))
         *error = QStringLiteral("%1: no picture, exit code %2: %3").arg(program).arg(r.code).arg(r.output);

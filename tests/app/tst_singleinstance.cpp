@@ -178,7 +178,8 @@ private:
     static void kill(QProcess &process)
     {
         ::kill(pid_t(process.processId()), SIGKILL);
-        QVERIFY2(process.waitForFinished(5000), "a killed copy did not end");
+        // Long: on a busy machine the other process can be held for seconds.
+        QVERIFY2(process.waitForFinished(20000), "a killed copy did not end");
         QCOMPARE(process.exitStatus(), QProcess::CrashExit);
     }
 

@@ -117,11 +117,13 @@ class TestStartup : public QObject
         app.setProcessEnvironment(env);
         app.start((appDir.isEmpty() ? QCoreApplication::applicationDirPath() : appDir) + "/VarndelDriver",
             QStringList());
-        if (!app.waitForStarted(5000)) {
+        // Long: on a busy machine the other process can be held for seconds.
+        if (!app.waitForStarted(30000)) {
             run.error = "the application did not start";
             return run;
         }
-        if (!app.waitForFinished(30000)) {
+        // Long: on a busy machine the other process can be held for seconds.
+        if (!app.waitForFinished(120000)) {
             app.kill();
             app.waitForFinished(5000);
             run.error = "the application did not quit after its picture";

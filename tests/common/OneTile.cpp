@@ -74,7 +74,8 @@ void startWindowTest(ModalButler *butler, QTemporaryDir **bin)
     SimulationControl::reset();
     QElapsedTimer finishing;
     finishing.start();
-    while (!SimulationControl::libraryIdle() && finishing.elapsed() < 5000)
+    // A wait for a condition, long: a busy machine can hold the other thread for seconds.
+    while (!SimulationControl::libraryIdle() && finishing.elapsed() < 20000)
         QThread::msleep(1);
     QDir(SimulationControl::flashFolder()).removeRecursively();
     // No image or model cache of an earlier test fills the pages of a mouse away.

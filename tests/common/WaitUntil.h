@@ -10,8 +10,15 @@
 // with "the requested timeout was too short". Same steps and limits as QTRY_*.
 namespace WaitUntil
 {
+// No wait is shorter than MinimumWaitMs: a limit is there to end a wait for what never
+// comes, and on a busy machine (load 25 or more on 8 cores, a third of a core for a test)
+// what comes may take several times its usual seconds. A longer limit costs nothing when
+// the condition holds.
+constexpr int MinimumWaitMs = 10000;
+
 template <typename Condition> bool holds(Condition condition, int timeoutMs)
 {
+    timeoutMs = qMax(timeoutMs, MinimumWaitMs);
     if (condition())
         return true;
     QTest::qWait(0);

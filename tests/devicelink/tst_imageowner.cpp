@@ -112,7 +112,8 @@ class TestImageOwner : public QObject
         SimulationControl::injectEvent(SimulationControl::eventHeader(DeviceEvent::Battery), QByteArray(4, '\0'));
         QElapsedTimer waited;
         waited.start();
-        while (!pages->holding && waited.elapsed() < 5000)
+        // A wait for a condition, long: a busy machine can hold the other thread for seconds.
+        while (!pages->holding && waited.elapsed() < 20000)
             QThread::usleep(200);
         QVERIFY2(pages->holding, "the library thread never reached the hold");
     }
@@ -121,7 +122,8 @@ class TestImageOwner : public QObject
     void runPass()
     {
         worker->start();
-        QVERIFY2(worker->wait(5000), "the worker's pass did not end");
+        // Long: on a busy machine the other thread can be held for seconds.
+        QVERIFY2(worker->wait(20000), "the worker's pass did not end");
     }
 
     // The way the hot-plug callback opens a device, then the worker's pass.
@@ -770,7 +772,8 @@ private slots:
         for (int check = 0; check < 3; ++check) {
             Clock::advance(SettingsImage::ReadAnswerLimitMs + 1000);
             worker->SlotCheckOnline();
-            QVERIFY(worker->wait(5000));
+            // Long: on a busy machine the other thread can be held for seconds.
+            QVERIFY(worker->wait(20000));
             WAIT_VERIFY_WITH_TIMEOUT(SimulationControl::eventsDelivered(), 10000);
             settle();
         }
@@ -1039,7 +1042,8 @@ private slots:
             Clock::advance(SettingsImage::ReadAnswerLimitMs + 1000);
             worker->SlotCheckOnline();
             SimulationControl::setAnswerDelay(0);
-            QVERIFY2(worker->wait(5000), log.constData());
+            // Long: on a busy machine the other thread can be held for seconds.
+            QVERIFY2(worker->wait(20000), log.constData());
         };
 
         for (mix.startRounds(20000); mix.nextRound();) {

@@ -76,17 +76,18 @@ private slots:
         if (blocked == LibraryThreadOnPage) {
             library = QThread::create([hub] { emit hub->SigUpDataConfigUI(4, 1, true); });
             library->start();
-            QVERIFY(emitting.tryAcquire(1, 5000));
+            QVERIFY(emitting.tryAcquire(1, 20000));
         } else {
             worker->start();
             if (blocked == WorkerOnPage) {
-                QVERIFY(emitting.tryAcquire(1, 5000));
+                QVERIFY(emitting.tryAcquire(1, 20000));
             } else {
                 // Let only the key page's slot run, so the pass moves on and blocks on the other page.
                 QElapsedTimer waited;
                 waited.start();
                 while (!emitting.tryAcquire()) {
-                    QVERIFY2(waited.elapsed() < 5000, "the worker never blocked on the other page");
+                    // A wait for a condition, long: a busy machine can hold the other thread for seconds.
+                    QVERIFY2(waited.elapsed() < 20000, "the worker never blocked on the other page");
                     QCoreApplication::sendPostedEvents(page, QEvent::MetaCall);
                     QThread::msleep(1);
                 }
@@ -98,7 +99,8 @@ private slots:
         QVERIFY(!workerThread);
         QVERIFY(!onlineTimer || !onlineTimer->isActive());
         if (library) {
-            QVERIFY(library->wait(5000));
+            // Long: on a busy machine the other thread can be held for seconds.
+            QVERIFY(library->wait(20000));
             delete library;
         } else {
             QVERIFY(worker && worker->isFinished());

@@ -65,7 +65,8 @@ private slots:
     {
         StopUsbChanged();
         worker->Stop();
-        QVERIFY2(worker->wait(5000), "the worker pass did not end");
+        // Long: on a busy machine the other thread can be held for seconds.
+        QVERIFY2(worker->wait(20000), "the worker pass did not end");
         delete worker;
         workerThread = nullptr;
     }
@@ -82,7 +83,8 @@ private slots:
     void cleanup()
     {
         StopUsbChanged();
-        QVERIFY2(worker->wait(5000), "the worker pass did not end");
+        // Long: on a busy machine the other thread can be held for seconds.
+        QVERIFY2(worker->wait(20000), "the worker pass did not end");
         WAIT_VERIFY(SimulationControl::libraryIdle());
     }
 

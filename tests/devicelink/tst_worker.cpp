@@ -190,7 +190,8 @@ private slots:
         PostMsg::Detach(probe);
         delete probe;
         worker->Stop();
-        QVERIFY2(worker->wait(5000), "the worker pass did not end");
+        // Long: on a busy machine the other thread can be held for seconds.
+        QVERIFY2(worker->wait(20000), "the worker pass did not end");
         delete worker;
         workerThread = nullptr;
     }
@@ -483,7 +484,8 @@ private slots:
         // Held in its first page slot: this thread runs no events.
         QElapsedTimer held;
         held.start();
-        while (!probe->entries().contains("emit key") && held.elapsed() < 5000)
+        // A wait for a condition, long: a busy machine can hold the other thread for seconds.
+        while (!probe->entries().contains("emit key") && held.elapsed() < 20000)
             QThread::usleep(200);
         QVERIFY2(probe->entries().contains("emit key"), "the pass never reached the pages");
 

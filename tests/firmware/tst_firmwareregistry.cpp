@@ -63,7 +63,8 @@ private slots:
             + QStringLiteral("/Software/VARNDEL Driver/VARNDEL Driver/Mouse Drive Test.conf");
         QProcess cat;
         cat.start(QStringLiteral("cat"), { key });
-        QVERIFY2(cat.waitForFinished(5000), "cat did not finish");
+        // Long: on a busy machine the other process can be held for seconds.
+        QVERIFY2(cat.waitForFinished(20000), "cat did not finish");
         QVERIFY2(cat.exitCode() == 0, qPrintable(QString::fromLocal8Bit(cat.readAllStandardError())));
         const QByteArray bytes = cat.readAllStandardOutput();
         QVERIFY2(bytes.contains("MouseVer234=v3.01\n"), bytes.constData());

@@ -230,8 +230,9 @@ private slots:
     void pairingThatEndsAfterTheDialogClosed()
     {
         // The receiver pairs for PairingMs: long enough for the steps before its end on a
-        // machine loaded with sanitizers or other tests.
-        const int PairingMs = 3000;
+        // machine loaded with sanitizers or other tests (at load 25 or more on 8 cores a
+        // test gets a third of a core: 3 s was too short there).
+        const int PairingMs = 8000;
         SimulationControl::setTimings(PairingMs, 5);
         FlashDataMap mine;
         FlashDataMap theirs;
@@ -273,7 +274,8 @@ private slots:
     // image, nor stops showing that mouse's profile, gauge and version.
     void pairingThatEndsAfterAnotherDeviceWasOpened()
     {
-        const int PairingMs = 2000;
+        // Long enough for the steps before the pairing's end on a busy machine, as above.
+        const int PairingMs = 8000;
         SimulationControl::setTimings(PairingMs, 5);
         FlashDataMap mine;
         FlashDataMap theirs;

@@ -751,7 +751,8 @@ private slots:
         const int after = sent;
         WAIT_VERIFY_WITH_TIMEOUT(sent > after + 3, 5000); // nobody holds the emitter any more
         stop = true;
-        QVERIFY2(emitter->wait(5000), "the emitting thread did not end");
+        // Long: on a busy machine the other thread can be held for seconds.
+        QVERIFY2(emitter->wait(20000), "the emitting thread did not end");
         delete emitter;
     }
 };

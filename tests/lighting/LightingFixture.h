@@ -133,7 +133,8 @@ inline bool chooseEntry(QComboBox *box, int entry)
 {
     box->showPopup();
     QAbstractItemView *list = box->view();
-    if (!QTest::qWaitFor([&] { return list->isVisible(); }, 2000))
+    // Long: on a busy machine the list may take seconds to open or close.
+    if (!QTest::qWaitFor([&] { return list->isVisible(); }, 10000))
         return false;
     int at = box->currentIndex();
     while (at < entry) {
@@ -145,7 +146,8 @@ inline bool chooseEntry(QComboBox *box, int entry)
         --at;
     }
     QTest::keyClick(list, Qt::Key_Return);
-    return QTest::qWaitFor([&] { return !list->isVisible(); }, 2000);
+    // Long: on a busy machine the list may take seconds to open or close.
+    return QTest::qWaitFor([&] { return !list->isVisible(); }, 10000);
 }
 // Pictures the style sheets of a panel and its controls name that are not on disk; the
 // count of named pictures goes to named.

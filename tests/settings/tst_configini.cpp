@@ -317,7 +317,8 @@ private slots:
 
         QProcess cat;
         cat.start("cat", { qEnvironmentVariable("XDG_DATA_HOME") + "/VARNDEL Driver/Macro.ini" });
-        QVERIFY2(cat.waitForFinished(5000), "cat did not finish");
+        // Long: on a busy machine the other process can be held for seconds.
+        QVERIFY2(cat.waitForFinished(20000), "cat did not finish");
         QCOMPARE(cat.exitCode(), 0);
         const QByteArray bytes = cat.readAllStandardOutput();
         QVERIFY2(bytes.contains(line), bytes.constData());

@@ -218,7 +218,8 @@ private slots:
         };
         QElapsedTimer waited;
         waited.start();
-        while (!taken() && waited.elapsed() < 5000)
+        // A wait for a condition, long: a busy machine can hold the other thread for seconds.
+        while (!taken() && waited.elapsed() < 20000)
             QThread::msleep(5);
         QVERIFY2(taken(), "the mouse's answer was never taken");
         QThread::msleep(200);

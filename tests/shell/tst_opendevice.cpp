@@ -90,7 +90,8 @@ private slots:
     void cleanupTestCase()
     {
         workerThread->Stop();
-        QVERIFY2(workerThread->wait(5000), "the worker pass did not end");
+        // Long: on a busy machine the other thread can be held for seconds.
+        QVERIFY2(workerThread->wait(20000), "the worker pass did not end");
         delete workerThread;
         workerThread = nullptr;
         delete butler;

@@ -50,8 +50,9 @@ class TestOpenHomeLeaving : public OpenHomeTest
         // No events run here, so the pass cannot get past its wait for the pages.
         QElapsedTimer waited;
         waited.start();
+        // A wait for a condition, long: a busy machine can hold the other thread for seconds.
         while (
-            SimulationControl::callCount("UsbFinderC_GetLongRangeMode") == asked && waited.elapsed() < 5000)
+            SimulationControl::callCount("UsbFinderC_GetLongRangeMode") == asked && waited.elapsed() < 20000)
             QThread::msleep(1);
         QVERIFY(SimulationControl::setOnline("mouse1", true));
         QVERIFY2(SimulationControl::callCount("UsbFinderC_GetLongRangeMode") > asked,

@@ -272,7 +272,8 @@ private slots:
                 startAttachingPass();
                 QElapsedTimer waited;
                 waited.start();
-                while (before == 2 && !library->holding && waited.elapsed() < 5000)
+                // A wait for a condition, long: a busy machine can hold the other thread for seconds.
+                while (before == 2 && !library->holding && waited.elapsed() < 20000)
                     QThread::msleep(1);
                 QVERIFY2(before < 2 || library->holding, log + ": the pass never told the mouse");
                 if (before == 1)

@@ -57,7 +57,8 @@ bool onLibraryThread(const std::function<void()> &job)
     });
     QElapsedTimer waited;
     waited.start();
-    while (!done && waited.elapsed() < 5000)
+    // A wait for a condition, long: a busy machine can hold the other thread for seconds.
+    while (!done && waited.elapsed() < 20000)
         QTest::qWait(5);
     return done;
 }
