@@ -241,6 +241,27 @@ class TestLongSession : public SimDevicesMix
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
+    // What rest() left owed, waited for before the next step: the re-read a change the
+    // mouse reported asks comes when the poll and its throttle let it, and its wait
+    // notice, over whatever the next step has open, would close a list it clicks in or
+    // stand over a dialog it opens. `waits` has recorded the window's waits since before
+    // the rest. When a re-read was still owed, its notice was raised, and the window then
+    // settles on what the mouse holds.
+    void owedReadDone(const GuiThreadSpy &waits)
+    {
+        const bool owed = answers() && (rereadDeferred || rereadWhenOnline || deviceStatusChanged);
+        if (owed) {
+            auto reread = [&waits] {
+                for (int i = 0; i < waits.count(); ++i)
+                    if (waits.at(i).value(0).toInt() == 1)
+                        return true;
+                return false;
+            };
+            WAIT_VERIFY2_WITH_TIMEOUT(reread(), log + ": the re-read owed never raised its wait notice", 15000);
+        }
+        settle();
+    }
+
     // One click on a control that changes the mouse: exactly one image goes to it, the
     // one it then holds, and nothing else is written.
     void writeClick(QRandomGenerator &random)
@@ -504,8 +525,14 @@ private slots:
         untilAnswered();
         // Every dialog once first: a dialog made on first use is made.
         for (int kind = 0; kind < DialogKinds && !QTest::currentTestFailed(); ++kind) {
+            GuiThreadSpy waits(PostMsg::Instance(), &PostMsg::SigUpDataParam);
             dialog(random, kind);
+            if (QTest::currentTestFailed())
+                break;
             rest();
+            if (QTest::currentTestFailed())
+                break;
+            owedReadDone(waits);
         }
         if (QTest::currentTestFailed())
             return;
@@ -577,6 +604,7 @@ private slots:
             qInfo("%s", log.constData());
             if (QTest::currentTestFailed())
                 return;
+            GuiThreadSpy waits(PostMsg::Instance(), &PostMsg::SigUpDataParam);
             rest();
             if (QTest::currentTestFailed())
                 return;
@@ -584,6 +612,9 @@ private slots:
             // change's read takes seconds): its time says nothing of this step's own.
             if (op != SleepOrWake)
                 durations[OpNames[op]] << took.elapsed();
+            owedReadDone(waits);
+            if (QTest::currentTestFailed())
+                return;
 
             const QMap<QString, int> now = census();
             if (cycle + 1 == warmUp)
