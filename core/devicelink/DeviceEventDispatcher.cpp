@@ -498,8 +498,8 @@ void ReadChangedStatus()
         SettingsImage::mouseChangedPart(State::DpiIndicator);
     // The device raises a settings change for each of several writes in a row; one
     // full re-read covers them all. A change inside the window is kept for its end.
-    if (statusChangeFlags[2]) {
-        SettingsImage::mouseChangedSettings();
+    // A full read already on its way brings the change: asked again, it would cost two.
+    if (statusChangeFlags[2] && !SettingsImage::mouseChangedSettings()) {
         if (rereadTimer.elapsed() > TimeScale::scaled(RereadThrottleMs)) {
             rereadTimer.restart();
             // The change first: a poll that sees the re-read asked starts a pass, and

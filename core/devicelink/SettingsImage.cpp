@@ -639,12 +639,19 @@ void SettingsImage::askAgainForLostReads()
     }
 }
 
-void SettingsImage::mouseChangedSettings()
+bool SettingsImage::mouseChangedSettings()
 {
     State &s = state();
     std::lock_guard<std::mutex> guard(s.lock);
-    if (s.binding.mouseBound())
-        s.questions.settingsChanged();
+    if (!s.binding.mouseBound())
+        return false;
+    s.questions.settingsChanged();
+    // The mouse answers in the order it reports: a full read of the image as it stands,
+    // asked and not answered yet, is answered after this report, with the change. Not a
+    // read given up (its answer may have come and gone unseen), nor one behind a read
+    // given up that may still answer first (its answer is then taken for that one's).
+    return s.book.lost.empty() && s.book.currentReads(Clock::nowMs()) > 0 && boundIsOpened(s)
+        && !s.hold.held();
 }
 
 void SettingsImage::mouseChangedPart(DeviceState what)

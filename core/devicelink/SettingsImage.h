@@ -164,8 +164,10 @@ public:
     // The bound mouse reports that its settings changed out of our sight (its own buttons,
     // another computer): until its next full image is taken (the mouse reports in order,
     // so that image was made after the change), the image is what it held before, and no
-    // write or send-back goes out from it. The re-read is the caller's.
-    static void mouseChangedSettings();
+    // write or send-back goes out from it. The re-read is the caller's, unless this
+    // returns true: a full read on its way is answered after the report, and brings the
+    // change.
+    static bool mouseChangedSettings();
     // The same for one part of the image (its stage or rate button, its lights), which is
     // asked for at once: a write that does not set that part whole is refused until the
     // part's next answer or the next full image is taken. Other state is only asked for.

@@ -2,24 +2,75 @@
 #include "WaitUntil.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
+#include <QPointer>
+#include <QSignalSpy>
 #include <QTest>
 
-static void choose(QComboBox *box, int index)
+namespace
+{
+// How often the list is opened again after it closed without the click taking.
+const int Tries = 5;
+
+// One click on the item of the list opened; false (with the test failed) when the list
+// does not open or close.
+bool clickItem(QComboBox *box, int index)
 {
     box->showPopup();
     QAbstractItemView *view = box->view();
-    WAIT_VERIFY2_WITH_TIMEOUT(view->isVisible(), "the list did not open", 2000);
+    const bool opened = WaitUntil::holds([view] { return view->isVisible(); }, 2000);
+    if (!QTest::qVerify(opened, "view->isVisible()", "the list did not open", __FILE__, __LINE__))
+        return false;
     const QModelIndex item = view->model()->index(index, 0);
     view->scrollTo(item);
     const QPoint at = view->visualRect(item).center();
     QTest::mouseMove(view->viewport(), at);
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
-    WAIT_VERIFY2_WITH_TIMEOUT(!view->isVisible(), "the list did not close after the click", 2000);
+    const bool closed = WaitUntil::holds([view] { return !view->isVisible(); }, 2000);
+    return QTest::qVerify(closed, "!view->isVisible()", "the list did not close after the click", __FILE__, __LINE__);
 }
+
+// Nothing modal over the combo's window (a wait notice has closed), and the combo takes
+// clicks again.
+bool comboFree(const QPointer<QComboBox> &box)
+{
+    if (!box)
+        return false;
+    QWidget *modal = QApplication::activeModalWidget();
+    return (!modal || modal == box->window()) && box->isVisible() && box->isEnabled();
+}
+} // namespace
 
 bool chooseComboItem(QComboBox *box, int index)
 {
-    choose(box, index);
-    return !QTest::currentTestFailed();
+    const QPointer<QComboBox> guarded(box);
+    // The combo says so when a click on an item of its list took, also for the item
+    // already current; a list closed under the click (by a window over it) says nothing.
+    QSignalSpy activated(box, QOverload<int>::of(&QComboBox::activated));
+    for (int tries = 1; tries <= Tries; ++tries) {
+        if (!clickItem(box, index))
+            return false;
+        for (const QList<QVariant> &emission : qAsConst(activated))
+            if (emission.value(0).toInt() == index)
+                return true;
+        if (!guarded)
+            break;
+        const bool free = WaitUntil::holds([&guarded] { return comboFree(guarded); }, 15000);
+        if (!QTest::qVerify(free, "comboFree(box)",
+                qPrintable(QStringLiteral("item %1: the list closed without the click taking, and the combo "
+                                          "stayed covered or disabled")
+                               .arg(index)),
+                __FILE__, __LINE__))
+            return false;
+    }
+    QTest::qVerify(false, "activated(index)",
+        qPrintable(QStringLiteral("item %1: the click never took (%2 tries; the combo activated %3 times, at %4)")
+                       .arg(index)
+                       .arg(Tries)
+                       .arg(activated.count())
+                       .arg(activated.isEmpty() ? QStringLiteral("none")
+                                                : QString::number(activated.last().value(0).toInt()))),
+        __FILE__, __LINE__);
+    return false;
 }

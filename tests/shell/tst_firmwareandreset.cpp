@@ -38,6 +38,7 @@
 #include <QTest>
 #include <QThread>
 #include <QTimer>
+#include <atomic>
 #include <cstring>
 
 namespace
@@ -514,17 +515,35 @@ private slots:
         else
             offerReceiverImage(0x0103);
         SimulationControl::setTimings(0, ShortTimers::ms(100));
-        // The writes counted from the flash's first progress to the run's end.
-        int writesAtStart = -1;
-        int writesDuringFlash = 0;
+        // The writes counted from the flash's first progress to the run's result, both
+        // taken as the run reports them, on the thread it reports on: once the result is
+        // in, the run ends and the mouse is read, and what goes to it then (the image sent
+        // back once it names its profile) is no write during the flash.
+        std::atomic<int> writesAtStart { -1 };
+        std::atomic<int> writesDuringFlash { 0 };
+        std::atomic<bool> ended { false };
         QByteArray countsAtStart;
         QByteArray countsAtEnd;
         QObject watch;
+        connect(
+            PostMsg::Instance(), &PostMsg::SigProgress, &watch,
+            [&](int value, int phase) {
+                if (phase == 0 && value >= 20 && writesAtStart < 0) {
+                    countsAtStart = FloodWatch::deviceWriteCounts();
+                    writesAtStart = FloodWatch::deviceWritesMade();
+                } else if (phase != 0 && writesAtStart >= 0 && !ended) {
+                    writesDuringFlash = FloodWatch::deviceWritesMade() - writesAtStart;
+                    countsAtEnd = FloodWatch::deviceWriteCounts();
+                    ended = true;
+                }
+            },
+            Qt::DirectConnection);
+        // The way out, once the flash is under way.
+        bool wayTaken = false;
         connect(PostMsg::Instance(), &PostMsg::SigProgress, &watch, [&](int value, int phase) {
-            if (phase != 0 || value < 20 || writesAtStart >= 0)
+            if (phase != 0 || value < 20 || wayTaken)
                 return;
-            writesAtStart = FloodWatch::deviceWritesMade();
-            countsAtStart = FloodWatch::deviceWriteCounts();
+            wayTaken = true;
             if (way == "cable")
                 SimulationControl::unplug(Wired);
             else if (way == "receiver")
@@ -534,14 +553,6 @@ private slots:
             else
                 UsbServer_SetCurrentConfig(0);
         });
-        QTimer ended;
-        connect(&ended, &QTimer::timeout, &watch, [&] {
-            if (writesAtStart >= 0 && countsAtEnd.isEmpty() && (upgradeIdle || !settingsUpgradeRunning)) {
-                writesDuringFlash = FloodWatch::deviceWritesMade() - writesAtStart;
-                countsAtEnd = FloodWatch::deviceWriteCounts();
-            }
-        });
-        ended.start(2);
         // The profile button's press is itself a library call: it is not the window's.
         const int ownPresses = way == "profile" ? 1 : 0;
         QString result;
@@ -555,6 +566,7 @@ private slots:
             upgradeIdle && SimulationControl::libraryIdle() && !QApplication::activeModalWidget(),
             "the window never came out of the run", 10000);
         QVERIFY2(writesAtStart >= 0, "the flash never got under way");
+        QVERIFY2(ended, "the run never reported its result");
         QVERIFY2(writesDuringFlash <= ownPresses,
             qPrintable(QStringLiteral("written during the flash: before %1, after %2")
                            .arg(QString::fromLatin1(countsAtStart), QString::fromLatin1(countsAtEnd))));

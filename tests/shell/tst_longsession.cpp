@@ -5,7 +5,7 @@
 // one it then holds; no object, connection or running timer is left over from a step
 // (counted in every window and on the hub, each in the same state of the window as the
 // last time), every opening's wait notice ends with the read as the first one did, memory
-// stays within a small bound, and no step takes longer as the session goes on. A failed run is replayed with LONGSESSION_SEED set to the seed it printed.
+// stays within a small bound, and no step costs more work as the session goes on. A failed run is replayed with LONGSESSION_SEED set to the seed it printed.
 
 #include "ImageFixtures.h"
 #include "core/devicelink/DeviceInfoFile.h"
@@ -50,6 +50,7 @@
 #include <QTimer>
 #include <QVector>
 #include <algorithm>
+#include <ctime>
 #include <functional>
 
 namespace
@@ -129,6 +130,16 @@ QMap<QString, int> census()
         }
     }
     return counts;
+}
+
+// The CPU time the whole process has used: the work a step costs, which a busy machine does
+// not stretch as it stretches the step's wall-clock time.
+qint64 processCpuMs()
+{
+    timespec now {};
+    if (clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now) != 0)
+        return 0;
+    return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
 qint64 residentKb()
@@ -228,7 +239,7 @@ class TestLongSession : public SimDevicesMix
     }
 
     // Nothing on its way, no dialog up, and what was let go deleted: the state a census
-    // is taken in. A step is timed up to here: a re-read the mouse's report asked for
+    // is taken in. A step is measured up to here: a re-read the mouse's report asked for
     // comes when the poll and its throttle let it, which is no step's own time.
     void rest()
     {
@@ -239,6 +250,27 @@ class TestLongSession : public SimDevicesMix
             return;
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // What rest() left owed, waited for before the next step: the re-read a change the
+    // mouse reported asks comes when the poll and its throttle let it, and its wait
+    // notice, over whatever the next step has open, would close a list it clicks in or
+    // stand over a dialog it opens. `waits` has recorded the window's waits since before
+    // the rest. When a re-read was still owed, its notice was raised, and the window then
+    // settles on what the mouse holds.
+    void owedReadDone(const GuiThreadSpy &waits)
+    {
+        const bool owed = answers() && (rereadDeferred || rereadWhenOnline || deviceStatusChanged);
+        if (owed) {
+            auto reread = [&waits] {
+                for (int i = 0; i < waits.count(); ++i)
+                    if (waits.at(i).value(0).toInt() == 1)
+                        return true;
+                return false;
+            };
+            WAIT_VERIFY2_WITH_TIMEOUT(reread(), log + ": the re-read owed never raised its wait notice", 15000);
+        }
+        settle();
     }
 
     // One click on a control that changes the mouse: exactly one image goes to it, the
@@ -504,8 +536,14 @@ private slots:
         untilAnswered();
         // Every dialog once first: a dialog made on first use is made.
         for (int kind = 0; kind < DialogKinds && !QTest::currentTestFailed(); ++kind) {
+            GuiThreadSpy waits(PostMsg::Instance(), &PostMsg::SigUpDataParam);
             dialog(random, kind);
+            if (QTest::currentTestFailed())
+                break;
             rest();
+            if (QTest::currentTestFailed())
+                break;
+            owedReadDone(waits);
         }
         if (QTest::currentTestFailed())
             return;
@@ -540,8 +578,7 @@ private slots:
                       .arg(cycle)
                       .arg(QLatin1String(devices[opened].path))
                       .toUtf8();
-            QElapsedTimer took;
-            took.start();
+            const qint64 cpuAtStart = processCpuMs();
             switch (op) {
             case Write:
                 writeClick(random);
@@ -577,13 +614,17 @@ private slots:
             qInfo("%s", log.constData());
             if (QTest::currentTestFailed())
                 return;
+            GuiThreadSpy waits(PostMsg::Instance(), &PostMsg::SigUpDataParam);
             rest();
             if (QTest::currentTestFailed())
                 return;
             // A sleep or a wake first waits for what earlier steps left owed (a reported
             // change's read takes seconds): its time says nothing of this step's own.
             if (op != SleepOrWake)
-                durations[OpNames[op]] << took.elapsed();
+                durations[OpNames[op]] << processCpuMs() - cpuAtStart;
+            owedReadDone(waits);
+            if (QTest::currentTestFailed())
+                return;
 
             const QMap<QString, int> now = census();
             if (cycle + 1 == warmUp)
@@ -629,8 +670,9 @@ private slots:
         QVERIFY2(memoryNow - memoryAfterWarmUp < 16 * 1024,
             qPrintable(log + QStringLiteral(": memory grew from %1 kB to %2 kB").arg(memoryAfterWarmUp).arg(memoryNow)));
 #endif
-        // No step takes longer as the session goes on: the middle time of its last third
-        // against that of its first.
+        // No step costs more work as the session goes on: the middle CPU time of its last
+        // third against that of its first. (Its wall-clock time says how busy the machine
+        // was.)
         auto middle = [](QList<qint64> times) {
             std::sort(times.begin(), times.end());
             return times[times.size() / 2];
@@ -642,9 +684,9 @@ private slots:
             const int third = times.size() / 3;
             const qint64 early = middle(times.mid(0, third));
             const qint64 late = middle(times.mid(times.size() - third));
-            qInfo("%s: %lld ms early, %lld ms late", it.key().constData(), early, late);
+            qInfo("%s: %lld ms of CPU early, %lld ms late", it.key().constData(), early, late);
             QVERIFY2(late <= 2 * early + 500,
-                qPrintable(log + QStringLiteral(": \"%1\" took %2 ms at first, %3 ms at the end")
+                qPrintable(log + QStringLiteral(": \"%1\" took %2 ms of CPU at first, %3 ms at the end")
                                      .arg(QLatin1String(it.key()))
                                      .arg(early)
                                      .arg(late)));

@@ -9,6 +9,7 @@
 
 #include "core/devicelink/SettingsImage.h"
 #include "core/hub/Globals.h"
+#include "core/hub/PostMsg.h"
 #include "core/platform/Clock.h"
 #include "hidusb/HIDUsb.h"
 #include "hidusb/SimulationControl.h"
@@ -27,12 +28,15 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
+#include <atomic>
 #include <functional>
 
 namespace
@@ -375,6 +379,79 @@ private slots:
             if (QTest::currentTestFailed())
                 return;
         }
+    }
+
+    // A settings change the mouse reports beside a full read. The mouse answers in the
+    // order it reports: a read asked before the report came and not answered yet is
+    // answered after it and brings the change, so the change costs no read more. A read
+    // answered before the report came brought the settings before the change: the change
+    // is read again.
+    void aChangeReportedBesideAFullRead_data()
+    {
+        QTest::addColumn<bool>("answeredFirst");
+        QTest::newRow("the poll asks between the profile and the change report") << false;
+        QTest::newRow("a read answered before the change report") << true;
+    }
+    void aChangeReportedBesideAFullRead()
+    {
+        const ShortTimers shortTimers;
+        QFETCH(bool, answeredFirst);
+        const QByteArray log = QTest::currentDataTag();
+        openSettled(log);
+        if (QTest::currentTestFailed())
+            return;
+        // Past the re-read throttle, and what the clock's move starts is over.
+        Clock::advance(SettingsImage::ReadAnswerLimitMs + 1000);
+        onlineChecked(log);
+        settle(log);
+        if (QTest::currentTestFailed())
+            return;
+        SimulationControl::resetCallCounts();
+        FlashDataMap held;
+        if (!answeredFirst) {
+            // The mouse's profile button: it reports the profile, then that its settings
+            // changed. The library's thread is held after the first report until the online
+            // poll has asked the read the new profile owes, as a busy machine may do.
+            std::atomic<int> askedBetween { -1 };
+            const QMetaObject::Connection between = connect(
+                PostMsg::Instance(), &PostMsg::SigUpDataConfigUI, this,
+                [&askedBetween](int kind, int, bool) {
+                    if (kind != 4 || askedBetween >= 0)
+                        return;
+                    QElapsedTimer waited;
+                    waited.start();
+                    while (SimulationControl::callCount("UsbServer_ReadAllFlashData") == 0 && waited.elapsed() < 10000)
+                        QThread::msleep(5);
+                    askedBetween = SimulationControl::callCount("UsbServer_ReadAllFlashData");
+                },
+                Qt::DirectConnection);
+            const auto disconnectBetween = qScopeGuard([between] { disconnect(between); });
+            QVERIFY(UsbServer_SetCurrentConfig(1));
+            settle(log);
+            if (QTest::currentTestFailed())
+                return;
+            QVERIFY2(askedBetween == 1, log + ": the poll asked no read between the two reports");
+            QVERIFY(SimulationControl::storedProfileImage(Receiver, 1, &held));
+        } else {
+            SettingsImage::requestFullRead();
+            settle(log);
+            if (QTest::currentTestFailed())
+                return;
+            QVERIFY(SimulationControl::storedImage(Mouse, &held));
+            held.lightOn = held.lightOn ? 0 : 1;
+            held.debounceMs = uint8_t(held.debounceMs == 8 ? 9 : 8);
+            QVERIFY(SimulationControl::setStoredImage(Mouse, held));
+            QByteArray changed(7, '\0');
+            changed[2] = 1;
+            SimulationControl::injectEvent(SimulationControl::eventHeader(10), changed);
+            settle(log);
+            if (QTest::currentTestFailed())
+                return;
+        }
+        const int reads = SimulationControl::callCount("UsbServer_ReadAllFlashData");
+        QVERIFY2(reads == (answeredFirst ? 2 : 1),
+            log + ": the read and the change cost " + QByteArray::number(reads) + " full reads");
+        holds(held, log);
     }
 
     // partsAskedThenAsleep for each part of the image a mouse reports, alone or with a full
