@@ -261,14 +261,23 @@ private slots:
             QVERIFY(SimulationControl::setPairedMouse(FirstReceiver, QString::fromLatin1(SecondMouse)));
             SimulationControl::injectEvent(SimulationControl::eventHeader(6), QByteArray(1, '\x03'));
         } else if (pairing == QLatin1String("during a flash")) {
-            // The run holds the devices from its start to its end (as the upgrade does);
-            // the report that comes meanwhile is checked by a pass of the worker thread
-            // once the run has ended. On a busy machine that thread may stop for a while
-            // anywhere: here it is held at the first thing the window forgets of the
-            // mouse it replaced, until the library has delivered every answer it has
+            // The run holds the devices from its start to its end, as an upgrade's start
+            // and end set them (no pass runs meanwhile, a re-read due is owed to the
+            // end); the report that comes meanwhile is checked by a pass of the worker
+            // thread once the run has ended. On a busy machine that thread may stop for
+            // a while anywhere: here it is held at the first thing the window forgets of
+            // the mouse it replaced, until the library has delivered every answer it has
             // been asked for. Nothing the new mouse answers may be forgotten after.
             QVERIFY(SimulationControl::setOnline(SecondMouse, awake));
+            upgradeIdle = false;
             SettingsImage::holdForFirmwareRun(true);
+            // A case that fails inside the run leaves no run behind for the next one.
+            const auto endRun = qScopeGuard([] {
+                if (!upgradeIdle) {
+                    upgradeIdle = true;
+                    SettingsImage::holdForFirmwareRun(false);
+                }
+            });
             QVERIFY(SimulationControl::setPairedMouse(FirstReceiver, QString::fromLatin1(SecondMouse)));
             SimulationControl::injectEvent(SimulationControl::eventHeader(6), QByteArray(1, '\x03'));
             WAIT_VERIFY2_WITH_TIMEOUT(SimulationControl::eventsDelivered(), "the report never arrived", 5000);
@@ -289,6 +298,7 @@ private slots:
                 },
                 Qt::DirectConnection);
             const auto unhook = qScopeGuard([holdAtForget] { disconnect(holdAtForget); });
+            upgradeIdle = true;
             SettingsImage::holdForFirmwareRun(false);
             WAIT_VERIFY2_WITH_TIMEOUT(
                 *held && workerThread->isFinished() && !SettingsImage::pairingCheckOwed(),
