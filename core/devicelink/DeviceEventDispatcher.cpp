@@ -360,12 +360,15 @@ void checkMousePaired()
 {
     const QString receiverPath = SettingsImage::boundDevice().path;
     const bool otherModel = leaveForAnotherModel(receiverPath.toUtf8());
-    if (!SettingsImage::receiverPairedMouse(!otherModel))
+    // What the old mouse showed goes before the new one is asked: run from the worker
+    // thread, the check would otherwise let the new mouse's answers (profile, gauge,
+    // version) reach the pages first and then clear them.
+    const auto forgetOldMouse = [&receiverPath] { ForgetMouseShown(receiverPath); };
+    if (!SettingsImage::receiverPairedMouse(
+            !otherModel, otherModel ? std::function<void()>() : forgetOldMouse))
         return;
     if (otherModel)
         emit PostMsg::Instance()->SigChangeMainDialog(0);
-    else
-        ForgetMouseShown(receiverPath);
 }
 
 void onMousePaired()

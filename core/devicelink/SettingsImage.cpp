@@ -821,10 +821,10 @@ void SettingsImage::forgetDevice()
         disarmResetLocked(s);
 }
 
-bool SettingsImage::receiverPairedMouse(bool readIt)
+bool SettingsImage::receiverPairedMouse(bool readIt, const std::function<void()> &beforeAsking)
 {
     State &s = state();
-    std::lock_guard<std::mutex> guard(s.lock);
+    std::unique_lock<std::mutex> guard(s.lock);
     // The model check of a pairing held over a firmware run is this one.
     s.hold.pairingCheckOwed = false;
     if (!s.binding.mouseBound())
@@ -839,6 +839,17 @@ bool SettingsImage::receiverPairedMouse(bool readIt)
         && !ReadBook::pastAnswerLimit(reads.back().askedMs, reads.back().busyAtAsk, now, busyNow(s, now)))
         return true;
     newBindingLocked(s);
+    if (beforeAsking) {
+        const quint64 binding = s.binding.id;
+        // Out of the lock: what it clears goes to the pages, which read the image.
+        guard.unlock();
+        beforeAsking();
+        guard.lock();
+        // Bound again meanwhile (the report once more, another device, a pairing of
+        // ours) or let go: that binding asks for its own.
+        if (s.binding.id != binding || !s.binding.mouseBound())
+            return true;
+    }
     // Unanswered, the read is lost and owed like any other.
     s.pairedRead = readIt ? askFullReadLocked(s) : 0;
     return true;

@@ -225,7 +225,10 @@ public:
     // dropped as for a new binding, and the image is read again unless readIt is false
     // (a mouse of another model, which the window leaves). A pairing held over a firmware
     // run waits for nothing more once this is called. False when no mouse of ours is bound.
-    static bool receiverPairedMouse(bool readIt);
+    // beforeAsking runs once the old mouse is let go and before the new one is asked
+    // anything, outside the lock (not for a repeat of the report, whose questions are on
+    // their way): what it clears of the old mouse cannot land on the new one's answers.
+    static bool receiverPairedMouse(bool readIt, const std::function<void()> &beforeAsking = {});
 
     // The bound mouse names its active profile (event 14; -1: it keeps no profiles). A
     // profile other than the one the image was read from makes the image stale until

@@ -22,6 +22,7 @@
 #include <QRandomGenerator>
 #include <QtTest>
 #include <cstring>
+#include <functional>
 
 namespace
 {
@@ -745,6 +746,31 @@ private slots:
         QVERIFY(!SettingsImage::pairingCheckOwed());
         QCOMPARE(bytesOf(SettingsImage::snapshot()), bytesOf(theirs));
         QCOMPARE(bytesOf(stored("m3")), bytesOf(theirs));
+    }
+
+    // The window forgets what the old mouse showed before the new one is asked anything,
+    // or an answer that came first would be cleared. The report again while it forgets
+    // (it comes on another thread) binds once more and asks the one read itself.
+    void pairedMouseAskedOnceTheOldIsForgotten()
+    {
+        bindOpenedAndStartFrom(storableImage(1));
+        SimulationControl::addMouse(QStringLiteral("m3"), 1);
+        const FlashDataMap theirs = storableImage(9);
+        QVERIFY(SimulationControl::setStoredImage("m3", theirs));
+        settle();
+        QVERIFY(SimulationControl::setPairedMouse(firstPath, QStringLiteral("m3")));
+        SimulationControl::resetCallCounts();
+        QList<int> askedAtForget;
+        std::function<void()> forget = [&] {
+            askedAtForget << FloodWatch::questionsAsked();
+            if (askedAtForget.size() == 1 && !SettingsImage::receiverPairedMouse(true, forget))
+                askedAtForget << -1;
+        };
+        QVERIFY(SettingsImage::receiverPairedMouse(true, forget));
+        settle();
+        QCOMPARE(askedAtForget, (QList<int> { 0, 0 }));
+        QVERIFY2(SimulationControl::callCount("UsbServer_ReadAllFlashData") == 1, FloodWatch::questionCounts());
+        QCOMPARE(bytesOf(SettingsImage::snapshot()), bytesOf(theirs));
     }
 };
 

@@ -6,6 +6,7 @@
 #include "core/devicelink/SettingsImage.h"
 #include "core/devicelink/Worker.h"
 #include "core/hub/Globals.h"
+#include "core/hub/PostMsg.h"
 #include "core/macro/MacroFile.h"
 #include "core/macro/MacroFolder.h"
 #include "core/settings/MacroIni.h"
@@ -32,15 +33,19 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QToolButton>
+#include <atomic>
 #include <cstring>
 #include <memory>
 
@@ -215,8 +220,10 @@ private slots:
     void otherMousePaired_data()
     {
         QTest::addColumn<bool>("awake");
-        QTest::addColumn<QString>("pairing"); // elsewhere, or ours from the Space key or the settings page
-        for (const char *pairing : { "elsewhere", "Space key", "settings page" }) {
+        // Elsewhere, ours from the Space key or the settings page, or elsewhere during a
+        // firmware run, checked once the run has ended.
+        QTest::addColumn<QString>("pairing");
+        for (const char *pairing : { "elsewhere", "Space key", "settings page", "during a flash" }) {
             QTest::newRow(qPrintable(QStringLiteral("%1, asleep").arg(QLatin1String(pairing))))
                 << false << QString::fromLatin1(pairing);
             QTest::newRow(qPrintable(QStringLiteral("%1, awake").arg(QLatin1String(pairing))))
@@ -253,6 +260,49 @@ private slots:
             QVERIFY(SimulationControl::setOnline(SecondMouse, awake));
             QVERIFY(SimulationControl::setPairedMouse(FirstReceiver, QString::fromLatin1(SecondMouse)));
             SimulationControl::injectEvent(SimulationControl::eventHeader(6), QByteArray(1, '\x03'));
+        } else if (pairing == QLatin1String("during a flash")) {
+            // The run holds the devices from its start to its end, as an upgrade's start
+            // and end set them (no pass runs meanwhile, a re-read due is owed to the
+            // end); the report that comes meanwhile is checked by a pass of the worker
+            // thread once the run has ended. On a busy machine that thread may stop for
+            // a while anywhere: here it is held at the first thing the window forgets of
+            // the mouse it replaced, until the library has delivered every answer it has
+            // been asked for. Nothing the new mouse answers may be forgotten after.
+            QVERIFY(SimulationControl::setOnline(SecondMouse, awake));
+            upgradeIdle = false;
+            SettingsImage::holdForFirmwareRun(true);
+            // A case that fails inside the run leaves no run behind for the next one.
+            const auto endRun = qScopeGuard([] {
+                if (!upgradeIdle) {
+                    upgradeIdle = true;
+                    SettingsImage::holdForFirmwareRun(false);
+                }
+            });
+            QVERIFY(SimulationControl::setPairedMouse(FirstReceiver, QString::fromLatin1(SecondMouse)));
+            SimulationControl::injectEvent(SimulationControl::eventHeader(6), QByteArray(1, '\x03'));
+            WAIT_VERIFY2_WITH_TIMEOUT(SimulationControl::eventsDelivered(), "the report never arrived", 5000);
+            auto held = std::make_shared<std::atomic<bool>>(false);
+            const QMetaObject::Connection holdAtForget = connect(
+                PostMsg::Instance(), &PostMsg::SigUpDataConfigUI, this,
+                [held, awake](int what, int, bool shown) {
+                    if (what != 0 || shown || QThread::currentThread() != workerThread
+                        || held->exchange(true))
+                        return;
+                    QElapsedTimer waited;
+                    waited.start();
+                    // Asleep, the new mouse answers nothing: the library's quiet is enough.
+                    while (
+                        !(SimulationControl::eventsDelivered() && (!awake || !SettingsImage::awaitsAnswers()))
+                        && waited.elapsed() < 10000)
+                        QThread::msleep(5);
+                },
+                Qt::DirectConnection);
+            const auto unhook = qScopeGuard([holdAtForget] { disconnect(holdAtForget); });
+            upgradeIdle = true;
+            SettingsImage::holdForFirmwareRun(false);
+            WAIT_VERIFY2_WITH_TIMEOUT(
+                *held && workerThread->isFinished() && !SettingsImage::pairingCheckOwed(),
+                "the pairing was never checked after the run, or forgot nothing of the old mouse", 10000);
         } else {
             // The receiver takes the other mouse while it pairs; one that falls asleep
             // right after does so before the dialog is closed.
