@@ -2,6 +2,12 @@
 
 #include "hidusb/SimulationControl.h"
 
+#include <cstdio>
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 namespace FloodWatch
 {
 const char *const Questions[8] = { "UsbServer_ReadAllFlashData", "UsbServer_ReadCurrentDPI",
@@ -54,10 +60,104 @@ QByteArray questionCounts()
         + " ProtocolDataUpdate=" + QByteArray::number(SimulationControl::callCount("ProtocolDataUpdate"));
 }
 
+namespace
+{
+QByteArray inMs(qint64 us)
+{
+    return QByteArray::number(double(us) / 1000, 'f', 1);
+}
+
+QByteArray inMs(qint64 us, qint64 limitMs)
+{
+    return inMs(us) + " ms (limit " + QByteArray::number(limitMs) + ")";
+}
+} // namespace
+
 LoopGaps::LoopGaps()
 {
-    m_since.start();
-    QObject::connect(&m_timer, &QTimer::timeout, [this] { m_longest = qMax(m_longest, m_since.restart()); });
+    // The GUI thread's own clocks: its CPU time, and its scheduler figures, whose second
+    // field is the time it spent runnable on a run queue.
+    pthread_getcpuclockid(pthread_self(), &m_cpuClock);
+    m_schedstat = "/proc/self/task/" + QByteArray::number(qint64(syscall(SYS_gettid))) + "/schedstat";
+    m_wall.start();
+    m_last = sample();
+    QObject::connect(&m_timer, &QTimer::timeout, [this] {
+        const Sample now = sample();
+        const Gap gap = since(m_last, now);
+        m_last = now;
+        if (gap.ran > m_longestRan.ran)
+            m_longestRan = gap;
+        if (gap.blocked > m_longestBlocked.blocked)
+            m_longestBlocked = gap;
+        if (gap.wall > m_longestWall.wall)
+            m_longestWall = gap;
+    });
     m_timer.start(10);
+}
+
+LoopGaps::Sample LoopGaps::sample() const
+{
+    Sample now;
+    now.wallNs = m_wall.nsecsElapsed();
+    timespec cpu {};
+    clock_gettime(m_cpuClock, &cpu);
+    now.cpuNs = qint64(cpu.tv_sec) * 1000000000 + cpu.tv_nsec;
+    // A kernel without these figures leaves the wait for a core in the blocked part: the
+    // check may then fail on a busy machine, never pass a thread that blocked.
+    const int fd = open(m_schedstat.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        char text[128] = {};
+        const ssize_t got = read(fd, text, sizeof text - 1);
+        close(fd);
+        long long onCpu = 0;
+        long long queued = 0;
+        if (got > 0 && sscanf(text, "%lld %lld", &onCpu, &queued) == 2) {
+            now.queuedNs = queued;
+            return now;
+        }
+    }
+    m_queueKnown = false;
+    return now;
+}
+
+LoopGaps::Gap LoopGaps::since(const Sample &from, const Sample &to)
+{
+    Gap gap;
+    gap.wall = (to.wallNs - from.wallNs) / 1000;
+    gap.ran = (to.cpuNs - from.cpuNs) / 1000;
+    if (from.queuedNs >= 0 && to.queuedNs >= 0)
+        gap.queued = (to.queuedNs - from.queuedNs) / 1000;
+    gap.blocked = qMax<qint64>(0, gap.wall - gap.ran - gap.queued);
+    return gap;
+}
+
+void LoopGaps::worst(Gap *ran, Gap *blocked, Gap *wall) const
+{
+    const Gap open = since(m_last, sample());
+    *ran = open.ran > m_longestRan.ran ? open : m_longestRan;
+    *blocked = open.blocked > m_longestBlocked.blocked ? open : m_longestBlocked;
+    *wall = open.wall > m_longestWall.wall ? open : m_longestWall;
+}
+
+bool LoopGaps::kept() const
+{
+    Gap ran, blocked, wall;
+    worst(&ran, &blocked, &wall);
+    return ran.ran <= LongestRunMs * 1000 && blocked.blocked <= LongestBlockedMs * 1000;
+}
+
+QByteArray LoopGaps::report() const
+{
+    Gap ran, blocked, wall;
+    worst(&ran, &blocked, &wall);
+    return "longest run " + inMs(ran.ran, LongestRunMs) + " in " + parts(ran) + "; longest blocked "
+        + inMs(blocked.blocked, LongestBlockedMs) + " in " + parts(blocked) + "; longest wall gap " + parts(wall)
+        + (m_queueKnown ? "" : " (no run-queue figures here: waiting for a core counted as blocked)");
+}
+
+QByteArray LoopGaps::parts(const Gap &gap)
+{
+    return "a gap of " + inMs(gap.wall) + " ms = ran " + inMs(gap.ran) + " + waited for a core " + inMs(gap.queued)
+        + " + blocked " + inMs(gap.blocked);
 }
 } // namespace FloodWatch

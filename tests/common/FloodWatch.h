@@ -6,6 +6,8 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
+#include <ctime>
+
 // What the flood suites watch while the mouse floods the window with reports: the
 // questions the window asks back, and the GUI thread's event loop.
 namespace FloodWatch
@@ -23,24 +25,69 @@ extern const char *const DeviceQuestions[6];
 int deviceWritesMade();
 QByteArray deviceWriteCounts();
 
-// A gap in the GUI thread's event loop longer than this is a freeze a user would see.
-constexpr qint64 LongestGapMs = 500 * SlowBuildFactor;
+// A freeze a user would see, told apart from a machine too busy to give the GUI thread a
+// core. One limit on a gap's wall time failed at load 25-30, where a third of a core made
+// 150-250 ms of the thread's work last 500-860 ms; the same limit now holds the thread's
+// own work. Within one gap of its event loop the GUI thread may work on the CPU this long,
+constexpr qint64 LongestRunMs = 500 * SlowBuildFactor;
+// and sleep outside the event loop's own wait this long: on a device call, an answer or
+// another thread. The longest the window sleeps on purpose is the tile click's 150 ms
+// before the worker starts. The simulated devices answer at once from their own thread,
+// so a busy machine adds only the time a lock that thread holds waits for a core.
+constexpr qint64 LongestBlockedMs = 250 * SlowBuildFactor;
 
 // The questions asked so far, all kinds together.
 int questionsAsked();
 // Each question's count, and the settings writes', for a failure's message.
 QByteArray questionCounts();
 
-// The longest time the event loop went without running a 10 ms timer.
+// The gaps in the GUI thread's event loop, as ticks of a 10 ms timer show them. Each gap's
+// wall time is split into the GUI thread's own CPU time, its time runnable but waiting
+// for a core (which only the machine's load makes long), and the rest, in which it slept
+// outside the event loop's wait for the next tick: blocked. What the thread did
+// is checked, not how long the busy machine took to let it do it. Made and read on the
+// GUI thread.
 class LoopGaps
 {
 public:
     LoopGaps();
-    qint64 longest() const { return qMax(m_longest, m_since.elapsed()); }
+    // No gap so far, the one still open included, ran or was blocked past its limit.
+    bool kept() const;
+    // The gap that ran longest and the one blocked longest, each split in its parts,
+    // and the longest wall gap: for a failure's message or a log.
+    QByteArray report() const;
 
 private:
+    // One gap's parts, in microseconds.
+    struct Gap
+    {
+        qint64 wall = 0;
+        qint64 ran = 0;
+        qint64 queued = 0;
+        qint64 blocked = 0;
+    };
+    // The clocks at one tick.
+    struct Sample
+    {
+        qint64 wallNs = 0;
+        qint64 cpuNs = 0;
+        // Unknown: -1.
+        qint64 queuedNs = -1;
+    };
+    Sample sample() const;
+    static Gap since(const Sample &from, const Sample &to);
+    // The worst gaps, the open one included.
+    void worst(Gap *ran, Gap *blocked, Gap *wall) const;
+    static QByteArray parts(const Gap &gap);
+
     QTimer m_timer;
-    QElapsedTimer m_since;
-    qint64 m_longest = 0;
+    QElapsedTimer m_wall;
+    clockid_t m_cpuClock = CLOCK_THREAD_CPUTIME_ID;
+    QByteArray m_schedstat;
+    mutable bool m_queueKnown = true;
+    Sample m_last;
+    Gap m_longestRan;
+    Gap m_longestBlocked;
+    Gap m_longestWall;
 };
 } // namespace FloodWatch

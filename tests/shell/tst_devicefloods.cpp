@@ -241,10 +241,9 @@ private slots:
         settle();
         if (QTest::currentTestFailed())
             return;
-        const qint64 longest = gaps.longest();
         log += " batches " + QByteArray::number(batches) + questionCounts();
-        qDebug("%s, longest loop gap %lld ms", log.constData(), longest);
-        QVERIFY2(longest <= LongestGapMs, log + ": the window froze for " + QByteArray::number(longest) + " ms");
+        qDebug("%s, %s", log.constData(), gaps.report().constData());
+        QVERIFY2(gaps.kept(), log + ": the window froze: " + gaps.report());
         // At most one question of a kind on its way: the mouse answers after whatever made
         // the window ask again. So questions and the image sent back after their answers
         // follow the bursts (a stale answer may ask once more, and more of them come stale
@@ -329,7 +328,7 @@ private slots:
         if (QTest::currentTestFailed())
             return;
         log += questionCounts();
-        QVERIFY2(gaps.longest() <= LongestGapMs, log + ": the window froze");
+        QVERIFY2(gaps.kept(), log + ": the window froze: " + gaps.report());
         // The image read goes back once at most for each answer taken, unchanged.
         QVERIFY2(SimulationControl::callCount("ProtocolDataUpdate") <= 4, log + ": written again and again");
         for (int p = 0; p < 4; ++p)
@@ -395,7 +394,7 @@ private slots:
                 }
                 if (kind == Flood::Cleared || kind == Flood::Profiles)
                     userStage = userRate = -1;
-                QVERIFY2(gaps.longest() <= LongestGapMs, log + ": the window froze");
+                QVERIFY2(gaps.kept(), log + ": the window froze: " + gaps.report());
             }
             settle();
             if (QTest::currentTestFailed())

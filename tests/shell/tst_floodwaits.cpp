@@ -220,8 +220,7 @@ private:
     void checkTheFlood(const LoopGaps &gaps)
     {
         log += " batches " + QByteArray::number(flood.batches()) + questionCounts();
-        QVERIFY2(gaps.longest() <= LongestGapMs,
-            log + ": the window froze for " + QByteArray::number(gaps.longest()) + " ms");
+        QVERIFY2(gaps.kept(), log + ": the window froze: " + gaps.report());
         checkQuestionsBounded();
     }
 
@@ -553,8 +552,7 @@ private slots:
             return;
         log += " batches " + QByteArray::number(flood.batches()) + questionCounts();
         QCOMPARE(pairState, 2);
-        QVERIFY2(gaps.longest() <= LongestGapMs,
-            log + ": the window froze for " + QByteArray::number(gaps.longest()) + " ms");
+        QVERIFY2(gaps.kept(), log + ": the window froze: " + gaps.report());
         checkQuestionsBounded();
         QCOMPARE(int(mainPageActive), 1);
         checkProfilesKept(before);
@@ -836,8 +834,7 @@ private slots:
         if (QTest::currentTestFailed())
             return;
         log += " batches " + QByteArray::number(flood.batches()) + questionCounts();
-        QVERIFY2(gaps.longest() <= LongestGapMs,
-            log + ": the window froze for " + QByteArray::number(gaps.longest()) + " ms");
+        QVERIFY2(gaps.kept(), log + ": the window froze: " + gaps.report());
         QCOMPARE(result, languageText(LanguageTables::update, "DialogUpgradeSuccess"));
         QVERIFY2(raisedDuringTheRun.isEmpty(), log + ": raised during the run: " + raisedDuringTheRun.join(',').toUtf8());
         QVERIFY2(readsDuringTheRun == 0,
@@ -941,8 +938,7 @@ private slots:
             if (QTest::currentTestFailed())
                 return;
             log += " batches " + QByteArray::number(flood.batches());
-            QVERIFY2(gaps.longest() <= LongestGapMs,
-                log + ": the window froze for " + QByteArray::number(gaps.longest()) + " ms");
+            QVERIFY2(gaps.kept(), log + ": the window froze: " + gaps.report());
             checkQuestionsBounded();
             QVERIFY2(endedOnTheReset, log + ": the wait ended before the reset's read");
             if (wait == 2)
