@@ -35,7 +35,7 @@ constexpr qint64 LongestRunMs = 500 * SlowBuildFactor;
 // before the worker starts. The simulated devices answer at once from their own thread,
 // so a busy machine adds only the time a lock that thread holds waits for a core. The
 // syncs of the files the window writes on the GUI thread (an upgrade's records, a macro)
-// are the disk's time, 200-250 ms in one gap at load 55: they count against neither.
+// are the disk's time, about 250 ms in one gap at load 60: they count against neither.
 constexpr qint64 LongestBlockedMs = 250 * SlowBuildFactor;
 
 // The questions asked so far, all kinds together.
