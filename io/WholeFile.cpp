@@ -3,6 +3,7 @@
 #include "io/WholeFileLeftovers.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 
@@ -85,13 +86,19 @@ int writeAll(int fd, const QByteArray &bytes)
     return 0;
 }
 
+thread_local qint64 syncWaited = 0;
+
 int syncFile(int fd)
 {
+    QElapsedTimer waited;
+    waited.start();
     int synced;
     do
         synced = ::fsync(fd);
     while (synced != 0 && errno == EINTR);
-    return synced == 0 ? 0 : errno;
+    const int error = synced == 0 ? 0 : errno;
+    syncWaited += waited.nsecsElapsed();
+    return error;
 }
 
 // The file a link the user picked leads to, as far as the chain goes.
@@ -155,6 +162,11 @@ WholeFile::Result writeThrough(const QString &path, const QByteArray &bytes, boo
     return { true, QString() };
 }
 } // namespace
+
+qint64 WholeFile::syncWaitNs()
+{
+    return syncWaited;
+}
 
 bool WholeFile::Result::mayPassLater() const
 {

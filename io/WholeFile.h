@@ -39,6 +39,9 @@ Result writeChosen(const QString &path, const QByteArray &bytes);
 // Whether the path, or a folder between root and it, is a link (a link to nowhere
 // counts). The root itself never counts; a path outside root is judged by itself alone.
 bool throughLink(const QString &path, const QString &root = QString());
+// How long the calling thread has waited so far for the disk to take the files it wrote
+// (their syncs), in nanoseconds: what a busy disk costs, apart from the program's own work.
+qint64 syncWaitNs();
 
 // The same rule for the program's other commands on its own files and folders: each is
 // refused, with the reason, where throughLink(path, root) holds for a path it touches.

@@ -1,6 +1,7 @@
 #include "FloodWatch.h"
 
 #include "hidusb/SimulationControl.h"
+#include "io/WholeFile.h"
 
 #include <cstdio>
 #include <fcntl.h>
@@ -102,6 +103,7 @@ LoopGaps::Sample LoopGaps::sample() const
     timespec cpu {};
     clock_gettime(m_cpuClock, &cpu);
     now.cpuNs = qint64(cpu.tv_sec) * 1000000000 + cpu.tv_nsec;
+    now.diskNs = WholeFile::syncWaitNs();
     // A kernel without these figures leaves the wait for a core in the blocked part: the
     // check may then fail on a busy machine, never pass a thread that blocked.
     const int fd = open(m_schedstat.constData(), O_RDONLY | O_CLOEXEC);
@@ -127,7 +129,8 @@ LoopGaps::Gap LoopGaps::since(const Sample &from, const Sample &to)
     gap.ran = (to.cpuNs - from.cpuNs) / 1000;
     if (from.queuedNs >= 0 && to.queuedNs >= 0)
         gap.queued = (to.queuedNs - from.queuedNs) / 1000;
-    gap.blocked = qMax<qint64>(0, gap.wall - gap.ran - gap.queued);
+    gap.disk = (to.diskNs - from.diskNs) / 1000;
+    gap.blocked = qMax<qint64>(0, gap.wall - gap.ran - gap.queued - gap.disk);
     return gap;
 }
 
@@ -158,6 +161,6 @@ QByteArray LoopGaps::report() const
 QByteArray LoopGaps::parts(const Gap &gap)
 {
     return "a gap of " + inMs(gap.wall) + " ms = ran " + inMs(gap.ran) + " + waited for a core " + inMs(gap.queued)
-        + " + blocked " + inMs(gap.blocked);
+        + " + waited for the disk " + inMs(gap.disk) + " + blocked " + inMs(gap.blocked);
 }
 } // namespace FloodWatch
