@@ -47,13 +47,15 @@ bool chooseComboItem(QComboBox *box, int index)
     const QPointer<QComboBox> guarded(box);
     // The combo says so when a click on an item of its list took, also for the item
     // already current; a list closed under the click (by a window over it) says nothing.
+    // Its index is the one current once the choice was made, which is not the one chosen
+    // where the program refuses the choice and puts the index before back.
     QSignalSpy activated(box, QOverload<int>::of(&QComboBox::activated));
     for (int tries = 1; tries <= Tries; ++tries) {
+        const int before = activated.count();
         if (!clickItem(box, index))
             return false;
-        for (const QList<QVariant> &emission : qAsConst(activated))
-            if (emission.value(0).toInt() == index)
-                return true;
+        if (activated.count() > before)
+            return true;
         if (!guarded)
             break;
         const bool free = WaitUntil::holds([&guarded] { return comboFree(guarded); }, 15000);
@@ -65,12 +67,9 @@ bool chooseComboItem(QComboBox *box, int index)
             return false;
     }
     QTest::qVerify(false, "activated(index)",
-        qPrintable(QStringLiteral("item %1: the click never took (%2 tries; the combo activated %3 times, at %4)")
+        qPrintable(QStringLiteral("item %1: the click never took (%2 tries, the list closed each time without it)")
                        .arg(index)
-                       .arg(Tries)
-                       .arg(activated.count())
-                       .arg(activated.isEmpty() ? QStringLiteral("none")
-                                                : QString::number(activated.last().value(0).toInt()))),
+                       .arg(Tries)),
         __FILE__, __LINE__);
     return false;
 }
