@@ -48,14 +48,20 @@ bool chooseComboItem(QComboBox *box, int index)
     // The combo says so when a click on an item of its list took, also for the item
     // already current; a list closed under the click (by a window over it) says nothing.
     // Its index is the one current once the choice was made, which is not the one chosen
-    // where the program refuses the choice and puts the index before back.
+    // where the program refuses the choice and puts the index before back; with no item
+    // to put back it says nothing, but the index did become the one chosen.
     QSignalSpy activated(box, QOverload<int>::of(&QComboBox::activated));
+    QSignalSpy changed(box, QOverload<int>::of(&QComboBox::currentIndexChanged));
     for (int tries = 1; tries <= Tries; ++tries) {
-        const int before = activated.count();
+        const int activatedBefore = activated.count();
+        const int changedBefore = changed.count();
         if (!clickItem(box, index))
             return false;
-        if (activated.count() > before)
+        if (activated.count() > activatedBefore)
             return true;
+        for (int i = changedBefore; i < changed.count(); ++i)
+            if (changed.at(i).value(0).toInt() == index)
+                return true;
         if (!guarded)
             break;
         const bool free = WaitUntil::holds([&guarded] { return comboFree(guarded); }, 15000);
