@@ -35,7 +35,8 @@ void ForgetMouseShown(const QString &path);
 
 // Asks the device for whatever statusChangeFlags marks as changed. A settings change
 // only requests a full re-read when the last accepted one is more than 3 s old; a
-// change inside those 3 s is deferred (rereadDeferred), never dropped.
+// change inside those 3 s is deferred (rereadDeferred), never dropped. None while a full
+// read is on its way: answered after the report, it brings the change.
 void ReadChangedStatus();
 // Run by the online poll: requests the deferred re-read once its 3 s window is over.
 void ReadDeferredStatus();

@@ -47,12 +47,20 @@ bool chooseComboItem(QComboBox *box, int index)
     const QPointer<QComboBox> guarded(box);
     // The combo says so when a click on an item of its list took, also for the item
     // already current; a list closed under the click (by a window over it) says nothing.
+    // Its index is the one current once the choice was made, which is not the one chosen
+    // where the program refuses the choice and puts the index before back; with no item
+    // to put back it says nothing, but the index did become the one chosen.
     QSignalSpy activated(box, QOverload<int>::of(&QComboBox::activated));
+    QSignalSpy changed(box, QOverload<int>::of(&QComboBox::currentIndexChanged));
     for (int tries = 1; tries <= Tries; ++tries) {
+        const int activatedBefore = activated.count();
+        const int changedBefore = changed.count();
         if (!clickItem(box, index))
             return false;
-        for (const QList<QVariant> &emission : qAsConst(activated))
-            if (emission.value(0).toInt() == index)
+        if (activated.count() > activatedBefore)
+            return true;
+        for (int i = changedBefore; i < changed.count(); ++i)
+            if (changed.at(i).value(0).toInt() == index)
                 return true;
         if (!guarded)
             break;
@@ -65,12 +73,9 @@ bool chooseComboItem(QComboBox *box, int index)
             return false;
     }
     QTest::qVerify(false, "activated(index)",
-        qPrintable(QStringLiteral("item %1: the click never took (%2 tries; the combo activated %3 times, at %4)")
+        qPrintable(QStringLiteral("item %1: the click never took (%2 tries, the list closed each time without it)")
                        .arg(index)
-                       .arg(Tries)
-                       .arg(activated.count())
-                       .arg(activated.isEmpty() ? QStringLiteral("none")
-                                                : QString::number(activated.last().value(0).toInt()))),
+                       .arg(Tries)),
         __FILE__, __LINE__);
     return false;
 }
