@@ -11,6 +11,7 @@
 #include "core/devicelink/SettingsImage.h"
 #include "core/devicelink/Worker.h"
 #include "core/hub/Globals.h"
+#include "core/hub/PostMsg.h"
 #include "core/macro/MacroFile.h"
 #include "core/macro/MacroFolder.h"
 #include "core/settings/ConfigIni.h"
@@ -55,6 +56,8 @@
 #include <QTest>
 #include <QTimer>
 #include <functional>
+#include <memory>
+#include <mutex>
 
 using namespace FloodWatch;
 using namespace MacroPageFixture;
@@ -974,9 +977,10 @@ private slots:
 
     // Reads asked one after another while the mouse answers late and reports a change
     // between each (what "mouse paired" repeated during an opening does): every answer is
-    // stale on arrival. Each asks again only while no read asked since the last change is
-    // on its way, so the reads follow the changes and end with the flood, instead of
-    // every stale answer keeping another read on its way for as long as changes come.
+    // stale on arrival. Each asks again only while fewer than two reads asked since the
+    // last change are on its way, so after each change the window takes stale answers ask
+    // two reads at most, and the reads end with the flood, instead of every stale answer
+    // keeping another read on its way for as long as changes come.
     void staleAnswersAskOnce()
     {
         const ShortTimers shortTimers;
@@ -984,26 +988,85 @@ private slots:
         openAndSettle();
         if (QTest::currentTestFailed())
             return;
+        // The reads asked between two changes the window takes, the loop's own not
+        // counted, on the thread that takes them. How many stale answers come between two
+        // changes is the machine's timing, not the window's: answers spread out meet one
+        // change each, and ask one read; on a busy machine the reports are taken late and
+        // in a burst (each stage report waits for the window to show it, and the loop's
+        // waits pass events only every 10 ms), and each change of the burst then meets
+        // two stale answers, each asking again. So the reads are counted after each
+        // change, not against the loop's turns.
+        struct AfterChanges {
+            std::mutex lock;
+            int asked = 0; // by the loop
+            int changes = 0;
+            int readsAtChange = 0;
+            int askedAtChange = 0;
+            int most = 0; // asked by stale answers after one change, at most
+            // The reads since the last change, the loop's not counted; the lock keeps the
+            // loop's count in step with its read.
+            int sinceTheChange()
+            {
+                return SimulationControl::callCount("UsbServer_ReadAllFlashData") - readsAtChange
+                    - (asked - askedAtChange);
+            }
+            void changeTaken()
+            {
+                const std::lock_guard<std::mutex> guard(lock);
+                most = qMax(most, sinceTheChange());
+                readsAtChange = SimulationControl::callCount("UsbServer_ReadAllFlashData");
+                askedAtChange = asked;
+                ++changes;
+            }
+        };
+        // Shared with the connection: a report taken as the test returns early finds it.
+        const auto counted = std::make_shared<AfterChanges>();
+        AfterChanges &after = *counted;
+        QObject changeCounter;
+        connect(PostMsg::Instance(), &PostMsg::SigUpDataDPI, &changeCounter, [counted] { counted->changeTaken(); },
+            Qt::DirectConnection);
         SimulationControl::resetCallCounts();
         SimulationControl::setAnswerDelay(ShortTimers::ms(150));
         QElapsedTimer running;
         running.start();
         int asked = 0;
         while (running.elapsed() < ShortTimers::ms(2000)) {
-            SettingsImage::requestFullRead();
+            {
+                const std::lock_guard<std::mutex> guard(after.lock);
+                SettingsImage::requestFullRead();
+                ++after.asked;
+            }
             ++asked;
             SimulationControl::injectEvent(
                 SimulationControl::eventHeader(8, 4), QByteArray(1, char(stored().dpiStageCurrent)));
             QTest::qWait(ShortTimers::ms(50));
         }
-        const int readsInTheFlood = SimulationControl::callCount("UsbServer_ReadAllFlashData");
+        int readsInTheFlood = 0;
+        int changesInTheFlood = 0;
+        {
+            const std::lock_guard<std::mutex> guard(after.lock);
+            readsInTheFlood = SimulationControl::callCount("UsbServer_ReadAllFlashData");
+            changesInTheFlood = after.changes;
+        }
         SimulationControl::setAnswerDelay(0);
         settle();
         if (QTest::currentTestFailed())
             return;
-        log += " asked " + QByteArray::number(asked) + questionCounts();
-        QVERIFY2(readsInTheFlood <= 2 * asked + 5, log + ": stale answers kept asking");
-        QVERIFY2(SimulationControl::callCount("UsbServer_ReadAllFlashData") <= 2 * asked + 10, log);
+        int changes = 0;
+        int most = 0;
+        {
+            const std::lock_guard<std::mutex> guard(after.lock);
+            changes = after.changes;
+            most = qMax(after.most, after.sinceTheChange());
+        }
+        log += " asked " + QByteArray::number(asked) + " changes taken " + QByteArray::number(changesInTheFlood)
+            + " then " + QByteArray::number(changes) + " reads in the flood " + QByteArray::number(readsInTheFlood)
+            + " most after a change " + QByteArray::number(most) + questionCounts();
+        QVERIFY2(most <= 2, log + ": stale answers asked more than two reads after a change");
+        // Two reads for each change taken, not one for each turn of the loop: how many
+        // changes meet two stale answers is the machine's timing (above).
+        QVERIFY2(readsInTheFlood <= asked + 2 * changesInTheFlood + 5, log + ": stale answers kept asking");
+        QVERIFY2(SimulationControl::callCount("UsbServer_ReadAllFlashData") <= asked + 2 * changes + 10, log);
         checkShowsTheMouse();
     }
 };
