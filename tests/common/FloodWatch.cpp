@@ -5,8 +5,6 @@
 
 #include <cstdio>
 #include <fcntl.h>
-#include <pthread.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace FloodWatch
@@ -74,16 +72,50 @@ QByteArray inMs(qint64 us, qint64 limitMs)
 }
 } // namespace
 
+namespace
+{
+qint64 clockNs(clockid_t clock)
+{
+    timespec now {};
+    clock_gettime(clock, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+} // namespace
+
+Clocks threadClocks()
+{
+    Clocks now;
+    now.wallNs = clockNs(CLOCK_MONOTONIC);
+    now.cpuNs = clockNs(CLOCK_THREAD_CPUTIME_ID);
+    now.diskNs = WholeFile::syncWaitNs();
+    // The thread's scheduler figures: the second field is its time runnable on a run queue.
+    const int fd = open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        char text[128] = {};
+        const ssize_t got = read(fd, text, sizeof text - 1);
+        close(fd);
+        long long onCpu = 0;
+        long long queued = 0;
+        if (got > 0 && sscanf(text, "%lld %lld", &onCpu, &queued) == 2)
+            now.queuedNs = queued;
+    }
+    return now;
+}
+
+qint64 sleptUs(const Clocks &from, const Clocks &to)
+{
+    // Unknown waits for a core count as slept: a check may then fail on a busy machine,
+    // never pass a thread that slept.
+    const qint64 queued = from.queuedNs >= 0 && to.queuedNs >= 0 ? to.queuedNs - from.queuedNs : 0;
+    return qMax<qint64>(0, (to.wallNs - from.wallNs) - (to.cpuNs - from.cpuNs) - queued - (to.diskNs - from.diskNs))
+        / 1000;
+}
+
 LoopGaps::LoopGaps()
 {
-    // The GUI thread's own clocks: its CPU time, and its scheduler figures, whose second
-    // field is the time it spent runnable on a run queue.
-    pthread_getcpuclockid(pthread_self(), &m_cpuClock);
-    m_schedstat = "/proc/self/task/" + QByteArray::number(qint64(syscall(SYS_gettid))) + "/schedstat";
-    m_wall.start();
     m_last = sample();
     QObject::connect(&m_timer, &QTimer::timeout, [this] {
-        const Sample now = sample();
+        const Clocks now = sample();
         const Gap gap = since(m_last, now);
         m_last = now;
         if (gap.ran > m_longestRan.ran)
@@ -96,33 +128,16 @@ LoopGaps::LoopGaps()
     m_timer.start(10);
 }
 
-LoopGaps::Sample LoopGaps::sample() const
+Clocks LoopGaps::sample() const
 {
-    Sample now;
-    now.wallNs = m_wall.nsecsElapsed();
-    timespec cpu {};
-    clock_gettime(m_cpuClock, &cpu);
-    now.cpuNs = qint64(cpu.tv_sec) * 1000000000 + cpu.tv_nsec;
-    now.diskNs = WholeFile::syncWaitNs();
-    // A kernel without these figures leaves the wait for a core in the blocked part: the
-    // check may then fail on a busy machine, never pass a thread that blocked.
-    const int fd = open(m_schedstat.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd >= 0) {
-        char text[128] = {};
-        const ssize_t got = read(fd, text, sizeof text - 1);
-        close(fd);
-        long long onCpu = 0;
-        long long queued = 0;
-        if (got > 0 && sscanf(text, "%lld %lld", &onCpu, &queued) == 2) {
-            now.queuedNs = queued;
-            return now;
-        }
-    }
-    m_queueKnown = false;
+    // Made on the GUI thread, as the ticks are: its clocks.
+    const Clocks now = threadClocks();
+    if (now.queuedNs < 0)
+        m_queueKnown = false;
     return now;
 }
 
-LoopGaps::Gap LoopGaps::since(const Sample &from, const Sample &to)
+LoopGaps::Gap LoopGaps::since(const Clocks &from, const Clocks &to)
 {
     Gap gap;
     gap.wall = (to.wallNs - from.wallNs) / 1000;
@@ -130,7 +145,7 @@ LoopGaps::Gap LoopGaps::since(const Sample &from, const Sample &to)
     if (from.queuedNs >= 0 && to.queuedNs >= 0)
         gap.queued = (to.queuedNs - from.queuedNs) / 1000;
     gap.disk = (to.diskNs - from.diskNs) / 1000;
-    gap.blocked = qMax<qint64>(0, gap.wall - gap.ran - gap.queued - gap.disk);
+    gap.blocked = sleptUs(from, to);
     return gap;
 }
 

@@ -3,7 +3,6 @@
 #include "BuildSpeed.h"
 
 #include <QByteArray>
-#include <QElapsedTimer>
 #include <QTimer>
 
 #include <ctime>
@@ -43,6 +42,22 @@ int questionsAsked();
 // Each question's count, and the settings writes', for a failure's message.
 QByteArray questionCounts();
 
+// The calling thread's clocks at one moment, in nanoseconds: the wall clock, its own CPU
+// time, its waits for the disk to take the files it wrote, and its time runnable but
+// waiting for a core (-1 where the kernel keeps no such figure).
+struct Clocks
+{
+    qint64 wallNs = 0;
+    qint64 cpuNs = 0;
+    qint64 diskNs = 0;
+    qint64 queuedNs = -1;
+};
+Clocks threadClocks();
+// What of the time between two readings the thread slept on its own, outside the
+// machine's doing: the wall time less its CPU time, its waits for a core and for the
+// disk. A wait for the machine's load does not count; a sleep or a timer does.
+qint64 sleptUs(const Clocks &from, const Clocks &to);
+
 // The gaps in the GUI thread's event loop, as ticks of a 10 ms timer show them. Each gap's
 // wall time is split into the GUI thread's own CPU time, its time runnable but waiting
 // for a core and for the disk to take a file it wrote (both of which only the machine's
@@ -69,27 +84,15 @@ private:
         qint64 disk = 0;
         qint64 blocked = 0;
     };
-    // The clocks at one tick.
-    struct Sample
-    {
-        qint64 wallNs = 0;
-        qint64 cpuNs = 0;
-        qint64 diskNs = 0;
-        // Unknown: -1.
-        qint64 queuedNs = -1;
-    };
-    Sample sample() const;
-    static Gap since(const Sample &from, const Sample &to);
+    Clocks sample() const;
+    static Gap since(const Clocks &from, const Clocks &to);
     // The worst gaps, the open one included.
     void worst(Gap *ran, Gap *blocked, Gap *wall) const;
     static QByteArray parts(const Gap &gap);
 
     QTimer m_timer;
-    QElapsedTimer m_wall;
-    clockid_t m_cpuClock = CLOCK_THREAD_CPUTIME_ID;
-    QByteArray m_schedstat;
     mutable bool m_queueKnown = true;
-    Sample m_last;
+    Clocks m_last;
     Gap m_longestRan;
     Gap m_longestBlocked;
     Gap m_longestWall;
