@@ -1,5 +1,6 @@
 // Starts the application and a bare QWidget program built by the same build, side by
 // side, and prints what each costs. Run through ./bench.sh (under xvfb-run).
+#include "LargestDeviceTable.h"
 #include "Probe.h"
 
 #include "core/devicelink/DeviceRecords.h"
@@ -354,13 +355,7 @@ public:
     // for seconds. The test suite holds its CPU time against one pass over the table.
     static void table()
     {
-        QByteArray text = "[Option]\nCID=MjM=\nDeviceTotal=";
-        QByteArray drives;
-        int models = 0;
-        while (drives.size() < IniFile::DefaultLimit - 1024)
-            drives += "[Drive" + QByteArray::number(++models) + "]\nMID=9\n";
-        drives += "[Drive" + QByteArray::number(++models) + "]\nMID=4\n";
-        text += QByteArray::number(models) + "\n" + drives;
+        const QByteArray text = largestDeviceTable();
         QTemporaryDir dir;
         QFile file(dir.filePath(QStringLiteral("Config.ini")));
         if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size()) {

@@ -12,6 +12,7 @@
 #include <QtTest>
 
 #include "CpuTime.h"
+#include "LargestDeviceTable.h"
 
 namespace
 {
@@ -301,13 +302,7 @@ private slots:
     // passes.
     void largeTableIdentifiesAtOnce()
     {
-        QByteArray table = "[Option]\nCID=MjM=\nDeviceTotal=";
-        QByteArray drives;
-        int models = 0;
-        while (drives.size() < IniFile::DefaultLimit - 1024)
-            drives += "[Drive" + QByteArray::number(++models) + "]\nMID=9\n";
-        drives += "[Drive" + QByteArray::number(++models) + "]\nMID=4\n";
-        table += QByteArray::number(models) + "\n" + drives;
+        const QByteArray table = largestDeviceTable();
         QTemporaryDir dir;
         const QString path = tableFile(dir, table);
         QVERIFY(!path.isEmpty());

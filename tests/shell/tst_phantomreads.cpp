@@ -157,20 +157,27 @@ class TestPhantomReads : public WindowTest
         settle(log);
     }
 
-    // The mouse's profile button: it reports the profile and that its settings changed.
-    // One read brings the new profile's image, and the window holds it.
-    void oneChangeCostsOneRead(int profile, const QByteArray &log)
+    // Past the re-read throttle (as long as the answer limit): a change inside it is read
+    // again once it has passed, also when the profile's own read brought it, and the settle
+    // waits for that read too. What the clock's move may start (a read owed, asked again by
+    // the poll) is over before the calls are counted from nought.
+    void pastTheThrottle(const QByteArray &log)
     {
-        // Past the re-read throttle (as long as the answer limit): a change inside it is
-        // read again once it has passed, also when the profile's own read brought it, and
-        // the settle waits for that read too. What the clock's move may start (a read owed,
-        // asked again by the poll) is over before the reads are counted.
         Clock::advance(SettingsImage::ReadAnswerLimitMs + 1000);
         onlineChecked(log);
         settle(log);
         if (QTest::currentTestFailed())
             return;
         SimulationControl::resetCallCounts();
+    }
+
+    // The mouse's profile button: it reports the profile and that its settings changed.
+    // One read brings the new profile's image, and the window holds it.
+    void oneChangeCostsOneRead(int profile, const QByteArray &log)
+    {
+        pastTheThrottle(log);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(UsbServer_SetCurrentConfig(uint8_t(profile)));
         settle(log);
         if (QTest::currentTestFailed())
@@ -400,13 +407,9 @@ private slots:
         openSettled(log);
         if (QTest::currentTestFailed())
             return;
-        // Past the re-read throttle, and what the clock's move starts is over.
-        Clock::advance(SettingsImage::ReadAnswerLimitMs + 1000);
-        onlineChecked(log);
-        settle(log);
+        pastTheThrottle(log);
         if (QTest::currentTestFailed())
             return;
-        SimulationControl::resetCallCounts();
         FlashDataMap held;
         if (!answeredFirst) {
             // The mouse's profile button: it reports the profile, then that its settings
