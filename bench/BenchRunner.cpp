@@ -355,7 +355,8 @@ public:
     // for seconds. The test suite holds its CPU time against one pass over the table.
     static void table()
     {
-        const QByteArray text = largestDeviceTable();
+        int models = 0;
+        const QByteArray text = largestDeviceTable(&models);
         QTemporaryDir dir;
         QFile file(dir.filePath(QStringLiteral("Config.ini")));
         if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size()) {

@@ -5,15 +5,15 @@
 #include <QByteArray>
 
 // A device table as large as its reader takes: tens of thousands of models, the one a
-// device names (MID=4) the last. Shared by the test that holds the lookup's work and the
+// device names (MID=4) the last, model number `*models`. Shared by the test that holds the lookup's work and the
 // benchmark that times it.
-inline QByteArray largestDeviceTable()
+inline QByteArray largestDeviceTable(int *models)
 {
     QByteArray table = "[Option]\nCID=MjM=\nDeviceTotal=";
     QByteArray drives;
-    int models = 0;
+    *models = 0;
     while (drives.size() < IniFile::DefaultLimit - 1024)
-        drives += "[Drive" + QByteArray::number(++models) + "]\nMID=9\n";
-    drives += "[Drive" + QByteArray::number(++models) + "]\nMID=4\n";
-    return table + QByteArray::number(models) + "\n" + drives;
+        drives += "[Drive" + QByteArray::number(++*models) + "]\nMID=9\n";
+    drives += "[Drive" + QByteArray::number(++*models) + "]\nMID=4\n";
+    return table + QByteArray::number(*models) + "\n" + drives;
 }

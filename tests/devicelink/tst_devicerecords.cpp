@@ -302,7 +302,8 @@ private slots:
     // passes.
     void largeTableIdentifiesAtOnce()
     {
-        const QByteArray table = largestDeviceTable();
+        int models = 0;
+        const QByteArray table = largestDeviceTable(&models);
         QTemporaryDir dir;
         const QString path = tableFile(dir, table);
         QVERIFY(!path.isEmpty());
