@@ -275,11 +275,17 @@ private:
             return;
         const QList<FlashDataMap> before = everyProfile();
         bool happened = false;
+        bool saveDone = false;
+        bool afterTheSave = false;
         QTimer::singleShot(delayMs, top, [&] {
+            // The save runs within the click, its wait included. A busy machine may hold
+            // the GUI thread past the end of the wait: the save was then made before this.
+            afterTheSave = saveDone;
             happen(change);
             happened = true;
         });
         QTest::mouseClick(saveButton(), Qt::LeftButton);
+        saveDone = true;
         WAIT_VERIFY2(happened, qPrintable(log + ": the event never came"));
         if (QTest::currentTestFailed())
             return;
@@ -288,7 +294,7 @@ private:
         QCoreApplication::processEvents();
         // A wait the opened mouse and profile stayed through lands the save; any other keeps
         // it to do.
-        const bool landed = change == Change::None || change == Change::SecondReceiver;
+        const bool landed = change == Change::None || change == Change::SecondReceiver || afterTheSave;
         checkProfiles(before, landed);
         if (QTest::currentTestFailed())
             return;
@@ -347,7 +353,8 @@ private slots:
         start();
         if (QTest::currentTestFailed())
             return;
-        round(edit, change, 300, 3);
+        // A fifth into the keys' wait (1500 ms, scaled as the window's timers are).
+        round(edit, change, ShortTimers::ms(300), 3);
         if (QTest::currentTestFailed())
             return;
         restore();
