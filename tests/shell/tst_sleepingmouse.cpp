@@ -268,6 +268,12 @@ private slots:
             // a while anywhere: here it is held at the first thing the window forgets of
             // the mouse it replaced, until the library has delivered every answer it has
             // been asked for. Nothing the new mouse answers may be forgotten after.
+            // The re-read the profile switch owes is made first: left owed to the run's end,
+            // a busy machine may let its pass find the new mouse asleep, and the window offline
+            // keeps the pairing check for when that mouse answers.
+            WAIT_VERIFY2_WITH_TIMEOUT(!rereadDeferred && !rereadWhenOnline && workerThread->isFinished()
+                    && SimulationControl::libraryIdle(),
+                "the profile switch was never read", 20000);
             QVERIFY(SimulationControl::setOnline(SecondMouse, awake));
             upgradeIdle = false;
             SettingsImage::holdForFirmwareRun(true);
