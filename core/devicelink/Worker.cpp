@@ -215,6 +215,11 @@ void Worker::Pass(bool asked, quint64 leavingsAsked)
                 } else if (!settingsBusy) {
                     emit hub->SigUpDataParam(0);
                 }
+            } else {
+                // A re-read pass that finds the mouse away owes its full read below, asked
+                // once the mouse answers again; no pass comes for the change then, so kept
+                // asked it would stand for a re-read never made.
+                deviceStatusChanged = false;
             }
 
             attachedPath = device.path;

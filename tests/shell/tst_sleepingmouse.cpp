@@ -122,6 +122,9 @@ private:
         QTest::qWait(ShortTimers::ms(1500));
         WAIT_VERIFY2_WITH_TIMEOUT(
             SimulationControl::libraryIdle() && workerThread->isFinished(), "still busy", 5000);
+        // The read owed for the change is asked once it answers; no pass comes for the change
+        // then, and the poll's re-read would stay asked for good.
+        QVERIFY2(!deviceStatusChanged, "the re-read that found the mouse asleep is still asked");
         QVERIFY2(sameImage(SettingsImage::snapshot(), own), "the image is no longer the sleeping mouse's");
         QCOMPARE(shownDebounce(), QStringLiteral("15ms"));
         QCOMPARE(debounceList()->currentIndex(), 15);
