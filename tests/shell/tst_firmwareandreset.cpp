@@ -710,6 +710,12 @@ private slots:
         butler->setAnswer("ContainReset", [](QWidget *w) { w->findChild<QAbstractButton *>("OK")->click(); });
         bool waitShown = false;
         butler->setAnswer("UpDataParam", [&](QWidget *w) {
+            // The way out is taken at the reset's wait only. The wait notices after it are
+            // the window's re-reads (the woken mouse's), which run to their end: put to sleep
+            // again at its wake's notice, the mouse would stay asleep for good, its
+            // questions awaited for ever.
+            if (waitShown)
+                return;
             waitShown = true;
             if (way.startsWith("escape"))
                 QTest::keyClick(w, Qt::Key_Escape);
@@ -718,6 +724,11 @@ private slots:
             else if (way == "asleep")
                 QVERIFY(SimulationControl::setOnline(Mouse, false));
         });
+        // Late answers (as on a busy machine) keep the reset's read on its way as the mouse
+        // falls asleep: the window takes the mouse for away, and its re-read once the mouse
+        // wakes raises a wait notice of its own, which the late answers keep up a while.
+        if (way == "asleep")
+            SimulationControl::setAnswerDelay(ShortTimers::ms(1500));
         QTest::mouseClick(top->findChild<QAbstractButton *>("FormSetting"), Qt::LeftButton);
         QTest::mouseClick(settingsPage()->findChild<QAbstractButton *>("Reset"), Qt::LeftButton);
         WAIT_VERIFY2_WITH_TIMEOUT(waitShown, "no wait notice", 10000);
@@ -727,6 +738,7 @@ private slots:
         }
         WAIT_VERIFY2_WITH_TIMEOUT(!QApplication::activeModalWidget() || butler->seen.contains("MouseOffLine"),
             "the wait never ended", 20000);
+        SimulationControl::setAnswerDelay(0);
         settle("the window never settled after the reset");
         QCOMPARE(mainPageActive.load(), 1);
         FlashDataMap held;
