@@ -3,8 +3,12 @@
 #include "hidusb/SimulationControl.h"
 #include "io/WholeFile.h"
 
+#include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
+#include <sys/syscall.h>
+#include <thread>
 #include <unistd.h>
 
 namespace FloodWatch
@@ -111,11 +115,77 @@ qint64 sleptUs(const Clocks &from, const Clocks &to)
         / 1000;
 }
 
-LoopGaps::LoopGaps()
+// Looks at one thread's state every few milliseconds, and adds up the time between two
+// looks that both found it runnable with no voluntary switch in between: it never slept
+// then, whatever the kernel's run-queue figure says. A sleep on a lock, a timer, a device
+// or the disk is a voluntary switch, so none of it is added; a sampler held off its core
+// only looks less often, and a long interval is still whole.
+class RunnableSeen
+{
+public:
+    explicit RunnableSeen(long tid) : m_tid(tid), m_thread([this] { run(); }) { }
+    ~RunnableSeen()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+    qint64 ns() const { return m_ns.load(); }
+
+private:
+    // The thread's state letter and its voluntary switches so far; false when unread.
+    bool look(char *state, long long *voluntary) const
+    {
+        char path[64];
+        snprintf(path, sizeof path, "/proc/self/task/%ld/status", m_tid);
+        const int fd = open(path, O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        char text[2048] = {};
+        const ssize_t got = read(fd, text, sizeof text - 1);
+        close(fd);
+        if (got <= 0)
+            return false;
+        const char *stateLine = strstr(text, "\nState:");
+        const char *switches = strstr(text, "\nvoluntary_ctxt_switches:");
+        if (!stateLine || !switches)
+            return false;
+        if (sscanf(stateLine, "\nState: %c", state) != 1
+            || sscanf(switches, "\nvoluntary_ctxt_switches: %lld", voluntary) != 1)
+            return false;
+        return true;
+    }
+    void run()
+    {
+        bool had = false;
+        char lastState = 0;
+        long long lastVoluntary = 0;
+        qint64 lastNs = 0;
+        while (!m_stop) {
+            char state = 0;
+            long long voluntary = 0;
+            const qint64 now = clockNs(CLOCK_MONOTONIC);
+            const bool read = look(&state, &voluntary);
+            if (had && read && lastState == 'R' && state == 'R' && voluntary == lastVoluntary)
+                m_ns += now - lastNs;
+            had = read;
+            lastState = state;
+            lastVoluntary = voluntary;
+            lastNs = now;
+            usleep(2000);
+        }
+    }
+
+    const long m_tid;
+    std::atomic<bool> m_stop { false };
+    std::atomic<qint64> m_ns { 0 };
+    std::thread m_thread;
+};
+
+LoopGaps::LoopGaps() : m_seen(new RunnableSeen(long(syscall(SYS_gettid))))
 {
     m_last = sample();
     QObject::connect(&m_timer, &QTimer::timeout, [this] {
-        const Clocks now = sample();
+        const Moment now = sample();
         const Gap gap = since(m_last, now);
         m_last = now;
         if (gap.ran > m_longestRan.ran)
@@ -128,24 +198,35 @@ LoopGaps::LoopGaps()
     m_timer.start(10);
 }
 
-Clocks LoopGaps::sample() const
+LoopGaps::~LoopGaps() = default;
+
+LoopGaps::Moment LoopGaps::sample() const
 {
     // Made on the GUI thread, as the ticks are: its clocks.
-    const Clocks now = threadClocks();
-    if (now.queuedNs < 0)
+    Moment now;
+    now.runnableNs = m_seen->ns();
+    now.clocks = threadClocks();
+    if (now.clocks.queuedNs < 0)
         m_queueKnown = false;
     return now;
 }
 
-LoopGaps::Gap LoopGaps::since(const Clocks &from, const Clocks &to)
+LoopGaps::Gap LoopGaps::since(const Moment &fromMoment, const Moment &toMoment)
 {
+    const Clocks &from = fromMoment.clocks;
+    const Clocks &to = toMoment.clocks;
     Gap gap;
     gap.wall = (to.wallNs - from.wallNs) / 1000;
     gap.ran = (to.cpuNs - from.cpuNs) / 1000;
     if (from.queuedNs >= 0 && to.queuedNs >= 0)
         gap.queued = (to.queuedNs - from.queuedNs) / 1000;
     gap.disk = (to.diskNs - from.diskNs) / 1000;
-    gap.blocked = sleptUs(from, to);
+    const qint64 slept = sleptUs(from, to);
+    // What the sampler saw runnable beyond the thread's CPU time and its counted waits
+    // for a core was the machine's too: the kernel left it out of the run-queue figure.
+    const qint64 seen = (toMoment.runnableNs - fromMoment.runnableNs) / 1000;
+    gap.runnable = qBound<qint64>(0, seen - gap.ran - gap.queued, slept);
+    gap.blocked = slept - gap.runnable;
     return gap;
 }
 
@@ -176,6 +257,7 @@ QByteArray LoopGaps::report() const
 QByteArray LoopGaps::parts(const Gap &gap)
 {
     return "a gap of " + inMs(gap.wall) + " ms = ran " + inMs(gap.ran) + " + waited for a core " + inMs(gap.queued)
-        + " + waited for the disk " + inMs(gap.disk) + " + blocked " + inMs(gap.blocked);
+        + " + waited for the disk " + inMs(gap.disk) + " + runnable, uncounted " + inMs(gap.runnable)
+        + " + blocked " + inMs(gap.blocked);
 }
 } // namespace FloodWatch

@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include <ctime>
+#include <memory>
 
 // What the flood suites watch while the mouse floods the window with reports: the
 // questions the window asks back, and the GUI thread's event loop.
@@ -58,6 +59,13 @@ Clocks threadClocks();
 // disk. A wait for the machine's load does not count; a sleep or a timer does.
 qint64 sleptUs(const Clocks &from, const Clocks &to);
 
+// The time a thread was seen runnable, never asleep in between, by a sampler thread that
+// looks at it every few milliseconds. Under load the kernel here leaves part of a
+// runnable thread's wait for a core out of its run-queue figure: a GUI thread seen
+// runnable (state R, no voluntary switch) for a whole 60-580 ms gap showed the same
+// run-queue figure at both ends and a few ms of CPU time. That time is the machine's.
+class RunnableSeen;
+
 // The gaps in the GUI thread's event loop, as ticks of a 10 ms timer show them. Each gap's
 // wall time is split into the GUI thread's own CPU time, its time runnable but waiting
 // for a core and for the disk to take a file it wrote (both of which only the machine's
@@ -68,6 +76,7 @@ class LoopGaps
 {
 public:
     LoopGaps();
+    ~LoopGaps();
     // No gap so far, the one still open included, ran or was blocked past its limit.
     bool kept() const;
     // The gap that ran longest and the one blocked longest, each split in its parts,
@@ -82,17 +91,26 @@ private:
         qint64 ran = 0;
         qint64 queued = 0;
         qint64 disk = 0;
+        // Seen runnable beyond its CPU time and its counted waits for a core.
+        qint64 runnable = 0;
         qint64 blocked = 0;
     };
-    Clocks sample() const;
-    static Gap since(const Clocks &from, const Clocks &to);
+    // The clocks and the sampler's runnable time at one moment.
+    struct Moment
+    {
+        Clocks clocks;
+        qint64 runnableNs = 0;
+    };
+    Moment sample() const;
+    static Gap since(const Moment &from, const Moment &to);
     // The worst gaps, the open one included.
     void worst(Gap *ran, Gap *blocked, Gap *wall) const;
     static QByteArray parts(const Gap &gap);
 
+    std::unique_ptr<RunnableSeen> m_seen;
     QTimer m_timer;
     mutable bool m_queueKnown = true;
-    Clocks m_last;
+    Moment m_last;
     Gap m_longestRan;
     Gap m_longestBlocked;
     Gap m_longestWall;
