@@ -48,9 +48,11 @@ class TestStartup : public QObject
             m_process.start("Xvfb",
                 { "-displayfd", "1", "-screen", "0", "1920x1080x24", "-dpi", QString::number(dpi),
                     "-nolisten", "tcp" });
+            // As long as the other start waits here: on a busy machine the server can be
+            // held for many seconds before it names its display.
             QElapsedTimer waited;
             waited.start();
-            while (!m_process.canReadLine() && waited.elapsed() < 10000
+            while (!m_process.canReadLine() && waited.elapsed() < 30000
                 && m_process.state() != QProcess::NotRunning)
                 m_process.waitForReadyRead(100);
             const QByteArray number = m_process.readLine().trimmed();
