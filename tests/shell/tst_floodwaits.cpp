@@ -103,7 +103,9 @@ public:
     FloodDriver()
     {
         QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            if (m_running.elapsed() >= m_ms) {
+            // At least one batch: on a busy machine the first tick may come after the
+            // flood's time is up, and a flood that sent nothing checks nothing.
+            if (m_batches > 0 && m_running.elapsed() >= m_ms) {
                 m_timer.stop();
                 return;
             }
