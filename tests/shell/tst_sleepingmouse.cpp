@@ -477,13 +477,16 @@ private slots:
         QVERIFY(notice);
         QSignalSpy jobRuns(notice->findChild<QTimer *>(), &QTimer::timeout);
         SimulationControl::resetCallCounts();
+        // Every read of the new profile goes unanswered until the re-read's wait shows.
+        // Set before the choice: the choice waits until it took, and on a busy machine
+        // the library could answer the read it asks meanwhile.
+        if (readLost)
+            SimulationControl::failReads(100);
         if (onTheMouse)
             QVERIFY(UsbServer_SetCurrentConfig(1));
         else
             QVERIFY(chooseComboItem(profiles, 1));
         if (readLost) {
-            // Every read of the new profile goes unanswered until the re-read's wait shows.
-            SimulationControl::failReads(100);
             WAIT_VERIFY2_WITH_TIMEOUT(
                 butler->seen.contains("UpDataParam"), "the new profile was never read", 10000);
         }
