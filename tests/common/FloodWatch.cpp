@@ -74,15 +74,26 @@ QByteArray inMs(qint64 us, qint64 limitMs)
 {
     return inMs(us) + " ms (limit " + QByteArray::number(limitMs) + ")";
 }
-} // namespace
 
-namespace
-{
 qint64 clockNs(clockid_t clock)
 {
     timespec now {};
     clock_gettime(clock, &now);
     return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// A small file of /proc, read whole into `text` (terminated); false when unread.
+bool readProcFile(const char *path, char *text, size_t size)
+{
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const ssize_t got = read(fd, text, size - 1);
+    close(fd);
+    if (got <= 0)
+        return false;
+    text[got] = '\0';
+    return true;
 }
 } // namespace
 
@@ -93,16 +104,12 @@ Clocks threadClocks()
     now.cpuNs = clockNs(CLOCK_THREAD_CPUTIME_ID);
     now.diskNs = WholeFile::syncWaitNs();
     // The thread's scheduler figures: the second field is its time runnable on a run queue.
-    const int fd = open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC);
-    if (fd >= 0) {
-        char text[128] = {};
-        const ssize_t got = read(fd, text, sizeof text - 1);
-        close(fd);
-        long long onCpu = 0;
-        long long queued = 0;
-        if (got > 0 && sscanf(text, "%lld %lld", &onCpu, &queued) == 2)
-            now.queuedNs = queued;
-    }
+    char text[128];
+    long long onCpu = 0;
+    long long queued = 0;
+    if (readProcFile("/proc/thread-self/schedstat", text, sizeof text)
+        && sscanf(text, "%lld %lld", &onCpu, &queued) == 2)
+        now.queuedNs = queued;
     return now;
 }
 
@@ -123,7 +130,10 @@ qint64 sleptUs(const Clocks &from, const Clocks &to)
 class RunnableSeen
 {
 public:
-    explicit RunnableSeen(long tid) : m_tid(tid), m_thread([this] { run(); }) { }
+    explicit RunnableSeen(long tid)
+        : m_status("/proc/self/task/" + QByteArray::number(qint64(tid)) + "/status"), m_thread([this] { run(); })
+    {
+    }
     ~RunnableSeen()
     {
         m_stop = true;
@@ -135,15 +145,8 @@ private:
     // The thread's state letter and its voluntary switches so far; false when unread.
     bool look(char *state, long long *voluntary) const
     {
-        char path[64];
-        snprintf(path, sizeof path, "/proc/self/task/%ld/status", m_tid);
-        const int fd = open(path, O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
-            return false;
-        char text[2048] = {};
-        const ssize_t got = read(fd, text, sizeof text - 1);
-        close(fd);
-        if (got <= 0)
+        char text[2048];
+        if (!readProcFile(m_status.constData(), text, sizeof text))
             return false;
         const char *stateLine = strstr(text, "\nState:");
         const char *switches = strstr(text, "\nvoluntary_ctxt_switches:");
@@ -175,7 +178,7 @@ private:
         }
     }
 
-    const long m_tid;
+    const QByteArray m_status;
     std::atomic<bool> m_stop { false };
     std::atomic<qint64> m_ns { 0 };
     std::thread m_thread;
