@@ -504,7 +504,7 @@ private slots:
             QTest::mouseClick(button("NewHong_2"), Qt::LeftButton);
             full.reset();
             if (ending == "silent") {
-                WAIT_VERIFY(hub.contains("P0 record=true idle=false"));
+                WAIT_VERIFY2(hub.contains("P0 record=true idle=false"), "the flash never began");
                 Clock::advance(UpgradeStallTimeoutMs + 1);
             }
             WAIT_VERIFY2_WITH_TIMEOUT(

@@ -895,7 +895,7 @@ private slots:
                     = page->dongleCheckTimer->isActive() ? page->dongleCheckTimer : page->mouseCheckTimer;
                 int &state = running == page->dongleCheckTimer ? receiverUpgradeState : mouseUpgradeState;
                 if (page->upgradeStep == 3 && ending == "silent" && state == UpgradeFlashing) {
-                    WAIT_VERIFY(hub.contains("SigProgress(0,0)"));
+                    WAIT_VERIFY2(hub.contains("SigProgress(0,0)"), "the flash never began");
                     Clock::advance(UpgradeStallTimeoutMs + 1);
                 }
                 if (page->upgradeStep == 3)
