@@ -26,7 +26,7 @@ IniText IniFile::read() const
     return IniText::parse(BoundedFile::readOrEmpty(m_path, m_maxBytes), m_utf8);
 }
 
-bool IniFile::update(const std::function<void(IniText &)> &change) const
+bool IniFile::update(const std::function<void(IniText &)> &change, Unchanged unchanged) const
 {
     QMutexLocker lock(&writeMutex);
     // A link would take the write to wherever it points, even to a regular file.
@@ -41,7 +41,7 @@ bool IniFile::update(const std::function<void(IniText &)> &change) const
     const QByteArray before = ini.serialize();
     change(ini);
     const QByteArray after = ini.serialize();
-    if (after == before)
+    if (after == before && unchanged == Unchanged::Kept)
         return true; // nothing changed: the file stays as it is
     return WholeFile::write(m_path, after, m_root).ok;
 }

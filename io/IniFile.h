@@ -19,9 +19,12 @@ public:
 
     QString path() const { return m_path; }
     IniText read() const;
+    // A change that leaves the text as it was writes nothing (Kept), or writes the file
+    // all the same (Written), which tells whether the folder takes the file now.
+    enum class Unchanged { Kept, Written };
     // Reads the file afresh, applies the change and writes the whole file. False
     // when it could not be read or written whole; the old file then stands byte for byte.
-    bool update(const std::function<void(IniText &)> &change) const;
+    bool update(const std::function<void(IniText &)> &change, Unchanged unchanged = Unchanged::Kept) const;
 
 private:
     QString m_path;

@@ -25,7 +25,8 @@ public:
     bool take(const QList<QByteArray> &images);
     // Records the image as failed, so that a flash cut short by a power loss or a crash
     // still leaves its repair, arms the watchdog and hands the image to the library. A
-    // record that cannot be written refuses the start before the library sees the image;
+    // record that cannot be written, even one that stands already, refuses the start
+    // before the library sees the image;
     // a start the library refuses disarms and puts the record back as it was.
     bool start(int imageType, int receiverClass, int cid, int mid, Callback callback);
     // The last start was refused because the config folder would not take its record

@@ -17,6 +17,11 @@ QString &voidRecord()
     static QString record;
     return record;
 }
+
+QString recordText(int imageType, int receiverClass, int cid, int mid)
+{
+    return QStringLiteral("%1,%2,%3,%4").arg(imageType).arg(receiverClass).arg(cid).arg(mid);
+}
 } // namespace
 
 QString FirmwareRegistry::MouseVersionName(const QString &cidText, const QString &midText)
@@ -41,8 +46,7 @@ QString FirmwareRegistry::ReadMouseVersion(int driveIndex)
 
 bool FirmwareRegistry::WriteUpdateFailInfo(int imageType, int receiverClass, int cid, int mid)
 {
-    return RestoreUpdateFailInfo(
-        QStringLiteral("%1,%2,%3,%4").arg(imageType).arg(receiverClass).arg(cid).arg(mid));
+    return RestoreUpdateFailInfo(recordText(imageType, receiverClass, cid, mid));
 }
 
 QString FirmwareRegistry::ReadUpdateFailInfo()
@@ -82,7 +86,14 @@ bool FirmwareRegistry::RemoveUpdateFailInfo()
 QString FirmwareRegistry::MarkFlashStarting(int imageType, int receiverClass, int cid, int mid, bool *written)
 {
     const QString before = ReadUpdateFailInfo();
-    *written = WriteUpdateFailInfo(imageType, receiverClass, cid, mid);
+    // Written even when the same record stands: a folder that takes no write now would
+    // neither give the record up after the image's success nor take the record of an
+    // image chained after it, and the run would end with the record, the repair button
+    // and the result out of step.
+    *written = openFirmwareRegistry()->writeValue(
+        UpdateFailInfoName, recordText(imageType, receiverClass, cid, mid));
+    if (*written)
+        voidRecord().clear();
     return before;
 }
 

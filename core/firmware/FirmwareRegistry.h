@@ -28,13 +28,15 @@ public:
     // The same test on a record read before.
     static bool RecordIs(const QString &record, int imageType, int receiverClass, int cid, int mid);
     // True when no record is left. A record the key would not give up (a read-only or
-    // linked folder) is known void for the rest of the run: it reads as none, so the
-    // repair button and the repair check agree that nothing waits; the file keeps it.
+    // linked folder) is known void: it reads as none, so the repair button and the repair
+    // check agree that nothing waits, until a record is written again (whatever its
+    // text); the file keeps it.
     static bool RemoveUpdateFailInfo();
     // Writes the record of the image about to be flashed, so that a run killed in the
     // middle (power cut, crash) still leaves it. Returns the record it replaced, empty
     // when there was none, for RestoreUpdateFailInfo; *written tells whether the record
-    // now stands.
+    // now stands, the file written even when it held the record already: a folder that
+    // takes no write refuses the start.
     static QString MarkFlashStarting(int imageType, int receiverClass, int cid, int mid, bool *written);
     // Puts a record back as it was; an empty record is removed.
     static bool RestoreUpdateFailInfo(const QString &record);

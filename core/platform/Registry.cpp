@@ -33,6 +33,12 @@ bool RegistryKey::setValue(const QString &name, const QString &text)
     return m_file.update([&](IniText &ini) { ini.setText(QString(), name, text); });
 }
 
+bool RegistryKey::writeValue(const QString &name, const QString &text)
+{
+    return m_file.update(
+        [&](IniText &ini) { ini.setText(QString(), name, text); }, IniFile::Unchanged::Written);
+}
+
 bool RegistryKey::remove(const QString &name)
 {
     return m_file.update([&](IniText &ini) { ini.remove(QString(), name); });

@@ -23,6 +23,9 @@ public:
     QString value(const QString &name) const;
     bool contains(const QString &name) const;
     bool setValue(const QString &name, const QString &text);
+    // As setValue, but the file is written whole even when it held the value already:
+    // true only once the disk took it, so a folder that takes no write refuses it.
+    bool writeValue(const QString &name, const QString &text);
     bool remove(const QString &name);
     bool clear();
 

@@ -1,5 +1,7 @@
 #include "FirmwareFiles.h"
 
+#include "hidusb/HIDUsb.h"
+
 #include <QDir>
 #include <QFile>
 #include <QtEndian>
@@ -24,4 +26,11 @@ void writeFirmwareFile(const QString &folder, const QString &name, const QByteAr
     QFile file(folder + QLatin1Char('/') + name);
     if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         file.write(bytes);
+}
+
+int bootDevicesTaking(const QByteArray &image)
+{
+    int count = 0;
+    UsbUpgradeC_FindBootDevices(reinterpret_cast<const uint8_t *>(image.constData()), image.size(), &count);
+    return count;
 }

@@ -10,3 +10,6 @@ QByteArray makeFirmwareImage(
     uint8_t type, uint8_t cid, uint8_t mid, const QByteArray &model, quint32 version, int bodySize = 16);
 // Writes bytes to folder/name, creating the folder.
 void writeFirmwareFile(const QString &folder, const QString &name, const QByteArray &bytes);
+// The plugged devices in boot mode that would take the image, as the device library
+// finds them.
+int bootDevicesTaking(const QByteArray &image);

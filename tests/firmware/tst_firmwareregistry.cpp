@@ -2,6 +2,9 @@
 #include "core/firmware/FirmwareRegistry.h"
 #include "core/platform/Registry.h"
 
+#include "FileBytes.h"
+#include "ReadOnlyFolder.h"
+
 #include <QtTest>
 
 class TestFirmwareRegistry : public QObject
@@ -51,6 +54,73 @@ private slots:
         FirmwareRegistry::RestoreUpdateFailInfo(before);
         QCOMPARE(FirmwareRegistry::ReadUpdateFailInfo(), before);
         QCOMPARE(openFirmwareRegistry()->contains(QStringLiteral("UpdateFailInfo")), !before.isEmpty());
+    }
+
+    // A flash starts only once the folder has taken its record, also when the same record
+    // stands already: a folder that takes no write could neither give it up after the
+    // image's success nor take the record of an image chained after it.
+    void flashStartInAFolderThatTakesNoWrite_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::newRow("no record") << QString();
+        QTest::newRow("another device's record") << QStringLiteral("210,4,23,4");
+        QTest::newRow("the same record") << QStringLiteral("211,4,23,4");
+    }
+    void flashStartInAFolderThatTakesNoWrite()
+    {
+        QFETCH(QString, before);
+        FirmwareRegistry::WriteMouseVersion(0, QStringLiteral("v1.05"));
+        FirmwareRegistry::RestoreUpdateFailInfo(before);
+        const QString key = openFirmwareRegistry()->fileName();
+        const QByteArray bytes = FileBytes::read(key);
+        ReadOnlyFolder readOnly(FirmwareRegistry::Folder());
+        QVERIFY(readOnly.holds());
+        bool written = true;
+        QCOMPARE(FirmwareRegistry::MarkFlashStarting(211, 4, 23, 4, &written), before);
+        QVERIFY(!written);
+        QCOMPARE(FileBytes::read(key), bytes);
+        QCOMPARE(FirmwareRegistry::ReadUpdateFailInfo(), before);
+    }
+
+    // A record the key would not give up reads as none; a record written after it in the
+    // same run, by a failure or by a flash's start, reads as itself, whatever its text.
+    void aRecordWrittenAfterAVoidOneStands_data()
+    {
+        QTest::addColumn<bool>("flashStart");
+        QTest::addColumn<QString>("record");
+        QTest::newRow("a failure of the same device") << false << QStringLiteral("211,4,23,4");
+        QTest::newRow("a failure of another device") << false << QStringLiteral("210,4,23,4");
+        QTest::newRow("a flash of the same device") << true << QStringLiteral("211,4,23,4");
+        QTest::newRow("a flash of another device") << true << QStringLiteral("210,4,23,4");
+    }
+    void aRecordWrittenAfterAVoidOneStands()
+    {
+        QFETCH(bool, flashStart);
+        QFETCH(QString, record);
+        FirmwareRegistry::WriteUpdateFailInfo(211, 4, 23, 4);
+        {
+            ReadOnlyFolder readOnly(FirmwareRegistry::Folder());
+            QVERIFY(readOnly.holds());
+            QVERIFY(!FirmwareRegistry::RemoveUpdateFailInfo());
+        }
+        QCOMPARE(FirmwareRegistry::ReadUpdateFailInfo(), QString());
+        QCOMPARE(
+            openFirmwareRegistry()->value(QStringLiteral("UpdateFailInfo")), QStringLiteral("211,4,23,4"));
+        const QStringList f = record.split(QLatin1Char(','));
+        if (flashStart) {
+            bool written = false;
+            QCOMPARE(FirmwareRegistry::MarkFlashStarting(
+                         f.at(0).toInt(), f.at(1).toInt(), f.at(2).toInt(), f.at(3).toInt(), &written),
+                QString());
+            QVERIFY(written);
+        } else {
+            QVERIFY(FirmwareRegistry::WriteUpdateFailInfo(
+                f.at(0).toInt(), f.at(1).toInt(), f.at(2).toInt(), f.at(3).toInt()));
+        }
+        QCOMPARE(FirmwareRegistry::ReadUpdateFailInfo(), record);
+        QVERIFY(FirmwareRegistry::UpdateFailInfoIs(
+            f.at(0).toInt(), f.at(1).toInt(), f.at(2).toInt(), f.at(3).toInt()));
+        FirmwareRegistry::RemoveUpdateFailInfo();
     }
 
     // A later run finds the records where this one left them: the key's file, read as

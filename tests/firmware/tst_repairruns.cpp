@@ -3,6 +3,7 @@
 #include "RepairDialogFixture.h"
 
 #include "FileBytes.h"
+#include "FullDisk.h"
 #include "ReadOnlyFolder.h"
 #include "TextFit.h"
 #include "WaitUntil.h"
@@ -16,6 +17,13 @@ namespace
 QString softwareFolder()
 {
     return ConfigHome() + QStringLiteral("/Software");
+}
+
+// The plugged devices of Drive1 in boot mode, as the library finds them for either image.
+int devicesInBootMode()
+{
+    return bootDevicesTaking(makeFirmwareImage(210, 23, 4, drive1("MM").toLatin1(), 0x0120))
+        + bootDevicesTaking(makeFirmwareImage(211, 23, 4, drive1("D4M").toLatin1(), 0x0110));
 }
 } // namespace
 
@@ -401,6 +409,152 @@ private slots:
         QVERIFY(!repair->isVisible());
         QCOMPARE(dialog->check.check(), RepairCheck::Answer::NoRecord);
         QVERIFY(FileBytes::read(openFirmwareRegistry()->fileName()).contains("211,4,23,4"));
+    }
+
+    // Every way a repair started from the device list ends, on the repair scenario (a
+    // class-4 receiver in boot mode under its record, its mouse on the cable, both
+    // images). Once the user has answered the dialog, the list's repair button shows
+    // exactly when the repair check finds the record, which the disk holds as the ending
+    // leaves it, beside the devices the ending leaves in boot mode. A start refused for
+    // its record flashes nothing: the record, the button and the progress stay as they were.
+    void endingsLeaveTheButtonAsTheRecordSays_data()
+    {
+        QTest::addColumn<QString>("ending");
+        QTest::addColumn<QString>("result"); // the dialog's message and bar; empty for no run
+        QTest::addColumn<int>("flashes"); // images the library was handed
+        QTest::addColumn<bool>("recordStays"); // the key file as it was, or without a record
+        QTest::addColumn<int>("bootDevices");
+        QTest::addColumn<bool>("buttonShown");
+        QTest::newRow("success") << "success"
+                                 << "msg Success green, bar shown 100" << 2 << false << 0 << false;
+        QTest::newRow("failure") << "failure"
+                                 << "msg Fail red, bar shown 10" << 1 << true << 1 << true;
+        QTest::newRow("refused start: key folder read-only")
+            << "read-only"
+            << "msg RecordRefused red, bar shown 0" << 0 << true << 1 << true;
+        QTest::newRow("refused start: Software a link")
+            << "link"
+            << "msg RecordRefused red, bar shown 0" << 0 << true << 1 << true;
+        QTest::newRow("refused start: config folder full")
+            << "full"
+            << "msg RecordRefused red, bar shown 0" << 0 << true << 1 << true;
+        QTest::newRow("the library refuses the start (device pulled out)")
+            << "pulled"
+            << "msg Fail red, bar shown 0" << 1 << true << 0 << true;
+        QTest::newRow("no image left at the start") << "no image"
+                                                    << "msg Fail red, bar shown 0" << 0 << true << 1 << true;
+        QTest::newRow("silent library") << "silent"
+                                        << "msg Fail red, bar shown 0" << 1 << true << 1 << true;
+        // The mouse image would follow, but no record of it could stand either.
+        QTest::newRow("repaired, record kept")
+            << "kept"
+            << "msg RecordKept green, bar shown 100" << 1 << true << 0 << false;
+        QTest::newRow("cancelled") << "cancel" << QString() << 0 << true << 1 << true;
+        QTest::newRow("closed") << "close" << QString() << 0 << true << 1 << true;
+    }
+    void endingsLeaveTheButtonAsTheRecordSays()
+    {
+        QFETCH(QString, ending);
+        QFETCH(QString, result);
+        QFETCH(int, flashes);
+        QFETCH(bool, recordStays);
+        QFETCH(int, bootDevices);
+        QFETCH(bool, buttonShown);
+        writeImages({ "M", "R4" });
+        QByteArray bootPath;
+        std::unique_ptr<DialogChange> page(openRepairFromDeviceList("211,4,23,4", 4, &bootPath));
+        QAbstractButton *repair = page->findChild<QAbstractButton *>("Repair");
+        QVERIFY(repair->isVisible());
+        QCOMPARE(message(), homeText("ReadyUpdate"));
+        const QString key = openFirmwareRegistry()->fileName();
+        const QByteArray keyBefore = FileBytes::read(key);
+
+        QTemporaryDir elsewhere;
+        std::unique_ptr<ReadOnlyFolder> readOnly;
+        std::unique_ptr<FullDisk> full;
+        QObject context;
+        if (ending == "read-only") {
+            readOnly = std::make_unique<ReadOnlyFolder>(FirmwareRegistry::Folder());
+            QVERIFY(readOnly->holds());
+        } else if (ending == "link") {
+            QVERIFY(QDir().rename(softwareFolder(), elsewhere.filePath("Software")));
+            QVERIFY(QFile::link(elsewhere.filePath("Software"), softwareFolder()));
+        } else if (ending == "failure") {
+            SimulationControl::setUpgradeFailsAt(20);
+        } else if (ending == "pulled") {
+            QVERIFY(SimulationControl::unplug(bootPath));
+        } else if (ending == "no image") {
+            FirmwareImageSearch::SetBinFolder(bin->path() + "/empty");
+        } else if (ending == "silent") {
+            SimulationControl::setTimings(0, 3600 * 1000);
+        } else if (ending == "kept") {
+            // The folder takes no write from the receiver's first progress on.
+            connect(PostMsg::Instance(), &PostMsg::SigAutoRepairProgress, &context, [&readOnly](int) {
+                if (!readOnly)
+                    readOnly = std::make_unique<ReadOnlyFolder>(FirmwareRegistry::Folder());
+            });
+        }
+        SimulationControl::resetCallCounts();
+        hub.clear();
+        if (ending == "cancel" || ending == "close") {
+            QTest::mouseClick(button(ending == "cancel" ? "NewHong" : "CloseButton"), Qt::LeftButton);
+        } else {
+            if (ending == "full")
+                full = std::make_unique<FullDisk>();
+            QTest::mouseClick(button("NewHong_2"), Qt::LeftButton);
+            full.reset();
+            if (ending == "silent") {
+                WAIT_VERIFY2(hub.contains("P0 record=true idle=false"), "the flash never began");
+                Clock::advance(UpgradeStallTimeoutMs + 1);
+            }
+            WAIT_VERIFY2_WITH_TIMEOUT(
+                !hub.filter("SigAutoRepair").isEmpty(), qPrintable(hub.join(" | ")), 10000);
+            // The hot-plug of a flashed device lists the devices again.
+            WAIT_VERIFY(SimulationControl::libraryIdle());
+            settle();
+            QVERIFY(!repairRunning);
+            QVERIFY(upgradeIdle);
+            QVERIFY2(look().endsWith(", " + result), qPrintable(look()));
+            QTest::mouseClick(button("NewHong_2"), Qt::LeftButton);
+        }
+        QVERIFY(!dialog->isVisible());
+        WAIT_VERIFY(SimulationControl::libraryIdle());
+        settle();
+
+        QCOMPARE(SimulationControl::callCount("UsbUpgrade_Start"), flashes);
+        if (recordStays)
+            QCOMPARE(FileBytes::read(key), keyBefore);
+        else
+            QVERIFY(!openFirmwareRegistry()->contains("UpdateFailInfo"));
+        QCOMPARE(devicesInBootMode(), bootDevices);
+        QCOMPARE(repair->isVisible(), buttonShown);
+        QCOMPARE(dialog->check.check() != RepairCheck::Answer::NoRecord, buttonShown);
+    }
+
+    // A start refused for its record is that start's alone: the next run, with the folder
+    // taking writes again, that ends without an image is told as a failure, not as a
+    // record refused.
+    void aRefusedRecordIsNotTheNextRunsRefusal()
+    {
+        writeImages({ "M", "R4" });
+        QByteArray bootPath;
+        std::unique_ptr<DialogChange> page(openRepairFromDeviceList("211,4,23,4", 4, &bootPath));
+        QAbstractButton *repair = page->findChild<QAbstractButton *>("Repair");
+        {
+            ReadOnlyFolder readOnly(FirmwareRegistry::Folder());
+            QVERIFY(readOnly.holds());
+            QTest::mouseClick(button("NewHong_2"), Qt::LeftButton);
+            QVERIFY2(look().endsWith(", msg RecordRefused red, bar shown 0"), qPrintable(look()));
+            QTest::mouseClick(button("NewHong_2"), Qt::LeftButton);
+        }
+        QVERIFY(repair->isVisible());
+        QTest::mouseClick(repair, Qt::LeftButton);
+        QCOMPARE(message(), homeText("ReadyUpdate"));
+        FirmwareImageSearch::SetBinFolder(bin->path() + "/empty");
+        hub.clear();
+        QTest::mouseClick(button("NewHong_2"), Qt::LeftButton);
+        QCOMPARE(hub.filter("SigProgress"), QStringList { "SigProgress(0,6)" });
+        QVERIFY2(look().endsWith(", msg Fail red, bar shown 0"), qPrintable(look()));
     }
 
     // The top window's automatic start with no receiver image kept: the failure look and

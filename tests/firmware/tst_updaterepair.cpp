@@ -45,9 +45,10 @@ private slots:
             "phase 0 5" } << "start OK shown, cancel hidden disabled, close shown, msg Fail red, bar shown 50";
         QTest::newRow("repair failure") << QStringList { "reset", "running",
             "phase 0 6" } << "start OK shown, cancel hidden disabled, close shown, msg Fail red, bar shown 0";
+        // Nothing of the refused start was flashed, whatever an image before it showed.
         QTest::newRow("record refused at the start")
-            << QStringList { "reset", "running", "phase 20 0", "phase 0 7" }
-            << "start OK shown, cancel hidden disabled, close shown, msg RecordRefused red, bar shown 20";
+            << QStringList { "reset", "running", "phase 50 0", "phase 0 7" }
+            << "start OK shown, cancel hidden disabled, close shown, msg RecordRefused red, bar shown 0";
         QTest::newRow("repaired, record kept")
             << QStringList { "reset", "running", "phase 0 8" }
             << "start OK shown, cancel hidden disabled, close shown, msg RecordKept green, bar shown 100";

@@ -2,13 +2,17 @@
 // time: flashing, chaining, failures, the watchdog and the records.
 #include "SettingsPageFixture.h"
 
+#include "FileBytes.h"
 #include "FullDisk.h"
+#include "ReadOnlyFolder.h"
 #include "TextFit.h"
 #include "WaitUntil.h"
 #include "core/devicelink/DeviceEventDispatcher.h"
 #include "core/devicelink/DeviceRecords.h"
 #include "core/devicelink/OpenedDevice.h"
 #include "core/devicelink/SettingsImage.h"
+#include "core/platform/AppPaths.h"
+#include "widgets/shell/DialogChange.h"
 
 #include <memory>
 
@@ -767,6 +771,170 @@ private slots:
             QVERIFY(repairDialog->isVisible());
             QCOMPARE(dialogMessage(), homeText("ReadyUpdate"));
         }
+    }
+
+    // The receiver is upgraded, then the mouse run chained after it is refused at once
+    // (the mouse has left the cable): the sequence has ended, so the devices are held no
+    // longer: the poll goes on and the opened mouse is read again.
+    void chainedMouseRunRefusedEndsTheHold_data()
+    {
+        QTest::addColumn<int>("mouseRepair");
+        QTest::newRow("update") << 0;
+        QTest::newRow("repair of a failed mouse") << 1;
+    }
+    void chainedMouseRunRefusedEndsTheHold()
+    {
+        QFETCH(int, mouseRepair);
+        openWiredMouseWithReceiver();
+        OpenedDevice::select(currentDevice);
+        QVERIFY(SettingsImage::bind(currentDevice.path.toUtf8(), currentDevice, nullptr));
+        writeImages({ "M", "R4" });
+        emit PostMsg::Instance()->SigSetver(0);
+        QCOMPARE(dialogMessage(), homeText("ReadyUpdate"));
+        page->mouseRepair = mouseRepair;
+        page->repairReceiverModel = drive1("D4M");
+        QTest::mouseClick(child<QToolButton>("NewHong_2", repairDialog), Qt::LeftButton);
+        tickThroughFlash(page->dongleCheckTimer, &receiverUpgradeState);
+        QCOMPARE(receiverUpgradeState, int(UpgradeDone));
+        QVERIFY(SettingsImage::oweForFirmwareRun());
+        workerDeviceList = { workerDeviceList.at(1) };
+        hub.clear();
+        tick(page->dongleCheckTimer); // step 4: the mouse run is refused at its start
+        QCOMPARE(hub.filter("SigProgress"), QStringList { "SigProgress(0,5)" });
+        QVERIFY(!page->mouseCheckTimer->isActive());
+        QVERIFY(!settingsUpgradeRunning);
+        QVERIFY2(upgradeIdle, "the poll still waits for the run");
+        QVERIFY2(!SettingsImage::oweForFirmwareRun(), "the devices are still held for the run");
+        QVERIFY2(SettingsImage::awaitsAnswers(), "the mouse is not read again after the run");
+        QCOMPARE(child<QProgressBar>("progressBar_2", repairDialog)->value(), 50);
+        QCOMPARE(dialogMessage(), languageText(LanguageTables::update, "DialogUpgradeFail"));
+    }
+
+    // Every way an upgrade dialog ends, on the settings page's repair of a failed receiver
+    // (its record standing, the receiver in boot mode, its mouse on the cable, both
+    // images). Once the user has answered the dialog, the device list the window goes
+    // back to shows its repair button exactly when the record stands, which the disk holds
+    // as the ending leaves it, beside the devices left in boot mode. A start refused for
+    // its record flashes nothing: the record, the button and the progress stay as they were.
+    void endingsLeaveTheListAsTheRecordSays_data()
+    {
+        QTest::addColumn<QString>("ending");
+        QTest::addColumn<QString>("result"); // the dialog's message and progress; empty for no run
+        QTest::addColumn<int>("flashes"); // images the library was handed
+        QTest::addColumn<bool>("recordStays"); // the key file as it was, or without a record
+        QTest::addColumn<int>("bootDevices");
+        QTest::addColumn<bool>("buttonShown");
+        QTest::newRow("success") << "success"
+                                 << "DialogUpgradeSuccess 100" << 2 << false << 0 << false;
+        QTest::newRow("failure") << "failure"
+                                 << "DialogUpgradeFail 10" << 1 << true << 1 << true;
+        QTest::newRow("refused start: key folder read-only")
+            << "read-only"
+            << "DialogUpgradeRecordRefused 0" << 0 << true << 1 << true;
+        QTest::newRow("refused start: Software a link")
+            << "link"
+            << "DialogUpgradeRecordRefused 0" << 0 << true << 1 << true;
+        QTest::newRow("silent library") << "silent"
+                                        << "DialogUpgradeFail 0" << 1 << true << 1 << true;
+        QTest::newRow("closed before the start") << "close" << QString() << 0 << true << 1 << true;
+    }
+    void endingsLeaveTheListAsTheRecordSays()
+    {
+        QFETCH(QString, ending);
+        QFETCH(QString, result);
+        QFETCH(int, flashes);
+        QFETCH(bool, recordStays);
+        QFETCH(int, bootDevices);
+        QFETCH(bool, buttonShown);
+        FirmwareRegistry::WriteUpdateFailInfo(211, 4, Cid, Mid);
+        SimulationControl::addMouse("m", 1, true);
+        const QByteArray wired = SimulationControl::addDevice(Kind::Wired, "m", 0, 1);
+        SimulationControl::addDevice(Kind::Boot, QString(), 4, 1, 211);
+        currentDevice = listed("W4@" + QString::fromLatin1(wired));
+        currentDevice.driveIndex = 0;
+        workerDeviceList = { currentDevice };
+        writeImages({ "M", "R4" });
+        emit PostMsg::Instance()->SigSetver(0);
+        QVERIFY(repairDialog->isVisible());
+        QCOMPARE(dialogMessage(), homeText("ReadyUpdate"));
+        const QString key = openFirmwareRegistry()->fileName();
+        const QByteArray keyBefore = FileBytes::read(key);
+        const QByteArray receiverImage = makeFirmwareImage(211, Cid, Mid, drive1("D4M").toLatin1(), 0x0110);
+        QCOMPARE(bootDevicesTaking(receiverImage), 1);
+
+        const QString software = ConfigHome() + QStringLiteral("/Software");
+        QTemporaryDir elsewhere;
+        struct Unlink {
+            QString path;
+            ~Unlink()
+            {
+                if (QFileInfo(path).isSymLink())
+                    QFile::remove(path);
+            }
+        } unlink { software };
+        std::unique_ptr<ReadOnlyFolder> readOnly;
+        if (ending == "read-only") {
+            readOnly = std::make_unique<ReadOnlyFolder>(FirmwareRegistry::Folder());
+            QVERIFY(readOnly->holds());
+        } else if (ending == "link") {
+            QVERIFY(QDir().rename(software, elsewhere.filePath("Software")));
+            QVERIFY(QFile::link(elsewhere.filePath("Software"), software));
+        } else if (ending == "failure") {
+            SimulationControl::setUpgradeFailsAt(20);
+        } else if (ending == "silent") {
+            SimulationControl::setTimings(0, 3600 * 1000);
+        }
+        SimulationControl::resetCallCounts();
+        if (ending == "close") {
+            QTest::mouseClick(child<QToolButton>("CloseButton", repairDialog), Qt::LeftButton);
+        } else {
+            QTest::mouseClick(child<QToolButton>("NewHong_2", repairDialog), Qt::LeftButton);
+            for (int i = 0;
+                 i < 20 && (page->dongleCheckTimer->isActive() || page->mouseCheckTimer->isActive()); ++i) {
+                QTimer *running
+                    = page->dongleCheckTimer->isActive() ? page->dongleCheckTimer : page->mouseCheckTimer;
+                int &state = running == page->dongleCheckTimer ? receiverUpgradeState : mouseUpgradeState;
+                if (page->upgradeStep == 3 && ending == "silent" && state == UpgradeFlashing) {
+                    WAIT_VERIFY2(hub.contains("SigProgress(0,0)"), "the flash never began");
+                    Clock::advance(UpgradeStallTimeoutMs + 1);
+                }
+                if (page->upgradeStep == 3)
+                    WAIT_VERIFY2_WITH_TIMEOUT(state != UpgradeFlashing, "the flash never ended", 10000);
+                tick(running);
+            }
+            QVERIFY(!page->dongleCheckTimer->isActive() && !page->mouseCheckTimer->isActive());
+            QVERIFY(!settingsUpgradeRunning);
+            QVERIFY(upgradeIdle);
+            WAIT_VERIFY(SimulationControl::libraryIdle());
+            settle();
+            const QStringList shown = result.split(' ');
+            const QString expected = languageText(LanguageTables::update, shown.at(0));
+            const QString fault = shown.at(0) == "DialogUpgradeRecordRefused"
+                ? folderTextFault(
+                    dialogMessage(), expected, QDir::toNativeSeparators(FirmwareRegistry::Folder()))
+                : dialogMessage() == expected ? QString()
+                                              : "the dialog says " + dialogMessage();
+            QVERIFY2(fault.isEmpty(), qPrintable(fault));
+            QCOMPARE(child<QProgressBar>("progressBar_2", repairDialog)->value(), shown.at(1).toInt());
+            QTest::mouseClick(child<QToolButton>("NewHong_2", repairDialog), Qt::LeftButton);
+        }
+        QVERIFY(!repairDialog->isVisible());
+        WAIT_VERIFY(SimulationControl::libraryIdle());
+        settle();
+
+        QCOMPARE(SimulationControl::callCount("UsbUpgrade_Start"), flashes);
+        if (recordStays)
+            QCOMPARE(FileBytes::read(key), keyBefore);
+        else
+            QVERIFY(!openFirmwareRegistry()->contains("UpdateFailInfo"));
+        QCOMPARE(bootDevicesTaking(receiverImage), bootDevices);
+        // The list the window goes back to.
+        mainPageActive = 0;
+        DialogChange list;
+        list.show();
+        WAIT_VERIFY(SimulationControl::libraryIdle());
+        settle();
+        QCOMPARE(list.findChild<QAbstractButton *>("Repair")->isVisible(), buttonShown);
     }
 
     // No device for a run started by the user: the warning mark and its code.

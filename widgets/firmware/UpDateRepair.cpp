@@ -56,7 +56,9 @@ void endRunSucceeded(bool recordKept)
 }
 
 // A run that flashed nothing new (no image, a refused start, a silent library): the
-// failure look, and the record and the repair button stay as they were.
+// failure look, and the repair button as the record says. A refused start leaves the
+// record as it was, and so the button; a silent flash leaves the record of its image,
+// whose device it may have broken.
 void endRunFailed()
 {
     PostMsg *hub = PostMsg::Instance();
@@ -324,7 +326,9 @@ void UpDateRepair::SlotProgress(int schedue, int Discrib)
         ShowResult(false);
         break;
     case PhaseRecordRefused:
+        // Nothing of this start was flashed, whatever an image before it showed.
         ShowResult(false);
+        ui->progressBar_2->setValue(0);
         setTextWithFolder(
             ui->ToolText_2, recordRefusedText, QDir::toNativeSeparators(FirmwareRegistry::Folder()));
         break;
@@ -545,7 +549,9 @@ void UpDateRepair::HandleRepairMessage(const UpgradeMessage &m)
     bool mousePresent = repairLastStage == 1;
     for (const DeviceAllInfo &info : selectionDeviceList)
         mousePresent = mousePresent || (info.wired && info.mid() == repairMid);
-    if (!found || !mousePresent) {
+    // A folder that kept the record would take no record for the mouse image either: the
+    // run ends with the repair it made, as the repair button (gone with the record) says.
+    if (!found || !mousePresent || recordKept) {
         endRunSucceeded(recordKept);
         return;
     }

@@ -18,8 +18,9 @@ class UpDateRepair;
 }
 
 // SigProgress's phases of a run's end beside the failure (1, 6) and the success (2): a
-// start refused because the config folder would not take the failure record, and a
-// repair whose record the folder would not give up. Each names the folder.
+// start refused because the config folder would not take the failure record (progress
+// 0: nothing of it was flashed), and a repair whose record the folder would not give
+// up. Each names the folder.
 constexpr int PhaseRecordRefused = 7;
 constexpr int PhaseRecordKept = 8;
 
