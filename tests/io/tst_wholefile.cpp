@@ -147,7 +147,8 @@ extern "C" int open(const char *path, int flags, ...)
     using Open = int (*)(const char *, int, ...);
     static const Open next = real<Open>("open");
     int mode = 0;
-    if (flags & (O_CREAT | O_TMPFILE)) {
+    // Only these take a mode; O_TMPFILE's bits include O_DIRECTORY's.
+    if ((flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE) {
         va_list arguments;
         va_start(arguments, flags);
         mode = va_arg(arguments, int);
