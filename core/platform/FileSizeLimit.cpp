@@ -3,11 +3,21 @@
 #include <csignal>
 #include <cstring>
 
+namespace
+{
+// Caught, not ignored: a caught signal goes back to its default in the programs started
+// from here, an ignored one would stay ignored in them.
+void onFileSizeLimit(int)
+{
+}
+} // namespace
+
 void FileSizeLimit::meetAsRefusal()
 {
-    struct sigaction ignore;
-    std::memset(&ignore, 0, sizeof ignore);
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    ::sigaction(SIGXFSZ, &ignore, nullptr);
+    struct sigaction caught;
+    std::memset(&caught, 0, sizeof caught);
+    caught.sa_handler = onFileSizeLimit;
+    sigemptyset(&caught.sa_mask);
+    caught.sa_flags = SA_RESTART;
+    ::sigaction(SIGXFSZ, &caught, nullptr);
 }
