@@ -14,13 +14,14 @@
 // normally or by quick_exit.
 //
 // A change the device acknowledged is not dropped while the disk may still take it: a
-// file refused for want of room or of write permission (WholeFile's mayPassLater) stays
-// pending and is tried again every RetryMs until it is on disk, unless a newer version
-// of it came meanwhile, in this writer or in a later library instance's (a version older
-// than the one on disk is dropped); the process's end tries it once more. A refusal that would come
-// again on every try (a link, a name too long) is not retried: that change lives only
-// in the simulated device's memory. Either way the refusal listener hears of it, once
-// until a flush leaves nothing pending or a new library instance starts.
+// file refused for want of room (a full disk, a quota, a file size limit) or of write
+// permission (WholeFile's mayPassLater) stays pending and is tried again every RetryMs
+// until it is on disk, unless a newer version of it came meanwhile, in this writer or in
+// a later library instance's (a version older than the one on disk is dropped); the
+// process's end tries it once more. A refusal that would come again on every try (a
+// link, a name too long) is not retried: that change lives only in the simulated
+// device's memory. Either way the refusal listener hears of it, once until a flush
+// leaves nothing pending or a new library instance starts.
 class FlashWriter : public std::enable_shared_from_this<FlashWriter>
 {
 public:

@@ -88,6 +88,8 @@ int writeAll(int fd, const QByteArray &bytes)
 
 thread_local qint64 syncWaited = 0;
 
+// An interrupted sync (a network or user-space file system gives it up to a signal) is
+// made again: the bytes are not on the disk until one returns 0.
 int syncFile(int fd)
 {
     QElapsedTimer waited;
@@ -130,8 +132,11 @@ WholeFile::Result writeThrough(const QString &path, const QByteArray &bytes, boo
     int openError = EEXIST;
     for (int tries = 0; fd < 0 && openError == EEXIST && tries < NameTries; ++tries) {
         temporary = QFile::encodeName(folder + QLatin1Char('/') + WholeFile::temporaryName(target.fileName()));
-        // A new file, as any other the user makes (0666 less the umask).
-        fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        // A new file, as any other the user makes (0666 less the umask). A network or
+        // user-space file system may give up the open to a signal: it is made again.
+        do
+            fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        while (fd < 0 && errno == EINTR);
         openError = fd < 0 ? errno : 0;
     }
     if (fd < 0)
@@ -146,7 +151,9 @@ WholeFile::Result writeThrough(const QString &path, const QByteArray &bytes, boo
         step = "its temporary file cannot be synced";
         error = syncFile(fd);
     }
-    // After a close interrupted the descriptor is gone and the bytes are synced already.
+    // Never made again: on Linux the descriptor is gone even when close is interrupted
+    // (a second close could take a number another thread just opened), and the bytes
+    // are synced already.
     if (::close(fd) != 0 && errno != EINTR && !error) {
         step = "its temporary file cannot be closed";
         error = errno;

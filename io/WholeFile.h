@@ -7,9 +7,12 @@
 // writer's own name beside the target (WholeFileLeftovers.h), made afresh (never through
 // a link) with the mode the target has, or 0666 less the umask for a new file; every
 // write is checked, a short or interrupted one continued, then the file is synced and
-// renamed over the target. Any failure (a full disk, a read-only folder, a file size
-// limit, a name too long for the temporary name) removes the temporary file, leaves the
-// old file byte for byte and is returned with its errno.
+// renamed over the target; an open or sync a signal interrupted is made again, a close
+// never (the descriptor is gone). Any failure (a full disk, a read-only folder, a file
+// size limit, a name too long for the temporary name) removes the temporary file, leaves
+// the old file byte for byte and is returned with its errno. A file size limit fails the
+// write (EFBIG) only where SIGXFSZ is ignored, as the program does from its start
+// (FileSizeLimit); otherwise the kernel ends the process in the write.
 //
 // A file of the program's own is never written through a link: a link at the file, or
 // at any folder between `root` (the data or config folder, which may be a link the user

@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -13,6 +12,7 @@
 #include <QTest>
 
 #include "HostileFiles.h"
+#include "OwnXServer.h"
 #include "io/WholeFileLeftovers.h"
 
 #include <unistd.h>
@@ -38,40 +38,6 @@ class TestStartup : public QObject
         file.setFileTime(QDateTime::currentDateTime().addDays(-days), QFileDevice::FileModificationTime);
     }
 
-    // An X server of its own: it picks a free display itself and names it, so runs
-    // started at the same moment elsewhere never share one.
-    class XServer
-    {
-    public:
-        explicit XServer(int dpi)
-        {
-            m_process.start("Xvfb",
-                { "-displayfd", "1", "-screen", "0", "1920x1080x24", "-dpi", QString::number(dpi),
-                    "-nolisten", "tcp" });
-            // As long as the other start waits here: on a busy machine the server can be
-            // held for many seconds before it names its display.
-            QElapsedTimer waited;
-            waited.start();
-            while (!m_process.canReadLine() && waited.elapsed() < 30000
-                && m_process.state() != QProcess::NotRunning)
-                m_process.waitForReadyRead(100);
-            const QByteArray number = m_process.readLine().trimmed();
-            if (!number.isEmpty())
-                display = ":" + QString::fromLatin1(number);
-        }
-        ~XServer()
-        {
-            m_process.terminate();
-            if (!m_process.waitForFinished(5000))
-                m_process.kill();
-            m_process.waitForFinished(5000);
-        }
-        QString display; // empty when the server did not start
-
-    private:
-        QProcess m_process;
-    };
-
     // Starts the application on a 1920 x 1080 screen of the given resolution and
     // returns the picture of its top window it saves before it quits.
     static Run start(const QString &home, int dpi, const QString &appDir = QString())
@@ -90,29 +56,15 @@ class TestStartup : public QObject
     static Run startOnce(const QString &home, int dpi, const QString &appDir)
     {
         Run run;
-        const XServer server(dpi);
+        const OwnXServer server(dpi);
         if (server.display.isEmpty()) {
             run.error = "the X server did not start";
             return run;
         }
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char *name :
-            { "QT_QPA_PLATFORM", "QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS", "QT_AUTO_SCREEN_SCALE_FACTOR",
-                "QT_ENABLE_HIGHDPI_SCALING", "QT_FONT_DPI", "WAYLAND_DISPLAY", "XAUTHORITY" })
-            env.remove(name);
-        env.insert("DISPLAY", server.display);
-        QDir().mkpath(home + "/runtime");
-        QFile::setPermissions(home + "/runtime", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        env.insert("HOME", home);
-        env.insert("XDG_DATA_HOME", home + "/data");
-        env.insert("XDG_CONFIG_HOME", home + "/config");
-        env.insert("XDG_RUNTIME_DIR", home + "/runtime");
-        env.insert("TMPDIR", home);
+        QProcessEnvironment env = server.programEnvironment(home);
         const QString shot = home + "/window.png";
         env.insert("VARNDEL_SCREENSHOT", shot);
         env.insert("VARNDEL_QUIT_AFTER_SCREENSHOT", "1");
-        // A notice nobody can click would hold the run until its limit.
-        env.insert("VARNDEL_AUTO_ANSWER", "accept");
 
         QFile::remove(shot);
         QProcess app;

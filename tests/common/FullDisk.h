@@ -2,8 +2,9 @@
 
 // A full disk for this process while it lives: no regular file may grow past
 // `roomBytes` (RLIMIT_FSIZE, with SIGXFSZ ignored so the write fails with EFBIG
-// instead of ending the process). Pipes and the terminal are not limited, so the
-// test's own output still flows. The old limit and signal action come back at the end.
+// instead of ending the process, as the program ignores it from its start: a test
+// never runs that start). Pipes and the terminal are not limited, so the test's own
+// output still flows. The old limit and signal action come back at the end.
 class FullDisk
 {
 public:

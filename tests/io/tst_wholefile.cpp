@@ -21,7 +21,9 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdarg>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -40,6 +42,10 @@ struct Faults {
     bool pieces = false; // each write takes a few bytes, and every other one is interrupted first
     bool killAtSync = false; // the process dies as its file is about to be synced
     bool interruptNext = true;
+    // The call ("open", "fsync" or "close") a signal interrupts, and how many times more.
+    QByteArray interrupted;
+    int interruptions = 0;
+    QByteArray givenFolder; // the folder as the test named it, for calls that take a path
 } faults;
 
 bool faultAt(int fd)
@@ -50,6 +56,24 @@ bool faultAt(int fd)
     const ssize_t length
         = ::readlink(("/proc/self/fd/" + QByteArray::number(fd)).constData(), target, sizeof target);
     return length > 0 && QByteArray(target, int(length)).startsWith(faults.folder + '/');
+}
+
+bool faultBelow(const char *path)
+{
+    if (!faults.armed)
+        return false;
+    const QByteArray at(path);
+    return at.startsWith(faults.folder + '/') || at.startsWith(faults.givenFolder + '/');
+}
+
+// Whether this call is interrupted now (EINTR), as a signal would on a network or
+// user-space file system; counts the interruption down.
+bool interruptedNow(const char *call)
+{
+    if (faults.interrupted != call || faults.interruptions <= 0)
+        return false;
+    --faults.interruptions;
+    return true;
 }
 
 template <typename Function> Function real(const char *name)
@@ -90,6 +114,10 @@ extern "C" int fsync(int fd)
     if (faultAt(fd)) {
         if (faults.killAtSync)
             ::raise(SIGKILL);
+        if (interruptedNow("fsync")) {
+            errno = EINTR;
+            return -1;
+        }
         if (faults.fsync) {
             errno = faults.fsync;
             return -1;
@@ -102,15 +130,35 @@ extern "C" int close(int fd)
 {
     using Close = int (*)(int);
     static const Close next = real<Close>("close");
-    const bool fails = faultAt(fd) && faults.close;
+    const bool watched = faultAt(fd);
     const int closed = next(fd);
-    if (fails) {
-        // As a network file system reports a write it could not finish: the descriptor
-        // is gone all the same.
-        errno = faults.close;
+    // As a network file system reports a write it could not finish, or Linux a close a
+    // signal interrupted: the descriptor is gone all the same.
+    if (watched && (faults.close || interruptedNow("close"))) {
+        errno = faults.close ? faults.close : EINTR;
         return -1;
     }
     return closed;
+}
+
+// The temporary file's making, as a network file system may give it up to a signal.
+extern "C" int open(const char *path, int flags, ...)
+{
+    using Open = int (*)(const char *, int, ...);
+    static const Open next = real<Open>("open");
+    int mode = 0;
+    // Only these take a mode; O_TMPFILE's bits include O_DIRECTORY's.
+    if ((flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE) {
+        va_list arguments;
+        va_start(arguments, flags);
+        mode = va_arg(arguments, int);
+        va_end(arguments);
+    }
+    if (faultBelow(path) && interruptedNow("open")) {
+        errno = EINTR;
+        return -1;
+    }
+    return next(path, flags, mode);
 }
 
 // The rename that puts the written file in place: as a folder swapped in at the name, a
@@ -134,6 +182,7 @@ struct FaultsBelow {
     explicit FaultsBelow(const QString &folder)
     {
         faults.folder = QFile::encodeName(QFileInfo(folder).canonicalFilePath());
+        faults.givenFolder = QFile::encodeName(QFileInfo(folder).absoluteFilePath());
         faults.interruptNext = true;
         faults.armed = true;
     }
@@ -142,6 +191,8 @@ struct FaultsBelow {
         faults.armed = false;
         faults.write = faults.fsync = faults.close = faults.rename = 0;
         faults.pieces = faults.killAtSync = false;
+        faults.interrupted.clear();
+        faults.interruptions = 0;
     }
 };
 
@@ -386,6 +437,44 @@ private slots:
             result = WholeFile::write(path, bytes, folder);
         }
         QVERIFY2(result.ok, qPrintable(result.error));
+        QCOMPARE(FileBytes::read(path), bytes);
+        checkOnlyFile(folder, QStringLiteral("file"));
+    }
+
+    // A signal interrupts the temporary file's making, its sync (once, or again and
+    // again) or its close: the call is made again, the close never (its descriptor is
+    // gone, a second close would fail or take another's), and the write is done whole.
+    void interruptedCallsStillGiveTheWholeFile_data()
+    {
+        QTest::addColumn<QByteArray>("call");
+        QTest::addColumn<int>("interruptions");
+        QTest::newRow("the temporary file's making, once") << QByteArray("open") << 1;
+        QTest::newRow("the sync, once") << QByteArray("fsync") << 1;
+        QTest::newRow("the sync, three times") << QByteArray("fsync") << 3;
+        QTest::newRow("the close, after it closed") << QByteArray("close") << 1;
+    }
+    void interruptedCallsStillGiveTheWholeFile()
+    {
+        QFETCH(QByteArray, call);
+        QFETCH(int, interruptions);
+        QTemporaryDir scratch;
+        const QString folder = scratch.filePath(QStringLiteral("data"));
+        const QString path = folder + QStringLiteral("/file");
+        QVERIFY(FileBytes::put(path, "old"));
+        QByteArray bytes;
+        for (int i = 0; i < 5000; ++i)
+            bytes += char(i * 13);
+        WholeFile::Result result;
+        int left = 0;
+        {
+            FaultsBelow below(folder);
+            faults.interrupted = call;
+            faults.interruptions = interruptions;
+            result = WholeFile::write(path, bytes, folder);
+            left = faults.interruptions;
+        }
+        QVERIFY2(result.ok, qPrintable("an interrupted " + call + " failed the write: " + result.error));
+        QVERIFY2(left == 0, "the call was not made as often as it was interrupted");
         QCOMPARE(FileBytes::read(path), bytes);
         checkOnlyFile(folder, QStringLiteral("file"));
     }

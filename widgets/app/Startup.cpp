@@ -5,6 +5,7 @@
 #include "core/platform/AppPaths.h"
 #include "core/platform/CrashDumpHandler.h"
 #include "core/platform/EndSignals.h"
+#include "core/platform/FileSizeLimit.h"
 #include "core/platform/FontconfigWarmup.h"
 #include "core/platform/PlatformChoices.h"
 #include "core/platform/ProcessEnd.h"
@@ -51,6 +52,9 @@ int runApplication(int argc, char *argv[])
     // First of all: a shipped or stored file that crashes its reader must leave a report.
     CrashDumpHandler crashHandler;
     crashHandler.InstallExceptionFilter();
+    // Before any file is written: a write past a file size limit fails as a full disk's
+    // does, rather than ending the process with its file half written.
+    FileSizeLimit::meetAsRefusal();
     FontconfigWarmup fonts;
     ProcessFrame::prepareDataFolders();
     PlatformChoices platformChoices;
