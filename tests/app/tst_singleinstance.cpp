@@ -24,6 +24,7 @@
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 #include <vector>
 
@@ -175,11 +176,15 @@ private:
         QFile locks("/proc/locks");
         if (!locks.open(QIODevice::ReadOnly))
             return holders;
-        const QByteArray inode = ':' + QByteArray::number(qulonglong(info.st_ino));
+        // The device too: the other tests of a busy machine hold locks on other file
+        // systems, where the same inode number names another file.
+        const QByteArray file = QByteArray::number(major(info.st_dev), 16).rightJustified(2, '0') + ':'
+            + QByteArray::number(minor(info.st_dev), 16).rightJustified(2, '0') + ':'
+            + QByteArray::number(qulonglong(info.st_ino));
         for (const QByteArray &line : locks.readAll().split('\n')) {
             const QList<QByteArray> fields = line.simplified().split(' ');
             // A waiter's line reads "1: -> FLOCK ...": it holds nothing.
-            if (fields.size() > 5 && fields.at(1) == "FLOCK" && fields.at(5).endsWith(inode))
+            if (fields.size() > 5 && fields.at(1) == "FLOCK" && fields.at(5) == file)
                 holders << fields.at(4).toLongLong();
         }
         return holders;
@@ -528,38 +533,43 @@ private slots:
         kill(*first);
     }
 
-    // A link at the lock file's name leads elsewhere: it is not followed, so the file it
-    // names is neither made nor locked. The data folder itself still holds the lock; one
-    // that cannot be read leaves no place for it.
-    void aLinkAtTheLockFileIsNotFollowed_data()
+    // What stands at the lock file's name and is not a file of ours is left alone: a link
+    // is not followed, so the file it names is neither made nor locked, and a pipe is
+    // neither waited on nor locked. The data folder itself still holds the lock; one that
+    // cannot be read leaves no place for it.
+    void somethingElseAtTheLockFilesNameIsLeftAlone_data()
     {
-        QTest::addColumn<bool>("targetExists");
+        QTest::addColumn<QString>("what");
         QTest::addColumn<bool>("folderReadable");
-        QTest::newRow("a link to a file") << true << true;
-        QTest::newRow("a link to nowhere") << false << true;
-        QTest::newRow("a link to a file, a data folder of mode 0300") << true << false;
-        QTest::newRow("a link to nowhere, a data folder of mode 0300") << false << false;
+        for (const char *what : { "a link to a file", "a link to nowhere", "a pipe" }) {
+            QTest::addRow("%s", what) << QString(what) << true;
+            QTest::addRow("%s, a data folder of mode 0300", what) << QString(what) << false;
+        }
     }
-    void aLinkAtTheLockFileIsNotFollowed()
+    void somethingElseAtTheLockFilesNameIsLeftAlone()
     {
-        QFETCH(bool, targetExists);
+        QFETCH(QString, what);
         QFETCH(bool, folderReadable);
         QVERIFY(QDir().mkpath(dataFolder()));
         const QString target = home->filePath("elsewhere");
-        if (targetExists)
+        if (what == "a link to a file")
             QVERIFY(FileBytes::put(target, "someone's file"));
-        QVERIFY(QFile::link(target, lockFile(dataFolder())));
+        if (what == "a pipe")
+            QCOMPARE(::mkfifo(QFile::encodeName(lockFile(dataFolder())).constData(), 0600), 0);
+        else
+            QVERIFY(QFile::link(target, lockFile(dataFolder())));
         if (!folderReadable)
             spoilTheDataFolder("mode 0300", dataFolder());
         auto holder = start(probe(), environment());
         QCOMPARE(answer(*holder), folderReadable ? QByteArray("claimed") : QByteArray("unavailable"));
         if (folderReadable)
             QCOMPARE(lockHolder(dataFolder()), holder->processId());
-        QCOMPARE(QFileInfo::exists(target), targetExists);
-        QCOMPARE(lockHolder(target), qint64(0));
-        if (targetExists)
+        QCOMPARE(lockHolder(lockFile(dataFolder())), qint64(0));
+        QCOMPARE(QFileInfo::exists(target), what == "a link to a file");
+        if (what == "a link to a file")
             QCOMPARE(FileBytes::read(target), QByteArray("someone's file"));
-        QVERIFY(QFileInfo(lockFile(dataFolder())).isSymLink());
+        if (what != "a pipe")
+            QVERIFY(QFileInfo(lockFile(dataFolder())).isSymLink());
         ends(*holder, folderReadable ? ProbeHeld : ProbeRefused);
     }
 
