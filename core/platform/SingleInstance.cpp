@@ -108,8 +108,10 @@ bool SingleInstance::shareConfigFolder(const std::function<void()> &aloneJob)
     if (!m_configLocks.empty())
         return false;
     const QString folder = AppConfigDir();
-    // As the registry's writes make it: never through a link below the config home.
-    WholeFile::makeFolder(folder, ConfigHome());
+    // Made as the registry's writes make it. Where they are refused (a link below the
+    // config home), nothing of ours is written, nor made, locked or swept.
+    if (!WholeFile::makeFolder(folder, ConfigHome()))
+        return false;
     std::vector<int> opened = openPlaces(folder);
     bool alone = true;
     for (auto it = opened.begin(); alone && it != opened.end();) {

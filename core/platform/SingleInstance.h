@@ -23,7 +23,8 @@
 // holds it (the folder and its lock file, as above) under a shared lock for its life, and
 // only a copy that finds no other there, under an exclusive lock taken without waiting,
 // does what must not meet another copy's write (the sweep of what cut writes left). A
-// config folder that cannot be locked is not swept.
+// config folder that cannot be locked, or that is reached through a link below the config
+// home (where the registry writes nothing), is not swept.
 //
 // Every lock descriptor is close-on-exec: a program this copy starts (the desktop's mouse
 // settings) must not keep a lock once the copy has ended.

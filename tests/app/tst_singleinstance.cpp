@@ -673,6 +673,32 @@ private slots:
         appCopyRuns(other, starting);
         QVERIFY2(!QFileInfo::exists(inFlight), "a lone copy did not sweep the config folder");
     }
+
+    // A config folder reached through a link below the config home leads to the user's own
+    // files elsewhere, where the registry writes nothing: a start makes, locks and sweeps
+    // nothing there.
+    void aConfigFolderThroughALinkIsLeftAlone_data()
+    {
+        QTest::addColumn<QString>("link"); // below the config home
+        QTest::newRow("Software a link") << "Software";
+        QTest::newRow("the program's folder a link") << "Software/" + AppName;
+    }
+    void aConfigFolderThroughALinkIsLeftAlone()
+    {
+        QFETCH(QString, link);
+        const QString outside = home->filePath("outside");
+        const QString below = link == "Software" ? "/" + AppName + "/" + AppName : "/" + AppName;
+        QVERIFY(FileBytes::put(
+            outside + below + "/" + WholeFile::temporaryName("Mouse Drive Test.conf"), "bytes"));
+        const QMap<QString, QByteArray> before = FileBytes::tree(outside);
+        QVERIFY(QDir().mkpath(QFileInfo(home->filePath("config/" + link)).path()));
+        QVERIFY(QFile::link(outside, home->filePath("config/" + link)));
+
+        appCopyRuns(environment());
+        const QMap<QString, QByteArray> after = FileBytes::tree(outside);
+        QCOMPARE(QStringList(after.keys()).join(", "), QStringList(before.keys()).join(", "));
+        QCOMPARE(after, before);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestSingleInstance)

@@ -122,8 +122,7 @@ int runApplication(int argc, char *argv[])
     // The device list's window-sized background decodes while the windows are built
     // (the configuration window's decodes when it is about to show, so that it is not
     // held in memory while only the device list shows).
-    PictureCache::instance().preload(
-        { PictureFile::skinFolder() + QStringLiteral("/DialogChange/MainBack.png") });
+    PictureCache::instance().preload({ PictureFile::skinFolder() + QStringLiteral("/DialogChange/MainBack.png") });
 
     // Kept until the process ends (a static root, so not a leak): deleting the window
     // would only give back its pages' memory, which the process gives back whole, and
