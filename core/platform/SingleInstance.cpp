@@ -1,115 +1,140 @@
 #include "core/platform/SingleInstance.h"
 
 #include "core/platform/AppPaths.h"
+#include "io/WholeFile.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+const char SingleInstance::LockFileName[] = ".varndel-lock";
 
 namespace
 {
-// Every copy on this data folder meets the lock here, through whatever link it names the
-// folder by. -1 when the folder cannot be made or opened. Close-on-exec, here and for
-// the lock files: a program this copy starts must not inherit the lock.
-int openDataFolder(const QString &path)
+void closeAll(std::vector<int> *fds)
 {
-    QDir().mkpath(path);
-    return ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (int fd : *fds)
+        ::close(fd);
+    fds->clear();
 }
 
-// A lock file opened without following a link; a file that cannot be made but exists is
-// opened to read, which flock takes as well. -1 when neither works.
-int openLockFile(const QString &path)
+// The folder and its lock file, each that can be opened, the folder first. The folder is
+// reached by its path (a link the user made at it is theirs); the lock file only inside
+// it, made when missing, never through a link, and only a regular file (a pipe or device
+// at its name is neither waited on nor locked). Close-on-exec, both.
+std::vector<int> openPlaces(const QString &folder)
 {
-    QDir().mkpath(QFileInfo(path).path());
-    const QByteArray name = QFile::encodeName(path);
-    int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM))
-        fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    return fd;
+    std::vector<int> fds;
+    // Needs no read permission on the folder, only a way to it.
+    const int at = ::open(QFile::encodeName(folder).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (at < 0)
+        return fds;
+    const int self = ::openat(at, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (self >= 0)
+        fds.push_back(self);
+    const int file = ::openat(at, SingleInstance::LockFileName,
+        O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
+    struct stat info;
+    if (file >= 0 && ::fstat(file, &info) == 0 && S_ISREG(info.st_mode))
+        fds.push_back(file);
+    else if (file >= 0)
+        ::close(file);
+    ::close(at);
+    return fds;
 }
 
-// The lock files of one data folder share a name that tells it from other data folders:
-// its path with links resolved where it exists, so two ways to one folder give one name.
-QString dataFolderTag(const QString &dataFolder)
+// flock, its errno on failure (EWOULDBLOCK: another holds it).
+int lockAs(int fd, int operation)
 {
-    const QFileInfo folder(dataFolder);
-    QString path = folder.canonicalFilePath();
-    if (path.isEmpty())
-        path = QDir::cleanPath(folder.absoluteFilePath());
-    return QString::fromLatin1(QCryptographicHash::hash(QFile::encodeName(path), QCryptographicHash::Sha256)
-                                   .toHex()
-                                   .left(16));
+    int result;
+    do
+        result = ::flock(fd, operation);
+    while (result != 0 && errno == EINTR);
+    return result == 0 ? 0 : errno;
 }
 } // namespace
 
-SingleInstance::SingleInstance(const QString &key)
-    : m_places(lockPlaces(key))
-{
-}
-
 SingleInstance::~SingleInstance()
 {
-    if (m_fd >= 0)
-        ::close(m_fd);
+    closeAll(&m_dataLocks);
+    closeAll(&m_configLocks);
 }
 
-QStringList SingleInstance::lockPlaces(const QString &key)
+QStringList SingleInstance::lockPlaces()
 {
     const QString dataFolder = AppDataDir();
-    const QString tag = dataFolderTag(dataFolder);
-    QStringList places { dataFolder };
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty() && QFileInfo(runtime).isDir())
-        places << runtime + QLatin1Char('/') + key + QLatin1Char('-') + tag + QStringLiteral(".lock");
-    // Shared by every user: the id keeps each user's lock apart.
-    places << QDir::tempPath() + QLatin1Char('/') + key + QLatin1Char('-') + QString::number(::getuid())
-            + QLatin1Char('-') + tag + QStringLiteral(".lock");
-    return places;
+    return { dataFolder, dataFolder + QLatin1Char('/') + QLatin1String(LockFileName) };
 }
 
 bool SingleInstance::anotherIsRunning()
 {
     if (m_held)
         return false;
-    if (m_fd >= 0)
-        return !tryLock(); // the place found before
-    for (int i = 0; i < m_places.size(); ++i) {
-        const QString &place = m_places.at(i);
-        m_fd = i == 0 ? openDataFolder(place) : openLockFile(place);
-        if (m_fd < 0)
-            continue;
-        m_path = place;
-        if (tryLock())
-            return false;
-        if (errno == EWOULDBLOCK)
+    const QString folder = AppDataDir();
+    QDir().mkpath(folder);
+    std::vector<int> opened = openPlaces(folder);
+    for (int fd : opened) {
+        const int error = lockAs(fd, LOCK_EX | LOCK_NB);
+        if (error == EWOULDBLOCK) {
+            // This copy keeps none of it: the one holding it runs.
+            closeAll(&opened);
+            closeAll(&m_dataLocks);
+            m_unavailable = false;
             return true;
-        // A file system without locks: as good as no place.
-        ::close(m_fd);
-        m_fd = -1;
-        m_path.clear();
+        }
+        // A place whose file system has no locks is as good as none.
+        if (error == 0)
+            m_dataLocks.push_back(fd);
+        else
+            ::close(fd);
     }
-    m_unavailable = true;
+    m_held = !m_dataLocks.empty();
+    m_unavailable = !m_held;
     return false;
-}
-
-bool SingleInstance::tryLock()
-{
-    int result;
-    do
-        result = ::flock(m_fd, LOCK_EX | LOCK_NB);
-    while (result != 0 && errno == EINTR);
-    m_held = result == 0;
-    return m_held;
 }
 
 bool SingleInstance::claim()
 {
     anotherIsRunning();
     return m_held;
+}
+
+bool SingleInstance::shareConfigFolder(const std::function<void()> &aloneJob)
+{
+    if (!m_configLocks.empty())
+        return false;
+    const QString folder = AppConfigDir();
+    // Made as the registry's writes make it. Where they are refused (a link below the
+    // config home), nothing of ours is written, nor made, locked or swept.
+    if (!WholeFile::makeFolder(folder, ConfigHome()))
+        return false;
+    std::vector<int> opened = openPlaces(folder);
+    bool alone = true;
+    for (auto it = opened.begin(); alone && it != opened.end();) {
+        const int error = lockAs(*it, LOCK_EX | LOCK_NB);
+        if (error == EWOULDBLOCK) {
+            alone = false;
+        } else if (error != 0) {
+            ::close(*it);
+            it = opened.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    alone = alone && !opened.empty();
+    if (alone && aloneJob)
+        aloneJob();
+    // Shared from here on, so a copy that starts later finds this one. An exclusive lock
+    // is turned into a shared one; the wait is for another copy's job alone there.
+    for (int fd : opened) {
+        if (lockAs(fd, LOCK_SH) == 0)
+            m_configLocks.push_back(fd);
+        else
+            ::close(fd);
+    }
+    return alone;
 }

@@ -1,6 +1,7 @@
-// The one-copy guard, tried with real processes: the application itself and a bare
-// probe that takes the same lock. Every child's end is checked: a copy that should run
-// holds on until the test ends it, one that should step aside ends as it should.
+// The one-copy guard and the config folder's sharing, tried with real processes: the
+// application itself and a bare probe that takes the same locks. Every child's end is
+// checked: a copy that should run holds on until the test ends it, one that should step
+// aside ends as it should.
 #include "FileBytes.h"
 #include "WaitUntil.h"
 #include "core/hub/Globals.h"
@@ -23,6 +24,7 @@
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 #include <vector>
 
@@ -49,6 +51,14 @@ protected:
             ::syscall(SYS_capset, &header, data);
         }
     }
+};
+
+// How a child is started: as a user meets file permissions, or with root's override of
+// them (as root only); and, when named, with a folder mounted read-only for it alone.
+struct Launch {
+    bool plainUser = true;
+    QString readOnly;
+    QStringList arguments;
 };
 } // namespace
 
@@ -81,18 +91,39 @@ private:
     static QString app() { return QCoreApplication::applicationDirPath() + "/VarndelDriver"; }
     static QString probe() { return QCoreApplication::applicationDirPath() + "/singleinstance_probe"; }
 
-    std::unique_ptr<QProcess> start(const QString &program, const QProcessEnvironment &env)
+    std::unique_ptr<QProcess> start(
+        const QString &program, const QProcessEnvironment &env, const Launch &how = {})
     {
-        std::unique_ptr<QProcess> process = std::make_unique<PlainUserProcess>();
+        std::unique_ptr<QProcess> process
+            = how.plainUser ? std::make_unique<PlainUserProcess>() : std::make_unique<QProcess>();
         process->setProcessEnvironment(env);
-        process->start(program, QStringList());
+        if (how.readOnly.isEmpty()) {
+            process->start(program, how.arguments);
+        } else {
+            // A mount of its own, so the folder is read-only for this child alone; the
+            // program runs in its place (the same process id).
+            process->start("unshare",
+                QStringList { "-m", "sh", "-c", R"(mount --bind -o ro "$1" "$1" && shift && exec "$@")", "sh",
+                    how.readOnly, program }
+                    + how.arguments);
+        }
         return process;
     }
 
-    // The probe's answer: "claimed", "running" or "unavailable"; empty when none came in time.
+    // Whether this test may mount a folder read-only for a child (as root, where the
+    // machine lets it make a mount namespace).
+    bool canMountReadOnly()
+    {
+        auto check = start("true", environment(), { true, home->path(), {} });
+        return check->waitForFinished(30000) && check->exitStatus() == QProcess::NormalExit
+            && check->exitCode() == 0;
+    }
+
+    // The probe's next line: "claimed", "running" or "unavailable", then "config alone" or
+    // "config shared", then "child <id>"; empty when none came in time.
     static QByteArray answer(QProcess &process)
     {
-        for (int waited = 0; !process.canReadLine() && waited < 100; ++waited)
+        for (int waited = 0; !process.canReadLine() && waited < 200; ++waited)
             process.waitForReadyRead(100);
         return process.readLine().trimmed();
     }
@@ -111,69 +142,64 @@ private:
     }
 
     // A second application copy: it shows the already-running notice and ends.
-    void secondAppCopyStepsAside(const QProcessEnvironment &base)
+    void secondAppCopyStepsAside(const QProcessEnvironment &base, const Launch &how = {})
     {
         QProcessEnvironment env = base;
         env.insert("VARNDEL_AUTO_ANSWER", "accept");
-        auto second = start(app(), env);
+        auto second = start(app(), env, how);
         ends(*second, AppEnded);
         QVERIFY2(second->readAllStandardError().contains("modal: ExeIsRun"),
             "the already-running notice was not shown");
     }
 
     // An application copy that shows its window (a screenshot of it) and ends.
-    void appCopyRuns(const QProcessEnvironment &base)
+    void appCopyRuns(const QProcessEnvironment &base, const Launch &how = {})
     {
         QProcessEnvironment env = base;
         const QString shot = home->filePath("window.png");
         QFile::remove(shot);
         env.insert("VARNDEL_SCREENSHOT", shot);
         env.insert("VARNDEL_QUIT_AFTER_SCREENSHOT", "1");
-        auto copy = start(app(), env);
+        auto copy = start(app(), env, how);
         ends(*copy, AppEnded);
         QVERIFY2(!copy->readAllStandardError().contains("modal: ExeIsRun"), "the copy stepped aside");
         QVERIFY2(QFile::exists(shot), "the copy showed no window");
     }
 
-    // The process holding an flock on the file or folder, from the kernel's lock table; 0
-    // when none.
-    static qint64 lockHolder(const QString &path)
+    // The processes holding an flock on the file or folder, from the kernel's lock table.
+    static QList<qint64> lockHolders(const QString &path)
     {
+        QList<qint64> holders;
         struct stat info;
         if (::stat(QFile::encodeName(path).constData(), &info) != 0)
-            return 0;
+            return holders;
         QFile locks("/proc/locks");
         if (!locks.open(QIODevice::ReadOnly))
-            return 0;
-        const QByteArray inode = ':' + QByteArray::number(qulonglong(info.st_ino));
+            return holders;
+        // The device too: the other tests of a busy machine hold locks on other file
+        // systems, where the same inode number names another file.
+        const QByteArray file = QByteArray::number(major(info.st_dev), 16).rightJustified(2, '0') + ':'
+            + QByteArray::number(minor(info.st_dev), 16).rightJustified(2, '0') + ':'
+            + QByteArray::number(qulonglong(info.st_ino));
         for (const QByteArray &line : locks.readAll().split('\n')) {
             const QList<QByteArray> fields = line.simplified().split(' ');
-            if (fields.size() > 5 && fields.at(1) == "FLOCK" && fields.at(5).endsWith(inode))
-                return fields.at(4).toLongLong();
+            // A waiter's line reads "1: -> FLOCK ...": it holds nothing.
+            if (fields.size() > 5 && fields.at(1) == "FLOCK" && fields.at(5) == file)
+                holders << fields.at(4).toLongLong();
         }
-        return 0;
+        return holders;
+    }
+
+    // The one process holding the lock; 0 when none.
+    static qint64 lockHolder(const QString &path)
+    {
+        const QList<qint64> holders = lockHolders(path);
+        return holders.size() == 1 ? holders.first() : 0;
     }
 
     QString dataFolder() const { return home->filePath("data/" + AppName); }
-
-    // The places a copy started with env tries for its lock, first choice first.
-    static QStringList placesFor(const QProcessEnvironment &env)
-    {
-        const QProcessEnvironment own = QProcessEnvironment::systemEnvironment();
-        const auto take = [](const QProcessEnvironment &from, const QString &name) {
-            if (from.contains(name))
-                qputenv(qPrintable(name), from.value(name).toLocal8Bit());
-            else
-                qunsetenv(qPrintable(name));
-        };
-        const QStringList names { "XDG_DATA_HOME", "XDG_RUNTIME_DIR", "TMPDIR", "HOME" };
-        for (const QString &name : names)
-            take(env, name);
-        const QStringList places = SingleInstance::lockPlaces(AppName);
-        for (const QString &name : names)
-            take(own, name);
-        return places;
-    }
+    QString configFolder() const { return home->filePath("config/Software/" + AppName); }
+    static QString lockFile(const QString &folder) { return folder + "/" + SingleInstance::LockFileName; }
 
     static void kill(QProcess &process)
     {
@@ -201,7 +227,7 @@ private:
             ends(*probes.at(i), answers.at(i) == "claimed" ? ProbeHeld : ProbeRefused);
     }
 
-    // The ways a data folder cannot hold the lock.
+    // The ways a data folder cannot be read, or cannot be at all.
     void spoilTheDataFolder(const QString &how, const QString &folder)
     {
         if (how == "cannot be made") {
@@ -210,10 +236,23 @@ private:
         } else if (how == "cannot be opened") {
             QVERIFY(QDir().mkpath(folder));
             QVERIFY(QFile::setPermissions(folder, QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther));
+        } else if (how == "mode 0300") {
+            QVERIFY(QDir().mkpath(folder));
+            QVERIFY(QFile::setPermissions(folder, QFile::WriteOwner | QFile::ExeOwner));
         } else {
             QVERIFY(FileBytes::put(folder, "a file of the user's"));
         }
     }
+
+    // A program a probe started, ended with the test however the test ends.
+    struct OutlivingChild {
+        qint64 pid = 0;
+        ~OutlivingChild()
+        {
+            if (pid > 0)
+                ::kill(pid_t(pid), SIGKILL);
+        }
+    };
 
 private slots:
     void init()
@@ -226,19 +265,19 @@ private slots:
     void cleanup()
     {
         // Writable again, so the temporary home can go.
-        for (const QString &folder :
-            QStringList { "runtime", "data", "data/" + AppName, "tmp", "other", "other/" + AppName })
+        for (const QString &folder : QStringList { "runtime", "data", "data/" + AppName, "tmp", "other",
+                 "other/" + AppName, "config/Software/" + AppName })
             QFile::setPermissions(
                 home->filePath(folder), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
 
     // A copy sweeps what cut writes left once it holds the lock; a second copy steps aside
     // before its sweep, so a temporary file of the first copy's write under way stays. A
-    // file of the user's stays either way.
+    // file of the user's stays either way, and so does the lock file.
     void secondCopyShowsTheNoticeAndEnds()
     {
         const QStringList leftovers { dataFolder() + "/" + WholeFile::temporaryName("Macro.ini"),
-            home->filePath("config/Software/" + AppName + "/" + WholeFile::temporaryName("Mouse Drive Test.conf")) };
+            configFolder() + "/" + AppName + "/" + WholeFile::temporaryName("Mouse Drive Test.conf") };
         const QString usersCopy = dataFolder() + "/Macro.ini.backup";
         for (const QString &path : leftovers + QStringList { usersCopy })
             QVERIFY(FileBytes::put(path, "bytes"));
@@ -257,6 +296,7 @@ private slots:
             QVERIFY2(QFileInfo::exists(path), qPrintable("the second copy removed " + path));
         QCOMPARE(first->state(), QProcess::Running);
         QCOMPARE(lockHolder(dataFolder()), first->processId());
+        QCOMPARE(lockHolder(lockFile(dataFolder())), first->processId());
 
         // Killed, the first copy leaves nothing behind: the next start shows its window, and
         // sweeps what the cut write left.
@@ -265,6 +305,9 @@ private slots:
         for (const QString &path : leftovers)
             QVERIFY2(!QFileInfo::exists(path), qPrintable("a lone copy did not sweep " + path));
         QCOMPARE(FileBytes::read(usersCopy), QByteArray("bytes"));
+        for (const QString &folder : { dataFolder(), configFolder() })
+            QVERIFY2(QFileInfo(lockFile(folder)).isFile(),
+                qPrintable("the sweep removed the lock file in " + folder));
     }
 
     // Started at the same moment, one copy shows its window and the other the notice.
@@ -285,8 +328,8 @@ private slots:
             ends(*copies[loser], AppEnded);
             QVERIFY2(copies[loser]->readAllStandardError().contains("modal: ExeIsRun"),
                 "the copy that ended showed no notice");
-            WAIT_VERIFY2_WITH_TIMEOUT(
-                lockHolder(dataFolder()) == winner.processId(), "the other copy does not hold the lock", 15000);
+            WAIT_VERIFY2_WITH_TIMEOUT(lockHolder(dataFolder()) == winner.processId(),
+                "the other copy does not hold the lock", 15000);
             QCOMPARE(winner.state(), QProcess::Running);
             kill(winner);
         }
@@ -302,6 +345,7 @@ private slots:
             kill(*copy);
             auto next = start(probe(), environment());
             QCOMPARE(answer(*next), QByteArray("claimed"));
+            QCOMPARE(answer(*next), QByteArray("config alone"));
             ends(*next, ProbeHeld);
         }
     }
@@ -326,22 +370,75 @@ private slots:
         }
     }
 
+    // A program a copy starts (the desktop's mouse settings) and that outlives it keeps
+    // none of its locks: the next copy on the same data folder runs, and finds the config
+    // folder free to sweep.
+    void aProgramItStartsKeepsNoLock_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("a data folder that holds the lock") << "";
+        QTest::newRow("a data folder of mode 0300") << "mode 0300";
+    }
+    void aProgramItStartsKeepsNoLock()
+    {
+        QFETCH(QString, folder);
+        if (!folder.isEmpty())
+            spoilTheDataFolder(folder, dataFolder());
+        OutlivingChild child;
+        {
+            auto first = start(probe(), environment(), { true, {}, { "--start-child" } });
+            QCOMPARE(answer(*first), QByteArray("claimed"));
+            QCOMPARE(answer(*first), QByteArray("config alone"));
+            const QByteArray started = answer(*first);
+            QVERIFY2(started.startsWith("child "), started.constData());
+            child.pid = started.mid(6).toLongLong();
+            ends(*first, ProbeHeld);
+        }
+        QVERIFY2(::kill(pid_t(child.pid), 0) == 0, "the started program did not outlive the copy");
+
+        auto next = start(probe(), environment());
+        QCOMPARE(answer(*next), QByteArray("claimed"));
+        QCOMPARE(answer(*next), QByteArray("config alone"));
+        ends(*next, ProbeHeld);
+    }
+
     // The lock is the data folder's, whatever else of the environment differs between two
-    // copies on it: the second, a probe or the application, steps aside.
+    // copies on it, and whichever of its places each copy can open: the second, a probe or
+    // the application, steps aside.
     void twoCopiesOnOneDataFolderNeverBothRun_data()
     {
-        QTest::addColumn<QString>("second");
-        QTest::newRow("the same environment") << "same";
-        QTest::newRow("no runtime folder") << "no runtime";
-        QTest::newRow("another runtime folder") << "other runtime";
-        QTest::newRow("another temporary folder") << "other tmp";
-        QTest::newRow("its data home a link to the first's") << "linked data home";
-        QTest::newRow("its data folder a link to the first's") << "linked data folder";
-        QTest::newRow("a link at each of its lock files") << "linked lock files";
+        QTest::addColumn<QString>("second"); // how the second copy's environment differs
+        QTest::addColumn<QString>("folder"); // the data folder when the second starts
+        QTest::addColumn<bool>("firstWithOverride"); // the first with root's override of permissions
+        const QList<QPair<const char *, QString>> environments { { "the same environment", "same" },
+            { "no runtime folder", "no runtime" }, { "another runtime folder", "other runtime" },
+            { "another temporary folder", "other tmp" },
+            { "its data home a link to the first's", "linked data home" },
+            { "its data folder a link to the first's", "linked data folder" },
+            { "its data home mounted read-only", "read-only" } };
+        for (const char *folder : { "readable", "mode 0300" }) {
+            for (const auto &row : environments)
+                QTest::addRow("%s, a data folder %s", row.first, qPrintable(folder))
+                    << row.second << folder << false;
+        }
+        QTest::newRow("a data folder made mode 0300 while the first runs") << "same"
+                                                                           << "mode 0300 later" << false;
+        QTest::newRow("the first with root's override, a data folder of mode 0300") << "same"
+                                                                                    << "mode 0300" << true;
     }
     void twoCopiesOnOneDataFolderNeverBothRun()
     {
         QFETCH(QString, second);
+        QFETCH(QString, folder);
+        QFETCH(bool, firstWithOverride);
+        if (firstWithOverride && ::geteuid() != 0)
+            QSKIP("only root has the override of file permissions");
+        Launch how;
+        if (second == "read-only") {
+            if (!canMountReadOnly())
+                QSKIP("this machine lets the test mount no folder read-only");
+            how.readOnly = home->filePath("data");
+        }
         QProcessEnvironment env = environment();
         if (second == "no runtime")
             env.remove("XDG_RUNTIME_DIR");
@@ -350,150 +447,257 @@ private slots:
             QVERIFY(QDir().mkpath(home->filePath("other")));
             env.insert(variable, home->filePath("other"));
         }
+        QVERIFY(QDir().mkpath(dataFolder()));
         if (second == "linked data home") {
-            QVERIFY(QDir().mkpath(home->filePath("data")));
             QVERIFY(QFile::link(home->filePath("data"), home->filePath("linked")));
             env.insert("XDG_DATA_HOME", home->filePath("linked"));
         }
         if (second == "linked data folder") {
-            QVERIFY(QDir().mkpath(dataFolder()));
             QVERIFY(QDir().mkpath(home->filePath("other")));
             QVERIFY(QFile::link(dataFolder(), home->filePath("other/" + AppName)));
             env.insert("XDG_DATA_HOME", home->filePath("other"));
         }
-        if (second == "linked lock files") {
-            const QString elsewhere = home->filePath("elsewhere");
-            QVERIFY(FileBytes::put(elsewhere, "someone's file"));
-            QVERIFY(QFile::link(elsewhere, home->filePath("runtime/" + AppName + ".lock")));
-            for (const QString &lockFile : placesFor(env).mid(1))
-                QVERIFY(QFile::link(elsewhere, lockFile));
-        }
+        if (folder == "mode 0300")
+            spoilTheDataFolder(folder, dataFolder());
 
-        auto holder = start(probe(), environment());
+        auto holder = start(probe(), environment(), { !firstWithOverride, {}, {} });
         QCOMPARE(answer(*holder), QByteArray("claimed"));
-        auto probeCopy = start(probe(), env);
+        if (folder == "mode 0300 later")
+            spoilTheDataFolder("mode 0300", dataFolder());
+        auto probeCopy = start(probe(), env, how);
         QCOMPARE(answer(*probeCopy), QByteArray("running"));
         ends(*probeCopy, ProbeRefused);
-        secondAppCopyStepsAside(env);
-        QCOMPARE(lockHolder(dataFolder()), holder->processId());
+        secondAppCopyStepsAside(env, how);
+        QCOMPARE(lockHolder(lockFile(dataFolder())), holder->processId());
+        if (folder != "mode 0300" || firstWithOverride)
+            QCOMPARE(lockHolder(dataFolder()), holder->processId());
         ends(*holder, ProbeHeld);
     }
 
     // Copies on separate data folders (the headless run.sh beside an open copy) run side by
-    // side, also where their data folders cannot hold the lock and lock files stand in.
+    // side, also where their data folders cannot be read and their lock files hold the lock.
     void copiesOnSeparateDataFoldersRunSideBySide_data()
     {
-        QTest::addColumn<QString>("spoiled"); // how the data folders cannot hold the lock; empty: they can
-        QTest::newRow("data folders that hold the lock") << "";
-        QTest::newRow("data folders that cannot be opened") << "cannot be opened";
+        QTest::addColumn<QString>("spoiled"); // how the data folders cannot be read; empty: they can
+        QTest::newRow("data folders that can be read") << "";
+        QTest::newRow("data folders of mode 0300") << "mode 0300";
     }
     void copiesOnSeparateDataFoldersRunSideBySide()
     {
         QFETCH(QString, spoiled);
         QProcessEnvironment other = environment();
         other.insert("XDG_DATA_HOME", home->filePath("other"));
+        const QString othersFolder = home->filePath("other/" + AppName);
         if (!spoiled.isEmpty()) {
             spoilTheDataFolder(spoiled, dataFolder());
-            spoilTheDataFolder(spoiled, home->filePath("other/" + AppName));
+            spoilTheDataFolder(spoiled, othersFolder);
         }
         auto first = start(probe(), environment());
         QCOMPARE(answer(*first), QByteArray("claimed"));
         auto second = start(probe(), other);
         QCOMPARE(answer(*second), QByteArray("claimed"));
-        if (!spoiled.isEmpty()) {
-            QCOMPARE(lockHolder(placesFor(environment()).at(1)), first->processId());
-            QCOMPARE(lockHolder(placesFor(other).at(1)), second->processId());
-        }
+        QCOMPARE(lockHolder(lockFile(dataFolder())), first->processId());
+        QCOMPARE(lockHolder(lockFile(othersFolder)), second->processId());
         ends(*second, ProbeHeld);
         appCopyRuns(other);
         ends(*first, ProbeHeld);
     }
 
-    // Where the data folder cannot hold the lock, three copies started at once still give
-    // one that runs: the lock is taken in a lock file in the runtime folder, the same for
-    // each. The application's second copy shows the notice and ends.
-    void aDataFolderThatCannotHoldTheLock_data()
+    // Where the data folder cannot be read, three copies started at once still give one
+    // that runs: the lock is taken on the lock file inside it, made there or left by an
+    // earlier start. The application's second copy shows the notice and ends.
+    void aDataFolderThatCannotBeReadHoldsTheLockInItsLockFile_data()
     {
         QTest::addColumn<QString>("how");
-        QTest::newRow("it cannot be made") << "cannot be made";
-        QTest::newRow("it cannot be opened") << "cannot be opened";
-        QTest::newRow("a file at its name") << "a file";
+        QTest::newRow("mode 0300") << "mode 0300";
+        QTest::newRow("search only, its lock file made before") << "cannot be opened";
     }
-    void aDataFolderThatCannotHoldTheLock()
+    void aDataFolderThatCannotBeReadHoldsTheLockInItsLockFile()
     {
         QFETCH(QString, how);
+        if (how == "cannot be opened")
+            QVERIFY(FileBytes::put(lockFile(dataFolder()), QByteArray()));
         spoilTheDataFolder(how, dataFolder());
-        const QString fallback = placesFor(environment()).at(1);
-        QVERIFY2(fallback.startsWith(home->filePath("runtime/")), qPrintable(fallback));
         for (int round = 0; round < 5 && !QTest::currentTestFailed(); ++round)
-            threeAtOnce(environment(), [&](qint64 claimer) { QCOMPARE(lockHolder(fallback), claimer); });
+            threeAtOnce(environment(),
+                [&](qint64 claimer) { QCOMPARE(lockHolder(lockFile(dataFolder())), claimer); });
         if (QTest::currentTestFailed())
             return;
 
         auto first = start(app(), environment());
         QVERIFY(first->waitForStarted());
         WAIT_VERIFY2_WITH_TIMEOUT(
-            lockHolder(fallback) == first->processId(), "the first copy took no lock", 15000);
+            lockHolder(lockFile(dataFolder())) == first->processId(), "the first copy took no lock", 15000);
         secondAppCopyStepsAside(environment());
         QCOMPARE(first->state(), QProcess::Running);
         kill(*first);
     }
 
-    // A link at a lock file's name leads elsewhere: it is not followed, so the file it
-    // names is neither made nor locked, and the lock is taken in the next place.
-    void aLinkAtALockFileIsNotFollowed_data()
+    // What stands at the lock file's name and is not a file of ours is left alone: a link
+    // is not followed, so the file it names is neither made nor locked, and a pipe is
+    // neither waited on nor locked. The data folder itself still holds the lock; one that
+    // cannot be read leaves no place for it.
+    void somethingElseAtTheLockFilesNameIsLeftAlone_data()
     {
-        QTest::addColumn<bool>("targetExists");
-        QTest::newRow("a link to a file") << true;
-        QTest::newRow("a link to nowhere") << false;
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<bool>("folderReadable");
+        for (const char *what : { "a link to a file", "a link to nowhere", "a pipe" }) {
+            QTest::addRow("%s", what) << QString(what) << true;
+            QTest::addRow("%s, a data folder of mode 0300", what) << QString(what) << false;
+        }
     }
-    void aLinkAtALockFileIsNotFollowed()
+    void somethingElseAtTheLockFilesNameIsLeftAlone()
     {
-        QFETCH(bool, targetExists);
-        spoilTheDataFolder("cannot be opened", dataFolder());
-        const QStringList places = placesFor(environment());
+        QFETCH(QString, what);
+        QFETCH(bool, folderReadable);
+        QVERIFY(QDir().mkpath(dataFolder()));
         const QString target = home->filePath("elsewhere");
-        if (targetExists)
+        if (what == "a link to a file")
             QVERIFY(FileBytes::put(target, "someone's file"));
-        QVERIFY(QFile::link(target, places.at(1)));
+        if (what == "a pipe")
+            QCOMPARE(::mkfifo(QFile::encodeName(lockFile(dataFolder())).constData(), 0600), 0);
+        else
+            QVERIFY(QFile::link(target, lockFile(dataFolder())));
+        if (!folderReadable)
+            spoilTheDataFolder("mode 0300", dataFolder());
         auto holder = start(probe(), environment());
-        QCOMPARE(answer(*holder), QByteArray("claimed"));
-        QCOMPARE(lockHolder(places.at(2)), holder->processId());
-        QCOMPARE(QFileInfo::exists(target), targetExists);
-        QCOMPARE(lockHolder(target), qint64(0));
-        if (targetExists)
+        QCOMPARE(answer(*holder), folderReadable ? QByteArray("claimed") : QByteArray("unavailable"));
+        if (folderReadable)
+            QCOMPARE(lockHolder(dataFolder()), holder->processId());
+        QCOMPARE(lockHolder(lockFile(dataFolder())), qint64(0));
+        QCOMPARE(QFileInfo::exists(target), what == "a link to a file");
+        if (what == "a link to a file")
             QCOMPARE(FileBytes::read(target), QByteArray("someone's file"));
-        QVERIFY(QFileInfo(places.at(1)).isSymLink());
-        ends(*holder, ProbeHeld);
+        if (what != "a pipe")
+            QVERIFY(QFileInfo(lockFile(dataFolder())).isSymLink());
+        ends(*holder, folderReadable ? ProbeHeld : ProbeRefused);
     }
 
-    // No place can hold the lock (a data folder that cannot be opened, read-only runtime
-    // and temporary folders): no copy runs, and the application says why.
+    // No place can hold the lock: no copy runs, and the application says why. Writable
+    // runtime and temporary folders take no part: a lock there would not be met by a copy
+    // with other ones.
+    void noPlaceForTheLockRefusesToStart_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("language"); // the notice's: the one chosen before, or the first
+        QTest::newRow("it cannot be made") << "cannot be made"
+                                           << "en";
+        QTest::newRow("it is missing on a read-only mount") << "read-only"
+                                                            << "en";
+        // The language chosen before, Traditional Chinese, read from the folder it can search.
+        QTest::newRow("it cannot be opened") << "cannot be opened"
+                                             << "zh-TW";
+        QTest::newRow("a file at its name") << "a file"
+                                            << "en";
+    }
     void noPlaceForTheLockRefusesToStart()
     {
-        // The language chosen before: Traditional Chinese.
-        QVERIFY(FileBytes::put(dataFolder() + "/Macro.ini", "[Language]\nLanguage=2\n"));
-        spoilTheDataFolder("cannot be opened", dataFolder());
-        for (const QString &folder : QStringList { "runtime", "tmp" })
-            QVERIFY(QFile::setPermissions(home->filePath(folder), QFile::ReadOwner | QFile::ExeOwner));
+        QFETCH(QString, how);
+        QFETCH(QString, language);
+        Launch launch;
+        if (how == "read-only") {
+            if (!canMountReadOnly())
+                QSKIP("this machine lets the test mount no folder read-only");
+            QVERIFY(QDir().mkpath(home->filePath("data")));
+            launch.readOnly = home->filePath("data");
+        } else {
+            if (language == "zh-TW")
+                QVERIFY(FileBytes::put(dataFolder() + "/Macro.ini", "[Language]\nLanguage=2\n"));
+            spoilTheDataFolder(how, dataFolder());
+        }
 
-        auto probeRun = start(probe(), environment());
+        auto probeRun = start(probe(), environment(), launch);
         QCOMPARE(answer(*probeRun), QByteArray("unavailable"));
         ends(*probeRun, ProbeRefused);
 
         // Started from the menu nobody reads the error output: a notice says why too.
         QProcessEnvironment env = environment();
         env.insert("VARNDEL_AUTO_ANSWER", "accept");
-        auto copy = start(app(), env);
+        auto copy = start(app(), env, launch);
         ends(*copy, AppNoLockPlace);
         const QString error = QString::fromUtf8(copy->readAllStandardError());
         QVERIFY2(error.contains("single-instance lock"), "no message says why");
-        QFile texts(QCoreApplication::applicationDirPath() + "/Language/zh-TW.json");
+        QFile texts(QCoreApplication::applicationDirPath() + "/Language/" + language + ".json");
         QVERIFY(texts.open(QIODevice::ReadOnly));
         const QString reason
             = QJsonDocument::fromJson(texts.readAll())["mouse"]["home"]["NoLockPlace"].toString();
         QVERIFY(!reason.isEmpty());
         QVERIFY2(error.contains("modal: ExeIsRun: " + reason), qPrintable(error));
+        for (const char *folder : { "runtime", "tmp" })
+            QCOMPARE(QDir(home->filePath(folder)).entryList({ "*lock*" }, QDir::AllEntries | QDir::Hidden),
+                QStringList());
+    }
+
+    // Copies on separate data folders may share a config folder: a start sweeps what cut
+    // writes left there only when no other copy holds it, so a write of the other copy's
+    // under way keeps its temporary file; its own data folder is swept all the same. The
+    // copies meet also where only one of them can read the config folder.
+    void aSharedConfigFolderIsSweptOnlyByALoneCopy_data()
+    {
+        QTest::addColumn<bool>("unreadable"); // the config folder mode 0300, the starting copy root
+        QTest::newRow("two copies of one user") << false;
+        QTest::newRow("a config folder of mode 0300, the starting copy with root's override") << true;
+    }
+    void aSharedConfigFolderIsSweptOnlyByALoneCopy()
+    {
+        QFETCH(bool, unreadable);
+        if (unreadable && ::geteuid() != 0)
+            QSKIP("only root has the override of file permissions");
+        const Launch starting { !unreadable, {}, {} };
+        if (unreadable) {
+            QVERIFY(QDir().mkpath(configFolder() + "/" + AppName));
+            QVERIFY(QFile::setPermissions(configFolder(), QFile::WriteOwner | QFile::ExeOwner));
+        }
+        QProcessEnvironment other = environment();
+        other.insert("XDG_DATA_HOME", home->filePath("other"));
+        const QString inFlight
+            = configFolder() + "/" + AppName + "/" + WholeFile::temporaryName("Mouse Drive Test.conf");
+        const QString othersLeftover
+            = home->filePath("other/" + AppName + "/" + WholeFile::temporaryName("Macro.ini"));
+
+        auto first = start(app(), environment());
+        QVERIFY(first->waitForStarted());
+        WAIT_VERIFY2_WITH_TIMEOUT(lockHolders(lockFile(configFolder())).contains(first->processId()),
+            "the first copy does not hold the config folder", 15000);
+        for (const QString &path : { inFlight, othersLeftover })
+            QVERIFY(FileBytes::put(path, "bytes"));
+
+        appCopyRuns(other, starting);
+        QVERIFY2(QFileInfo::exists(inFlight), "a write of the running copy lost its temporary file");
+        QVERIFY2(!QFileInfo::exists(othersLeftover), "the other copy did not sweep its own data folder");
+        QCOMPARE(first->state(), QProcess::Running);
+        QCOMPARE(lockHolders(lockFile(configFolder())), QList<qint64>({ first->processId() }));
+
+        // Alone, a copy sweeps it.
+        kill(*first);
+        appCopyRuns(other, starting);
+        QVERIFY2(!QFileInfo::exists(inFlight), "a lone copy did not sweep the config folder");
+    }
+
+    // A config folder reached through a link below the config home leads to the user's own
+    // files elsewhere, where the registry writes nothing: a start makes, locks and sweeps
+    // nothing there.
+    void aConfigFolderThroughALinkIsLeftAlone_data()
+    {
+        QTest::addColumn<QString>("link"); // below the config home
+        QTest::newRow("Software a link") << "Software";
+        QTest::newRow("the program's folder a link") << "Software/" + AppName;
+    }
+    void aConfigFolderThroughALinkIsLeftAlone()
+    {
+        QFETCH(QString, link);
+        const QString outside = home->filePath("outside");
+        const QString below = link == "Software" ? "/" + AppName + "/" + AppName : "/" + AppName;
+        QVERIFY(FileBytes::put(
+            outside + below + "/" + WholeFile::temporaryName("Mouse Drive Test.conf"), "bytes"));
+        const QMap<QString, QByteArray> before = FileBytes::tree(outside);
+        QVERIFY(QDir().mkpath(QFileInfo(home->filePath("config/" + link)).path()));
+        QVERIFY(QFile::link(outside, home->filePath("config/" + link)));
+
+        appCopyRuns(environment());
+        const QMap<QString, QByteArray> after = FileBytes::tree(outside);
+        QCOMPARE(QStringList(after.keys()).join(", "), QStringList(before.keys()).join(", "));
+        QCOMPARE(after, before);
     }
 };
 

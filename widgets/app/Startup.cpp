@@ -89,13 +89,12 @@ int runApplication(int argc, char *argv[])
     QThreadPool::globalInstance()->setExpiryTimeout(PoolThreadIdleMs);
     const int dpi = Screen::logicalDpiX();
 
-    SingleInstance guard(AppName);
+    SingleInstance guard;
     const bool anotherCopy = guard.anotherIsRunning();
     if (guard.unavailable()) {
         // Without a lock a second copy would run on the same flash and settings files.
         qCritical("%s cannot start: no folder can hold its single-instance lock (tried %s).",
-            qPrintable(AppName),
-            qPrintable(SingleInstance::lockPlaces(AppName).join(QStringLiteral(", "))));
+            qPrintable(AppName), qPrintable(SingleInstance::lockPlaces().join(QStringLiteral(", "))));
         // Started from the menu, nobody reads the error output: the reason is shown too.
         fonts.wait();
         ExeIsRun notice(nullptr);
@@ -111,10 +110,11 @@ int runApplication(int argc, char *argv[])
     }
     guard.claim();
     // A write cut short by a kill leaves its temporary file beside its target, under the
-    // writer's own mark; nothing else is removed. Swept only once this copy holds the
-    // lock: no other copy on this data folder is writing one now.
-    for (const QString &root : { AppDataDir(), AppConfigDir() })
-        WholeFile::removeLeftovers(root);
+    // writer's own mark; nothing else is removed. Swept only where no other copy can be
+    // writing one now: the data folder once this copy holds its lock, the config folder
+    // (copies on other data folders may share it) only when no other copy holds it.
+    WholeFile::removeLeftovers(AppDataDir());
+    guard.shareConfigFolder([] { WholeFile::removeLeftovers(AppConfigDir()); });
     // A scenario of the simulated devices may also bring firmware images and a failed
     // upgrade on record; both must be in place before the device list first looks.
     const QString scenario = StartupScenario::fromEnvironment();
