@@ -23,55 +23,54 @@ constexpr int SanitizerExitCode = 66;
 
 namespace Child
 {
-bool leakAtEnd = false;
-// Written by the thread left running, then by the main thread's last handler: ordered
-// by `written`, unless the race is asked for.
-int shared = 0;
-std::atomic<bool> written { false };
+    bool leakAtEnd = false;
+    // Written by the thread left running, then read by the main thread's last handler:
+    // ordered by `written`, unless the race is asked for.
+    int shared = 0;
+    std::atomic<bool> written { false };
 
-// Blocks no one can reach any more: a leak, even if a register still names one of them.
-Q_NEVER_INLINE void leakBlocks()
-{
-    for (int i = 0; i < 32; ++i) {
-        void *volatile block = std::malloc(48);
-        (void)block;
-    }
-}
-
-void atEnd()
-{
-    if (leakAtEnd)
-        leakBlocks();
-    shared = 2;
-    std::puts("handler ran");
-    std::fflush(stdout);
-}
-
-// "<clean|leak|race> <code>": ends through EndProcess with the code, a thread still
-// waiting, after a handler registered as the program's own are: after the start.
-int run(const QByteArray &how)
-{
-    const QList<QByteArray> words = how.split(' ');
-    const bool race = words.value(0) == "race";
-    leakAtEnd = words.value(0) == "leak";
-    std::thread([race] {
-        shared = 1;
-        // A relaxed store gives the main thread's later write no order after this one.
-        written.store(true, race ? std::memory_order_relaxed : std::memory_order_release);
-        for (;;)
-            std::this_thread::sleep_for(std::chrono::hours(1));
-    }).detach();
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!(race ? written.load(std::memory_order_relaxed) : written.load(std::memory_order_acquire))) {
-        if (std::chrono::steady_clock::now() > limit) {
-            std::fputs("the thread never wrote\n", stderr);
-            return 2;
+    // Blocks no one can reach any more: a leak, even if a register still names one of them.
+    Q_NEVER_INLINE void leakBlocks()
+    {
+        for (int i = 0; i < 32; ++i) {
+            void *volatile block = std::malloc(48);
+            (void)block;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    std::at_quick_exit(atEnd);
-    EndProcess(words.value(1).toInt());
-}
+
+    void atEnd()
+    {
+        if (leakAtEnd)
+            leakBlocks();
+        std::printf("handler ran after %d\n", shared);
+        std::fflush(stdout);
+    }
+
+    // "<clean|leak|race> <code>": ends through EndProcess with the code while a thread
+    // still waits, a handler registered as the program's own are, once it runs.
+    int run(const QByteArray &how)
+    {
+        const QList<QByteArray> words = how.split(' ');
+        const bool race = words.value(0) == "race";
+        leakAtEnd = words.value(0) == "leak";
+        std::thread([race] {
+            shared = 1;
+            // A relaxed store puts the main thread's later read in no order after this write.
+            written.store(true, race ? std::memory_order_relaxed : std::memory_order_release);
+            for (;;)
+                std::this_thread::sleep_for(std::chrono::hours(1));
+        }).detach();
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!(race ? written.load(std::memory_order_relaxed) : written.load(std::memory_order_acquire))) {
+            if (std::chrono::steady_clock::now() > limit) {
+                std::fputs("the thread never wrote\n", stderr);
+                return 2;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        std::at_quick_exit(atEnd);
+        EndProcess(words.value(1).toInt());
+    }
 } // namespace Child
 } // namespace
 
@@ -115,7 +114,7 @@ private slots:
         env.insert(QLatin1String(ChildVariable), QString::fromLatin1(how));
         const ChildRun child = runThisProgram(env, 60000);
         QVERIFY2(child.ended, "the process did not end with a thread still running");
-        QVERIFY2(child.out.contains("handler ran"), "the at_quick_exit handler did not run");
+        QVERIFY2(child.out.contains("handler ran after 1"), "the at_quick_exit handler did not run");
         QVERIFY2(child.exitCode == exitCode,
             qPrintable(QStringLiteral("exit code %1 (signal %2), not %3:\n%4")
                            .arg(child.exitCode)
