@@ -469,7 +469,10 @@ namespace Child
         using Clock = std::chrono::steady_clock;
         auto left = std::make_shared<Clock::duration>(std::chrono::milliseconds(limitMs));
         auto last = std::make_shared<Clock::time_point>(Clock::now());
+        // Only the pending timer holds the poll: it goes with the last tick, where a poll
+        // holding itself would be a cycle no one frees (a leak the end's check reports).
         auto poll = std::make_shared<std::function<void()>>();
+        const std::weak_ptr<std::function<void()>> self = poll;
         *poll = [=] {
             steps.fetch_add(1);
             const Clock::time_point now = Clock::now();
@@ -481,9 +484,9 @@ namespace Child
             else if (*left < Clock::duration::zero())
                 then(false);
             else
-                QTimer::singleShot(20, qApp, *poll);
+                QTimer::singleShot(20, qApp, [next = self.lock()] { (*next)(); });
         };
-        QTimer::singleShot(0, qApp, *poll);
+        QTimer::singleShot(0, qApp, [poll] { (*poll)(); });
     }
 
     // Once the library has been idle for a moment, no answer of the mouse is awaited
