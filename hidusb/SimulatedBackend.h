@@ -134,6 +134,8 @@ public:
     QByteArray lastRawRequest();
     void setTimings(int pairingMs, int upgradeStepMs);
     void setPairingSucceeds(bool succeeds);
+    // Ends every pairing under way now, as the end of its time would; false when none was.
+    bool endPairing();
     void setUpgradeFailsAt(int percent);
     QList<QByteArray> paths();
     // Flash files written since this instance was made (writes are coalesced).
@@ -228,6 +230,15 @@ private:
         bool targetLost = false;
         bool ended = false;
     };
+    // One pairing under way: the receiver it runs on and the CID it pairs. It ends once,
+    // at the end of its time or earlier through endPairing(); `ended` changes under m_mutex.
+    struct PairingRun {
+        QByteArray receiver;
+        uint8_t cid = 0;
+        bool ended = false;
+    };
+    // Ends the run once: the receiver takes its mouse, or fails, and reports it.
+    void endPairingRun(const std::shared_ptr<PairingRun> &run);
     // Ends the run once, as a success only when its device stayed; sends the done message.
     void endUpgrade(const std::shared_ptr<UpgradeRun> &run, bool success);
     void finishUpgrade(QByteArray target, FirmwareHeader header, bool success);
@@ -266,5 +277,6 @@ private:
     bool m_pairingSucceeds = true;
     int m_upgradeFailsAt = -1;
     bool m_pairing = false;
+    std::vector<std::shared_ptr<PairingRun>> m_pairingRuns; // under way, oldest first
     std::shared_ptr<UpgradeRun> m_upgradeRun; // the flash in progress, or null
 };

@@ -4,6 +4,7 @@
 #include "SettingsDumpCodec.h"
 #include "io/BoundedFile.h"
 
+#include <algorithm>
 #include <cstring>
 
 // The receiver's own records, its long-range mode, and pairing a mouse to it.
@@ -157,7 +158,8 @@ bool SimulatedBackend::setReceiverIdToMouse(const QByteArray &path, const uint8_
 bool SimulatedBackend::startPairing(uint8_t cid)
 {
     int delay = 0;
-    QByteArray receiver;
+    auto run = std::make_shared<PairingRun>();
+    run->cid = cid;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         Device *d = pluggedReceiver(m_boundPath);
@@ -165,31 +167,50 @@ bool SimulatedBackend::startPairing(uint8_t cid)
             return false;
         m_pairing = true;
         delay = m_pairingMs;
-        receiver = d->path;
+        run->receiver = d->path;
+        m_pairingRuns.push_back(run);
     }
-    LibraryThread::instance()->post(
-        [this, receiver, cid] {
-            bool success = false;
-            {
-                std::lock_guard<std::mutex> lock(m_mutex);
-                m_pairing = false;
-                Device *d = device(receiver);
-                success = m_pairingSucceeds && cid == m_table.cid() && d && d->plugged;
-                if (success) {
-                    if (d->mouseId.isEmpty())
-                        addMouseBehind(d, QStringLiteral("paired-") + QString::fromLatin1(d->path).replace(':', '-'));
-                    Mouse *m = mouseOf(d);
-                    m->online = true;
-                    std::memcpy(m->pairedAddress, d->address, 3);
-                    saveFlash(*m);
-                }
-            }
-            // The receiver that paired reports it: not heard through another device the
-            // library was bound to meanwhile.
-            queueEventFrom(receiver, eventHeader(6), QByteArray(1, char(success ? 3 : 2)));
-        },
-        delay);
+    LibraryThread::instance()->post([this, run] { endPairingRun(run); }, delay);
     return true;
+}
+
+void SimulatedBackend::endPairingRun(const std::shared_ptr<PairingRun> &run)
+{
+    bool success = false;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (run->ended)
+            return;
+        run->ended = true;
+        m_pairingRuns.erase(std::find(m_pairingRuns.begin(), m_pairingRuns.end(), run));
+        m_pairing = false;
+        Device *d = device(run->receiver);
+        success = m_pairingSucceeds && run->cid == m_table.cid() && d && d->plugged;
+        if (success) {
+            if (d->mouseId.isEmpty())
+                addMouseBehind(d, QStringLiteral("paired-") + QString::fromLatin1(d->path).replace(':', '-'));
+            Mouse *m = mouseOf(d);
+            m->online = true;
+            std::memcpy(m->pairedAddress, d->address, 3);
+            saveFlash(*m);
+        }
+    }
+    // The receiver that paired reports it: not heard through another device the
+    // library was bound to meanwhile.
+    queueEventFrom(run->receiver, eventHeader(6), QByteArray(1, char(success ? 3 : 2)));
+}
+
+bool SimulatedBackend::endPairing()
+{
+    std::vector<std::shared_ptr<PairingRun>> runs;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        runs = m_pairingRuns;
+    }
+    // On the library thread, as at the end of their time; the timed ends then do nothing.
+    for (const auto &run : runs)
+        LibraryThread::instance()->post([this, run] { endPairingRun(run); });
+    return !runs.empty();
 }
 
 void SimulatedBackend::readPairStatus()

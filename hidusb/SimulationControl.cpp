@@ -267,6 +267,11 @@ void setPairingSucceeds(bool succeeds)
     sim()->setPairingSucceeds(succeeds);
 }
 
+bool endPairing()
+{
+    return sim()->endPairing();
+}
+
 void setUpgradeFailsAt(int percent)
 {
     sim()->setUpgradeFailsAt(percent);

@@ -121,6 +121,10 @@ SIMULATION_API void resetCallCounts();
 
 SIMULATION_API void setTimings(int pairingMs, int upgradeStepMs);
 SIMULATION_API void setPairingSucceeds(bool succeeds);
+// The pairings under way end now, as the end of their time (setTimings) would: a test whose
+// steps must come before a pairing's end sets a time longer than any run and ends it here.
+// False when no pairing was under way.
+SIMULATION_API bool endPairing();
 // The next upgrade stops with a failure after this percentage (-1: it succeeds).
 SIMULATION_API void setUpgradeFailsAt(int percent);
 

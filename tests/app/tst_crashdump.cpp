@@ -44,10 +44,15 @@ void raiseOrOverflow(int signal)
     }
     raise(signal);
 }
+
+// How long a crashing child may take to end: a report that blocks never ends, and a busy
+// machine can hold a process for seconds.
+const int CrashLimitSeconds = 20;
+
 // Crashes a child process with the handler installed, eight hours east of UTC whatever
-// zone the machine is in, and checks that it ended at once with the signal's exit code
-// (a stack overflow, signal 0, ends in SIGSEGV). The wait is bounded: a report that
-// blocks (on a FIFO in its place, say) fails the test rather than holding it.
+// zone the machine is in, and checks that it ended with the signal's exit code (a stack
+// overflow, signal 0, ends in SIGSEGV). The wait is bounded: a report that blocks (on a
+// FIFO in its place, say) fails the test rather than holding it.
 void crashInAChild(int signal)
 {
     int status = 0;
@@ -61,7 +66,7 @@ void crashInAChild(int signal)
         _exit(0);
     }
     pid_t ended = 0;
-    for (int turn = 0; turn < 200 && ended == 0; ++turn) {
+    for (int turn = 0; turn < CrashLimitSeconds * 20 && ended == 0; ++turn) {
         ended = waitpid(child, &status, WNOHANG);
         if (ended == 0)
             QThread::msleep(50);
@@ -69,7 +74,8 @@ void crashInAChild(int signal)
     if (ended == 0) {
         kill(child, SIGKILL);
         waitpid(child, &status, 0);
-        QFAIL("the crashing process did not end within 10 s");
+        QFAIL(qPrintable(
+            QStringLiteral("the crashing process did not end within %1 s").arg(CrashLimitSeconds)));
     }
     QVERIFY(WIFEXITED(status));
     QCOMPARE(WEXITSTATUS(status), 128 + (signal == 0 ? SIGSEGV : signal));
@@ -98,9 +104,12 @@ private slots:
         QDir(folder).removeRecursively();
         QDir().mkpath(AppDataDir());
 
+        // The child's local time, eight hours east of UTC, around its crash.
+        const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(8 * 3600);
         crashInAChild(signal);
         if (QTest::currentTestFailed())
             return;
+        const QDateTime after = QDateTime::currentDateTimeUtc().addSecs(8 * 3600);
         if (overflow)
             signal = SIGSEGV;
 
@@ -108,12 +117,13 @@ private slots:
         QCOMPARE(dumps.size(), 1);
         QVERIFY(QRegExp("\\d{4}_\\d{2}_\\d{2}_\\d{2}_\\d{2}_\\d{2}\\.dmp").exactMatch(dumps.first()));
         // Named after the local time of the crash (worked out without the C library's
-        // time zone calls, which may allocate).
-        QDateTime stamp
-            = QDateTime::fromString(dumps.first().chopped(4), QStringLiteral("yyyy_MM_dd_hh_mm_ss"));
+        // time zone calls, which may allocate), in whole seconds.
+        const QString format = QStringLiteral("yyyy_MM_dd_hh_mm_ss");
+        QDateTime stamp = QDateTime::fromString(dumps.first().chopped(4), format);
         stamp.setTimeSpec(Qt::UTC);
-        const QDateTime childLocalNow = QDateTime::currentDateTimeUtc().addSecs(8 * 3600);
-        QVERIFY2(qAbs(stamp.secsTo(childLocalNow)) <= 5, qPrintable(dumps.first()));
+        QVERIFY2(stamp >= before.addSecs(-1) && stamp <= after,
+            qPrintable(dumps.first() + QStringLiteral(" is not the child's local time of the crash, from ")
+                + before.toString(format) + QStringLiteral(" to ") + after.toString(format)));
         QFile report(folder + "/" + dumps.first());
         QVERIFY(report.open(QIODevice::ReadOnly));
         const QByteArray text = report.readAll();
@@ -136,10 +146,11 @@ private slots:
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write("outside");
         }
-        // The child's local time is eight hours east of UTC; its crash comes within seconds.
+        // The child's local time is eight hours east of UTC; its crash comes within the
+        // child's limit, however long a busy machine holds it: every second till then is taken.
         const QDateTime childNow = QDateTime::currentDateTimeUtc().addSecs(8 * 3600);
         QStringList earlier;
-        for (int second = 0; second < 5; ++second) {
+        for (int second = 0; second <= CrashLimitSeconds + 5; ++second) {
             const QString stamp = childNow.addSecs(second).toString(QStringLiteral("yyyy_MM_dd_hh_mm_ss"));
             const QString report = folder + "/" + stamp + ".dmp";
             QFile file(report);

@@ -53,6 +53,8 @@ const char ChildVariable[] = "VARNDEL_RANDOM_USER";
 const int RunMs = 5000;
 // A step that has not come back for this long is a freeze: the run stops with a report.
 const int FrozenMs = 20000;
+// The check's waits for a condition: long, as a busy machine can hold a thread for seconds.
+const int CheckWaitMs = 20000;
 const int ChildLimitMs = RunMs + FrozenMs + 30000;
 
 QString logPath()
@@ -513,7 +515,7 @@ namespace Child
                     *idleSince = now;
                 return now - *idleSince > std::chrono::milliseconds(300);
             },
-            12000, [then](bool quiet) {
+            CheckWaitMs, [then](bool quiet) {
                 if (!quiet)
                     return endCheck(6, QStringLiteral("the application never became quiet"));
                 then();
@@ -530,7 +532,8 @@ namespace Child
         imageShown = false;
         SettingsImage::requestFullRead();
         // A read lost to a failure made before the stop is asked again after 3 s.
-        when([] { return imageShown; }, 8000, [then](bool read) { whenQuiet([then, read] { then(read); }); });
+        when([] { return imageShown; }, CheckWaitMs,
+            [then](bool read) { whenQuiet([then, read] { then(read); }); });
     }
 
     void compareWithAFreshRead()

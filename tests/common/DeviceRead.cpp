@@ -29,7 +29,8 @@ bool runEventsUntilQuiet(const std::function<bool()> &quiet)
     QElapsedTimer waited;
     waited.start();
     int quietTurns = 0;
-    while (quietTurns < 2 && waited.elapsed() < 10000) {
+    // A wait for a condition, long: a busy machine can hold the other thread for seconds.
+    while (quietTurns < 2 && waited.elapsed() < 20000) {
         QCoreApplication::processEvents();
         quietTurns = quiet() ? quietTurns + 1 : 0;
         if (quietTurns == 0)

@@ -38,13 +38,14 @@ DeviceAllInfo record(const QByteArray &path, int drive, const QString &receiverV
     return device;
 }
 
-// Waits without running events: the thread under test must get there on its own.
-bool spinUntil(const std::function<bool()> &reached, int limitMs)
+// Waits without running events: the thread under test must get there on its own. Long:
+// a busy machine can hold the other thread for seconds.
+bool spinUntil(const std::function<bool()> &reached)
 {
     QElapsedTimer timer;
     timer.start();
     while (!reached()) {
-        if (timer.elapsed() > limitMs)
+        if (timer.elapsed() > 20000)
             return false;
         QThread::usleep(200);
     }
@@ -190,16 +191,14 @@ private slots:
             SimulationControl::injectEvent(
                 SimulationControl::eventHeader(DeviceEvent::Version), versionPayload);
             // Switch devices while the library thread takes its copy and asks the mouse.
-            const bool asked = spinUntil(
-                [&] {
-                    OpenedDevice::select(++switches % 2 ? second : first);
-                    QCoreApplication::processEvents();
-                    const QString part = tornPart(currentDevice);
-                    if (!part.isEmpty() && shown.isEmpty())
-                        shown = QStringLiteral("round %1: %2").arg(round).arg(part);
-                    return SimulationControl::callCount("UsbFinderC_GetVersion") > round;
-                },
-                5000);
+            const bool asked = spinUntil([&] {
+                OpenedDevice::select(++switches % 2 ? second : first);
+                QCoreApplication::processEvents();
+                const QString part = tornPart(currentDevice);
+                if (!part.isEmpty() && shown.isEmpty())
+                    shown = QStringLiteral("round %1: %2").arg(round).arg(part);
+                return SimulationControl::callCount("UsbFinderC_GetVersion") > round;
+            });
             QVERIFY2(asked, qPrintable(QStringLiteral("round %1: the report was never handled").arg(round)));
         }
         QVERIFY2(shown.isEmpty(), qPrintable(shown));
@@ -261,8 +260,7 @@ private slots:
         worker.start();
         if (switchDuringPass) {
             // The pass has taken its copy of the device once it asks the library.
-            QVERIFY2(spinUntil(
-                         [] { return SimulationControl::callCount("UsbFinderC_GetDeviceOnLine") > 0; }, 5000),
+            QVERIFY2(spinUntil([] { return SimulationControl::callCount("UsbFinderC_GetDeviceOnLine") > 0; }),
                 "the worker pass never asked the library");
             DeviceAllInfo other = second;
             other.online = true;
@@ -297,7 +295,7 @@ private slots:
         ReceiverRecord::exchange([&](DongleRGB &held) {
             held.bytes[0] = 3;
             // The full read asks for the configuration just before it refills the record.
-            if (!spinUntil([] { return SimulationControl::callCount("UsbServer_ReadConfig") > 0; }, 5000))
+            if (!spinUntil([] { return SimulationControl::callCount("UsbServer_ReadConfig") > 0; }))
                 during = QStringLiteral("the full read never came");
             QThread::msleep(150);
             if (during.isEmpty() && held.bytes[0] != 3)

@@ -20,7 +20,6 @@
 #include "ListedReceiver.h"
 #include "WaitUntil.h"
 
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -30,6 +29,9 @@
 #include <QToolButton>
 
 using Kind = SimulationControl::DeviceKind;
+
+// A pairing time no run reaches: the test ends the pairing itself (SimulationControl::endPairing).
+const int PairingOutlastsTheTestMs = 3600 * 1000;
 
 class TestMatch : public QObject
 {
@@ -229,18 +231,14 @@ private slots:
     // the window comes to show what the new mouse holds.
     void pairingThatEndsAfterTheDialogClosed()
     {
-        // The receiver pairs for PairingMs: long enough for the steps before its end on a
-        // machine loaded with sanitizers or other tests (at load 25 or more on 8 cores a
-        // test gets a third of a core: 3 s was too short there).
-        const int PairingMs = 8000;
-        SimulationControl::setTimings(PairingMs, 5);
+        // The receiver pairs until the test ends the pairing, after the steps that must
+        // come before its end, however long a busy machine takes for them.
+        SimulationControl::setTimings(PairingOutlastsTheTestMs, 5);
         FlashDataMap mine;
         FlashDataMap theirs;
         QVERIFY(openedMouseAndAnother(&mine, &theirs));
 
         openDialog();
-        QElapsedTimer pairing;
-        pairing.start();
         startPairing();
         QTest::keyClick(dialog, Qt::Key_Escape);
         QVERIFY(!pairingActive);
@@ -255,9 +253,8 @@ private slots:
         QCOMPARE(firstDifference(stored("m"), mine), QString());
 
         // The receiver's pairing ends now, with the other mouse.
-        QVERIFY2(pairing.elapsed() < PairingMs - 300, "too slow to pair before the receiver's answer");
         QVERIFY(SimulationControl::setPairedMouse(receiver, "m2"));
-        QTest::qWait(int(PairingMs + 200 - pairing.elapsed()));
+        QVERIFY2(SimulationControl::endPairing(), "the receiver's pairing ended before the test ended it");
         WAIT_VERIFY2_WITH_TIMEOUT(SimulationControl::libraryIdle(), "the pairing never ended", 5000);
         SetFlashDebounce(9);
         WAIT_VERIFY2_WITH_TIMEOUT(SimulationControl::libraryIdle(), "the library stayed busy", 5000);
@@ -274,17 +271,14 @@ private slots:
     // image, nor stops showing that mouse's profile, gauge and version.
     void pairingThatEndsAfterAnotherDeviceWasOpened()
     {
-        // Long enough for the steps before the pairing's end on a busy machine, as above.
-        const int PairingMs = 8000;
-        SimulationControl::setTimings(PairingMs, 5);
+        // Ended by the test after the steps before it, as above.
+        SimulationControl::setTimings(PairingOutlastsTheTestMs, 5);
         FlashDataMap mine;
         FlashDataMap theirs;
         QVERIFY(openedMouseAndAnother(&mine, &theirs));
         const QByteArray second = SimulationControl::addDevice(Kind::Receiver, "m2", 4, 1);
 
         openDialog();
-        QElapsedTimer pairing;
-        pairing.start();
         startPairing();
         QTest::keyClick(dialog, Qt::Key_Escape);
         QVERIFY(!pairingActive);
@@ -304,8 +298,7 @@ private slots:
         const int reads = calls("UsbServer_ReadAllFlashData");
         GuiThreadSpy battery(PostMsg::Instance(), &PostMsg::SigBattery);
 
-        QVERIFY2(pairing.elapsed() < PairingMs - 300, "too slow to open before the receiver's answer");
-        QTest::qWait(int(PairingMs + 200 - pairing.elapsed()));
+        QVERIFY2(SimulationControl::endPairing(), "the receiver's pairing ended before the test ended it");
         WAIT_VERIFY2_WITH_TIMEOUT(SimulationControl::eventsDelivered(), "the pairing never ended", 5000);
         QCOMPARE(calls("UsbServer_ReadAllFlashData"), reads);
         QCOMPARE(battery.count(), 0);

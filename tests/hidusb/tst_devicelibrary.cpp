@@ -85,9 +85,10 @@ void countAnswer(const uint8_t *, int, const uint8_t *, int)
     ++(applicationEnded ? answersAfter : answersBefore);
 }
 
+// Long: a busy machine can hold the other thread for seconds.
 bool waitFor(const std::atomic<bool> &condition)
 {
-    QDeadlineTimer patience(5000);
+    QDeadlineTimer patience(20000);
     while (!condition && !patience.hasExpired())
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     return condition;

@@ -175,9 +175,10 @@ int refusedChildRun(const QString &refusal, int mark)
     noRoom.armed = false;
     if (refusal.endsWith(QLatin1String(":exit")))
         return 0; // well before the retry: only the end of the run can write it now
+    // A wait for the retry, long: a busy machine can hold the library thread for seconds.
     QElapsedTimer waited;
     waited.start();
-    while (!FileBytes::read(flashFile).contains(dumpOf(image)) && waited.elapsed() < 5 * FlashWriter::RetryMs)
+    while (!FileBytes::read(flashFile).contains(dumpOf(image)) && waited.elapsed() < 20000)
         QThread::msleep(20);
     return FileBytes::read(flashFile).contains(dumpOf(image)) ? 0 : 5;
 }

@@ -21,7 +21,6 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLayout>
 #include <QScrollArea>
@@ -742,12 +741,9 @@ private slots:
         });
         emitter->start();
         WAIT_VERIFY_WITH_TIMEOUT(sent > 3, 5000);
-        QElapsedTimer took;
-        took.start();
+        // A hung teardown never returns: the suite's watchdog stops it and prints its stack.
         delete page;
         page = nullptr;
-        // A hung teardown never ends: 30 s tells it from a busy machine's slow one.
-        QVERIFY2(took.elapsed() < 30000, "the page's teardown hung");
         const int after = sent;
         WAIT_VERIFY_WITH_TIMEOUT(sent > after + 3, 5000); // nobody holds the emitter any more
         stop = true;

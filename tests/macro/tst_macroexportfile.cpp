@@ -6,7 +6,6 @@
 #include <QBuffer>
 #include <QDataStream>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QIcon>
@@ -261,19 +260,14 @@ private slots:
         const QString path = m_dir.filePath("in.ini");
         writeFile(path, header("Reriv", "New", "1", 1) + keyRecord("A", true, iconNamingAFile(fifo)));
 
-        // Opening the FIFO for reading would wait for a writer for ever.
-        QElapsedTimer timer;
-        timer.start();
+        // Opening the FIFO for reading would wait for a writer for ever: an import that
+        // does never returns, and the suite's watchdog stops it and prints its stack.
         const ImportResult result = importFile(path, folder());
-        // A wait on the FIFO never ends: 30 s tells it from a busy machine's slow import.
-        QVERIFY2(timer.elapsed() < 30000, "the import waited");
         QCOMPARE(int(result.status), int(ImportStatus::Imported));
         QCOMPARE(readFile(folder() + "/New.ini"), QByteArray("1\r\n0x04 1 0\r\n"));
 
         // The import file itself being a FIFO is refused without reading it.
-        timer.restart();
         QCOMPARE(int(importFile(fifo, folder()).status), int(ImportStatus::Unreadable));
-        QVERIFY2(timer.elapsed() < 30000, "the import read a FIFO");
     }
 
     void oversizedFileIsNotRead()

@@ -1060,6 +1060,9 @@ private slots:
     }
     void oddReportsDuringAnUpgrade()
     {
+        // The run's steps wait on the window's timers: at full length they took seven
+        // seconds a row, with nothing to do but take reports.
+        const ShortTimers shortTimers;
         QFETCH(int, failsAt);
         MixRun mix("ODDANSWERS_SEED", log);
         if (QTest::currentTestFailed())
@@ -1093,7 +1096,8 @@ private slots:
                 const int report = random.bounded(OddReportCount);
                 log += QByteArray(" ") + OddReports[report].name;
                 injectReport(report);
-                QTest::qWait(random.bounded(5, 40));
+                // As many reports in each step of the run as at full length.
+                QTest::qWait(ShortTimers::ms(random.bounded(5, 40)));
             }
             result = w->findChild<QLabel *>("ToolText_2")->text();
             start->click();

@@ -40,7 +40,8 @@ QSemaphore looked;
 void holdStarter()
 {
     Worker::afterStartForTests = nullptr;
-    looked.tryAcquire(1, 5000);
+    // Long: a busy machine can hold the new thread for seconds.
+    looked.tryAcquire(1, 20000);
 }
 } // namespace StartWatch
 

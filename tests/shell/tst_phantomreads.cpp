@@ -423,7 +423,9 @@ private slots:
                         return;
                     QElapsedTimer waited;
                     waited.start();
-                    while (SimulationControl::callCount("UsbServer_ReadAllFlashData") == 0 && waited.elapsed() < 10000)
+                    // A wait for a condition, long: a busy machine can hold the other thread
+                    // for seconds.
+                    while (SimulationControl::callCount("UsbServer_ReadAllFlashData") == 0 && waited.elapsed() < 20000)
                         QThread::msleep(5);
                     askedBetween = SimulationControl::callCount("UsbServer_ReadAllFlashData");
                 },

@@ -300,9 +300,11 @@ private slots:
                     QElapsedTimer waited;
                     waited.start();
                     // Asleep, the new mouse answers nothing: the library's quiet is enough.
+                    // A wait for a condition, long: a busy machine can hold the other thread
+                    // for seconds.
                     while (
                         !(SimulationControl::eventsDelivered() && (!awake || !SettingsImage::awaitsAnswers()))
-                        && waited.elapsed() < 10000)
+                        && waited.elapsed() < 20000)
                         QThread::msleep(5);
                 },
                 Qt::DirectConnection);
