@@ -220,7 +220,8 @@ bool passAsksTheReadLocked(const State &s)
 
 // The mouse was out of reach, or its read was lost, and may have changed meanwhile (its
 // own buttons, another computer): the image held is not written back over it. Its read
-// is asked at once, so the user's next try finds the mouse's own image.
+// is asked at once (or by the pass under way), so the user's next try finds the mouse's
+// own image.
 bool refusedForOwedReadLocked(State &s)
 {
     if (!s.book.readOwed)
@@ -420,8 +421,17 @@ bool SettingsImage::rebindAfterPairing(const QByteArray &path, DeviceEventCallba
     }
     const bool started = bind(path, OpenedDevice::snapshot(), callback);
     // A mouse away (asleep, or not paired after all) owes the read: the pairing's binding
-    // dropped the one owed before it.
-    requestFullRead(UsbFinderC_GetDeviceOnLine(path.constData()));
+    // dropped the one owed before it. So does one while a pass of the worker is under way,
+    // which asks it.
+    const bool online = UsbFinderC_GetDeviceOnLine(path.constData());
+    {
+        std::lock_guard<std::mutex> guard(s.lock);
+        if (online && passAsksTheReadLocked(s)) {
+            oweFullReadLocked(s);
+            return started;
+        }
+    }
+    requestFullRead(online);
     return started;
 }
 

@@ -69,7 +69,8 @@ public:
     // rebindAfterPairing).
     static bool bindForPairing(const QByteArray &path, DeviceEventCallback callback);
     // Binds the opened device again after a pairing: the receiver may talk to another
-    // mouse now, so the image is no longer taken as its own and is read anew.
+    // mouse now, so the image is no longer taken as its own and is read anew (owed while a
+    // pass of the worker is under way, which asks it: passUnderWay).
     static bool rebindAfterPairing(const QByteArray &path, DeviceEventCallback callback);
 
     // A change reported by the bound device; false when the image is not that
@@ -151,7 +152,8 @@ public:
     // A pass of the worker is asked for or under way (true), or has ended (false). A pass
     // that attaches asks a full read, whenever the worker thread gets to it: until the pass
     // ends, a read owed is left to it (the online check, the reset's wait and a refused
-    // write ask none, and a mouse paired meanwhile owes its read), so the two are one read.
+    // write ask none, and a mouse paired meanwhile, by the receiver's report or by a pairing
+    // of ours, owes its read), so the two are one read.
     // A pass that ends without attaching leaves it owed, asked by the next online check.
     static void passUnderWay(bool underWay);
 

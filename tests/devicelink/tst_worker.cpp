@@ -637,17 +637,20 @@ private slots:
     // profile button, whose report of the profile owes that profile's read), or for its
     // answer after the offline notice (its read owed since it was away). A busy machine
     // holds the pass before it asks its read while the online check runs again, or while
-    // the receiver reports a mouse paired to it, or a write is refused for the read owed:
+    // a mouse pairs to the receiver (the receiver's report, or a pairing of ours ending), or
+    // a write is refused for the read owed:
     // that read is the pass's, and one read brings the mouse's settings. A pass that
     // attaches nothing (the window starts leaving) leaves the read owed to the online
     // check, which asks it once.
     void aHeldPassAndTheReadOwedAreOne_data()
     {
         QTest::addColumn<bool>("noticeEnds"); // else the profile button
-        // 0 the online check, 1 a mouse paired, 2 leaving begins, 3 a write tried
+        // 0 the online check, 1 a mouse paired, 2 leaving begins, 3 a write tried, 4 our
+        // pairing ends
         QTest::addColumn<int>("meanwhile");
         QTest::newRow("profile button, online check") << false << 0;
         QTest::newRow("profile button, mouse paired") << false << 1;
+        QTest::newRow("profile button, our pairing ends") << false << 4;
         QTest::newRow("profile button, leaving begins") << false << 2;
         QTest::newRow("notice's end, online check") << true << 0;
         QTest::newRow("notice's end, a write tried") << true << 3;
@@ -701,8 +704,11 @@ private slots:
                 QByteArray(1, char(DeviceEvent::MousePaired)));
         } else if (meanwhile == 2) {
             worker->StopAttaching();
-        } else {
+        } else if (meanwhile == 3) {
             QVERIFY(!SetFlashDebounce(held.debounceMs % 20 + 1));
+        } else {
+            QVERIFY(SettingsImage::bindForPairing(path, DeviceDataCallback));
+            QVERIFY(SettingsImage::rebindAfterPairing(path, DeviceDataCallback));
         }
         // What that asked is answered before the pass goes on.
         WAIT_VERIFY2_WITH_TIMEOUT(SimulationControl::libraryIdle(), "the library stayed busy", 10000);
