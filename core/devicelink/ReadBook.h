@@ -88,6 +88,9 @@ public:
     // after other devices, a device may still answer them ahead of the reads asked then.
     std::deque<LeftRead> leftReads;
     bool readOwed = false; // a read went unanswered and was not asked again yet
+    // Passes of the worker asked for or under way: one that attaches asks a full read,
+    // which is then the read owed too.
+    int passesUnderWay = 0;
     quint64 answeredRead = 0; // the newest read a full image has answered
 
     // Time the library thread spent in the device-event callback.

@@ -210,16 +210,35 @@ bool answeredLocked(State &s, SettingsImage::DeviceState what)
     return false;
 }
 
+// A pass of the worker is asked for or under way: if it attaches it asks a full read, so a
+// read owed is left to it, and the two are one read however late the worker thread gets
+// to it. One that ends without attaching leaves the read owed to the online check.
+bool passAsksTheReadLocked(const State &s)
+{
+    return s.book.passesUnderWay > 0;
+}
+
 // The mouse was out of reach, or its read was lost, and may have changed meanwhile (its
 // own buttons, another computer): the image held is not written back over it. Its read
-// is asked at once, so the user's next try finds the mouse's own image.
+// is asked at once (or by the pass under way), so the user's next try finds the mouse's
+// own image.
 bool refusedForOwedReadLocked(State &s)
 {
     if (!s.book.readOwed)
         return false;
-    if (s.book.reads.empty() && !clearAwaitedLocked(s))
+    if (s.book.reads.empty() && !clearAwaitedLocked(s) && !passAsksTheReadLocked(s))
         askFullReadLocked(s);
     return true;
+}
+
+// The first read whose answer brings a change the mouse reports now: it answers in the
+// order it reports, so a read on its way is answered after the report, with the change;
+// with none, the next read asked. A read given up may still answer late, with what the
+// mouse held before: that answer is taken in its own, older name (takeFullImage) and
+// brings nothing reported after it.
+quint64 readBringingChangeLocked(const State &s)
+{
+    return s.book.reads.empty() ? s.book.nextTicket : s.book.reads.front().id;
 }
 
 // The image as it stands to its own device, when it is that mouse's for its profile.
@@ -402,8 +421,17 @@ bool SettingsImage::rebindAfterPairing(const QByteArray &path, DeviceEventCallba
     }
     const bool started = bind(path, OpenedDevice::snapshot(), callback);
     // A mouse away (asleep, or not paired after all) owes the read: the pairing's binding
-    // dropped the one owed before it.
-    requestFullRead(UsbFinderC_GetDeviceOnLine(path.constData()));
+    // dropped the one owed before it. So does one while a pass of the worker is under way,
+    // which asks it.
+    const bool online = UsbFinderC_GetDeviceOnLine(path.constData());
+    {
+        std::lock_guard<std::mutex> guard(s.lock);
+        if (online && passAsksTheReadLocked(s)) {
+            oweFullReadLocked(s);
+            return started;
+        }
+    }
+    requestFullRead(online);
     return started;
 }
 
@@ -626,10 +654,12 @@ void SettingsImage::askAgainForLostReads()
     // While our clear awaits its report the mouse may not have cleared itself yet: its
     // image then would be the settings the clear removed.
     if (s.book.readOwed && s.book.reads.empty() && s.binding.bound && !clearAwaitedLocked(s)
-        && boundIsOpened(s) && deviceAnswers(s))
+        && !passAsksTheReadLocked(s) && boundIsOpened(s) && deviceAnswers(s))
         askFullReadLocked(s);
-    // A full read on its way asks for the state again when it arrives.
-    if (!s.book.reads.empty() || !s.binding.bound || !boundIsOpened(s) || !deviceAnswers(s))
+    // A full read on its way, or owed to a pass that asks it, asks for the state again
+    // when it arrives.
+    const bool readComing = !s.book.reads.empty() || (s.book.readOwed && passAsksTheReadLocked(s));
+    if (readComing || !s.binding.bound || !boundIsOpened(s) || !deviceAnswers(s))
         return;
     const qint64 now = Clock::nowMs();
     const qint64 busy = busyNow(s, now);
@@ -639,13 +669,21 @@ void SettingsImage::askAgainForLostReads()
     }
 }
 
+void SettingsImage::passUnderWay(bool underWay)
+{
+    State &s = state();
+    std::lock_guard<std::mutex> guard(s.lock);
+    // Never below nought: reset() may have forgotten a pass that was under way.
+    s.book.passesUnderWay = underWay ? s.book.passesUnderWay + 1 : std::max(0, s.book.passesUnderWay - 1);
+}
+
 bool SettingsImage::mouseChangedSettings()
 {
     State &s = state();
     std::lock_guard<std::mutex> guard(s.lock);
     if (!s.binding.mouseBound())
         return false;
-    s.questions.settingsChanged();
+    s.questions.settingsChanged(readBringingChangeLocked(s));
     // The mouse answers in the order it reports: a full read of the image as it stands,
     // asked and not answered yet, is answered after this report, with the change. Not a
     // read given up (its answer may have come and gone unseen), nor one behind a read
@@ -660,7 +698,7 @@ void SettingsImage::mouseChangedPart(DeviceState what)
     std::lock_guard<std::mutex> guard(s.lock);
     askDeviceStateLocked(s, what);
     if (StateQuestions::imagePart(what) && s.binding.mouseBound())
-        s.questions.partChanged(what);
+        s.questions.partChanged(what, readBringingChangeLocked(s));
 }
 
 void SettingsImage::askDeviceState(DeviceState what)
@@ -850,6 +888,11 @@ bool SettingsImage::receiverPairedMouse(bool readIt, const std::function<void()>
         if (s.binding.id != binding || !s.binding.mouseBound())
             return true;
     }
+    // A pass of the worker asks it, for the mouse paired now.
+    if (readIt && passAsksTheReadLocked(s)) {
+        oweFullReadLocked(s);
+        return true;
+    }
     // Unanswered, the read is lost and owed like any other.
     s.pairedRead = readIt ? askFullReadLocked(s) : 0;
     return true;
@@ -947,6 +990,7 @@ void SettingsImage::reset()
     s.book.lost.clear();
     s.book.leftReads.clear();
     s.book.readOwed = false;
+    s.book.passesUnderWay = 0;
     s.resets.armed = false;
     s.resets.defaultsOwed = false;
     s.resets.awaitingRead = false;

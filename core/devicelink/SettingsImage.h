@@ -69,7 +69,8 @@ public:
     // rebindAfterPairing).
     static bool bindForPairing(const QByteArray &path, DeviceEventCallback callback);
     // Binds the opened device again after a pairing: the receiver may talk to another
-    // mouse now, so the image is no longer taken as its own and is read anew.
+    // mouse now, so the image is no longer taken as its own and is read anew (owed while a
+    // pass of the worker is under way, which asks it: passUnderWay).
     static bool rebindAfterPairing(const QByteArray &path, DeviceEventCallback callback);
 
     // A change reported by the bound device; false when the image is not that
@@ -142,11 +143,19 @@ public:
     // once the mouse answers again: otherwise the pages would go on showing what they
     // had (the device cache, the settings before a factory reset) while the image
     // refuses every write, or miss a change made on the mouse. Called now and then;
-    // nothing is asked while another read is on its way, the mouse is off line or our
-    // clear awaits its report. The same for the device state asked after an image.
-    // Reads and questions about parts of the image on their way to a mouse found off line
-    // are dropped: it never answers them. The questions stay owed.
+    // nothing is asked while another read is on its way, a pass of the worker is under
+    // way (passUnderWay), the mouse is off line or our clear awaits its report. The same
+    // for the device state asked after an image. Reads and questions about parts of the
+    // image on their way to a mouse found off line are dropped: it never answers them.
+    // The questions stay owed.
     static void askAgainForLostReads();
+    // A pass of the worker is asked for or under way (true), or has ended (false). A pass
+    // that attaches asks a full read, whenever the worker thread gets to it: until the pass
+    // ends, a read owed is left to it (the online check, the reset's wait and a refused
+    // write ask none, and a mouse paired meanwhile, by the receiver's report or by a pairing
+    // of ours, owes its read), so the two are one read.
+    // A pass that ends without attaching leaves it owed, asked by the next online check.
+    static void passUnderWay(bool underWay);
 
     // What the pages show beside the image, read after each full image (the battery,
     // the firmware version and the active profile), and the parts of the image the
@@ -162,15 +171,17 @@ public:
     // The battery, the version and the profile, after a full image.
     static void askDeviceState();
     // The bound mouse reports that its settings changed out of our sight (its own buttons,
-    // another computer): until its next full image is taken (the mouse reports in order,
-    // so that image was made after the change), the image is what it held before, and no
-    // write or send-back goes out from it. The re-read is the caller's, unless this
-    // returns true: a full read on its way is answered after the report, and brings the
-    // change.
+    // another computer): until a full image that brings the change is taken (the mouse
+    // reports in order, so the answer to a read on its way now or asked later was made after
+    // the change; not a late answer taken in the name of a read given up before), the image
+    // is what it held before, and no write or send-back goes out from it. The re-read is the
+    // caller's, unless this returns true: a full read on its way, with none given up ahead
+    // of it, is answered after the report, and brings the change.
     static bool mouseChangedSettings();
     // The same for one part of the image (its stage or rate button, its lights), which is
     // asked for at once: a write that does not set that part whole is refused until the
-    // part's next answer or the next full image is taken. Other state is only asked for.
+    // part's next answer or a full image that brings the change is taken. Other state is
+    // only asked for.
     static void mouseChangedPart(DeviceState what);
     // The bound device's report of one of them, asked for or not. False for the answer
     // about a part of the image asked before a later write of ours or another profile:
@@ -223,8 +234,10 @@ public:
     // ours: one the pairing dialog left running when it closed. The mouse behind it may
     // be another now, so the image, its reads and what was asked of the old mouse are
     // dropped as for a new binding, and the image is read again unless readIt is false
-    // (a mouse of another model, which the window leaves). A pairing held over a firmware
-    // run waits for nothing more once this is called. False when no mouse of ours is bound.
+    // (a mouse of another model, which the window leaves); while a pass of the worker is
+    // under way that read is owed, the pass's own (passUnderWay). A pairing held over a
+    // firmware run waits for nothing more once this is called. False when no mouse of ours
+    // is bound.
     // beforeAsking runs once the old mouse is let go and before the new one is asked
     // anything, outside the lock (not for a repeat of the report, whose questions are on
     // their way): what it clears of the old mouse cannot land on the new one's answers.

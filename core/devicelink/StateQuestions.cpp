@@ -85,10 +85,13 @@ bool StateQuestions::takeAnswer(Kind what, quint64 writes, quint64 profileTurns)
 
 void StateQuestions::answeredByImage(quint64 answered)
 {
-    forgetChanges();
+    if (answered >= changedSettingsBroughtBy)
+        changedSettings = false;
     for (int i = 0; i < KindCount; ++i) {
         if (!imagePart(Kind(i)))
             continue;
+        if (answered >= changedPartsBroughtBy[i])
+            changedParts[i] = false;
         if (answers[i].readsAtAsk <= answered)
             answers[i].owed = false;
         // Answered ahead of the image, or never: nothing asked before it is still on its way.
@@ -96,6 +99,20 @@ void StateQuestions::answeredByImage(quint64 answered)
         while (!asked.empty() && asked.front().readsAtAsk <= answered)
             asked.pop_front();
     }
+}
+
+void StateQuestions::settingsChanged(quint64 broughtBy)
+{
+    // Reported again before it was read: only a read that brings the later report brings both.
+    changedSettingsBroughtBy = changedSettings ? std::max(changedSettingsBroughtBy, broughtBy) : broughtBy;
+    changedSettings = true;
+}
+
+void StateQuestions::partChanged(Kind what, quint64 broughtBy)
+{
+    quint64 &from = changedPartsBroughtBy[int(what)];
+    from = changedParts[int(what)] ? std::max(from, broughtBy) : broughtBy;
+    changedParts[int(what)] = true;
 }
 
 bool StateQuestions::changeUnread() const

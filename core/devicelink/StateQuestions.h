@@ -42,12 +42,14 @@ public:
     // which the caller asks again.
     bool takeAnswer(Kind what, quint64 writes, quint64 profileTurns);
     // A full image answered read `answered`: it answers the parts asked before it, and
-    // brings every change the mouse made before it.
+    // brings every change whose read it answers or follows (settingsChanged, partChanged).
     void answeredByImage(quint64 answered);
 
-    // The mouse said it changed its settings, or one part of them, out of our sight.
-    void settingsChanged() { changedSettings = true; }
-    void partChanged(Kind what) { changedParts[int(what)] = true; }
+    // The mouse said it changed its settings, or one part of them, out of our sight. A full
+    // image answering read `broughtBy` (a ReadBook ticket) or a later one was made after the
+    // change and brings it; an older read's late answer holds what the mouse had before.
+    void settingsChanged(quint64 broughtBy);
+    void partChanged(Kind what, quint64 broughtBy);
     // Something the mouse said it changed has not been read since.
     bool changeUnread() const;
     // A write that sets the bytes `set` marks sends the rest of the image as it stands:
@@ -87,4 +89,7 @@ private:
     // answer taken) was made after the change and brings it.
     bool changedSettings = false;
     bool changedParts[KindCount] = {}; // the image's parts only
+    // The first read whose answer brings each change.
+    quint64 changedSettingsBroughtBy = 0;
+    quint64 changedPartsBroughtBy[KindCount] = {};
 };

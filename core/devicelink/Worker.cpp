@@ -134,6 +134,9 @@ void Worker::run()
     quint64 leavingsAsked = 0;
     {
         std::lock_guard<std::mutex> lock(passMutex);
+        // A thread started other than through StartPass is under way from now on.
+        if (!inPass)
+            SettingsImage::passUnderWay(true);
         inPass = true;
         asked = std::exchange(passAsked, false);
         // A thread started other than through StartPass is asked for now.
@@ -144,6 +147,7 @@ void Worker::run()
         std::lock_guard<std::mutex> lock(passMutex);
         if (!passAgain) {
             inPass = false;
+            SettingsImage::passUnderWay(false);
             return;
         }
         passAgain = false;
@@ -201,6 +205,8 @@ void Worker::Pass(bool asked, quint64 leavingsAsked)
             showModelValuesUnlessRead(device.path.toLatin1());
         }
 
+        if (beforeAttachForTests)
+            beforeAttachForTests();
         // Held while attaching: the window's leaving waits for it, or attaching waits for
         // the leaving to have begun and then attaches nothing.
         std::lock_guard<std::mutex> attaching(passMutex);
@@ -310,6 +316,7 @@ void Worker::ShowModelValuesUntilRead()
 }
 
 void (*Worker::afterStartForTests)() = nullptr;
+void (*Worker::beforeAttachForTests)() = nullptr;
 
 void Worker::StartPass()
 {
@@ -323,8 +330,10 @@ void Worker::StartPass()
             return;
         }
         // Set here, not only in run(): a start that comes before the new thread has
-        // begun must not wait below for a pass that may wait on this thread.
+        // begun must not wait below for a pass that may wait on this thread. From here
+        // on a read owed is the pass's, however late the thread gets to it.
         inPass = true;
+        SettingsImage::passUnderWay(true);
         passAsked = true;
         passLeavings = leavings;
     }

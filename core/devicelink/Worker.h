@@ -22,7 +22,9 @@ public:
     void Stop();
     // Starts a pass on the worker thread. Every start goes through here. A start while
     // a pass runs gives one more pass right after it, which sees the device opened by
-    // then: the pass under way may have looked at the device before it was opened.
+    // then: the pass under way may have looked at the device before it was opened. From
+    // the start until the last pass ends, a read owed is the passes' to ask
+    // (SettingsImage::passUnderWay), however late the worker thread gets to them.
     void StartPass();
     // The opened mouse's first read has not come within the opening's wait: unless it
     // has come since, a pass fills the pages as for a mouse away at its opening, so they
@@ -46,6 +48,10 @@ public:
     // Tests only: called on the starting thread right after a pass was started, so a
     // test can hold that thread while the new one takes its first step.
     static void (*afterStartForTests)();
+    // Tests only: called on the worker thread by a pass that attaches, before it takes the
+    // lock it attaches under and asks its full read, so a test can hold it there while the
+    // online check runs, as a busy machine may.
+    static void (*beforeAttachForTests)();
 
 public slots:
     void SlotSelectMouseInfo(DeviceAllInfo SelectInfo);

@@ -285,9 +285,9 @@ private slots:
         QVERIFY(!questions.changeUnread());
         QVERIFY(!questions.writeCarriesUnreadChange(bytesSet(0, 0), -1));
         if (changed < 0)
-            questions.settingsChanged();
+            questions.settingsChanged(1);
         else
-            questions.partChanged(StateQuestions::Kind(changed));
+            questions.partChanged(StateQuestions::Kind(changed), 1);
         QVERIFY(questions.changeUnread());
         QCOMPARE(
             questions.writeCarriesUnreadChange(bytesSet(std::size_t(first), std::size_t(count)), shownPart),
@@ -316,7 +316,7 @@ private slots:
         QFETCH(bool, taken);
         StateQuestions questions;
         questions.asked(Kind::ReportRate, 0, 0, 0, 0, 1);
-        questions.partChanged(Kind::ReportRate);
+        questions.partChanged(Kind::ReportRate, 1);
         QCOMPARE(questions.takeAnswer(Kind::ReportRate, writesAtAnswer, turnsAtAnswer), taken);
         QCOMPARE(questions.owed(Kind::ReportRate), !taken);
         QCOMPARE(questions.changeUnread(), !taken);
@@ -392,7 +392,8 @@ private slots:
         questions.asked(Kind::CurrentStage, 0, 0, 0, 0, 3);
         questions.asked(Kind::LightBar, 0, 0, 0, 0, 4);
         questions.asked(Kind::Version, 0, 0, 0, 0, 3);
-        questions.partChanged(Kind::LightBar);
+        // Reported while read 3 was on its way.
+        questions.partChanged(Kind::LightBar, 3);
         questions.answeredByImage(3);
         QVERIFY(!questions.owed(Kind::CurrentStage));
         QVERIFY(questions.owed(Kind::LightBar));
@@ -403,12 +404,24 @@ private slots:
         questions.answeredByImage(4);
         QVERIFY(!questions.owed(Kind::LightBar));
         QVERIFY(!questions.partQuestionsOnTheirWay());
+        // Reported with no read on its way: a late answer of a read given up before holds
+        // what the mouse had before, and only the read asked next brings the change.
+        questions.partChanged(Kind::CurrentStage, 6);
+        questions.answeredByImage(5);
+        QVERIFY(questions.changeUnread());
+        questions.answeredByImage(6);
+        QVERIFY(!questions.changeUnread());
+        questions.settingsChanged(8);
+        questions.answeredByImage(7);
+        QVERIFY(questions.changeUnread());
+        questions.answeredByImage(8);
+        QVERIFY(!questions.changeUnread());
 
         questions.asked(Kind::DpiIndicator, 0, 0, 0, 0, 9);
         questions.dropPartQuestions();
         QVERIFY(!questions.partQuestionsOnTheirWay());
         QVERIFY(questions.owed(Kind::DpiIndicator)); // still owed, asked again later
-        questions.partChanged(Kind::DpiIndicator);
+        questions.partChanged(Kind::DpiIndicator, 9);
         questions.forgetAll();
         QVERIFY(!questions.anyOwed());
         QVERIFY(!questions.changeUnread());

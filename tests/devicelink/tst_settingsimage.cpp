@@ -448,6 +448,12 @@ private slots:
         QCOMPARE(bytesOf(storedProfile(1)), bytesOf(storableImage(12)));
         QCOMPARE(bytesOf(storedProfile(0)), bytesOf(storableImage(11)));
         QCOMPARE(bytesOf(SettingsImage::snapshot()), bytesOf(storableImage(12)));
+        // The switch's report of changed settings came with a read given up ahead of the
+        // one asked again: an answer taken in that read's name may hold what the mouse had
+        // before, so the change is read again, as the worker's re-read pass does.
+        QVERIFY(rereadWhenOnline || rereadDeferred);
+        SettingsImage::requestFullRead();
+        settle();
         QVERIFY(SetFlashDebounce(13));
         FlashDataMap expected = storableImage(12);
         expected.debounceMs = 13;
@@ -590,6 +596,47 @@ private slots:
         }
         const QString difference = firstDifference(SettingsImage::snapshot(), expected[active]);
         QVERIFY2(difference.isEmpty(), qPrintable(QStringLiteral("image %1; %2").arg(difference, where)));
+    }
+
+    // A read given up as lost, and the read asked again for it, are on their way when the
+    // mouse reports that it changed its settings itself; then the lost read's late answer
+    // comes, with the settings before the change. That answer is not the read that brings
+    // the change: the change is read again, nothing goes back over it meanwhile, and the
+    // image ends as the mouse holds it.
+    void lostReadAnsweringAfterTheMousesOwnChange()
+    {
+        Clock::setManual(true);
+        rereadTimer.start();
+        // Past the re-read throttle.
+        Clock::advance(5000);
+        bindOpenedAndStartFrom(storableImage(3));
+        QByteArray lateAnswer;
+        QVERIFY(SettingsDumpCodec::encode(stored(firstPath), &lateAnswer));
+        SimulationControl::failNextRead();
+        SettingsImage::requestFullRead();
+        settle();
+        Clock::advance(SettingsImage::ReadAnswerLimitMs + 1000);
+
+        const FlashDataMap changed = storableImage(4);
+        QVERIFY(SimulationControl::setStoredImage(firstPath, changed));
+        holdLibrary();
+        QByteArray flags(7, '\0');
+        flags[2] = 1;
+        SimulationControl::injectEvent(SimulationControl::eventHeader(DeviceEvent::StatusChanged), flags);
+        SimulationControl::injectEvent(SimulationControl::eventHeader(DeviceEvent::Report), lateAnswer);
+        // Gives the read up and asks again; its answer comes after the two above.
+        SettingsImage::askAgainForLostReads();
+        settle();
+        QVERIFY2(rereadWhenOnline, "the late answer was taken for the read that brings the change");
+        QVERIFY2(sameImage(stored(firstPath), changed),
+            qPrintable(
+                "the late answer went back over the change: " + firstDifference(stored(firstPath), changed)));
+
+        // As the worker's re-read pass does.
+        SettingsImage::requestFullRead();
+        settle();
+        QCOMPARE(bytesOf(SettingsImage::snapshot()), bytesOf(changed));
+        QCOMPARE(bytesOf(stored(firstPath)), bytesOf(changed));
     }
 
     // Two profile switches within the re-read throttle: the second change is read at

@@ -1,13 +1,16 @@
 #include "DeviceRead.h"
 #include "ImageFixtures.h"
 #include "WaitUntil.h"
+#include "core/devicelink/DeviceEventDispatcher.h"
 #include "core/devicelink/DeviceInfoFile.h"
 #include "core/devicelink/DeviceRecords.h"
 #include "core/devicelink/SettingsImage.h"
+#include "core/devicelink/SettingsWriters.h"
 #include "core/devicelink/Worker.h"
 #include "core/hub/Globals.h"
 #include "core/hub/PostMsg.h"
 #include "core/platform/AppPaths.h"
+#include "core/platform/Clock.h"
 #include "hidusb/BackendRegistry.h"
 #include "hidusb/FlashWriter.h"
 #include "hidusb/LibraryThread.h"
@@ -18,7 +21,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
-
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -63,6 +66,19 @@ public slots:
     void SlotForm() { slotRan("form"); }
     void SlotFormReset() { slotRan("reset"); }
 };
+
+// A pass that comes to attach waits here (Worker::beforeAttachForTests) until the test
+// lets it go, as a busy machine may hold the worker thread; never for longer than 20 s.
+std::atomic<bool> passHeld { false };
+std::atomic<bool> passLetGo { false };
+void holdThePass()
+{
+    passHeld = true;
+    QElapsedTimer held;
+    held.start();
+    while (!passLetGo && held.elapsed() < 20000)
+        QThread::msleep(1);
+}
 
 // The default devices, whose mouse gives the next `asleepAnswers` online questions
 // "offline" and is awake from then on: a mouse waking between two questions.
@@ -189,6 +205,9 @@ private slots:
         hooks.clear();
         PostMsg::Detach(probe);
         delete probe;
+        passLetGo = true;
+        Worker::beforeAttachForTests = nullptr;
+        Clock::setManual(false);
         worker->Stop();
         // Long: on a busy machine the other thread can be held for seconds.
         QVERIFY2(worker->wait(20000), "the worker pass did not end");
@@ -612,6 +631,93 @@ private slots:
         QVERIFY2(pollUntilThePagesShow(changed, 3), "the mouse's change was never read");
         QVERIFY(lastOnline);
         QVERIFY(!deviceOffline);
+    }
+
+    // The online check starts a pass for the mouse's report that its settings changed (its
+    // profile button, whose report of the profile owes that profile's read), or for its
+    // answer after the offline notice (its read owed since it was away). A busy machine
+    // holds the pass before it asks its read while the online check runs again, or while
+    // a mouse pairs to the receiver (the receiver's report, or a pairing of ours ending), or
+    // a write is refused for the read owed:
+    // that read is the pass's, and one read brings the mouse's settings. A pass that
+    // attaches nothing (the window starts leaving) leaves the read owed to the online
+    // check, which asks it once.
+    void aHeldPassAndTheReadOwedAreOne_data()
+    {
+        QTest::addColumn<bool>("noticeEnds"); // else the profile button
+        // 0 the online check, 1 a mouse paired, 2 leaving begins, 3 a write tried, 4 our
+        // pairing ends
+        QTest::addColumn<int>("meanwhile");
+        QTest::newRow("profile button, online check") << false << 0;
+        QTest::newRow("profile button, mouse paired") << false << 1;
+        QTest::newRow("profile button, our pairing ends") << false << 4;
+        QTest::newRow("profile button, leaving begins") << false << 2;
+        QTest::newRow("notice's end, online check") << true << 0;
+        QTest::newRow("notice's end, a write tried") << true << 3;
+    }
+
+    void aHeldPassAndTheReadOwedAreOne()
+    {
+        QFETCH(bool, noticeEnds);
+        QFETCH(int, meanwhile);
+        // The online checks are the test's own.
+        onlineTimer->stop();
+        Clock::setManual(true);
+        // Past the re-read throttle.
+        Clock::advance(2 * 3000);
+        const QByteArray path = openOnlineReceiver();
+        QSignalSpy named(PostMsg::Instance(), &PostMsg::SigUpDataConfigUI);
+        runPass();
+        settle();
+        int profile = -1;
+        for (const QList<QVariant> &args : qAsConst(named))
+            if (args.at(0).toInt() == 4)
+                profile = args.at(1).toInt();
+        QVERIFY2(profile >= 0, "the mouse named no profile");
+        if (noticeEnds) {
+            // Away when a write tried it: the notice stands until the mouse answers.
+            SettingsImage::oweFullRead();
+            deviceOffline = true;
+            rereadWhenOnline = true;
+        } else {
+            QVERIFY(UsbServer_SetCurrentConfig(uint8_t((profile + 1) % 4)));
+            WAIT_VERIFY2_WITH_TIMEOUT(SimulationControl::libraryIdle() && rereadWhenOnline,
+                "the change reported asked no re-read", 10000);
+        }
+        // What the mouse holds now, which its read must bring: not what the pages show.
+        FlashDataMap held;
+        QVERIFY(SimulationControl::storedImage(path, &held));
+        held.debounceMs = uint8_t(SettingsImage::snapshot().debounceMs % 20 + 1);
+        QVERIFY(SimulationControl::setStoredImage(path, held));
+        settle();
+        SimulationControl::resetCallCounts();
+
+        passHeld = passLetGo = false;
+        Worker::beforeAttachForTests = holdThePass;
+        const auto letGo = qScopeGuard([] { passLetGo = true; });
+        worker->SlotCheckOnline();
+        WAIT_VERIFY2_WITH_TIMEOUT(passHeld, "the online check started no pass that attaches", 10000);
+        if (meanwhile == 0) {
+            worker->SlotCheckOnline();
+        } else if (meanwhile == 1) {
+            SimulationControl::injectEvent(SimulationControl::eventHeader(DeviceEvent::PairResult),
+                QByteArray(1, char(DeviceEvent::MousePaired)));
+        } else if (meanwhile == 2) {
+            worker->StopAttaching();
+        } else if (meanwhile == 3) {
+            QVERIFY(!SetFlashDebounce(held.debounceMs % 20 + 1));
+        } else {
+            QVERIFY(SettingsImage::bindForPairing(path, DeviceDataCallback));
+            QVERIFY(SettingsImage::rebindAfterPairing(path, DeviceDataCallback));
+        }
+        // What that asked is answered before the pass goes on.
+        WAIT_VERIFY2_WITH_TIMEOUT(SimulationControl::libraryIdle(), "the library stayed busy", 10000);
+        passLetGo = true;
+        settle();
+        QVERIFY2(pollUntilThePagesShow(held, 3), "the mouse's settings never reached the pages");
+        const int reads = SimulationControl::callCount("UsbServer_ReadAllFlashData");
+        QVERIFY2(reads == 1, qPrintable(QStringLiteral("the mouse was read %1 times").arg(reads)));
+        QCOMPARE(bytesOf(SettingsImage::snapshot()), bytesOf(held));
     }
 
     // Openings, leavings, a mouse waking at any of the online questions and changes it

@@ -8,6 +8,7 @@
 // may come. Each time the window ends with what the mouse holds.
 
 #include "core/devicelink/SettingsImage.h"
+#include "core/devicelink/Worker.h"
 #include "core/hub/Globals.h"
 #include "core/hub/PostMsg.h"
 #include "core/platform/Clock.h"
@@ -49,6 +50,19 @@ const QByteArray Mouse = "mouse1";
 enum Source { Asleep, AsleepChangeTried, PulledOut, BackToTheList, FailedRead, TrayAndBack, SourceCount };
 const char *const SourceNames[SourceCount] = { "mouse asleep", "mouse asleep, a change tried", "receiver pulled out",
     "back to the list", "read the mouse failed", "tray and back" };
+// The online checks run so far, and a pass that comes to attach held until two more have
+// run (Worker::beforeAttachForTests), as a busy machine may hold the worker thread; never
+// for longer than 20 s.
+std::atomic<int> onlineChecks { 0 };
+void holdPastTwoOnlineChecks()
+{
+    const int from = onlineChecks;
+    QElapsedTimer held;
+    held.start();
+    while (onlineChecks < from + 2 && held.elapsed() < 20000)
+        QThread::msleep(1);
+}
+
 // An answer to a read given up may come until twice the answer limit.
 bool mayStillBeAnswered(Source source)
 {
@@ -172,12 +186,22 @@ class TestPhantomReads : public WindowTest
     }
 
     // The mouse's profile button: it reports the profile and that its settings changed.
-    // One read brings the new profile's image, and the window holds it.
-    void oneChangeCostsOneRead(int profile, const QByteArray &log)
+    // One read brings the new profile's image, and the window holds it; also when the
+    // worker thread gets to the change's pass only after the online check has run twice.
+    void oneChangeCostsOneRead(int profile, const QByteArray &log, bool passHeld = false)
     {
         pastTheThrottle(log);
         if (QTest::currentTestFailed())
             return;
+        QMetaObject::Connection counting;
+        if (passHeld) {
+            counting = connect(onlineTimer, &QTimer::timeout, this, [] { ++onlineChecks; });
+            Worker::beforeAttachForTests = holdPastTwoOnlineChecks;
+        }
+        const auto letGo = qScopeGuard([counting] {
+            Worker::beforeAttachForTests = nullptr;
+            disconnect(counting);
+        });
         QVERIFY(UsbServer_SetCurrentConfig(uint8_t(profile)));
         settle(log);
         if (QTest::currentTestFailed())
@@ -362,6 +386,18 @@ private slots:
                 return;
         }
         oneChangeCostsOneRead(1, SourceNames[source]);
+    }
+
+    // The change's pass held before it asks its read while the online check runs twice: the
+    // read the new profile owes is the pass's own.
+    void oneChangeWhileItsPassIsHeld()
+    {
+        const ShortTimers shortTimers;
+        const QByteArray log = "pass held";
+        openSettled(log);
+        if (QTest::currentTestFailed())
+            return;
+        oneChangeCostsOneRead(1, log, true);
     }
 
     // A full read on its way through the receiver as the mouse is plugged in by its cable
