@@ -173,8 +173,8 @@ bool takesPartialValue(SettingsImage::DeviceState what, bool valueHeld)
 // only values a mouse stores. A byte it repeats as the image holds it is judged no
 // further: the full read took it as the mouse's own, and refusing the report for it
 // would keep the part's other bytes, which the mouse did change, off the window.
-bool partHeld(const uint8_t *payload, void (*decode)(const uint8_t *, uint8_t *), std::size_t offset,
-    std::size_t size)
+bool partHeld(
+    const uint8_t *payload, void (*decode)(const uint8_t *, uint8_t *), std::size_t offset, std::size_t size)
 {
     const FlashDataMap held = SettingsImage::snapshot();
     FlashDataMap reported = held;
@@ -209,8 +209,8 @@ void onReport(uint8_t subType, const uint8_t *payload, int payloadLength)
             break;
         if (!takesPartialValue(State::ReportRate, SettingCodes::reportRateIndex(payload[0]) >= 0))
             break;
-        if (SettingsImage::patchAnswer(State::ReportRate,
-                [&](FlashDataMap &image) { image.reportRate = payload[0]; })) {
+        if (SettingsImage::patchAnswer(
+                State::ReportRate, [&](FlashDataMap &image) { image.reportRate = payload[0]; })) {
             fillWithImageAsItStands(
                 [hub](const FlashDataMap &image) { emit hub->SigUpDataReportRate(image.reportRate); });
             sendBackOnceProfileNamed();
@@ -221,11 +221,11 @@ void onReport(uint8_t subType, const uint8_t *payload, int payloadLength)
     case DeviceEvent::CurrentStage:
         if (payloadLength != 1)
             break;
-        if (!takesPartialValue(State::CurrentStage,
-                payload[0] < FitStageCount(SettingsImage::snapshot().dpiStageCount)))
+        if (!takesPartialValue(
+                State::CurrentStage, payload[0] < FitStageCount(SettingsImage::snapshot().dpiStageCount)))
             break;
-        if (SettingsImage::patchAnswer(State::CurrentStage,
-                [&](FlashDataMap &image) { image.dpiStageCurrent = payload[0]; })) {
+        if (SettingsImage::patchAnswer(
+                State::CurrentStage, [&](FlashDataMap &image) { image.dpiStageCurrent = payload[0]; })) {
             fillWithImageAsItStands(
                 [hub](const FlashDataMap &image) { emit hub->SigUpDataDPI(image.dpiStageCurrent); });
             sendBackOnceProfileNamed();
@@ -244,11 +244,11 @@ void onReport(uint8_t subType, const uint8_t *payload, int payloadLength)
     case DeviceEvent::LightBar:
         if (payloadLength != LightBarPayloadSize)
             break;
-        if (!takesPartialValue(
-                State::LightBar, partHeld(payload, BufferToLedBar, offsetof(FlashDataMap, lightMode), LightBarBytes)))
+        if (!takesPartialValue(State::LightBar,
+                partHeld(payload, BufferToLedBar, offsetof(FlashDataMap, lightMode), LightBarBytes)))
             break;
-        if (SettingsImage::patchAnswer(State::LightBar,
-                [&](FlashDataMap &image) { BufferToLedBar(payload, &image.lightMode); }))
+        if (SettingsImage::patchAnswer(
+                State::LightBar, [&](FlashDataMap &image) { BufferToLedBar(payload, &image.lightMode); }))
             fillWithImageAsItStands(
                 [hub](const FlashDataMap &image) { emit hub->SigUpDataLightLight(image); });
         break;
@@ -519,6 +519,10 @@ void ReadDeferredStatus()
 {
     if (rereadDeferred && rereadTimer.elapsed() > TimeScale::scaled(RereadThrottleMs)) {
         rereadDeferred = false;
+        // A read asked after the change (the one a profile turn owes) brings it, or has:
+        // asked again, the change would cost two.
+        if (!SettingsImage::settingsChangeNeedsItsOwnRead())
+            return;
         rereadTimer.restart();
         deviceStatusChanged = true;
         rereadWhenOnline = true;

@@ -38,7 +38,8 @@ void ForgetMouseShown(const QString &path);
 // change inside those 3 s is deferred (rereadDeferred), never dropped. None while a full
 // read is on its way: answered after the report, it brings the change.
 void ReadChangedStatus();
-// Run by the online poll: requests the deferred re-read once its 3 s window is over.
+// Run by the online poll: requests the deferred re-read once its 3 s window is over,
+// unless a read asked after the change brings it (SettingsImage::settingsChangeNeedsItsOwnRead).
 void ReadDeferredStatus();
 // Shows the long-range mode the receiver at path answers (SigLongRangeMode); nothing
 // when it does not answer. Emitted from the caller's thread, never the GUI thread's.

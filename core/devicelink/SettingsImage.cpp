@@ -692,6 +692,22 @@ bool SettingsImage::mouseChangedSettings()
         && !s.hold.held();
 }
 
+bool SettingsImage::settingsChangeNeedsItsOwnRead()
+{
+    State &s = state();
+    std::lock_guard<std::mutex> guard(s.lock);
+    if (!s.binding.mouseBound())
+        return true;
+    const quint64 broughtBy = s.questions.unreadSettingsChange();
+    if (broughtBy == 0)
+        return false;
+    for (const ReadTicket &read : s.book.reads) {
+        if (read.id >= broughtBy)
+            return false;
+    }
+    return true;
+}
+
 void SettingsImage::mouseChangedPart(DeviceState what)
 {
     State &s = state();

@@ -178,6 +178,13 @@ public:
     // caller's, unless this returns true: a full read on its way, with none given up ahead
     // of it, is answered after the report, and brings the change.
     static bool mouseChangedSettings();
+    // The re-read of a settings change put off by the re-read throttle is still the only
+    // read that would bring it: false when an image has brought it already (the profile's
+    // read the profile button owes, asked after the report) or a read asked after the
+    // report is on its way. A read owed is asked by the re-read pass as its own (see
+    // passUnderWay), so it needs no exception here. True for a mouse not bound, whose
+    // change nothing keeps.
+    static bool settingsChangeNeedsItsOwnRead();
     // The same for one part of the image (its stage or rate button, its lights), which is
     // asked for at once: a write that does not set that part whole is refused until the
     // part's next answer or a full image that brings the change is taken. Other state is

@@ -52,6 +52,8 @@ public:
     void partChanged(Kind what, quint64 broughtBy);
     // Something the mouse said it changed has not been read since.
     bool changeUnread() const;
+    // The settings change not read yet: the first read whose answer brings it; 0 for none.
+    quint64 unreadSettingsChange() const { return changedSettings ? changedSettingsBroughtBy : 0; }
     // A write that sets the bytes `set` marks sends the rest of the image as it stands:
     // true while the mouse holds a change there that the image has not read yet. A part
     // the write sets whole is the user's from now on, unless the write took its value from

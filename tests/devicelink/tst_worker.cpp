@@ -67,6 +67,9 @@ public slots:
     void SlotFormReset() { slotRan("reset"); }
 };
 
+// How a settings change put off by the re-read throttle meets a read asked after it.
+enum class PutOff { ProfileReadAnswered, ProfileReadOnItsWay, SettingsAlone };
+
 // A pass that comes to attach waits here (Worker::beforeAttachForTests) until the test
 // lets it go, as a busy machine may hold the worker thread; never for longer than 20 s.
 std::atomic<bool> passHeld { false };
@@ -157,7 +160,8 @@ class TestWorker : public QObject
     // Runs events until no pass runs and the library has delivered everything.
     void settle()
     {
-        QVERIFY2(runEventsUntilQuiet([this] { return worker->isFinished() && SimulationControl::libraryIdle(); }),
+        QVERIFY2(
+            runEventsUntilQuiet([this] { return worker->isFinished() && SimulationControl::libraryIdle(); }),
             "the worker or the library stayed busy");
     }
 
@@ -717,6 +721,88 @@ private slots:
         QVERIFY2(pollUntilThePagesShow(held, 3), "the mouse's settings never reached the pages");
         const int reads = SimulationControl::callCount("UsbServer_ReadAllFlashData");
         QVERIFY2(reads == 1, qPrintable(QStringLiteral("the mouse was read %1 times").arg(reads)));
+        QCOMPARE(bytesOf(SettingsImage::snapshot()), bytesOf(held));
+    }
+
+    // The profile button pressed again inside the re-read throttle: its report of the
+    // profile owes that profile's read, and the settings change it reports next is put off
+    // to the throttle's end. The owed read, asked after both reports, brings the change:
+    // the throttle's end asks no second one, whether that read was answered by then or is
+    // still on its way. A change reported with no read asked after it is still read at the
+    // throttle's end.
+    void aChangePutOffInsideTheThrottle_data()
+    {
+        QTest::addColumn<int>("putOffRow");
+        QTest::newRow("profile button, its read answered") << int(PutOff::ProfileReadAnswered);
+        QTest::newRow("profile button, its read on its way") << int(PutOff::ProfileReadOnItsWay);
+        QTest::newRow("settings alone") << int(PutOff::SettingsAlone);
+    }
+
+    void aChangePutOffInsideTheThrottle()
+    {
+        QFETCH(int, putOffRow);
+        const PutOff putOff = PutOff(putOffRow);
+        onlineTimer->stop();
+        Clock::setManual(true);
+        Clock::advance(2 * 3000);
+        const QByteArray path = openOnlineReceiver();
+        QSignalSpy named(PostMsg::Instance(), &PostMsg::SigUpDataConfigUI);
+        runPass();
+        settle();
+        int profile = -1;
+        for (const QList<QVariant> &args : qAsConst(named))
+            if (args.at(0).toInt() == 4)
+                profile = args.at(1).toInt();
+        QVERIFY2(profile >= 0, "the mouse named no profile");
+        // The first press, past the throttle: read at once, and the throttle starts.
+        profile = (profile + 1) % 4;
+        QVERIFY(UsbServer_SetCurrentConfig(uint8_t(profile)));
+        WAIT_VERIFY2_WITH_TIMEOUT(SimulationControl::libraryIdle() && rereadWhenOnline,
+            "the first change reported asked no re-read", 10000);
+        worker->SlotCheckOnline();
+        settle();
+        QVERIFY2(!rereadWhenOnline && !rereadDeferred, "the first change was not read at once");
+
+        // The second, inside the throttle.
+        Clock::advance(2000);
+        SimulationControl::resetCallCounts();
+        FlashDataMap held;
+        if (putOff == PutOff::SettingsAlone) {
+            QVERIFY(SimulationControl::storedImage(path, &held));
+            held.debounceMs = uint8_t(held.debounceMs % 20 + 1);
+            QVERIFY(SimulationControl::setStoredImage(path, held));
+            QByteArray flags(7, '\0');
+            flags[2] = 1;
+            SimulationControl::injectEvent(SimulationControl::eventHeader(DeviceEvent::StatusChanged), flags);
+        } else {
+            profile = (profile + 1) % 4;
+            QVERIFY(UsbServer_SetCurrentConfig(uint8_t(profile)));
+        }
+        WAIT_VERIFY2_WITH_TIMEOUT(SimulationControl::libraryIdle() && rereadDeferred,
+            "the change reported inside the throttle was not put off", 10000);
+        if (putOff != PutOff::SettingsAlone)
+            QVERIFY(SimulationControl::storedImage(path, &held));
+        // An online check inside the throttle asks the read owed; the next comes past the
+        // throttle's end, within the answer limit of that read.
+        if (putOff == PutOff::ProfileReadOnItsWay)
+            SimulationControl::setAnswerDelay(1000);
+        worker->SlotCheckOnline();
+        if (putOff == PutOff::ProfileReadOnItsWay) {
+            SimulationControl::setAnswerDelay(0);
+            Clock::advance(1500);
+            worker->SlotCheckOnline();
+            WAIT_VERIFY2_WITH_TIMEOUT(
+                SimulationControl::eventsDelivered() && SimulationControl::libraryIdle(),
+                "the slow answer never came", 10000);
+        }
+        settle();
+        Clock::advance(1500);
+        QVERIFY2(pollUntilThePagesShow(held, 3), "the mouse's settings never reached the pages");
+        worker->SlotCheckOnline();
+        settle();
+        QVERIFY(!rereadDeferred && !rereadWhenOnline);
+        const int reads = SimulationControl::callCount("UsbServer_ReadAllFlashData");
+        QVERIFY2(reads == 1, qPrintable(QStringLiteral("the change cost %1 full reads").arg(reads)));
         QCOMPARE(bytesOf(SettingsImage::snapshot()), bytesOf(held));
     }
 
