@@ -92,12 +92,15 @@ public:
         notices.clear();
         unfit.clear();
         toldAs.clear();
-        butler->setAnswer("UpDateWarning", [this](QWidget *w) {
+        // Named now: naming the simulation's folder writes what the library holds, which
+        // must not happen in the middle of a refusal.
+        const QStringList folders { simulationFolder(), cacheFolder() };
+        butler->setAnswer("UpDateWarning", [this, folders](QWidget *w) {
             const QLabel *label = w->findChild<QLabel *>("label");
             notices << label->text();
             unfit << textFaults(w, 8);
             for (const char *key : { "DialogStorageRefused", "DialogStorageNotKept", "DialogCacheKept" })
-                for (const QString &folder : { simulationFolder(), cacheFolder() })
+                for (const QString &folder : folders)
                     if (folderTextFault(label, languageText(LanguageTables::infoTips, key),
                             QDir::toNativeSeparators(folder))
                             .isEmpty())
