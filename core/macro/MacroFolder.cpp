@@ -92,8 +92,6 @@ QStringList MacroFolder::listMacroNames(const QString &folder)
 
 bool MacroFolder::macroFileExists(const QString &name, const QString &folder, const QString &except)
 {
-    if (throughLink(folder))
-        return false;
     const QString wanted = name + iniSuffix;
     const QString own = except.isEmpty() ? QString() : except + iniSuffix;
     const QStringList entries

@@ -33,8 +33,8 @@ bool isValidMacroName(const QString &name);
 // finished first (recoverRenames).
 QStringList listMacroNames(const QString &folder = path());
 // True when a file of the name exists in the folder, whatever the case of its
-// letters; the file of `except` (exactly that name) does not count. None does in a folder
-// reached through a link, which is not looked into.
+// letters; the file of `except` (exactly that name) does not count. It looks into the
+// folder as it is: its callers refuse a folder reached through a link first.
 bool macroFileExists(const QString &name, const QString &folder = path(), const QString &except = QString());
 
 // The hidden name a case rename to `name` passes through.

@@ -428,7 +428,7 @@ private slots:
     {
         QTest::addColumn<QString>("call");
         for (const char *call : { "create taken name", "create free name", "load", "repeat mode", "save",
-                 "save from record", "rename", "case rename", "remove", "file exists", "list", "recover" })
+                 "save from record", "rename", "case rename", "remove", "list", "recover" })
             QTest::newRow(call) << call;
     }
     void nothingThroughALinkedFolder()
@@ -460,8 +460,6 @@ private slots:
             QVERIFY(!MacroFile::rename("Jump", "JUMP", linked));
         else if (call == "remove")
             QVERIFY(!MacroFile::remove("Jump", linked));
-        else if (call == "file exists")
-            QVERIFY(!MacroFolder::macroFileExists("Jump", linked));
         else if (call == "list")
             QCOMPARE(MacroFolder::listMacroNames(linked), QStringList());
         else if (call == "recover")
