@@ -28,6 +28,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -174,6 +175,19 @@ private slots:
                 placeLink();
             QTest::mouseClick(w->findChild<QToolButton *>("NewHong"), Qt::LeftButton);
         });
+        // The file dialogs the command opened; an answer it left unused goes with the row.
+        QStringList fileDialogs;
+        auto answerFileDialog = [&](const QString &path) {
+            answerNextFileDialog(path, [&] {
+                fileDialogs << QStringLiteral("file dialog");
+                if (whileAsked)
+                    placeLink();
+            });
+        };
+        auto unusedAnswerGoes = qScopeGuard([] {
+            answerNextFileDialog(QString());
+            chooseOpenFileName(nullptr, QString(), QString(), QString());
+        });
         // The keys are let go or renamed only with the file: a refused command leaves them.
         QSignalSpy keysLetGo(PostMsg::Instance(), SIGNAL(SigDeleteMacroButton(QString)));
         QSignalSpy keysRenamed(PostMsg::Instance(), SIGNAL(SigMacroRename(QString, QString)));
@@ -201,10 +215,10 @@ private slots:
             } else if (command.startsWith("import")) {
                 const QString source = scratch.filePath(QStringLiteral("notes.ini"));
                 QVERIFY(MacroExportFile::write(source, "Notes", 2, { { "B", MacroStep::Press } }));
-                answerNextFileDialog(source, whileAsked ? std::function<void()>(placeLink) : nullptr);
+                answerFileDialog(source);
                 page.InPortMacro();
             } else if (command == "export") {
-                answerNextFileDialog(exported);
+                answerFileDialog(exported);
                 page.ExPortMacro();
             } else if (command == "save") {
                 QTest::mouseClick(page.findChild<QToolButton *>("Save"), Qt::LeftButton);
@@ -254,12 +268,12 @@ private slots:
         QCOMPARE(shown, linkTold ? QStringList({ "link" }) : QStringList());
         if (linkTold) {
             // Asked before anything else, the link leaves no other question of the command.
-            QStringList asked = butler.seen;
+            QStringList asked = butler.seen + fileDialogs;
             asked.removeAll("UpDateWarning");
             QCOMPARE(asked,
                 !whileAsked                        ? QStringList()
                     : command.startsWith("delete") ? QStringList({ "DeleteConfirm" })
-                    : command.startsWith("import") ? QStringList()
+                    : command.startsWith("import") ? QStringList({ "file dialog" })
                                                    : QStringList({ "QuestionDialog" }));
             QCOMPARE(keysLetGo.count(), 0);
             QCOMPARE(keysRenamed.count(), 0);
