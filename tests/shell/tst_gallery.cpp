@@ -553,7 +553,8 @@ private slots:
     }
 
     // The notices that name a folder, on the labels their callers set them on, with
-    // folders short and long and one whose last name is longer than a line, in the
+    // folders short and long (the 120 characters' last name longer than half of what fits
+    // of it in some) and one whose last name is longer than a line, in the
     // program's font and in another the machine has: the whole message fits, the folder
     // shortened in its middle only as much as the label needs, its last name whole where
     // it fits, the words around it never.
@@ -568,8 +569,8 @@ private slots:
             { "short", QStringLiteral("/srv/VARNDEL") },
             { "54", QStringLiteral("/home/alexander/.local/share/VARNDEL Driver/Simulation") },
             { "120",
-                QStringLiteral("/media/alexander.pe/Backup Drive of 2024-06-01/Home Folder of Alexander "
-                               "Petrovich/.local/share/VARNDEL Driver/Simulation") },
+                QStringLiteral("/media/alexandr.p/Backup Drive of 2024-06-01/Home Folder of Alexander "
+                               "Petrovich/.local/share/VARNDEL/Simulated Mice Data") },
             { "200",
                 QStringLiteral("/media/alexander.petrovich/Backup Drive of 2024-06-01/Synced Folders of the "
                                "Office Laptop/Home Folder of Alexander Petrovich/Settings of all the Desktop "
