@@ -8,9 +8,11 @@ class QLabel;
 // room is shortened in its middle ("/home/alex…/VARNDEL Driver/Simulation") only as much
 // as the whole message then needs to fit, as the label lays it out: in the label's own
 // font, in its room (less margin and indent), wrapped where the label wraps. The words
-// around it are never cut. The shortened folder keeps half of what it shows at each end,
-// its end at least the last folder name whole; neither end could keep one more character
-// and still fit. When not even "…" and the last name fit, it shows "…" and as much of the
-// name's end as fits (the name is what tells the folder apart); when nothing fits at all,
-// "…" and the whole last name. The label's geometry is final when this is called.
+// around it are never cut. The shortened folder keeps about half of what it shows at each
+// end, its end at least the last folder name whole, and neither end could show one
+// character more with the message still fitting. When not even "…" and the last name fit,
+// the end keeps as much of that name as fits (the name tells the folder apart best) and
+// the start what room is left; when nothing fits at all, "…" and the whole last name show.
+// The label's font and geometry are final when this is called (a style sheet's font
+// counts: the label is polished first).
 void setTextWithFolder(QLabel *label, const QString &text, const QString &folder);
