@@ -165,10 +165,12 @@ void KeyMacroBindings::keepMacroFile(const FlashDataMap &image, int key, int rep
     if (!MacroFolder::isValidMacroName(name) || name.toUtf8() != field)
         return;
     // Only a macro that has no file gets one, so the user's steps, past the record's
-    // 70 events too, stay.
-    WholeFile::makeFolder(MacroFolder::path(), AppDataDir());
-    if (!MacroFile::saveFromRecordWhenMissing(name, repeat, record, MacroFolder::path()))
-        qWarning("Buttoninterface: the macro file of a key could not be written");
+    // 70 events too, stay. Behind a link none is made, as the macro page has told.
+    if (!MacroFolder::throughLink()) {
+        WholeFile::makeFolder(MacroFolder::path(), AppDataDir());
+        if (!MacroFile::saveFromRecordWhenMissing(name, repeat, record, MacroFolder::path()))
+            qWarning("Buttoninterface: the macro file of a key could not be written");
+    }
     emit PostMsg::Instance()->SigButtonToMacro(image, key);
 }
 

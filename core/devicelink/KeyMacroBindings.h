@@ -39,7 +39,8 @@ public:
     // the record (the one place a read writes a macro file), and the macro page hears of it.
     static void keepMacroFile(const FlashDataMap &image, int key, int repeat);
     // Binds the macro's file to `key` (function p1 = key, p2 = its repeat count); false,
-    // with nothing written, without a file, a key or the device's consent.
+    // with nothing written, without a file (none is read behind a link), a key or the
+    // device's consent.
     static bool bind(int key, const QString &name, int &repeat);
     // Clears every record of the macro, bound or left behind, and gives each bound key
     // its fallback, all in one write. Returns the bound keys, whose new functions are in

@@ -9,6 +9,9 @@
 MacroFileCommands::NameCheck MacroFileCommands::checkNewName(
     const QString &name, const QStringList &listed, const QString &renaming)
 {
+    // Behind a link the folder's names are the user's own: none is judged taken or free.
+    if (MacroFolder::throughLink())
+        return NameCheck::FolderLinked;
     if (!MacroFolder::isValidMacroName(name))
         return NameCheck::Invalid;
     // Any file of the name, listed or not and in any case, stays untouched.
@@ -22,7 +25,7 @@ MacroFileCommands::NameCheck MacroFileCommands::checkNewName(
     return NameCheck::Accepted;
 }
 
-bool MacroFileCommands::create(const QString &name)
+MacroFile::Created MacroFileCommands::create(const QString &name)
 {
     return MacroFile::create(name, MacroFolder::path());
 }
@@ -36,6 +39,9 @@ bool MacroFileCommands::heldOnAnotherProfile(const QString &name)
 
 MacroFileCommands::Result MacroFileCommands::remove(const QString &name, const QString &deletedName)
 {
+    // A file that cannot go leaves its keys holding it: with the folder linked, none goes.
+    if (MacroFolder::throughLink())
+        return Result::FolderLinked;
     // The mouse lets go of the macro first. While a record still holds it (the mouse
     // away, a refused write) the macro stays whole, or the next read would bring its
     // file back; the writers have told the user.
@@ -48,6 +54,8 @@ MacroFileCommands::Result MacroFileCommands::remove(const QString &name, const Q
 
 MacroFileCommands::Result MacroFileCommands::rename(const QString &oldName, const QString &newName)
 {
+    if (MacroFolder::throughLink())
+        return Result::FolderLinked;
     // The keys take the new name first; while any record keeps the old one (the mouse
     // away, a refused write) the file keeps it too, and the writers have told the user.
     const bool bound = !MacroFile::keysHolding(SettingsImage::snapshot(), oldName).isEmpty();

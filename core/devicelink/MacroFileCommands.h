@@ -8,12 +8,15 @@
 
 // The macro list's commands on the macro files of the folder: a new macro, a delete and
 // a rename (the keys that hold the macro first, then its file), an import and an export.
-// The macro page asks the user, drives these and shows what they answer.
+// The macro page asks the user, drives these and shows what they answer. Each that reads
+// or writes the folder checks its link (MacroFolder::linkedFolder) before anything else,
+// keys included, and answers FolderLinked: no other reason holds behind a link.
 class MacroFileCommands
 {
 public:
     enum class NameCheck {
         Accepted,
+        FolderLinked,
         Invalid, // no valid file name
         Taken, // a listed macro or a file of the name, in any case
     };
@@ -21,8 +24,8 @@ public:
     // being renamed does not count against a change of case of its name.
     static NameCheck checkNewName(
         const QString &name, const QStringList &listed, const QString &renaming = QString());
-    // A new, empty file; false when it could not be made.
-    static bool create(const QString &name);
+    // A new, empty file.
+    static MacroFile::Created create(const QString &name);
 
     // True while a key of another profile holds the macro (KeyMacroBindings::heldOnAnotherProfile):
     // a delete or rename reaches only the keys of the profile on show.
@@ -30,6 +33,7 @@ public:
 
     enum class Result {
         Done,
+        FolderLinked, // nothing done, the keys untouched
         StillHeld, // a key still holds the old name, so its file stays; the user was told
         FileFailed, // the keys have let go (a delete) or gone back (a rename); the file stays
     };
@@ -43,7 +47,7 @@ public:
     // The macro as an export file at the path the user picked.
     static bool exportTo(const QString &path, const QString &name, int repeatMode, const MacroSteps &steps);
     // The macro of an export file, made a macro file of the folder unless `listed` or the
-    // folder has its name.
+    // folder has its name (MacroExportFile::importFile).
     static MacroExportFile::ImportResult importFrom(const QString &path, const QStringList &listed);
 
 private:

@@ -22,7 +22,7 @@ bool SendSavedMacro(const QString &name, int index)
 QString FileNameOfRecord(const MacroRecord &record)
 {
     const QString name = MacroFolder::nameFromField(record.name, MacroRecord::MaxNameBytes);
-    if (!MacroFolder::isValidMacroName(name))
+    if (!MacroFolder::isValidMacroName(name) || MacroFolder::throughLink())
         return QString();
     const QFileInfo file(MacroFolder::filePath(name));
     return file.isFile() && !file.isSymLink() ? name : QString();

@@ -12,7 +12,7 @@ namespace MacroTransfer
 // the device refuses.
 bool SendSavedMacro(const QString &name, int index);
 // The record's macro name when it names a macro file of the folder (a regular file,
-// not a link); empty otherwise. The device's name becomes a path only once it passes
-// the name rule.
+// not a link, in a folder not reached through one); empty otherwise. The device's name
+// becomes a path only once it passes the name rule.
 QString FileNameOfRecord(const MacroRecord &record);
 } // namespace MacroTransfer

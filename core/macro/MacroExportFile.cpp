@@ -342,6 +342,11 @@ MacroExportFile::ImportResult MacroExportFile::importFile(
     const QString &path, const QString &folder, const QStringList &listedNames)
 {
     ImportResult result;
+    // Behind a link no name is ours to judge taken or free, and nothing can be made.
+    if (MacroFolder::throughLink(folder)) {
+        result.status = ImportStatus::FolderLinked;
+        return result;
+    }
     const BoundedFile::Result file = BoundedFile::read(path, MaxFileBytes);
     if (!file.ok())
         return result;
@@ -394,10 +399,19 @@ MacroExportFile::ImportResult MacroExportFile::importFile(
 
     result.repeatMode = MacroFile::repeatModeFromText(header->modeText);
     result.steps = steps;
-    if (!MacroFile::create(header->name, folder)) {
-        // A file of the name that appeared since the check, or a folder that takes no file.
-        result.status = MacroFolder::macroFileExists(header->name, folder) ? ImportStatus::NameExists
-                                                                           : ImportStatus::WriteFailed;
+    switch (MacroFile::create(header->name, folder)) {
+    case MacroFile::Created::Made:
+        break;
+    case MacroFile::Created::FolderLinked:
+        result.status = ImportStatus::FolderLinked;
+        return result;
+    case MacroFile::Created::NameTaken:
+        // A file of the name that appeared since the check.
+        result.status = ImportStatus::NameExists;
+        return result;
+    case MacroFile::Created::InvalidName:
+    case MacroFile::Created::Failed:
+        result.status = ImportStatus::WriteFailed;
         return result;
     }
     if (!MacroFile::save(header->name, QString::number(result.repeatMode), steps, folder)) {

@@ -56,6 +56,7 @@ bool write(const QString &path, const QString &name, int repeatMode, const Macro
 
 enum class ImportStatus {
     Imported,
+    FolderLinked, // the folder is reached through a link: checked first, nothing read
     Unreadable, // missing, not a regular file, too large
     NotMacroFile, // the tag is not "Reriv": ignored without a message
     Damaged,
@@ -69,9 +70,9 @@ struct ImportResult {
     int repeatMode = 1;
     MacroSteps steps;
 };
-// Reads an export file whole, checks all of it, and only then creates the macro's
-// file in the folder: a valid name of no existing file and none of the listed
-// names (whatever the case), the repeat mode normalised, steps with known key
-// names and plain delays.
+// Refuses a folder reached through a link first; then reads an export file whole,
+// checks all of it, and only then creates the macro's file in the folder: a valid name
+// of no existing file and none of the listed names (whatever the case), the repeat mode
+// normalised, steps with known key names and plain delays.
 ImportResult importFile(const QString &path, const QString &folder, const QStringList &listedNames = {});
 } // namespace MacroExportFile

@@ -23,10 +23,11 @@ std::optional<QByteArray> readWhole(const QString &path)
     return file.bytes;
 }
 
-// The file of a macro with a valid name, read whole.
+// The file of a macro with a valid name, read whole; never through a link, which leads to
+// the user's own files elsewhere.
 std::optional<QByteArray> readMacro(const QString &name, const QString &folder)
 {
-    if (!MacroFolder::isValidMacroName(name))
+    if (!MacroFolder::isValidMacroName(name) || MacroFolder::throughLink(folder))
         return std::nullopt;
     return readWhole(MacroFolder::filePath(name, folder));
 }
@@ -260,7 +261,7 @@ std::optional<int> MacroFile::loadRepeatMode(const QString &name, const QString 
 bool MacroFile::save(
     const QString &name, const QString &firstLine, const MacroSteps &steps, const QString &folder)
 {
-    if (!MacroFolder::isValidMacroName(name))
+    if (!MacroFolder::isValidMacroName(name) || MacroFolder::throughLink(folder))
         return false;
     return writeWhole(MacroFolder::filePath(name, folder), fileBytes(firstLine, steps));
 }
@@ -268,7 +269,7 @@ bool MacroFile::save(
 bool MacroFile::saveFromRecordWhenMissing(
     const QString &name, int repeat, const MacroRecord &record, const QString &folder)
 {
-    if (!MacroFolder::isValidMacroName(name))
+    if (!MacroFolder::isValidMacroName(name) || MacroFolder::throughLink(folder))
         return false;
     const QFileInfo info(MacroFolder::filePath(name, folder));
     if (info.isSymLink() || (info.exists() && (!info.isFile() || info.size() > 0)))
@@ -284,21 +285,25 @@ bool MacroFile::saveFromRecordWhenMissing(
     return save(name, QString::number(repeat), steps, folder);
 }
 
-bool MacroFile::create(const QString &name, const QString &folder)
+MacroFile::Created MacroFile::create(const QString &name, const QString &folder)
 {
-    if (!MacroFolder::isValidMacroName(name) || MacroFolder::macroFileExists(name, folder))
-        return false;
-    // A folder removed while the program runs is made again; a file in its place stays,
-    // and so does a folder reached through a link. A link at the file is not opened: the
-    // open makes a new file only.
+    if (!MacroFolder::isValidMacroName(name))
+        return Created::InvalidName;
+    // The link first: the names of the user's folder behind it are none of ours to judge.
+    if (MacroFolder::throughLink(folder))
+        return Created::FolderLinked;
+    if (MacroFolder::macroFileExists(name, folder))
+        return Created::NameTaken;
+    // A folder removed while the program runs is made again; a file in its place stays.
+    // A link at the file is not opened: the open makes a new file only.
     if (!WholeFile::makeFolder(folder, AppDataDir()))
-        return false;
+        return Created::Failed;
     QFile file(MacroFolder::filePath(name, folder));
     // NewOnly: a file that appeared since the check is never emptied.
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        return false;
+        return MacroFolder::macroFileExists(name, folder) ? Created::NameTaken : Created::Failed;
     file.close();
-    return true;
+    return Created::Made;
 }
 
 bool MacroFile::rename(const QString &oldName, const QString &newName, const QString &folder)
@@ -310,7 +315,8 @@ bool MacroFile::rename(const QString &oldName, const QString &newName, const QSt
 bool MacroFile::rename(
     const QString &oldName, const QString &newName, const QString &folder, const MoveFile &move)
 {
-    if (!MacroFolder::isValidMacroName(oldName) || !MacroFolder::isValidMacroName(newName))
+    if (!MacroFolder::isValidMacroName(oldName) || !MacroFolder::isValidMacroName(newName)
+        || MacroFolder::throughLink(folder))
         return false;
     const QString oldPath = MacroFolder::filePath(oldName, folder);
     if (!QFileInfo(oldPath).isFile())
@@ -336,7 +342,7 @@ bool MacroFile::rename(
 
 bool MacroFile::remove(const QString &name, const QString &folder)
 {
-    if (!MacroFolder::isValidMacroName(name))
+    if (!MacroFolder::isValidMacroName(name) || MacroFolder::throughLink(folder))
         return false;
     return WholeFile::remove(MacroFolder::filePath(name, folder), AppDataDir()).ok;
 }

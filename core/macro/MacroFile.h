@@ -68,6 +68,9 @@ MacroRecord recordFromSteps(const QString &name, const MacroSteps &steps);
 // The keys of the image whose macro record carries the name, bound to them or not.
 QList<int> keysHolding(const FlashDataMap &image, const QString &name);
 
+// Every function below touches nothing in a folder reached through a link
+// (MacroFolder::throughLink): no file there is read, listed, made, written, moved or removed.
+
 // The macro's file in the folder, read whole; empty when it is missing, not a
 // regular file or too large.
 std::optional<Contents> load(const QString &name, const QString &folder);
@@ -82,9 +85,16 @@ bool save(const QString &name, const QString &firstLine, const MacroSteps &steps
 // only when a file was due and could not be written.
 bool saveFromRecordWhenMissing(
     const QString &name, int repeat, const MacroRecord &record, const QString &folder);
-// A new, empty file; false when the name is invalid, any file of that name exists or the
-// folder is reached through a link. Create, rename and remove touch nothing through a link.
-bool create(const QString &name, const QString &folder);
+// What create() did, or why it made nothing.
+enum class Created {
+    Made,
+    InvalidName,
+    FolderLinked, // the folder is reached through a link: told before any other reason
+    NameTaken, // a file of the name exists, in any case
+    Failed, // the folder or the file could not be made
+};
+// A new, empty file.
+Created create(const QString &name, const QString &folder);
 // Moves a file from one path to another, false when it did not; rename() moves its files
 // with it. A test gives one that stops partway, as a process killed there would.
 using MoveFile = std::function<bool(const QString &from, const QString &to)>;

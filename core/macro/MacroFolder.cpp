@@ -35,6 +35,11 @@ QString MacroFolder::linkedFolder()
     return QString();
 }
 
+bool MacroFolder::throughLink(const QString &folder)
+{
+    return WholeFile::throughLink(folder, AppDataDir());
+}
+
 QString MacroFolder::filePath(const QString &name, const QString &folder)
 {
     return folder + QLatin1Char('/') + name + iniSuffix;
@@ -68,7 +73,7 @@ bool MacroFolder::isValidMacroName(const QString &name)
 QStringList MacroFolder::listMacroNames(const QString &folder)
 {
     // Reached through a link, the folder is the user's own elsewhere: none of it is a macro.
-    if (WholeFile::throughLink(folder, AppDataDir()))
+    if (throughLink(folder))
         return {};
     recoverRenames(folder);
     QStringList names;
@@ -105,6 +110,8 @@ QString MacroFolder::renameStepPath(const QString &name, const QString &folder)
 
 void MacroFolder::recoverRenames(const QString &folder)
 {
+    if (throughLink(folder))
+        return;
     const QStringList entries = QDir(folder).entryList(
         { renamePrefix + QLatin1Char('*') + renameSuffix }, QDir::Files | QDir::Hidden | QDir::NoSymLinks);
     for (const QString &entry : entries) {

@@ -13,9 +13,13 @@ constexpr int MaxNameBytes = 30;
 
 // The data folder's "usersetting/MacroPage".
 QString path();
-// The first of "usersetting" and "usersetting/MacroPage" that is a link (which listMacroNames
-// lists nothing through, and no macro command changes anything through); empty when neither is.
+// The first of "usersetting" and "usersetting/MacroPage" that is a link; empty when neither
+// is. Nothing is listed, read or written through it: every macro command checks it before
+// anything else and gives it as its reason (the macro page also tells it once as it shows).
 QString linkedFolder();
+// Whether the folder is reached through a link below the data folder (linkedFolder() for
+// the macro folder); a folder outside the data folder is judged by itself alone.
+bool throughLink(const QString &folder = path());
 // The file of a macro: the folder, "/", the name and ".ini".
 QString filePath(const QString &name, const QString &folder = path());
 
@@ -29,13 +33,14 @@ bool isValidMacroName(const QString &name);
 // finished first (recoverRenames).
 QStringList listMacroNames(const QString &folder = path());
 // True when a file of the name exists in the folder, whatever the case of its
-// letters; the file of `except` (exactly that name) does not count.
+// letters; the file of `except` (exactly that name) does not count. It looks into the
+// folder as it is: its callers refuse a folder reached through a link first.
 bool macroFileExists(const QString &name, const QString &folder = path(), const QString &except = QString());
 
 // The hidden name a case rename to `name` passes through.
 QString renameStepPath(const QString &name, const QString &folder);
 // Gives each file a case rename left at its hidden name the name it was going to,
-// unless a file of that name exists in any case.
+// unless a file of that name exists in any case; nothing through a link.
 void recoverRenames(const QString &folder = path());
 
 // The longest start of text that fits maxBytes of UTF-8, cut on whole characters.

@@ -1,13 +1,14 @@
 // A folder of the data folder that is a link leads to the user's own files elsewhere (a
-// dotfiles or synced folder): the start, the pages and the macro commands make, move and
-// delete nothing there, list none of it as macros, and a command refused for it shows
-// the macro page's failure notice.
+// dotfiles or synced folder): the start, the pages and the macro commands make, move,
+// delete and read nothing there, list none of it as macros, and every macro command on a
+// linked macro folder gives the link as its reason, never one the files behind it fake.
 #include "FileBytes.h"
 #include "ModalButler.h"
 #include "TextFit.h"
 #include "WaitUntil.h"
 #include "core/devicelink/KeyMacroBindings.h"
 #include "core/hub/Globals.h"
+#include "core/hub/PostMsg.h"
 #include "core/macro/MacroExportFile.h"
 #include "core/macro/MacroFolder.h"
 #include "core/platform/AppPaths.h"
@@ -27,6 +28,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QScopeGuard>
+#include <QSignalSpy>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -49,19 +53,29 @@ QStringList listed(const Macro &page)
     return names;
 }
 
-// Notices of this class answered by closing them, their texts kept in order.
-void keepNoticeTexts(ModalButler &butler, const char *className, QStringList *shown)
+// The notices of the macro commands, answered by closing them, in order: the link notice as
+// "link" when it names the link whole or shortened as its label needs (else what is wrong),
+// the page's other notices by their text.
+void keepNotices(ModalButler &butler, const QString &linkAt, QStringList *shown)
 {
-    butler.setAnswer(className, [shown](QWidget *w) {
+    butler.setAnswer("SameMacro", [shown](QWidget *w) {
         *shown << w->findChild<QLabel *>("label")->text();
+        static_cast<QDialog *>(w)->reject();
+    });
+    butler.setAnswer("UpDateWarning", [shown, linkAt](QWidget *w) {
+        const QString fault = folderTextFault(w->findChild<QLabel *>("label"),
+            languageText(LanguageTables::macro, "DialogMacroFolderLink"), QDir::toNativeSeparators(linkAt));
+        *shown << (fault.isEmpty() ? QStringLiteral("link") : fault);
         static_cast<QDialog *>(w)->reject();
     });
 }
 
 bool macroCommand(const QString &command)
 {
-    return QStringList({ "new", "rename", "case rename", "delete", "import" }).contains(command);
+    return !QStringList({ "start-up", "macro page", "key page", "sensor page", "key read" })
+                .contains(command);
 }
+
 } // namespace
 
 class TestFolderLinks : public QObject
@@ -86,12 +100,14 @@ private slots:
 
     void cleanup() { FileBytes::remove(userSetting()); }
 
+    // Each command against a link holding files of the same names as ours and as the
+    // command's: placed before the command, or while the command asks the user.
     void nothingThroughALink_data()
     {
         QTest::addColumn<QString>("link"); // below usersetting, or usersetting itself
         QTest::addColumn<QString>("usersMacros"); // where the user's Jump and Notes lie outside
         QTest::addColumn<QString>("command");
-        QTest::addColumn<QString>("notice"); // language key of the failure notice; empty: none
+        QTest::addColumn<bool>("linkTold"); // the command is refused with the link notice
         struct Link {
             const char *tag;
             const char *link;
@@ -105,28 +121,16 @@ private slots:
             { "MainPage", "/MainPage", nullptr, false },
             { "SensorPage", "/SensorPage", nullptr, false },
         };
-        const struct {
-            const char *command;
-            const char *failed;
-        } commands[] = {
-            { "start-up", "" },
-            { "macro page", "" },
-            { "key page", "" },
-            { "sensor page", "" },
-            { "key read", "" },
-            { "new", "DialogMacroFileFailed" },
-            { "rename", "DialogMacroRenameFailed" },
-            { "case rename", "DialogMacroRenameFailed" },
-            { "delete", "DialogMacroDeleteFailed" },
-            { "import", "DialogMacroFileFailed" },
-        };
+        const char *const commands[] = { "start-up", "macro page", "key page", "sensor page", "key read",
+            "new", "new, link made while asked", "rename", "rename, link made while asked", "case rename",
+            "delete", "delete, link made while asked", "import", "import, link made while asked", "export",
+            "save", "select" };
         for (const Link &link : links) {
-            for (const auto &command : commands) {
-                QTest::addRow("%s, %s", link.tag, command.command)
+            for (const char *command : commands) {
+                QTest::addRow("%s, %s", link.tag, command)
                     << QString::fromLatin1(link.link)
                     << (link.usersMacros ? QString::fromLatin1(link.usersMacros) : QString())
-                    << QString::fromLatin1(command.command)
-                    << QString::fromLatin1(link.holdsMacroFolder ? command.failed : "");
+                    << QString::fromLatin1(command) << (link.holdsMacroFolder && macroCommand(command));
             }
         }
     }
@@ -135,7 +139,7 @@ private slots:
         QFETCH(QString, link);
         QFETCH(QString, usersMacros);
         QFETCH(QString, command);
-        QFETCH(QString, notice);
+        QFETCH(bool, linkTold);
         // The user's folder: a Jump and a Notes of theirs, and a name a case rename of the
         // program's own would finish, where the macro folder would be.
         QTemporaryDir scratch;
@@ -143,7 +147,7 @@ private slots:
         QVERIFY(FileBytes::put(outside + QStringLiteral("/Notes.ini"), "the user's notes"));
         if (!usersMacros.isNull()) {
             const QString folder = outside + usersMacros;
-            QVERIFY(FileBytes::put(folder + QStringLiteral("/Jump.ini"), "the user's jump"));
+            QVERIFY(FileBytes::put(folder + QStringLiteral("/Jump.ini"), "7\r\n0x05 1 0\r\n"));
             QVERIFY(FileBytes::put(folder + QStringLiteral("/Notes.ini"), "the user's notes"));
             QVERIFY(FileBytes::put(folder + QStringLiteral("/.rename-Notes2.tmp"), "the user's notes 2"));
         }
@@ -153,40 +157,87 @@ private slots:
             FileBytes::remove(linkAt);
             QVERIFY(QFile::link(outside, linkAt));
         };
+        const bool whileAsked = command.endsWith(QLatin1String("while asked"));
+        const QString exported = scratch.filePath(QStringLiteral("exported.ini"));
 
         ModalButler butler;
         QStringList shown;
-        keepNoticeTexts(butler, "SameMacro", &shown);
+        keepNotices(butler, linkAt, &shown);
         QString newName;
-        butler.setAnswer("QuestionDialog", [&newName](QWidget *w) {
+        butler.setAnswer("QuestionDialog", [&](QWidget *w) {
+            if (whileAsked)
+                placeLink();
             w->findChild<QLineEdit *>("lineEdit")->setText(newName);
             QTest::mouseClick(w->findChild<QToolButton *>("NewHong"), Qt::LeftButton);
         });
-        butler.setAnswer("DeleteConfirm",
-            [](QWidget *w) { QTest::mouseClick(w->findChild<QToolButton *>("NewHong"), Qt::LeftButton); });
+        butler.setAnswer("DeleteConfirm", [&](QWidget *w) {
+            if (whileAsked)
+                placeLink();
+            QTest::mouseClick(w->findChild<QToolButton *>("NewHong"), Qt::LeftButton);
+        });
+        // The file dialogs the command opened; an answer it left unused goes with the row.
+        QStringList fileDialogs;
+        auto answerFileDialog = [&](const QString &path) {
+            answerNextFileDialog(path, [&] {
+                fileDialogs << QStringLiteral("file dialog");
+                if (whileAsked)
+                    placeLink();
+            });
+        };
+        auto unusedAnswerGoes = qScopeGuard([] {
+            answerNextFileDialog(QString());
+            chooseOpenFileName(nullptr, QString(), QString(), QString());
+        });
+        // The keys are let go or renamed only with the file: a refused command leaves them.
+        QSignalSpy keysLetGo(PostMsg::Instance(), SIGNAL(SigDeleteMacroButton(QString)));
+        QSignalSpy keysRenamed(PostMsg::Instance(), SIGNAL(SigMacroRename(QString, QString)));
 
         if (macroCommand(command)) {
-            // The page listed our own Jump before the folder became a link.
+            // The page listed our own Jump before the folder became a link, and shows
+            // Jump with an edit to save.
             Macro page;
             page.show();
             QVERIFY(QTest::qWaitForWindowExposed(&page));
             const QList<QListWidgetItem *> jump = page.listWidgetHong->findItems("Jump", Qt::MatchExactly);
             QCOMPARE(jump.size(), 1);
             page.listWidgetHong->setCurrentItem(jump.first());
-            placeLink();
-            if (command == "new") {
-                newName = QStringLiteral("fresh");
+            page.NumberEdit->setValue(4);
+            if (!whileAsked)
+                placeLink();
+            if (command.startsWith("new")) {
+                newName = QStringLiteral("Notes");
                 QTest::mouseClick(page.findChild<QToolButton *>("NewHong"), Qt::LeftButton);
-            } else if (command == "rename" || command == "case rename") {
-                newName = command == "rename" ? QStringLiteral("Run") : QStringLiteral("JUMP");
+            } else if (command.startsWith("rename") || command == "case rename") {
+                newName = command == "case rename" ? QStringLiteral("JUMP") : QStringLiteral("Notes");
                 page.RenameMacro();
-            } else if (command == "delete") {
+            } else if (command.startsWith("delete")) {
                 QTest::mouseClick(page.findChild<QToolButton *>("DeleteHong"), Qt::LeftButton);
-            } else if (command == "import") {
-                const QString source = scratch.filePath(QStringLiteral("run.ini"));
-                QVERIFY(MacroExportFile::write(source, "Run", 2, { { "B", MacroStep::Press } }));
-                answerNextFileDialog(source);
+            } else if (command.startsWith("import")) {
+                const QString source = scratch.filePath(QStringLiteral("notes.ini"));
+                QVERIFY(MacroExportFile::write(source, "Notes", 2, { { "B", MacroStep::Press } }));
+                answerFileDialog(source);
                 page.InPortMacro();
+            } else if (command == "export") {
+                answerFileDialog(exported);
+                page.ExPortMacro();
+            } else if (command == "save") {
+                QTest::mouseClick(page.findChild<QToolButton *>("Save"), Qt::LeftButton);
+            } else if (command == "select") {
+                // Made current again, the macro shows its file, which the link hides.
+                page.listWidgetHong->setCurrentRow(-1);
+                QTest::mouseClick(page.listWidgetHong->viewport(), Qt::LeftButton, {},
+                    page.listWidgetHong->visualItemRect(jump.first()).center());
+                WAIT_VERIFY2(linkTold == !shown.isEmpty(), "the unread file was never told");
+            }
+            if (linkTold) {
+                // The user's Jump (7 cycles of B) was not read through the link, nor was any
+                // file written there or elsewhere for the command.
+                QCOMPARE(listed(page), QStringList({ "Jump" }));
+                QVERIFY(page.listWidgetKey->findItems("B", Qt::MatchExactly).isEmpty());
+                QVERIFY(page.NumberEdit->value() != 7);
+                QVERIFY(!QFileInfo::exists(exported));
+                if (command == "save")
+                    QVERIFY2(page.findChild<QToolButton *>("Save")->isEnabled(), "the edit was dropped");
             }
         } else {
             placeLink();
@@ -214,9 +265,19 @@ private slots:
         QCOMPARE(QStringList(after.keys()).join(", "), QStringList(before.keys()).join(", "));
         QCOMPARE(after, before);
         QVERIFY2(QFileInfo(linkAt).isSymLink(), "the link itself is gone");
-        const QStringList told
-            = notice.isEmpty() ? QStringList() : QStringList({ languageText(LanguageTables::macro, notice) });
-        QCOMPARE(shown, told);
+        QCOMPARE(shown, linkTold ? QStringList({ "link" }) : QStringList());
+        if (linkTold) {
+            // Asked before anything else, the link leaves no other question of the command.
+            QStringList asked = butler.seen + fileDialogs;
+            asked.removeAll("UpDateWarning");
+            QCOMPARE(asked,
+                !whileAsked                        ? QStringList()
+                    : command.startsWith("delete") ? QStringList({ "DeleteConfirm" })
+                    : command.startsWith("import") ? QStringList({ "file dialog" })
+                                                   : QStringList({ "QuestionDialog" }));
+            QCOMPARE(keysLetGo.count(), 0);
+            QCOMPARE(keysRenamed.count(), 0);
+        }
     }
 
     // Through a link the macro page lists nothing and no command changes a file: it says
@@ -236,7 +297,7 @@ private slots:
         QVERIFY(QFile::link(outside.path(), linkAt));
         ModalButler butler;
         QStringList shown;
-        keepNoticeTexts(butler, "UpDateWarning", &shown);
+        keepNotices(butler, linkAt, &shown);
         Macro page;
         page.show();
         QVERIFY(QTest::qWaitForWindowExposed(&page));
@@ -245,10 +306,7 @@ private slots:
         page.show();
         QVERIFY(QTest::qWaitForWindowExposed(&page));
         QTest::qWait(200);
-        QCOMPARE(shown.size(), 1);
-        const QString fault = folderTextFault(shown.first(),
-            languageText(LanguageTables::macro, "DialogMacroFolderLink"), QDir::toNativeSeparators(linkAt));
-        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        QCOMPARE(shown, QStringList({ "link" }));
     }
 };
 

@@ -75,6 +75,28 @@ Placed place(const QFontMetrics &fm, const QRect &room, int flags, const QString
     return p;
 }
 
+// The part of a label its text is laid out in: its contents less margin and indent.
+QRect labelRoom(const QLabel *label)
+{
+    const int margin = label->margin();
+    QRect room = label->contentsRect().adjusted(margin, margin, -margin, -margin);
+    const Qt::Alignment align = QStyle::visualAlignment(label->layoutDirection(), label->alignment());
+    int indent = label->indent();
+    if (indent < 0 && label->frameWidth())
+        indent = label->fontMetrics().horizontalAdvance(QLatin1Char('x')) / 2 - margin;
+    if (indent > 0) {
+        if (align & Qt::AlignLeft)
+            room.setLeft(room.left() + indent);
+        if (align & Qt::AlignRight)
+            room.setRight(room.right() - indent);
+        if (align & Qt::AlignTop)
+            room.setTop(room.top() + indent);
+        if (align & Qt::AlignBottom)
+            room.setBottom(room.bottom() - indent);
+    }
+    return room;
+}
+
 // The part of a widget its parents up to the window leave on screen, in its own
 // coordinates.
 QRect seenOf(const QWidget *w, const QWidget *window)
@@ -222,22 +244,8 @@ private:
             }
             return;
         }
-        const int margin = label->margin();
-        QRect room = label->contentsRect().adjusted(margin, margin, -margin, -margin);
+        QRect room = labelRoom(label);
         const Qt::Alignment align = QStyle::visualAlignment(label->layoutDirection(), label->alignment());
-        int indent = label->indent();
-        if (indent < 0 && label->frameWidth())
-            indent = label->fontMetrics().horizontalAdvance(QLatin1Char('x')) / 2 - margin;
-        if (indent > 0) {
-            if (align & Qt::AlignLeft)
-                room.setLeft(room.left() + indent);
-            if (align & Qt::AlignRight)
-                room.setRight(room.right() - indent);
-            if (align & Qt::AlignTop)
-                room.setTop(room.top() + indent);
-            if (align & Qt::AlignBottom)
-                room.setBottom(room.bottom() - indent);
-        }
         // A text on a stretched picture keeps clear of the picture's rim.
         if (label->styleSheet().contains(QLatin1String("border-image")))
             room.adjust(2, 0, -2, 0);
@@ -801,8 +809,9 @@ QStringList besideFaults(QWidget *window)
     return faults;
 }
 
-QString folderTextFault(const QString &shown, const QString &text, const QString &folder)
+QString folderTextFault(const QLabel *label, const QString &text, const QString &folder)
 {
+    const QString shown = label->text();
     const int at = text.indexOf(QLatin1String("%1"));
     const QString before = text.left(at);
     const QString after = text.mid(at + 2);
@@ -812,12 +821,43 @@ QString folderTextFault(const QString &shown, const QString &text, const QString
     const QString middle = shown.mid(before.size(), shown.size() - before.size() - after.size());
     if (middle == folder)
         return QString();
-    const int cut = middle.indexOf(QChar(0x2026));
+    const QChar ellipsis(0x2026);
+    const int cut = middle.indexOf(ellipsis);
     const QString start = middle.left(cut);
     const QString end = middle.mid(cut + 1);
     if (cut < 0 || !folder.startsWith(start) || !folder.endsWith(end)
         || start.size() + end.size() >= folder.size())
         return QStringLiteral("\"%1\" is not the folder %2, whole or shortened in its middle")
             .arg(middle, folder);
+    if (end.isEmpty())
+        return QStringLiteral("\"%1\" shows nothing of the end of the folder %2").arg(middle, folder);
+
+    // What else the label would take, laid out as it lays its text out: in its font, in its
+    // room, wrapped where it wraps.
+    const QRect room = labelRoom(label);
+    const int flags = int(QStyle::visualAlignment(label->layoutDirection(), label->alignment()))
+        | (label->wordWrap() ? int(Qt::TextWordWrap) : 0);
+    auto fits = [&](const QString &shownFolder) {
+        const QRect box = label->fontMetrics().boundingRect(room, flags, text.arg(shownFolder));
+        return box.width() <= room.width() && box.height() <= room.height();
+    };
+    auto shortened = [&](int starts, int ends) {
+        return starts + ends >= folder.size() ? folder : folder.left(starts) + ellipsis + folder.right(ends);
+    };
+    int lastName = folder.size();
+    while (lastName > 0 && folder.at(lastName - 1) == QLatin1Char('/'))
+        --lastName;
+    lastName = folder.size() - qMax(0, folder.lastIndexOf(QLatin1Char('/'), lastName - 1));
+    if (end.size() < lastName && fits(shortened(0, lastName)))
+        return QStringLiteral("\"%1\" cuts the last folder name, though \"%2\" fits")
+            .arg(middle, shortened(0, lastName));
+    // One character more at either end, a surrogate pair whole.
+    const int startStep = folder.at(start.size()).isHighSurrogate() ? 2 : 1;
+    const int endStep = folder.at(folder.size() - end.size() - 1).isLowSurrogate() ? 2 : 1;
+    for (const QString &longer :
+        { shortened(start.size() + startStep, end.size()), shortened(start.size(), end.size() + endStep) })
+        if (fits(longer))
+            return QStringLiteral("\"%1\" is shortened more than the label needs: \"%2\" fits too")
+                .arg(middle, longer);
     return QString();
 }

@@ -2,6 +2,7 @@
 
 #include <QStringList>
 
+class QLabel;
 class QWidget;
 
 // Reads a shown window as a user would: every visible label, button, check box, radio
@@ -13,10 +14,13 @@ class QWidget;
 // empty when the window reads cleanly.
 QStringList textFaults(QWidget *window, int sideMargin = 0);
 
-// Empty when a message naming a folder shows as `text` with its %1 replaced by the whole
-// folder, or by the folder shortened in its middle (its start, "…", its end): the words
-// around it never cut. Otherwise what is wrong.
-QString folderTextFault(const QString &shown, const QString &text, const QString &folder);
+// Empty when the label shows a message naming a folder as `text` with its %1 replaced by
+// the whole folder, or by the folder shortened in its middle (its start, "…", its end)
+// only as much as the label needs: the words around it never cut, the end never empty and
+// holding the last folder name whole where "…" and that name fit, and neither end able to
+// show one character more with the message still laid out within the label (in the
+// label's font and room, wrapped where it wraps). Otherwise what is wrong.
+QString folderTextFault(const QLabel *label, const QString &text, const QString &folder);
 
 // Empty when the information icon stands just after the end of its title's text (a
 // left-aligned label or a check box, sharing the icon's parent) on the title's line;

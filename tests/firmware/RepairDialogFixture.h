@@ -119,9 +119,9 @@ protected:
         QString shown = keys.value(message(), message());
         // The messages that name the config folder, shortened or not.
         const QString folder = QDir::toNativeSeparators(FirmwareRegistry::Folder());
-        if (folderTextFault(message(), updateText("DialogUpgradeRecordRefused"), folder).isEmpty())
+        if (folderTextFault(text, updateText("DialogUpgradeRecordRefused"), folder).isEmpty())
             shown = "RecordRefused";
-        else if (folderTextFault(message(), updateText("DialogRepairRecordKept"), folder).isEmpty())
+        else if (folderTextFault(text, updateText("DialogRepairRecordKept"), folder).isEmpty())
             shown = "RecordKept";
         parts << "msg " + shown + (message().isEmpty() ? "" : tone);
         parts

@@ -368,8 +368,8 @@ private slots:
         QCOMPARE(hub.mid(hub.indexOf("SigAutoRepair(1)")),
             (QStringList { "SigAutoRepair(1)", "SigUpDateButton(false)",
                 QString("SigProgress(0,%1)").arg(PhaseRecordRefused) }));
-        const QString fault = folderTextFault(message(), updateText("DialogUpgradeRecordRefused"),
-            QDir::toNativeSeparators(FirmwareRegistry::Folder()));
+        const QString fault = folderTextFault(child<QLabel>(dialog, "ToolText_2"),
+            updateText("DialogUpgradeRecordRefused"), QDir::toNativeSeparators(FirmwareRegistry::Folder()));
         QVERIFY2(fault.isEmpty(), qPrintable(fault));
         QCOMPARE(FileBytes::read(key), keyBefore);
         QVERIFY(!repairRunning);
@@ -403,8 +403,8 @@ private slots:
         // The hot-plug of the repaired receiver lists the devices again.
         WAIT_VERIFY(SimulationControl::libraryIdle());
         settle();
-        const QString fault = folderTextFault(message(), updateText("DialogRepairRecordKept"),
-            QDir::toNativeSeparators(FirmwareRegistry::Folder()));
+        const QString fault = folderTextFault(child<QLabel>(dialog, "ToolText_2"),
+            updateText("DialogRepairRecordKept"), QDir::toNativeSeparators(FirmwareRegistry::Folder()));
         QVERIFY2(fault.isEmpty(), qPrintable(fault));
         QVERIFY(!repair->isVisible());
         QCOMPARE(dialog->check.check(), RepairCheck::Answer::NoRecord);

@@ -232,7 +232,7 @@ private slots:
         QVERIFY(upgradeIdle);
         QCOMPARE(
             hub.filter("SigProgress"), QStringList { QString("SigProgress(0,%1)").arg(PhaseRecordRefused) });
-        const QString fault = folderTextFault(dialogMessage(),
+        const QString fault = folderTextFault(child<QLabel>("ToolText_2", repairDialog),
             languageText(LanguageTables::update, "DialogUpgradeRecordRefused"),
             QDir::toNativeSeparators(FirmwareRegistry::Folder()));
         QVERIFY2(fault.isEmpty(), qPrintable(fault));

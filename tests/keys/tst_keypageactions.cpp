@@ -2,12 +2,16 @@
 // from the dialog, and macros bound to keys (a click in the panel's macro list binds the
 // macro file to the checked key; a rename, a new repeat value, a save or a deletion in
 // the macro editor follows to every key showing that macro).
+#include "FileBytes.h"
 #include "KeyPageActionsFixture.h"
+#include "TextFit.h"
 #include "WaitUntil.h"
 #include "core/devicelink/MacroTransfer.h"
 
 #include <QElapsedTimer>
 #include <QRandomGenerator>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTimer>
 
 class TestKeyPageActions : public KeyPageActionsFixture
@@ -413,7 +417,7 @@ private slots:
         fitToRanges(fitting);
         flashDataMap = fitting;
         QVERIFY(ProtocolDataUpdate(&flashDataMap));
-        QVERIFY(MacroFile::create(QStringLiteral("Fresh"), MacroFolder::path()));
+        QCOMPARE(MacroFile::create(QStringLiteral("Fresh"), MacroFolder::path()), MacroFile::Created::Made);
         emit PostMsg::Instance()->SigAddMacroButton();
         bind(7, QStringLiteral("Fresh"));
         const FlashDataMap image = stored();
@@ -422,18 +426,20 @@ private slots:
         QCOMPARE(ImageRanges::misfit(image), QString());
     }
 
-    // A file that is gone or cannot be read (a folder in its place) is told.
+    // A file that is gone or cannot be read (a folder in its place) is told; a macro folder
+    // that is a link is told as the reason, its file of the same name never read.
     void bindRefused_data()
     {
         QTest::addColumn<bool>("online");
         QTest::addColumn<QString>("file");
         QTest::addColumn<bool>("rowChecked");
         QTest::addColumn<int>("notices");
-        QTest::addColumn<bool>("fileNotice");
-        QTest::newRow("offline") << false << "there" << true << 1 << false;
-        QTest::newRow("file removed") << true << "removed" << true << 0 << true;
-        QTest::newRow("a folder in the file's place") << true << "folder" << true << 0 << true;
-        QTest::newRow("no row checked") << true << "there" << false << 0 << false;
+        QTest::addColumn<QString>("told"); // "file", "link" or none
+        QTest::newRow("offline") << false << "there" << true << 1 << "";
+        QTest::newRow("file removed") << true << "removed" << true << 0 << "file";
+        QTest::newRow("a folder in the file's place") << true << "folder" << true << 0 << "file";
+        QTest::newRow("no row checked") << true << "there" << false << 0 << "";
+        QTest::newRow("macro folder linked") << true << "linked" << true << 0 << "link";
     }
     void bindRefused()
     {
@@ -441,19 +447,34 @@ private slots:
         QFETCH(QString, file);
         QFETCH(bool, rowChecked);
         QFETCH(int, notices);
-        QFETCH(bool, fileNotice);
+        QFETCH(QString, told);
         SimulationControl::setOnline(MouseId.toLatin1(), online);
         const QString path = MacroFolder::filePath(QStringLiteral("Jump"));
-        if (file != "there")
+        if (file == "removed" || file == "folder")
             QVERIFY(QFile::remove(path));
         if (file == "folder")
             QVERIFY(QDir().mkpath(path + "/in the way"));
+        // The user's own folder of macros, with a Jump, reached through a link in ours.
+        QTemporaryDir outside;
+        auto unlink = qScopeGuard([] { QFile::remove(MacroFolder::path()); });
+        if (file == "linked") {
+            QVERIFY(QDir(MacroFolder::path()).removeRecursively());
+            QVERIFY(QFile::link(outside.path(), MacroFolder::path()));
+            QVERIFY(FileBytes::put(outside.filePath("Jump.ini"), JumpFile));
+        }
         const QString before = row(2)->text();
         QSignalSpy offline(PostMsg::Instance(), SIGNAL(SigMouseOffLineo(int)));
         ModalButler butler;
-        QStringList told;
-        butler.setAnswer("SameMacro", [&told](QWidget *w) {
-            told << w->findChild<QLabel *>("label")->text();
+        QStringList shown;
+        butler.setAnswer("SameMacro", [&shown](QWidget *w) {
+            shown << w->findChild<QLabel *>("label")->text();
+            static_cast<QDialog *>(w)->reject();
+        });
+        butler.setAnswer("UpDateWarning", [&shown](QWidget *w) {
+            const QString fault = folderTextFault(w->findChild<QLabel *>("label"),
+                languageText(LanguageTables::macro, "DialogMacroFolderLink"),
+                QDir::toNativeSeparators(MacroFolder::path()));
+            shown << (fault.isEmpty() ? QStringLiteral("link") : fault);
             static_cast<QDialog *>(w)->reject();
         });
         if (rowChecked) {
@@ -461,14 +482,16 @@ private slots:
         } else {
             macroEntry(QStringLiteral("Jump"))->click();
         }
-        QDir(path).removeRecursively();
+        if (file != "linked")
+            QDir(path).removeRecursively();
         QCOMPARE(SimulationControl::callCount("ProtocolDataUpdate"), 0);
         QCOMPARE(row(2)->text(), before);
         QCOMPARE(page->keyKind(2), 7);
         QCOMPARE(offline.count(), notices);
-        QCOMPARE(told,
-            fileNotice ? QStringList({ languageText(LanguageTables::macro, "DialogMacroFileFailed") })
-                       : QStringList());
+        QCOMPARE(shown,
+            told == "file" ? QStringList({ languageText(LanguageTables::macro, "DialogMacroFileFailed") })
+                : told == "link" ? QStringList({ "link" })
+                                 : QStringList());
     }
 
     // A rename re-labels both keys of the macro and writes the new name, cut to 30 bytes on

@@ -1,8 +1,11 @@
 #include "MacroPageFixture.h"
+#include "core/devicelink/MacroFileCommands.h"
+#include "core/hub/PostMsg.h"
 #include "core/macro/MacroExportFile.h"
 #include "core/macro/MacroFolder.h"
 #include "widgets/macro/Macro.h"
 
+#include "FileBytes.h"
 #include "FullDisk.h"
 #include "HostileFiles.h"
 #include "ModalButler.h"
@@ -23,7 +26,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QSignalSpy>
 #include <QSpinBox>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <optional>
@@ -415,6 +420,47 @@ private slots:
         QTest::qWait(50);
         QCOMPARE(shown, told);
         QCOMPARE(itemTexts(page.listWidgetKey), QStringList({ "A" }));
+    }
+
+    // Behind a linked macro folder (the user's own, with a Jump and a Run of theirs) each
+    // command answers the link before anything else: no name judged against the user's
+    // files, no key let go or renamed, nothing made, moved or removed there.
+    void commandsAnswerTheLinkFirst_data()
+    {
+        QTest::addColumn<QString>("command");
+        for (const char *command : { "name check", "create", "remove", "rename", "import" })
+            QTest::newRow(command) << command;
+    }
+    void commandsAnswerTheLinkFirst()
+    {
+        QFETCH(QString, command);
+        QTemporaryDir outside;
+        writeFile(outside.filePath("Jump.ini"), "3\r\n0x04 1 0\r\n");
+        writeFile(outside.filePath("Run.ini"), "the user's run");
+        const QMap<QString, QByteArray> before = FileBytes::tree(outside.path());
+        QVERIFY(QDir(MacroFolder::path()).removeRecursively());
+        QVERIFY(QFile::link(outside.path(), MacroFolder::path()));
+        const QString source = QDir::homePath() + "/run.ini";
+        QVERIFY(MacroExportFile::write(source, "Run", 2, { { "B", MacroStep::Press } }));
+        QSignalSpy keysLetGo(PostMsg::Instance(), SIGNAL(SigDeleteMacroButton(QString)));
+        QSignalSpy keysRenamed(PostMsg::Instance(), SIGNAL(SigMacroRename(QString, QString)));
+
+        if (command == "name check")
+            QCOMPARE(MacroFileCommands::checkNewName("Run", {}), MacroFileCommands::NameCheck::FolderLinked);
+        else if (command == "create")
+            QCOMPARE(MacroFileCommands::create("Run"), MacroFile::Created::FolderLinked);
+        else if (command == "remove")
+            QCOMPARE(MacroFileCommands::remove("Jump", "Jump"), MacroFileCommands::Result::FolderLinked);
+        else if (command == "rename")
+            QCOMPARE(MacroFileCommands::rename("Jump", "Leap"), MacroFileCommands::Result::FolderLinked);
+        else if (command == "import")
+            QCOMPARE(MacroFileCommands::importFrom(source, {}).status,
+                MacroExportFile::ImportStatus::FolderLinked);
+
+        QCOMPARE(keysLetGo.count(), 0);
+        QCOMPARE(keysRenamed.count(), 0);
+        QCOMPARE(FileBytes::tree(outside.path()), before);
+        QVERIFY(QFileInfo(MacroFolder::path()).isSymLink());
     }
 
     void newNamesAreChecked()

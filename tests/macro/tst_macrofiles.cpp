@@ -1,3 +1,4 @@
+#include "FileBytes.h"
 #include "MacroPageFixture.h"
 #include "MacroStepsAppended.h"
 #include "core/codecs/MacroKeyNames.h"
@@ -7,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cstring>
@@ -207,7 +209,7 @@ private slots:
         // An invalid name touches no file.
         if (!valid) {
             QVERIFY(!MacroFile::save(name, "1", {}, m_dir.path()));
-            QVERIFY(!MacroFile::create(name, m_dir.path()));
+            QCOMPARE(MacroFile::create(name, m_dir.path()), MacroFile::Created::InvalidName);
             QCOMPARE(QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
                 QStringList());
         }
@@ -216,10 +218,10 @@ private slots:
     void createNeverEmptiesAFile()
     {
         writeFile(m_dir.filePath("Jump.ini"), "3\r\n0x04 1 0\r\n");
-        QVERIFY(!MacroFile::create("jump", m_dir.path()));
-        QVERIFY(!MacroFile::create("Jump", m_dir.path()));
+        QCOMPARE(MacroFile::create("jump", m_dir.path()), MacroFile::Created::NameTaken);
+        QCOMPARE(MacroFile::create("Jump", m_dir.path()), MacroFile::Created::NameTaken);
         QCOMPARE(readFile(m_dir.filePath("Jump.ini")), QByteArray("3\r\n0x04 1 0\r\n"));
-        QVERIFY(MacroFile::create("Run", m_dir.path()));
+        QCOMPARE(MacroFile::create("Run", m_dir.path()), MacroFile::Created::Made);
         QCOMPARE(readFile(m_dir.filePath("Run.ini")), QByteArray());
         // A new macro has no first line: the loader leaves the repeat options alone.
         QVERIFY(!MacroFile::load("Run", m_dir.path())->repeatMode.has_value());
@@ -416,6 +418,57 @@ private slots:
         writeFile(m_dir.filePath("jUMP.ini"), "9\r\n");
         QCOMPARE(MacroFolder::listMacroNames(m_dir.path()), QStringList({ "jUMP", "Run" }));
         QCOMPARE(readFile(m_dir.filePath("jUMP.ini")), QByteArray("9\r\n"));
+    }
+
+    // A macro folder that is a link leads to the user's own folder elsewhere, holding files
+    // of the names a command takes: each function refuses the link before looking, so it
+    // reads, lists, makes, writes, moves and removes nothing there, and create() gives the
+    // link as its reason, not the user's file of that name.
+    void nothingThroughALinkedFolder_data()
+    {
+        QTest::addColumn<QString>("call");
+        for (const char *call : { "create taken name", "create free name", "load", "repeat mode", "save",
+                 "save from record", "rename", "case rename", "remove", "list", "recover" })
+            QTest::newRow(call) << call;
+    }
+    void nothingThroughALinkedFolder()
+    {
+        QFETCH(QString, call);
+        const QString outside = m_dir.filePath("outside");
+        QVERIFY(FileBytes::put(outside + "/Jump.ini", "7\r\n0x05 1 0\r\n"));
+        QVERIFY(FileBytes::put(outside + "/.rename-Notes.tmp", "the user's notes"));
+        const QMap<QString, QByteArray> before = FileBytes::tree(outside);
+        const QString linked = m_dir.filePath("linked");
+        QVERIFY(QFile::link(outside, linked));
+
+        const MacroRecord record = recordWith({ { 0, 1, 0x04, 10 } }, 1);
+        if (call == "create taken name")
+            QCOMPARE(MacroFile::create("jump", linked), MacroFile::Created::FolderLinked);
+        else if (call == "create free name")
+            QCOMPARE(MacroFile::create("Fresh", linked), MacroFile::Created::FolderLinked);
+        else if (call == "load")
+            QVERIFY(!MacroFile::load("Jump", linked));
+        else if (call == "repeat mode")
+            QVERIFY(!MacroFile::loadRepeatMode("Jump", linked));
+        else if (call == "save")
+            QVERIFY(!MacroFile::save("Jump", "1", { press("A") }, linked));
+        else if (call == "save from record")
+            QVERIFY(!MacroFile::saveFromRecordWhenMissing("Gone", 3, record, linked));
+        else if (call == "rename")
+            QVERIFY(!MacroFile::rename("Jump", "Leap", linked));
+        else if (call == "case rename")
+            QVERIFY(!MacroFile::rename("Jump", "JUMP", linked));
+        else if (call == "remove")
+            QVERIFY(!MacroFile::remove("Jump", linked));
+        else if (call == "list")
+            QCOMPARE(MacroFolder::listMacroNames(linked), QStringList());
+        else if (call == "recover")
+            MacroFolder::recoverRenames(linked);
+
+        const QMap<QString, QByteArray> after = FileBytes::tree(outside);
+        QCOMPARE(QStringList(after.keys()).join(", "), QStringList(before.keys()).join(", "));
+        QCOMPARE(after, before);
+        QVERIFY(QFileInfo(linked).isSymLink());
     }
 
     void cutOnWholeCharacters_data()

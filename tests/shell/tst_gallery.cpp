@@ -12,6 +12,7 @@
 #include "core/settings/LanguageTables.h"
 #include "core/settings/MacroIni.h"
 #include "hidusb/SimulationControl.h"
+#include "widgets/common/FolderInText.h"
 #include "widgets/dialogs/ContainReset.h"
 #include "widgets/dialogs/DeleteConfirm.h"
 #include "widgets/dialogs/ExeIsRun.h"
@@ -53,6 +54,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFontDatabase>
 #include <QImage>
 #include <QLabel>
 #include <QRegularExpression>
@@ -550,35 +552,47 @@ private slots:
         WAIT_VERIFY(!QApplication::activeModalWidget());
     }
 
-    // The notices that name a folder, as their callers make them, with a folder of 64 and
-    // of 200 characters: the whole message fits, the folder shortened in its middle where
-    // it must, the words around it never.
+    // The notices that name a folder, on the labels their callers set them on, with
+    // folders short and long (the 120 characters' last name longer than half of what fits
+    // of it in some) and one whose last name is longer than a line, in the
+    // program's font and in another the machine has: the whole message fits, the folder
+    // shortened in its middle only as much as the label needs, its last name whole where
+    // it fits, the words around it never.
     void noticesNamingAFolder_data()
     {
         QTest::addColumn<QString>("screen");
         QTest::addColumn<int>("language");
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("folder");
-        const QString folders[]
-            = { QStringLiteral("/home/alexander.petrovich/.local/share/VARNDEL Driver/Simulation"),
-                  QStringLiteral(
-                      "/media/alexander.petrovich/Backup Drive of 2024-06-01/Synced Folders of the Office "
-                      "Laptop/Home Folder of Alexander Petrovich/Settings of all the Desktop "
-                      "Programs/.local/share/VARNDEL Driver/Simulation") };
-        const struct {
-            const char *screen;
-            const char *key;
-        } notices[]
-            = { { "storage-refused", "DialogStorageRefused" }, { "storage-not-kept", "DialogStorageNotKept" },
-                  { "cache-kept", "DialogCacheKept" }, { "macro-folder-link", "DialogMacroFolderLink" } };
-        for (const auto &notice : notices)
-            for (const QString &folder : folders)
-                for (int language = 0; language < 3; ++language) {
-                    const QString screen
-                        = QStringLiteral("notice-%1-%2").arg(QLatin1String(notice.screen)).arg(folder.size());
-                    QTest::newRow(qPrintable(QStringLiteral("%1-%2").arg(screen, LanguageNames[language])))
-                        << screen << language << QString::fromLatin1(notice.key) << folder;
-                }
+        QTest::addColumn<QString>("font"); // empty: the label's own
+        const QPair<const char *, QString> folders[] = {
+            { "short", QStringLiteral("/srv/VARNDEL") },
+            { "54", QStringLiteral("/home/alexander/.local/share/VARNDEL Driver/Simulation") },
+            { "120",
+                QStringLiteral("/media/alexandr.p/Backup Drive of 2024-06-01/Home Folder of Alexander "
+                               "Petrovich/.local/share/VARNDEL/Simulated Mice Data") },
+            { "200",
+                QStringLiteral("/media/alexander.petrovich/Backup Drive of 2024-06-01/Synced Folders of the "
+                               "Office Laptop/Home Folder of Alexander Petrovich/Settings of all the Desktop "
+                               "Programs/.local/share/VARNDEL Driver/Simulation") },
+            { "long-last-name",
+                QStringLiteral("/home/alexander/.local/share/VARNDEL Driver/"
+                               "Simulation_of_the_office_laptop_synced_from_the_backup_drive_every_night") },
+        };
+        const char *const notices[] = { "DialogStorageRefused", "DialogStorageNotKept", "DialogCacheKept",
+            "DialogMacroFolderLink", "DialogUpgradeRecordRefused", "DialogRepairRecordKept" };
+        for (const char *font : { "", "DejaVu Serif" })
+            for (const char *notice : notices)
+                for (const auto &folder : folders)
+                    for (int language = 0; language < 3; ++language) {
+                        const QString screen = QStringLiteral("notice-%1-%2%3")
+                                                   .arg(QLatin1String(notice), QLatin1String(folder.first),
+                                                       *font ? QStringLiteral("-other-font") : QString());
+                        QTest::newRow(
+                            qPrintable(QStringLiteral("%1-%2").arg(screen, LanguageNames[language])))
+                            << screen << language << QString::fromLatin1(notice) << folder.second
+                            << QString::fromLatin1(font);
+                    }
     }
     void noticesNamingAFolder()
     {
@@ -586,17 +600,47 @@ private slots:
         QFETCH(int, language);
         QFETCH(QString, key);
         QFETCH(QString, folder);
-        QVERIFY(folder.size() == 64 || folder.size() == 200);
+        QFETCH(QString, font);
+        QVERIFY(folder.size() == 12 || folder.size() == 54 || folder.size() == 120 || folder.size() == 200
+            || folder.section('/', -1).size() > 60);
+        if (!font.isEmpty() && !QFontDatabase().families().contains(font))
+            QSKIP(qPrintable(font + " is not on this machine"));
         chooseLanguage(language);
-        const QString text = languageText(
-            key == "DialogMacroFolderLink" ? LanguageTables::macro : LanguageTables::infoTips, key, language);
-        UpDateWarning notice(top);
-        notice.SetWarningText(text, folder);
-        notice.setWindowModality(Qt::NonModal);
-        notice.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&notice));
-        look(&notice, screen, language);
-        const QString fault = folderTextFault(notice.findChild<QLabel *>("label")->text(), text, folder);
+        const bool repair = key.startsWith(QLatin1String("DialogUpgrade")) || key == "DialogRepairRecordKept";
+        const QString text = languageText(repair ? LanguageTables::update
+                : key == "DialogMacroFolderLink" ? LanguageTables::macro
+                                                 : LanguageTables::infoTips,
+            key, language);
+        // Each as its caller sets it: the storage and link notices through UpDateWarning, the
+        // repair dialog's results on its message line.
+        std::unique_ptr<QDialog> dialog;
+        QLabel *label = nullptr;
+        if (repair) {
+            auto *d = new UpDateRepair(top);
+            dialog.reset(d);
+            d->ResetUi();
+            d->ShowRunningState();
+            label = d->findChild<QLabel *>("ToolText_2");
+        } else {
+            dialog = std::make_unique<UpDateWarning>(top);
+            label = dialog->findChild<QLabel *>("label");
+        }
+        if (!font.isEmpty())
+            label->setFont(QFont(font, 10));
+        if (repair)
+            setTextWithFolder(label, text, folder);
+        else
+            static_cast<UpDateWarning *>(dialog.get())->SetWarningText(text, folder);
+        dialog->setWindowModality(Qt::NonModal);
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+        // Another font is foreign by design: its texts are read for fit alone.
+        look(dialog.get(), screen, language, font.isEmpty());
+        if (!font.isEmpty()) {
+            const QStringList faults = textFaults(dialog.get(), DialogSideMargin);
+            QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
+        }
+        const QString fault = folderTextFault(label, text, folder);
         QVERIFY2(fault.isEmpty(), qPrintable(fault));
     }
 

@@ -80,30 +80,40 @@ public:
     {
     }
 
-    // The text of every storage notice shown, answered with its OK, and what did not fit
-    // in them (this test's folders are long enough to need shortening).
+    // The text of every storage notice shown, answered with its OK, what did not fit in
+    // them (this test's folders are long enough to need shortening), and for each the
+    // message and folder it told ("key|folder"), read off its label while it stands.
     QStringList notices;
     QStringList unfit;
+    QStringList toldAs;
 
     void answerNotices()
     {
         notices.clear();
         unfit.clear();
-        butler->setAnswer("UpDateWarning", [this](QWidget *w) {
-            notices << w->findChild<QLabel *>("label")->text();
+        toldAs.clear();
+        // Named now: naming the simulation's folder writes what the library holds, which
+        // must not happen in the middle of a refusal.
+        const QStringList folders { simulationFolder(), cacheFolder() };
+        butler->setAnswer("UpDateWarning", [this, folders](QWidget *w) {
+            const QLabel *label = w->findChild<QLabel *>("label");
+            notices << label->text();
             unfit << textFaults(w, 8);
+            for (const char *key : { "DialogStorageRefused", "DialogStorageNotKept", "DialogCacheKept" })
+                for (const QString &folder : folders)
+                    if (folderTextFault(label, languageText(LanguageTables::infoTips, key),
+                            QDir::toNativeSeparators(folder))
+                            .isEmpty())
+                        toldAs << QLatin1String(key) + QLatin1Char('|') + folder;
             w->findChild<QAbstractButton *>("NewHong")->click();
         });
     }
 
     // How many of the notices shown were the message of this key naming this folder,
-    // whole or shortened in its middle.
+    // whole or shortened in its middle as the notice needs.
     int told(const QString &key, const QString &folder) const
     {
-        const QString text = languageText(LanguageTables::infoTips, key);
-        return int(std::count_if(notices.cbegin(), notices.cend(), [&](const QString &shown) {
-            return folderTextFault(shown, text, QDir::toNativeSeparators(folder)).isEmpty();
-        }));
+        return int(toldAs.count(key + QLatin1Char('|') + folder));
     }
 
     void clickRate(const char *rate)

@@ -1,37 +1,122 @@
 #include "widgets/common/FolderInText.h"
 
+#include <QDir>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QStyle>
+#include <QTextBoundaryFinder>
+#include <QVector>
+#include <algorithm>
 
 namespace
 {
-// Laid out as the label draws it: wrapped at words, or anywhere in a word wider than a line.
-bool fits(const QLabel *label, const QRect &room, const QString &text)
+// The room the label draws its text in and the flags it draws with, as its paint event
+// takes them.
+struct Room {
+    QRect rect;
+    int flags = 0;
+};
+
+Room roomOf(const QLabel *label)
 {
-    const int flags = int(label->alignment()) | Qt::TextWordWrap;
-    const QRect box = label->fontMetrics().boundingRect(room, flags, text);
-    return box.width() <= room.width() && box.height() <= room.height();
+    const int margin = label->margin();
+    QRect rect = label->contentsRect().adjusted(margin, margin, -margin, -margin);
+    const Qt::Alignment align = QStyle::visualAlignment(label->layoutDirection(), label->alignment());
+    int indent = label->indent();
+    if (indent < 0 && label->frameWidth())
+        indent = label->fontMetrics().horizontalAdvance(QLatin1Char('x')) / 2 - margin;
+    if (indent > 0) {
+        if (align & Qt::AlignLeft)
+            rect.setLeft(rect.left() + indent);
+        if (align & Qt::AlignRight)
+            rect.setRight(rect.right() - indent);
+        if (align & Qt::AlignTop)
+            rect.setTop(rect.top() + indent);
+        if (align & Qt::AlignBottom)
+            rect.setBottom(rect.bottom() - indent);
+    }
+    return { rect, int(align) | (label->wordWrap() ? int(Qt::TextWordWrap) : 0) };
+}
+
+bool isSeparator(QChar c)
+{
+    return c == QLatin1Char('/') || c == QDir::separator();
+}
+
+// Where the last folder name's separator stands; 0 for a folder of one name.
+int lastNameAt(const QString &folder)
+{
+    int at = folder.size();
+    while (at > 0 && isSeparator(folder.at(at - 1)))
+        --at;
+    while (at > 0 && !isSeparator(folder.at(at - 1)))
+        --at;
+    return qMax(0, at - 1);
 }
 } // namespace
 
 void setTextWithFolder(QLabel *label, const QString &text, const QString &folder)
 {
-    const int margin = label->margin();
-    const QRect room = label->contentsRect().adjusted(margin, margin, -margin, -margin);
+    // Measured in the font the label draws with, which polishing may still set.
+    label->ensurePolished();
+    const Room room = roomOf(label);
     const QFontMetrics metrics = label->fontMetrics();
-    QString shown = text.arg(folder);
-    if (!fits(label, room, shown)) {
-        // The widest shortening that still fits; the narrowest where none does.
-        int low = 0;
-        int high = metrics.horizontalAdvance(folder);
-        while (low < high) {
-            const int width = (low + high + 1) / 2;
-            if (fits(label, room, text.arg(metrics.elidedText(folder, Qt::ElideMiddle, width))))
-                low = width;
-            else
-                high = width - 1;
-        }
-        shown = text.arg(metrics.elidedText(folder, Qt::ElideMiddle, low));
+    auto fits = [&](const QString &shown) {
+        const QRect box = metrics.boundingRect(room.rect, room.flags, text.arg(shown));
+        return box.width() <= room.rect.width() && box.height() <= room.rect.height();
+    };
+
+    // Cut on whole characters only: a surrogate pair or a mark cut apart draws as garbage.
+    QVector<int> bounds { 0 };
+    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, folder);
+    while (characters.toNextBoundary() > 0)
+        bounds.append(characters.position());
+    const int count = bounds.size() - 1;
+    if (count < 2 || fits(folder)) {
+        label->setText(text.arg(folder));
+        return;
     }
-    label->setText(shown);
+    auto cut = [&](int starts, int ends) {
+        return folder.left(bounds.at(starts)) + QChar(0x2026) + folder.mid(bounds.at(count - ends));
+    };
+    const int lastName
+        = count - int(std::lower_bound(bounds.cbegin(), bounds.cend(), lastNameAt(folder)) - bounds.cbegin());
+
+    // Half of what is kept at each end, the end at least the last name.
+    auto endOf = [&](int kept) { return qMin(kept, qMax(lastName, (kept + 1) / 2)); };
+
+    // Wrapped lines make fitting no steady function of the length (a longer folder may
+    // move to a line with more room), so each length is tried, the longest first. Above
+    // what the room's lines could hold side by side none can fit: the search starts there.
+    const int lines = qMax(1, (room.rect.height() - metrics.height()) / metrics.lineSpacing() + 1);
+    const qint64 capacity = qint64(lines + 1) * room.rect.width();
+    int low = 0;
+    for (int high = count - 1; low < high;) {
+        const int kept = (low + high + 1) / 2;
+        if (metrics.horizontalAdvance(cut(kept - endOf(kept), endOf(kept))) <= capacity)
+            low = kept;
+        else
+            high = kept - 1;
+    }
+    int starts = 0;
+    int ends = qMin(lastName, count - 1);
+    for (int kept = low; kept > 0; --kept) {
+        if (fits(cut(kept - endOf(kept), endOf(kept)))) {
+            starts = kept - endOf(kept);
+            ends = endOf(kept);
+            break;
+        }
+    }
+    // Then each end takes what still fits, as wrapping may leave room for one end only.
+    for (bool grew = true; grew && starts + ends + 1 < count;) {
+        grew = false;
+        if (fits(cut(starts, ends + 1))) {
+            ++ends;
+            grew = true;
+        } else if (fits(cut(starts + 1, ends))) {
+            ++starts;
+            grew = true;
+        }
+    }
+    label->setText(text.arg(cut(starts, ends)));
 }

@@ -4,8 +4,15 @@
 
 class QLabel;
 
-// A message that names a folder (its %1) on a word-wrapped label. A folder too long for
-// the label's room is shortened in its middle ("/home/…/Simulation"), as much as the
-// whole message then needs to fit, never the words around it. The label's font and
-// geometry are final when this is called.
+// A message that names a folder (its %1) on a label. A folder too long for the label's
+// room is shortened in its middle ("/home/alex…/VARNDEL Driver/Simulation") only as much
+// as the whole message then needs to fit, as the label lays it out: in the label's own
+// font, in its room (less margin and indent), wrapped where the label wraps. The words
+// around it are never cut. The shortened folder keeps about half of what it shows at each
+// end, its end at least the last folder name whole, and neither end could show one
+// character more with the message still fitting. When not even "…" and the last name fit,
+// the end keeps as much of that name as fits (the name tells the folder apart best) and
+// the start what room is left; when nothing fits at all, "…" and the whole last name show.
+// The label's font and geometry are final when this is called (a style sheet's font
+// counts: the label is polished first).
 void setTextWithFolder(QLabel *label, const QString &text, const QString &folder);

@@ -7,6 +7,8 @@
 #include "widgets/common/FolderInText.h"
 #include "widgets/common/HeldKey.h"
 
+#include <QDir>
+
 UpDateWarning::UpDateWarning(QWidget *parent)
     : NoticeDialog(parent)
     , ui(new Ui::UpDateWarning)
@@ -33,6 +35,12 @@ void UpDateWarning::SetWarningText(QString text)
 void UpDateWarning::SetWarningText(const QString &text, const QString &folder)
 {
     setTextWithFolder(ui->label, text, folder);
+}
+
+void UpDateWarning::SetMacroFolderLinkText(const QString &linkedFolder)
+{
+    SetWarningText(languageText(LanguageTables::macro, QStringLiteral("DialogMacroFolderLink")),
+        QDir::toNativeSeparators(linkedFolder));
 }
 
 void UpDateWarning::on_CloseButton_clicked()

@@ -19,6 +19,9 @@ public:
     void SetWarningText(QString text);
     // A message naming a folder (its %1), the folder shortened as the notice's room needs.
     void SetWarningText(const QString &text, const QString &folder);
+    // Why no macro command works: the macro folder is reached through this link
+    // (MacroFolder::linkedFolder), which the message names.
+    void SetMacroFolderLinkText(const QString &linkedFolder);
 
 private slots:
     void on_CloseButton_clicked();

@@ -29,6 +29,7 @@
 #include "widgets/dialogs/LeftButtonOnly.h"
 #include "widgets/dialogs/MakeMacro.h"
 #include "widgets/dialogs/SameMacro.h"
+#include "widgets/dialogs/UpDateWarning.h"
 #include "widgets/keys/FireKey.h"
 #include "widgets/keys/GroupKey.h"
 #include "widgets/keys/KeyAssignments.h"
@@ -708,6 +709,16 @@ void Buttoninterface::slotButtonClicked(bool checked)
         return;
     const QString name = KeyFunctionPanel::macroOfEntry(sender());
     const int key = rows->selectedKey();
+    // Behind a link no macro file is read, so none is bound: the link is why.
+    const QString linked = MacroFolder::linkedFolder();
+    if (!linked.isEmpty()) {
+        panel->close();
+        UpDateWarning notice(nullptr);
+        notice.SetMacroFolderLinkText(linked);
+        placeDialogOver(&notice, this);
+        runModal(&notice);
+        return;
+    }
     int repeat = 0;
     const bool bound = KeyMacroBindings::bind(key, name, repeat);
     if (bound) {

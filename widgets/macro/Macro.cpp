@@ -170,6 +170,23 @@ bool Macro::RefuseWhileRecording()
     return true;
 }
 
+bool Macro::RefuseWhileFolderLinked()
+{
+    const QString linked = MacroFolder::linkedFolder();
+    if (linked.isEmpty())
+        return false;
+    TellFolderLink(linked);
+    return true;
+}
+
+void Macro::TellFolderLink(const QString &linked)
+{
+    UpDateWarning notice(nullptr);
+    notice.SetMacroFolderLinkText(linked);
+    placePageDialog(&notice, NoticeDx, NoticeDy);
+    runModal(&notice);
+}
+
 void Macro::SlotAllLanguage(int index)
 {
     auto macroText
@@ -327,6 +344,9 @@ bool Macro::AcceptNewMacroName(const QString &name, const QString &renaming)
     switch (MacroFileCommands::checkNewName(name, listedMacroNames(), renaming)) {
     case MacroFileCommands::NameCheck::Accepted:
         return true;
+    case MacroFileCommands::NameCheck::FolderLinked:
+        TellFolderLink(MacroFolder::linkedFolder());
+        return false;
     case MacroFileCommands::NameCheck::Invalid:
         ShowMacroNotice(languageText(LanguageTables::macro, QStringLiteral("DialogInvalidMacroName")));
         return false;
@@ -485,9 +505,11 @@ void Macro::on_listWidgetKey_itemChanged(QListWidgetItem * /*item*/)
     saving.stepsChanged = true;
 }
 
-bool Macro::CreateMacroFile()
+MacroFile::Created Macro::CreateMacroFile()
 {
-    return listWidgetHong->currentItem() && MacroFileCommands::create(currentMacroName());
+    if (!listWidgetHong->currentItem())
+        return MacroFile::Created::InvalidName;
+    return MacroFileCommands::create(currentMacroName());
 }
 
 bool Macro::SaveMacroFile(const QString &firstLine)
@@ -498,7 +520,8 @@ bool Macro::SaveMacroFile(const QString &firstLine)
 
 void Macro::on_Save_clicked()
 {
-    if (RefuseWhileRecording())
+    // Refused, the edits stay to be saved.
+    if (RefuseWhileFolderLinked() || RefuseWhileRecording())
         return;
     SetSaveActive(false);
     if (!listWidgetHong->currentItem())
@@ -529,13 +552,8 @@ void Macro::showEvent(QShowEvent *event)
         return;
     // From the event loop: the page paints before the notice's own loop runs.
     QTimer::singleShot(0, this, [this, linked] {
-        if (!isVisible())
-            return;
-        UpDateWarning notice(nullptr);
-        notice.SetWarningText(languageText(LanguageTables::macro, QStringLiteral("DialogMacroFolderLink")),
-            QDir::toNativeSeparators(linked));
-        placePageDialog(&notice, NoticeDx, NoticeDy);
-        runModal(&notice);
+        if (isVisible())
+            TellFolderLink(linked);
     });
 }
 
@@ -586,14 +604,17 @@ void Macro::ShowCurrentMacro()
         return;
     unreadableTold = name;
     QTimer::singleShot(0, this, [this, name] {
-        if (currentMacroName() == name && !MacroFile::load(name, MacroFolder::path()))
+        if (currentMacroName() != name || MacroFile::load(name, MacroFolder::path()))
+            return;
+        // Behind a link no file is read: that is why.
+        if (!RefuseWhileFolderLinked())
             ShowMacroNotice(languageText(LanguageTables::macro, QStringLiteral("DialogMacroFileFailed")));
     });
 }
 
 void Macro::on_NewHong_clicked()
 {
-    if (RefuseWhileRecording())
+    if (RefuseWhileFolderLinked() || RefuseWhileRecording())
         return;
     QuestionDialog dialog;
     // The rename dialog's question: the new macro needs a name too.
@@ -610,10 +631,16 @@ void Macro::on_NewHong_clicked()
         const int shown = listWidgetHong->currentRow();
         listWidgetHong->addItem(name);
         listWidgetHong->setCurrentRow(listWidgetHong->count() - 1);
-        if (!CreateMacroFile()) {
+        const MacroFile::Created created = CreateMacroFile();
+        if (created != MacroFile::Created::Made) {
             delete listWidgetHong->takeItem(listWidgetHong->count() - 1);
             listWidgetHong->setCurrentRow(shown);
-            ShowMacroNotice(languageText(LanguageTables::macro, QStringLiteral("DialogMacroFileFailed")));
+            if (created == MacroFile::Created::FolderLinked)
+                TellFolderLink(MacroFolder::linkedFolder());
+            else if (created == MacroFile::Created::NameTaken)
+                ShowMacroNotice(QString());
+            else
+                ShowMacroNotice(languageText(LanguageTables::macro, QStringLiteral("DialogMacroFileFailed")));
             return;
         }
     }
@@ -624,7 +651,7 @@ void Macro::on_NewHong_clicked()
 
 void Macro::on_DeleteHong_clicked()
 {
-    if (RefuseWhileRecording())
+    if (RefuseWhileFolderLinked() || RefuseWhileRecording())
         return;
     QListWidgetItem *item = listWidgetHong->currentItem();
     if (!item)
@@ -642,6 +669,10 @@ void Macro::on_DeleteHong_clicked()
     if (!confirm.confirmed || !scope.holds())
         return;
     const MacroFileCommands::Result result = MacroFileCommands::remove(name, deletedPrefix + name);
+    if (result == MacroFileCommands::Result::FolderLinked) {
+        TellFolderLink(MacroFolder::linkedFolder());
+        return;
+    }
     if (result == MacroFileCommands::Result::StillHeld)
         return;
     if (result == MacroFileCommands::Result::FileFailed) {
@@ -659,6 +690,8 @@ void Macro::on_DeleteHong_clicked()
 
 void Macro::RenameMacro()
 {
+    if (RefuseWhileFolderLinked())
+        return;
     QListWidgetItem *item = listWidgetHong->currentItem();
     if (!item)
         return;
@@ -675,6 +708,10 @@ void Macro::RenameMacro()
     if (newName.isEmpty() || !scope.holds() || !AcceptNewMacroName(newName, oldName))
         return;
     const MacroFileCommands::Result result = MacroFileCommands::rename(oldName, newName);
+    if (result == MacroFileCommands::Result::FolderLinked) {
+        TellFolderLink(MacroFolder::linkedFolder());
+        return;
+    }
     if (result == MacroFileCommands::Result::StillHeld)
         return;
     if (result == MacroFileCommands::Result::FileFailed) {
@@ -770,7 +807,8 @@ bool Macro::ShowsFileOf(const QString &name) const
 
 void Macro::ExPortMacro()
 {
-    if (listWidgetHong->currentRow() < 0)
+    // The macro's file is behind the link: what shows is no macro of the folder to export.
+    if (RefuseWhileFolderLinked() || listWidgetHong->currentRow() < 0)
         return;
     const QString path = exportFileName(
         chooseSaveFileName(this, QStringLiteral("FileSave"), QDir::homePath(), QStringLiteral("File(*.ini)")),
@@ -784,6 +822,8 @@ void Macro::ExPortMacro()
 
 void Macro::InPortMacro()
 {
+    if (RefuseWhileFolderLinked())
+        return;
     const QString path = chooseOpenFileName(
         this, QStringLiteral("SelectFile"), QDir::homePath(), QStringLiteral("File(*.ini)"));
     if (path.isEmpty())
@@ -792,6 +832,9 @@ void Macro::InPortMacro()
     switch (result.status) {
     case MacroExportFile::ImportStatus::Imported:
         break;
+    case MacroExportFile::ImportStatus::FolderLinked:
+        TellFolderLink(MacroFolder::linkedFolder());
+        return;
     case MacroExportFile::ImportStatus::NameExists:
         ShowMacroNotice(QString());
         return;

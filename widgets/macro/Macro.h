@@ -42,15 +42,16 @@ public:
     void ListMacroFiles();
     // False when the current macro's file could not be read: the step list is then empty.
     bool LoadMacroFile();
-    // The current macro's file, new and empty; false when it could not be made.
-    bool CreateMacroFile();
+    // The current macro's file, new and empty (Made), or why it could not be made.
+    MacroFile::Created CreateMacroFile();
     // The current macro's file written whole from the steps on show, after `firstLine`
     // (the repeat mode); false when it failed and the old file stays.
     bool SaveMacroFile(const QString &firstLine);
     // 254, 255 or 253 from the repeat options, else the cycle count.
     int CurrentRepeatMode() const;
     // True for a name a new or renamed macro may take; otherwise the user is told
-    // why (no valid file name, or a macro or file of that name exists, in any case).
+    // why (the folder linked, no valid file name, or a macro or file of that name exists,
+    // in any case).
     // The macro being renamed does not count against a change of case of its name.
     bool AcceptNewMacroName(const QString &name, const QString &renaming = QString());
 
@@ -114,6 +115,12 @@ private:
     void ShowExeIsRun(bool selectMacro);
     // True (after the notice) while a recording runs.
     bool RefuseWhileRecording();
+    // True, with the link told, while the macro folder is reached through a link: every
+    // command that reads or writes it asks this before anything else (its own questions
+    // and the keys included), so its reason is the link, never one the link would fake.
+    bool RefuseWhileFolderLinked();
+    // The notice naming the link that keeps the macro folder from use.
+    void TellFolderLink(const QString &linked);
     void placePageDialog(QDialog *dialog, int dx, int dy);
     QString currentMacroName() const;
     // Selecting a macro: its file in the step list and the repeat options, Save off.
