@@ -910,8 +910,8 @@ private slots:
             const QStringList shown = result.split(' ');
             const QString expected = languageText(LanguageTables::update, shown.at(0));
             const QString fault = shown.at(0) == "DialogUpgradeRecordRefused"
-                ? folderTextFault(
-                    dialogMessage(), expected, QDir::toNativeSeparators(FirmwareRegistry::Folder()))
+                ? folderTextFault(child<QLabel>("ToolText_2", repairDialog), expected,
+                    QDir::toNativeSeparators(FirmwareRegistry::Folder()))
                 : dialogMessage() == expected ? QString()
                                               : "the dialog says " + dialogMessage();
             QVERIFY2(fault.isEmpty(), qPrintable(fault));
