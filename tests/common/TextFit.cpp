@@ -1,5 +1,7 @@
 #include "TextFit.h"
 
+#include "widgets/common/LabelRoom.h"
+
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
@@ -41,7 +43,10 @@ QString nameOf(const QWidget *widget)
     return name;
 }
 
-QString sizeText(const QRect &r) { return QStringLiteral("%1x%2").arg(r.width()).arg(r.height()); }
+QString sizeText(const QRect &r)
+{
+    return QStringLiteral("%1x%2").arg(r.width()).arg(r.height());
+}
 
 bool within(const QRect &inner, const QRect &outer)
 {
@@ -52,8 +57,7 @@ bool within(const QRect &inner, const QRect &outer)
 // Where a text laid out in room with the given flags puts its line boxes, and the part
 // of them its glyphs cover: across, the advance; down, from the first line's highest
 // glyph to the last line's lowest.
-struct Placed
-{
+struct Placed {
     QRect box;
     QRect ink;
 };
@@ -73,28 +77,6 @@ Placed place(const QFontMetrics &fm, const QRect &room, int flags, const QString
     p.ink = QRect(QPoint(p.box.left(), firstBaseline + tight.top()),
         QPoint(p.box.right(), lastBaseline + tight.bottom()));
     return p;
-}
-
-// The part of a label its text is laid out in: its contents less margin and indent.
-QRect labelRoom(const QLabel *label)
-{
-    const int margin = label->margin();
-    QRect room = label->contentsRect().adjusted(margin, margin, -margin, -margin);
-    const Qt::Alignment align = QStyle::visualAlignment(label->layoutDirection(), label->alignment());
-    int indent = label->indent();
-    if (indent < 0 && label->frameWidth())
-        indent = label->fontMetrics().horizontalAdvance(QLatin1Char('x')) / 2 - margin;
-    if (indent > 0) {
-        if (align & Qt::AlignLeft)
-            room.setLeft(room.left() + indent);
-        if (align & Qt::AlignRight)
-            room.setRight(room.right() - indent);
-        if (align & Qt::AlignTop)
-            room.setTop(room.top() + indent);
-        if (align & Qt::AlignBottom)
-            room.setBottom(room.bottom() - indent);
-    }
-    return room;
 }
 
 // The part of a widget its parents up to the window leave on screen, in its own
@@ -137,8 +119,7 @@ public:
     }
 
 private:
-    struct Ink
-    {
+    struct Ink {
         QRect rect; // in window coordinates
         QWidget *owner;
         QString what;
@@ -225,12 +206,13 @@ private:
     void readLabel(QLabel *label)
     {
         if (!label->pixmap(Qt::ReturnByValue).isNull()) {
-            const QSize size = label->hasScaledContents()
-                ? label->contentsRect().size()
-                : label->pixmap(Qt::ReturnByValue).size() / label->pixmap(Qt::ReturnByValue).devicePixelRatio();
+            const QSize size = label->hasScaledContents() ? label->contentsRect().size()
+                                                          : label->pixmap(Qt::ReturnByValue).size()
+                    / label->pixmap(Qt::ReturnByValue).devicePixelRatio();
             const QRect r = QStyle::alignedRect(
                 label->layoutDirection(), label->alignment(), size, label->contentsRect());
-            m_inks.append({ QRect(label->mapTo(m_window, r.topLeft()), r.size()), label, QStringLiteral("picture") });
+            m_inks.append(
+                { QRect(label->mapTo(m_window, r.topLeft()), r.size()), label, QStringLiteral("picture") });
             return;
         }
         const QString text = label->text();
@@ -244,7 +226,7 @@ private:
             }
             return;
         }
-        QRect room = labelRoom(label);
+        QRect room = labelTextRoom(label);
         const Qt::Alignment align = QStyle::visualAlignment(label->layoutDirection(), label->alignment());
         // A text on a stretched picture keeps clear of the picture's rim.
         if (label->styleSheet().contains(QLatin1String("border-image")))
@@ -331,7 +313,8 @@ private:
             const Placed p = place(combo->fontMetrics(), room, Qt::AlignLeft | Qt::AlignVCenter, text);
             const QRect across(p.box.left(), p.ink.top(), p.box.width(), p.ink.height());
             if (!within(across, room)) {
-                fault(combo, text, QStringLiteral("item needs %1, the field has %2").arg(sizeText(across), sizeText(room)));
+                fault(combo, text,
+                    QStringLiteral("item needs %1, the field has %2").arg(sizeText(across), sizeText(room)));
                 continue;
             }
             if (i == combo->currentIndex() && !combo->isEditable())
@@ -347,7 +330,8 @@ private:
         QStyleOptionFrame panel;
         panel.initFrom(edit);
         panel.rect = edit->rect();
-        panel.lineWidth = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &panel, edit) : 0;
+        panel.lineWidth
+            = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &panel, edit) : 0;
         QRect room = edit->style()->subElementRect(QStyle::SE_LineEditContents, &panel, edit);
         room = room.marginsRemoved(edit->textMargins()).adjusted(2, 0, -2, 0);
         const QFontMetrics fm(edit->font());
@@ -475,7 +459,10 @@ QString iconAfterTitleFault(const QWidget *icon, const QWidget *title)
     if (icon->parentWidget() != title->parentWidget())
         return QStringLiteral("icon and title have different parents");
     if (gap < 2 || gap > 12 || qAbs(offCentre) > 2)
-        return QStringLiteral("icon %1 px after \"%2\" and %3 px off its line").arg(gap).arg(text).arg(offCentre);
+        return QStringLiteral("icon %1 px after \"%2\" and %3 px off its line")
+            .arg(gap)
+            .arg(text)
+            .arg(offCentre);
     return QString();
 }
 
@@ -834,7 +821,7 @@ QString folderTextFault(const QLabel *label, const QString &text, const QString 
 
     // What else the label would take, laid out as it lays its text out: in its font, in its
     // room, wrapped where it wraps.
-    const QRect room = labelRoom(label);
+    const QRect room = labelTextRoom(label);
     const int flags = int(QStyle::visualAlignment(label->layoutDirection(), label->alignment()))
         | (label->wordWrap() ? int(Qt::TextWordWrap) : 0);
     auto fits = [&](const QString &shownFolder) {

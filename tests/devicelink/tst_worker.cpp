@@ -637,6 +637,24 @@ private slots:
         QVERIFY(!deviceOffline);
     }
 
+    // Opens the online receiver's mouse with the online checks the test's own, on the
+    // manual clock past the re-read throttle, and reads it: its path and the profile it
+    // named.
+    void openOnManualClock(QByteArray *path, int *profile)
+    {
+        onlineTimer->stop();
+        Clock::setManual(true);
+        Clock::advance(2 * 3000);
+        *path = openOnlineReceiver();
+        QSignalSpy named(PostMsg::Instance(), &PostMsg::SigUpDataConfigUI);
+        runPass();
+        settle();
+        for (const QList<QVariant> &args : qAsConst(named))
+            if (args.at(0).toInt() == 4)
+                *profile = args.at(1).toInt();
+        QVERIFY2(*profile >= 0, "the mouse named no profile");
+    }
+
     // The online check starts a pass for the mouse's report that its settings changed (its
     // profile button, whose report of the profile owes that profile's read), or for its
     // answer after the offline notice (its read owed since it was away). A busy machine
@@ -664,20 +682,11 @@ private slots:
     {
         QFETCH(bool, noticeEnds);
         QFETCH(int, meanwhile);
-        // The online checks are the test's own.
-        onlineTimer->stop();
-        Clock::setManual(true);
-        // Past the re-read throttle.
-        Clock::advance(2 * 3000);
-        const QByteArray path = openOnlineReceiver();
-        QSignalSpy named(PostMsg::Instance(), &PostMsg::SigUpDataConfigUI);
-        runPass();
-        settle();
+        QByteArray path;
         int profile = -1;
-        for (const QList<QVariant> &args : qAsConst(named))
-            if (args.at(0).toInt() == 4)
-                profile = args.at(1).toInt();
-        QVERIFY2(profile >= 0, "the mouse named no profile");
+        openOnManualClock(&path, &profile);
+        if (QTest::currentTestFailed())
+            return;
         if (noticeEnds) {
             // Away when a write tried it: the notice stands until the mouse answers.
             SettingsImage::oweFullRead();
@@ -742,18 +751,11 @@ private slots:
     {
         QFETCH(int, putOffRow);
         const PutOff putOff = PutOff(putOffRow);
-        onlineTimer->stop();
-        Clock::setManual(true);
-        Clock::advance(2 * 3000);
-        const QByteArray path = openOnlineReceiver();
-        QSignalSpy named(PostMsg::Instance(), &PostMsg::SigUpDataConfigUI);
-        runPass();
-        settle();
+        QByteArray path;
         int profile = -1;
-        for (const QList<QVariant> &args : qAsConst(named))
-            if (args.at(0).toInt() == 4)
-                profile = args.at(1).toInt();
-        QVERIFY2(profile >= 0, "the mouse named no profile");
+        openOnManualClock(&path, &profile);
+        if (QTest::currentTestFailed())
+            return;
         // The first press, past the throttle: read at once, and the throttle starts.
         profile = (profile + 1) % 4;
         QVERIFY(UsbServer_SetCurrentConfig(uint8_t(profile)));

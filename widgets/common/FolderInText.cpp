@@ -1,5 +1,7 @@
 #include "widgets/common/FolderInText.h"
 
+#include "widgets/common/LabelRoom.h"
+
 #include <QDir>
 #include <QFontMetrics>
 #include <QLabel>
@@ -19,23 +21,8 @@ struct Room {
 
 Room roomOf(const QLabel *label)
 {
-    const int margin = label->margin();
-    QRect rect = label->contentsRect().adjusted(margin, margin, -margin, -margin);
     const Qt::Alignment align = QStyle::visualAlignment(label->layoutDirection(), label->alignment());
-    int indent = label->indent();
-    if (indent < 0 && label->frameWidth())
-        indent = label->fontMetrics().horizontalAdvance(QLatin1Char('x')) / 2 - margin;
-    if (indent > 0) {
-        if (align & Qt::AlignLeft)
-            rect.setLeft(rect.left() + indent);
-        if (align & Qt::AlignRight)
-            rect.setRight(rect.right() - indent);
-        if (align & Qt::AlignTop)
-            rect.setTop(rect.top() + indent);
-        if (align & Qt::AlignBottom)
-            rect.setBottom(rect.bottom() - indent);
-    }
-    return { rect, int(align) | (label->wordWrap() ? int(Qt::TextWordWrap) : 0) };
+    return { labelTextRoom(label), int(align) | (label->wordWrap() ? int(Qt::TextWordWrap) : 0) };
 }
 
 bool isSeparator(QChar c)
