@@ -1,9 +1,11 @@
 #include "FirmwareFiles.h"
 
+#include "core/platform/AppPaths.h"
 #include "hidusb/HIDUsb.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QtEndian>
 
 QByteArray makeFirmwareImage(
@@ -33,4 +35,18 @@ int bootDevicesTaking(const QByteArray &image)
     int count = 0;
     UsbUpgradeC_FindBootDevices(reinterpret_cast<const uint8_t *>(image.constData()), image.size(), &count);
     return count;
+}
+
+LinkedSoftwareFolder::LinkedSoftwareFolder()
+    : m_software(ConfigHome() + QStringLiteral("/Software"))
+{
+    QDir().mkpath(m_software);
+    const QString moved = m_elsewhere.filePath(QStringLiteral("Software"));
+    m_holds = QDir().rename(m_software, moved) && QFile::link(moved, m_software);
+}
+
+LinkedSoftwareFolder::~LinkedSoftwareFolder()
+{
+    if (QFileInfo(m_software).isSymLink() && QFile::remove(m_software))
+        QDir().rename(m_elsewhere.filePath(QStringLiteral("Software")), m_software);
 }

@@ -14,11 +14,6 @@
 
 namespace
 {
-QString softwareFolder()
-{
-    return ConfigHome() + QStringLiteral("/Software");
-}
-
 // The plugged devices of Drive1 in boot mode, as the library finds them for either image.
 int devicesInBootMode()
 {
@@ -47,12 +42,7 @@ class TestRepairRuns : public QObject, RepairDialogFixture
 private slots:
     void initTestCase() { startTestCase(this); }
     void init() { setUpDialog(); }
-    void cleanup()
-    {
-        if (QFileInfo(softwareFolder()).isSymLink())
-            QFile::remove(softwareFolder());
-        tearDownDialog();
-    }
+    void cleanup() { tearDownDialog(); }
 
     void twoImageRepair()
     {
@@ -350,12 +340,11 @@ private slots:
         dialog->show();
         const QString key = openFirmwareRegistry()->fileName();
         const QByteArray keyBefore = FileBytes::read(key);
-        // The user's own copy of the folder, which the link leads to.
-        QTemporaryDir elsewhere;
+        std::unique_ptr<LinkedSoftwareFolder> linked;
         std::unique_ptr<ReadOnlyFolder> readOnly;
         if (link) {
-            QVERIFY(QDir().rename(softwareFolder(), elsewhere.filePath("Software")));
-            QVERIFY(QFile::link(elsewhere.filePath("Software"), softwareFolder()));
+            linked = std::make_unique<LinkedSoftwareFolder>();
+            QVERIFY(linked->holds());
         } else {
             readOnly = std::make_unique<ReadOnlyFolder>(FirmwareRegistry::Folder());
             QVERIFY(readOnly->holds());
@@ -469,7 +458,7 @@ private slots:
         const QString key = openFirmwareRegistry()->fileName();
         const QByteArray keyBefore = FileBytes::read(key);
 
-        QTemporaryDir elsewhere;
+        std::unique_ptr<LinkedSoftwareFolder> linked;
         std::unique_ptr<ReadOnlyFolder> readOnly;
         std::unique_ptr<FullDisk> full;
         QObject context;
@@ -477,8 +466,8 @@ private slots:
             readOnly = std::make_unique<ReadOnlyFolder>(FirmwareRegistry::Folder());
             QVERIFY(readOnly->holds());
         } else if (ending == "link") {
-            QVERIFY(QDir().rename(softwareFolder(), elsewhere.filePath("Software")));
-            QVERIFY(QFile::link(elsewhere.filePath("Software"), softwareFolder()));
+            linked = std::make_unique<LinkedSoftwareFolder>();
+            QVERIFY(linked->holds());
         } else if (ending == "failure") {
             SimulationControl::setUpgradeFailsAt(20);
         } else if (ending == "pulled") {

@@ -862,23 +862,14 @@ private slots:
         const QByteArray receiverImage = makeFirmwareImage(211, Cid, Mid, drive1("D4M").toLatin1(), 0x0110);
         QCOMPARE(bootDevicesTaking(receiverImage), 1);
 
-        const QString software = ConfigHome() + QStringLiteral("/Software");
-        QTemporaryDir elsewhere;
-        struct Unlink {
-            QString path;
-            ~Unlink()
-            {
-                if (QFileInfo(path).isSymLink())
-                    QFile::remove(path);
-            }
-        } unlink { software };
+        std::unique_ptr<LinkedSoftwareFolder> linked;
         std::unique_ptr<ReadOnlyFolder> readOnly;
         if (ending == "read-only") {
             readOnly = std::make_unique<ReadOnlyFolder>(FirmwareRegistry::Folder());
             QVERIFY(readOnly->holds());
         } else if (ending == "link") {
-            QVERIFY(QDir().rename(software, elsewhere.filePath("Software")));
-            QVERIFY(QFile::link(elsewhere.filePath("Software"), software));
+            linked = std::make_unique<LinkedSoftwareFolder>();
+            QVERIFY(linked->holds());
         } else if (ending == "failure") {
             SimulationControl::setUpgradeFailsAt(20);
         } else if (ending == "silent") {
