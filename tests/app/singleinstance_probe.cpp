@@ -33,7 +33,9 @@ int main(int argc, char *argv[])
         char seconds[] = "60";
         char *childArgv[] = { sleep, seconds, nullptr };
         pid_t child = 0;
-        if (posix_spawnp(&child, "sleep", &streams, nullptr, childArgv, environ) != 0)
+        const int spawned = posix_spawnp(&child, "sleep", &streams, nullptr, childArgv, environ);
+        posix_spawn_file_actions_destroy(&streams);
+        if (spawned != 0)
             return 4;
         std::printf("child %d\n", int(child));
     }
