@@ -130,3 +130,62 @@ bool OwnXServer::click(const QPoint &at) const
     return false;
 #endif
 }
+
+QImage OwnXServer::grab(const QRect &area) const
+{
+    QImage image;
+#if defined(VARNDEL_HAVE_XCB)
+    if (display.isEmpty() || area.isEmpty())
+        return image;
+    xcb_connection_t *connection = xcb_connect(qPrintable(display), nullptr);
+    if (!xcb_connection_has_error(connection)) {
+        const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+        xcb_get_image_reply_t *reply = xcb_get_image_reply(connection,
+            xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, screen->root, int16_t(area.x()),
+                int16_t(area.y()), uint16_t(area.width()), uint16_t(area.height()), ~0u),
+            nullptr);
+        // The server's 24-bit screen comes as 32 bits a pixel, blue first: Qt's RGB32.
+        const int bytes = reply ? xcb_get_image_data_length(reply) : 0;
+        if (reply && reply->depth == 24 && bytes == area.width() * area.height() * 4)
+            image = QImage(xcb_get_image_data(reply), area.width(), area.height(), area.width() * 4,
+                QImage::Format_RGB32)
+                        .copy();
+        std::free(reply);
+    }
+    xcb_disconnect(connection);
+#else
+    Q_UNUSED(area);
+#endif
+    return image;
+}
+
+QVector<QRect> OwnXServer::shownWindows() const
+{
+    QVector<QRect> shown;
+#if defined(VARNDEL_HAVE_XCB)
+    if (display.isEmpty())
+        return shown;
+    xcb_connection_t *connection = xcb_connect(qPrintable(display), nullptr);
+    if (!xcb_connection_has_error(connection)) {
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+        xcb_query_tree_reply_t *tree
+            = xcb_query_tree_reply(connection, xcb_query_tree(connection, root), nullptr);
+        const int count = tree ? xcb_query_tree_children_length(tree) : 0;
+        const xcb_window_t *children = tree ? xcb_query_tree_children(tree) : nullptr;
+        // The children of the root come bottom first.
+        for (int i = 0; i < count; ++i) {
+            xcb_get_window_attributes_reply_t *attributes = xcb_get_window_attributes_reply(
+                connection, xcb_get_window_attributes(connection, children[i]), nullptr);
+            xcb_get_geometry_reply_t *geometry
+                = xcb_get_geometry_reply(connection, xcb_get_geometry(connection, children[i]), nullptr);
+            if (attributes && geometry && attributes->map_state == XCB_MAP_STATE_VIEWABLE)
+                shown << QRect(geometry->x, geometry->y, geometry->width, geometry->height);
+            std::free(attributes);
+            std::free(geometry);
+        }
+        std::free(tree);
+    }
+    xcb_disconnect(connection);
+#endif
+    return shown;
+}

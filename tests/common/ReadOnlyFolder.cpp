@@ -3,11 +3,14 @@
 #include <QFile>
 
 #include <linux/capability.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 namespace
 {
+const unsigned OverrideMask = (1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH);
+
 // The calling thread's effective capabilities with the two file-permission overrides
 // taken out or put back (they stay permitted, so they can come back).
 bool setOverrides(bool on)
@@ -16,11 +19,10 @@ bool setOverrides(bool on)
     __user_cap_data_struct data[2] {};
     if (::syscall(SYS_capget, &header, data) != 0)
         return false;
-    const unsigned mask = (1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH);
     if (on)
-        data[0].effective |= data[0].permitted & mask;
+        data[0].effective |= data[0].permitted & OverrideMask;
     else
-        data[0].effective &= ~mask;
+        data[0].effective &= ~OverrideMask;
     return ::syscall(SYS_capset, &header, data) == 0;
 }
 } // namespace
@@ -28,8 +30,9 @@ bool setOverrides(bool on)
 ReadOnlyFolder::ReadOnlyFolder(const QString &folder)
     : m_folder(folder)
 {
-    m_active = QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup
-            | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
+    m_active = QFile::setPermissions(folder,
+        QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther
+            | QFile::ExeOther);
     if (m_active && ::geteuid() == 0)
         m_droppedOverride = setOverrides(false);
 }
@@ -58,8 +61,39 @@ void ReadOnlyFolder::release()
         m_droppedOverride = false;
     }
     if (m_active) {
-        QFile::setPermissions(m_folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
-                | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
+        QFile::setPermissions(m_folder,
+            QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup
+                | QFile::ReadOther | QFile::ExeOther);
         m_active = false;
     }
+}
+
+void ReadOnlyFolder::dropOverridesForExec()
+{
+    // Out of the bounding set first (that takes CAP_SETPCAP, still held): root's exec
+    // would otherwise give them back.
+    for (const int capability : { CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH }) {
+        ::prctl(PR_CAPBSET_DROP, capability, 0, 0, 0);
+        ::prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_LOWER, capability, 0, 0);
+    }
+    __user_cap_header_struct header { _LINUX_CAPABILITY_VERSION_3, 0 };
+    __user_cap_data_struct data[2] {};
+    if (::syscall(SYS_capget, &header, data) != 0)
+        return;
+    data[0].effective &= ~OverrideMask;
+    data[0].permitted &= ~OverrideMask;
+    data[0].inheritable &= ~OverrideMask;
+    ::syscall(SYS_capset, &header, data);
+}
+
+bool ReadOnlyFolder::overridesHeldBy(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return true;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("CapEff:"))
+            return (line.mid(7).trimmed().toULongLong(nullptr, 16) & OverrideMask) != 0;
+    }
+    return true;
 }

@@ -18,6 +18,14 @@ public:
     bool holds() const;
     void release();
 
+    // For a child process, between fork and exec: both overrides leave every set of its
+    // capabilities (bounding, ambient, inheritable, permitted, effective), so the program
+    // it runs meets a read-only folder as a user's would, root or not. System calls
+    // only, as a child of a threaded process may make.
+    static void dropOverridesForExec();
+    // Whether the running process may override file permissions now.
+    static bool overridesHeldBy(qint64 pid);
+
 private:
     QString m_folder;
     bool m_active = false;

@@ -796,28 +796,59 @@ QStringList besideFaults(QWidget *window)
     return faults;
 }
 
-QString folderTextFault(const QLabel *label, const QString &text, const QString &folder)
+namespace
 {
-    const QString shown = label->text();
+// A message naming a folder split as it shows: the folder as shown, and its start and end
+// around "…" when shortened; a fault when the words or the folder are not there.
+struct ShownFolder {
+    QString fault;
+    QString middle;
+    QString start;
+    QString end;
+};
+
+ShownFolder shownFolder(const QString &shown, const QString &text, const QString &folder)
+{
+    ShownFolder parts;
     const int at = text.indexOf(QLatin1String("%1"));
     const QString before = text.left(at);
     const QString after = text.mid(at + 2);
     if (at < 0 || !shown.startsWith(before) || !shown.endsWith(after)
-        || shown.size() < before.size() + after.size())
-        return QStringLiteral("the message's words are not all there: \"%1\"").arg(shown);
-    const QString middle = shown.mid(before.size(), shown.size() - before.size() - after.size());
-    if (middle == folder)
-        return QString();
+        || shown.size() < before.size() + after.size()) {
+        parts.fault = QStringLiteral("the message's words are not all there: \"%1\"").arg(shown);
+        return parts;
+    }
+    parts.middle = shown.mid(before.size(), shown.size() - before.size() - after.size());
+    if (parts.middle == folder)
+        return parts;
+    const int cut = parts.middle.indexOf(QChar(0x2026));
+    parts.start = parts.middle.left(cut);
+    parts.end = parts.middle.mid(cut + 1);
+    if (cut < 0 || !folder.startsWith(parts.start) || !folder.endsWith(parts.end)
+        || parts.start.size() + parts.end.size() >= folder.size())
+        parts.fault = QStringLiteral("\"%1\" is not the folder %2, whole or shortened in its middle")
+                          .arg(parts.middle, folder);
+    else if (parts.end.isEmpty())
+        parts.fault
+            = QStringLiteral("\"%1\" shows nothing of the end of the folder %2").arg(parts.middle, folder);
+    return parts;
+}
+} // namespace
+
+QString folderNamedFault(const QString &shown, const QString &text, const QString &folder)
+{
+    return shownFolder(shown, text, folder).fault;
+}
+
+QString folderTextFault(const QLabel *label, const QString &text, const QString &folder)
+{
+    const ShownFolder parts = shownFolder(label->text(), text, folder);
+    if (!parts.fault.isEmpty() || parts.middle == folder)
+        return parts.fault;
+    const QString &middle = parts.middle;
+    const QString &start = parts.start;
+    const QString &end = parts.end;
     const QChar ellipsis(0x2026);
-    const int cut = middle.indexOf(ellipsis);
-    const QString start = middle.left(cut);
-    const QString end = middle.mid(cut + 1);
-    if (cut < 0 || !folder.startsWith(start) || !folder.endsWith(end)
-        || start.size() + end.size() >= folder.size())
-        return QStringLiteral("\"%1\" is not the folder %2, whole or shortened in its middle")
-            .arg(middle, folder);
-    if (end.isEmpty())
-        return QStringLiteral("\"%1\" shows nothing of the end of the folder %2").arg(middle, folder);
 
     // What else the label would take, laid out as it lays its text out: in its font, in its
     // room, wrapped where it wraps.

@@ -21,6 +21,10 @@ QStringList textFaults(QWidget *window, int sideMargin = 0);
 // show one character more with the message still laid out within the label (in the
 // label's font and room, wrapped where it wraps). Otherwise what is wrong.
 QString folderTextFault(const QLabel *label, const QString &text, const QString &folder);
+// The same reading of the words alone, for a message read off a window's report rather
+// than a label: empty when `shown` is `text` with its %1 replaced by the whole folder or
+// by the folder shortened in its middle, its end not empty; otherwise what is wrong.
+QString folderNamedFault(const QString &shown, const QString &text, const QString &folder);
 
 // Empty when the information icon stands just after the end of its title's text (a
 // left-aligned label or a check box, sharing the icon's parent) on the title's line;

@@ -65,6 +65,7 @@ int runApplication(int argc, char *argv[])
     PurgeOldFiles(AppDataDir() + QStringLiteral("/Exception"));
 
     QApplication app(argc, argv);
+    reportShownDialogs();
     // The window's class and the autostart entry are named the same however the program
     // was started (the installed link is varndel-driver): the menu entry's StartupWMClass
     // names this class, so docks group the window with it.
@@ -126,7 +127,8 @@ int runApplication(int argc, char *argv[])
     // The device list's window-sized background decodes while the windows are built
     // (the configuration window's decodes when it is about to show, so that it is not
     // held in memory while only the device list shows).
-    PictureCache::instance().preload({ PictureFile::skinFolder() + QStringLiteral("/DialogChange/MainBack.png") });
+    PictureCache::instance().preload(
+        { PictureFile::skinFolder() + QStringLiteral("/DialogChange/MainBack.png") });
 
     // Kept until the process ends (a static root, so not a leak): deleting the window
     // would only give back its pages' memory, which the process gives back whole, and

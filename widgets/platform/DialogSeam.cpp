@@ -1,10 +1,14 @@
 #include "widgets/platform/DialogSeam.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QColorDialog>
 #include <QDialog>
+#include <QEvent>
 #include <QFileDialog>
 #include <QLabel>
+#include <QPointer>
+#include <QProgressBar>
 #include <QTimer>
 #include <cstdio>
 #include <optional>
@@ -26,21 +30,92 @@ void reportDialog(QDialog *dialog)
     std::fprintf(stderr, "modal: %s:%s\n", dialog->metaObject()->className(), texts.toUtf8().constData());
     std::fflush(stderr);
 }
+
+// Set on a dialog while runModal runs it, which reports it itself; on a dialog shown
+// otherwise, what was reported of it last.
+const char RunModalProperty[] = "varndelRunModal";
+const char ReportedProperty[] = "varndelReportedTexts";
+
+QString shownTexts(const QDialog *dialog)
+{
+    QString texts;
+    for (const QLabel *label : dialog->findChildren<QLabel *>()) {
+        if (label->isVisible() && !label->text().isEmpty())
+            texts += QLatin1Char(' ') + label->text();
+    }
+    for (const QAbstractButton *button : dialog->findChildren<QAbstractButton *>()) {
+        if (button->isVisible() && !button->text().isEmpty())
+            texts += QStringLiteral(" [%1]").arg(button->text());
+    }
+    for (const QProgressBar *bar : dialog->findChildren<QProgressBar *>()) {
+        if (bar->isVisible())
+            texts += QStringLiteral(" (progress %1)").arg(bar->value());
+    }
+    return texts.replace(QLatin1Char('\n'), QLatin1Char(' '));
+}
+
+// Reported at paints: every change of what a dialog shows reaches one, whatever made it.
+class ShownDialogReporter : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (!watched->isWidgetType())
+            return false;
+        if (event->type() == QEvent::Paint) {
+            auto *dialog = qobject_cast<QDialog *>(static_cast<QWidget *>(watched)->window());
+            if (!dialog || !dialog->isModal() || !dialog->isVisible()
+                || dialog->property(RunModalProperty).toBool())
+                return false;
+            const QString texts = shownTexts(dialog);
+            const QVariant reported = dialog->property(ReportedProperty);
+            if (reported.isValid() && reported.toString() == texts)
+                return false;
+            dialog->setProperty(ReportedProperty, texts);
+            std::fprintf(
+                stderr, "shown: %s:%s\n", dialog->metaObject()->className(), texts.toUtf8().constData());
+            std::fflush(stderr);
+        } else if (event->type() == QEvent::Hide) {
+            auto *dialog = qobject_cast<QDialog *>(watched);
+            if (!dialog || !dialog->property(ReportedProperty).isValid())
+                return false;
+            dialog->setProperty(ReportedProperty, QVariant());
+            std::fprintf(stderr, "closed: %s\n", dialog->metaObject()->className());
+            std::fflush(stderr);
+        }
+        return false;
+    }
+};
 } // namespace
 
 int runModal(QDialog *dialog)
 {
     const QByteArray answer = qgetenv("VARNDEL_AUTO_ANSWER");
-    if (!answer.isEmpty()) {
-        QTimer::singleShot(0, dialog, [dialog, answer]() {
-            reportDialog(dialog);
-            if (answer == "accept")
-                dialog->accept();
-            else
-                dialog->reject();
-        });
-    }
-    return dialog->exec();
+    if (answer.isEmpty())
+        return dialog->exec();
+    QTimer::singleShot(0, dialog, [dialog, answer]() {
+        reportDialog(dialog);
+        if (answer == "accept")
+            dialog->accept();
+        else
+            dialog->reject();
+    });
+    dialog->setProperty(RunModalProperty, true);
+    const QPointer<QDialog> alive(dialog);
+    const int result = dialog->exec();
+    if (alive)
+        alive->setProperty(RunModalProperty, QVariant());
+    return result;
+}
+
+void reportShownDialogs()
+{
+    if (qEnvironmentVariableIsEmpty("VARNDEL_AUTO_ANSWER") || !qApp)
+        return;
+    qApp->installEventFilter(new ShownDialogReporter(qApp));
 }
 
 static QString takeAnswer(bool *answered)

@@ -15,6 +15,14 @@ class QWidget;
 // texts written to standard error.
 int runModal(QDialog *dialog);
 
+// With VARNDEL_AUTO_ANSWER set, a modal dialog shown without runModal (one that stays for
+// the user to act on, as the repair dialog) is not answered: what it shows is written to
+// standard error on one line each time it is painted changed, "shown: <class>: <texts>"
+// (its visible labels' texts, "[<text>]" for each visible button, "(progress <value>)"
+// for each visible progress bar), and "closed: <class>" once it hides. Called once the
+// application object exists.
+void reportShownDialogs();
+
 QString chooseOpenFileName(
     QWidget *parent, const QString &caption, const QString &dir, const QString &filter);
 QString chooseSaveFileName(
