@@ -173,15 +173,18 @@ void Worker::Pass(bool asked, quint64 leavingsAsked)
         lastOnline = UsbFinderC_GetDeviceOnLine(path.constData());
     // A change reported by a mouse the window has let go since (it went back to the list),
     // raised or put off, is no change of the device opened now: the opening's own full
-    // read covers it, with an opening's wait, whichever device it opens.
-    if (SettingsImage::released())
+    // read covers it, with an opening's wait, whichever device it opens. Nor is one
+    // reported while a pairing holds the page, which binds nothing: the binding after the
+    // pairing reads the mouse anew. Kept, it would raise a wait and a read for a change
+    // read long before.
+    if (SettingsImage::released() || mainPageActive != 1)
         deviceStatusChanged = rereadDeferred = false;
 
     // A pass before the opened device's library path is known binds the old path; the
     // next pass must bind again.
     const bool unchanged = device.path == attachedPath && path == attachedLibraryPath
-        && device.mode == attachedMode
-        && attachedOnline == lastOnline && !deviceStatusChanged && !attachAgain;
+        && device.mode == attachedMode && attachedOnline == lastOnline && !deviceStatusChanged
+        && !attachAgain;
     if (!unchanged && mainPageActive == 1) {
         // A new binding's wait notice ends on fills from its own read: the marks that
         // fills from the device bound before left must not end it at once.

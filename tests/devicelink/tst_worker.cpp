@@ -808,6 +808,52 @@ private slots:
         QCOMPARE(bytesOf(SettingsImage::snapshot()), bytesOf(held));
     }
 
+    // A settings change the mouse reports while a pairing holds the page (the pass the poll
+    // starts for it binds nothing), then the binding after the pairing reads the mouse
+    // anew, which brings the change: no later pass raises a wait or a read for it.
+    void aChangeReportedWhileAPairingHoldsThePage()
+    {
+        QByteArray path;
+        int profile = -1;
+        openOnManualClock(&path, &profile);
+        if (QTest::currentTestFailed())
+            return;
+        FlashDataMap held;
+        QVERIFY(SimulationControl::storedImage(path, &held));
+        held.debounceMs = uint8_t(held.debounceMs % 20 + 1);
+        QVERIFY(SimulationControl::setStoredImage(path, held));
+
+        // The pairing takes the page and the receiver, as the pairing dialog does.
+        mainPageActive = 0;
+        QVERIFY(SettingsImage::bindForPairing(path, DeviceDataCallback));
+        QByteArray flags(7, '\0');
+        flags[2] = 1;
+        SimulationControl::injectEvent(SimulationControl::eventHeader(DeviceEvent::StatusChanged), flags);
+        WAIT_VERIFY2_WITH_TIMEOUT(SimulationControl::libraryIdle() && rereadWhenOnline,
+            "the change reported asked no re-read", 10000);
+        worker->SlotCheckOnline();
+        settle();
+
+        // The dialog closes and gives the page back; the mouse is bound and read anew.
+        mainPageActive = 1;
+        SimulationControl::resetCallCounts();
+        QSignalSpy waits(PostMsg::Instance(), &PostMsg::SigUpDataParam);
+        QVERIFY(SettingsImage::rebindAfterPairing(path, DeviceDataCallback));
+        settle();
+        QVERIFY2(pollUntilThePagesShow(held, 3), "the mouse's settings never reached the pages");
+        // Any later pass (the mouse's own report of its battery, say) finds nothing to do.
+        workerRunRequest = true;
+        worker->StartPass();
+        settle();
+        worker->SlotCheckOnline();
+        settle();
+        for (const QList<QVariant> &args : qAsConst(waits))
+            QVERIFY2(args.at(0).toInt() != 1, "a wait was raised for the change the pairing's read brought");
+        const int reads = SimulationControl::callCount("UsbServer_ReadAllFlashData");
+        QVERIFY2(reads == 1, qPrintable(QStringLiteral("the change cost %1 full reads").arg(reads)));
+        QCOMPARE(bytesOf(SettingsImage::snapshot()), bytesOf(held));
+    }
+
     // Openings, leavings, a mouse waking at any of the online questions and changes it
     // reports, in a seeded order: every change the awake mouse reports reaches the pages
     // within a few polls.
