@@ -208,8 +208,8 @@ void Worker::Pass(bool asked, quint64 leavingsAsked)
             showModelValuesUnlessRead(device.path.toLatin1());
         }
 
-        if (beforeAttachForTests)
-            beforeAttachForTests();
+        if (void (*hook)() = beforeAttachForTests.load())
+            hook();
         // Held while attaching: the window's leaving waits for it, or attaching waits for
         // the leaving to have begun and then attaches nothing.
         std::lock_guard<std::mutex> attaching(passMutex);
@@ -319,7 +319,7 @@ void Worker::ShowModelValuesUntilRead()
 }
 
 void (*Worker::afterStartForTests)() = nullptr;
-void (*Worker::beforeAttachForTests)() = nullptr;
+std::atomic<void (*)()> Worker::beforeAttachForTests { nullptr };
 
 void Worker::StartPass()
 {

@@ -50,8 +50,8 @@ public:
     static void (*afterStartForTests)();
     // Tests only: called on the worker thread by a pass that attaches, before it takes the
     // lock it attaches under and asks its full read, so a test can hold it there while the
-    // online check runs, as a busy machine may.
-    static void (*beforeAttachForTests)();
+    // online check runs, as a busy machine may. Atomic: a test may set it while a pass runs.
+    static std::atomic<void (*)()> beforeAttachForTests;
 
 public slots:
     void SlotSelectMouseInfo(DeviceAllInfo SelectInfo);

@@ -233,6 +233,12 @@ private slots:
     void theFlashIsHeldUntilTheLimitAllows()
     {
         QFETCH(qint64, limitBytes);
+#if defined(VARNDEL_TSAN_BUILD)
+        // ThreadSanitizer's runtime writes a file of its own before main, which no limit of
+        // 0 lets through: the process ends before the program's first line.
+        if (limitBytes == 0)
+            QSKIP("ThreadSanitizer's start writes a file before the program runs");
+#endif
         // Other X servers starting and ending on this machine at the same moment can take
         // a display away; such a run is repeated, anything else is an answer.
         QString error;

@@ -210,11 +210,12 @@ private slots:
         PostMsg::Detach(probe);
         delete probe;
         passLetGo = true;
-        Worker::beforeAttachForTests = nullptr;
         Clock::setManual(false);
         worker->Stop();
         // Long: on a busy machine the other thread can be held for seconds.
         QVERIFY2(worker->wait(20000), "the worker pass did not end");
+        // Once no pass runs: a pass reads the hook as it comes to attach.
+        Worker::beforeAttachForTests = nullptr;
         delete worker;
         workerThread = nullptr;
     }
