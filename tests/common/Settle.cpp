@@ -44,8 +44,8 @@ QStringList standing(const SettleRule &rule)
     if (rule.leavesChangeUnread)
         return left + suiteTerm(rule);
     // A change reported within the re-read throttle is re-read once it has passed, by a
-    // pass of the poll, also when another read has brought the change already: that pass
-    // is still to come, and would run in the middle of what the test does next.
+    // pass of the poll, unless a read asked after it brought it: until the poll has
+    // decided, that pass may still come, in the middle of what the test does next.
     if (rereadDeferred)
         left << QStringLiteral("re-read put off");
     if (rule.mouseAnswers()) {
@@ -83,7 +83,10 @@ bool quietOnce(const SettleRule &rule, QStringList *left)
         if (rule.movesClock && Clock::isManual() && sinceMoved.elapsed() >= ClockMoveEveryMs) {
             if (rereadDeferred)
                 Clock::advance(PastRereadThrottleMs);
-            else if (SettingsImage::awaitsAnswers()
+            // Never past an answer the library has due now: on a busy machine its thread
+            // may not have run for a while, and the answer, given up, would come late
+            // and cost reads again.
+            else if (SettingsImage::awaitsAnswers() && SimulationControl::libraryIdle()
                 && (!rule.slowAnswersCome || SimulationControl::eventsDelivered()))
                 Clock::advance(SettingsImage::ReadAnswerLimitMs + 1000);
             sinceMoved.restart();
