@@ -91,19 +91,16 @@ void ModalButler::clear()
 void ModalButler::poll()
 {
     QWidget *modal = QApplication::activeModalWidget();
-    // A dialog is answered once, also when its answer leaves it open.
     if (!modal) {
-        if (m_answered)
-            m_answered->removeEventFilter(this);
-        m_answered = nullptr;
+        forgetAnswered();
         return;
     }
-    if (modal == m_answering || modal == m_answered)
+    // A dialog is answered once, also when its answer leaves it open, and also when a
+    // dialog opened over it has gone and it is the active one again.
+    if (modal == m_answering || m_answered.contains(modal))
         return;
-    if (m_answered)
-        m_answered->removeEventFilter(this);
     m_answering = modal;
-    m_answered = modal;
+    m_answered << modal;
     // A dialog reused (the window's one wait notice) may hide and show again between two
     // checks: it is answered again once it has been hidden.
     modal->installEventFilter(this);
@@ -126,11 +123,21 @@ void ModalButler::poll()
 
 bool ModalButler::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::Hide && watched == m_answered) {
-        m_answered->removeEventFilter(this);
-        m_answered = nullptr;
+    auto *dialog = qobject_cast<QWidget *>(watched);
+    if (event->type() == QEvent::Hide && dialog && m_answered.contains(dialog)) {
+        dialog->removeEventFilter(this);
+        m_answered.removeAll(dialog);
     }
     return QObject::eventFilter(watched, event);
+}
+
+void ModalButler::forgetAnswered()
+{
+    for (const QPointer<QWidget> &dialog : qAsConst(m_answered)) {
+        if (dialog)
+            dialog->removeEventFilter(this);
+    }
+    m_answered.clear();
 }
 
 ModalDeadline::ModalDeadline(QWidget *dialog, int limitMs)

@@ -45,11 +45,13 @@ private:
     // The wait notice's answer; whileOnItsWay: past the second, on while anything is on
     // its way to the pages, up to 20 s.
     void answerWaitNotice(bool whileOnItsWay);
+    void forgetAnswered();
 
     QTimer m_timer;
     QHash<QString, std::function<void(QWidget *)>> m_answers;
     QWidget *m_answering = nullptr;
-    QPointer<QWidget> m_answered;
+    // Answered and not hidden since.
+    QList<QPointer<QWidget>> m_answered;
 };
 
 // Closes a dialog still open when the limit runs out, so a test that runs exec() on a

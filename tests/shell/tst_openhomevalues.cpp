@@ -139,9 +139,9 @@ private slots:
         const auto seenSorted = [this] {
             QStringList seen = butler->seen;
             seen.sort();
-            return seen;
+            return seen.join(QStringLiteral(", "));
         };
-        WAIT_COMPARE(seenSorted(), dialogs);
+        WAIT_COMPARE(seenSorted(), dialogs.join(QStringLiteral(", ")));
 
         // A picture of the opened device for people reviewing a change.
         const QString folder = AppDir() + "/../screenshots";
