@@ -2,6 +2,7 @@
 
 #include "core/platform/AppPaths.h"
 
+#include "ChildRun.h"
 #include "core/hub/Globals.h"
 
 #include <QCoreApplication>
@@ -259,7 +260,7 @@ private slots:
 
         QVERIFY2(opened.tryAcquire(1, 15000), "the starting copy read none of its files");
         ::kill(pid_t(copy.processId()), SIGSEGV);
-        QVERIFY2(copy.waitForFinished(10000), "the copy did not end on SIGSEGV");
+        QVERIFY2(childEnded(copy, 10000), "the copy did not end on SIGSEGV");
         QCOMPARE(copy.exitStatus(), QProcess::NormalExit);
         QCOMPARE(copy.exitCode(), 128 + SIGSEGV);
         QCOMPARE(QDir(data + "/Exception").entryList({ "*.dmp" }, QDir::Files).size(), 1);

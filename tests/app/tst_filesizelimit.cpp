@@ -3,6 +3,7 @@
 // started on an X server of its own under a limit smaller than the mouse's flash, with
 // SIGXFSZ at its default action (the kernel's answer to such a write is then to end the
 // process), and the mouse is opened with a click, which writes the flash.
+#include "ChildRun.h"
 #include "OwnXServer.h"
 #include "WaitUntil.h"
 #include "core/platform/AppPaths.h"
@@ -48,7 +49,7 @@ public:
     {
         if (state() != NotRunning) {
             kill();
-            waitForFinished(5000);
+            childEnded(*this, 5000);
         }
     }
 
@@ -189,7 +190,7 @@ class TestFileSizeLimit : public QObject
 
         // A logout ends it as its close does.
         app.terminate();
-        if (!app.waitForFinished(30000))
+        if (!childEnded(app, 30000))
             return "the program did not end on SIGTERM";
         if (app.exitStatus() != QProcess::NormalExit || app.exitCode() != 0)
             return ended();

@@ -4,6 +4,7 @@
 // sanitizer runtime, and uninstalling takes away what was installed and nothing of the
 // user's data.
 #include "AppVersion.h"
+#include "ChildRun.h"
 #include "core/platform/AutoStart.h"
 
 #include <QCoreApplication>
@@ -47,9 +48,9 @@ Result run(const QString &program, const QStringList &args, int limitMs = 60000,
         r.output = program + " did not start";
         return r;
     }
-    if (!p.waitForFinished(limitMs)) {
+    if (!childEnded(p, limitMs)) {
         p.kill();
-        p.waitForFinished(5000);
+        childEnded(p, 5000);
         r.output = program + " did not end in time";
         return r;
     }

@@ -4,20 +4,21 @@
 // used through clicks on the screen. The start is refused and says so, nothing is
 // flashed, and the wrench, the record and the device stay as they were; with the folder
 // writable the same clicks repair the device and the wrench goes.
+#include "ChildRun.h"
 #include "FileBytes.h"
 #include "OwnXServer.h"
 #include "ReadOnlyFolder.h"
 #include "TextFit.h"
 #include "WaitUntil.h"
+#include "ui_DialogChange.h"
+#include "ui_DialogMain.h"
+#include "ui_UpDateRepair.h"
 #include "core/app/StartupScenario.h"
 #include "core/platform/AppPaths.h"
 #include "core/platform/Registry.h"
 #include "core/settings/LanguageLoader.h"
 #include "core/settings/LanguageTables.h"
 #include "core/settings/PictureFile.h"
-#include "ui_DialogChange.h"
-#include "ui_DialogMain.h"
-#include "ui_UpDateRepair.h"
 
 #include <QCoreApplication>
 #include <QDialog>
@@ -46,7 +47,7 @@ public:
     {
         if (state() != NotRunning) {
             kill();
-            waitForFinished(5000);
+            childEnded(*this, 5000);
         }
     }
 
@@ -260,7 +261,7 @@ class TestRepairRefused : public QObject
 
         // A logout ends it as its close does.
         app.terminate();
-        if (!app.waitForFinished(30000))
+        if (!childEnded(app, 30000))
             return "the program did not end on SIGTERM";
         if (app.exitStatus() != QProcess::NormalExit || app.exitCode() != 0)
             return ended();

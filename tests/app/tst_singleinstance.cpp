@@ -2,6 +2,7 @@
 // application itself and a bare probe that takes the same locks. Every child's end is
 // checked: a copy that should run holds on until the test ends it, one that should step
 // aside ends as it should.
+#include "ChildRun.h"
 #include "FileBytes.h"
 #include "WaitUntil.h"
 #include "core/hub/Globals.h"
@@ -115,7 +116,7 @@ private:
     bool canMountReadOnly()
     {
         auto check = start("true", environment(), { true, home->path(), {} });
-        return check->waitForFinished(30000) && check->exitStatus() == QProcess::NormalExit
+        return childEnded(*check, 30000) && check->exitStatus() == QProcess::NormalExit
             && check->exitCode() == 0;
     }
 
@@ -132,9 +133,7 @@ private:
     static void ends(QProcess &process, int exitCode)
     {
         process.closeWriteChannel();
-        // waitForFinished() answers false for a process already reaped.
-        if (process.state() != QProcess::NotRunning)
-            QVERIFY2(process.waitForFinished(30000), qPrintable(process.program() + " did not end"));
+        QVERIFY2(childEnded(process, 30000), qPrintable(process.program() + " did not end"));
         // The error output is read only for the message: the caller may still look for a notice there.
         if (process.exitStatus() != QProcess::NormalExit)
             QFAIL(qPrintable(process.program() + " crashed: " + process.readAllStandardError()));
@@ -205,7 +204,7 @@ private:
     {
         ::kill(pid_t(process.processId()), SIGKILL);
         // Long: on a busy machine the other process can be held for seconds.
-        QVERIFY2(process.waitForFinished(20000), "a killed copy did not end");
+        QVERIFY2(childEnded(process, 20000), "a killed copy did not end");
         QCOMPARE(process.exitStatus(), QProcess::CrashExit);
     }
 

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "ChildRun.h"
 #include "HostileFiles.h"
 #include "OwnXServer.h"
 #include "io/WholeFileLeftovers.h"
@@ -77,9 +78,9 @@ class TestStartup : public QObject
             return run;
         }
         // Long: on a busy machine the other process can be held for seconds.
-        if (!app.waitForFinished(120000)) {
+        if (!childEnded(app, 120000)) {
             app.kill();
-            app.waitForFinished(5000);
+            childEnded(app, 5000);
             run.error = "the application did not quit after its picture";
             return run;
         }

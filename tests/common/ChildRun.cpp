@@ -1,7 +1,25 @@
 #include "ChildRun.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QProcess>
+
+#include <csignal>
+#include <pthread.h>
+
+bool childEnded(QProcess &process, int limitMs)
+{
+    const QDeadlineTimer deadline(limitMs);
+    while (process.state() != QProcess::NotRunning) {
+        if (deadline.hasExpired())
+            return false;
+        const qint64 slice = qBound<qint64>(1, deadline.remainingTime(), 250);
+        if (process.waitForFinished(int(slice)))
+            return true;
+        pthread_kill(pthread_self(), SIGCHLD);
+    }
+    return true;
+}
 
 ChildRun runThisProgram(const QProcessEnvironment &env, int limitMs)
 {
@@ -9,10 +27,10 @@ ChildRun runThisProgram(const QProcessEnvironment &env, int limitMs)
     QProcess child;
     child.setProcessEnvironment(env);
     child.start(QCoreApplication::applicationFilePath(), QStringList());
-    run.ended = child.waitForFinished(limitMs);
+    run.ended = childEnded(child, limitMs);
     if (!run.ended) {
         child.kill();
-        child.waitForFinished(5000);
+        childEnded(child, 5000);
     }
     if (run.ended && child.exitStatus() == QProcess::NormalExit)
         run.exitCode = child.exitCode();

@@ -1,5 +1,7 @@
 #include "OwnXServer.h"
 
+#include "ChildRun.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -78,9 +80,9 @@ OwnXServer::OwnXServer(int dpi)
 OwnXServer::~OwnXServer()
 {
     m_process.terminate();
-    if (!m_process.waitForFinished(5000))
+    if (!childEnded(m_process, 5000))
         m_process.kill();
-    m_process.waitForFinished(5000);
+    childEnded(m_process, 5000);
 }
 
 QProcessEnvironment OwnXServer::programEnvironment(const QString &home) const

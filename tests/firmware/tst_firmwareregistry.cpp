@@ -2,6 +2,7 @@
 #include "core/firmware/FirmwareRegistry.h"
 #include "core/platform/Registry.h"
 
+#include "ChildRun.h"
 #include "FileBytes.h"
 #include "ReadOnlyFolder.h"
 
@@ -134,7 +135,7 @@ private slots:
         QProcess cat;
         cat.start(QStringLiteral("cat"), { key });
         // Long: on a busy machine the other process can be held for seconds.
-        QVERIFY2(cat.waitForFinished(20000), "cat did not finish");
+        QVERIFY2(childEnded(cat, 20000), "cat did not finish");
         QVERIFY2(cat.exitCode() == 0, qPrintable(QString::fromLocal8Bit(cat.readAllStandardError())));
         const QByteArray bytes = cat.readAllStandardOutput();
         QVERIFY2(bytes.contains("MouseVer234=v3.01\n"), bytes.constData());

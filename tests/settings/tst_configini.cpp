@@ -1,3 +1,4 @@
+#include "ChildRun.h"
 #include "core/settings/ConfigIni.h"
 #include "core/settings/MacroIni.h"
 
@@ -318,7 +319,7 @@ private slots:
         QProcess cat;
         cat.start("cat", { qEnvironmentVariable("XDG_DATA_HOME") + "/VARNDEL Driver/Macro.ini" });
         // Long: on a busy machine the other process can be held for seconds.
-        QVERIFY2(cat.waitForFinished(20000), "cat did not finish");
+        QVERIFY2(childEnded(cat, 20000), "cat did not finish");
         QCOMPARE(cat.exitCode(), 0);
         const QByteArray bytes = cat.readAllStandardOutput();
         QVERIFY2(bytes.contains(line), bytes.constData());
