@@ -273,19 +273,22 @@ class TestLongSession : public SimDevicesMix
     // notice, over whatever the next step has open, would close a list it clicks in or
     // stand over a dialog it opens. `waits` has recorded the window's waits since before
     // the rest. When a re-read was still owed, its notice was raised, and the window then
-    // settles on what the mouse holds.
+    // settles on what the mouse holds. A re-read the throttle put off is owed only once
+    // the poll has decided on it: a read asked after the change (the one a profile turn
+    // owes) may have brought the change, and then none comes.
     void owedReadDone(const GuiThreadSpy &waits)
     {
-        const bool owed = answers() && (rereadDeferred || rereadWhenOnline || deviceStatusChanged);
-        if (owed) {
-            auto reread = [&waits] {
-                for (int i = 0; i < waits.count(); ++i)
-                    if (waits.at(i).value(0).toInt() == 1)
-                        return true;
-                return false;
-            };
+        auto reread = [&waits] {
+            for (int i = 0; i < waits.count(); ++i)
+                if (waits.at(i).value(0).toInt() == 1)
+                    return true;
+            return false;
+        };
+        if (answers() && rereadDeferred)
+            WAIT_VERIFY2_WITH_TIMEOUT(!rereadDeferred, log + ": the re-read put off was never decided", 15000);
+        const bool owed = answers() && (rereadWhenOnline || deviceStatusChanged || reread());
+        if (owed)
             WAIT_VERIFY2_WITH_TIMEOUT(reread(), log + ": the re-read owed never raised its wait notice", 15000);
-        }
         settle();
     }
 
