@@ -10,15 +10,15 @@
 #include "ReadOnlyFolder.h"
 #include "TextFit.h"
 #include "WaitUntil.h"
-#include "ui_DialogChange.h"
-#include "ui_DialogMain.h"
-#include "ui_UpDateRepair.h"
 #include "core/app/StartupScenario.h"
 #include "core/platform/AppPaths.h"
 #include "core/platform/Registry.h"
 #include "core/settings/LanguageLoader.h"
 #include "core/settings/LanguageTables.h"
 #include "core/settings/PictureFile.h"
+#include "ui_DialogChange.h"
+#include "ui_DialogMain.h"
+#include "ui_UpDateRepair.h"
 
 #include <QCoreApplication>
 #include <QDialog>
