@@ -45,13 +45,7 @@ public:
         : m_limit(limit)
     {
     }
-    ~LimitedProgram() override
-    {
-        if (state() != NotRunning) {
-            kill();
-            childEnded(*this, 5000);
-        }
-    }
+    ~LimitedProgram() override { killChild(*this); }
 
 protected:
     // In the child, between fork and exec.

@@ -49,8 +49,7 @@ Result run(const QString &program, const QStringList &args, int limitMs = 60000,
         return r;
     }
     if (!childEnded(p, limitMs)) {
-        p.kill();
-        childEnded(p, 5000);
+        killChild(p);
         r.output = program + " did not end in time";
         return r;
     }

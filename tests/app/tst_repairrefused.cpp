@@ -43,13 +43,7 @@ const QString Scenario = QStringLiteral(VARNDEL_SCENARIO_DIR "/repair.json");
 class UserProgram : public QProcess
 {
 public:
-    ~UserProgram() override
-    {
-        if (state() != NotRunning) {
-            kill();
-            childEnded(*this, 5000);
-        }
-    }
+    ~UserProgram() override { killChild(*this); }
 
 protected:
     // In the child, between fork and exec.

@@ -79,8 +79,7 @@ class TestStartup : public QObject
         }
         // Long: on a busy machine the other process can be held for seconds.
         if (!childEnded(app, 120000)) {
-            app.kill();
-            childEnded(app, 5000);
+            killChild(app);
             run.error = "the application did not quit after its picture";
             return run;
         }

@@ -21,6 +21,14 @@ bool childEnded(QProcess &process, int limitMs)
     return true;
 }
 
+void killChild(QProcess &process)
+{
+    if (process.state() == QProcess::NotRunning)
+        return;
+    process.kill();
+    childEnded(process, 5000);
+}
+
 ChildRun runThisProgram(const QProcessEnvironment &env, int limitMs)
 {
     ChildRun run;
@@ -28,10 +36,8 @@ ChildRun runThisProgram(const QProcessEnvironment &env, int limitMs)
     child.setProcessEnvironment(env);
     child.start(QCoreApplication::applicationFilePath(), QStringList());
     run.ended = childEnded(child, limitMs);
-    if (!run.ended) {
-        child.kill();
-        childEnded(child, 5000);
-    }
+    if (!run.ended)
+        killChild(child);
     if (run.ended && child.exitStatus() == QProcess::NormalExit)
         run.exitCode = child.exitCode();
     // After a crash QProcess gives the signal as the exit code.

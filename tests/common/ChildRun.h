@@ -23,3 +23,6 @@ ChildRun runThisProgram(const QProcessEnvironment &env, int limitMs);
 // wakes, minutes later; so the wait goes in slices, each raising SIGCHLD on this thread,
 // which has Qt look at its children again.
 bool childEnded(QProcess &process, int limitMs);
+// Kills the process if it still runs and waits up to 5 s for its end, so its QProcess
+// can go without leaving it behind.
+void killChild(QProcess &process);

@@ -81,8 +81,7 @@ OwnXServer::~OwnXServer()
 {
     m_process.terminate();
     if (!childEnded(m_process, 5000))
-        m_process.kill();
-    childEnded(m_process, 5000);
+        killChild(m_process);
 }
 
 QProcessEnvironment OwnXServer::programEnvironment(const QString &home) const
