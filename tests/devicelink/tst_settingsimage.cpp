@@ -71,6 +71,16 @@ void DeviceDataCallbackUnlessAway(
         DeviceDataCallback(header, headerLength, payload, payloadLength);
 }
 
+// The device-event callback of a mouse whose answers about parts of its image (its
+// stage, rate, lights) are lost: only its full images arrive of what it answers.
+void DeviceDataCallbackLosingPartAnswers(
+    const uint8_t *header, int headerLength, const uint8_t *payload, int payloadLength)
+{
+    if (header && headerLength > 1 && header[1] == DeviceEvent::Report && payloadLength != SettingsDumpSize)
+        return;
+    DeviceDataCallback(header, headerLength, payload, payloadLength);
+}
+
 bool hasMacros(const FlashDataMap &image)
 {
     for (int k = 0; k < FlashDataMap::KeyCount; ++k)
@@ -116,6 +126,15 @@ class TestSettingsImage : public QObject
     }
 
     void settle() { SETTLE_LIBRARY(); }
+
+    // The mouse reports that it changed something itself (a status-change report with the
+    // one flag raised: 0 its stage, 1 its rate, 2 its settings, 5 its lights).
+    static void reportOwnChange(int flag)
+    {
+        QByteArray flags(7, '\0');
+        flags[flag] = 1;
+        SimulationControl::injectEvent(SimulationControl::eventHeader(DeviceEvent::StatusChanged), flags);
+    }
 
     // Everything the library sends from now on waits until the GUI thread runs events.
     void holdLibrary()
@@ -637,6 +656,95 @@ private slots:
         settle();
         QCOMPARE(bytesOf(SettingsImage::snapshot()), bytesOf(changed));
         QCOMPARE(bytesOf(stored(firstPath)), bytesOf(changed));
+    }
+
+    // The mouse reports a change of its own while a full read is on its way: that read's
+    // answer comes after the report, so it brings the change. It asks no read of its own,
+    // and the next write of one setting goes out on what it brought.
+    void aReadOnItsWayBringsTheChangeReported()
+    {
+        Clock::setManual(true);
+        rereadTimer.start();
+        // Past the re-read throttle.
+        Clock::advance(5000);
+        bindOpenedAndStartFrom(storableImage(3));
+        const FlashDataMap changed = storableImage(4);
+        QVERIFY(SimulationControl::setStoredImage(firstPath, changed));
+        SimulationControl::resetCallCounts();
+
+        holdLibrary();
+        reportOwnChange(2);
+        SettingsImage::requestFullRead();
+        settle();
+        QVERIFY2(!rereadWhenOnline && !rereadDeferred, "the change asked a read of its own");
+        QCOMPARE(bytesOf(SettingsImage::snapshot()), bytesOf(changed));
+        QVERIFY2(SetFlashDebounce(9), "the write was refused after the read that brought the change");
+        FlashDataMap expected = changed;
+        expected.debounceMs = 9;
+        QCOMPARE(bytesOf(stored(firstPath)), bytesOf(expected));
+        QCOMPARE(SimulationControl::callCount("UsbServer_ReadAllFlashData"), 1);
+    }
+
+    // The mouse changes its settings, or one part of them, twice: first while a read is on
+    // its way, which is then given up and asked again; then while the read asked again is on
+    // its way. The first read answers late, with the first change only: that answer is
+    // taken, but leaves the second change unread, so neither a write nor the image going
+    // back puts the first change over the second.
+    void aChangeReportedAgainWaitsForTheLaterRead_data()
+    {
+        QTest::addColumn<int>("flag");
+        QTest::newRow("settings") << 2;
+        QTest::newRow("stage") << 0;
+        QTest::newRow("rate") << 1;
+        QTest::newRow("lights") << 5;
+    }
+    void aChangeReportedAgainWaitsForTheLaterRead()
+    {
+        QFETCH(int, flag);
+        // What the mouse holds after its change number `step`.
+        const auto changedBy = [flag](FlashDataMap image, uint8_t step) {
+            if (flag == 2)
+                return storableImage(uint8_t(10 + step));
+            if (flag == 0)
+                image.dpiStageCurrent = step;
+            else if (flag == 1)
+                image.reportRate = uint8_t(1 + step);
+            else
+                image.lightMode = step;
+            return image;
+        };
+        Clock::setManual(true);
+        rereadTimer.start();
+        Clock::advance(5000);
+        bindOpenedAndStartFrom(storableImage(3), DeviceDataCallbackLosingPartAnswers);
+        // The mouse answers neither read; the first answers late below.
+        SimulationControl::failReads(2);
+        SettingsImage::requestFullRead();
+        settle();
+        const FlashDataMap first = changedBy(storableImage(3), 1);
+        QVERIFY(SimulationControl::setStoredImage(firstPath, first));
+        reportOwnChange(flag);
+        settle();
+        QByteArray lateAnswer;
+        QVERIFY(SettingsDumpCodec::encode(first, &lateAnswer));
+
+        Clock::advance(SettingsImage::ReadAnswerLimitMs + 1000);
+        SimulationControl::resetCallCounts();
+        SettingsImage::askAgainForLostReads();
+        settle();
+        QCOMPARE(SimulationControl::callCount("UsbServer_ReadAllFlashData"), 1);
+        const FlashDataMap second = changedBy(first, 2);
+        QVERIFY(SimulationControl::setStoredImage(firstPath, second));
+        reportOwnChange(flag);
+        settle();
+
+        SimulationControl::injectEvent(SimulationControl::eventHeader(DeviceEvent::Report), lateAnswer);
+        settle();
+        QCOMPARE(bytesOf(SettingsImage::snapshot()), bytesOf(first));
+        QVERIFY2(!SetFlashDebounce(9), "a write went out before the second change was read");
+        QVERIFY2(sameImage(stored(firstPath), second),
+            qPrintable(
+                "the first change went over the second: " + firstDifference(stored(firstPath), second)));
     }
 
     // Two profile switches within the re-read throttle: the second change is read at
