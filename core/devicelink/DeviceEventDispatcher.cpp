@@ -517,6 +517,9 @@ void ReadChangedStatus()
 
 void ReadDeferredStatus()
 {
+    // Left to a read that was lost since, a change is read as its own, with its wait.
+    if (SettingsImage::settingsChangeLostItsRead())
+        rereadDeferred = true;
     if (rereadDeferred && rereadTimer.elapsed() > TimeScale::scaled(RereadThrottleMs)) {
         rereadDeferred = false;
         // A read asked after the change (the one a profile turn owes) brings it, or has:

@@ -40,6 +40,8 @@ void ForgetMouseShown(const QString &path);
 void ReadChangedStatus();
 // Run by the online poll: requests the deferred re-read once its 3 s window is over,
 // unless a read asked after the change brings it (SettingsImage::settingsChangeNeedsItsOwnRead).
+// A change left to a read on its way (at its report, or here) that is lost since is put off
+// so again, and read as its own (SettingsImage::settingsChangeLostItsRead).
 void ReadDeferredStatus();
 // Shows the long-range mode the receiver at path answers (SigLongRangeMode); nothing
 // when it does not answer. Emitted from the caller's thread, never the GUI thread's.

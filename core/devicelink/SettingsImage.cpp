@@ -184,11 +184,12 @@ bool clearAwaitedLocked(const State &s)
 // Reads unanswered past the limit are lost, and a read is owed (ReadBook). A reset stays
 // armed over a lost read: the read asked again brings its image. Our clear's report is
 // lost likewise: the mouse may have cleared itself without saying so, and its image is
-// owed.
+// owed. A change left to reads of which none is on its way now is owed its own re-read.
 void dropLostReadsLocked(State &s)
 {
     const qint64 now = Clock::nowMs();
     s.book.giveUpOverdue(now);
+    s.questions.readsLeft(s.book.reads);
     if (s.resets.clearReportLost(s.binding.id, now, busyNow(s, now))) {
         s.resets.clearSent = false;
         if (s.binding.mouseBound())
@@ -688,8 +689,21 @@ bool SettingsImage::mouseChangedSettings()
     // asked and not answered yet, is answered after this report, with the change. Not a
     // read given up (its answer may have come and gone unseen), nor one behind a read
     // given up that may still answer first (its answer is then taken for that one's).
-    return s.book.lost.empty() && s.book.currentReads(Clock::nowMs()) > 0 && boundIsOpened(s)
-        && !s.hold.held();
+    const bool broughtByReadOnItsWay = s.book.lost.empty() && s.book.currentReads(Clock::nowMs()) > 0
+        && boundIsOpened(s) && !s.hold.held();
+    if (broughtByReadOnItsWay)
+        s.questions.leaveRereadToReadsOnTheirWay();
+    else
+        s.questions.rereadByCaller();
+    return broughtByReadOnItsWay;
+}
+
+bool SettingsImage::settingsChangeLostItsRead()
+{
+    State &s = state();
+    std::lock_guard<std::mutex> guard(s.lock);
+    dropLostReadsLocked(s);
+    return s.questions.takeRereadHandedBack();
 }
 
 bool SettingsImage::settingsChangeNeedsItsOwnRead()
@@ -698,14 +712,7 @@ bool SettingsImage::settingsChangeNeedsItsOwnRead()
     std::lock_guard<std::mutex> guard(s.lock);
     if (!s.binding.mouseBound())
         return true;
-    const quint64 broughtBy = s.questions.unreadSettingsChange();
-    if (broughtBy == 0)
-        return false;
-    for (const ReadTicket &read : s.book.reads) {
-        if (read.id >= broughtBy)
-            return false;
-    }
-    return true;
+    return s.questions.rereadStillNeeded(s.book.reads);
 }
 
 void SettingsImage::mouseChangedPart(DeviceState what)

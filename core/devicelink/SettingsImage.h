@@ -179,12 +179,20 @@ public:
     // of it, is answered after the report, and brings the change.
     static bool mouseChangedSettings();
     // The re-read of a settings change put off by the re-read throttle is still the only
-    // read that would bring it: false when an image has brought it already (the profile's
-    // read the profile button owes, asked after the report) or a read asked after the
-    // report is on its way. A read owed is asked by the re-read pass as its own (see
-    // passUnderWay), so it needs no exception here. True for a mouse not bound, whose
-    // change nothing keeps.
+    // read that would bring it, and the caller asks it now: false when an image has brought
+    // it already (the profile's read the profile button owes, asked after the report) or a
+    // read asked after the report is on its way, which the re-read is then left to. A read
+    // owed is asked by the re-read pass as its own (see passUnderWay), so it needs no
+    // exception here. True for a mouse not bound, whose change nothing keeps, and for a
+    // change whose reads it was left to were lost (settingsChangeLostItsRead).
     static bool settingsChangeNeedsItsOwnRead();
+    // Once for a settings change whose re-read was left to reads on their way (by
+    // mouseChangedSettings or settingsChangeNeedsItsOwnRead) none of which is on its way
+    // any more, the change still unread: given up as lost (the reads past the answer limit
+    // are given up here), dropped for a mouse away, or answered in the name of a read older
+    // than the change. The change is then owed its own re-read, with its wait: a read asked
+    // silently meanwhile (by the online check, for the read owed) does not stand in for it.
+    static bool settingsChangeLostItsRead();
     // The same for one part of the image (its stage or rate button, its lights), which is
     // asked for at once: a write that does not set that part whole is refused until the
     // part's next answer or a full image that brings the change is taken. Other state is

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <utility>
 
 bool StateQuestions::imagePart(Kind what)
 {
@@ -85,8 +86,10 @@ bool StateQuestions::takeAnswer(Kind what, quint64 writes, quint64 profileTurns)
 
 void StateQuestions::answeredByImage(quint64 answered)
 {
-    if (answered >= changedSettingsBroughtBy)
+    if (answered >= changedSettingsBroughtBy) {
         changedSettings = false;
+        rereadLeftToReads = ownRereadOwed = rereadHandedBack = false;
+    }
     for (int i = 0; i < KindCount; ++i) {
         if (!imagePart(Kind(i)))
             continue;
@@ -142,6 +145,53 @@ void StateQuestions::forgetChanges()
 {
     changedSettings = false;
     std::fill(std::begin(changedParts), std::end(changedParts), false);
+    rereadLeftToReads = ownRereadOwed = rereadHandedBack = false;
+}
+
+void StateQuestions::leaveRereadToReadsOnTheirWay()
+{
+    rereadLeftToReads = true;
+    ownRereadOwed = rereadHandedBack = false;
+}
+
+void StateQuestions::rereadByCaller()
+{
+    rereadLeftToReads = ownRereadOwed = rereadHandedBack = false;
+}
+
+bool StateQuestions::rereadStillNeeded(const std::deque<ReadTicket> &onTheirWay)
+{
+    if (!changedSettings)
+        return false;
+    if (!ownRereadOwed) {
+        for (const ReadTicket &read : onTheirWay) {
+            if (read.id >= changedSettingsBroughtBy) {
+                rereadLeftToReads = true;
+                return false;
+            }
+        }
+    }
+    rereadByCaller();
+    return true;
+}
+
+void StateQuestions::readsLeft(const std::deque<ReadTicket> &onTheirWay)
+{
+    if (!rereadLeftToReads)
+        return;
+    if (changedSettings) {
+        for (const ReadTicket &read : onTheirWay) {
+            if (read.id >= changedSettingsBroughtBy)
+                return;
+        }
+        ownRereadOwed = rereadHandedBack = true;
+    }
+    rereadLeftToReads = false;
+}
+
+bool StateQuestions::takeRereadHandedBack()
+{
+    return std::exchange(rereadHandedBack, false);
 }
 
 bool StateQuestions::partQuestionsOnTheirWay() const

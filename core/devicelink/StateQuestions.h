@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/devicelink/ReadBook.h"
+
 #include <QPair>
 #include <QtGlobal>
 #include <cstddef>
@@ -61,6 +63,25 @@ public:
     bool writeCarriesUnreadChange(const std::vector<bool> &set, int shownPart) const;
     void forgetChanges();
 
+    // The settings change just reported is brought by the reads on its way, which stand in
+    // for its re-read.
+    void leaveRereadToReadsOnTheirWay();
+    // The caller reads the settings change itself (now, or once the re-read throttle has
+    // passed), and that covers every change not read yet.
+    void rereadByCaller();
+    // The re-read of a settings change put off by the throttle is due: true when it is
+    // still the only read that would bring the change (no read that brings it on its way,
+    // or the reads it was left to were lost), and the caller reads it now. False when an
+    // image has brought it, or a read that brings it is on its way, which the re-read is
+    // then left to.
+    bool rereadStillNeeded(const std::deque<ReadTicket> &onTheirWay);
+    // The reads on their way now. A settings change whose re-read was left to reads of which
+    // none is on its way any more (given up as lost, dropped for a mouse away, or answered
+    // in an older name) and that is still unread is owed its own.
+    void readsLeft(const std::deque<ReadTicket> &onTheirWay);
+    // Once after readsLeft found a change's reads gone: that change is owed its re-read.
+    bool takeRereadHandedBack();
+
     bool partQuestionsOnTheirWay() const;
     // The questions about parts of the image on their way are dropped; what they asked
     // stays owed.
@@ -94,4 +115,11 @@ private:
     // The first read whose answer brings each change.
     quint64 changedSettingsBroughtBy = 0;
     quint64 changedPartsBroughtBy[KindCount] = {};
+    // The settings change's re-read is left to the reads on their way that bring it.
+    bool rereadLeftToReads = false;
+    // Those reads were lost: the change is owed a re-read of its own, for which no read
+    // asked meanwhile stands in...
+    bool ownRereadOwed = false;
+    // ...and the caller has not been told yet.
+    bool rereadHandedBack = false;
 };

@@ -809,6 +809,100 @@ private slots:
         QCOMPARE(bytesOf(SettingsImage::snapshot()), bytesOf(held));
     }
 
+    // A settings change the mouse reports is left to a full read asked before the online
+    // check would read it with its wait: one on its way at the report, or, put off by the
+    // re-read throttle, one asked after it. That read is lost (given up, dropped for the
+    // mouse asleep a while, or answered in the name of a read given up before the change):
+    // the online check reads the change as its own, with the wait notice, and one read more.
+    void aChangeLeftToALostReadIsReadWithItsWait_data()
+    {
+        QTest::addColumn<bool>("putOff");
+        QTest::addColumn<int>("loss"); // 0 given up, 1 asleep, 2 answered in an older name
+        QTest::addColumn<int>("readsMade");
+        QTest::newRow("a read on its way at the report, given up") << false << 0 << 2;
+        QTest::newRow("a read on its way at the report, the mouse asleep") << false << 1 << 2;
+        QTest::newRow("put off, a read asked after it, given up") << true << 0 << 2;
+        // The pass's read is answered in the name of the read before it, which the indicator's
+        // answer since has made stale: read once more.
+        QTest::newRow("put off, a read asked after it, answered as an older one") << true << 2 << 4;
+    }
+    void aChangeLeftToALostReadIsReadWithItsWait()
+    {
+        QFETCH(bool, putOff);
+        QFETCH(int, loss);
+        QFETCH(int, readsMade);
+        QByteArray path;
+        int profile = -1;
+        openOnManualClock(&path, &profile);
+        if (QTest::currentTestFailed())
+            return;
+        FlashDataMap held;
+        QVERIFY(SimulationControl::storedImage(path, &held));
+        held.debounceMs = uint8_t(held.debounceMs % 20 + 1);
+        QVERIFY(SimulationControl::setStoredImage(path, held));
+        SimulationControl::resetCallCounts();
+        QSignalSpy waits(PostMsg::Instance(), &PostMsg::SigUpDataParam);
+        // The mouse never answers the first read asked.
+        SimulationControl::failReads(1);
+        if (loss == 2) {
+            // Given up before the change, as the online check does first.
+            SettingsImage::requestFullRead();
+            Clock::advance(SettingsImage::ReadAnswerLimitMs + 100);
+            ReadDeferredStatus();
+        }
+        QByteArray flags(7, '\0');
+        flags[2] = 1;
+        if (putOff) {
+            // An earlier change's re-read has just been asked.
+            rereadTimer.restart();
+            SimulationControl::injectEvent(SimulationControl::eventHeader(DeviceEvent::StatusChanged), flags);
+            WAIT_VERIFY2_WITH_TIMEOUT(SimulationControl::eventsDelivered() && rereadDeferred,
+                "the change reported inside the throttle was not put off", 10000);
+            Clock::advance(1000);
+            // Answered after the throttle's end; its answer is taken for the read given up.
+            if (loss == 2)
+                SimulationControl::setAnswerDelay(500);
+            SettingsImage::requestFullRead();
+            // The throttle's end, within the answer limit of that read.
+            Clock::advance(2100);
+            worker->SlotCheckOnline();
+            QVERIFY2(!rereadWhenOnline && !rereadDeferred, "the change was not left to the read asked");
+            WAIT_VERIFY2_WITH_TIMEOUT(SimulationControl::eventsDelivered(), "the read never came", 10000);
+            SimulationControl::setAnswerDelay(0);
+            settle();
+        } else {
+            SettingsImage::requestFullRead();
+            SimulationControl::injectEvent(SimulationControl::eventHeader(DeviceEvent::StatusChanged), flags);
+            WAIT_VERIFY2_WITH_TIMEOUT(
+                SimulationControl::eventsDelivered(), "the change was never reported", 10000);
+            settle();
+            QVERIFY2(!rereadWhenOnline && !rereadDeferred, "the change was not left to the read asked");
+        }
+
+        if (loss == 0) {
+            Clock::advance(SettingsImage::ReadAnswerLimitMs + 1000);
+        } else if (loss == 1) {
+            // The online check finds the mouse asleep, and drops what it was asked.
+            QVERIFY(SimulationControl::setOnline(path, false));
+            worker->SlotCheckOnline();
+            settle();
+            QVERIFY(SimulationControl::setOnline(path, true));
+        }
+        QVERIFY2(pollUntilThePagesShow(held, 3), "the mouse's change never reached the pages");
+        // Polls enough for a wait asked after the pages showed the change.
+        for (int poll = 0; poll < 2; ++poll) {
+            worker->SlotCheckOnline();
+            settle();
+        }
+        QList<int> params;
+        for (const QList<QVariant> &args : qAsConst(waits))
+            params << args.at(0).toInt();
+        QVERIFY2(params == QList<int> { 1 }, "the change was read again without its wait notice");
+        const int reads = SimulationControl::callCount("UsbServer_ReadAllFlashData");
+        QVERIFY2(reads == readsMade, qPrintable(QStringLiteral("the change cost %1 full reads").arg(reads)));
+        QCOMPARE(bytesOf(SettingsImage::snapshot()), bytesOf(held));
+    }
+
     // A settings change the mouse reports while a pairing holds the page (the pass the poll
     // starts for it binds nothing), then the binding after the pairing reads the mouse
     // anew, which brings the change: no later pass raises a wait or a read for it.
