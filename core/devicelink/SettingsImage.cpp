@@ -4,16 +4,15 @@
 #include "core/devicelink/ImageBinding.h"
 #include "core/devicelink/ImageOwnership.h"
 #include "core/devicelink/OpenedDevice.h"
+#include "core/devicelink/ReportedChanges.h"
 #include "core/devicelink/ResetTracker.h"
 #include "core/hub/Globals.h"
 #include "core/platform/Clock.h"
 
 #include <algorithm>
-#include <cstddef>
 #include <cstring>
 #include <deque>
 #include <mutex>
-#include <vector>
 
 namespace
 {
@@ -23,6 +22,7 @@ struct State {
     ImageBinding binding;
     ReadBook book;
     StateQuestions questions;
+    ReportedChanges changes;
     FirmwareHold hold;
     ResetTracker resets;
     ImageOwnership owner;
@@ -189,7 +189,7 @@ void dropLostReadsLocked(State &s)
 {
     const qint64 now = Clock::nowMs();
     s.book.giveUpOverdue(now);
-    s.questions.readsLeft(s.book.reads);
+    s.changes.readsLeft(s.book.reads);
     if (s.resets.clearReportLost(s.binding.id, now, busyNow(s, now))) {
         s.resets.clearSent = false;
         if (s.binding.mouseBound())
@@ -205,8 +205,10 @@ void dropLostReadsLocked(State &s)
 // older than its own (that one's answer lost for good) it is at worst asked once more.
 bool answeredLocked(State &s, SettingsImage::DeviceState what)
 {
-    if (s.questions.takeAnswer(what, s.book.writes, s.binding.profileTurns))
+    if (s.questions.takeAnswer(what, s.book.writes, s.binding.profileTurns)) {
+        s.changes.partAnswered(what);
         return true;
+    }
     askDeviceStateLocked(s, what);
     return false;
 }
@@ -232,20 +234,10 @@ bool refusedForOwedReadLocked(State &s)
     return true;
 }
 
-// The first read whose answer brings a change the mouse reports now: it answers in the
-// order it reports, so a read on its way is answered after the report, with the change;
-// with none, the next read asked. A read given up may still answer late, with what the
-// mouse held before: that answer is taken in its own, older name (takeFullImage) and
-// brings nothing reported after it.
-quint64 readBringingChangeLocked(const State &s)
-{
-    return s.book.reads.empty() ? s.book.nextTicket : s.book.reads.front().id;
-}
-
 // The image as it stands to its own device, when it is that mouse's for its profile.
 bool sendLocked(State &s)
 {
-    return !s.hold.held() && imageCurrent(s) && !s.questions.changeUnread()
+    return !s.hold.held() && imageCurrent(s) && !s.changes.changeUnread()
         && ProtocolDataUpdate(&flashDataMap);
 }
 
@@ -305,6 +297,7 @@ void newBindingLocked(State &s)
     s.hold.pairingCheckOwed = false;
     s.book.lost.clear();
     s.questions.forgetAll();
+    s.changes.forget();
     if (s.resets.armed)
         disarmResetLocked(s);
 }
@@ -375,6 +368,7 @@ void SettingsImage::release()
     s.owner.sendBackOwed = false;
     s.hold.pairingCheckOwed = false;
     s.questions.forgetAll();
+    s.changes.forget();
     ++s.book.generation;
     if (s.resets.armed)
         disarmResetLocked(s);
@@ -465,20 +459,8 @@ SettingsImage::SendResult writeAndSend(const std::function<void(FlashDataMap &)>
         return SendResult::Offline;
     if (!imageCurrent(s) || refusedForOwedReadLocked(s))
         return SendResult::Refused;
-    if (s.questions.changeUnread()) {
-        // The bytes the change sets: the same in two images that differ in every byte.
-        std::vector<bool> set(FlashDataMapSize, false);
-        FlashDataMap zeros;
-        FlashDataMap ones;
-        std::memset(&zeros, 0x00, sizeof zeros);
-        std::memset(&ones, 0xFF, sizeof ones);
-        change(zeros);
-        change(ones);
-        for (std::size_t at = 0; at < FlashDataMapSize; ++at)
-            set[at] = zeros.bytes()[at] == ones.bytes()[at];
-        if (s.questions.writeCarriesUnreadChange(set, shownPart))
-            return SendResult::Refused;
-    }
+    if (s.changes.writeCarriesUnreadChange(change, shownPart))
+        return SendResult::Refused;
     const FlashDataMap before = flashDataMap;
     change(flashDataMap);
     if (!ProtocolDataUpdate(&flashDataMap)) {
@@ -489,7 +471,7 @@ SettingsImage::SendResult writeAndSend(const std::function<void(FlashDataMap &)>
     ++s.book.writes;
     // Every part the mouse said it changed was set whole by the user (or the write was
     // refused): the mouse holds what the image holds there now.
-    s.questions.forgetChanges();
+    s.changes.forget();
     return SendResult::Sent;
 }
 } // namespace
@@ -533,7 +515,7 @@ SettingsImage::SendResult SettingsImage::replaceAndSend(const FlashDataMap &imag
     ++s.book.generation;
     ++s.book.writes;
     // The whole image is the user's now: nothing the mouse held before stays.
-    s.questions.forgetChanges();
+    s.changes.forget();
     return SendResult::Sent;
 }
 
@@ -682,20 +664,8 @@ bool SettingsImage::mouseChangedSettings()
 {
     State &s = state();
     std::lock_guard<std::mutex> guard(s.lock);
-    if (!s.binding.mouseBound())
-        return false;
-    s.questions.settingsChanged(readBringingChangeLocked(s));
-    // The mouse answers in the order it reports: a full read of the image as it stands,
-    // asked and not answered yet, is answered after this report, with the change. Not a
-    // read given up (its answer may have come and gone unseen), nor one behind a read
-    // given up that may still answer first (its answer is then taken for that one's).
-    const bool broughtByReadOnItsWay = s.book.lost.empty() && s.book.currentReads(Clock::nowMs()) > 0
-        && boundIsOpened(s) && !s.hold.held();
-    if (broughtByReadOnItsWay)
-        s.questions.leaveRereadToReadsOnTheirWay();
-    else
-        s.questions.rereadByCaller();
-    return broughtByReadOnItsWay;
+    return s.binding.mouseBound()
+        && s.changes.settingsReported(s.book, Clock::nowMs(), boundIsOpened(s) && !s.hold.held());
 }
 
 bool SettingsImage::settingsChangeLostItsRead()
@@ -703,16 +673,14 @@ bool SettingsImage::settingsChangeLostItsRead()
     State &s = state();
     std::lock_guard<std::mutex> guard(s.lock);
     dropLostReadsLocked(s);
-    return s.questions.takeRereadHandedBack();
+    return s.changes.takeRereadHandedBack();
 }
 
 bool SettingsImage::settingsChangeNeedsItsOwnRead()
 {
     State &s = state();
     std::lock_guard<std::mutex> guard(s.lock);
-    if (!s.binding.mouseBound())
-        return true;
-    return s.questions.rereadStillNeeded(s.book.reads);
+    return !s.binding.mouseBound() || s.changes.rereadStillNeeded(s.book);
 }
 
 void SettingsImage::mouseChangedPart(DeviceState what)
@@ -721,7 +689,7 @@ void SettingsImage::mouseChangedPart(DeviceState what)
     std::lock_guard<std::mutex> guard(s.lock);
     askDeviceStateLocked(s, what);
     if (StateQuestions::imagePart(what) && s.binding.mouseBound())
-        s.questions.partChanged(what, readBringingChangeLocked(s));
+        s.changes.partReported(what, s.book);
 }
 
 void SettingsImage::askDeviceState(DeviceState what)
@@ -819,6 +787,7 @@ SettingsImage::FullImage SettingsImage::takeFullImage(const FlashDataMap &image)
     }
     flashDataMap = image;
     s.questions.answeredByImage(lateAnswer ? late.id : ticket.id);
+    s.changes.answeredByImage(lateAnswer ? late.id : ticket.id);
     s.owner.take(s.binding.id, s.binding.mouseProfile);
     s.resets.awaitingRead = false;
     // Reports keep their order: the report of a clear sent over an earlier binding that
@@ -1030,4 +999,5 @@ void SettingsImage::reset()
     s.owner.sendBackOwed = false;
     s.hold = FirmwareHold();
     s.questions.forgetAll();
+    s.changes.forget();
 }

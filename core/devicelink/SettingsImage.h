@@ -31,8 +31,8 @@
 // when nothing changed since the lost one was asked, and read again otherwise.
 //
 // The state is kept in one value per job (ImageBinding, ReadBook, StateQuestions,
-// FirmwareHold, ResetTracker, ImageOwnership), each testable alone; the rules that join
-// them, the device library and the lock are here.
+// ReportedChanges, FirmwareHold, ResetTracker, ImageOwnership), each testable alone; the
+// rules that join them, the device library and the lock are here.
 class SettingsImage
 {
 public:

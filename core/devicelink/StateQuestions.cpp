@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <iterator>
-#include <utility>
 
 bool StateQuestions::imagePart(Kind what)
 {
@@ -80,21 +79,14 @@ bool StateQuestions::takeAnswer(Kind what, quint64 writes, quint64 profileTurns)
     if (stale)
         return false;
     answer.owed = false;
-    changedParts[int(what)] = false;
     return true;
 }
 
 void StateQuestions::answeredByImage(quint64 answered)
 {
-    if (answered >= changedSettingsBroughtBy) {
-        changedSettings = false;
-        rereadLeftToReads = ownRereadOwed = rereadHandedBack = false;
-    }
     for (int i = 0; i < KindCount; ++i) {
         if (!imagePart(Kind(i)))
             continue;
-        if (answered >= changedPartsBroughtBy[i])
-            changedParts[i] = false;
         if (answers[i].readsAtAsk <= answered)
             answers[i].owed = false;
         // Answered ahead of the image, or never: nothing asked before it is still on its way.
@@ -102,96 +94,6 @@ void StateQuestions::answeredByImage(quint64 answered)
         while (!asked.empty() && asked.front().readsAtAsk <= answered)
             asked.pop_front();
     }
-}
-
-void StateQuestions::settingsChanged(quint64 broughtBy)
-{
-    // Reported again before it was read: only a read that brings the later report brings both.
-    changedSettingsBroughtBy = changedSettings ? std::max(changedSettingsBroughtBy, broughtBy) : broughtBy;
-    changedSettings = true;
-}
-
-void StateQuestions::partChanged(Kind what, quint64 broughtBy)
-{
-    quint64 &from = changedPartsBroughtBy[int(what)];
-    from = changedParts[int(what)] ? std::max(from, broughtBy) : broughtBy;
-    changedParts[int(what)] = true;
-}
-
-bool StateQuestions::changeUnread() const
-{
-    return changedSettings
-        || std::any_of(std::begin(changedParts), std::end(changedParts), [](bool on) { return on; });
-}
-
-bool StateQuestions::writeCarriesUnreadChange(const std::vector<bool> &set, int shownPart) const
-{
-    if (changedSettings)
-        return true;
-    for (int i = 0; i < KindCount; ++i) {
-        if (!changedParts[i])
-            continue;
-        if (i == shownPart)
-            return true;
-        const QPair<std::size_t, std::size_t> bytes = partBytes(Kind(i));
-        for (std::size_t at = bytes.first; at < bytes.first + bytes.second; ++at)
-            if (!set[at])
-                return true;
-    }
-    return false;
-}
-
-void StateQuestions::forgetChanges()
-{
-    changedSettings = false;
-    std::fill(std::begin(changedParts), std::end(changedParts), false);
-    rereadLeftToReads = ownRereadOwed = rereadHandedBack = false;
-}
-
-void StateQuestions::leaveRereadToReadsOnTheirWay()
-{
-    rereadLeftToReads = true;
-    ownRereadOwed = rereadHandedBack = false;
-}
-
-void StateQuestions::rereadByCaller()
-{
-    rereadLeftToReads = ownRereadOwed = rereadHandedBack = false;
-}
-
-bool StateQuestions::rereadStillNeeded(const std::deque<ReadTicket> &onTheirWay)
-{
-    if (!changedSettings)
-        return false;
-    if (!ownRereadOwed) {
-        for (const ReadTicket &read : onTheirWay) {
-            if (read.id >= changedSettingsBroughtBy) {
-                rereadLeftToReads = true;
-                return false;
-            }
-        }
-    }
-    rereadByCaller();
-    return true;
-}
-
-void StateQuestions::readsLeft(const std::deque<ReadTicket> &onTheirWay)
-{
-    if (!rereadLeftToReads)
-        return;
-    if (changedSettings) {
-        for (const ReadTicket &read : onTheirWay) {
-            if (read.id >= changedSettingsBroughtBy)
-                return;
-        }
-        ownRereadOwed = rereadHandedBack = true;
-    }
-    rereadLeftToReads = false;
-}
-
-bool StateQuestions::takeRereadHandedBack()
-{
-    return std::exchange(rereadHandedBack, false);
 }
 
 bool StateQuestions::partQuestionsOnTheirWay() const
@@ -211,6 +113,4 @@ void StateQuestions::forgetAll()
     for (OwedAnswer &answer : answers)
         answer.owed = false;
     dropPartQuestions();
-    // What a mouse said it changed is read with its next image, or is another binding's.
-    forgetChanges();
 }

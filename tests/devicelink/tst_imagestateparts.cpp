@@ -5,6 +5,7 @@
 #include "core/devicelink/ImageBinding.h"
 #include "core/devicelink/ImageOwnership.h"
 #include "core/devicelink/ReadBook.h"
+#include "core/devicelink/ReportedChanges.h"
 #include "core/devicelink/ResetTracker.h"
 #include "core/devicelink/StateQuestions.h"
 
@@ -281,20 +282,20 @@ private slots:
         QFETCH(int, count);
         QFETCH(int, shownPart);
         QFETCH(bool, refused);
-        StateQuestions questions;
-        QVERIFY(!questions.changeUnread());
-        QVERIFY(!questions.writeCarriesUnreadChange(bytesSet(0, 0), -1));
+        ReportedChanges changes;
+        QVERIFY(!changes.changeUnread());
+        QVERIFY(!changes.writeCarriesUnreadChange(bytesSet(0, 0), -1));
         if (changed < 0)
-            questions.settingsChanged(1);
+            changes.settingsChanged(1);
         else
-            questions.partChanged(StateQuestions::Kind(changed), 1);
-        QVERIFY(questions.changeUnread());
+            changes.partChanged(StateQuestions::Kind(changed), 1);
+        QVERIFY(changes.changeUnread());
         QCOMPARE(
-            questions.writeCarriesUnreadChange(bytesSet(std::size_t(first), std::size_t(count)), shownPart),
+            changes.writeCarriesUnreadChange(bytesSet(std::size_t(first), std::size_t(count)), shownPart),
             refused);
-        questions.forgetChanges();
-        QVERIFY(!questions.changeUnread());
-        QVERIFY(!questions.writeCarriesUnreadChange(bytesSet(0, 0), shownPart));
+        changes.forget();
+        QVERIFY(!changes.changeUnread());
+        QVERIFY(!changes.writeCarriesUnreadChange(bytesSet(0, 0), shownPart));
     }
 
     // An answer about a part asked before a later write or profile turn is not taken; the
@@ -316,10 +317,8 @@ private slots:
         QFETCH(bool, taken);
         StateQuestions questions;
         questions.asked(Kind::ReportRate, 0, 0, 0, 0, 1);
-        questions.partChanged(Kind::ReportRate, 1);
         QCOMPARE(questions.takeAnswer(Kind::ReportRate, writesAtAnswer, turnsAtAnswer), taken);
         QCOMPARE(questions.owed(Kind::ReportRate), !taken);
-        QCOMPARE(questions.changeUnread(), !taken);
         // The question was matched either way.
         QVERIFY(!questions.partQuestionsOnTheirWay());
         // State that is no part of the image is taken whatever changed since.
@@ -392,39 +391,162 @@ private slots:
         questions.asked(Kind::CurrentStage, 0, 0, 0, 0, 3);
         questions.asked(Kind::LightBar, 0, 0, 0, 0, 4);
         questions.asked(Kind::Version, 0, 0, 0, 0, 3);
-        // Reported while read 3 was on its way.
-        questions.partChanged(Kind::LightBar, 3);
         questions.answeredByImage(3);
         QVERIFY(!questions.owed(Kind::CurrentStage));
         QVERIFY(questions.owed(Kind::LightBar));
         QVERIFY(questions.owed(Kind::Version));
         QVERIFY(questions.partQuestionsOnTheirWay());
-        // It was made after every change the mouse reported.
-        QVERIFY(!questions.changeUnread());
         questions.answeredByImage(4);
         QVERIFY(!questions.owed(Kind::LightBar));
         QVERIFY(!questions.partQuestionsOnTheirWay());
-        // Reported with no read on its way: a late answer of a read given up before holds
-        // what the mouse had before, and only the read asked next brings the change.
-        questions.partChanged(Kind::CurrentStage, 6);
-        questions.answeredByImage(5);
-        QVERIFY(questions.changeUnread());
-        questions.answeredByImage(6);
-        QVERIFY(!questions.changeUnread());
-        questions.settingsChanged(8);
-        questions.answeredByImage(7);
-        QVERIFY(questions.changeUnread());
-        questions.answeredByImage(8);
-        QVERIFY(!questions.changeUnread());
 
         questions.asked(Kind::DpiIndicator, 0, 0, 0, 0, 9);
         questions.dropPartQuestions();
         QVERIFY(!questions.partQuestionsOnTheirWay());
         QVERIFY(questions.owed(Kind::DpiIndicator)); // still owed, asked again later
-        questions.partChanged(Kind::DpiIndicator, 9);
         questions.forgetAll();
         QVERIFY(!questions.anyOwed());
-        QVERIFY(!questions.changeUnread());
+    }
+
+    // A full image brings every change whose read it answers or follows, and no later one;
+    // a part's own answer brings the part's.
+    void anImageBringsTheChangesOfItsRead()
+    {
+        using Kind = StateQuestions::Kind;
+        ReportedChanges changes;
+        // Reported while read 3 was on its way: it was made after the change.
+        changes.partChanged(Kind::LightBar, 3);
+        changes.answeredByImage(3);
+        QVERIFY(!changes.changeUnread());
+        // Reported with no read on its way: a late answer of a read given up before holds
+        // what the mouse had before, and only the read asked next brings the change.
+        changes.partChanged(Kind::CurrentStage, 6);
+        changes.answeredByImage(5);
+        QVERIFY(changes.changeUnread());
+        changes.answeredByImage(6);
+        QVERIFY(!changes.changeUnread());
+        changes.settingsChanged(8);
+        changes.answeredByImage(7);
+        QVERIFY(changes.changeUnread());
+        changes.answeredByImage(8);
+        QVERIFY(!changes.changeUnread());
+        // Reported again while the read asked again is on its way: only that read brings both.
+        changes.settingsChanged(9);
+        changes.settingsChanged(10);
+        changes.answeredByImage(9);
+        QVERIFY(changes.changeUnread());
+        QCOMPARE(changes.unreadSettingsChange(), quint64(10));
+        changes.forget();
+
+        changes.partChanged(Kind::ReportRate, 11);
+        changes.partAnswered(Kind::ReportRate);
+        QVERIFY(!changes.changeUnread());
+        changes.partChanged(Kind::DpiIndicator, 12);
+        changes.forget();
+        QVERIFY(!changes.changeUnread());
+    }
+
+    // A settings change reported while a full read of the image as it stands is on its way,
+    // with none given up ahead of it, is left to that read.
+    void aChangeLeftToTheReadOnItsWay_data()
+    {
+        QTest::addColumn<int>("before"); // 0 nothing, 1 a read, 2 a read given up then a read,
+                                         // 3 a read of an image changed since, 4 a read past the limit
+        QTest::addColumn<bool>("readsCount");
+        QTest::addColumn<bool>("left");
+        QTest::newRow("a read on its way") << 1 << true << true;
+        QTest::newRow("held back") << 1 << false << false;
+        QTest::newRow("none on its way") << 0 << true << false;
+        QTest::newRow("behind a read given up") << 2 << true << false;
+        QTest::newRow("of an image changed since") << 3 << true << false;
+        QTest::newRow("past the answer limit") << 4 << true << false;
+    }
+    void aChangeLeftToTheReadOnItsWay()
+    {
+        QFETCH(int, before);
+        QFETCH(bool, readsCount);
+        QFETCH(bool, left);
+        ReadBook book;
+        if (before == 2) {
+            book.ask(0);
+            book.giveUpAll();
+        }
+        if (before != 0)
+            book.ask(before == 4 ? -Limit - 1 : 0);
+        if (before == 3)
+            ++book.generation;
+        ReportedChanges changes;
+        QCOMPARE(changes.settingsReported(book, 0, readsCount), left);
+        QCOMPARE(changes.unreadSettingsChange(), before == 0 ? quint64(1) : book.reads.front().id);
+    }
+
+    // A settings change whose re-read was left to the reads on their way is owed its own,
+    // once, when none of them is on its way any more and it is still unread; a read asked
+    // meanwhile (the online check's, for the read owed) does not stand in for it. One put off
+    // by the throttle is left so to a read asked after it.
+    void aChangeLeftToReadsThatWereLost_data()
+    {
+        QTest::addColumn<bool>("putOff");
+        QTest::newRow("a read on its way at the report") << false;
+        QTest::newRow("put off, a read asked after it") << true;
+    }
+    void aChangeLeftToReadsThatWereLost()
+    {
+        QFETCH(bool, putOff);
+        ReadBook book;
+        ReportedChanges changes;
+        if (!putOff)
+            book.ask(0);
+        QCOMPARE(changes.settingsReported(book, 0, true), !putOff);
+        if (putOff) {
+            book.ask(0);
+            QVERIFY(!changes.rereadStillNeeded(book));
+        }
+        // Asked again on its way: a later one, still on its way, brings the change.
+        book.ask(100);
+        book.giveUpOverdue(Limit + 1);
+        changes.readsLeft(book.reads);
+        QVERIFY(!changes.takeRereadHandedBack());
+        book.giveUpOverdue(Limit + 101);
+        changes.readsLeft(book.reads);
+        QVERIFY(changes.takeRereadHandedBack());
+        QVERIFY(!changes.takeRereadHandedBack());
+        QVERIFY(changes.changeUnread());
+
+        book.ask(Limit + 200);
+        QVERIFY(changes.rereadStillNeeded(book));
+        // Its own re-read asked: the caller's, brought by the reads on their way from now on.
+        book.ask(Limit + 300);
+        QVERIFY(!changes.rereadStillNeeded(book));
+        changes.answeredByImage(book.reads.back().id);
+        QVERIFY(!changes.changeUnread());
+        changes.readsLeft({});
+        QVERIFY(!changes.takeRereadHandedBack());
+        QVERIFY(!changes.rereadStillNeeded(book));
+    }
+
+    // Lost reads hand no change back once a report the caller reads itself covers it, nor
+    // once the change is read, also by a late answer after they were found gone.
+    void aChangeHandedBackOnlyWhileUnread()
+    {
+        ReadBook book;
+        ReportedChanges changes;
+        book.ask(0);
+        QVERIFY(changes.settingsReported(book, 0, true));
+        book.giveUpOverdue(Limit + 1);
+        changes.readsLeft(book.reads);
+        // Reported again with the read given up: the caller reads both itself.
+        QVERIFY(!changes.settingsReported(book, Limit + 2, true));
+        QVERIFY(!changes.takeRereadHandedBack());
+        book.ask(Limit + 3);
+        QVERIFY(!changes.rereadStillNeeded(book));
+
+        book.giveUpOverdue(2 * Limit + 4);
+        changes.readsLeft(book.reads);
+        changes.answeredByImage(book.lost.back().id);
+        QVERIFY(!changes.changeUnread());
+        QVERIFY(!changes.takeRereadHandedBack());
+        QVERIFY(!changes.rereadStillNeeded(book));
     }
 
     void partQuestionsAreBounded()
