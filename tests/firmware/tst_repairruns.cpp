@@ -39,6 +39,23 @@ class TestRepairRuns : public QObject, RepairDialogFixture
         selectionDeviceMirror = selectionDeviceList;
     }
 
+    // The device list with a failed mouse on record, asleep behind its receiver (class 4,
+    // in normal mode), the mouse in boot mode, and the shared repair dialog opened by the
+    // repair button: its repair flashes the receiver first, under a record of its own.
+    DialogChange *openMouseRepairFromDeviceList(QByteArray *bootPath)
+    {
+        openFirmwareRecord("210,4,23,4");
+        SimulationControl::addMouse("m", 1, false);
+        SimulationControl::addDevice(Kind::Receiver, "m", 4, 1);
+        *bootPath = SimulationControl::addDevice(Kind::Boot, QString(), 4, 1, 210);
+        auto *page = new DialogChange;
+        page->show();
+        settle();
+        repairDialog = dialog;
+        page->findChild<QAbstractButton *>("Repair")->click();
+        return page;
+    }
+
 private slots:
     void initTestCase() { startTestCase(this); }
     void init() { setUpDialog(); }
@@ -402,10 +419,13 @@ private slots:
 
     // Every way a repair started from the device list ends, on the repair scenario (a
     // class-4 receiver in boot mode under its record, its mouse on the cable, both
-    // images). Once the user has answered the dialog, the list's repair button shows
-    // exactly when the repair check finds the record, which the disk holds as the ending
-    // leaves it, beside the devices the ending leaves in boot mode. A start refused for
-    // its record flashes nothing: the record, the button and the progress stay as they were.
+    // images), or on a failed mouse's ("other record": the receiver flashed first, under a
+    // record that does not stand). Once the user has answered the dialog, the list's
+    // repair button shows exactly when the repair check finds the record, which the disk
+    // holds as the ending leaves it, beside the devices the ending leaves in boot mode. A
+    // folder that takes no write repairs under the record standing, and tells the record
+    // it kept; it refuses a start whose record does not stand: nothing is flashed, and the
+    // record, the button and the progress stay as they were.
     void endingsLeaveTheButtonAsTheRecordSays_data()
     {
         QTest::addColumn<QString>("ending");
@@ -418,14 +438,24 @@ private slots:
                                  << "msg Success green, bar shown 100" << 2 << false << 0 << false;
         QTest::newRow("failure") << "failure"
                                  << "msg Fail red, bar shown 10" << 1 << true << 1 << true;
-        QTest::newRow("refused start: key folder read-only")
+        // The mouse image would follow, but no record of it could stand.
+        QTest::newRow("standing record, key folder read-only")
             << "read-only"
-            << "msg RecordRefused red, bar shown 0" << 0 << true << 1 << true;
-        QTest::newRow("refused start: Software a link")
+            << "msg RecordKept green, bar shown 100" << 1 << true << 0 << false;
+        QTest::newRow("standing record, Software a link")
             << "link"
-            << "msg RecordRefused red, bar shown 0" << 0 << true << 1 << true;
-        QTest::newRow("refused start: config folder full")
+            << "msg RecordKept green, bar shown 100" << 1 << true << 0 << false;
+        QTest::newRow("standing record, config folder full at the start")
             << "full"
+            << "msg Success green, bar shown 100" << 2 << false << 0 << false;
+        QTest::newRow("refused start: other record, key folder read-only")
+            << "other record, read-only"
+            << "msg RecordRefused red, bar shown 0" << 0 << true << 1 << true;
+        QTest::newRow("refused start: other record, Software a link")
+            << "other record, link"
+            << "msg RecordRefused red, bar shown 0" << 0 << true << 1 << true;
+        QTest::newRow("refused start: other record, config folder full")
+            << "other record, full"
             << "msg RecordRefused red, bar shown 0" << 0 << true << 1 << true;
         QTest::newRow("the library refuses the start (device pulled out)")
             << "pulled"
@@ -434,7 +464,7 @@ private slots:
                                                     << "msg Fail red, bar shown 0" << 0 << true << 1 << true;
         QTest::newRow("silent library") << "silent"
                                         << "msg Fail red, bar shown 0" << 1 << true << 1 << true;
-        // The mouse image would follow, but no record of it could stand either.
+        // Made read-only during the receiver's flash, after the start wrote its record.
         QTest::newRow("repaired, record kept")
             << "kept"
             << "msg RecordKept green, bar shown 100" << 1 << true << 0 << false;
@@ -451,7 +481,11 @@ private slots:
         QFETCH(bool, buttonShown);
         writeImages({ "M", "R4" });
         QByteArray bootPath;
-        std::unique_ptr<DialogChange> page(openRepairFromDeviceList("211,4,23,4", 4, &bootPath));
+        const bool otherRecord = ending.startsWith("other record, ");
+        if (otherRecord)
+            ending = ending.mid(QString("other record, ").size());
+        std::unique_ptr<DialogChange> page(otherRecord ? openMouseRepairFromDeviceList(&bootPath)
+                                                       : openRepairFromDeviceList("211,4,23,4", 4, &bootPath));
         QAbstractButton *repair = page->findChild<QAbstractButton *>("Repair");
         QVERIFY(repair->isVisible());
         QCOMPARE(message(), homeText("ReadyUpdate"));
@@ -527,7 +561,7 @@ private slots:
     {
         writeImages({ "M", "R4" });
         QByteArray bootPath;
-        std::unique_ptr<DialogChange> page(openRepairFromDeviceList("211,4,23,4", 4, &bootPath));
+        std::unique_ptr<DialogChange> page(openMouseRepairFromDeviceList(&bootPath));
         QAbstractButton *repair = page->findChild<QAbstractButton *>("Repair");
         {
             ReadOnlyFolder readOnly(FirmwareRegistry::Folder());
