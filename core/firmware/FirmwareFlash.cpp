@@ -51,7 +51,8 @@ bool FirmwareFlash::succeeded()
         : m_own.receiverClass;
     const bool own = m_recordBefore.isEmpty()
         || FirmwareRegistry::RecordIs(m_recordBefore, m_own.imageType, recordClass, m_own.cid, m_own.mid);
-    return own ? FirmwareRegistry::RemoveUpdateFailInfo() : FirmwareRegistry::RestoreUpdateFailInfo(m_recordBefore);
+    return own ? FirmwareRegistry::RemoveUpdateFailInfo()
+               : FirmwareRegistry::RestoreUpdateFailInfo(m_recordBefore);
 }
 
 void FirmwareFlash::heard()

@@ -235,7 +235,8 @@ class TestRepairRefused : public QObject
             const int at = result.indexOf(told.section("%1", 0, 0));
             if (at < 0)
                 return "the dialog did not tell the record's folder:" + result;
-            const QString fault = folderNamedFault(result.mid(at, result.indexOf(" [", at) - at), told, folder);
+            const QString fault
+                = folderNamedFault(result.mid(at, result.indexOf(" [", at) - at), told, folder);
             if (!fault.isEmpty())
                 return "the dialog did not name the folder (" + fault + "):" + result;
             if (ending == Ending::Refused && progressShown(errors, started) != QStringList { "0" })

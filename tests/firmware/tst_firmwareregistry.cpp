@@ -70,7 +70,8 @@ private slots:
         QTest::newRow("another device's record") << QStringLiteral("210,4,23,4") << false << false;
         QTest::newRow("a receiver of another class") << QStringLiteral("211,8,23,4") << false << false;
         QTest::newRow("the same record") << QStringLiteral("211,4,23,4") << false << true;
-        QTest::newRow("the same record, the CID as \"023\"") << QStringLiteral("211,4,023,4") << false << true;
+        QTest::newRow("the same record, the CID as \"023\"")
+            << QStringLiteral("211,4,023,4") << false << true;
         QTest::newRow("the same record, kept void") << QStringLiteral("211,4,23,4") << true << true;
         QTest::newRow("another record, kept void") << QStringLiteral("210,4,23,4") << true << false;
     }

@@ -3,6 +3,7 @@
 #include "SettingsPageFixture.h"
 
 #include "FileBytes.h"
+#include "FlashEndings.h"
 #include "FullDisk.h"
 #include "ReadOnlyFolder.h"
 #include "TextFit.h"
@@ -810,50 +811,25 @@ private slots:
         QCOMPARE(dialogMessage(), languageText(LanguageTables::update, "DialogUpgradeFail"));
     }
 
-    // Every way an upgrade dialog ends, on the settings page's repair of a failed receiver
-    // (its record standing, the receiver in boot mode, its mouse on the cable, both
-    // images), or on an update with no record standing ("no record": the receiver in
-    // normal mode, both images). Once the user has answered the dialog, the device list
-    // shows its repair button exactly when the record stands, which the disk holds as the
-    // ending leaves it, beside the devices left in boot mode; the window goes back to that
-    // list only after a run that may have broken a device. A folder that takes no write
-    // repairs under the record standing, and tells the record it kept; it refuses a start
-    // whose record does not stand: nothing is flashed, the record, the button and the
-    // progress stay as they were, and OK leaves the window where it was.
+    // Every way an upgrade dialog ends: the endings the repair dialog shares
+    // (FlashEndings), on the settings page's repair of a failed receiver, and an update
+    // with no record standing ("no record": the receiver in normal mode, both images).
+    // Once the user has answered the dialog, the device list shows its repair button
+    // exactly when the record stands, which the disk holds as the ending leaves it, beside
+    // the devices left in boot mode; the window goes back to that list only after a
+    // failure, which may have left a device in boot mode. A folder that takes no write
+    // refuses a start whose record does not stand: nothing is flashed, the record, the
+    // button and the progress stay as they were, and OK leaves the window where it was.
     void endingsLeaveTheListAsTheRecordSays_data()
     {
-        QTest::addColumn<QString>("ending");
-        QTest::addColumn<QString>("result"); // the dialog's message and progress; empty for no run
-        QTest::addColumn<int>("flashes"); // images the library was handed
-        QTest::addColumn<bool>("recordStays"); // the key file as it was, or without a record
-        QTest::addColumn<int>("bootDevices");
-        QTest::addColumn<bool>("buttonShown");
-        QTest::addColumn<bool>("backToList"); // the answer sent the window back to the list
-        QTest::newRow("success") << "success"
-                                 << "DialogUpgradeSuccess 100" << 2 << false << 0 << false << false;
-        QTest::newRow("failure") << "failure"
-                                 << "DialogUpgradeFail 10" << 1 << true << 1 << true << true;
-        // The mouse image would follow, but no record of it could stand.
-        QTest::newRow("standing record, key folder read-only")
-            << "read-only"
-            << "DialogRepairRecordKept 100" << 1 << true << 0 << false << false;
-        QTest::newRow("standing record, Software a link")
-            << "link"
-            << "DialogRepairRecordKept 100" << 1 << true << 0 << false << false;
+        FlashEndings::addColumns();
+        FlashEndings::addSharedRows();
         QTest::newRow("refused start: no record, key folder read-only")
             << "no record, read-only"
-            << "DialogUpgradeRecordRefused 0" << 0 << true << 0 << false << false;
+            << "RecordRefused 0" << 0 << true << 0 << false;
         QTest::newRow("refused start: no record, Software a link")
             << "no record, link"
-            << "DialogUpgradeRecordRefused 0" << 0 << true << 0 << false << false;
-        QTest::newRow("silent library") << "silent"
-                                        << "DialogUpgradeFail 0" << 1 << true << 1 << true << true;
-        // Made read-only during the receiver's flash: the mouse image chained after it
-        // does not start.
-        QTest::newRow("repaired, record kept")
-            << "kept"
-            << "DialogRepairRecordKept 100" << 1 << true << 0 << false << false;
-        QTest::newRow("closed before the start") << "close" << QString() << 0 << true << 1 << true << false;
+            << "RecordRefused 0" << 0 << true << 0 << false;
     }
     void endingsLeaveTheListAsTheRecordSays()
     {
@@ -863,7 +839,6 @@ private slots:
         QFETCH(bool, recordStays);
         QFETCH(int, bootDevices);
         QFETCH(bool, buttonShown);
-        QFETCH(bool, backToList);
         const bool noRecord = ending.startsWith("no record, ");
         if (noRecord) {
             ending = ending.mid(QString("no record, ").size());
@@ -930,7 +905,10 @@ private slots:
             WAIT_VERIFY(SimulationControl::libraryIdle());
             settle();
             const QStringList shown = result.split(' ');
-            const QString expected = languageText(LanguageTables::update, shown.at(0));
+            const QMap<QString, QString> keys { { "Success", "DialogUpgradeSuccess" },
+                { "Fail", "DialogUpgradeFail" }, { "RecordKept", "DialogRepairRecordKept" },
+                { "RecordRefused", "DialogUpgradeRecordRefused" } };
+            const QString expected = languageText(LanguageTables::update, keys.value(shown.at(0)));
             // The texts that name the config folder are judged with the folder in them.
             const QString fault = expected.contains("%1")
                 ? folderTextFault(child<QLabel>("ToolText_2", repairDialog), expected,
@@ -942,7 +920,10 @@ private slots:
             QTest::mouseClick(child<QToolButton>("NewHong_2", repairDialog), Qt::LeftButton);
         }
         QVERIFY(!repairDialog->isVisible());
-        QCOMPARE(toList.count() > 0, backToList);
+        if (result.startsWith("Fail "))
+            QVERIFY2(toList.count() > 0, "after the failure the window stayed on the device");
+        else
+            QVERIFY2(toList.isEmpty(), "the answer sent the window back to the device list");
         WAIT_VERIFY(SimulationControl::libraryIdle());
         settle();
 

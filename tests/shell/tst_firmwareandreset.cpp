@@ -354,6 +354,8 @@ private slots:
         offerReceiverImage(0x0103);
         int receiverBefore = 0;
         QVERIFY(UsbFinderC_GetSlaveVersion(Receiver.constData(), &receiverBefore));
+        // A failure an earlier case left on record would be the very record the start needs.
+        QVERIFY(FirmwareRegistry::RemoveUpdateFailInfo());
         ReadOnlyFolder readOnly(FirmwareRegistry::Folder());
         QVERIFY(readOnly.holds());
         SimulationControl::resetCallCounts();
@@ -367,10 +369,13 @@ private slots:
         WAIT_VERIFY2_WITH_TIMEOUT(!result.isEmpty(), "the run never ended", 30000);
         const QString refused = languageText(LanguageTables::update, "DialogUpgradeRecordRefused");
         QVERIFY2(result.startsWith(refused.section("%1", 0, 0)), qPrintable(result));
-        settle("the window never settled after the refused start");
+        // OK has been answered: what it does to the window, it has done.
+        WAIT_VERIFY2_WITH_TIMEOUT(upgradeIdle && !QApplication::activeModalWidget(),
+            "the window never came out of the refused start", 10000);
         QCOMPARE(SimulationControl::callCount("UsbUpgrade_Start"), 0);
         auto *stack = top->findChild<QStackedWidget *>("stackedWidgetMain");
-        QVERIFY2(stack->currentIndex() != 0 && mainPageActive == 1, "OK sent the window back to the device list");
+        QVERIFY2(
+            stack->currentIndex() != 0 && mainPageActive == 1, "OK sent the window back to the device list");
         QVERIFY(settingsPage()->isVisible());
         int receiverAfter = 0;
         QVERIFY(UsbFinderC_GetSlaveVersion(Receiver.constData(), &receiverAfter));
