@@ -360,7 +360,20 @@ private slots:
         QVERIFY(readOnly.holds());
         SimulationControl::resetCallCounts();
         QString result;
-        answerTheRepairDialog(&result);
+        int offers = 0;
+        butler->setAnswer("UpDateRepair", [&result, &offers](QWidget *w) {
+            // The version the read after the run reports offers the update again: the
+            // user declines it.
+            if (++offers > 1) {
+                w->findChild<QAbstractButton *>("NewHong")->click();
+                return;
+            }
+            auto *start = w->findChild<QAbstractButton *>("NewHong_2");
+            start->click();
+            WAIT_VERIFY_WITH_TIMEOUT(start->isVisible() && !settingsUpgradeRunning && upgradeIdle, 20000);
+            result = w->findChild<QLabel *>("ToolText_2")->text();
+            start->click();
+        });
         QTest::mouseClick(top->findChild<QAbstractButton *>("FormSetting"), Qt::LeftButton);
         auto *update = settingsPage()->findChild<QAbstractButton *>("Receive_2");
         WAIT_VERIFY(update->isVisible());
@@ -369,9 +382,7 @@ private slots:
         WAIT_VERIFY2_WITH_TIMEOUT(!result.isEmpty(), "the run never ended", 30000);
         const QString refused = languageText(LanguageTables::update, "DialogUpgradeRecordRefused");
         QVERIFY2(result.startsWith(refused.section("%1", 0, 0)), qPrintable(result));
-        // OK has been answered: what it does to the window, it has done.
-        WAIT_VERIFY2_WITH_TIMEOUT(upgradeIdle && !QApplication::activeModalWidget(),
-            "the window never came out of the refused start", 10000);
+        settle("the window never settled after the refused start");
         QCOMPARE(SimulationControl::callCount("UsbUpgrade_Start"), 0);
         auto *stack = top->findChild<QStackedWidget *>("stackedWidgetMain");
         QVERIFY2(
