@@ -41,7 +41,7 @@ bool FirmwareFlash::start(int imageType, int receiverClass, int cid, int mid, Ca
     return started;
 }
 
-void FirmwareFlash::succeeded()
+bool FirmwareFlash::succeeded()
 {
     // A mouse of the model in boot mode would have taken the image, so a mouse record of
     // the model is this mouse's whatever receiver class it names; a receiver of another
@@ -51,10 +51,8 @@ void FirmwareFlash::succeeded()
         : m_own.receiverClass;
     const bool own = m_recordBefore.isEmpty()
         || FirmwareRegistry::RecordIs(m_recordBefore, m_own.imageType, recordClass, m_own.cid, m_own.mid);
-    if (own)
-        FirmwareRegistry::RemoveUpdateFailInfo();
-    else
-        FirmwareRegistry::RestoreUpdateFailInfo(m_recordBefore);
+    return own ? FirmwareRegistry::RemoveUpdateFailInfo()
+               : FirmwareRegistry::RestoreUpdateFailInfo(m_recordBefore);
 }
 
 void FirmwareFlash::heard()

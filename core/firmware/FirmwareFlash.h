@@ -24,9 +24,9 @@ public:
     // Keeps the first image of the list for the flash; false when there is none.
     bool take(const QList<QByteArray> &images);
     // Records the image as failed, so that a flash cut short by a power loss or a crash
-    // still leaves its repair, arms the watchdog and hands the image to the library. A
-    // record that cannot be written, even one that stands already, refuses the start
-    // before the library sees the image;
+    // still leaves its repair, arms the watchdog and hands the image to the library. The
+    // same record standing already is enough; a record that is needed and cannot be
+    // written refuses the start before the library sees the image;
     // a start the library refuses disarms and puts the record back as it was.
     bool start(int imageType, int receiverClass, int cid, int mid, Callback callback);
     // The last start was refused because the config folder would not take its record
@@ -34,7 +34,9 @@ public:
     bool recordRefused() const { return m_recordRefused; }
     // The image is in: the record of the device it went to goes, and a record of another
     // device that stood before the start is put back, so that device keeps its repair.
-    void succeeded();
+    // False when the config folder kept the record of the image (it then reads as none,
+    // FirmwareRegistry::RemoveUpdateFailInfo) or would not take the other one back.
+    bool succeeded();
     // A message of the flash: the silence counts from now.
     void heard();
     void disarm();

@@ -86,12 +86,14 @@ bool FirmwareRegistry::RemoveUpdateFailInfo()
 QString FirmwareRegistry::MarkFlashStarting(int imageType, int receiverClass, int cid, int mid, bool *written)
 {
     const QString before = ReadUpdateFailInfo();
-    // Written even when the same record stands: a folder that takes no write now would
-    // neither give the record up after the image's success nor take the record of an
-    // image chained after it, and the run would end with the record, the repair button
-    // and the result out of step.
-    *written = openFirmwareRegistry()->writeValue(
-        UpdateFailInfoName, recordText(imageType, receiverClass, cid, mid));
+    const std::unique_ptr<RegistryKey> key = openFirmwareRegistry();
+    // The record a cut flash needs is on disk already (a record kept void too: the next
+    // start reads it): it is not written again, so a folder that takes no write does not
+    // keep a device in boot mode from its repair.
+    if (RecordIs(key->value(UpdateFailInfoName), imageType, receiverClass, cid, mid))
+        *written = true;
+    else
+        *written = key->writeValue(UpdateFailInfoName, recordText(imageType, receiverClass, cid, mid));
     if (*written)
         voidRecord().clear();
     return before;

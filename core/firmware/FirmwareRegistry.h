@@ -35,8 +35,8 @@ public:
     // Writes the record of the image about to be flashed, so that a run killed in the
     // middle (power cut, crash) still leaves it. Returns the record it replaced, empty
     // when there was none, for RestoreUpdateFailInfo; *written tells whether the record
-    // now stands, the file written even when it held the record already: a folder that
-    // takes no write refuses the start.
+    // now stands. The file holding that record already (field by field as numbers, also
+    // one kept void) is left as it is: only a record to be written can be refused.
     static QString MarkFlashStarting(int imageType, int receiverClass, int cid, int mid, bool *written);
     // Puts a record back as it was; an empty record is removed.
     static bool RestoreUpdateFailInfo(const QString &record);

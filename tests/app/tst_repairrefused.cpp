@@ -1,9 +1,11 @@
 // The repair of a failed flash as the real executable meets a config folder that takes
 // no write: started on an X server of its own on the repair scenario (a receiver left in
 // boot mode, its failure on record), without root's override of file permissions, and
-// used through clicks on the screen. The start is refused and says so, nothing is
-// flashed, and the wrench, the record and the device stay as they were; with the folder
-// writable the same clicks repair the device and the wrench goes.
+// used through clicks on the screen. The record a cut flash needs stands already, so the
+// receiver is repaired, and the record the folder kept is told and stays in the file. A
+// failed mouse's repair, whose receiver image needs a record of its own, is refused and
+// says so: nothing is flashed, and the wrench, the record and the device stay as they
+// were. With the folder writable the same clicks repair the device and the wrench goes.
 #include "ChildRun.h"
 #include "FileBytes.h"
 #include "OwnXServer.h"
@@ -37,6 +39,9 @@
 namespace
 {
 const QString Scenario = QStringLiteral(VARNDEL_SCENARIO_DIR "/repair.json");
+
+// How a run ends.
+enum class Ending { Repaired, RecordKept, Refused };
 
 // The program as a user's program runs: without root's override of file permissions
 // (CI runs as root), so a read-only folder refuses its writes. No shell stands between.
@@ -92,9 +97,15 @@ class TestRepairRefused : public QObject
     // scenario's failure record as start-up writes it.
     QString keyPath;
     QByteArray keyWithRecord;
+    // A scenario of a failed mouse asleep behind its receiver, the mouse in boot mode,
+    // and the key holding its record.
+    QTemporaryDir ownScenarios;
+    QString mouseScenario;
+    QByteArray keyWithMouseRecord;
 
     QString readyText;
     QString refusedText;
+    QString keptText;
     QString successText;
     QString okText;
 
@@ -121,13 +132,14 @@ class TestRepairRefused : public QObject
         return opaque > 0 && same * 10 >= opaque * 9;
     }
 
-    // One run of the program on the repair scenario; the error, or an empty string.
-    QString repairWith(bool readOnly)
+    // One run of the program on a scenario whose record the key holds; the error, or an
+    // empty string.
+    QString repairWith(const QString &scenario, const QByteArray &keyBytes, bool readOnly, Ending ending)
     {
         QTemporaryDir home;
         const QString key = home.path() + "/config/" + keyPath;
         const QString keyFolder = QFileInfo(key).path();
-        if (!FileBytes::put(key, keyWithRecord))
+        if (!FileBytes::put(key, keyBytes))
             return "the record could not be put in place";
         std::unique_ptr<ReadOnlyFolder> folderReadOnly;
         if (readOnly) {
@@ -140,7 +152,7 @@ class TestRepairRefused : public QObject
             return "the X server did not start";
         UserProgram app;
         QProcessEnvironment env = server.programEnvironment(home.path());
-        env.insert("VARNDEL_SIM_SCENARIO", Scenario);
+        env.insert("VARNDEL_SIM_SCENARIO", scenario);
         app.setProcessEnvironment(env);
         QByteArray errors;
         QObject::connect(
@@ -214,19 +226,23 @@ class TestRepairRefused : public QObject
             return failed("Update brought no result: " + QString::fromLocal8Bit(errors.mid(started)));
         const QString result = shownSince(started);
         const QString folder = QDir::toNativeSeparators(keyFolder);
-        if (readOnly) {
+        if (ending == Ending::Repaired) {
+            if (!result.contains(successText) || !result.endsWith("(progress 100)"))
+                return "the repair did not succeed: " + result;
+        } else {
+            const QString told = ending == Ending::Refused ? refusedText : keptText;
             // The message is the dialog's last label, before its buttons.
-            const int at = result.indexOf(refusedText.section("%1", 0, 0));
+            const int at = result.indexOf(told.section("%1", 0, 0));
             if (at < 0)
-                return "the dialog did not tell the refused start:" + result;
+                return "the dialog did not tell the record's folder:" + result;
             const QString fault
-                = folderNamedFault(result.mid(at, result.indexOf(" [", at) - at), refusedText, folder);
+                = folderNamedFault(result.mid(at, result.indexOf(" [", at) - at), told, folder);
             if (!fault.isEmpty())
-                return "the refused start did not name the folder (" + fault + "):" + result;
-            if (progressShown(errors, started) != QStringList { "0" })
+                return "the dialog did not name the folder (" + fault + "):" + result;
+            if (ending == Ending::Refused && progressShown(errors, started) != QStringList { "0" })
                 return "a refused start showed progress " + progressShown(errors, started).join(", ");
-        } else if (!result.contains(successText) || !result.endsWith("(progress 100)")) {
-            return "the repair did not succeed: " + result;
+            if (ending == Ending::RecordKept && !result.endsWith("(progress 100)"))
+                return "the repair did not end at 100: " + result;
         }
 
         const int answered = errors.size();
@@ -235,8 +251,8 @@ class TestRepairRefused : public QObject
         if (!cameWithin(20000, [&] { return closedSince(answered); }))
             return failed("OK did not close the dialog: " + QString::fromLocal8Bit(errors.mid(answered)));
 
-        if (readOnly) {
-            // The wrench stays, and the receiver still waits in boot mode under its record:
+        if (ending == Ending::Refused) {
+            // The wrench stays, and the device still waits in boot mode under its record:
             // the dialog comes again, ready to update.
             if (!openRepair())
                 return failed("after the refused start the wrench brought no repair dialog ready to update: "
@@ -260,7 +276,7 @@ class TestRepairRefused : public QObject
         if (app.exitStatus() != QProcess::NormalExit || app.exitCode() != 0)
             return ended();
         const QByteArray keyAfter = FileBytes::read(key);
-        if (readOnly && keyAfter != keyWithRecord)
+        if (readOnly && keyAfter != keyBytes)
             return "the key file changed: " + QString::fromUtf8(keyAfter);
         if (!readOnly && keyAfter.contains("UpdateFailInfo"))
             return "the repair left its record: " + QString::fromUtf8(keyAfter);
@@ -275,10 +291,11 @@ private slots:
         LanguageLoader().LoadLanguageTexts(AppDir() + QStringLiteral("/Language"));
         readyText = languageText(LanguageTables::home, "ReadyUpdate", 0);
         refusedText = languageText(LanguageTables::update, "DialogUpgradeRecordRefused", 0);
+        keptText = languageText(LanguageTables::update, "DialogRepairRecordKept", 0);
         successText = languageText(LanguageTables::update, "DialogUpgradeSuccess", 0);
         okText = languageText(LanguageTables::common, "OK", 0);
-        QVERIFY(!readyText.isEmpty() && refusedText.contains("%1") && !successText.isEmpty()
-            && !okText.isEmpty());
+        QVERIFY(!readyText.isEmpty() && refusedText.contains("%1") && keptText.contains("%1")
+            && !successText.isEmpty() && !okText.isEmpty());
 
         QDialog top;
         Ui::DialogMain topForm;
@@ -303,28 +320,49 @@ private slots:
                             .convertToFormat(QImage::Format_ARGB32);
         QVERIFY2(wrenchPicture.size() == wrenchAt.size(), "the wrench's picture is not the button's size");
 
-        // The record as start-up writes it from the scenario, here in the test's own folders.
-        QVERIFY(StartupScenario::apply(Scenario));
+        // The records as start-up writes them from the scenarios, here in the test's own
+        // folders. The failed mouse's repair flashes its receiver first, then the mouse.
+        QVERIFY(ownScenarios.isValid());
+        mouseScenario = ownScenarios.filePath("failed-mouse.json");
+        const QByteArray failedMouse = "{ \"firmware\": \""
+            + QFileInfo(Scenario).dir().absoluteFilePath("firmware").toUtf8()
+            + "\", \"failedUpgrade\": \"210,4,23,4\","
+              " \"mice\": [ { \"id\": \"asleep\", \"drive\": 1, \"online\": false } ],"
+              " \"devices\": [ { \"kind\": \"receiver\", \"mouse\": \"asleep\", \"class\": 4 },"
+              " { \"kind\": \"boot\", \"type\": 210, \"class\": 4, \"drive\": 1 } ] }";
+        QVERIFY(FileBytes::put(mouseScenario, failedMouse));
+        QVERIFY(StartupScenario::apply(mouseScenario));
         const QString ownKey = openFirmwareRegistry()->fileName();
+        keyWithMouseRecord = FileBytes::read(ownKey);
+        QVERIFY2(keyWithMouseRecord.contains("210,4,23,4"), keyWithMouseRecord.constData());
+        QVERIFY(StartupScenario::apply(Scenario));
         keyPath = QDir(ConfigHome()).relativeFilePath(ownKey);
         keyWithRecord = FileBytes::read(ownKey);
-        QVERIFY2(keyWithRecord.contains("UpdateFailInfo"), keyWithRecord.constData());
+        QVERIFY2(keyWithRecord.contains("211,4,23,4"), keyWithRecord.constData());
     }
 
     void repairMeetsTheRecordFolder_data()
     {
+        QTest::addColumn<bool>("failedMouse");
         QTest::addColumn<bool>("readOnly");
-        QTest::newRow("read-only: refused, nothing changed") << true;
-        QTest::newRow("writable: repaired, the wrench goes") << false;
+        QTest::addColumn<int>("ending");
+        QTest::newRow("read-only, its record standing: repaired, the record kept told")
+            << false << true << int(Ending::RecordKept);
+        QTest::newRow("read-only, the receiver's record not standing: refused, nothing changed")
+            << true << true << int(Ending::Refused);
+        QTest::newRow("writable: repaired, the wrench goes") << false << false << int(Ending::Repaired);
     }
     void repairMeetsTheRecordFolder()
     {
+        QFETCH(bool, failedMouse);
         QFETCH(bool, readOnly);
+        QFETCH(int, ending);
         // Other X servers starting and ending on this machine at the same moment can take
         // a display away; such a run is repeated, anything else is an answer.
         QString error;
         for (int attempt = 0; attempt < 3; ++attempt) {
-            error = repairWith(readOnly);
+            error = repairWith(failedMouse ? mouseScenario : Scenario,
+                failedMouse ? keyWithMouseRecord : keyWithRecord, readOnly, Ending(ending));
             if (!error.contains("could not connect to display"))
                 break;
         }

@@ -57,30 +57,47 @@ private slots:
         QCOMPARE(openFirmwareRegistry()->contains(QStringLiteral("UpdateFailInfo")), !before.isEmpty());
     }
 
-    // A flash starts only once the folder has taken its record, also when the same record
-    // stands already: a folder that takes no write could neither give it up after the
-    // image's success nor take the record of an image chained after it.
+    // In a folder that takes no write, a flash whose record stands already (the same
+    // numbers, however spelt, also a record kept void after an earlier success) starts,
+    // the file untouched and the record reading as itself; a flash whose record would
+    // have to be written does not start, and nothing changes.
     void flashStartInAFolderThatTakesNoWrite_data()
     {
         QTest::addColumn<QString>("before");
-        QTest::newRow("no record") << QString();
-        QTest::newRow("another device's record") << QStringLiteral("210,4,23,4");
-        QTest::newRow("the same record") << QStringLiteral("211,4,23,4");
+        QTest::addColumn<bool>("keptVoid");
+        QTest::addColumn<bool>("stands");
+        QTest::newRow("no record") << QString() << false << false;
+        QTest::newRow("another device's record") << QStringLiteral("210,4,23,4") << false << false;
+        QTest::newRow("a receiver of another class") << QStringLiteral("211,8,23,4") << false << false;
+        QTest::newRow("the same record") << QStringLiteral("211,4,23,4") << false << true;
+        QTest::newRow("the same record, the CID as \"023\"")
+            << QStringLiteral("211,4,023,4") << false << true;
+        QTest::newRow("the same record, kept void") << QStringLiteral("211,4,23,4") << true << true;
+        QTest::newRow("another record, kept void") << QStringLiteral("210,4,23,4") << true << false;
     }
     void flashStartInAFolderThatTakesNoWrite()
     {
         QFETCH(QString, before);
+        QFETCH(bool, keptVoid);
+        QFETCH(bool, stands);
         FirmwareRegistry::WriteMouseVersion(0, QStringLiteral("v1.05"));
         FirmwareRegistry::RestoreUpdateFailInfo(before);
         const QString key = openFirmwareRegistry()->fileName();
         const QByteArray bytes = FileBytes::read(key);
         ReadOnlyFolder readOnly(FirmwareRegistry::Folder());
         QVERIFY(readOnly.holds());
-        bool written = true;
-        QCOMPARE(FirmwareRegistry::MarkFlashStarting(211, 4, 23, 4, &written), before);
-        QVERIFY(!written);
+        if (keptVoid) {
+            QVERIFY(!FirmwareRegistry::RemoveUpdateFailInfo());
+            QCOMPARE(FirmwareRegistry::ReadUpdateFailInfo(), QString());
+        }
+        const QString read = keptVoid ? QString() : before;
+        bool written = !stands;
+        QCOMPARE(FirmwareRegistry::MarkFlashStarting(211, 4, 23, 4, &written), read);
+        QCOMPARE(written, stands);
         QCOMPARE(FileBytes::read(key), bytes);
-        QCOMPARE(FirmwareRegistry::ReadUpdateFailInfo(), before);
+        QCOMPARE(FirmwareRegistry::ReadUpdateFailInfo(), stands ? before : read);
+        readOnly.release();
+        FirmwareRegistry::RemoveUpdateFailInfo();
     }
 
     // A record the key would not give up reads as none; a record written after it in the

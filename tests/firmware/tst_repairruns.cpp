@@ -3,6 +3,7 @@
 #include "RepairDialogFixture.h"
 
 #include "FileBytes.h"
+#include "FlashEndings.h"
 #include "FullDisk.h"
 #include "ReadOnlyFolder.h"
 #include "TextFit.h"
@@ -37,6 +38,23 @@ class TestRepairRuns : public QObject, RepairDialogFixture
         SimulationControl::addDevice(Kind::Boot, QString(), 4, 1, 210);
         selectionDeviceList = { listed("R4/4") };
         selectionDeviceMirror = selectionDeviceList;
+    }
+
+    // The device list with a failed mouse on record, asleep behind its receiver (class 4,
+    // in normal mode), the mouse in boot mode, and the shared repair dialog opened by the
+    // repair button: its repair flashes the receiver first, under a record of its own.
+    DialogChange *openMouseRepairFromDeviceList(QByteArray *bootPath)
+    {
+        openFirmwareRecord("210,4,23,4");
+        SimulationControl::addMouse("m", 1, false);
+        SimulationControl::addDevice(Kind::Receiver, "m", 4, 1);
+        *bootPath = SimulationControl::addDevice(Kind::Boot, QString(), 4, 1, 210);
+        auto *page = new DialogChange;
+        page->show();
+        settle();
+        repairDialog = dialog;
+        page->findChild<QAbstractButton *>("Repair")->click();
+        return page;
     }
 
 private slots:
@@ -400,46 +418,37 @@ private slots:
         QVERIFY(FileBytes::read(openFirmwareRegistry()->fileName()).contains("211,4,23,4"));
     }
 
-    // Every way a repair started from the device list ends, on the repair scenario (a
-    // class-4 receiver in boot mode under its record, its mouse on the cable, both
-    // images). Once the user has answered the dialog, the list's repair button shows
-    // exactly when the repair check finds the record, which the disk holds as the ending
-    // leaves it, beside the devices the ending leaves in boot mode. A start refused for
-    // its record flashes nothing: the record, the button and the progress stay as they were.
+    // Every way a repair started from the device list ends: the endings the settings
+    // page's update shares (FlashEndings), on the repair scenario, and those of the
+    // repair alone, some on a failed mouse's ("other record": the receiver flashed first,
+    // under a record that does not stand). Once the user has answered the dialog, the
+    // list's repair button shows exactly when the repair check finds the record, which
+    // the disk holds as the ending leaves it, beside the devices the ending leaves in boot
+    // mode. A folder that takes no write refuses a start whose record does not stand:
+    // nothing is flashed, and the record, the button and the progress stay as they were.
     void endingsLeaveTheButtonAsTheRecordSays_data()
     {
-        QTest::addColumn<QString>("ending");
-        QTest::addColumn<QString>("result"); // the dialog's message and bar; empty for no run
-        QTest::addColumn<int>("flashes"); // images the library was handed
-        QTest::addColumn<bool>("recordStays"); // the key file as it was, or without a record
-        QTest::addColumn<int>("bootDevices");
-        QTest::addColumn<bool>("buttonShown");
-        QTest::newRow("success") << "success"
-                                 << "msg Success green, bar shown 100" << 2 << false << 0 << false;
-        QTest::newRow("failure") << "failure"
-                                 << "msg Fail red, bar shown 10" << 1 << true << 1 << true;
-        QTest::newRow("refused start: key folder read-only")
-            << "read-only"
-            << "msg RecordRefused red, bar shown 0" << 0 << true << 1 << true;
-        QTest::newRow("refused start: Software a link")
-            << "link"
-            << "msg RecordRefused red, bar shown 0" << 0 << true << 1 << true;
-        QTest::newRow("refused start: config folder full")
+        FlashEndings::addColumns();
+        FlashEndings::addSharedRows();
+        // No write is needed to start under the record standing.
+        QTest::newRow("standing record, config folder full at the start")
             << "full"
-            << "msg RecordRefused red, bar shown 0" << 0 << true << 1 << true;
+            << "Success 100" << 2 << false << 0 << false;
+        QTest::newRow("refused start: other record, key folder read-only")
+            << "other record, read-only"
+            << "RecordRefused 0" << 0 << true << 1 << true;
+        QTest::newRow("refused start: other record, Software a link")
+            << "other record, link"
+            << "RecordRefused 0" << 0 << true << 1 << true;
+        QTest::newRow("refused start: other record, config folder full")
+            << "other record, full"
+            << "RecordRefused 0" << 0 << true << 1 << true;
         QTest::newRow("the library refuses the start (device pulled out)")
             << "pulled"
-            << "msg Fail red, bar shown 0" << 1 << true << 0 << true;
+            << "Fail 0" << 1 << true << 0 << true;
         QTest::newRow("no image left at the start") << "no image"
-                                                    << "msg Fail red, bar shown 0" << 0 << true << 1 << true;
-        QTest::newRow("silent library") << "silent"
-                                        << "msg Fail red, bar shown 0" << 1 << true << 1 << true;
-        // The mouse image would follow, but no record of it could stand either.
-        QTest::newRow("repaired, record kept")
-            << "kept"
-            << "msg RecordKept green, bar shown 100" << 1 << true << 0 << false;
+                                                    << "Fail 0" << 0 << true << 1 << true;
         QTest::newRow("cancelled") << "cancel" << QString() << 0 << true << 1 << true;
-        QTest::newRow("closed") << "close" << QString() << 0 << true << 1 << true;
     }
     void endingsLeaveTheButtonAsTheRecordSays()
     {
@@ -451,7 +460,12 @@ private slots:
         QFETCH(bool, buttonShown);
         writeImages({ "M", "R4" });
         QByteArray bootPath;
-        std::unique_ptr<DialogChange> page(openRepairFromDeviceList("211,4,23,4", 4, &bootPath));
+        const bool otherRecord = ending.startsWith("other record, ");
+        if (otherRecord)
+            ending = ending.mid(QString("other record, ").size());
+        std::unique_ptr<DialogChange> page(otherRecord
+                ? openMouseRepairFromDeviceList(&bootPath)
+                : openRepairFromDeviceList("211,4,23,4", 4, &bootPath));
         QAbstractButton *repair = page->findChild<QAbstractButton *>("Repair");
         QVERIFY(repair->isVisible());
         QCOMPARE(message(), homeText("ReadyUpdate"));
@@ -503,7 +517,12 @@ private slots:
             settle();
             QVERIFY(!repairRunning);
             QVERIFY(upgradeIdle);
-            QVERIFY2(look().endsWith(", " + result), qPrintable(look()));
+            // The message by its name in look(), green for a device repaired.
+            const QString message = result.section(' ', 0, 0);
+            const bool repaired = message == "Success" || message == "RecordKept";
+            const QString shown = QString("msg %1 %2, bar shown %3")
+                                      .arg(message, repaired ? "green" : "red", result.section(' ', 1, 1));
+            QVERIFY2(look().endsWith(", " + shown), qPrintable(look()));
             QTest::mouseClick(button("NewHong_2"), Qt::LeftButton);
         }
         QVERIFY(!dialog->isVisible());
@@ -527,7 +546,7 @@ private slots:
     {
         writeImages({ "M", "R4" });
         QByteArray bootPath;
-        std::unique_ptr<DialogChange> page(openRepairFromDeviceList("211,4,23,4", 4, &bootPath));
+        std::unique_ptr<DialogChange> page(openMouseRepairFromDeviceList(&bootPath));
         QAbstractButton *repair = page->findChild<QAbstractButton *>("Repair");
         {
             ReadOnlyFolder readOnly(FirmwareRegistry::Folder());

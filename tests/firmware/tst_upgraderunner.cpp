@@ -3,6 +3,7 @@
 #include "SettingsPageFixture.h"
 
 #include "FileBytes.h"
+#include "FlashEndings.h"
 #include "FullDisk.h"
 #include "ReadOnlyFolder.h"
 #include "TextFit.h"
@@ -810,33 +811,25 @@ private slots:
         QCOMPARE(dialogMessage(), languageText(LanguageTables::update, "DialogUpgradeFail"));
     }
 
-    // Every way an upgrade dialog ends, on the settings page's repair of a failed receiver
-    // (its record standing, the receiver in boot mode, its mouse on the cable, both
-    // images). Once the user has answered the dialog, the device list the window goes
-    // back to shows its repair button exactly when the record stands, which the disk holds
-    // as the ending leaves it, beside the devices left in boot mode. A start refused for
-    // its record flashes nothing: the record, the button and the progress stay as they were.
+    // Every way an upgrade dialog ends: the endings the repair dialog shares
+    // (FlashEndings), on the settings page's repair of a failed receiver, and an update
+    // with no record standing ("no record": the receiver in normal mode, both images).
+    // Once the user has answered the dialog, the device list shows its repair button
+    // exactly when the record stands, which the disk holds as the ending leaves it, beside
+    // the devices left in boot mode; the window goes back to that list only after a
+    // failure, which may have left a device in boot mode. A folder that takes no write
+    // refuses a start whose record does not stand: nothing is flashed, the record, the
+    // button and the progress stay as they were, and OK leaves the window where it was.
     void endingsLeaveTheListAsTheRecordSays_data()
     {
-        QTest::addColumn<QString>("ending");
-        QTest::addColumn<QString>("result"); // the dialog's message and progress; empty for no run
-        QTest::addColumn<int>("flashes"); // images the library was handed
-        QTest::addColumn<bool>("recordStays"); // the key file as it was, or without a record
-        QTest::addColumn<int>("bootDevices");
-        QTest::addColumn<bool>("buttonShown");
-        QTest::newRow("success") << "success"
-                                 << "DialogUpgradeSuccess 100" << 2 << false << 0 << false;
-        QTest::newRow("failure") << "failure"
-                                 << "DialogUpgradeFail 10" << 1 << true << 1 << true;
-        QTest::newRow("refused start: key folder read-only")
-            << "read-only"
-            << "DialogUpgradeRecordRefused 0" << 0 << true << 1 << true;
-        QTest::newRow("refused start: Software a link")
-            << "link"
-            << "DialogUpgradeRecordRefused 0" << 0 << true << 1 << true;
-        QTest::newRow("silent library") << "silent"
-                                        << "DialogUpgradeFail 0" << 1 << true << 1 << true;
-        QTest::newRow("closed before the start") << "close" << QString() << 0 << true << 1 << true;
+        FlashEndings::addColumns();
+        FlashEndings::addSharedRows();
+        QTest::newRow("refused start: no record, key folder read-only")
+            << "no record, read-only"
+            << "RecordRefused 0" << 0 << true << 0 << false;
+        QTest::newRow("refused start: no record, Software a link")
+            << "no record, link"
+            << "RecordRefused 0" << 0 << true << 0 << false;
     }
     void endingsLeaveTheListAsTheRecordSays()
     {
@@ -846,13 +839,19 @@ private slots:
         QFETCH(bool, recordStays);
         QFETCH(int, bootDevices);
         QFETCH(bool, buttonShown);
-        FirmwareRegistry::WriteUpdateFailInfo(211, 4, Cid, Mid);
-        SimulationControl::addMouse("m", 1, true);
-        const QByteArray wired = SimulationControl::addDevice(Kind::Wired, "m", 0, 1);
-        SimulationControl::addDevice(Kind::Boot, QString(), 4, 1, 211);
-        currentDevice = listed("W4@" + QString::fromLatin1(wired));
-        currentDevice.driveIndex = 0;
-        workerDeviceList = { currentDevice };
+        const bool noRecord = ending.startsWith("no record, ");
+        if (noRecord) {
+            ending = ending.mid(QString("no record, ").size());
+            openWiredMouseWithReceiver();
+        } else {
+            FirmwareRegistry::WriteUpdateFailInfo(211, 4, Cid, Mid);
+            SimulationControl::addMouse("m", 1, true);
+            const QByteArray wired = SimulationControl::addDevice(Kind::Wired, "m", 0, 1);
+            SimulationControl::addDevice(Kind::Boot, QString(), 4, 1, 211);
+            currentDevice = listed("W4@" + QString::fromLatin1(wired));
+            currentDevice.driveIndex = 0;
+            workerDeviceList = { currentDevice };
+        }
         writeImages({ "M", "R4" });
         emit PostMsg::Instance()->SigSetver(0);
         QVERIFY(repairDialog->isVisible());
@@ -860,10 +859,12 @@ private slots:
         const QString key = openFirmwareRegistry()->fileName();
         const QByteArray keyBefore = FileBytes::read(key);
         const QByteArray receiverImage = makeFirmwareImage(211, Cid, Mid, drive1("D4M").toLatin1(), 0x0110);
-        QCOMPARE(bootDevicesTaking(receiverImage), 1);
+        QCOMPARE(bootDevicesTaking(receiverImage), noRecord ? 0 : 1);
+        QSignalSpy toList(PostMsg::Instance(), &PostMsg::SigChangeMainDialog);
 
         std::unique_ptr<LinkedSoftwareFolder> linked;
         std::unique_ptr<ReadOnlyFolder> readOnly;
+        QObject context;
         if (ending == "read-only") {
             readOnly = std::make_unique<ReadOnlyFolder>(FirmwareRegistry::Folder());
             QVERIFY(readOnly->holds());
@@ -874,6 +875,11 @@ private slots:
             SimulationControl::setUpgradeFailsAt(20);
         } else if (ending == "silent") {
             SimulationControl::setTimings(0, 3600 * 1000);
+        } else if (ending == "kept") {
+            connect(PostMsg::Instance(), &PostMsg::SigProgress, &context, [&readOnly](int, int phase) {
+                if (phase == 0 && !readOnly)
+                    readOnly = std::make_unique<ReadOnlyFolder>(FirmwareRegistry::Folder());
+            });
         }
         SimulationControl::resetCallCounts();
         if (ending == "close") {
@@ -899,8 +905,12 @@ private slots:
             WAIT_VERIFY(SimulationControl::libraryIdle());
             settle();
             const QStringList shown = result.split(' ');
-            const QString expected = languageText(LanguageTables::update, shown.at(0));
-            const QString fault = shown.at(0) == "DialogUpgradeRecordRefused"
+            const QMap<QString, QString> keys { { "Success", "DialogUpgradeSuccess" },
+                { "Fail", "DialogUpgradeFail" }, { "RecordKept", "DialogRepairRecordKept" },
+                { "RecordRefused", "DialogUpgradeRecordRefused" } };
+            const QString expected = languageText(LanguageTables::update, keys.value(shown.at(0)));
+            // The texts that name the config folder are judged with the folder in them.
+            const QString fault = expected.contains("%1")
                 ? folderTextFault(child<QLabel>("ToolText_2", repairDialog), expected,
                     QDir::toNativeSeparators(FirmwareRegistry::Folder()))
                 : dialogMessage() == expected ? QString()
@@ -910,6 +920,10 @@ private slots:
             QTest::mouseClick(child<QToolButton>("NewHong_2", repairDialog), Qt::LeftButton);
         }
         QVERIFY(!repairDialog->isVisible());
+        if (result.startsWith("Fail "))
+            QVERIFY2(toList.count() > 0, "after the failure the window stayed on the device");
+        else
+            QVERIFY2(toList.isEmpty(), "the answer sent the window back to the device list");
         WAIT_VERIFY(SimulationControl::libraryIdle());
         settle();
 

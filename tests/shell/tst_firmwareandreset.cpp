@@ -26,6 +26,7 @@
 #include "ModalButler.h"
 #include "OneTile.h"
 #include "PagesShown.h"
+#include "ReadOnlyFolder.h"
 #include "Settle.h"
 #include "ShortTimers.h"
 #include "WaitUntil.h"
@@ -35,6 +36,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QLabel>
+#include <QStackedWidget>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
@@ -335,6 +337,60 @@ private slots:
         const QMap<QString, QString> shownAfter = pagesShown(top);
         QVERIFY2(shownBefore == shownAfter, qPrintable(shownDifferences(shownBefore, shownAfter)));
         QCOMPARE(gauge(), level);
+    }
+
+    // An update whose record the config folder will not take (none stands, the key's
+    // folder read-only) is not started: nothing is flashed, and its OK leaves the window
+    // where it was, on the opened mouse's settings page, not on the device list.
+    void updateNotStartedKeepsTheWindow()
+    {
+        const ShortTimers shortTimers;
+        openWithOwnProfiles();
+        if (QTest::currentTestFailed())
+            return;
+        toTheCable();
+        if (QTest::currentTestFailed())
+            return;
+        offerReceiverImage(0x0103);
+        int receiverBefore = 0;
+        QVERIFY(UsbFinderC_GetSlaveVersion(Receiver.constData(), &receiverBefore));
+        // A failure an earlier case left on record would be the very record the start needs.
+        QVERIFY(FirmwareRegistry::RemoveUpdateFailInfo());
+        ReadOnlyFolder readOnly(FirmwareRegistry::Folder());
+        QVERIFY(readOnly.holds());
+        SimulationControl::resetCallCounts();
+        QString result;
+        int offers = 0;
+        butler->setAnswer("UpDateRepair", [&result, &offers](QWidget *w) {
+            // The version the read after the run reports offers the update again: the
+            // user declines it.
+            if (++offers > 1) {
+                w->findChild<QAbstractButton *>("NewHong")->click();
+                return;
+            }
+            auto *start = w->findChild<QAbstractButton *>("NewHong_2");
+            start->click();
+            WAIT_VERIFY_WITH_TIMEOUT(start->isVisible() && !settingsUpgradeRunning && upgradeIdle, 20000);
+            result = w->findChild<QLabel *>("ToolText_2")->text();
+            start->click();
+        });
+        QTest::mouseClick(top->findChild<QAbstractButton *>("FormSetting"), Qt::LeftButton);
+        auto *update = settingsPage()->findChild<QAbstractButton *>("Receive_2");
+        WAIT_VERIFY(update->isVisible());
+        QTest::mouseClick(update, Qt::LeftButton);
+        WAIT_VERIFY2_WITH_TIMEOUT(butler->seen.contains("UpDateRepair"), "no upgrade dialog", 10000);
+        WAIT_VERIFY2_WITH_TIMEOUT(!result.isEmpty(), "the run never ended", 30000);
+        const QString refused = languageText(LanguageTables::update, "DialogUpgradeRecordRefused");
+        QVERIFY2(result.startsWith(refused.section("%1", 0, 0)), qPrintable(result));
+        settle("the window never settled after the refused start");
+        QCOMPARE(SimulationControl::callCount("UsbUpgrade_Start"), 0);
+        auto *stack = top->findChild<QStackedWidget *>("stackedWidgetMain");
+        QVERIFY2(
+            stack->currentIndex() != 0 && mainPageActive == 1, "OK sent the window back to the device list");
+        QVERIFY(settingsPage()->isVisible());
+        int receiverAfter = 0;
+        QVERIFY(UsbFinderC_GetSlaveVersion(Receiver.constData(), &receiverAfter));
+        QCOMPARE(receiverAfter, receiverBefore);
     }
 
     // A factory reset, asked from the settings page or made by the mouse itself (its

@@ -197,6 +197,7 @@ void UpDateRepair::ShowStartButton(const QString &text)
 void UpDateRepair::ResetUi()
 {
     showingResult = false;
+    startRefusedShown = false;
     ShowStartButton(upgradeStartText);
     ui->NewHong->setText(cancelText);
     ui->NewHong->show();
@@ -238,6 +239,7 @@ void UpDateRepair::ShowIdleState()
 void UpDateRepair::ShowRunningState()
 {
     showingResult = false;
+    startRefusedShown = false;
     ui->NewHong_2->hide();
     ui->NewHong->hide();
     ui->NewHong->setEnabled(false);
@@ -275,6 +277,7 @@ void UpDateRepair::HideCancelAndProgress()
 void UpDateRepair::ShowResult(bool success)
 {
     showingResult = true;
+    startRefusedShown = false;
     ui->ToolText_2->setText(success ? upgradeSuccessText : upgradeFailText);
     SetTone(success ? Tone::Success : Tone::Error);
     ui->ToolText_2->show();
@@ -328,6 +331,7 @@ void UpDateRepair::SlotProgress(int schedue, int Discrib)
     case PhaseRecordRefused:
         // Nothing of this start was flashed, whatever an image before it showed.
         ShowResult(false);
+        startRefusedShown = true;
         ui->progressBar_2->setValue(0);
         setTextWithFolder(
             ui->ToolText_2, recordRefusedText, QDir::toNativeSeparators(FirmwareRegistry::Folder()));
@@ -364,9 +368,11 @@ void UpDateRepair::reject()
 void UpDateRepair::CloseWithEmits()
 {
     if (ui->progressBar_2->isVisibleTo(this)) {
+        // A failed run may have left the device in boot mode: the window goes back to the
+        // list. A start refused for its record flashed nothing: the window stays.
         if (ui->progressBar_2->value() == 100)
             emit PostMsg::Instance()->SigSetNewVer();
-        else if (mainPageActive != 0)
+        else if (mainPageActive != 0 && !startRefusedShown)
             emit PostMsg::Instance()->SigChangeMainDialog(0);
     }
     close();

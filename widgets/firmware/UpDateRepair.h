@@ -106,6 +106,8 @@ private:
     // Set while the message names a run's result, so that a hot-plug re-check does not
     // replace it; the next ResetUi clears it.
     bool showingResult = false;
+    // Set while the result is a start refused for its record, which flashed nothing.
+    bool startRefusedShown = false;
     // Where the start button stands beside Cancel; a finished run centres it.
     QPoint startButtonPos;
 

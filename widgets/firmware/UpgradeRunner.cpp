@@ -88,7 +88,7 @@ bool UpgradeRunner::AcceptMessage(const UpgradeMessage &message)
 void UpgradeRunner::KeepRecordOfSuccess()
 {
     if (runningRunner)
-        runningRunner->flash.succeeded();
+        runningRunner->recordKept = !runningRunner->flash.succeeded();
     else
         FirmwareRegistry::RemoveUpdateFailInfo();
 }
@@ -98,6 +98,7 @@ void UpgradeRunner::StartRun(int type)
     const bool receiver = type == FirmwareImage::ReceiverType;
     settingsUpgradeRunning = true;
     runningRunner = this;
+    recordKept = false;
     s.upgradeStep = 0;
     // The run's own mark first, then the other device's.
     for (const bool markOfReceiver : { receiver, !receiver }) {
@@ -395,8 +396,10 @@ void UpgradeRunner::FinishStep(int type)
     s.chainedRun = false;
     s.refusalShown = false;
 
-    // A failed image ends everything; a run the chaining started chains no further.
-    if (receiver && state != UpgradeFailed && !wasChained) {
+    // A failed image ends everything; a run the chaining started chains no further, nor
+    // does an image whose record the folder kept: the sequence ends with what it flashed,
+    // told, as a repair run ends.
+    if (receiver && state != UpgradeFailed && !wasChained && !recordKept) {
         if (s.mouseRepair == 1) {
             s.showWarningDialog = true;
             StartMouseRun();
@@ -411,7 +414,9 @@ void UpgradeRunner::FinishStep(int type)
     if (s.refusalShown)
         return;
     // The last run of the sequence: the repair dialog leaves its running look.
-    if (state == UpgradeNotStarted || state == UpgradeNoImage) {
+    if (recordKept) {
+        emit PostMsg::Instance()->SigProgress(0, PhaseRecordKept);
+    } else if (state == UpgradeNotStarted || state == UpgradeNoImage) {
         emit PostMsg::Instance()->SigProgress(0, 1);
         if (state == UpgradeNoImage)
             repairDialog->SetMessage(s.newTipsText);

@@ -58,7 +58,8 @@ private:
     void ShowResult(bool receiver);
     // Called for each upgrade message before the protocol handles it.
     static bool AcceptMessage(const UpgradeMessage &message);
-    // An image's success: the failure record of its device goes, another device's stays.
+    // An image's success: the failure record of its device goes, another device's stays;
+    // a record the folder kept ends the sequence.
     static void KeepRecordOfSuccess();
 
     UpgradeRunState &s;
@@ -66,4 +67,7 @@ private:
     FirmwareFlash flash;
     // Messages of the run are taken only while its image is flashing.
     bool acceptingMessages = false;
+    // The config folder kept the record of the image that just succeeded: the sequence
+    // ends there, and says so.
+    bool recordKept = false;
 };
