@@ -261,9 +261,10 @@ private slots:
         const QString program = scratch.filePath(QStringLiteral("mouse-settings"));
         QFile script(program);
         QVERIFY(script.open(QIODevice::WriteOnly));
-        script.write(QStringLiteral("#!/bin/sh\ngrep '^SigIgn:' /proc/self/status > '%1.part' && mv '%1.part' '%1'\n")
-                         .arg(report)
-                         .toLocal8Bit());
+        script.write(
+            QStringLiteral("#!/bin/sh\ngrep '^SigIgn:' /proc/self/status > '%1.part' && mv '%1.part' '%1'\n")
+                .arg(report)
+                .toLocal8Bit());
         script.close();
         QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
 

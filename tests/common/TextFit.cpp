@@ -103,8 +103,9 @@ QRect drawnTextRoom(const QLabel *label)
                            .marginsRemoved(QMargins(margin, margin, margin, margin));
     int indent = label->indent();
     if (indent < 0)
-        indent = label->frameWidth() > 0 ? label->fontMetrics().horizontalAdvance(QLatin1Char('x')) / 2 - margin
-                                         : 0;
+        indent = label->frameWidth() > 0
+            ? label->fontMetrics().horizontalAdvance(QLatin1Char('x')) / 2 - margin
+            : 0;
     indent = qMax(0, indent);
     const Qt::Alignment align = QStyle::visualAlignment(label->layoutDirection(), label->alignment());
     return room.marginsRemoved(QMargins(align & Qt::AlignLeft ? indent : 0, align & Qt::AlignTop ? indent : 0,

@@ -355,7 +355,8 @@ private slots:
         QTest::addColumn<QString>("folder");
         QTest::addColumn<bool>("grows");
         QTest::newRow("short") << "/srv/VARNDEL" << false;
-        QTest::newRow("60 characters") << "/home/alexandr.petrov/.local/share/VARNDEL Driver/Simulation" << true;
+        QTest::newRow("60 characters")
+            << "/home/alexandr.petrov/.local/share/VARNDEL Driver/Simulation" << true;
     }
     void aNoticeNamingAFolderGrows()
     {

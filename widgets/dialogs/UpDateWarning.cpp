@@ -48,9 +48,10 @@ void UpDateWarning::SetWarningText(const QString &text, const QString &folder)
     // message shows it whole, or, for a longer folder, as many of its characters as one of
     // WholeFolderCharacters; only then is the folder shortened in its middle.
     ui->label->ensurePolished();
-    const QString measured = folder.size() <= WholeFolderCharacters
-        ? folder
-        : folder.left(WholeFolderCharacters / 2) + QChar(0x2026) + folder.right(WholeFolderCharacters / 2 - 1);
+    QString measured = folder;
+    if (folder.size() > WholeFolderCharacters)
+        measured = folder.left(WholeFolderCharacters / 2) + QChar(0x2026)
+            + folder.right(WholeFolderCharacters / 2 - 1);
     const int line = ui->label->fontMetrics().lineSpacing();
     for (int added = 0; added < MostAddedLines && !textFitsLabel(ui->label, text.arg(measured)); ++added)
         growDown(line);
