@@ -11,8 +11,9 @@
 // never (the descriptor is gone). Any failure (a full disk, a read-only folder, a file
 // size limit, a name too long for the temporary name) removes the temporary file, leaves
 // the old file byte for byte and is returned with its errno. A file size limit fails the
-// write (EFBIG) only where SIGXFSZ is ignored, as the program does from its start
-// (FileSizeLimit); otherwise the kernel ends the process in the write.
+// write (EFBIG) only where SIGXFSZ is caught or ignored; the program catches it from its
+// start with a handler that does nothing (FileSizeLimit). Where the signal is at its
+// default, the kernel ends the process in the write.
 //
 // A file of the program's own is never written through a link: a link at the file, or
 // at any folder between `root` (the data or config folder, which may be a link the user

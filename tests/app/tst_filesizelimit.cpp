@@ -2,11 +2,14 @@
 // past it is refused as on a full disk, never the end of the program. The program is
 // started on an X server of its own under a limit smaller than the mouse's flash, with
 // SIGXFSZ at its default action (the kernel's answer to such a write is then to end the
-// process), and the mouse is opened with a click, which writes the flash.
+// process), and the mouse is opened with a click, which writes the flash. A program the
+// window starts gets the signal back at its default.
 #include "ChildRun.h"
 #include "OwnXServer.h"
 #include "WaitUntil.h"
 #include "core/platform/AppPaths.h"
+#include "core/platform/FileSizeLimit.h"
+#include "core/platform/MouseSettingsLauncher.h"
 #include "core/settings/LanguageLoader.h"
 #include "core/settings/LanguageTables.h"
 #include "hidusb/FlashDataMap.h"
@@ -21,6 +24,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -203,8 +207,6 @@ class TestFileSizeLimit : public QObject
 private slots:
     void initTestCase()
     {
-        if (QStandardPaths::findExecutable("Xvfb").isEmpty())
-            QSKIP("Xvfb is not installed");
         LanguageLoader().LoadLanguageTexts(AppDir() + QStringLiteral("/Language"));
         refusalTold = languageText(LanguageTables::infoTips, QStringLiteral("DialogStorageRefused"), 0)
                           .section(QStringLiteral("%1"), 0, 0);
@@ -228,6 +230,8 @@ private slots:
     void theFlashIsHeldUntilTheLimitAllows()
     {
         QFETCH(qint64, limitBytes);
+        if (QStandardPaths::findExecutable("Xvfb").isEmpty())
+            QSKIP("Xvfb is not installed");
 #if defined(VARNDEL_TSAN_BUILD)
         // ThreadSanitizer's runtime writes a file of its own before main, which no limit of
         // 0 lets through: the process ends before the program's first line.
@@ -243,6 +247,48 @@ private slots:
                 break;
         }
         QVERIFY2(error.isEmpty(), qPrintable(error));
+    }
+
+    // A program the window starts (the desktop's mouse settings, started through the
+    // same call as the settings page's button) gets SIGXFSZ at its default, as any
+    // program expects: the signal caught here goes back to its default across exec, where
+    // one ignored would stay ignored in the program, its writes past a limit failing in
+    // ways it never met. The program is a script that reports its ignored signals.
+    void programsStartedGetTheSignalAtItsDefault()
+    {
+        QTemporaryDir scratch;
+        const QString report = scratch.filePath(QStringLiteral("status"));
+        const QString program = scratch.filePath(QStringLiteral("mouse-settings"));
+        QFile script(program);
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write(
+            QStringLiteral("#!/bin/sh\ngrep '^SigIgn:' /proc/self/status > '%1.part' && mv '%1.part' '%1'\n")
+                .arg(report)
+                .toLocal8Bit());
+        script.close();
+        QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+
+        struct sigaction before;
+        ::sigaction(SIGXFSZ, nullptr, &before);
+        const auto restore = qScopeGuard([&] {
+            ::sigaction(SIGXFSZ, &before, nullptr);
+            MouseSettingsLauncher::setFinder(nullptr);
+        });
+        // As the program's start sets it.
+        FileSizeLimit::meetAsRefusal();
+        MouseSettingsLauncher::setFinder([&](const QString &) { return program; });
+        QVERIFY2(MouseSettingsLauncher::launch(), "the mouse settings did not start");
+        QVERIFY2(WaitUntil::holds([&] { return QFile::exists(report); }, 20000),
+            "the started program never reported its signals");
+
+        QFile status(report);
+        QVERIFY(status.open(QIODevice::ReadOnly));
+        const QByteArray line = status.readAll().trimmed();
+        bool read = false;
+        const quint64 ignored = line.mid(line.indexOf(':') + 1).trimmed().toULongLong(&read, 16);
+        QVERIFY2(read, line.constData());
+        QVERIFY2(!(ignored & (quint64(1) << (SIGXFSZ - 1))),
+            qPrintable("the started program ignores SIGXFSZ: " + QString::fromLatin1(line)));
     }
 };
 

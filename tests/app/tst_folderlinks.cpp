@@ -252,11 +252,21 @@ private slots:
             } else if (command == "sensor page") {
                 Sensor page;
             } else if (command == "key read") {
-                // A read found a key on a macro that has no file yet.
+                // A read found a key on a macro that has no file yet, and one on a macro
+                // named as a file of the user's behind the link: behind a link the macro
+                // page lists neither; in our own folder each gets its file and is listed.
+                Macro page;
                 FlashDataMap image {};
                 std::memcpy(image.macro[0].name, "Kept", 4);
                 image.macro[0].nameLength = 4;
+                std::memcpy(image.macro[1].name, "Notes", 5);
+                image.macro[1].nameLength = 5;
                 KeyMacroBindings::keepMacroFile(image, 0, 1);
+                KeyMacroBindings::keepMacroFile(image, 1, 1);
+                const bool linked = MacroFolder::path().startsWith(linkAt);
+                QStringList names = listed(page);
+                names.sort();
+                QCOMPARE(names, linked ? QStringList() : QStringList({ "Jump", "Kept", "Notes" }));
             }
         }
 

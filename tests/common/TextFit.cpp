@@ -1,7 +1,5 @@
 #include "TextFit.h"
 
-#include "widgets/common/LabelRoom.h"
-
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
@@ -90,6 +88,28 @@ QRect seenOf(const QWidget *w, const QWidget *window)
             break;
     }
     return seen;
+}
+
+// The part of a label its text is drawn in, read off the label as QLabel's paint takes
+// it: the widget less its contents margins (its frame), less its margin on every side,
+// less its indent on the sides it is aligned to (an indent of -1 on a framed label is half
+// an "x" less the margin). Measured here rather than with the program's own measure of
+// it, which the texts are fitted with: a fault there must show.
+QRect drawnTextRoom(const QLabel *label)
+{
+    const int margin = label->margin();
+    const QRect room = label->rect()
+                           .marginsRemoved(label->contentsMargins())
+                           .marginsRemoved(QMargins(margin, margin, margin, margin));
+    int indent = label->indent();
+    if (indent < 0)
+        indent = label->frameWidth() > 0
+            ? label->fontMetrics().horizontalAdvance(QLatin1Char('x')) / 2 - margin
+            : 0;
+    indent = qMax(0, indent);
+    const Qt::Alignment align = QStyle::visualAlignment(label->layoutDirection(), label->alignment());
+    return room.marginsRemoved(QMargins(align & Qt::AlignLeft ? indent : 0, align & Qt::AlignTop ? indent : 0,
+        align & Qt::AlignRight ? indent : 0, align & Qt::AlignBottom ? indent : 0));
 }
 
 class Reader
@@ -226,7 +246,7 @@ private:
             }
             return;
         }
-        QRect room = labelTextRoom(label);
+        QRect room = drawnTextRoom(label);
         const Qt::Alignment align = QStyle::visualAlignment(label->layoutDirection(), label->alignment());
         // A text on a stretched picture keeps clear of the picture's rim.
         if (label->styleSheet().contains(QLatin1String("border-image")))
@@ -843,22 +863,30 @@ QString folderNamedFault(const QString &shown, const QString &text, const QStrin
 QString folderTextFault(const QLabel *label, const QString &text, const QString &folder)
 {
     const ShownFolder parts = shownFolder(label->text(), text, folder);
-    if (!parts.fault.isEmpty() || parts.middle == folder)
+    if (!parts.fault.isEmpty())
         return parts.fault;
     const QString &middle = parts.middle;
     const QString &start = parts.start;
     const QString &end = parts.end;
     const QChar ellipsis(0x2026);
 
-    // What else the label would take, laid out as it lays its text out: in its font, in its
-    // room, wrapped where it wraps.
-    const QRect room = labelTextRoom(label);
+    // What the label takes, laid out as it draws its text: in its font, in its room,
+    // wrapped where it wraps.
+    const QRect room = drawnTextRoom(label);
     const int flags = int(QStyle::visualAlignment(label->layoutDirection(), label->alignment()))
         | (label->wordWrap() ? int(Qt::TextWordWrap) : 0);
     auto fits = [&](const QString &shownFolder) {
         const QRect box = label->fontMetrics().boundingRect(room, flags, text.arg(shownFolder));
         return box.width() <= room.width() && box.height() <= room.height();
     };
+    // Where not even "…" fits, the message cannot fit whatever is shown of the folder.
+    if (!fits(middle) && fits(QString(ellipsis)))
+        return QStringLiteral("the message with \"%1\" does not fit its label's %2x%3")
+            .arg(middle)
+            .arg(room.width())
+            .arg(room.height());
+    if (middle == folder)
+        return QString();
     auto shortened = [&](int starts, int ends) {
         return starts + ends >= folder.size() ? folder : folder.left(starts) + ellipsis + folder.right(ends);
     };

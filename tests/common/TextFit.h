@@ -16,10 +16,11 @@ QStringList textFaults(QWidget *window, int sideMargin = 0);
 
 // Empty when the label shows a message naming a folder as `text` with its %1 replaced by
 // the whole folder, or by the folder shortened in its middle (its start, "…", its end)
-// only as much as the label needs: the words around it never cut, the end never empty and
-// holding the last folder name whole where "…" and that name fit, and neither end able to
-// show one character more with the message still laid out within the label (in the
-// label's font and room, wrapped where it wraps). Otherwise what is wrong.
+// only as much as the label needs: the message laid out within the label (in the label's
+// font and the room it draws its text in, wrapped where it wraps), the words around the
+// folder never cut, the end never empty and holding the last folder name whole where "…"
+// and that name fit, and neither end able to show one character more with the message
+// still laid out within the label. Otherwise what is wrong.
 QString folderTextFault(const QLabel *label, const QString &text, const QString &folder);
 // The same reading of the words alone, for a message read off a window's report rather
 // than a label: empty when `shown` is `text` with its %1 replaced by the whole folder or

@@ -26,6 +26,7 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QFrame>
+#include <QImage>
 #include <QLabel>
 #include <QRegularExpression>
 #include <QTest>
@@ -344,6 +345,42 @@ private slots:
         SameMacro same;
         same.SetMessageText("exists");
         QCOMPARE(labelText(&same), QString("exists"));
+    }
+
+    // A notice naming a folder grows by whole lines as the folder needs, downwards: the
+    // frame and its picture cover the whole notice, the message gets the room and OK keeps
+    // its place below it. A short folder leaves the notice as its form is.
+    void aNoticeNamingAFolderGrows_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<bool>("grows");
+        QTest::newRow("short") << "/srv/VARNDEL" << false;
+        QTest::newRow("60 characters")
+            << "/home/alexandr.petrov/.local/share/VARNDEL Driver/Simulation" << true;
+    }
+    void aNoticeNamingAFolderGrows()
+    {
+        QFETCH(QString, folder);
+        QFETCH(bool, grows);
+        UpDateWarning warning;
+        warning.SetWarningText(languageText(LanguageTables::infoTips, "DialogStorageRefused"), folder);
+        const QLabel *label = warning.findChild<QLabel *>("label");
+        const int grown = warning.height() - 140;
+        QCOMPARE(grown > 0, grows);
+        QCOMPARE(grown % label->fontMetrics().lineSpacing(), 0);
+        QCOMPARE(warning.width(), 300);
+        QCOMPARE(warning.findChild<QFrame *>("WarningFrame")->geometry(), QRect(0, 0, 300, 140 + grown));
+        QCOMPARE(label->geometry(), QRect(12, 30, 276, 71 + grown));
+        QCOMPARE(button(&warning, "NewHong")->geometry(), okAt.translated(0, grown));
+        QCOMPARE(button(&warning, "CloseButton")->geometry(), closeAt);
+
+        // The picture drawn over the whole notice, its fill up to the bottom rim.
+        warning.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&warning));
+        const QImage shot = warning.grab().toImage();
+        for (const int y : { 6, shot.height() / 2, shot.height() - 4 })
+            QVERIFY2(qAlpha(shot.pixel(shot.width() / 2, y)) == 255,
+                qPrintable(QStringLiteral("no picture at %1 of %2").arg(y).arg(shot.height())));
     }
 
     // The settings page keeps one warning and shows it again with each new text.

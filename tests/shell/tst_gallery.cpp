@@ -555,9 +555,11 @@ private slots:
     // The notices that name a folder, on the labels their callers set them on, with
     // folders short and long (the 120 characters' last name longer than half of what fits
     // of it in some) and one whose last name is longer than a line, in the
-    // program's font and in another the machine has: the whole message fits, the folder
-    // shortened in its middle only as much as the label needs, its last name whole where
-    // it fits, the words around it never.
+    // program's font, in another the machine has, and on a label given a margin: the
+    // whole message fits, the folder shortened in its middle only as much as the label
+    // needs, its last name whole where it fits, the words around it never. The notices
+    // (the storage and link ones) grow to show a folder of 60 characters whole, a
+    // typical data folder under a home of 20; one of 61 and more is shortened as it needs.
     void noticesNamingAFolder_data()
     {
         QTest::addColumn<QString>("screen");
@@ -565,9 +567,12 @@ private slots:
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("folder");
         QTest::addColumn<QString>("font"); // empty: the label's own
+        QTest::addColumn<int>("margin"); // the label's
         const QPair<const char *, QString> folders[] = {
             { "short", QStringLiteral("/srv/VARNDEL") },
             { "54", QStringLiteral("/home/alexander/.local/share/VARNDEL Driver/Simulation") },
+            { "60", QStringLiteral("/home/alexandr.petrov/.local/share/VARNDEL Driver/Simulation") },
+            { "61", QStringLiteral("/home/alexandra.petrov/.local/share/VARNDEL Driver/Simulation") },
             { "120",
                 QStringLiteral("/media/alexandr.p/Backup Drive of 2024-06-01/Home Folder of Alexander "
                                "Petrovich/.local/share/VARNDEL/Simulated Mice Data") },
@@ -581,17 +586,25 @@ private slots:
         };
         const char *const notices[] = { "DialogStorageRefused", "DialogStorageNotKept", "DialogCacheKept",
             "DialogMacroFolderLink", "DialogUpgradeRecordRefused", "DialogRepairRecordKept" };
-        for (const char *font : { "", "DejaVu Serif" })
+        const struct {
+            const char *font;
+            int margin;
+            const char *suffix;
+        } variants[] = { { "", 0, "" }, { "DejaVu Serif", 0, "-other-font" }, { "", 4, "-margin" } };
+        for (const auto &variant : variants)
             for (const char *notice : notices)
                 for (const auto &folder : folders)
                     for (int language = 0; language < 3; ++language) {
+                        // A margin moves the room's every side: the long folders show it.
+                        if (variant.margin && folder.second.size() < 60)
+                            continue;
                         const QString screen = QStringLiteral("notice-%1-%2%3")
                                                    .arg(QLatin1String(notice), QLatin1String(folder.first),
-                                                       *font ? QStringLiteral("-other-font") : QString());
+                                                       QLatin1String(variant.suffix));
                         QTest::newRow(
                             qPrintable(QStringLiteral("%1-%2").arg(screen, LanguageNames[language])))
                             << screen << language << QString::fromLatin1(notice) << folder.second
-                            << QString::fromLatin1(font);
+                            << QString::fromLatin1(variant.font) << variant.margin;
                     }
     }
     void noticesNamingAFolder()
@@ -601,8 +614,9 @@ private slots:
         QFETCH(QString, key);
         QFETCH(QString, folder);
         QFETCH(QString, font);
-        QVERIFY(folder.size() == 12 || folder.size() == 54 || folder.size() == 120 || folder.size() == 200
-            || folder.section('/', -1).size() > 60);
+        QFETCH(int, margin);
+        QVERIFY(folder.size() == 12 || folder.size() == 54 || folder.size() == 60 || folder.size() == 61
+            || folder.size() == 120 || folder.size() == 200 || folder.section('/', -1).size() > 60);
         if (!font.isEmpty() && !QFontDatabase().families().contains(font))
             QSKIP(qPrintable(font + " is not on this machine"));
         chooseLanguage(language);
@@ -627,6 +641,7 @@ private slots:
         }
         if (!font.isEmpty())
             label->setFont(QFont(font, 10));
+        label->setMargin(margin);
         if (repair)
             setTextWithFolder(label, text, folder);
         else
@@ -642,6 +657,9 @@ private slots:
         }
         const QString fault = folderTextFault(label, text, folder);
         QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        if (!repair && font.isEmpty() && folder.size() <= 60)
+            QVERIFY2(label->text() == text.arg(folder),
+                qPrintable(QStringLiteral("the folder is not whole: \"%1\"").arg(label->text())));
     }
 
     void dialogs_data()

@@ -81,8 +81,9 @@ public:
     }
 
     // The text of every storage notice shown, answered with its OK, what did not fit in
-    // them (this test's folders are long enough to need shortening), and for each the
-    // message and folder it told ("key|folder"), read off its label while it stands.
+    // them (this test's folders, below the build folder, are longer than most), and for
+    // each the message and folder it told ("key|folder"), read off its label while it
+    // stands.
     QStringList notices;
     QStringList unfit;
     QStringList toldAs;

@@ -5,26 +5,12 @@
 #include <QDir>
 #include <QFontMetrics>
 #include <QLabel>
-#include <QStyle>
 #include <QTextBoundaryFinder>
 #include <QVector>
 #include <algorithm>
 
 namespace
 {
-// The room the label draws its text in and the flags it draws with, as its paint event
-// takes them.
-struct Room {
-    QRect rect;
-    int flags = 0;
-};
-
-Room roomOf(const QLabel *label)
-{
-    const Qt::Alignment align = QStyle::visualAlignment(label->layoutDirection(), label->alignment());
-    return { labelTextRoom(label), int(align) | (label->wordWrap() ? int(Qt::TextWordWrap) : 0) };
-}
-
 bool isSeparator(QChar c)
 {
     return c == QLatin1Char('/') || c == QDir::separator();
@@ -46,12 +32,9 @@ void setTextWithFolder(QLabel *label, const QString &text, const QString &folder
 {
     // Measured in the font the label draws with, which polishing may still set.
     label->ensurePolished();
-    const Room room = roomOf(label);
+    const QRect room = labelTextRoom(label);
     const QFontMetrics metrics = label->fontMetrics();
-    auto fits = [&](const QString &shown) {
-        const QRect box = metrics.boundingRect(room.rect, room.flags, text.arg(shown));
-        return box.width() <= room.rect.width() && box.height() <= room.rect.height();
-    };
+    auto fits = [&](const QString &shown) { return textFitsLabel(label, text.arg(shown)); };
 
     // Cut on whole characters only: a surrogate pair or a mark cut apart draws as garbage.
     QVector<int> bounds { 0 };
@@ -75,8 +58,8 @@ void setTextWithFolder(QLabel *label, const QString &text, const QString &folder
     // Wrapped lines make fitting no steady function of the length (a longer folder may
     // move to a line with more room), so each length is tried, the longest first. Above
     // what the room's lines could hold side by side none can fit: the search starts there.
-    const int lines = qMax(1, (room.rect.height() - metrics.height()) / metrics.lineSpacing() + 1);
-    const qint64 capacity = qint64(lines + 1) * room.rect.width();
+    const int lines = qMax(1, (room.height() - metrics.height()) / metrics.lineSpacing() + 1);
+    const qint64 capacity = qint64(lines + 1) * room.width();
     int low = 0;
     for (int high = count - 1; low < high;) {
         const int kept = (low + high + 1) / 2;

@@ -23,3 +23,12 @@ QRect labelTextRoom(const QLabel *label)
     }
     return room;
 }
+
+bool textFitsLabel(const QLabel *label, const QString &text)
+{
+    const QRect room = labelTextRoom(label);
+    const int flags = int(QStyle::visualAlignment(label->layoutDirection(), label->alignment()))
+        | (label->wordWrap() ? int(Qt::TextWordWrap) : 0);
+    const QRect box = label->fontMetrics().boundingRect(room, flags, text);
+    return box.width() <= room.width() && box.height() <= room.height();
+}

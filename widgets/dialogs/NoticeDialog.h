@@ -9,7 +9,8 @@ class QLabel;
 class QToolButton;
 
 // The frame every small notice and question shares: a 300 x 140 frameless modal
-// window with a skin picture, a centred message, a close button and OK-style buttons.
+// window (taller for a notice naming a long folder) with a skin picture, a centred
+// message, a close button and OK-style buttons.
 // Each notice is its own subclass with its own form; this holds what they repeat.
 class NoticeDialog : public QDialog
 {

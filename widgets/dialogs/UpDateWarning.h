@@ -17,7 +17,8 @@ public:
 
     // The message stays through language changes; only the OK text follows them.
     void SetWarningText(QString text);
-    // A message naming a folder (its %1), the folder shortened as the notice's room needs.
+    // A message naming a folder (its %1): the notice grows to show a folder of up to 60
+    // characters whole; a longer one is shortened in its middle as the room needs.
     void SetWarningText(const QString &text, const QString &folder);
     // Why no macro command works: the macro folder is reached through this link
     // (MacroFolder::linkedFolder), which the message names.
@@ -29,5 +30,8 @@ private slots:
     void on_NewHong_clicked();
 
 private:
+    // Taller by `pixels`: the message gets the room, the button and the frame move down.
+    void growDown(int pixels);
+
     Ui::UpDateWarning *ui;
 };
