@@ -19,9 +19,11 @@
 #include <QTest>
 #include <QThread>
 #include <csignal>
+#include <fcntl.h>
 #include <functional>
 #include <linux/capability.h>
 #include <memory>
+#include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -820,6 +822,47 @@ private slots:
         ends(*first, ProbeHeld);
     }
 
+    // A copy that meets another's exclusive lock on the config folder (that copy's sweep)
+    // tries again for its shared one for a moment, without waiting in flock: once the
+    // other lets go, it holds the folder, so a copy started later does not sweep there.
+    void aSweepUnderWayIsWaitedOutForTheSharedLock()
+    {
+        QVERIFY(QDir().mkpath(configFolder()));
+        std::vector<int> held;
+        QVERIFY(FileBytes::put(lockFile(configFolder()), QByteArray()));
+        for (const QString &place : { configFolder(), lockFile(configFolder()) }) {
+            const int fd = ::open(QFile::encodeName(place).constData(), O_RDONLY | O_CLOEXEC);
+            QVERIFY(fd >= 0);
+            held.push_back(fd);
+            QCOMPARE(::flock(fd, LOCK_EX | LOCK_NB), 0);
+        }
+        auto copy = start(probe(), environment());
+        QCOMPARE(answer(*copy), QByteArray("claimed"));
+        // Caught stopped between two tries, asleep (nothing of it waits in flock), the
+        // other copy lets go; its next try, however late, takes the folder.
+        const pid_t pid = pid_t(copy->processId());
+        const QString proc = QString("/proc/%1/").arg(pid);
+        auto stoppedAsleep = [&] {
+            ::kill(pid, SIGSTOP);
+            for (int looked = 0; looked < 1000 && FileBytes::read(proc + "stat").split(' ').value(2) != "T";
+                 ++looked)
+                QThread::usleep(1000);
+            const long number = FileBytes::read(proc + "syscall").split(' ').value(0).toLong();
+            if (number == SYS_nanosleep || number == SYS_clock_nanosleep)
+                return true;
+            ::kill(pid, SIGCONT);
+            return false;
+        };
+        WAIT_VERIFY2_WITH_TIMEOUT(stoppedAsleep(), "the copy did not try again for the config folder", 20000);
+        for (int fd : held)
+            ::close(fd);
+        ::kill(pid, SIGCONT);
+        QCOMPARE(answer(*copy), QByteArray("config shared"));
+        QCOMPARE(lockHolders(lockFile(configFolder())), QList<qint64>({ copy->processId() }));
+        QCOMPARE(lockHolders(configFolder()), QList<qint64>({ copy->processId() }));
+        ends(*copy, ProbeHeld);
+    }
+
     // A data folder that is the config folder (the data home inside the config home, or a
     // link to it) is its holder's alone: the copy shows its window and sweeps it. A copy on
     // another data folder that shares the config folder starts beside it without sweeping
@@ -865,6 +908,12 @@ private slots:
         secondAppCopyStepsAside(env);
         QCOMPARE(first->state(), QProcess::Running);
         kill(*first);
+
+        // Alone there, also for the config folder's part.
+        auto next = start(probe(), env);
+        QCOMPARE(answer(*next), QByteArray("claimed"));
+        QCOMPARE(answer(*next), QByteArray("config alone"));
+        ends(*next, ProbeHeld);
     }
 
     // A config folder reached through a link below the config home leads to the user's own
