@@ -6,8 +6,9 @@
 #include <sys/types.h>
 #include <vector>
 
-// Keeps copies of the program from meeting where they would harm each other. No lock is
-// ever waited for: a start that cannot have one at once decides without it.
+// Keeps copies of the program from meeting where they would harm each other. No start
+// waits in flock: a lock another copy holds is tried again for a moment at most, and a
+// start that cannot have it decides without it.
 //
 // One copy runs per data folder. The lock lives in the data folder, so its place never
 // depends on the copy's environment or on the link the user reaches the folder by: an

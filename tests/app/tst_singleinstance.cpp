@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <algorithm>
 #include <csignal>
 #include <fcntl.h>
 #include <functional>
@@ -204,23 +205,38 @@ private:
     // The processes holding an flock on the file or folder, from the kernel's lock table.
     static QList<qint64> lockHolders(const QString &path)
     {
-        QList<qint64> holders;
         struct stat info;
         if (::stat(QFile::encodeName(path).constData(), &info) != 0)
-            return holders;
-        QFile locks("/proc/locks");
-        if (!locks.open(QIODevice::ReadOnly))
-            return holders;
+            return {};
         // The device too: the other tests of a busy machine hold locks on other file
         // systems, where the same inode number names another file.
         const QByteArray file = QByteArray::number(major(info.st_dev), 16).rightJustified(2, '0') + ':'
             + QByteArray::number(minor(info.st_dev), 16).rightJustified(2, '0') + ':'
             + QByteArray::number(qulonglong(info.st_ino));
-        for (const QByteArray &line : locks.readAll().split('\n')) {
-            const QList<QByteArray> fields = line.simplified().split(' ');
-            // A waiter's line reads "1: -> FLOCK ...": it holds nothing.
-            if (fields.size() > 5 && fields.at(1) == "FLOCK" && fields.at(5) == file)
-                holders << fields.at(4).toLongLong();
+        auto read = [&file] {
+            QList<qint64> holders;
+            QFile locks("/proc/locks");
+            if (!locks.open(QIODevice::ReadOnly))
+                return holders;
+            for (const QByteArray &line : locks.readAll().split('\n')) {
+                const QList<QByteArray> fields = line.simplified().split(' ');
+                // A waiter's line reads "1: -> FLOCK ...": it holds nothing.
+                if (fields.size() > 5 && fields.at(1) == "FLOCK" && fields.at(5) == file
+                    && !holders.contains(fields.at(4).toLongLong()))
+                    holders << fields.at(4).toLongLong();
+            }
+            std::sort(holders.begin(), holders.end());
+            return holders;
+        };
+        // The kernel walks its lock lists while other processes lock and unlock: a read
+        // may list a lock twice (each holder is counted once) or miss one. Two reads that
+        // agree are taken.
+        QList<qint64> holders = read();
+        for (int tries = 0; tries < 20; ++tries) {
+            const QList<qint64> again = read();
+            if (again == holders)
+                break;
+            holders = again;
         }
         return holders;
     }
