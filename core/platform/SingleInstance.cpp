@@ -6,15 +6,23 @@
 #include <QDir>
 #include <QFile>
 #include <cerrno>
+#include <chrono>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 const char SingleInstance::LockFileName[] = ".varndel-lock";
 
 namespace
 {
+// A copy that finds another's exclusive lock on the config folder tries again for its
+// shared one this long: another copy's sweep there takes moments. A copy holding it for
+// good (its data folder) is not waited for.
+const std::chrono::milliseconds ConfigShareRetry(1000);
+const std::chrono::milliseconds ConfigShareStep(20);
+
 void closeAll(std::vector<int> *fds)
 {
     for (int fd : *fds)
@@ -22,37 +30,68 @@ void closeAll(std::vector<int> *fds)
     fds->clear();
 }
 
+// What of a folder could be opened to hold a lock.
+struct Places {
+    std::vector<int> fds;
+    // The folder itself was reached; its device and inode.
+    bool reached = false;
+    struct stat folder = {};
+    // Why nothing could be opened.
+    int error = 0;
+};
+
 // The folder and its lock file, each that can be opened, the folder first. The folder is
 // reached by its path (a link the user made at it is theirs); the lock file only inside
 // it, made when missing, never through a link, and only a regular file (a pipe or device
 // at its name is neither waited on nor locked). Close-on-exec, both.
-std::vector<int> openPlaces(const QString &folder)
+Places openPlaces(const QString &folder)
 {
-    std::vector<int> fds;
+    Places places;
     // Needs no read permission on the folder, only a way to it.
     const int at = ::open(QFile::encodeName(folder).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (at < 0)
-        return fds;
+    if (at < 0) {
+        places.error = errno;
+        return places;
+    }
+    places.reached = ::fstat(at, &places.folder) == 0;
     const int self = ::openat(at, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (self >= 0)
-        fds.push_back(self);
+        places.fds.push_back(self);
+    else
+        places.error = errno;
     const int file = ::openat(at, SingleInstance::LockFileName,
         O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
     struct stat info;
     if (file >= 0 && ::fstat(file, &info) == 0 && S_ISREG(info.st_mode))
-        fds.push_back(file);
+        places.fds.push_back(file);
     else if (file >= 0)
         ::close(file);
+    else if (places.error == 0)
+        places.error = errno;
     ::close(at);
-    return fds;
+    return places;
 }
 
-// flock, its errno on failure (EWOULDBLOCK: another holds it).
+// Makes the folder and the missing ones above it, as QDir::mkpath does; 0, or why the
+// first that could not be made was not.
+int makePath(const QString &folder)
+{
+    const QByteArray path = QFile::encodeName(QDir::cleanPath(folder));
+    for (int end = 1; end <= path.size(); ++end) {
+        if (end < path.size() && path.at(end) != '/')
+            continue;
+        if (::mkdir(path.left(end).constData(), 0777) != 0 && errno != EEXIST)
+            return errno;
+    }
+    return 0;
+}
+
+// flock without waiting, its errno on failure (EWOULDBLOCK: another holds it).
 int lockAs(int fd, int operation)
 {
     int result;
     do
-        result = ::flock(fd, operation);
+        result = ::flock(fd, operation | LOCK_NB);
     while (result != 0 && errno == EINTR);
     return result == 0 ? 0 : errno;
 }
@@ -64,37 +103,94 @@ SingleInstance::~SingleInstance()
     closeAll(&m_configLocks);
 }
 
-QStringList SingleInstance::lockPlaces()
+QString SingleInstance::fallbackLockName(dev_t device, ino_t inode)
 {
-    const QString dataFolder = AppDataDir();
-    return { dataFolder, dataFolder + QLatin1Char('/') + QLatin1String(LockFileName) };
+    return QStringLiteral("varndel-driver-%1-%2.lock")
+        .arg(QString::number(quint64(device), 16), QString::number(quint64(inode)));
 }
 
 bool SingleInstance::anotherIsRunning()
 {
     if (m_held)
         return false;
+    m_refusal = {};
     const QString folder = AppDataDir();
-    QDir().mkpath(folder);
-    std::vector<int> opened = openPlaces(folder);
-    for (int fd : opened) {
-        const int error = lockAs(fd, LOCK_EX | LOCK_NB);
+    const int madeError = makePath(folder);
+    Places places = openPlaces(folder);
+    bool lockFailed = false;
+    for (int fd : places.fds) {
+        const int error = lockAs(fd, LOCK_EX);
         if (error == EWOULDBLOCK) {
             // This copy keeps none of it: the one holding it runs.
-            closeAll(&opened);
+            closeAll(&places.fds);
             closeAll(&m_dataLocks);
             m_unavailable = false;
             return true;
         }
-        // A place whose file system has no locks is as good as none.
-        if (error == 0)
+        if (error == 0) {
             m_dataLocks.push_back(fd);
-        else
+        } else {
+            lockFailed = true;
             ::close(fd);
+        }
+    }
+    places.fds.clear();
+    if (m_dataLocks.empty() && lockFailed && places.reached) {
+        // Opened, but its file system takes no locks.
+        if (lockInFallbackFolder(places.folder.st_dev, places.folder.st_ino)) {
+            closeAll(&m_dataLocks);
+            m_unavailable = false;
+            return true;
+        }
+    } else if (m_dataLocks.empty()) {
+        // A folder missing after the attempt to make it was refused for the making's reason.
+        m_refusal = { folder, places.error == ENOENT && madeError != 0 ? madeError : places.error, false };
     }
     m_held = !m_dataLocks.empty();
     m_unavailable = !m_held;
+    if (m_held) {
+        m_refusal = {};
+        m_dataDevice = places.folder.st_dev;
+        m_dataInode = places.folder.st_ino;
+    }
     return false;
+}
+
+// True when another copy holds the lock there; otherwise this copy holds it, or
+// m_refusal says why it cannot.
+bool SingleInstance::lockInFallbackFolder(dev_t device, ino_t inode)
+{
+    // The runtime folder is the login's own and cleared with it; the XDG rules ignore a
+    // relative value.
+    QString folder = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (folder.isEmpty() || QDir::isRelativePath(folder))
+        folder = QDir::tempPath();
+    m_refusal = { folder, 0, true };
+    const int at = ::open(QFile::encodeName(folder).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (at < 0) {
+        m_refusal.error = errno;
+        return false;
+    }
+    const int fd = ::openat(at, QFile::encodeName(fallbackLockName(device, inode)).constData(),
+        O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
+    m_refusal.error = fd < 0 ? errno : 0;
+    ::close(at);
+    if (fd < 0)
+        return false;
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        // A pipe or device at its name is none of ours.
+        m_refusal.error = EEXIST;
+        ::close(fd);
+        return false;
+    }
+    m_refusal.error = lockAs(fd, LOCK_EX);
+    if (m_refusal.error == 0) {
+        m_dataLocks.push_back(fd);
+        return false;
+    }
+    ::close(fd);
+    return m_refusal.error == EWOULDBLOCK;
 }
 
 bool SingleInstance::claim()
@@ -105,33 +201,40 @@ bool SingleInstance::claim()
 
 bool SingleInstance::shareConfigFolder(const std::function<void()> &aloneJob)
 {
-    if (!m_configLocks.empty())
+    if (m_configShared)
         return false;
+    m_configShared = true;
     const QString folder = AppConfigDir();
     // Made as the registry's writes make it. Where they are refused (a link below the
     // config home), nothing of ours is written, nor made, locked or swept.
     if (!WholeFile::makeFolder(folder, ConfigHome()))
         return false;
-    std::vector<int> opened = openPlaces(folder);
-    bool alone = true;
-    for (auto it = opened.begin(); alone && it != opened.end();) {
-        const int error = lockAs(*it, LOCK_EX | LOCK_NB);
-        if (error == EWOULDBLOCK) {
-            alone = false;
-        } else if (error != 0) {
-            ::close(*it);
-            it = opened.erase(it);
-        } else {
-            ++it;
-        }
+    Places places = openPlaces(folder);
+    if (m_held && places.reached && places.folder.st_dev == m_dataDevice
+        && places.folder.st_ino == m_dataInode) {
+        // This copy's own data folder, held exclusively: a copy on another data folder
+        // that shares it stays out, and locking it again would only meet this copy.
+        closeAll(&places.fds);
+        if (aloneJob)
+            aloneJob();
+        return true;
     }
-    alone = alone && !opened.empty();
+    // Alone only where every place it opened is locked: a place whose file system takes
+    // no locks cannot tell whether another copy writes there.
+    bool alone = !places.fds.empty();
+    for (auto it = places.fds.cbegin(); alone && it != places.fds.cend(); ++it)
+        alone = lockAs(*it, LOCK_EX) == 0;
     if (alone && aloneJob)
         aloneJob();
     // Shared from here on, so a copy that starts later finds this one. An exclusive lock
-    // is turned into a shared one; the wait is for another copy's job alone there.
-    for (int fd : opened) {
-        if (lockAs(fd, LOCK_SH) == 0)
+    // is turned into a shared one; another copy's exclusive one is tried again for a
+    // moment, in case it is that copy's sweep.
+    const auto until = std::chrono::steady_clock::now() + ConfigShareRetry;
+    for (int fd : places.fds) {
+        int error;
+        while ((error = lockAs(fd, LOCK_SH)) == EWOULDBLOCK && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(ConfigShareStep);
+        if (error == 0)
             m_configLocks.push_back(fd);
         else
             ::close(fd);

@@ -3,28 +3,42 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <sys/types.h>
 #include <vector>
 
-// Keeps copies of the program from meeting where they would harm each other.
+// Keeps copies of the program from meeting where they would harm each other. No start
+// waits in flock: a lock another copy holds is tried again for a moment at most, and a
+// start that cannot have it decides without it.
 //
-// One copy runs per data folder. The lock lives in the data folder alone, so its place
-// never depends on the copy's environment (its runtime or temporary folder) or on the
-// link the user reaches the folder by: an exclusive flock on the data folder itself
-// (made first when missing) and on the program's own lock file inside it, LockFileName
-// (made when missing, never through a link; a folder the user can write and search but
-// not read still takes it). A copy locks each of the two it can open, so copies that can
-// open different ones (one with root's override of file permissions, or a folder's mode
-// changed between two starts) still meet on the one both reach. Where neither can be
-// locked, no copy may run. The kernel drops a lock when its holder dies however it dies,
-// so a killed copy never blocks the next start; two copies started at once cannot both
-// win; copies with separate data folders (another XDG_DATA_HOME) run side by side.
+// One copy runs per data folder. The lock lives in the data folder, so its place never
+// depends on the copy's environment or on the link the user reaches the folder by: an
+// exclusive flock on the data folder itself (made first when missing) and on the
+// program's own lock file inside it, LockFileName (made when missing, never through a
+// link; a folder the user can write and search but not read still takes it). A copy
+// locks each of the two it can open, so copies that can open different ones (one with
+// root's override of file permissions, or a folder's mode changed between two starts)
+// still meet on the one both reach. The kernel drops a lock when its holder dies however
+// it dies, so a killed copy never blocks the next start; two copies started at once
+// cannot both win; copies with separate data folders (another XDG_DATA_HOME) run side by
+// side.
+//
+// A data folder whose file system takes no locks (flock fails there: a network home
+// whose lock service is down, some FUSE file systems) is kept by a lock file in the
+// runtime folder instead, named by the data folder's device and inode so that every link
+// to it meets the same one; without XDG_RUNTIME_DIR, in the temporary folder. Copies of
+// one login meet there; copies with different runtime folders (two logins) do not. Only
+// a data folder that cannot be made or opened at all, or a folder without locks whose
+// replacement cannot be locked either, leaves no copy running: refusal() says which
+// folder and why.
 //
 // The config folder may be shared by copies on separate data folders: each running copy
-// holds it (the folder and its lock file, as above) under a shared lock for its life, and
-// only a copy that finds no other there, under an exclusive lock taken without waiting,
-// does what must not meet another copy's write (the sweep of what cut writes left). A
-// config folder that cannot be locked, or that is reached through a link below the config
-// home (where the registry writes nothing), is not swept.
+// holds it (the folder and its lock file, as above) under a shared lock, and only a copy
+// that finds no other there, under an exclusive lock, does what must not meet another
+// copy's write (the sweep of what cut writes left). A config folder that takes no locks,
+// or that is reached through a link below the config home (where the registry writes
+// nothing), is not swept; a copy that cannot have its shared lock runs without it. A
+// config folder that is the data folder itself (the same device and inode, however
+// reached) is the holder's alone.
 //
 // Every lock descriptor is close-on-exec: a program this copy starts (the desktop's mouse
 // settings) must not keep a lock once the copy has ended.
@@ -35,13 +49,21 @@ public:
     // and not a name the start-up sweep removes.
     static const char LockFileName[];
 
+    // Why no copy may run: the folder that could hold no lock, and the system's error
+    // there (errno). In the runtime folder when the data folder takes no locks.
+    struct Refusal {
+        QString folder;
+        int error = 0;
+        bool dataFolderTakesNoLocks = false;
+    };
+
     SingleInstance() = default;
     ~SingleInstance();
     SingleInstance(const SingleInstance &) = delete;
     SingleInstance &operator=(const SingleInstance &) = delete;
 
-    // The places of the data folder's lock: the folder, then its lock file.
-    static QStringList lockPlaces();
+    // The lock file in the runtime (or temporary) folder for a data folder without locks.
+    static QString fallbackLockName(dev_t device, ino_t inode);
     // True when another live copy holds the lock. When the lock is free this
     // process takes it in the same step.
     bool anotherIsRunning();
@@ -51,6 +73,7 @@ public:
     // No place could hold the lock, so a second copy could not be told apart: this one
     // must not run. Valid after anotherIsRunning() or claim().
     bool unavailable() const { return m_unavailable; }
+    const Refusal &refusal() const { return m_refusal; }
 
     // Holds the config folder (made first when missing) under a shared lock until the
     // process ends. Before that, when no other copy holds it, runs aloneJob under an
@@ -59,8 +82,15 @@ public:
     bool shareConfigFolder(const std::function<void()> &aloneJob);
 
 private:
+    bool lockInFallbackFolder(dev_t device, ino_t inode);
+
     std::vector<int> m_dataLocks;
     std::vector<int> m_configLocks;
     bool m_held = false;
     bool m_unavailable = false;
+    bool m_configShared = false;
+    Refusal m_refusal;
+    // The data folder this copy holds.
+    dev_t m_dataDevice = 0;
+    ino_t m_dataInode = 0;
 };

@@ -18,10 +18,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <algorithm>
 #include <csignal>
+#include <fcntl.h>
 #include <functional>
 #include <linux/capability.h>
 #include <memory>
+#include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -87,6 +90,40 @@ private:
         env.insert("XDG_RUNTIME_DIR", home->filePath("runtime"));
         env.insert("TMPDIR", home->filePath("tmp"));
         return env;
+    }
+
+    // The test's home as the kernel names it, for what reads paths back from descriptors.
+    QString realHome(const QString &below) const
+    {
+        return QFileInfo(home->path()).canonicalFilePath() + "/" + below;
+    }
+
+    // A copy on which flock fails in and below these folders, as on a file system that
+    // takes no locks, with this error (the test's shim, preloaded).
+    QProcessEnvironment withoutLocks(
+        QProcessEnvironment env, const QStringList &folders, const QString &error = "ENOLCK") const
+    {
+        QStringList real;
+        for (const QString &folder : folders)
+            real << realHome(QDir(home->path()).relativeFilePath(folder));
+        env.insert("LD_PRELOAD", QCoreApplication::applicationDirPath() + "/libnolock_shim.so");
+        env.insert("VARNDEL_TEST_NO_LOCKS", real.join(':'));
+        env.insert("VARNDEL_TEST_NO_LOCKS_ERROR", error);
+#ifdef VARNDEL_SANITIZED_BUILD
+        // A shim preloaded comes before AddressSanitizer's runtime where that is a library
+        // of its own (gcc's); the shim has no code of ours for it to check.
+        env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":verify_asan_link_order=0");
+#endif
+        return env;
+    }
+
+    // The lock a data folder that takes no locks is kept by, in that folder.
+    static QString fallbackLock(const QString &folder, const QString &dataFolder)
+    {
+        struct stat info;
+        if (::stat(QFile::encodeName(dataFolder).constData(), &info) != 0)
+            return QString();
+        return folder + "/" + SingleInstance::fallbackLockName(info.st_dev, info.st_ino);
     }
 
     static QString app() { return QCoreApplication::applicationDirPath() + "/VarndelDriver"; }
@@ -168,23 +205,38 @@ private:
     // The processes holding an flock on the file or folder, from the kernel's lock table.
     static QList<qint64> lockHolders(const QString &path)
     {
-        QList<qint64> holders;
         struct stat info;
         if (::stat(QFile::encodeName(path).constData(), &info) != 0)
-            return holders;
-        QFile locks("/proc/locks");
-        if (!locks.open(QIODevice::ReadOnly))
-            return holders;
+            return {};
         // The device too: the other tests of a busy machine hold locks on other file
         // systems, where the same inode number names another file.
         const QByteArray file = QByteArray::number(major(info.st_dev), 16).rightJustified(2, '0') + ':'
             + QByteArray::number(minor(info.st_dev), 16).rightJustified(2, '0') + ':'
             + QByteArray::number(qulonglong(info.st_ino));
-        for (const QByteArray &line : locks.readAll().split('\n')) {
-            const QList<QByteArray> fields = line.simplified().split(' ');
-            // A waiter's line reads "1: -> FLOCK ...": it holds nothing.
-            if (fields.size() > 5 && fields.at(1) == "FLOCK" && fields.at(5) == file)
-                holders << fields.at(4).toLongLong();
+        auto read = [&file] {
+            QList<qint64> holders;
+            QFile locks("/proc/locks");
+            if (!locks.open(QIODevice::ReadOnly))
+                return holders;
+            for (const QByteArray &line : locks.readAll().split('\n')) {
+                const QList<QByteArray> fields = line.simplified().split(' ');
+                // A waiter's line reads "1: -> FLOCK ...": it holds nothing.
+                if (fields.size() > 5 && fields.at(1) == "FLOCK" && fields.at(5) == file
+                    && !holders.contains(fields.at(4).toLongLong()))
+                    holders << fields.at(4).toLongLong();
+            }
+            std::sort(holders.begin(), holders.end());
+            return holders;
+        };
+        // The kernel walks its lock lists while other processes lock and unlock: a read
+        // may list a lock twice (each holder is counted once) or miss one. Two reads that
+        // agree are taken.
+        QList<qint64> holders = read();
+        for (int tries = 0; tries < 20; ++tries) {
+            const QList<qint64> again = read();
+            if (again == holders)
+                break;
+            holders = again;
         }
         return holders;
     }
@@ -572,59 +624,154 @@ private slots:
         ends(*holder, folderReadable ? ProbeHeld : ProbeRefused);
     }
 
-    // No place can hold the lock: no copy runs, and the application says why. Writable
-    // runtime and temporary folders take no part: a lock there would not be met by a copy
-    // with other ones.
+    // No place can hold the lock: no copy runs, and the application says why, naming the
+    // folder and the cause. Writable runtime and temporary folders take no part where the
+    // data folder takes locks: a lock there would not be met by a copy with other ones.
     void noPlaceForTheLockRefusesToStart_data()
     {
         QTest::addColumn<QString>("how");
         QTest::addColumn<QString>("language"); // the notice's: the one chosen before, or the first
+        QTest::addColumn<QString>("notice"); // the text's key
+        QTest::addColumn<QString>("cause"); // the cause's key
         QTest::newRow("it cannot be made") << "cannot be made"
-                                           << "en";
+                                           << "en"
+                                           << "NoLockPlace"
+                                           << "LockCauseDenied";
         QTest::newRow("it is missing on a read-only mount") << "read-only"
-                                                            << "en";
+                                                            << "en"
+                                                            << "NoLockPlace"
+                                                            << "LockCauseReadOnly";
         // The language chosen before, Traditional Chinese, read from the folder it can search.
         QTest::newRow("it cannot be opened") << "cannot be opened"
-                                             << "zh-TW";
+                                             << "zh-TW"
+                                             << "NoLockPlace"
+                                             << "LockCauseDenied";
         QTest::newRow("a file at its name") << "a file"
-                                            << "en";
+                                            << "en"
+                                            << "NoLockPlace"
+                                            << "LockCauseNotAFolder";
+        // Where the data folder takes no locks, the runtime folder is where none can be had.
+        QTest::newRow("it takes no locks, nor does the runtime folder") << "no locks anywhere"
+                                                                        << "zh-CN"
+                                                                        << "NoLockInRuntime"
+                                                                        << "LockCauseNoLocks";
+        QTest::newRow("it takes no locks, the runtime folder read-only") << "no locks, runtime read-only"
+                                                                         << "en"
+                                                                         << "NoLockInRuntime"
+                                                                         << "LockCauseDenied";
     }
     void noPlaceForTheLockRefusesToStart()
     {
         QFETCH(QString, how);
         QFETCH(QString, language);
+        QFETCH(QString, notice);
+        QFETCH(QString, cause);
         Launch launch;
+        QProcessEnvironment env = environment();
+        const bool noLocks = how.startsWith("no locks");
         if (how == "read-only") {
             if (!canMountReadOnly())
                 QSKIP("this machine lets the test mount no folder read-only");
             QVERIFY(QDir().mkpath(home->filePath("data")));
             launch.readOnly = home->filePath("data");
-        } else {
-            if (language == "zh-TW")
-                QVERIFY(FileBytes::put(dataFolder() + "/Macro.ini", "[Language]\nLanguage=2\n"));
-            spoilTheDataFolder(how, dataFolder());
+        } else if (noLocks) {
+            QVERIFY(QDir().mkpath(dataFolder()));
+            if (how == "no locks anywhere") {
+                env = withoutLocks(env, { dataFolder(), home->filePath("runtime") });
+            } else {
+                env = withoutLocks(env, { dataFolder() });
+                QVERIFY(QFile::setPermissions(home->filePath("runtime"), QFile::ReadOwner | QFile::ExeOwner));
+            }
         }
+        if (language != "en")
+            QVERIFY(FileBytes::put(dataFolder() + "/Macro.ini",
+                "[Language]\nLanguage=" + QByteArray(language == "zh-CN" ? "1" : "2") + "\n"));
+        if (!noLocks && how != "read-only")
+            spoilTheDataFolder(how, dataFolder());
 
-        auto probeRun = start(probe(), environment(), launch);
+        auto probeRun = start(probe(), env, launch);
         QCOMPARE(answer(*probeRun), QByteArray("unavailable"));
         ends(*probeRun, ProbeRefused);
 
         // Started from the menu nobody reads the error output: a notice says why too.
-        QProcessEnvironment env = environment();
         env.insert("VARNDEL_AUTO_ANSWER", "accept");
         auto copy = start(app(), env, launch);
         ends(*copy, AppNoLockPlace);
         const QString error = QString::fromUtf8(copy->readAllStandardError());
-        QVERIFY2(error.contains("single-instance lock"), "no message says why");
+        const QString folder = noLocks ? home->filePath("runtime") : dataFolder();
+        QVERIFY2(error.contains("single-instance lock") && error.contains(folder),
+            qPrintable("no message says why: " + error));
         QFile texts(QCoreApplication::applicationDirPath() + "/Language/" + language + ".json");
         QVERIFY(texts.open(QIODevice::ReadOnly));
-        const QString reason
-            = QJsonDocument::fromJson(texts.readAll())["mouse"]["home"]["NoLockPlace"].toString();
-        QVERIFY(!reason.isEmpty());
-        QVERIFY2(error.contains("modal: ExeIsRun: " + reason), qPrintable(error));
-        for (const char *folder : { "runtime", "tmp" })
-            QCOMPARE(QDir(home->filePath(folder)).entryList({ "*lock*" }, QDir::AllEntries | QDir::Hidden),
-                QStringList());
+        const QJsonValue shipped = QJsonDocument::fromJson(texts.readAll())["mouse"]["home"];
+        const QString reason = shipped[notice].toString();
+        const QString causeText = shipped[cause].toString();
+        QVERIFY(reason.contains("%1") && !causeText.isEmpty());
+        // The folder may be shortened in its middle to fit; its last name shows whole.
+        const QString text = QString(reason).replace("%2", causeText);
+        const int at = error.indexOf("modal: ExeIsRun: ");
+        QVERIFY2(at >= 0, qPrintable("no notice: " + error));
+        const QString shown = error.mid(at + 17).section('\n', 0, 0);
+        QVERIFY2(shown.startsWith(text.section("%1", 0, 0)) && shown.endsWith(text.section("%1", 1))
+                && shown.contains(QFileInfo(folder).fileName()),
+            qPrintable(shown + " is not " + text + " naming " + folder));
+        if (!noLocks) {
+            for (const char *folder : { "runtime", "tmp" })
+                QCOMPARE(
+                    QDir(home->filePath(folder)).entryList({ "*lock*" }, QDir::AllEntries | QDir::Hidden),
+                    QStringList());
+        }
+    }
+
+    // A data folder whose file system takes no locks still runs one copy: copies on it meet
+    // on a lock in the runtime folder (without one, the temporary folder) named by the
+    // folder's device and inode, whatever link they reach it by. The folder itself holds
+    // none of it.
+    void aDataFolderThatTakesNoLocksKeepsCopiesApart_data()
+    {
+        QTest::addColumn<QString>("error"); // flock's
+        QTest::addColumn<bool>("runtimeFolder"); // XDG_RUNTIME_DIR set
+        QTest::newRow("no locks available") << "ENOLCK" << true;
+        QTest::newRow("locks not supported") << "EOPNOTSUPP" << true;
+        QTest::newRow("no flock at all") << "ENOSYS" << true;
+        QTest::newRow("no locks available, no runtime folder") << "ENOLCK" << false;
+    }
+    void aDataFolderThatTakesNoLocksKeepsCopiesApart()
+    {
+        QFETCH(QString, error);
+        QFETCH(bool, runtimeFolder);
+        QVERIFY(QDir().mkpath(dataFolder()));
+        QProcessEnvironment env = withoutLocks(environment(), { dataFolder() }, error);
+        if (!runtimeFolder)
+            env.remove("XDG_RUNTIME_DIR");
+        const QString lock = fallbackLock(home->filePath(runtimeFolder ? "runtime" : "tmp"), dataFolder());
+        const QString leftover = dataFolder() + "/" + WholeFile::temporaryName("Macro.ini");
+        QVERIFY(FileBytes::put(leftover, "bytes"));
+
+        auto first = start(app(), env);
+        QVERIFY(first->waitForStarted());
+        WAIT_VERIFY2_WITH_TIMEOUT(lockHolder(lock) == first->processId(),
+            "the copy on a data folder without locks holds no lock in the runtime folder", 30000);
+        WAIT_VERIFY2_WITH_TIMEOUT(
+            !QFileInfo::exists(leftover), "the copy holding the lock did not sweep its data folder", 15000);
+        QCOMPARE(lockHolders(dataFolder()), QList<qint64>());
+        QVERIFY(FileBytes::put(leftover, "bytes"));
+
+        QProcessEnvironment linked = env;
+        QVERIFY(QDir().mkpath(home->filePath("other")));
+        QVERIFY(QFile::link(dataFolder(), home->filePath("other/" + AppName)));
+        linked.insert("XDG_DATA_HOME", home->filePath("other"));
+        for (const QProcessEnvironment &second : { env, linked }) {
+            auto probeCopy = start(probe(), second);
+            QCOMPARE(answer(*probeCopy), QByteArray("running"));
+            ends(*probeCopy, ProbeRefused);
+            secondAppCopyStepsAside(second);
+        }
+        QVERIFY2(QFileInfo::exists(leftover), "a copy that stepped aside swept the running copy's folder");
+        QCOMPARE(first->state(), QProcess::Running);
+
+        kill(*first);
+        appCopyRuns(linked);
     }
 
     // Copies on separate data folders may share a config folder: a start sweeps what cut
@@ -671,6 +818,118 @@ private slots:
         kill(*first);
         appCopyRuns(other, starting);
         QVERIFY2(!QFileInfo::exists(inFlight), "a lone copy did not sweep the config folder");
+    }
+
+    // A config folder that takes no locks cannot tell whether another copy writes there: a
+    // start does not sweep it, so the temporary file of a running copy's write stays.
+    void aConfigFolderThatTakesNoLocksIsNotSwept()
+    {
+        const QString inFlight
+            = configFolder() + "/" + AppName + "/" + WholeFile::temporaryName("Mouse Drive Test.conf");
+        auto first = start(probe(), withoutLocks(environment(), { configFolder() }));
+        QCOMPARE(answer(*first), QByteArray("claimed"));
+        QCOMPARE(answer(*first), QByteArray("config shared"));
+        QVERIFY(FileBytes::put(inFlight, "bytes"));
+
+        QProcessEnvironment other = withoutLocks(environment(), { configFolder() });
+        other.insert("XDG_DATA_HOME", home->filePath("other"));
+        appCopyRuns(other);
+        QVERIFY2(QFileInfo::exists(inFlight), "a write of the running copy lost its temporary file");
+        ends(*first, ProbeHeld);
+    }
+
+    // A copy that meets another's exclusive lock on the config folder (that copy's sweep)
+    // tries again for its shared one for a moment, without waiting in flock: once the
+    // other lets go, it holds the folder, so a copy started later does not sweep there.
+    void aSweepUnderWayIsWaitedOutForTheSharedLock()
+    {
+        QVERIFY(QDir().mkpath(configFolder()));
+        std::vector<int> held;
+        QVERIFY(FileBytes::put(lockFile(configFolder()), QByteArray()));
+        for (const QString &place : { configFolder(), lockFile(configFolder()) }) {
+            const int fd = ::open(QFile::encodeName(place).constData(), O_RDONLY | O_CLOEXEC);
+            QVERIFY(fd >= 0);
+            held.push_back(fd);
+            QCOMPARE(::flock(fd, LOCK_EX | LOCK_NB), 0);
+        }
+        auto copy = start(probe(), environment());
+        QCOMPARE(answer(*copy), QByteArray("claimed"));
+        // Caught stopped between two tries, asleep (nothing of it waits in flock), the
+        // other copy lets go; its next try, however late, takes the folder.
+        const pid_t pid = pid_t(copy->processId());
+        const QString proc = QString("/proc/%1/").arg(pid);
+        auto stoppedAsleep = [&] {
+            ::kill(pid, SIGSTOP);
+            for (int looked = 0; looked < 1000 && FileBytes::read(proc + "stat").split(' ').value(2) != "T";
+                 ++looked)
+                QThread::usleep(1000);
+            const long number = FileBytes::read(proc + "syscall").split(' ').value(0).toLong();
+            if (number == SYS_nanosleep || number == SYS_clock_nanosleep)
+                return true;
+            ::kill(pid, SIGCONT);
+            return false;
+        };
+        WAIT_VERIFY2_WITH_TIMEOUT(stoppedAsleep(), "the copy did not try again for the config folder", 20000);
+        for (int fd : held)
+            ::close(fd);
+        ::kill(pid, SIGCONT);
+        QCOMPARE(answer(*copy), QByteArray("config shared"));
+        QCOMPARE(lockHolders(lockFile(configFolder())), QList<qint64>({ copy->processId() }));
+        QCOMPARE(lockHolders(configFolder()), QList<qint64>({ copy->processId() }));
+        ends(*copy, ProbeHeld);
+    }
+
+    // A data folder that is the config folder (the data home inside the config home, or a
+    // link to it) is its holder's alone: the copy shows its window and sweeps it. A copy on
+    // another data folder that shares the config folder starts beside it without sweeping
+    // there, and a second copy on the same folder steps aside. No start waits on a lock.
+    void aDataFolderThatIsTheConfigFolderStarts_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("the data home inside the config home") << "inside";
+        QTest::newRow("the data folder a link to the config folder") << "link";
+    }
+    void aDataFolderThatIsTheConfigFolderStarts()
+    {
+        QFETCH(QString, how);
+        QProcessEnvironment env = environment();
+        QVERIFY(QDir().mkpath(configFolder()));
+        if (how == "inside") {
+            env.insert("XDG_DATA_HOME", home->filePath("config/Software"));
+        } else {
+            QVERIFY(QDir().mkpath(home->filePath("linked")));
+            QVERIFY(QFile::link(configFolder(), home->filePath("linked/" + AppName)));
+            env.insert("XDG_DATA_HOME", home->filePath("linked"));
+        }
+        const QString leftover = configFolder() + "/" + WholeFile::temporaryName("Mouse Drive Test.conf");
+        QVERIFY(FileBytes::put(leftover, "bytes"));
+
+        QProcessEnvironment shown = env;
+        const QString shot = home->filePath("first.png");
+        shown.insert("VARNDEL_SCREENSHOT", shot);
+        auto first = start(app(), shown);
+        QVERIFY(first->waitForStarted());
+        WAIT_VERIFY2_WITH_TIMEOUT(QFileInfo::exists(shot) || first->state() == QProcess::NotRunning,
+            "the copy whose data folder is the config folder showed no window", 30000);
+        QCOMPARE(first->state(), QProcess::Running);
+        QCOMPARE(lockHolder(configFolder()), first->processId());
+        QVERIFY2(!QFileInfo::exists(leftover), "the copy alone in its folder did not sweep it");
+        // As a write of the first copy under way leaves it.
+        QVERIFY(FileBytes::put(leftover, "bytes"));
+
+        QProcessEnvironment other = environment();
+        other.insert("XDG_DATA_HOME", home->filePath("other"));
+        appCopyRuns(other);
+        QVERIFY2(QFileInfo::exists(leftover), "the copy beside it swept the first copy's folder");
+        secondAppCopyStepsAside(env);
+        QCOMPARE(first->state(), QProcess::Running);
+        kill(*first);
+
+        // Alone there, also for the config folder's part.
+        auto next = start(probe(), env);
+        QCOMPARE(answer(*next), QByteArray("claimed"));
+        QCOMPARE(answer(*next), QByteArray("config alone"));
+        ends(*next, ProbeHeld);
     }
 
     // A config folder reached through a link below the config home leads to the user's own

@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <cerrno>
+#include <cstring>
 
 namespace
 {
@@ -70,9 +72,24 @@ private slots:
         QCOMPARE(labelText(notice), shippedText(language, "macro", "DialogStopRecordFirst"));
         notice.ShowSelectMacroFirst();
         QCOMPARE(labelText(notice), shippedText(language, "macro", "DialogSelectMacroFirst"));
-        notice.ShowNoLockPlace();
-        QVERIFY(!labelText(notice).isEmpty());
-        QCOMPARE(labelText(notice), shippedText(language, "home", "NoLockPlace"));
+        // The folder and the cause in the notice's language; a cause it has no text for as
+        // the system words it.
+        auto noLock = [&](const char *key, const QString &cause, const QString &folder) {
+            const QString text = shippedText(language, "home", key);
+            return text.contains("%1") ? QString(text).replace("%2", cause).arg(folder) : QString();
+        };
+        notice.ShowNoLockPlace("/srv/VARNDEL", EACCES, false);
+        QCOMPARE(labelText(notice),
+            noLock("NoLockPlace", shippedText(language, "home", "LockCauseDenied"), "/srv/VARNDEL"));
+        notice.ShowNoLockPlace("/srv/VARNDEL", ENOTDIR, false);
+        QCOMPARE(labelText(notice),
+            noLock("NoLockPlace", shippedText(language, "home", "LockCauseNotAFolder"), "/srv/VARNDEL"));
+        notice.ShowNoLockPlace("/run/user/9", ENOLCK, true);
+        QCOMPARE(labelText(notice),
+            noLock("NoLockInRuntime", shippedText(language, "home", "LockCauseNoLocks"), "/run/user/9"));
+        notice.ShowNoLockPlace("/srv/VARNDEL", EIO, false);
+        QCOMPARE(labelText(notice),
+            noLock("NoLockPlace", QString::fromLocal8Bit(std::strerror(EIO)), "/srv/VARNDEL"));
     }
 
     void walk_data()

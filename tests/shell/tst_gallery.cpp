@@ -62,6 +62,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <cerrno>
 #include <functional>
 #include <iterator>
 #include <memory>
@@ -128,7 +129,14 @@ QList<QPair<QString, Build>> dialogList()
         { "notice-no-lock-place",
             [](QWidget *parent) -> QWidget * {
                 auto *d = new ExeIsRun(parent);
-                d->ShowNoLockPlace();
+                d->ShowNoLockPlace(
+                    QStringLiteral("/home/alexander/.local/share/VARNDEL Driver"), EACCES, false);
+                return d;
+            } },
+        { "notice-no-lock-in-runtime",
+            [](QWidget *parent) -> QWidget * {
+                auto *d = new ExeIsRun(parent);
+                d->ShowNoLockPlace(QStringLiteral("/run/user/1000"), ENOLCK, true);
                 return d;
             } },
         { "notice-new-firmware", plain<FindNewVer>() },

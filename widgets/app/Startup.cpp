@@ -24,9 +24,11 @@
 #include "widgets/shell/DialogMain.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QPixmapCache>
 #include <QThreadPool>
 #include <QTimer>
+#include <cstring>
 
 namespace
 {
@@ -94,12 +96,14 @@ int runApplication(int argc, char *argv[])
     const bool anotherCopy = guard.anotherIsRunning();
     if (guard.unavailable()) {
         // Without a lock a second copy would run on the same flash and settings files.
-        qCritical("%s cannot start: no folder can hold its single-instance lock (tried %s).",
-            qPrintable(AppName), qPrintable(SingleInstance::lockPlaces().join(QStringLiteral(", "))));
+        const SingleInstance::Refusal &why = guard.refusal();
+        qCritical("%s cannot start: %s%s cannot hold its single-instance lock: %s.", qPrintable(AppName),
+            why.dataFolderTakesNoLocks ? "its data folder takes no locks, and " : "",
+            qPrintable(QDir::toNativeSeparators(why.folder)), std::strerror(why.error));
         // Started from the menu, nobody reads the error output: the reason is shown too.
         fonts.wait();
         ExeIsRun notice(nullptr);
-        notice.ShowNoLockPlace();
+        notice.ShowNoLockPlace(why.folder, why.error, why.dataFolderTakesNoLocks);
         runModal(&notice);
         return 1;
     }

@@ -4,6 +4,11 @@
 #include "core/hub/PostMsg.h"
 #include "core/platform/AppPaths.h"
 #include "core/settings/MacroIni.h"
+#include "widgets/common/FolderInText.h"
+
+#include <QDir>
+#include <cerrno>
+#include <cstring>
 
 ExeIsRun::ExeIsRun(QWidget *parent)
     : NoticeDialog(parent)
@@ -60,6 +65,9 @@ void ExeIsRun::applyTexts(const LanguageSectionTexts &texts)
     selectMacroFirstText = macro.value(QStringLiteral("DialogSelectMacroFirst"), selectMacroFirstText);
     stopRecordFirstText = macro.value(QStringLiteral("DialogStopRecordFirst"), stopRecordFirstText);
     noLockPlaceText = home.value(QStringLiteral("NoLockPlace"), noLockPlaceText);
+    noLockInRuntimeText = home.value(QStringLiteral("NoLockInRuntime"), noLockInRuntimeText);
+    for (auto it = home.cbegin(); it != home.cend(); ++it)
+        homeTexts.insert(it.key(), it.value());
 }
 
 void ExeIsRun::ShowSelectMacroFirst()
@@ -72,9 +80,39 @@ void ExeIsRun::ShowStopRecordFirst()
     ui->label->setText(stopRecordFirstText);
 }
 
-void ExeIsRun::ShowNoLockPlace()
+void ExeIsRun::ShowNoLockPlace(const QString &folder, int error, bool dataFolderTakesNoLocks)
 {
-    ui->label->setText(noLockPlaceText);
+    // The usual causes in the user's language, any other as the system words it.
+    const char *key = nullptr;
+    switch (error) {
+    case EACCES:
+    case EPERM:
+        key = "LockCauseDenied";
+        break;
+    case EROFS:
+        key = "LockCauseReadOnly";
+        break;
+    case ENOTDIR:
+        key = "LockCauseNotAFolder";
+        break;
+    case ENOSPC:
+    case EDQUOT:
+        key = "LockCauseFull";
+        break;
+    case ENOLCK:
+    case EOPNOTSUPP:
+    case ENOSYS:
+        key = "LockCauseNoLocks";
+        break;
+    default:
+        break;
+    }
+    QString cause = key ? homeTexts.value(QLatin1String(key)) : QString();
+    if (cause.isEmpty())
+        cause = QString::fromLocal8Bit(std::strerror(error));
+    QString text = dataFolderTakesNoLocks ? noLockInRuntimeText : noLockPlaceText;
+    text.replace(QLatin1String("%2"), cause);
+    setTextWithFolder(ui->label, text, QDir::toNativeSeparators(folder));
 }
 
 void ExeIsRun::on_NewHong_clicked()

@@ -26,8 +26,10 @@ public:
     void WalkLanguageJson(QJsonValue value, QString key);
     void ShowSelectMacroFirst();
     void ShowStopRecordFirst();
-    // No folder can hold the single-instance lock.
-    void ShowNoLockPlace();
+    // The single-instance lock cannot be had, so the program cannot start: the folder
+    // that cannot hold it and the system's error (errno) there, in the runtime folder
+    // when the data folder takes no locks.
+    void ShowNoLockPlace(const QString &folder, int error, bool dataFolderTakesNoLocks);
 
     // The language file read for a language index.
     static QString languageFilePath(int index);
@@ -44,6 +46,8 @@ private:
     QString selectMacroFirstText;
     QString stopRecordFirstText;
     QString noLockPlaceText;
+    QString noLockInRuntimeText;
+    QMap<QString, QString> homeTexts;
     // Its walk state carries over from one file to the next, as the start-up load's does.
     LanguageLoader languageWalk;
 };
