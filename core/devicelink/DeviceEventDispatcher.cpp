@@ -344,8 +344,9 @@ void onVersion()
     // version off the pages, which show none for a mouse away.
     OpenedDevice::setOnline(device.path, true);
     OpenedDevice::setMouseVersion(device.path, version);
-    emit PostMsg::Instance()->SigSetver(0);
+    // Recorded before the pages are told: a version they show is the model's record by then.
     FirmwareRegistry::WriteMouseVersion(device.driveIndex, version);
+    emit PostMsg::Instance()->SigSetver(0);
 }
 
 // The window's record, ranges and cache belong to the model it was opened as: a mouse of

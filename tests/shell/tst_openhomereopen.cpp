@@ -333,8 +333,14 @@ private slots:
         if (QTest::currentTestFailed())
             return;
         const QString rateOfHeld = text("ReportValue");
+        // The mix runs on the manual clock, which nothing else moves once the opening's
+        // wait is over: the settle moves it past an awaited answer once the slow ones on
+        // their way have come, so a read lost on purpose is given up and asked again.
+        SettleRule quiet;
+        quiet.movesClock = true;
+        quiet.slowAnswersCome = true;
         // Once opened, the window holds what the mouse holds, read whole.
-        SettleRule opened;
+        SettleRule opened = quiet;
         opened.held = [] {
             FlashDataMap image;
             SimulationControl::storedImage(Receiver, &image);
@@ -343,7 +349,7 @@ private slots:
         opened.also = [] { return SettingsImage::holdsReadOfOpenedDevice(); };
         for (mix.startRounds(45000, 8); mix.nextRound();) {
             log = QStringLiteral("seed %1, round %2:").arg(mix.seed()).arg(mix.round()).toUtf8();
-            settle(SettleRule(), log);
+            settle(quiet, log);
             if (QTest::currentTestFailed())
                 return;
             QCoreApplication::processEvents();

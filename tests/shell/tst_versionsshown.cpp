@@ -425,7 +425,9 @@ private slots:
     // no battery level rather than those of the mouse behind the receiver; then its own.
     void cableOfAnotherMouseShowsNothingOfTheMouseBefore()
     {
-        const ShortTimers shortTimers;
+        // The window's timers at full length: the look comes between the pass that takes
+        // the cable and the cabled mouse's answer, and a busy machine may hold the test's
+        // thread for longer than a fifth of that answer's delay.
         log = "cable of another mouse";
         MacroIni::Instance()->WriteValue("Language", "Language", "0");
         mice = { { "mouse1" }, { "mouse4" } };
@@ -458,7 +460,10 @@ private slots:
         WAIT_VERIFY2_WITH_TIMEOUT(currentDevice.path == QString::fromLatin1(cable().path),
             "the window never took the cabled mouse", 10000);
         opened = 2;
-        QTest::qWait(ShortTimers::ms(300));
+        // The worker's pass that takes the cable forgets what the window showed of the
+        // mouse before and asks the read; what it handed the GUI thread is in once it ended.
+        WAIT_VERIFY2_WITH_TIMEOUT(workerThread->isFinished(), "the pass that takes the cable never ended", 10000);
+        QCoreApplication::sendPostedEvents();
         QVERIFY2(SettingsImage::awaitsAnswers(), "the cabled mouse answered before the look");
         QCOMPARE(settingsLabel("label_7"), QStringLiteral("--"));
         QCOMPARE(text("MouseValue"), QStringLiteral("--"));
