@@ -310,8 +310,11 @@ void onSettingsCleared()
     if (reset.repeat || !reset.known)
         return;
     const DeviceAllInfo &device = reset.device;
-    // The cache is the GUI thread's; the job runs ahead of the reset read's page fills.
-    if (reset.opened) {
+    // The cache is the GUI thread's; the job runs ahead of the reset read's page fills. It
+    // goes also for a mouse the window no longer holds as opened: the receiver pulled out,
+    // the hot-plug run saves the cache and leaves the mouse before it lets the library go,
+    // and a report handled in between would leave the settings the reset removed.
+    if (reset.windowsMouse) {
         const QString cacheName = DeviceInfoFile::CacheName(device);
         GuiThreadJob::post([cacheName] {
             // A reset of ours tells it once its wait is over.

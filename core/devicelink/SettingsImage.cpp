@@ -815,6 +815,7 @@ SettingsImage::ResetMouse SettingsImage::armFactoryReset()
     mouse.known = true;
     mouse.opened = boundIsOpened(s);
     mouse.device = s.binding.bound ? s.binding.device : OpenedDevice::snapshot();
+    mouse.windowsMouse = !s.binding.pairing;
     // The report again while the read the last one asked is still on its way and nothing
     // changed since: the mouse reports in order, so that read's answer comes after this
     // report and brings the cleared image already.

@@ -236,6 +236,10 @@ public:
         // written to them now. The opened mouse's defaults go with the reset's read, asked
         // once the run has ended.
         bool duringFirmwareRun = false;
+        // The reset mouse is the one the window bound as its opened mouse (not a receiver
+        // bound for a pairing), shown still or let go since: the window's leaving may have
+        // saved its settings as the model's cache.
+        bool windowsMouse = false;
         DeviceAllInfo device;
     };
     // Event 9. It is the bound mouse's unless the clear command went to a device bound

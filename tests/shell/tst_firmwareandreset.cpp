@@ -35,13 +35,16 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QStackedWidget>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
 #include <atomic>
 #include <cstring>
+#include <memory>
 
 namespace
 {
@@ -149,13 +152,18 @@ private:
         settle("the profile switch never settled");
     }
 
+    // How the reset before the receiver's pull comes: asked from the settings page, the
+    // mouse's own reported while the window holds it, or the mouse's own whose report the
+    // library hands over only as the window leaves the mouse pulled out.
+    enum class ResetWay { FromThePage, MouseOwn, MouseOwnAsTheWindowLeaves };
+
     // A reset, asked from the settings page or the mouse's own, whose new image is slow
     // to come: the receiver is pulled out before it. A slow answer asked just before our
     // clear holds back the mouse's report of it too, which then never comes. Ends back at
     // the list with every answer in.
-    void pullTheReceiverDuringAReset(bool fromThePage)
+    void pullTheReceiverDuringAReset(ResetWay way)
     {
-        if (fromThePage) {
+        if (way == ResetWay::FromThePage) {
             butler->setAnswer("ContainReset", [](QWidget *w) {
                 SimulationControl::setAnswerDelay(ShortTimers::ms(1500));
                 SettingsImage::requestFullRead();
@@ -164,16 +172,71 @@ private:
             butler->setAnswer("UpDataParam", [](QWidget *) { QVERIFY(SimulationControl::unplug(Receiver)); });
             QTest::mouseClick(top->findChild<QAbstractButton *>("FormSetting"), Qt::LeftButton);
             QTest::mouseClick(settingsPage()->findChild<QAbstractButton *>("Reset"), Qt::LeftButton);
-        } else {
+        } else if (way == ResetWay::MouseOwn) {
             SimulationControl::setAnswerDelay(ShortTimers::ms(1500));
             QVERIFY(UsbServer_SetClearSetting());
             WAIT_VERIFY2_WITH_TIMEOUT(resetReadPending, "the mouse's reset was never reported", 5000);
             QVERIFY(SimulationControl::unplug(Receiver));
+        } else {
+            pullTheReceiverAsTheResetIsReported();
         }
+        if (QTest::currentTestFailed())
+            return;
         WAIT_VERIFY2_WITH_TIMEOUT(mainPageActive == 0 && !QApplication::activeModalWidget(),
             "the window never went back to the list", 15000);
         SimulationControl::setAnswerDelay(0);
         WAIT_VERIFY2_WITH_TIMEOUT(SimulationControl::eventsDelivered(), "the library stayed busy", 10000);
+    }
+
+    // The mouse clears itself and the receiver is pulled out at once; the library thread,
+    // held in a battery report, hands the clear's report over only once the hot-plug run
+    // has saved the model's cache and taken the window back to the list, before the window
+    // lets the library go. The report is the window's mouse's, which it no longer holds as
+    // opened.
+    void pullTheReceiverAsTheResetIsReported()
+    {
+        struct Hold {
+            std::atomic<bool> holding { false };
+            std::atomic<bool> go { false };
+        };
+        const auto hold = std::make_shared<Hold>();
+        const QMetaObject::Connection held = connect(
+            PostMsg::Instance(), &PostMsg::SigBattery, this,
+            [hold] {
+                // On the library thread, once the window's gauge has taken the level.
+                hold->holding = true;
+                QElapsedTimer waited;
+                waited.start();
+                while (!hold->go && waited.elapsed() < 30000)
+                    QThread::usleep(200);
+            },
+            Qt::DirectConnection);
+        bool reportHandled = false;
+        bool windowHeldTheMouse = true;
+        const QMetaObject::Connection leaving = connect(PostMsg::Instance(), &PostMsg::SigMainPageChange,
+            this, [&reportHandled, &windowHeldTheMouse, hold] {
+                windowHeldTheMouse = !currentDevice.path.isEmpty();
+                hold->go = true;
+                // Runs no events: the window lets the library go once this returns.
+                QElapsedTimer waited;
+                waited.start();
+                while (!SimulationControl::libraryIdle() && waited.elapsed() < 20000)
+                    QThread::usleep(200);
+                reportHandled = SimulationControl::libraryIdle();
+            });
+        // The library thread is let go whatever way this ends.
+        const auto letGo = qScopeGuard([hold, held, leaving] {
+            hold->go = true;
+            QObject::disconnect(held);
+            QObject::disconnect(leaving);
+        });
+        QVERIFY(SimulationControl::setBatteryLevel(Receiver, 64));
+        WAIT_VERIFY2_WITH_TIMEOUT(hold->holding, "the library thread never reached the hold", 20000);
+        QVERIFY(UsbServer_SetClearSetting());
+        QVERIFY(SimulationControl::unplug(Receiver));
+        WAIT_VERIFY2_WITH_TIMEOUT(hold->go, "the window never left the mouse pulled out", 15000);
+        QVERIFY2(!windowHeldTheMouse, "the window still held the mouse as it left it");
+        QVERIFY2(reportHandled, "the library never handed the clear's report over");
     }
 
     // The opened mouse, once quiet, with each profile holding images of its own and
@@ -898,18 +961,21 @@ private slots:
     // window goes back to the list with no notice left standing, and the receiver plugged
     // in again and opened shows the model's values while the mouse sleeps, never the
     // settings the reset removed (the model's cache held them), and the mouse's first
-    // profile with the factory values once it wakes.
+    // profile with the factory values once it wakes. So also when the mouse's report of
+    // its reset is handled after the window's leaving saved the cache.
     void receiverPulledBeforeTheResetRead_data()
     {
-        QTest::addColumn<bool>("fromThePage");
-        QTest::newRow("asked from the settings page") << true;
-        QTest::newRow("the mouse's own") << false;
+        QTest::addColumn<int>("way");
+        QTest::newRow("asked from the settings page") << int(ResetWay::FromThePage);
+        QTest::newRow("the mouse's own") << int(ResetWay::MouseOwn);
+        QTest::newRow("the mouse's own, reported as the window leaves it")
+            << int(ResetWay::MouseOwnAsTheWindowLeaves);
     }
 
     void receiverPulledBeforeTheResetRead()
     {
         const ShortTimers shortTimers;
-        QFETCH(bool, fromThePage);
+        QFETCH(int, way);
         // What the window shows of the model while its mouse sleeps and no cache is kept.
         QVERIFY(SimulationControl::setOnline(Mouse, false));
         startWithOneTile(&top);
@@ -930,7 +996,7 @@ private slots:
         ownProfilesOnceSettled();
         if (QTest::currentTestFailed())
             return;
-        pullTheReceiverDuringAReset(fromThePage);
+        pullTheReceiverDuringAReset(ResetWay(way));
         if (QTest::currentTestFailed())
             return;
 
@@ -977,7 +1043,7 @@ private slots:
         if (QTest::currentTestFailed())
             return;
         settle("the opening never settled");
-        pullTheReceiverDuringAReset(true);
+        pullTheReceiverDuringAReset(ResetWay::FromThePage);
         if (QTest::currentTestFailed())
             return;
         // Settings the mouse got elsewhere meanwhile, read by the opening.

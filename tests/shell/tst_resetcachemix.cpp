@@ -237,7 +237,11 @@ private:
                     Qt::LeftButton);
             } else if (reset == 2) {
                 QVERIFY(UsbServer_SetClearSetting());
-                WAIT_VERIFY2_WITH_TIMEOUT(resetReadPending || !delay, log.constData(), 5000);
+                // The report reaches the window before the leaving: its read awaited, or every
+                // event in. The window lets the library go as it leaves a receiver pulled out: a
+                // report not handed over by then never comes, and nothing tells of the reset.
+                WAIT_VERIFY2_WITH_TIMEOUT(
+                    resetReadPending || SimulationControl::eventsDelivered(), log.constData(), 5000);
             }
             if (leave == 0) {
                 settle();
