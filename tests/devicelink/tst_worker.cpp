@@ -641,6 +641,16 @@ private slots:
     // Opens the online receiver's mouse with the online checks the test's own, on the
     // manual clock past the re-read throttle, and reads it: its path and the profile it
     // named.
+    // The mouse changes its own debounce in its flash, as a button on it would; held is
+    // what it then holds.
+    static bool changeTheMousesDebounce(const QByteArray &path, FlashDataMap *held)
+    {
+        if (!SimulationControl::storedImage(path, held))
+            return false;
+        held->debounceMs = uint8_t(held->debounceMs % 20 + 1);
+        return SimulationControl::setStoredImage(path, *held);
+    }
+
     void openOnManualClock(QByteArray *path, int *profile)
     {
         onlineTimer->stop();
@@ -771,9 +781,7 @@ private slots:
         SimulationControl::resetCallCounts();
         FlashDataMap held;
         if (putOff == PutOff::SettingsAlone) {
-            QVERIFY(SimulationControl::storedImage(path, &held));
-            held.debounceMs = uint8_t(held.debounceMs % 20 + 1);
-            QVERIFY(SimulationControl::setStoredImage(path, held));
+            QVERIFY(changeTheMousesDebounce(path, &held));
             QByteArray flags(7, '\0');
             flags[2] = 1;
             SimulationControl::injectEvent(SimulationControl::eventHeader(DeviceEvent::StatusChanged), flags);
@@ -837,9 +845,7 @@ private slots:
         if (QTest::currentTestFailed())
             return;
         FlashDataMap held;
-        QVERIFY(SimulationControl::storedImage(path, &held));
-        held.debounceMs = uint8_t(held.debounceMs % 20 + 1);
-        QVERIFY(SimulationControl::setStoredImage(path, held));
+        QVERIFY(changeTheMousesDebounce(path, &held));
         SimulationControl::resetCallCounts();
         QSignalSpy waits(PostMsg::Instance(), &PostMsg::SigUpDataParam);
         // The mouse never answers the first read asked.
@@ -914,9 +920,7 @@ private slots:
         if (QTest::currentTestFailed())
             return;
         FlashDataMap held;
-        QVERIFY(SimulationControl::storedImage(path, &held));
-        held.debounceMs = uint8_t(held.debounceMs % 20 + 1);
-        QVERIFY(SimulationControl::setStoredImage(path, held));
+        QVERIFY(changeTheMousesDebounce(path, &held));
 
         // The pairing takes the page and the receiver, as the pairing dialog does.
         mainPageActive = 0;

@@ -161,6 +161,11 @@ protected:
         SimulationControl::addMouse("wired", drive, true);
         SimulationControl::addDevice(Kind::Wired, "wired", 0, drive);
         *bootPath = SimulationControl::addDevice(Kind::Boot, QString(), receiverClass, drive, 211);
+        return clickRepairOnTheDeviceList();
+    }
+    // The device list page over the devices in place, its repair button clicked.
+    DialogChange *clickRepairOnTheDeviceList()
+    {
         auto *page = new DialogChange;
         page->show();
         settle();

@@ -49,12 +49,7 @@ class TestRepairRuns : public QObject, RepairDialogFixture
         SimulationControl::addMouse("m", 1, false);
         SimulationControl::addDevice(Kind::Receiver, "m", 4, 1);
         *bootPath = SimulationControl::addDevice(Kind::Boot, QString(), 4, 1, 210);
-        auto *page = new DialogChange;
-        page->show();
-        settle();
-        repairDialog = dialog;
-        page->findChild<QAbstractButton *>("Repair")->click();
-        return page;
+        return clickRepairOnTheDeviceList();
     }
 
 private slots:
