@@ -37,8 +37,9 @@
 // of that copy's on its data folder, and a copy whose data folder is its own config
 // folder never meets itself. Each running copy holds the config lock file under a shared
 // lock; only a copy that has it exclusively, and finds no other copy holding the folder
-// as its data folder, does what must not meet another copy's write (the sweep of what cut
-// writes left). Likewise its data folder is swept only while no other copy holds it as
+// as its data folder (it holds that folder's places exclusively while it sweeps: a copy
+// starting on it as its data folder in that moment steps aside), does what must not meet
+// another copy's write (the sweep of what cut writes left). Likewise its data folder is swept only while no other copy holds it as
 // its config folder. A config folder that takes no locks, or that is reached through a
 // link below the config home (where the registry writes nothing), is not swept; a copy
 // that cannot have its shared lock runs without it.
