@@ -854,9 +854,17 @@ private slots:
     }
 
     // A config folder that takes no locks cannot tell whether another copy writes there: a
-    // start does not sweep it, so the temporary file of a running copy's write stays.
+    // start does not sweep it, so the temporary file of a running copy's write stays; nor
+    // does a copy whose data folder it is (kept apart by the runtime folder's lock).
+    void aConfigFolderThatTakesNoLocksIsNotSwept_data()
+    {
+        QTest::addColumn<QString>("dataHome"); // the starting copy's
+        QTest::newRow("a copy on another data folder") << "other";
+        QTest::newRow("a copy whose data folder it is") << "config/Software";
+    }
     void aConfigFolderThatTakesNoLocksIsNotSwept()
     {
+        QFETCH(QString, dataHome);
         const QString inFlight
             = configFolder() + "/" + AppName + "/" + WholeFile::temporaryName("Mouse Drive Test.conf");
         auto first = start(probe(), withoutLocks(environment(), { configFolder() }));
@@ -865,7 +873,7 @@ private slots:
         QVERIFY(FileBytes::put(inFlight, "bytes"));
 
         QProcessEnvironment other = withoutLocks(environment(), { configFolder() });
-        other.insert("XDG_DATA_HOME", home->filePath("other"));
+        other.insert("XDG_DATA_HOME", home->filePath(dataHome));
         appCopyRuns(other);
         QVERIFY2(QFileInfo::exists(inFlight), "a write of the running copy lost its temporary file");
         ends(*first, ProbeHeld);
