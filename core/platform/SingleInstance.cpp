@@ -14,12 +14,12 @@
 #include <unistd.h>
 
 const char SingleInstance::LockFileName[] = ".varndel-lock";
+const char SingleInstance::ConfigLockFileName[] = ".varndel-config-lock";
 
 namespace
 {
-// A copy that finds another's exclusive lock on the config folder tries again for its
-// shared one this long: another copy's sweep there takes moments. A copy holding it for
-// good (its data folder) is not waited for.
+// A copy that finds another's exclusive lock on the config folder's lock file tries again
+// for its shared one this long: another copy's sweep there takes moments.
 const std::chrono::milliseconds ConfigShareRetry(1000);
 const std::chrono::milliseconds ConfigShareStep(20);
 
@@ -40,10 +40,40 @@ struct Places {
     int error = 0;
 };
 
+// The lock file of this name in the folder at `at`, opened without following a link and
+// only when a regular file (a pipe or device at its name is neither waited on nor locked:
+// -1 with EEXIST); made when missing with O_CREAT in `flags`. Close-on-exec.
+int openLockFile(int at, const char *name, int flags)
+{
+    const int fd
+        = ::openat(at, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | flags, 0644);
+    if (fd < 0)
+        return -1;
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        errno = EEXIST;
+        return -1;
+    }
+    return fd;
+}
+
+// The same in a folder named by its path (a link the user made at it is theirs).
+int openLockFile(const QString &folder, const char *name, int flags)
+{
+    const int at = ::open(QFile::encodeName(folder).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (at < 0)
+        return -1;
+    const int fd = openLockFile(at, name, flags);
+    const int error = errno;
+    ::close(at);
+    errno = error;
+    return fd;
+}
+
 // The folder and its lock file, each that can be opened, the folder first. The folder is
-// reached by its path (a link the user made at it is theirs); the lock file only inside
-// it, made when missing, never through a link, and only a regular file (a pipe or device
-// at its name is neither waited on nor locked). Close-on-exec, both.
+// reached by its path (a link the user made at it is theirs); the lock file as above, made
+// when missing. Close-on-exec, both.
 Places openPlaces(const QString &folder)
 {
     Places places;
@@ -59,13 +89,9 @@ Places openPlaces(const QString &folder)
         places.fds.push_back(self);
     else
         places.error = errno;
-    const int file = ::openat(at, SingleInstance::LockFileName,
-        O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
-    struct stat info;
-    if (file >= 0 && ::fstat(file, &info) == 0 && S_ISREG(info.st_mode))
+    const int file = openLockFile(at, SingleInstance::LockFileName, O_CREAT);
+    if (file >= 0)
         places.fds.push_back(file);
-    else if (file >= 0)
-        ::close(file);
     else if (places.error == 0)
         places.error = errno;
     ::close(at);
@@ -100,7 +126,8 @@ int lockAs(int fd, int operation)
 SingleInstance::~SingleInstance()
 {
     closeAll(&m_dataLocks);
-    closeAll(&m_configLocks);
+    if (m_configLock >= 0)
+        ::close(m_configLock);
 }
 
 QString SingleInstance::fallbackLockName(dev_t device, ino_t inode)
@@ -171,19 +198,12 @@ bool SingleInstance::lockInFallbackFolder(dev_t device, ino_t inode)
         m_refusal.error = errno;
         return false;
     }
-    const int fd = ::openat(at, QFile::encodeName(fallbackLockName(device, inode)).constData(),
-        O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
+    // A pipe or device at its name is none of ours (EEXIST).
+    const int fd = openLockFile(at, QFile::encodeName(fallbackLockName(device, inode)).constData(), O_CREAT);
     m_refusal.error = fd < 0 ? errno : 0;
     ::close(at);
     if (fd < 0)
         return false;
-    struct stat info;
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        // A pipe or device at its name is none of ours.
-        m_refusal.error = EEXIST;
-        ::close(fd);
-        return false;
-    }
     m_refusal.error = lockAs(fd, LOCK_EX);
     if (m_refusal.error == 0) {
         m_dataLocks.push_back(fd);
@@ -199,6 +219,23 @@ bool SingleInstance::claim()
     return m_held;
 }
 
+bool SingleInstance::runAloneInDataFolder(const std::function<void()> &job)
+{
+    if (!m_held)
+        return false;
+    // Another copy may hold this folder as its config folder (its config home the parent
+    // of our data home, or a link to it) and write there: its lock file there, held, says
+    // so. Missing, no copy has held it; one that cannot be locked (a folder without locks,
+    // something else at its name) cannot tell.
+    const int fd = openLockFile(AppDataDir(), ConfigLockFileName, 0);
+    const bool alone = fd >= 0 ? lockAs(fd, LOCK_EX) == 0 : errno == ENOENT;
+    if (alone && job)
+        job();
+    if (fd >= 0)
+        ::close(fd);
+    return alone;
+}
+
 bool SingleInstance::shareConfigFolder(const std::function<void()> &aloneJob)
 {
     if (m_configShared)
@@ -209,35 +246,40 @@ bool SingleInstance::shareConfigFolder(const std::function<void()> &aloneJob)
     // config home), nothing of ours is written, nor made, locked or swept.
     if (!WholeFile::makeFolder(folder, ConfigHome()))
         return false;
-    Places places = openPlaces(folder);
-    if (m_held && places.reached && places.folder.st_dev == m_dataDevice
-        && places.folder.st_ino == m_dataInode) {
-        // This copy's own data folder, held exclusively: a copy on another data folder
-        // that shares it stays out, and locking it again would only meet this copy.
-        closeAll(&places.fds);
-        if (aloneJob)
+    // A lock file of the config role's own: a copy whose data folder is this folder holds
+    // the data folder's places, which this lock never meets, so neither copy is told the
+    // other runs on its data folder, nor does a copy meet its own data lock.
+    const int fd = openLockFile(folder, ConfigLockFileName, O_CREAT);
+    if (fd < 0)
+        return false;
+    // A file system that takes no locks cannot tell whether another copy writes there.
+    bool alone = lockAs(fd, LOCK_EX) == 0;
+    if (alone) {
+        // Nor may a copy that holds this folder as its data folder be writing there: its
+        // places are held exclusively for the sweep, and let go after it. This copy's own
+        // data folder it holds already.
+        Places places = openPlaces(folder);
+        const bool ownDataFolder = m_held && places.reached && places.folder.st_dev == m_dataDevice
+            && places.folder.st_ino == m_dataInode;
+        if (!ownDataFolder) {
+            alone = !places.fds.empty();
+            for (auto it = places.fds.cbegin(); alone && it != places.fds.cend(); ++it)
+                alone = lockAs(*it, LOCK_EX) == 0;
+        }
+        if (alone && aloneJob)
             aloneJob();
-        return true;
+        closeAll(&places.fds);
     }
-    // Alone only where every place it opened is locked: a place whose file system takes
-    // no locks cannot tell whether another copy writes there.
-    bool alone = !places.fds.empty();
-    for (auto it = places.fds.cbegin(); alone && it != places.fds.cend(); ++it)
-        alone = lockAs(*it, LOCK_EX) == 0;
-    if (alone && aloneJob)
-        aloneJob();
     // Shared from here on, so a copy that starts later finds this one. An exclusive lock
     // is turned into a shared one; another copy's exclusive one is tried again for a
     // moment, in case it is that copy's sweep.
     const auto until = std::chrono::steady_clock::now() + ConfigShareRetry;
-    for (int fd : places.fds) {
-        int error;
-        while ((error = lockAs(fd, LOCK_SH)) == EWOULDBLOCK && std::chrono::steady_clock::now() < until)
-            std::this_thread::sleep_for(ConfigShareStep);
-        if (error == 0)
-            m_configLocks.push_back(fd);
-        else
-            ::close(fd);
-    }
+    int error;
+    while ((error = lockAs(fd, LOCK_SH)) == EWOULDBLOCK && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(ConfigShareStep);
+    if (error == 0)
+        m_configLock = fd;
+    else
+        ::close(fd);
     return alone;
 }

@@ -31,23 +31,28 @@
 // replacement cannot be locked either, leaves no copy running: refusal() says which
 // folder and why.
 //
-// The config folder may be shared by copies on separate data folders: each running copy
-// holds it (the folder and its lock file, as above) under a shared lock, and only a copy
-// that finds no other there, under an exclusive lock, does what must not meet another
-// copy's write (the sweep of what cut writes left). A config folder that takes no locks,
-// or that is reached through a link below the config home (where the registry writes
-// nothing), is not swept; a copy that cannot have its shared lock runs without it. A
-// config folder that is the data folder itself (the same device and inode, however
-// reached) is the holder's alone.
+// The config folder may be shared by copies on separate data folders. That role has a
+// lock file of its own there, ConfigLockFileName, never the data folder's places, so a
+// copy whose data folder is another copy's config folder (however reached) meets no lock
+// of that copy's on its data folder, and a copy whose data folder is its own config
+// folder never meets itself. Each running copy holds the config lock file under a shared
+// lock; only a copy that has it exclusively, and finds no other copy holding the folder
+// as its data folder (it holds that folder's places exclusively while it sweeps: a copy
+// starting on it as its data folder in that moment steps aside), does what must not meet
+// another copy's write (the sweep of what cut writes left). Likewise its data folder is swept only while no other copy holds it as
+// its config folder. A config folder that takes no locks, or that is reached through a
+// link below the config home (where the registry writes nothing), is not swept; a copy
+// that cannot have its shared lock runs without it.
 //
 // Every lock descriptor is close-on-exec: a program this copy starts (the desktop's mouse
 // settings) must not keep a lock once the copy has ended.
 class SingleInstance
 {
 public:
-    // The lock file's name in the data and config folders: hidden, of the program's own,
-    // and not a name the start-up sweep removes.
+    // The lock files' names, in the data folder and in the config folder: hidden, of the
+    // program's own, and not names the start-up sweep removes.
     static const char LockFileName[];
+    static const char ConfigLockFileName[];
 
     // Why no copy may run: the folder that could hold no lock, and the system's error
     // there (errno). In the runtime folder when the data folder takes no locks.
@@ -75,17 +80,22 @@ public:
     bool unavailable() const { return m_unavailable; }
     const Refusal &refusal() const { return m_refusal; }
 
+    // Runs job, and returns true, when no other copy holds this copy's data folder as its
+    // config folder (none has its config lock file there, or it is free and held
+    // exclusively for the job); false when one does or it cannot tell. Once this copy
+    // holds its data folder.
+    bool runAloneInDataFolder(const std::function<void()> &job);
     // Holds the config folder (made first when missing) under a shared lock until the
-    // process ends. Before that, when no other copy holds it, runs aloneJob under an
-    // exclusive lock and returns true; false when another copy holds it or it cannot be
-    // locked. Once only.
+    // process ends. Before that, when no other copy holds it, as its config folder or as
+    // its data folder, runs aloneJob under exclusive locks and returns true; false when
+    // another copy holds it or it cannot be locked. Once only.
     bool shareConfigFolder(const std::function<void()> &aloneJob);
 
 private:
     bool lockInFallbackFolder(dev_t device, ino_t inode);
 
     std::vector<int> m_dataLocks;
-    std::vector<int> m_configLocks;
+    int m_configLock = -1;
     bool m_held = false;
     bool m_unavailable = false;
     bool m_configShared = false;

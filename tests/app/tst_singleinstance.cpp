@@ -251,6 +251,10 @@ private:
     QString dataFolder() const { return home->filePath("data/" + AppName); }
     QString configFolder() const { return home->filePath("config/Software/" + AppName); }
     static QString lockFile(const QString &folder) { return folder + "/" + SingleInstance::LockFileName; }
+    static QString configLockFile(const QString &folder)
+    {
+        return folder + "/" + SingleInstance::ConfigLockFileName;
+    }
 
     static void kill(QProcess &process)
     {
@@ -305,6 +309,36 @@ private:
         }
     };
 
+    // The environment of a copy whose data folder is the config folder of copies started
+    // with environment(): its data home inside their config home, or its data folder a link
+    // to their config folder; with its own config home elsewhere, when asked.
+    QProcessEnvironment onTheConfigFolder(const QString &how, bool ownConfigHome)
+    {
+        QProcessEnvironment env = environment();
+        if (!QDir().mkpath(configFolder()))
+            return {};
+        if (how == "inside") {
+            env.insert("XDG_DATA_HOME", home->filePath("config/Software"));
+        } else {
+            if (!QDir().mkpath(home->filePath("linked"))
+                || !QFile::link(configFolder(), home->filePath("linked/" + AppName)))
+                return {};
+            env.insert("XDG_DATA_HOME", home->filePath("linked"));
+        }
+        if (ownConfigHome)
+            env.insert("XDG_CONFIG_HOME", home->filePath("ownconfig"));
+        return env;
+    }
+
+    static void foldersMeet_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("ownConfigHome"); // the copy on the config folder has a config home of its own
+        QTest::newRow("the data home inside the config home") << "inside" << false;
+        QTest::newRow("the data folder a link to the config folder") << "link" << false;
+        QTest::newRow("the data home inside another config home") << "inside" << true;
+    }
+
 private slots:
     void init()
     {
@@ -356,9 +390,8 @@ private slots:
         for (const QString &path : leftovers)
             QVERIFY2(!QFileInfo::exists(path), qPrintable("a lone copy did not sweep " + path));
         QCOMPARE(FileBytes::read(usersCopy), QByteArray("bytes"));
-        for (const QString &folder : { dataFolder(), configFolder() })
-            QVERIFY2(QFileInfo(lockFile(folder)).isFile(),
-                qPrintable("the sweep removed the lock file in " + folder));
+        for (const QString &lock : { lockFile(dataFolder()), configLockFile(configFolder()) })
+            QVERIFY2(QFileInfo(lock).isFile(), qPrintable("the sweep removed the lock file " + lock));
     }
 
     // Started at the same moment, one copy shows its window and the other the notice.
@@ -803,7 +836,7 @@ private slots:
 
         auto first = start(app(), environment());
         QVERIFY(first->waitForStarted());
-        WAIT_VERIFY2_WITH_TIMEOUT(lockHolders(lockFile(configFolder())).contains(first->processId()),
+        WAIT_VERIFY2_WITH_TIMEOUT(lockHolders(configLockFile(configFolder())).contains(first->processId()),
             "the first copy does not hold the config folder", 15000);
         for (const QString &path : { inFlight, othersLeftover })
             QVERIFY(FileBytes::put(path, "bytes"));
@@ -812,7 +845,7 @@ private slots:
         QVERIFY2(QFileInfo::exists(inFlight), "a write of the running copy lost its temporary file");
         QVERIFY2(!QFileInfo::exists(othersLeftover), "the other copy did not sweep its own data folder");
         QCOMPARE(first->state(), QProcess::Running);
-        QCOMPARE(lockHolders(lockFile(configFolder())), QList<qint64>({ first->processId() }));
+        QCOMPARE(lockHolders(configLockFile(configFolder())), QList<qint64>({ first->processId() }));
 
         // Alone, a copy sweeps it.
         kill(*first);
@@ -821,9 +854,17 @@ private slots:
     }
 
     // A config folder that takes no locks cannot tell whether another copy writes there: a
-    // start does not sweep it, so the temporary file of a running copy's write stays.
+    // start does not sweep it, so the temporary file of a running copy's write stays; nor
+    // does a copy whose data folder it is (kept apart by the runtime folder's lock).
+    void aConfigFolderThatTakesNoLocksIsNotSwept_data()
+    {
+        QTest::addColumn<QString>("dataHome"); // the starting copy's
+        QTest::newRow("a copy on another data folder") << "other";
+        QTest::newRow("a copy whose data folder it is") << "config/Software";
+    }
     void aConfigFolderThatTakesNoLocksIsNotSwept()
     {
+        QFETCH(QString, dataHome);
         const QString inFlight
             = configFolder() + "/" + AppName + "/" + WholeFile::temporaryName("Mouse Drive Test.conf");
         auto first = start(probe(), withoutLocks(environment(), { configFolder() }));
@@ -832,7 +873,7 @@ private slots:
         QVERIFY(FileBytes::put(inFlight, "bytes"));
 
         QProcessEnvironment other = withoutLocks(environment(), { configFolder() });
-        other.insert("XDG_DATA_HOME", home->filePath("other"));
+        other.insert("XDG_DATA_HOME", home->filePath(dataHome));
         appCopyRuns(other);
         QVERIFY2(QFileInfo::exists(inFlight), "a write of the running copy lost its temporary file");
         ends(*first, ProbeHeld);
@@ -844,14 +885,11 @@ private slots:
     void aSweepUnderWayIsWaitedOutForTheSharedLock()
     {
         QVERIFY(QDir().mkpath(configFolder()));
-        std::vector<int> held;
-        QVERIFY(FileBytes::put(lockFile(configFolder()), QByteArray()));
-        for (const QString &place : { configFolder(), lockFile(configFolder()) }) {
-            const int fd = ::open(QFile::encodeName(place).constData(), O_RDONLY | O_CLOEXEC);
-            QVERIFY(fd >= 0);
-            held.push_back(fd);
-            QCOMPARE(::flock(fd, LOCK_EX | LOCK_NB), 0);
-        }
+        QVERIFY(FileBytes::put(configLockFile(configFolder()), QByteArray()));
+        const int held
+            = ::open(QFile::encodeName(configLockFile(configFolder())).constData(), O_RDONLY | O_CLOEXEC);
+        QVERIFY(held >= 0);
+        QCOMPARE(::flock(held, LOCK_EX | LOCK_NB), 0);
         auto copy = start(probe(), environment());
         QCOMPARE(answer(*copy), QByteArray("claimed"));
         // Caught stopped between two tries, asleep (nothing of it waits in flock), the
@@ -870,12 +908,12 @@ private slots:
             return false;
         };
         WAIT_VERIFY2_WITH_TIMEOUT(stoppedAsleep(), "the copy did not try again for the config folder", 20000);
-        for (int fd : held)
-            ::close(fd);
+        ::close(held);
         ::kill(pid, SIGCONT);
         QCOMPARE(answer(*copy), QByteArray("config shared"));
-        QCOMPARE(lockHolders(lockFile(configFolder())), QList<qint64>({ copy->processId() }));
-        QCOMPARE(lockHolders(configFolder()), QList<qint64>({ copy->processId() }));
+        QCOMPARE(lockHolders(configLockFile(configFolder())), QList<qint64>({ copy->processId() }));
+        // The config role holds none of the places a copy on this folder as its data folder takes.
+        QCOMPARE(lockHolders(configFolder()), QList<qint64>());
         ends(*copy, ProbeHeld);
     }
 
@@ -885,22 +923,14 @@ private slots:
     // there, and a second copy on the same folder steps aside. No start waits on a lock.
     void aDataFolderThatIsTheConfigFolderStarts_data()
     {
-        QTest::addColumn<QString>("how");
-        QTest::newRow("the data home inside the config home") << "inside";
-        QTest::newRow("the data folder a link to the config folder") << "link";
+        foldersMeet_data();
     }
     void aDataFolderThatIsTheConfigFolderStarts()
     {
         QFETCH(QString, how);
-        QProcessEnvironment env = environment();
-        QVERIFY(QDir().mkpath(configFolder()));
-        if (how == "inside") {
-            env.insert("XDG_DATA_HOME", home->filePath("config/Software"));
-        } else {
-            QVERIFY(QDir().mkpath(home->filePath("linked")));
-            QVERIFY(QFile::link(configFolder(), home->filePath("linked/" + AppName)));
-            env.insert("XDG_DATA_HOME", home->filePath("linked"));
-        }
+        QFETCH(bool, ownConfigHome);
+        const QProcessEnvironment env = onTheConfigFolder(how, ownConfigHome);
+        QVERIFY(!env.isEmpty());
         const QString leftover = configFolder() + "/" + WholeFile::temporaryName("Mouse Drive Test.conf");
         QVERIFY(FileBytes::put(leftover, "bytes"));
 
@@ -930,6 +960,53 @@ private slots:
         QCOMPARE(answer(*next), QByteArray("claimed"));
         QCOMPARE(answer(*next), QByteArray("config alone"));
         ends(*next, ProbeHeld);
+    }
+
+    // The other order: a copy on another data folder holds the config folder, then a copy
+    // whose data folder it is starts. Their locks do not meet, so it shows its window; it
+    // does not sweep the folder while the running copy may write there, and a second copy
+    // on the same data folder steps aside. Once the first copy has ended, a start sweeps it.
+    void aCopyOnARunningCopysConfigFolderStarts_data()
+    {
+        foldersMeet_data();
+    }
+    void aCopyOnARunningCopysConfigFolderStarts()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, ownConfigHome);
+        const QProcessEnvironment env = onTheConfigFolder(how, ownConfigHome);
+        QVERIFY(!env.isEmpty());
+        QProcessEnvironment others = environment();
+        others.insert("XDG_DATA_HOME", home->filePath("other"));
+        auto running = start(app(), others);
+        QVERIFY(running->waitForStarted());
+        WAIT_VERIFY2_WITH_TIMEOUT(lockHolders(configLockFile(configFolder())).contains(running->processId()),
+            "the copy on another data folder does not hold the config folder", 30000);
+        // As a write of the running copy under way leaves it.
+        const QString inFlight
+            = configFolder() + "/" + AppName + "/" + WholeFile::temporaryName("Mouse Drive Test.conf");
+        QVERIFY(FileBytes::put(inFlight, "bytes"));
+
+        QProcessEnvironment shown = env;
+        const QString shot = home->filePath("first.png");
+        shown.insert("VARNDEL_SCREENSHOT", shot);
+        auto first = start(app(), shown);
+        QVERIFY(first->waitForStarted());
+        WAIT_VERIFY2_WITH_TIMEOUT(QFileInfo::exists(shot) || first->state() == QProcess::NotRunning,
+            "the copy whose data folder is the running copy's config folder showed no window", 30000);
+        QVERIFY2(
+            !first->readAllStandardError().contains("modal: ExeIsRun"), "the copy was told another runs");
+        QCOMPARE(first->state(), QProcess::Running);
+        QCOMPARE(lockHolder(configFolder()), first->processId());
+        QVERIFY2(QFileInfo::exists(inFlight), "a write of the running copy lost its temporary file");
+        secondAppCopyStepsAside(env);
+        QCOMPARE(first->state(), QProcess::Running);
+        QCOMPARE(running->state(), QProcess::Running);
+
+        kill(*running);
+        kill(*first);
+        appCopyRuns(env);
+        QVERIFY2(!QFileInfo::exists(inFlight), "a copy alone on its data folder did not sweep it");
     }
 
     // A config folder reached through a link below the config home leads to the user's own

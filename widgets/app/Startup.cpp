@@ -116,9 +116,10 @@ int runApplication(int argc, char *argv[])
     guard.claim();
     // A write cut short by a kill leaves its temporary file beside its target, under the
     // writer's own mark; nothing else is removed. Swept only where no other copy can be
-    // writing one now: the data folder once this copy holds its lock, the config folder
-    // (copies on other data folders may share it) only when no other copy holds it.
-    WholeFile::removeLeftovers(AppDataDir());
+    // writing one now: the data folder once this copy holds its lock and no other copy
+    // holds it as its config folder, the config folder (copies on other data folders may
+    // share it) only when no other copy holds it.
+    guard.runAloneInDataFolder([] { WholeFile::removeLeftovers(AppDataDir()); });
     guard.shareConfigFolder([] { WholeFile::removeLeftovers(AppConfigDir()); });
     // A scenario of the simulated devices may also bring firmware images and a failed
     // upgrade on record; both must be in place before the device list first looks.
