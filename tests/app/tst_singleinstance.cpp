@@ -202,6 +202,20 @@ private:
         QVERIFY2(QFile::exists(shot), "the copy showed no window");
     }
 
+    // Starts the program, which stays: *copy once it has shown its window (or ended).
+    void appCopyShowsItsWindow(
+        const QProcessEnvironment &base, const char *failure, std::unique_ptr<QProcess> *copy)
+    {
+        QProcessEnvironment env = base;
+        const QString shot = home->filePath("first.png");
+        env.insert("VARNDEL_SCREENSHOT", shot);
+        *copy = start(app(), env);
+        QProcess &started = **copy;
+        QVERIFY(started.waitForStarted());
+        WAIT_VERIFY2_WITH_TIMEOUT(
+            QFileInfo::exists(shot) || started.state() == QProcess::NotRunning, failure, 30000);
+    }
+
     // The processes holding an flock on the file or folder, from the kernel's lock table.
     static QList<qint64> lockHolders(const QString &path)
     {
@@ -934,13 +948,11 @@ private slots:
         const QString leftover = configFolder() + "/" + WholeFile::temporaryName("Mouse Drive Test.conf");
         QVERIFY(FileBytes::put(leftover, "bytes"));
 
-        QProcessEnvironment shown = env;
-        const QString shot = home->filePath("first.png");
-        shown.insert("VARNDEL_SCREENSHOT", shot);
-        auto first = start(app(), shown);
-        QVERIFY(first->waitForStarted());
-        WAIT_VERIFY2_WITH_TIMEOUT(QFileInfo::exists(shot) || first->state() == QProcess::NotRunning,
-            "the copy whose data folder is the config folder showed no window", 30000);
+        std::unique_ptr<QProcess> first;
+        appCopyShowsItsWindow(
+            env, "the copy whose data folder is the config folder showed no window", &first);
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(first->state(), QProcess::Running);
         QCOMPARE(lockHolder(configFolder()), first->processId());
         QVERIFY2(!QFileInfo::exists(leftover), "the copy alone in its folder did not sweep it");
@@ -987,13 +999,11 @@ private slots:
             = configFolder() + "/" + AppName + "/" + WholeFile::temporaryName("Mouse Drive Test.conf");
         QVERIFY(FileBytes::put(inFlight, "bytes"));
 
-        QProcessEnvironment shown = env;
-        const QString shot = home->filePath("first.png");
-        shown.insert("VARNDEL_SCREENSHOT", shot);
-        auto first = start(app(), shown);
-        QVERIFY(first->waitForStarted());
-        WAIT_VERIFY2_WITH_TIMEOUT(QFileInfo::exists(shot) || first->state() == QProcess::NotRunning,
-            "the copy whose data folder is the running copy's config folder showed no window", 30000);
+        std::unique_ptr<QProcess> first;
+        appCopyShowsItsWindow(env,
+            "the copy whose data folder is the running copy's config folder showed no window", &first);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY2(
             !first->readAllStandardError().contains("modal: ExeIsRun"), "the copy was told another runs");
         QCOMPARE(first->state(), QProcess::Running);
