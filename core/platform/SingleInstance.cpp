@@ -192,16 +192,11 @@ bool SingleInstance::lockInFallbackFolder(dev_t device, ino_t inode)
     QString folder = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (folder.isEmpty() || QDir::isRelativePath(folder))
         folder = QDir::tempPath();
-    m_refusal = { folder, 0, true };
-    const int at = ::open(QFile::encodeName(folder).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (at < 0) {
-        m_refusal.error = errno;
-        return false;
-    }
     // A pipe or device at its name is none of ours (EEXIST).
-    const int fd = openLockFile(at, QFile::encodeName(fallbackLockName(device, inode)).constData(), O_CREAT);
-    m_refusal.error = fd < 0 ? errno : 0;
-    ::close(at);
+    const int fd
+        = openLockFile(folder, QFile::encodeName(fallbackLockName(device, inode)).constData(), O_CREAT);
+    const int error = fd < 0 ? errno : 0;
+    m_refusal = { folder, error, true };
     if (fd < 0)
         return false;
     m_refusal.error = lockAs(fd, LOCK_EX);

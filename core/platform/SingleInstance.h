@@ -39,10 +39,11 @@
 // lock; only a copy that has it exclusively, and finds no other copy holding the folder
 // as its data folder (it holds that folder's places exclusively while it sweeps: a copy
 // starting on it as its data folder in that moment steps aside), does what must not meet
-// another copy's write (the sweep of what cut writes left). Likewise its data folder is swept only while no other copy holds it as
-// its config folder. A config folder that takes no locks, or that is reached through a
-// link below the config home (where the registry writes nothing), is not swept; a copy
-// that cannot have its shared lock runs without it.
+// another copy's write (the sweep of what cut writes left). Likewise its data folder is
+// swept only while no other copy holds it as its config folder. A config folder that
+// takes no locks, or that is reached through a link below the config home (where the
+// registry writes nothing), is not swept; a copy that cannot have its shared lock runs
+// without it.
 //
 // Every lock descriptor is close-on-exec: a program this copy starts (the desktop's mouse
 // settings) must not keep a lock once the copy has ended.

@@ -53,8 +53,14 @@ void UpDateWarning::SetWarningText(const QString &text, const QString &folder)
         measured = folder.left(WholeFolderCharacters / 2) + QChar(0x2026)
             + folder.right(WholeFolderCharacters / 2 - 1);
     const int line = ui->label->fontMetrics().lineSpacing();
-    for (int added = 0; added < MostAddedLines && !textFitsLabel(ui->label, text.arg(measured)); ++added)
+    int added = 0;
+    for (; added < MostAddedLines && !textFitsLabel(ui->label, text.arg(measured)); ++added)
         growDown(line);
+    // The skin's picture is drawn for the notice's first size: stretched to the new one,
+    // as the repair dialog stretches it.
+    if (added > 0)
+        ui->WarningFrame->setStyleSheet(
+            QStringLiteral("#WarningFrame{border:0px;border-image: url(%1BackGround.png);}").arg(pictureDir));
     setTextWithFolder(ui->label, text, folder);
 }
 
@@ -64,10 +70,6 @@ void UpDateWarning::growDown(int pixels)
     ui->NewHong->move(ui->NewHong->x(), ui->NewHong->y() + pixels);
     ui->WarningFrame->resize(ui->WarningFrame->width(), ui->WarningFrame->height() + pixels);
     resize(width(), height() + pixels);
-    // The skin's picture is drawn for the notice's first size: stretched to the new one,
-    // as the repair dialog stretches it.
-    ui->WarningFrame->setStyleSheet(
-        QStringLiteral("#WarningFrame{border:0px;border-image: url(%1BackGround.png);}").arg(pictureDir));
 }
 
 void UpDateWarning::SetMacroFolderLinkText(const QString &linkedFolder)
