@@ -136,11 +136,15 @@ void UpgradeProtocol::HandleSettingsMessage(const UpgradeMessage &m)
         return;
     }
     if (m.succeeded()) {
+        // The record first: a dialog that showed the success before a kept record's
+        // ending would tell the run's end twice.
+        const bool recordGone
+            = settingsRecordKeeper ? settingsRecordKeeper() : FirmwareRegistry::RemoveUpdateFailInfo();
         if (receiverUpgradeState == UpgradeFlashing) {
             receiverUpgradeState = UpgradeDone;
             const QString text = FirstImageVersionText(upgradeImageList);
             // A receiver image that the mouse image follows reports no success of its own.
-            if (upgradePlan == 1)
+            if (upgradePlan == 1 && recordGone)
                 emit hub->SigProgress(0, 2);
             emit hub->SigLabelText(0, text);
         }
@@ -148,13 +152,10 @@ void UpgradeProtocol::HandleSettingsMessage(const UpgradeMessage &m)
             mouseUpgradeState = UpgradeDone;
             const QString text = FirstImageVersionText(upgradeImageList);
             FirmwareRegistry::WriteMouseVersion(currentDevice.driveIndex, text);
-            emit hub->SigProgress(0, 2);
+            if (recordGone)
+                emit hub->SigProgress(0, 2);
             emit hub->SigLabelText(1, text);
         }
-        if (settingsRecordKeeper)
-            settingsRecordKeeper();
-        else
-            FirmwareRegistry::RemoveUpdateFailInfo();
         return;
     }
     if (m.isDone()) {

@@ -71,8 +71,9 @@ namespace UpgradeProtocol
 using SettingsMessageFilter = bool (*)(const UpgradeMessage &message);
 void SetSettingsMessageFilter(SettingsMessageFilter filter);
 // What an image's success does to the failure record: the run knows whose record stood
-// before its start. Without a keeper the record is removed.
-using SuccessRecordKeeper = void (*)();
+// before its start. Without a keeper the record is removed. False when the config folder
+// kept a record: the run's end tells that, in place of the success.
+using SuccessRecordKeeper = bool (*)();
 void SetSettingsRecordKeeper(SuccessRecordKeeper keeper);
 
 // One message of the settings page's run (GUI thread): progress over the run's plan,

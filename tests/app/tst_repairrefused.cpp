@@ -67,6 +67,17 @@ QString lastLine(const QByteArray &errors, int from, const QByteArray &prefix)
     return found;
 }
 
+// The first line of the error output after `from` that starts with `prefix` and holds
+// `part`, without the prefix; empty when none.
+QString firstLineWith(const QByteArray &errors, int from, const QByteArray &prefix, const QString &part)
+{
+    for (const QByteArray &line : errors.mid(from).split('\n')) {
+        if (line.startsWith(prefix) && QString::fromUtf8(line).contains(part))
+            return QString::fromUtf8(line.mid(prefix.size()));
+    }
+    return QString();
+}
+
 // The progress values the dialog showed after `from`.
 QStringList progressShown(const QByteArray &errors, int from)
 {
@@ -220,11 +231,23 @@ class TestRepairRefused : public QObject
         const int started = errors.size();
         if (!server.click(corner + updateAt))
             return "the X server took no click";
-        // A run's result is told with OK alone.
+        // A run's result is told with OK alone; the test waits for the ending it expects,
+        // then reads whether an earlier one was reported.
         const QString okShown = "[" + okText + "]";
-        if (!cameWithin(60000, [&] { return shownSince(started).contains(okShown); }))
-            return failed("Update brought no result: " + QString::fromLocal8Bit(errors.mid(started)));
+        const QString endingText = ending == Ending::Repaired ? successText
+            : ending == Ending::Refused                       ? refusedText.section("%1", 0, 0)
+                                                              : keptText.section("%1", 0, 0);
+        if (!cameWithin(60000, [&] {
+                const QString shown = shownSince(started);
+                return shown.contains(okShown) && shown.contains(endingText);
+            }))
+            return failed(
+                "Update brought no result, or another: " + QString::fromLocal8Bit(errors.mid(started)));
         const QString result = shownSince(started);
+        // The ending is set whole before it is painted: the first report of it is its last.
+        const QString firstResult = firstLineWith(errors, started, "shown: UpDateRepair:", okShown);
+        if (firstResult != result)
+            return "the ending was reported in two states:" + firstResult + " then:" + result;
         const QString folder = QDir::toNativeSeparators(keyFolder);
         if (ending == Ending::Repaired) {
             if (!result.contains(successText) || !result.endsWith("(progress 100)"))

@@ -10,7 +10,8 @@
 namespace FlashEndings
 {
 // ending: what the test does; result: the message ("Success", "Fail", "RecordKept" or
-// "RecordRefused", the last two naming the config folder) and the progress shown, empty
+// "RecordRefused", the last two naming the config folder, a record kept in each dialog's
+// own words) and the progress shown, empty
 // when nothing ran; flashes: the images the library was handed; recordStays: the key
 // file as it was, or without a record; bootDevices: the devices left in boot mode;
 // buttonShown: the device list's repair button once the dialog is answered.

@@ -123,6 +123,8 @@ protected:
             shown = "RecordRefused";
         else if (folderTextFault(text, updateText("DialogRepairRecordKept"), folder).isEmpty())
             shown = "RecordKept";
+        else if (folderTextFault(text, updateText("DialogUpgradeRecordKept"), folder).isEmpty())
+            shown = "UpdateRecordKept";
         parts << "msg " + shown + (message().isEmpty() ? "" : tone);
         parts
             << QString("bar %1 %2").arg(bar()->isVisibleTo(dialog) ? "shown" : "hidden").arg(bar()->value());

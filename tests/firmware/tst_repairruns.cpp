@@ -5,6 +5,7 @@
 #include "FileBytes.h"
 #include "FlashEndings.h"
 #include "FullDisk.h"
+#include "PaintedEnding.h"
 #include "ReadOnlyFolder.h"
 #include "TextFit.h"
 #include "WaitUntil.h"
@@ -494,6 +495,7 @@ private slots:
         }
         SimulationControl::resetCallCounts();
         hub.clear();
+        const PaintedLooks painted(dialog);
         if (ending == "cancel" || ending == "close") {
             QTest::mouseClick(button(ending == "cancel" ? "NewHong" : "CloseButton"), Qt::LeftButton);
         } else {
@@ -518,6 +520,10 @@ private slots:
             const QString shown = QString("msg %1 %2, bar shown %3")
                                       .arg(message, repaired ? "green" : "red", result.section(' ', 1, 1));
             QVERIFY2(look().endsWith(", " + shown), qPrintable(look()));
+            // The ending was set whole before it was painted: its first look is its last.
+            const QString twice
+                = painted.endingPaintedTwiceFault(languageText(LanguageTables::common, "OK"));
+            QVERIFY2(twice.isEmpty(), qPrintable(twice));
             QTest::mouseClick(button("NewHong_2"), Qt::LeftButton);
         }
         QVERIFY(!dialog->isVisible());

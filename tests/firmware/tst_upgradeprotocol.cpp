@@ -156,6 +156,35 @@ private slots:
         QCOMPARE(receiverUpdateAvailable, !failed);
     }
 
+    // A success whose record the config folder keeps shows no success of its own: the
+    // run's end tells the record kept, and the dialog is not told its end twice.
+    void aKeptRecordShowsNoSuccessPhase_data()
+    {
+        QTest::addColumn<int>("receiverState");
+        QTest::addColumn<int>("mouseState");
+        QTest::addColumn<QString>("labelText");
+        QTest::newRow("the mouse") << 0 << 1 << "SigLabelText(1,v1.06)";
+        QTest::newRow("the receiver") << 1 << 0 << "SigLabelText(0,v1.06)";
+    }
+    void aKeptRecordShowsNoSuccessPhase()
+    {
+        QFETCH(int, receiverState);
+        QFETCH(int, mouseState);
+        QFETCH(QString, labelText);
+        upgradePlan = 1;
+        receiverUpgradeState = receiverState;
+        mouseUpgradeState = mouseState;
+        runningImageType = mouseState == 1 ? 210 : 211;
+        UpgradeProtocol::SetSettingsRecordKeeper([] { return false; });
+        deliverFromLibraryThread(mouseState == 1 ? MouseUpgradeCallback : ReceiverUpgradeCallback,
+            { msg(7, 1, 100), msg(7, 2, 1) });
+        QCoreApplication::sendPostedEvents();
+        UpgradeProtocol::SetSettingsRecordKeeper(nullptr);
+        QCOMPARE(emitted, (QStringList { "SigProgress(100,0)", labelText }));
+        QCOMPARE((QList<int> { receiverUpgradeState, mouseUpgradeState }),
+            (QList<int> { receiverState ? 2 : 0, mouseState ? 2 : 0 }));
+    }
+
     // A failure re-creates the marker empty, also over an old one with content.
     void failureEmptiesAnOldMarker()
     {

@@ -5,6 +5,7 @@
 #include "FileBytes.h"
 #include "FlashEndings.h"
 #include "FullDisk.h"
+#include "PaintedEnding.h"
 #include "ReadOnlyFolder.h"
 #include "TextFit.h"
 #include "WaitUntil.h"
@@ -15,6 +16,7 @@
 #include "core/platform/AppPaths.h"
 #include "widgets/shell/DialogChange.h"
 
+#include <QRegularExpression>
 #include <memory>
 
 class TestUpgradeRunner : public QObject, SettingsPageFixture
@@ -830,6 +832,13 @@ private slots:
         QTest::newRow("refused start: no record, Software a link")
             << "no record, link"
             << "RecordRefused 0" << 0 << true << 0 << false;
+        // The record of another device (a receiver of another model) stands; the folder
+        // turns read-only during the receiver's flash, so that record cannot be put back
+        // after its success: the sequence ends there, told, and the mouse image is not
+        // chained only to be refused. The file keeps the receiver's own record of the
+        // start, on which the list offers a repair.
+        QTest::newRow("other record, repaired, record kept") << "other record, kept"
+                                                             << "RecordKept 100" << 1 << false << 0 << true;
     }
     void endingsLeaveTheListAsTheRecordSays()
     {
@@ -840,9 +849,12 @@ private slots:
         QFETCH(int, bootDevices);
         QFETCH(bool, buttonShown);
         const bool noRecord = ending.startsWith("no record, ");
-        if (noRecord) {
-            ending = ending.mid(QString("no record, ").size());
+        const bool otherRecord = ending.startsWith("other record, ");
+        if (noRecord || otherRecord) {
+            ending = ending.section(", ", 1);
             openWiredMouseWithReceiver();
+            if (otherRecord)
+                FirmwareRegistry::WriteUpdateFailInfo(211, 4, Cid, 7);
         } else {
             FirmwareRegistry::WriteUpdateFailInfo(211, 4, Cid, Mid);
             SimulationControl::addMouse("m", 1, true);
@@ -859,7 +871,7 @@ private slots:
         const QString key = openFirmwareRegistry()->fileName();
         const QByteArray keyBefore = FileBytes::read(key);
         const QByteArray receiverImage = makeFirmwareImage(211, Cid, Mid, drive1("D4M").toLatin1(), 0x0110);
-        QCOMPARE(bootDevicesTaking(receiverImage), noRecord ? 0 : 1);
+        QCOMPARE(bootDevicesTaking(receiverImage), noRecord || otherRecord ? 0 : 1);
         QSignalSpy toList(PostMsg::Instance(), &PostMsg::SigChangeMainDialog);
 
         std::unique_ptr<LinkedSoftwareFolder> linked;
@@ -882,6 +894,7 @@ private slots:
             });
         }
         SimulationControl::resetCallCounts();
+        const PaintedLooks painted(repairDialog);
         if (ending == "close") {
             QTest::mouseClick(child<QToolButton>("CloseButton", repairDialog), Qt::LeftButton);
         } else {
@@ -906,7 +919,7 @@ private slots:
             settle();
             const QStringList shown = result.split(' ');
             const QMap<QString, QString> keys { { "Success", "DialogUpgradeSuccess" },
-                { "Fail", "DialogUpgradeFail" }, { "RecordKept", "DialogRepairRecordKept" },
+                { "Fail", "DialogUpgradeFail" }, { "RecordKept", "DialogUpgradeRecordKept" },
                 { "RecordRefused", "DialogUpgradeRecordRefused" } };
             const QString expected = languageText(LanguageTables::update, keys.value(shown.at(0)));
             // The texts that name the config folder are judged with the folder in them.
@@ -917,6 +930,10 @@ private slots:
                                               : "the dialog says " + dialogMessage();
             QVERIFY2(fault.isEmpty(), qPrintable(fault));
             QCOMPARE(child<QProgressBar>("progressBar_2", repairDialog)->value(), shown.at(1).toInt());
+            // The ending was set whole before it was painted: its first look is its last.
+            const QString twice
+                = painted.endingPaintedTwiceFault(languageText(LanguageTables::common, "OK"));
+            QVERIFY2(twice.isEmpty(), qPrintable(twice));
             QTest::mouseClick(child<QToolButton>("NewHong_2", repairDialog), Qt::LeftButton);
         }
         QVERIFY(!repairDialog->isVisible());
@@ -930,6 +947,8 @@ private slots:
         QCOMPARE(SimulationControl::callCount("UsbUpgrade_Start"), flashes);
         if (recordStays)
             QCOMPARE(FileBytes::read(key), keyBefore);
+        else if (otherRecord)
+            QCOMPARE(openFirmwareRegistry()->value("UpdateFailInfo"), QString("211,4,23,4"));
         else
             QVERIFY(!openFirmwareRegistry()->contains("UpdateFailInfo"));
         QCOMPARE(bootDevicesTaking(receiverImage), bootDevices);
@@ -940,6 +959,60 @@ private slots:
         WAIT_VERIFY(SimulationControl::libraryIdle());
         settle();
         QCOMPARE(list.findChild<QAbstractButton *>("Repair")->isVisible(), buttonShown);
+    }
+
+    // A record kept is the ending of the run that kept it alone: a later run on the same
+    // page whose flash fails is told as a failure, in red, not as a record kept.
+    void aKeptRecordIsNotTheNextRunsEnding()
+    {
+        FirmwareRegistry::WriteUpdateFailInfo(211, 4, Cid, Mid);
+        SimulationControl::addMouse("m", 1, true);
+        const QByteArray wired = SimulationControl::addDevice(Kind::Wired, "m", 0, 1);
+        SimulationControl::addDevice(Kind::Boot, QString(), 4, 1, 211);
+        currentDevice = listed("W4@" + QString::fromLatin1(wired));
+        currentDevice.driveIndex = 0;
+        workerDeviceList = { currentDevice };
+        writeImages({ "M", "R4" });
+        emit PostMsg::Instance()->SigSetver(0);
+        QCOMPARE(dialogMessage(), homeText("ReadyUpdate"));
+        const auto runToItsEnd = [this] {
+            for (int i = 0;
+                 i < 20 && (page->dongleCheckTimer->isActive() || page->mouseCheckTimer->isActive()); ++i) {
+                QTimer *running
+                    = page->dongleCheckTimer->isActive() ? page->dongleCheckTimer : page->mouseCheckTimer;
+                int &state = running == page->dongleCheckTimer ? receiverUpgradeState : mouseUpgradeState;
+                if (page->upgradeStep == 3)
+                    WAIT_VERIFY2_WITH_TIMEOUT(state != UpgradeFlashing, "the flash never ended", 10000);
+                tick(running);
+            }
+            QVERIFY2(!settingsUpgradeRunning, "the run never ended");
+            WAIT_VERIFY(SimulationControl::libraryIdle());
+            settle();
+        };
+        QLabel *message = child<QLabel>("ToolText_2", repairDialog);
+        {
+            // The receiver is repaired under its record standing, which the folder keeps.
+            ReadOnlyFolder readOnly(FirmwareRegistry::Folder());
+            QVERIFY(readOnly.holds());
+            QTest::mouseClick(child<QToolButton>("NewHong_2", repairDialog), Qt::LeftButton);
+            runToItsEnd();
+            const QString fault = folderTextFault(message,
+                languageText(LanguageTables::update, "DialogUpgradeRecordKept"),
+                QDir::toNativeSeparators(FirmwareRegistry::Folder()));
+            QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        }
+        QVERIFY(!repairDialog->isHidden());
+        // The mouse's update, its flash failing, the folder writable again.
+        SimulationControl::setUpgradeFailsAt(20);
+        hub.clear();
+        page->on_Mouse_clicked();
+        QVERIFY(page->mouseCheckTimer->isActive());
+        runToItsEnd();
+        QCOMPARE(mouseUpgradeState, int(UpgradeFailed));
+        QCOMPARE(hub.filter(QRegularExpression("^SigProgress\\(0,[1-9]")), QStringList { "SigProgress(0,1)" });
+        QCOMPARE(message->text(), languageText(LanguageTables::update, "DialogUpgradeFail"));
+        message->ensurePolished();
+        QCOMPARE(message->palette().color(QPalette::WindowText), QColor(255, 0, 0));
     }
 
     // No device for a run started by the user: the warning mark and its code.

@@ -170,6 +170,8 @@ void UpDateRepair::SlotAllLanguage(int index)
     recordRefusedText
         = languageText(LanguageTables::update, QStringLiteral("DialogUpgradeRecordRefused"), index);
     recordKeptText = languageText(LanguageTables::update, QStringLiteral("DialogRepairRecordKept"), index);
+    updateRecordKeptText
+        = languageText(LanguageTables::update, QStringLiteral("DialogUpgradeRecordKept"), index);
 }
 
 void UpDateRepair::BindKeys()
@@ -303,6 +305,9 @@ void UpDateRepair::SlotAutoRepairProgress(int index)
 
 void UpDateRepair::SlotProgress(int schedue, int Discrib)
 {
+    // An ending is set whole before anything paints: setting the bar's value repaints the
+    // bar at once, and with it whatever else waits to be painted, so it comes last.
+    int endingValue = -1;
     switch (Discrib) {
     case 0:
         ui->progressBar_2->setValue(schedue);
@@ -312,7 +317,7 @@ void UpDateRepair::SlotProgress(int schedue, int Discrib)
         break;
     case 2:
         ShowResult(true);
-        ui->progressBar_2->setValue(100);
+        endingValue = 100;
         break;
     case 3:
         ui->NewHong->hide();
@@ -323,7 +328,7 @@ void UpDateRepair::SlotProgress(int schedue, int Discrib)
         break;
     case 5:
         ShowResult(false);
-        ui->progressBar_2->setValue(50);
+        endingValue = 50;
         break;
     case 6:
         ShowResult(false);
@@ -332,20 +337,28 @@ void UpDateRepair::SlotProgress(int schedue, int Discrib)
         // Nothing of this start was flashed, whatever an image before it showed.
         ShowResult(false);
         startRefusedShown = true;
-        ui->progressBar_2->setValue(0);
         setTextWithFolder(
             ui->ToolText_2, recordRefusedText, QDir::toNativeSeparators(FirmwareRegistry::Folder()));
+        endingValue = 0;
         break;
     case PhaseRecordKept:
         ShowResult(true);
-        ui->progressBar_2->setValue(100);
         setTextWithFolder(
             ui->ToolText_2, recordKeptText, QDir::toNativeSeparators(FirmwareRegistry::Folder()));
+        endingValue = 100;
+        break;
+    case PhaseUpdateRecordKept:
+        ShowResult(true);
+        setTextWithFolder(
+            ui->ToolText_2, updateRecordKeptText, QDir::toNativeSeparators(FirmwareRegistry::Folder()));
+        endingValue = 100;
         break;
     default:
         break;
     }
     BindKeys();
+    if (endingValue >= 0)
+        ui->progressBar_2->setValue(endingValue);
 }
 
 void UpDateRepair::SlotRepairCheckUpdate()

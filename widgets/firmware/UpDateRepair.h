@@ -20,9 +20,11 @@ class UpDateRepair;
 // SigProgress's phases of a run's end beside the failure (1, 6) and the success (2): a
 // start refused because the config folder would not take the failure record (progress
 // 0: nothing of it was flashed), and a repair whose record the folder would not give
-// up. Each names the folder.
+// up. Each names the folder. The settings page's update that flashed the receiver and
+// stopped before the mouse, the receiver's record kept, ends in a phase of its own.
 constexpr int PhaseRecordRefused = 7;
 constexpr int PhaseRecordKept = 8;
+constexpr int PhaseUpdateRecordKept = 9;
 
 // The firmware dialog: repairs a failed upgrade on its own (check and run), shows the
 // settings page's upgrade, and runs the top window's automatic receiver upgrade.
@@ -128,6 +130,7 @@ private:
     QString readyUpdateText;
     QString recordRefusedText;
     QString recordKeptText;
+    QString updateRecordKeptText;
 };
 
 // The repair run's upgrade callback, given to UsbUpgrade_Start.

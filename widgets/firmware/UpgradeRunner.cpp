@@ -85,12 +85,12 @@ bool UpgradeRunner::AcceptMessage(const UpgradeMessage &message)
     return true;
 }
 
-void UpgradeRunner::KeepRecordOfSuccess()
+bool UpgradeRunner::KeepRecordOfSuccess()
 {
-    if (runningRunner)
-        runningRunner->recordKept = !runningRunner->flash.succeeded();
-    else
-        FirmwareRegistry::RemoveUpdateFailInfo();
+    if (!runningRunner)
+        return FirmwareRegistry::RemoveUpdateFailInfo();
+    runningRunner->recordKept = !runningRunner->flash.succeeded();
+    return !runningRunner->recordKept;
 }
 
 void UpgradeRunner::StartRun(int type)
@@ -274,7 +274,8 @@ void UpgradeRunner::RunUpgradeStep(int step, int type, const QString &runningVer
     case 1: {
         int devices = 0;
         if (receiver) {
-            devices = s.receiverPaths.size() + s.bootCountDM + s.bootCountD2M + s.bootCountD4M + s.bootCountD8M;
+            devices
+                = s.receiverPaths.size() + s.bootCountDM + s.bootCountD2M + s.bootCountD4M + s.bootCountD8M;
         } else {
             for (const DeviceAllInfo &info : workerDeviceList)
                 devices += info.wired ? 1 : 0;
@@ -415,7 +416,9 @@ void UpgradeRunner::FinishStep(int type)
         return;
     // The last run of the sequence: the repair dialog leaves its running look.
     if (recordKept) {
-        emit PostMsg::Instance()->SigProgress(0, PhaseRecordKept);
+        // The receiver's record kept stops the sequence before the mouse it would chain.
+        const bool mouseLeft = receiver && !wasChained && (s.mouseRepair == 1 || mouseUpdateAvailable);
+        emit PostMsg::Instance()->SigProgress(0, mouseLeft ? PhaseUpdateRecordKept : PhaseRecordKept);
     } else if (state == UpgradeNotStarted || state == UpgradeNoImage) {
         emit PostMsg::Instance()->SigProgress(0, 1);
         if (state == UpgradeNoImage)

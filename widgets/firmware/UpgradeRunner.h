@@ -59,8 +59,8 @@ private:
     // Called for each upgrade message before the protocol handles it.
     static bool AcceptMessage(const UpgradeMessage &message);
     // An image's success: the failure record of its device goes, another device's stays;
-    // a record the folder kept ends the sequence.
-    static void KeepRecordOfSuccess();
+    // a record the folder kept ends the sequence (false).
+    static bool KeepRecordOfSuccess();
 
     UpgradeRunState &s;
     UpgradeRunView &view;

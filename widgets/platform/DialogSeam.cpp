@@ -32,29 +32,66 @@ void reportDialog(QDialog *dialog)
 }
 
 // Set on a dialog while runModal runs it, which reports it itself; on a dialog shown
-// otherwise, what was reported of it last.
+// otherwise, what was reported of it last, and whether a report waits for the end of
+// the paints under way.
 const char RunModalProperty[] = "varndelRunModal";
 const char ReportedProperty[] = "varndelReportedTexts";
+const char ReportPendingProperty[] = "varndelReportPending";
+// On a label, button or progress bar of such a dialog: what its last paint showed.
+const char PaintedProperty[] = "varndelPainted";
 
+// What a widget shows as its paint draws it; nothing for one that shows no text or value.
+QVariant paintedValue(const QWidget *widget)
+{
+    if (const auto *label = qobject_cast<const QLabel *>(widget))
+        return label->text();
+    if (const auto *button = qobject_cast<const QAbstractButton *>(widget))
+        return button->text();
+    if (const auto *bar = qobject_cast<const QProgressBar *>(widget))
+        return bar->value();
+    return QVariant();
+}
+
+// The dialog as its widgets were last painted: a text set after its label's paint is
+// not on the screen yet, and is reported at that label's next paint.
 QString shownTexts(const QDialog *dialog)
 {
+    const auto painted
+        = [](const QWidget *w) { return w->isVisible() ? w->property(PaintedProperty) : QVariant(); };
     QString texts;
     for (const QLabel *label : dialog->findChildren<QLabel *>()) {
-        if (label->isVisible() && !label->text().isEmpty())
-            texts += QLatin1Char(' ') + label->text();
+        const QString text = painted(label).toString();
+        if (!text.isEmpty())
+            texts += QLatin1Char(' ') + text;
     }
     for (const QAbstractButton *button : dialog->findChildren<QAbstractButton *>()) {
-        if (button->isVisible() && !button->text().isEmpty())
-            texts += QStringLiteral(" [%1]").arg(button->text());
+        const QString text = painted(button).toString();
+        if (!text.isEmpty())
+            texts += QStringLiteral(" [%1]").arg(text);
     }
     for (const QProgressBar *bar : dialog->findChildren<QProgressBar *>()) {
-        if (bar->isVisible())
-            texts += QStringLiteral(" (progress %1)").arg(bar->value());
+        const QVariant value = painted(bar);
+        if (value.isValid())
+            texts += QStringLiteral(" (progress %1)").arg(value.toInt());
     }
     return texts.replace(QLatin1Char('\n'), QLatin1Char(' '));
 }
 
-// Reported at paints: every change of what a dialog shows reaches one, whatever made it.
+void reportShown(QDialog *dialog)
+{
+    dialog->setProperty(ReportPendingProperty, QVariant());
+    const QString texts = shownTexts(dialog);
+    const QVariant reported = dialog->property(ReportedProperty);
+    if (reported.isValid() && reported.toString() == texts)
+        return;
+    dialog->setProperty(ReportedProperty, texts);
+    std::fprintf(stderr, "shown: %s:%s\n", dialog->metaObject()->className(), texts.toUtf8().constData());
+    std::fflush(stderr);
+}
+
+// Reported after paints: every change of what a dialog shows reaches one, whatever made
+// it. The widgets a pass of paints draws are recorded one by one, and the dialog is
+// reported once that pass is over, as it then stands on the screen.
 class ShownDialogReporter : public QObject
 {
 public:
@@ -65,23 +102,33 @@ protected:
     {
         if (!watched->isWidgetType())
             return false;
+        auto *widget = static_cast<QWidget *>(watched);
         if (event->type() == QEvent::Paint) {
-            auto *dialog = qobject_cast<QDialog *>(static_cast<QWidget *>(watched)->window());
+            auto *dialog = qobject_cast<QDialog *>(widget->window());
             if (!dialog || !dialog->isModal() || !dialog->isVisible()
                 || dialog->property(RunModalProperty).toBool())
                 return false;
-            const QString texts = shownTexts(dialog);
-            const QVariant reported = dialog->property(ReportedProperty);
-            if (reported.isValid() && reported.toString() == texts)
+            widget->setProperty(PaintedProperty, paintedValue(widget));
+            if (dialog->property(ReportPendingProperty).toBool())
                 return false;
-            dialog->setProperty(ReportedProperty, texts);
-            std::fprintf(
-                stderr, "shown: %s:%s\n", dialog->metaObject()->className(), texts.toUtf8().constData());
-            std::fflush(stderr);
+            dialog->setProperty(ReportPendingProperty, true);
+            const QPointer<QDialog> alive(dialog);
+            QMetaObject::invokeMethod(
+                dialog,
+                [alive] {
+                    if (alive && alive->property(ReportPendingProperty).toBool() && alive->isVisible())
+                        reportShown(alive);
+                },
+                Qt::QueuedConnection);
         } else if (event->type() == QEvent::Hide) {
+            // A hidden widget shows nothing until it is painted again.
+            widget->setProperty(PaintedProperty, QVariant());
             auto *dialog = qobject_cast<QDialog *>(watched);
             if (!dialog || !dialog->property(ReportedProperty).isValid())
                 return false;
+            // What was painted before the dialog went is reported before it.
+            if (dialog->property(ReportPendingProperty).toBool())
+                reportShown(dialog);
             dialog->setProperty(ReportedProperty, QVariant());
             std::fprintf(stderr, "closed: %s\n", dialog->metaObject()->className());
             std::fflush(stderr);
