@@ -90,3 +90,28 @@ void setTextWithFolder(QLabel *label, const QString &text, const QString &folder
     }
     label->setText(text.arg(cut(starts, ends)));
 }
+
+int setTextWithFolderGrowing(QLabel *label, const QString &text, const QString &folder,
+    const std::function<void(int pixels)> &growDown)
+{
+    label->ensurePolished();
+    const QSize first = label->size();
+    const int line = label->fontMetrics().lineSpacing();
+    const QString whole = text.arg(folder);
+    const int around = text.arg(QString()).size();
+    // Judged on the message as it shows, in the room each added line gives.
+    int added = 0;
+    for (;; ++added) {
+        setTextWithFolder(label, text, folder);
+        const QString shown = label->text();
+        if (shown == whole || shown.size() - around >= WholeFolderCharacters || added == MostAddedLines)
+            break;
+        label->resize(first.width(), first.height() + (added + 1) * line);
+    }
+    if (added == 0)
+        return 0;
+    label->resize(first);
+    growDown(added * line);
+    setTextWithFolder(label, text, folder);
+    return added * line;
+}
