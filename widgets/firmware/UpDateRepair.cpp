@@ -286,7 +286,6 @@ void UpDateRepair::GrowDown(int pixels)
     const QList<QWidget *> below { ui->progressBar_2, ui->NewHong, ui->NewHong_2 };
     for (QWidget *widget : below)
         widget->move(widget->x(), widget->y() + pixels);
-    startButtonPos.ry() += pixels;
     // The skin's picture is drawn stretched over the frame.
     ui->AutoRepair->resize(ui->AutoRepair->width(), ui->AutoRepair->height() + pixels);
     resize(width(), height() + pixels);

@@ -103,7 +103,8 @@ private:
     // Taller by `pixels` (shorter for fewer than 0): the message line gets the room, the
     // bar and the buttons below it move down.
     void GrowDown(int pixels);
-    // The form's size again, for a message that names no folder.
+    // The form's size again, for a message that names no folder (the start button's place
+    // beside Cancel is the form's).
     void ShowFirstSize();
     // The message of a check's refusal.
     QString RefusalText(RepairCheck::Answer answer) const;
