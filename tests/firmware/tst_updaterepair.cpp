@@ -103,6 +103,9 @@ private slots:
         QCOMPARE(ok->y(), 240 + grown);
         QCOMPARE(cancel->y(), 240 + grown);
         QVERIFY(dialog->rect().contains(ok->geometry()));
+        // The same line again grows it no more.
+        play({ "phase 0 8" });
+        QCOMPARE(dialog->height(), 289 + grown);
 
         play({ next });
         QCOMPARE(dialog->size(), QSize(460, 289));
