@@ -129,8 +129,8 @@ private slots:
         QFETCH(QString, cause);
         QFETCH(int, language);
         MacroIni::Instance()->WriteValue("Language", "Language", QString::number(language));
-        const QString causeText
-            = cause.isEmpty() ? QString::fromLocal8Bit(std::strerror(error)) : shippedText(language, "home", cause);
+        const QString causeText = cause.isEmpty() ? QString::fromLocal8Bit(std::strerror(error))
+                                                  : shippedText(language, "home", cause);
         QVERIFY(!causeText.isEmpty());
         for (const char *key : { "NoLockPlace", "NoLockInRuntime" }) {
             ExeIsRun notice;

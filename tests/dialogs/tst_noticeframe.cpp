@@ -360,7 +360,8 @@ private slots:
         const QPair<const char *, QString> folders[] = {
             { "short", QStringLiteral("/srv/VARNDEL") },
             { "55 characters", QStringLiteral("/tmp/home.of.alexandr/.local/share/VARNDEL Driver/data1") },
-            { "60 characters", QStringLiteral("/home/alexandr.petrov/.local/share/VARNDEL Driver/Simulation") },
+            { "60 characters",
+                QStringLiteral("/home/alexandr.petrov/.local/share/VARNDEL Driver/Simulation") },
         };
         for (const char *notice : { "UpDateWarning", "NoLockPlace", "NoLockInRuntime" })
             for (const auto &folder : folders)
