@@ -77,7 +77,8 @@ const int DialogSideMargin = 8;
 // The repair dialog's lines that name the config folder.
 bool isRepairLine(const QString &key)
 {
-    return key == QLatin1String("DialogUpgradeRecordRefused") || key == QLatin1String("DialogRepairRecordKept");
+    return key == QLatin1String("DialogUpgradeRecordRefused")
+        || key == QLatin1String("DialogRepairRecordKept");
 }
 
 // The config folder the repair dialog names, of the row's length: the program's own names
@@ -92,9 +93,10 @@ QString recordFolder(const QString &row, const QString &folder)
         return folder;
     const int length = row == QLatin1String("59") ? 59 : folder.size();
     // "/home/" + a name + "/.config".
-    const QString name = QStringLiteral("alexandr.petrovich.smirnov.of.the.office.laptop.synced.every.night."
-                                        "from.the.backup.drive.of.2024.and.the.one.of.2025.kept.in.the.drawer."
-                                        "of.the.desk.in.the.hall");
+    const QString name
+        = QStringLiteral("alexandr.petrovich.smirnov.of.the.office.laptop.synced.every.night."
+                         "from.the.backup.drive.of.2024.and.the.one.of.2025.kept.in.the.drawer."
+                         "of.the.desk.in.the.hall");
     return QStringLiteral("/home/") + name.left(length - own.size() - 14) + QStringLiteral("/.config") + own;
 }
 // No control of a dialog sits on its picture's rim.
@@ -642,7 +644,8 @@ private slots:
                     if (QLatin1String(row.first) == "59" && !repair)
                         continue;
                     // The config folder the repair dialog names ends in the program's own names.
-                    const QString folder = repair ? recordFolder(QLatin1String(row.first), row.second) : row.second;
+                    const QString folder
+                        = repair ? recordFolder(QLatin1String(row.first), row.second) : row.second;
                     // A margin moves the room's every side: the long folders show it.
                     if (variant.margin && folder.size() < 60)
                         continue;
@@ -680,7 +683,8 @@ private slots:
         const bool inRuntime = key == "NoLockInRuntime";
         if (noLock)
             text.replace("%2",
-                languageText(LanguageTables::home, inRuntime ? "LockCauseLink" : "LockCauseNotAFolder", language));
+                languageText(
+                    LanguageTables::home, inRuntime ? "LockCauseLink" : "LockCauseNotAFolder", language));
         // Each as its caller sets it: the storage and link notices through UpDateWarning,
         // the no-lock notice through its own, the repair dialog's results on its message
         // line as the run's end sets them.
@@ -720,7 +724,8 @@ private slots:
         } else if (repair) {
             setTextWithFolder(label, text, folder);
         } else if (noLock) {
-            static_cast<ExeIsRun *>(dialog.get())->ShowNoLockPlace(folder, inRuntime ? ELOOP : ENOTDIR, inRuntime);
+            static_cast<ExeIsRun *>(dialog.get())
+                ->ShowNoLockPlace(folder, inRuntime ? ELOOP : ENOTDIR, inRuntime);
         } else {
             static_cast<UpDateWarning *>(dialog.get())->SetWarningText(text, folder);
         }
@@ -782,7 +787,9 @@ private slots:
             label->resize(label->width(), label->height() + line);
             setTextWithFolder(label, text, folder);
             QCOMPARE(label->text(), shown);
-            QVERIFY2(!enough, qPrintable(QStringLiteral("grown by %1 lines, one more than shows \"%2\"").arg(grownLines).arg(shown)));
+            QVERIFY2(!enough,
+                qPrintable(
+                    QStringLiteral("grown by %1 lines, one more than shows \"%2\"").arg(grownLines).arg(shown)));
         }
     }
 
