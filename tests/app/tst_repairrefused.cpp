@@ -103,6 +103,7 @@ class TestRepairRefused : public QObject
     QPoint updateAt; // the repair dialog's start button, beside Cancel
     QPoint cancelAt;
     QPoint resultAt; // the start button alone after a run, centred, as OK
+    QSize repairSize; // the repair dialog's form
     QImage wrenchPicture;
     // The firmware key's path below the config home, and its bytes holding the
     // scenario's failure record as start-up writes it.
@@ -268,8 +269,13 @@ class TestRepairRefused : public QObject
                 return "the repair did not end at 100: " + result;
         }
 
+        // A line naming a long folder grows the dialog downwards, OK with it.
+        int grown = 0;
+        for (const QRect &window : server.shownWindows())
+            if (window.width() == repairSize.width() && window.height() > repairSize.height())
+                grown = window.height() - repairSize.height();
         const int answered = errors.size();
-        if (!server.click(corner + resultAt))
+        if (!server.click(corner + resultAt + QPoint(0, grown)))
             return "the X server took no click";
         if (!cameWithin(20000, [&] { return closedSince(answered); }))
             return failed("OK did not close the dialog: " + QString::fromLocal8Bit(errors.mid(answered)));
@@ -339,6 +345,7 @@ private slots:
         updateAt = centreOf(repairForm.NewHong_2);
         cancelAt = centreOf(repairForm.NewHong);
         resultAt = QPoint(centreOf(repairForm.AutoRepair).x(), updateAt.y());
+        repairSize = repair.size();
         wrenchPicture = QImage(PictureFile::skinFolder() + "/DialogChange/Repair.png")
                             .convertToFormat(QImage::Format_ARGB32);
         QVERIFY2(wrenchPicture.size() == wrenchAt.size(), "the wrench's picture is not the button's size");

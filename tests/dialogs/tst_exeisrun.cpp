@@ -92,6 +92,55 @@ private slots:
             noLock("NoLockPlace", QString::fromLocal8Bit(std::strerror(EIO)), "/srv/VARNDEL"));
     }
 
+    // Each cause the lock's place can give, in the notice's language; one it has no text
+    // for as the system words it.
+    void causesInTheUsersLanguage_data()
+    {
+        QTest::addColumn<int>("error");
+        QTest::addColumn<QString>("cause"); // the key; empty: the system's words
+        QTest::addColumn<int>("language");
+        const struct {
+            int error;
+            const char *name;
+            const char *cause;
+        } causes[] = {
+            { EACCES, "EACCES", "LockCauseDenied" },
+            { EPERM, "EPERM", "LockCauseDenied" },
+            { EROFS, "EROFS", "LockCauseReadOnly" },
+            { ENOTDIR, "ENOTDIR", "LockCauseNotAFolder" },
+            { ENOSPC, "ENOSPC", "LockCauseFull" },
+            { EDQUOT, "EDQUOT", "LockCauseFull" },
+            { ENOLCK, "ENOLCK", "LockCauseNoLocks" },
+            { EOPNOTSUPP, "EOPNOTSUPP", "LockCauseNoLocks" },
+            { ENOSYS, "ENOSYS", "LockCauseNoLocks" },
+            { ELOOP, "ELOOP", "LockCauseLink" },
+            { EEXIST, "EEXIST", "LockCauseNotAFile" },
+            { EIO, "EIO", "" },
+        };
+        const char *const languages[] = { "en", "zh-CN", "zh-TW" };
+        for (const auto &c : causes)
+            for (int language = 0; language < 3; ++language)
+                QTest::addRow("%s-%s", c.name, languages[language])
+                    << c.error << QString(c.cause) << language;
+    }
+    void causesInTheUsersLanguage()
+    {
+        QFETCH(int, error);
+        QFETCH(QString, cause);
+        QFETCH(int, language);
+        MacroIni::Instance()->WriteValue("Language", "Language", QString::number(language));
+        const QString causeText = cause.isEmpty() ? QString::fromLocal8Bit(std::strerror(error))
+                                                  : shippedText(language, "home", cause);
+        QVERIFY(!causeText.isEmpty());
+        for (const char *key : { "NoLockPlace", "NoLockInRuntime" }) {
+            ExeIsRun notice;
+            notice.ShowNoLockPlace("/srv/VARNDEL", error, QLatin1String(key) == "NoLockInRuntime");
+            const QString text = shippedText(language, "home", key);
+            QVERIFY(text.contains("%1") && text.contains("%2"));
+            QCOMPARE(labelText(notice), QString(text).replace("%2", causeText).arg("/srv/VARNDEL"));
+        }
+    }
+
     void walk_data()
     {
         QTest::addColumn<QByteArray>("content"); // empty: no file at all

@@ -32,6 +32,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <cerrno>
 #include <functional>
 #include <memory>
 
@@ -349,35 +350,56 @@ private slots:
 
     // A notice naming a folder grows by whole lines as the folder needs, downwards: the
     // frame and its picture cover the whole notice, the message gets the room and OK keeps
-    // its place below it. A short folder leaves the notice as its form is.
+    // its place below it. A short folder leaves the notice as its form is. Each notice
+    // that names a folder: the storage notice and the two reasons no copy can start.
     void aNoticeNamingAFolderGrows_data()
     {
+        QTest::addColumn<QString>("notice");
         QTest::addColumn<QString>("folder");
         QTest::addColumn<bool>("grows");
-        QTest::newRow("short") << "/srv/VARNDEL" << false;
-        QTest::newRow("60 characters")
-            << "/home/alexandr.petrov/.local/share/VARNDEL Driver/Simulation" << true;
+        const QPair<const char *, QString> folders[] = {
+            { "short", QStringLiteral("/srv/VARNDEL") },
+            { "55 characters", QStringLiteral("/tmp/home.of.alexandr/.local/share/VARNDEL Driver/data1") },
+            { "60 characters",
+                QStringLiteral("/home/alexandr.petrov/.local/share/VARNDEL Driver/Simulation") },
+        };
+        for (const char *notice : { "UpDateWarning", "NoLockPlace", "NoLockInRuntime" })
+            for (const auto &folder : folders)
+                QTest::addRow("%s, %s", notice, folder.first)
+                    << QString(notice) << folder.second << (folder.second.size() > 12);
     }
     void aNoticeNamingAFolderGrows()
     {
+        QFETCH(QString, notice);
         QFETCH(QString, folder);
         QFETCH(bool, grows);
-        UpDateWarning warning;
-        warning.SetWarningText(languageText(LanguageTables::infoTips, "DialogStorageRefused"), folder);
-        const QLabel *label = warning.findChild<QLabel *>("label");
-        const int grown = warning.height() - 140;
+        std::unique_ptr<NoticeDialog> dialog;
+        QString frameName = QStringLiteral("WarningFrame");
+        if (notice == "UpDateWarning") {
+            auto *warning = new UpDateWarning(nullptr);
+            dialog.reset(warning);
+            warning->SetWarningText(languageText(LanguageTables::infoTips, "DialogStorageRefused"), folder);
+        } else {
+            auto *noLock = new ExeIsRun(nullptr);
+            dialog.reset(noLock);
+            noLock->ShowNoLockPlace(folder, ENOTDIR, notice == "NoLockInRuntime");
+            frameName = QStringLiteral("DeleteConfirmA");
+        }
+        const QLabel *label = dialog->findChild<QLabel *>("label");
+        QVERIFY2(label->text().contains(folder), qPrintable(label->text()));
+        const int grown = dialog->height() - 140;
         QCOMPARE(grown > 0, grows);
         QCOMPARE(grown % label->fontMetrics().lineSpacing(), 0);
-        QCOMPARE(warning.width(), 300);
-        QCOMPARE(warning.findChild<QFrame *>("WarningFrame")->geometry(), QRect(0, 0, 300, 140 + grown));
+        QCOMPARE(dialog->width(), 300);
+        QCOMPARE(dialog->findChild<QFrame *>(frameName)->geometry(), QRect(0, 0, 300, 140 + grown));
         QCOMPARE(label->geometry(), QRect(12, 30, 276, 71 + grown));
-        QCOMPARE(button(&warning, "NewHong")->geometry(), okAt.translated(0, grown));
-        QCOMPARE(button(&warning, "CloseButton")->geometry(), closeAt);
+        QCOMPARE(button(dialog.get(), "NewHong")->geometry(), okAt.translated(0, grown));
+        QCOMPARE(button(dialog.get(), "CloseButton")->geometry(), closeAt);
 
         // The picture drawn over the whole notice, its fill up to the bottom rim.
-        warning.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&warning));
-        const QImage shot = warning.grab().toImage();
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+        const QImage shot = dialog->grab().toImage();
         for (const int y : { 6, shot.height() / 2, shot.height() - 4 })
             QVERIFY2(qAlpha(shot.pixel(shot.width() / 2, y)) == 255,
                 qPrintable(QStringLiteral("no picture at %1 of %2").arg(y).arg(shot.height())));

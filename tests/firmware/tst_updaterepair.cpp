@@ -2,6 +2,8 @@
 // and boot-mode devices.
 #include "RepairDialogFixture.h"
 
+#include <QFrame>
+
 class TestUpDateRepair : public QObject, RepairDialogFixture
 {
     Q_OBJECT
@@ -72,6 +74,55 @@ private slots:
         QFETCH(QString, expected);
         play(steps);
         QCOMPARE(look(), expected);
+    }
+
+    // A result naming the config folder (this test's own, of some 90 characters) grows the
+    // dialog by whole lines, the bar and the buttons moved down below the message; the next
+    // look that names none stands in the form's size again, and the next such result grows
+    // it as much as the first, not more.
+    void aGrownDialogGoesBackToItsSize_data()
+    {
+        QTest::addColumn<QString>("next");
+        for (const char *next : { "reset", "running", "ready", "idle", "message" })
+            QTest::newRow(next) << QString(next);
+    }
+    void aGrownDialogGoesBackToItsSize()
+    {
+        QFETCH(QString, next);
+        auto *label = child<QLabel>(dialog, "ToolText_2");
+        auto *frame = child<QFrame>(dialog, "AutoRepair");
+        auto *bar = child<QProgressBar>(dialog, "progressBar_2");
+        auto *ok = child<QToolButton>(dialog, "NewHong_2");
+        auto *cancel = child<QToolButton>(dialog, "NewHong");
+        const QRect labelAt = label->geometry();
+        play({ "reset", "running", "phase 0 8" });
+        const int grown = dialog->height() - 289;
+        QVERIFY2(grown > 0, qPrintable(label->text()));
+        QCOMPARE(grown % label->fontMetrics().lineSpacing(), 0);
+        QCOMPARE(dialog->width(), 460);
+        QCOMPARE(frame->geometry(), QRect(0, 0, 460, 289 + grown));
+        QCOMPARE(label->geometry(), labelAt.adjusted(0, 0, 0, grown));
+        QCOMPARE(bar->y(), 200 + grown);
+        QCOMPARE(ok->y(), 240 + grown);
+        QCOMPARE(cancel->y(), 240 + grown);
+        QVERIFY(dialog->rect().contains(ok->geometry()));
+        // The same line again grows it no more.
+        play({ "phase 0 8" });
+        QCOMPARE(dialog->height(), 289 + grown);
+
+        play({ next });
+        QCOMPARE(dialog->size(), QSize(460, 289));
+        QCOMPARE(frame->geometry(), QRect(0, 0, 460, 289));
+        QCOMPARE(label->geometry(), labelAt);
+        QCOMPARE(bar->y(), 200);
+        QCOMPARE(cancel->y(), 240);
+        // The start button back beside Cancel.
+        if (next != "running" && next != "message")
+            QCOMPARE(ok->pos(), QPoint(90, 240));
+
+        play({ "running", "phase 0 8" });
+        QCOMPARE(dialog->height(), 289 + grown);
+        QCOMPARE(ok->y(), 240 + grown);
     }
 
     // A language change reaches the standing instruction at once, the rest at the next look.

@@ -4,6 +4,7 @@
 // reviewer sees the whole application in a minute.
 #include "core/devicelink/Worker.h"
 #include "core/firmware/FirmwareImageSearch.h"
+#include "core/firmware/FirmwareRegistry.h"
 #include "core/hub/Globals.h"
 #include "core/hub/PostMsg.h"
 #include "core/platform/AppPaths.h"
@@ -13,6 +14,7 @@
 #include "core/settings/MacroIni.h"
 #include "hidusb/SimulationControl.h"
 #include "widgets/common/FolderInText.h"
+#include "widgets/common/LabelRoom.h"
 #include "widgets/dialogs/ContainReset.h"
 #include "widgets/dialogs/DeleteConfirm.h"
 #include "widgets/dialogs/ExeIsRun.h"
@@ -71,6 +73,32 @@ namespace
 {
 const char *const LanguageNames[] = { "en", "zh-CN", "zh-TW" };
 const int DialogSideMargin = 8;
+
+// The repair dialog's lines that name the config folder.
+bool isRepairLine(const QString &key)
+{
+    return key == QLatin1String("DialogUpgradeRecordRefused")
+        || key == QLatin1String("DialogRepairRecordKept");
+}
+
+// The config folder the repair dialog names, of the row's length: the program's own names
+// under a config home of the rest ("short": /srv). A folder whose last name is not the
+// program's stays as it is, for its label alone.
+QString recordFolder(const QString &row, const QString &folder)
+{
+    const QString own = QStringLiteral("/Software/VARNDEL Driver/VARNDEL Driver");
+    if (row == QLatin1String("short"))
+        return QStringLiteral("/srv") + own;
+    if (row == QLatin1String("long-last-name"))
+        return folder;
+    const int length = row == QLatin1String("59") ? 59 : folder.size();
+    // "/home/" + a name + "/.config".
+    const QString name
+        = QStringLiteral("alexandr.petrovich.smirnov.of.the.office.laptop.synced.every.night."
+                         "from.the.backup.drive.of.2024.and.the.one.of.2025.kept.in.the.drawer."
+                         "of.the.desk.in.the.hall");
+    return QStringLiteral("/home/") + name.left(length - own.size() - 14) + QStringLiteral("/.config") + own;
+}
 // No control of a dialog sits on its picture's rim.
 const int DialogEdgeMargin = 4;
 
@@ -560,14 +588,17 @@ private slots:
         WAIT_VERIFY(!QApplication::activeModalWidget());
     }
 
-    // The notices that name a folder, on the labels their callers set them on, with
-    // folders short and long (the 120 characters' last name longer than half of what fits
-    // of it in some) and one whose last name is longer than a line, in the
-    // program's font, in another the machine has, and on a label given a margin: the
+    // The notices that name a folder, as their callers set them: the storage and link
+    // notices, the two reasons no copy can start (a file in the data folder's path; a link
+    // at the runtime folder's lock) and the repair dialog's record lines (the config folder
+    // the program names), with folders short and long (the 120 characters' last name longer
+    // than half of what fits of it in some) and one whose last name is longer than a line,
+    // in the program's font, in another the machine has, and on a label given a margin: the
     // whole message fits, the folder shortened in its middle only as much as the label
-    // needs, its last name whole where it fits, the words around it never. The notices
-    // (the storage and link ones) grow to show a folder of 60 characters whole, a
-    // typical data folder under a home of 20; one of 61 and more is shortened as it needs.
+    // needs, its last name whole where it fits, the words around it never, and OK below it
+    // inside the notice. Each notice grows by whole lines to show a folder of up to 60
+    // characters whole, a typical data folder under a home of 20, and as many of a longer
+    // one, and by no line more.
     void noticesNamingAFolder_data()
     {
         QTest::addColumn<QString>("screen");
@@ -578,7 +609,10 @@ private slots:
         QTest::addColumn<int>("margin"); // the label's
         const QPair<const char *, QString> folders[] = {
             { "short", QStringLiteral("/srv/VARNDEL") },
+            { "37", QStringLiteral("/run/user/1000/varndel/a-looping-link") },
             { "54", QStringLiteral("/home/alexander/.local/share/VARNDEL Driver/Simulation") },
+            { "55", QStringLiteral("/home/alexandra.petrovna.sm/.local/share/VARNDEL Driver") },
+            { "59", QString() },
             { "60", QStringLiteral("/home/alexandr.petrov/.local/share/VARNDEL Driver/Simulation") },
             { "61", QStringLiteral("/home/alexandra.petrov/.local/share/VARNDEL Driver/Simulation") },
             { "120",
@@ -593,7 +627,8 @@ private slots:
                                "Simulation_of_the_office_laptop_synced_from_the_backup_drive_every_night") },
         };
         const char *const notices[] = { "DialogStorageRefused", "DialogStorageNotKept", "DialogCacheKept",
-            "DialogMacroFolderLink", "DialogUpgradeRecordRefused", "DialogRepairRecordKept" };
+            "DialogMacroFolderLink", "DialogUpgradeRecordRefused", "DialogRepairRecordKept", "NoLockPlace",
+            "NoLockInRuntime" };
         const struct {
             const char *font;
             int margin;
@@ -601,19 +636,29 @@ private slots:
         } variants[] = { { "", 0, "" }, { "DejaVu Serif", 0, "-other-font" }, { "", 4, "-margin" } };
         for (const auto &variant : variants)
             for (const char *notice : notices)
-                for (const auto &folder : folders)
+                for (const auto &row : folders) {
+                    const bool repair = isRepairLine(QLatin1String(notice));
+                    // The 37 characters are a runtime folder's, the 59 a config folder's.
+                    if (QLatin1String(row.first) == "37" && QLatin1String(notice) != "NoLockInRuntime")
+                        continue;
+                    if (QLatin1String(row.first) == "59" && !repair)
+                        continue;
+                    // The config folder the repair dialog names ends in the program's own names.
+                    const QString folder
+                        = repair ? recordFolder(QLatin1String(row.first), row.second) : row.second;
+                    // A margin moves the room's every side: the long folders show it.
+                    if (variant.margin && folder.size() < 60)
+                        continue;
                     for (int language = 0; language < 3; ++language) {
-                        // A margin moves the room's every side: the long folders show it.
-                        if (variant.margin && folder.second.size() < 60)
-                            continue;
                         const QString screen = QStringLiteral("notice-%1-%2%3")
-                                                   .arg(QLatin1String(notice), QLatin1String(folder.first),
+                                                   .arg(QLatin1String(notice), QLatin1String(row.first),
                                                        QLatin1String(variant.suffix));
                         QTest::newRow(
                             qPrintable(QStringLiteral("%1-%2").arg(screen, LanguageNames[language])))
-                            << screen << language << QString::fromLatin1(notice) << folder.second
+                            << screen << language << QString::fromLatin1(notice) << folder
                             << QString::fromLatin1(variant.font) << variant.margin;
                     }
+                }
     }
     void noticesNamingAFolder()
     {
@@ -623,37 +668,67 @@ private slots:
         QFETCH(QString, folder);
         QFETCH(QString, font);
         QFETCH(int, margin);
-        QVERIFY(folder.size() == 12 || folder.size() == 54 || folder.size() == 60 || folder.size() == 61
-            || folder.size() == 120 || folder.size() == 200 || folder.section('/', -1).size() > 60);
         if (!font.isEmpty() && !QFontDatabase().families().contains(font))
             QSKIP(qPrintable(font + " is not on this machine"));
         chooseLanguage(language);
-        const bool repair = key.startsWith(QLatin1String("DialogUpgrade")) || key == "DialogRepairRecordKept";
-        const QString text = languageText(repair ? LanguageTables::update
+        const bool repair = isRepairLine(key);
+        const bool noLock = key.startsWith(QLatin1String("NoLock"));
+        QString text = languageText(repair ? LanguageTables::update
+                : noLock                   ? LanguageTables::home
                 : key == "DialogMacroFolderLink" ? LanguageTables::macro
                                                  : LanguageTables::infoTips,
             key, language);
-        // Each as its caller sets it: the storage and link notices through UpDateWarning, the
-        // repair dialog's results on its message line.
+        // The causes the notices name: a file in the data folder's path, a link at
+        // the runtime folder's lock.
+        const bool inRuntime = key == "NoLockInRuntime";
+        if (noLock)
+            text.replace("%2",
+                languageText(
+                    LanguageTables::home, inRuntime ? "LockCauseLink" : "LockCauseNotAFolder", language));
+        // Each as its caller sets it: the storage and link notices through UpDateWarning,
+        // the no-lock notice through its own, the repair dialog's results on its message
+        // line as the run's end sets them.
         std::unique_ptr<QDialog> dialog;
         QLabel *label = nullptr;
+        QList<QWidget *> buttons;
         if (repair) {
             auto *d = new UpDateRepair(top);
             dialog.reset(d);
             d->ResetUi();
             d->ShowRunningState();
             label = d->findChild<QLabel *>("ToolText_2");
+            buttons << d->findChild<QWidget *>("NewHong_2");
+        } else if (noLock) {
+            dialog = std::make_unique<ExeIsRun>(top);
+            label = dialog->findChild<QLabel *>("label");
+            buttons << dialog->findChild<QWidget *>("NewHong");
         } else {
             dialog = std::make_unique<UpDateWarning>(top);
             label = dialog->findChild<QLabel *>("label");
+            buttons << dialog->findChild<QWidget *>("NewHong");
         }
         if (!font.isEmpty())
             label->setFont(QFont(font, 10));
         label->setMargin(margin);
-        if (repair)
+        const int firstHeight = dialog->height();
+        const QString configHome = folder.section(QStringLiteral("/Software/"), 0, 0);
+        if (repair && configHome != folder) {
+            // The dialog names the config folder it finds: this row's, for the moment.
+            const QByteArray before = qgetenv("XDG_CONFIG_HOME");
+            qputenv("XDG_CONFIG_HOME", QFile::encodeName(configHome));
+            const bool named = FirmwareRegistry::Folder() == folder;
+            emit PostMsg::Instance()->SigProgress(
+                0, key == "DialogRepairRecordKept" ? PhaseRecordKept : PhaseRecordRefused);
+            qputenv("XDG_CONFIG_HOME", before);
+            QVERIFY2(named, qPrintable(FirmwareRegistry::Folder() + " is not " + folder));
+        } else if (repair) {
             setTextWithFolder(label, text, folder);
-        else
+        } else if (noLock) {
+            static_cast<ExeIsRun *>(dialog.get())
+                ->ShowNoLockPlace(folder, inRuntime ? ELOOP : ENOTDIR, inRuntime);
+        } else {
             static_cast<UpDateWarning *>(dialog.get())->SetWarningText(text, folder);
+        }
         dialog->setWindowModality(Qt::NonModal);
         dialog->show();
         QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
@@ -665,9 +740,57 @@ private slots:
         }
         const QString fault = folderTextFault(label, text, folder);
         QVERIFY2(fault.isEmpty(), qPrintable(fault));
-        if (!repair && font.isEmpty() && folder.size() <= 60)
-            QVERIFY2(label->text() == text.arg(folder),
-                qPrintable(QStringLiteral("the folder is not whole: \"%1\"").arg(label->text())));
+        // A folder the dialog cannot name: its label read alone.
+        if (repair && configHome == folder)
+            return;
+        for (QWidget *button : buttons) {
+            const QRect at(button->mapTo(dialog.get(), QPoint()), button->size());
+            QVERIFY2(button->isVisible() && dialog->rect().contains(at)
+                    && at.top() >= label->mapTo(dialog.get(), QPoint(0, label->height())).y(),
+                qPrintable(QStringLiteral("%1 at %2,%3 is not below the message in the %4x%5 notice")
+                               .arg(button->objectName())
+                               .arg(at.x())
+                               .arg(at.y())
+                               .arg(dialog->width())
+                               .arg(dialog->height())));
+        }
+        // Up to 60 characters whole; of a longer folder as many, or the most lines added.
+        const int line = label->fontMetrics().lineSpacing();
+        const int grownLines = (dialog->height() - firstHeight) / line;
+        QCOMPARE(dialog->height() - firstHeight, grownLines * line);
+        auto shownOfFolder = [&] { return label->text().size() - text.arg(QString()).size(); };
+        // Only a piece of the folder wider than a line (it wraps only between its names)
+        // keeps it from showing so: the notice then shows what the most lines show.
+        auto shownAtMost = [&] {
+            const QSize grown = label->size();
+            const QString shown = label->text();
+            label->resize(grown.width(), grown.height() + (MostAddedLines - grownLines) * line);
+            setTextWithFolder(label, text, folder);
+            const QString most = label->text();
+            label->resize(grown);
+            label->setText(shown);
+            return most;
+        };
+        const bool told = label->text() == text.arg(folder)
+            || (folder.size() > WholeFolderCharacters && shownOfFolder() >= WholeFolderCharacters);
+        QVERIFY2(told || label->text() == shownAtMost(),
+            qPrintable(QStringLiteral("%1 characters of the folder show in \"%2\", %3 lines added")
+                           .arg(shownOfFolder())
+                           .arg(label->text())
+                           .arg(grownLines)));
+        // One line less would not do.
+        if (grownLines > 0) {
+            const QString shown = label->text();
+            label->resize(label->width(), label->height() - line);
+            setTextWithFolder(label, text, folder);
+            const bool enough = label->text() == shown && textFitsLabel(label, shown);
+            label->resize(label->width(), label->height() + line);
+            setTextWithFolder(label, text, folder);
+            QCOMPARE(label->text(), shown);
+            QVERIFY2(!enough,
+                qPrintable(
+                    QStringLiteral("grown by %1 lines, one more than shows \"%2\"").arg(grownLines).arg(shown)));
+        }
     }
 
     void dialogs_data()

@@ -90,3 +90,45 @@ void setTextWithFolder(QLabel *label, const QString &text, const QString &folder
     }
     label->setText(text.arg(cut(starts, ends)));
 }
+
+int setTextWithFolderGrowing(QLabel *label, const QString &text, const QString &folder,
+    const std::function<void(int pixels)> &growDown)
+{
+    label->ensurePolished();
+    const QSize first = label->size();
+    const int line = label->fontMetrics().lineSpacing();
+    const QString whole = text.arg(folder);
+    const int around = text.arg(QString()).size();
+    // Judged on the message as it shows, in the room each added line gives.
+    int added = 0;
+    for (;; ++added) {
+        setTextWithFolder(label, text, folder);
+        const QString shown = label->text();
+        const bool told = shown == whole
+            || (folder.size() > WholeFolderCharacters && shown.size() - around >= WholeFolderCharacters);
+        // Nothing clipped either: a last name longer than the room shows whole, and needs lines.
+        if ((told && textFitsLabel(label, shown)) || added == MostAddedLines)
+            break;
+        label->resize(first.width(), first.height() + (added + 1) * line);
+    }
+    // A piece of the folder no line can hold (it wraps only between its names) is not
+    // shown whole by any height: the notice takes the fewest lines that show what the
+    // most show.
+    if (added == MostAddedLines) {
+        const QString best = label->text();
+        for (added = 0; added < MostAddedLines; ++added) {
+            label->resize(first.width(), first.height() + added * line);
+            setTextWithFolder(label, text, folder);
+            if (label->text() == best && textFitsLabel(label, best))
+                break;
+        }
+    }
+    if (added == 0) {
+        label->resize(first);
+        return 0;
+    }
+    label->resize(first);
+    growDown(added * line);
+    setTextWithFolder(label, text, folder);
+    return added * line;
+}

@@ -104,6 +104,14 @@ void ExeIsRun::ShowNoLockPlace(const QString &folder, int error, bool dataFolder
     case ENOSYS:
         key = "LockCauseNoLocks";
         break;
+    // The lock file is opened without following a link.
+    case ELOOP:
+        key = "LockCauseLink";
+        break;
+    // A pipe or device at the lock file's name is none of ours.
+    case EEXIST:
+        key = "LockCauseNotAFile";
+        break;
     default:
         break;
     }
@@ -112,7 +120,8 @@ void ExeIsRun::ShowNoLockPlace(const QString &folder, int error, bool dataFolder
         cause = QString::fromLocal8Bit(std::strerror(error));
     QString text = dataFolderTakesNoLocks ? noLockInRuntimeText : noLockPlaceText;
     text.replace(QLatin1String("%2"), cause);
-    setTextWithFolder(ui->label, text, QDir::toNativeSeparators(folder));
+    setTextWithFolderGrowing(ui->label, text, QDir::toNativeSeparators(folder),
+        [this](int pixels) { growDown(pixels, ui->DeleteConfirmA, ui->label, { ui->NewHong }); });
 }
 
 void ExeIsRun::on_NewHong_clicked()

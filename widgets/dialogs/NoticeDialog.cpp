@@ -60,6 +60,17 @@ void NoticeDialog::applySkin(
             .arg(frame->objectName(), pictureDir));
 }
 
+void NoticeDialog::growDown(int pixels, QFrame *frame, QLabel *label, const QList<QWidget *> &below)
+{
+    label->resize(label->width(), label->height() + pixels);
+    for (QWidget *widget : below)
+        widget->move(widget->x(), widget->y() + pixels);
+    frame->resize(frame->width(), frame->height() + pixels);
+    resize(width(), height() + pixels);
+    frame->setStyleSheet(QStringLiteral("#%1{border:0px;border-image: url(%2BackGround.png);}")
+                             .arg(frame->objectName(), pictureDir));
+}
+
 void NoticeDialog::scaleFontsToScreen()
 {
     ScaleWidgetFonts(this, ProcessFrame::fontScaleFactor(Screen::logicalDpiX()));

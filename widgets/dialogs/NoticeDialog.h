@@ -7,6 +7,7 @@
 class QFrame;
 class QLabel;
 class QToolButton;
+class QWidget;
 
 // The frame every small notice and question shares: a 300 x 140 frameless modal
 // window (taller for a notice naming a long folder) with a skin picture, a centred
@@ -33,6 +34,10 @@ protected:
     // the given OK-style buttons.
     void applySkin(
         QFrame *frame, QLabel *label, QToolButton *closeButton, const QList<QToolButton *> &okButtons);
+    // Taller by `pixels`, for a message that names a folder: the label gets the room, the
+    // widgets below it and the frame move down with it, and the skin's picture, drawn
+    // for the form's size, is stretched over the frame's new one.
+    void growDown(int pixels, QFrame *frame, QLabel *label, const QList<QWidget *> &below);
     // Fonts follow the screen's resolution once, after the texts are set.
     void scaleFontsToScreen();
     // Closes the notice with the user's answer.

@@ -30,8 +30,5 @@ private slots:
     void on_NewHong_clicked();
 
 private:
-    // Taller by `pixels`: the message gets the room, the button and the frame move down.
-    void growDown(int pixels);
-
     Ui::UpDateWarning *ui;
 };

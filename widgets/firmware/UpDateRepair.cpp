@@ -198,6 +198,7 @@ void UpDateRepair::ShowStartButton(const QString &text)
 
 void UpDateRepair::ResetUi()
 {
+    ShowFirstSize();
     showingResult = false;
     startRefusedShown = false;
     ShowStartButton(upgradeStartText);
@@ -213,6 +214,7 @@ void UpDateRepair::ResetUi()
 
 void UpDateRepair::ShowReadyState()
 {
+    ShowFirstSize();
     ShowStartButton(upgradeStartText);
     ui->NewHong->setText(cancelText);
     ui->NewHong->show();
@@ -228,6 +230,7 @@ void UpDateRepair::ShowReadyState()
 
 void UpDateRepair::ShowIdleState()
 {
+    ShowFirstSize();
     ShowStartButton(okText);
     ui->NewHong->show();
     ui->NewHong->setEnabled(true);
@@ -240,6 +243,7 @@ void UpDateRepair::ShowIdleState()
 
 void UpDateRepair::ShowRunningState()
 {
+    ShowFirstSize();
     showingResult = false;
     startRefusedShown = false;
     ui->NewHong_2->hide();
@@ -257,6 +261,7 @@ void UpDateRepair::ShowRunningState()
 
 void UpDateRepair::SetMessage(QString text)
 {
+    ShowFirstSize();
     ui->ToolText_2->setText(text);
     SetTone(Tone::Error);
 }
@@ -268,6 +273,31 @@ void UpDateRepair::SetTone(Tone tone)
                                                  : QStringLiteral("rgb(255,0,0)");
     ui->ToolText_2->setStyleSheet(
         QStringLiteral("#ToolText_2{color: %1;background-color:rgba(0,0,0,0);}").arg(colour));
+}
+
+void UpDateRepair::SetFolderMessage(const QString &text)
+{
+    ShowFirstSize();
+    setTextWithFolderGrowing(ui->ToolText_2, text, QDir::toNativeSeparators(FirmwareRegistry::Folder()),
+        [this](int pixels) { GrowDown(pixels); });
+}
+
+void UpDateRepair::GrowDown(int pixels)
+{
+    ui->ToolText_2->resize(ui->ToolText_2->width(), ui->ToolText_2->height() + pixels);
+    const QList<QWidget *> below { ui->progressBar_2, ui->NewHong, ui->NewHong_2 };
+    for (QWidget *widget : below)
+        widget->move(widget->x(), widget->y() + pixels);
+    // The skin's picture is drawn stretched over the frame.
+    ui->AutoRepair->resize(ui->AutoRepair->width(), ui->AutoRepair->height() + pixels);
+    resize(width(), height() + pixels);
+    grownBy += pixels;
+}
+
+void UpDateRepair::ShowFirstSize()
+{
+    if (grownBy != 0)
+        GrowDown(-grownBy);
 }
 
 void UpDateRepair::HideCancelAndProgress()
@@ -337,20 +367,17 @@ void UpDateRepair::SlotProgress(int schedue, int Discrib)
         // Nothing of this start was flashed, whatever an image before it showed.
         ShowResult(false);
         startRefusedShown = true;
-        setTextWithFolder(
-            ui->ToolText_2, recordRefusedText, QDir::toNativeSeparators(FirmwareRegistry::Folder()));
+        SetFolderMessage(recordRefusedText);
         endingValue = 0;
         break;
     case PhaseRecordKept:
         ShowResult(true);
-        setTextWithFolder(
-            ui->ToolText_2, recordKeptText, QDir::toNativeSeparators(FirmwareRegistry::Folder()));
+        SetFolderMessage(recordKeptText);
         endingValue = 100;
         break;
     case PhaseUpdateRecordKept:
         ShowResult(true);
-        setTextWithFolder(
-            ui->ToolText_2, updateRecordKeptText, QDir::toNativeSeparators(FirmwareRegistry::Folder()));
+        SetFolderMessage(updateRecordKeptText);
         endingValue = 100;
         break;
     default:

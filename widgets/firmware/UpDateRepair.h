@@ -99,6 +99,15 @@ private:
     void ShowResult(bool success);
     enum class Tone { Neutral, Error, Success };
     void SetTone(Tone tone);
+    // A message naming the config folder, the dialog grown by whole lines until the user
+    // can tell the folder (setTextWithFolderGrowing).
+    void SetFolderMessage(const QString &text);
+    // Taller by `pixels` (shorter for fewer than 0): the message line gets the room, the
+    // bar and the buttons below it move down.
+    void GrowDown(int pixels);
+    // The form's size again, for a message that names no folder (the start button's place
+    // beside Cancel is the form's).
+    void ShowFirstSize();
     // The message of a check's refusal.
     QString RefusalText(RepairCheck::Answer answer) const;
     void CloseWithEmits();
@@ -112,6 +121,8 @@ private:
     bool startRefusedShown = false;
     // Where the start button stands beside Cancel; a finished run centres it.
     QPoint startButtonPos;
+    // How much taller than its form the dialog stands for a folder it names.
+    int grownBy = 0;
 
     QString warnUpdateText;
     QString upgradingText;
