@@ -660,9 +660,18 @@ private slots:
 
     // The mouse reports a change of its own while a full read is on its way: that read's
     // answer comes after the report, so it brings the change. It asks no read of its own,
-    // and the next write of one setting goes out on what it brought.
+    // and the next write of one setting goes out on what it brought. With two reads on
+    // their way, the first answer to come is taken in the older read's name, and brings
+    // the change as well.
+    void aReadOnItsWayBringsTheChangeReported_data()
+    {
+        QTest::addColumn<int>("readsOnTheirWay");
+        QTest::newRow("one read") << 1;
+        QTest::newRow("two reads, the older not answered yet") << 2;
+    }
     void aReadOnItsWayBringsTheChangeReported()
     {
+        QFETCH(int, readsOnTheirWay);
         Clock::setManual(true);
         rereadTimer.start();
         // Past the re-read throttle.
@@ -671,6 +680,12 @@ private slots:
         const FlashDataMap changed = storableImage(4);
         QVERIFY(SimulationControl::setStoredImage(firstPath, changed));
         SimulationControl::resetCallCounts();
+        if (readsOnTheirWay == 2) {
+            // Still within its answer limit when the change is reported.
+            SimulationControl::failNextRead();
+            SettingsImage::requestFullRead();
+            settle();
+        }
 
         holdLibrary();
         reportOwnChange(2);
@@ -682,7 +697,45 @@ private slots:
         FlashDataMap expected = changed;
         expected.debounceMs = 9;
         QCOMPARE(bytesOf(stored(firstPath)), bytesOf(expected));
-        QCOMPARE(SimulationControl::callCount("UsbServer_ReadAllFlashData"), 1);
+        QCOMPARE(SimulationControl::callCount("UsbServer_ReadAllFlashData"), readsOnTheirWay);
+    }
+
+    // The mouse changes one part of its image with its own button and reports it: the
+    // part's own answer brings the change, and the next write of another setting goes out
+    // on it at once, with no full read waited for.
+    void aPartsOwnAnswerBringsTheMousesChange_data()
+    {
+        QTest::addColumn<int>("flag");
+        QTest::newRow("stage") << 0;
+        QTest::newRow("rate") << 1;
+        QTest::newRow("lights") << 5;
+        QTest::newRow("stage indicator") << 3;
+    }
+    void aPartsOwnAnswerBringsTheMousesChange()
+    {
+        QFETCH(int, flag);
+        Clock::setManual(true);
+        bindOpenedAndStartFrom(storableImage(3));
+        FlashDataMap changed = storableImage(3);
+        if (flag == 0)
+            changed.dpiStageCurrent = 3;
+        else if (flag == 1)
+            changed.reportRate = 0x04;
+        else if (flag == 5)
+            changed.lightMode = 2;
+        else
+            changed.dpiLedMode = 1;
+        QVERIFY(SimulationControl::setStoredImage(firstPath, changed));
+        SimulationControl::resetCallCounts();
+
+        reportOwnChange(flag);
+        settle();
+        QCOMPARE(bytesOf(SettingsImage::snapshot()), bytesOf(changed));
+        QVERIFY2(SetFlashDebounce(9), "the write was refused after the part's answer brought the change");
+        FlashDataMap expected = changed;
+        expected.debounceMs = 9;
+        QCOMPARE(bytesOf(stored(firstPath)), bytesOf(expected));
+        QCOMPARE(SimulationControl::callCount("UsbServer_ReadAllFlashData"), 0);
     }
 
     // The mouse changes its settings, or one part of them, twice: first while a read is on
