@@ -833,6 +833,8 @@ private slots:
                     if (::geteuid() != 0)
                         QSKIP("only root can give a folder to another user");
                     QCOMPARE(::chown(QFile::encodeName(privateFolder).constData(), 65534, 65534), 0);
+                    // Root's override would let the copy in: it must not go there all the same.
+                    launch.plainUser = false;
                 }
             }
         }
@@ -930,10 +932,13 @@ private slots:
 
         auto first = start(application ? app() : probe(), env, how);
         QVERIFY(first->waitForStarted());
-        if (!application)
+        if (application)
+            WAIT_VERIFY2_WITH_TIMEOUT(lockHolder(lock) == first->processId(),
+                qPrintable("the copy on a data folder without locks does not hold " + lock), 30000);
+        else
             QCOMPARE(answer(*first), QByteArray("claimed"));
-        WAIT_VERIFY2_WITH_TIMEOUT(lockHolder(lock) == first->processId(),
-            qPrintable("the copy on a data folder without locks does not hold " + lock), 30000);
+        QVERIFY2(lockHolder(lock) == first->processId(),
+            qPrintable("the copy on a data folder without locks does not hold " + lock));
         QCOMPARE(QDir(home->filePath("runtime")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
             runtimeFolder == "set" ? QStringList { QFileInfo(lock).fileName() } : QStringList());
         if (runtimeFolder != "set") {
@@ -1081,6 +1086,23 @@ private slots:
         // The config role holds none of the places a copy on this folder as its data folder takes.
         QCOMPARE(lockHolders(configFolder()), QList<qint64>());
         ends(*copy, ProbeHeld);
+    }
+
+    // A config folder the user can write and search but not read: a copy alone there holds
+    // it alone, though it can lock only its config lock file (no other copy has made the
+    // data role's lock file there, so none holds it as its data folder), and makes nothing
+    // else there.
+    void aConfigFolderThatCannotBeReadIsHeldAlone()
+    {
+        QVERIFY(QDir().mkpath(configFolder()));
+        QVERIFY(QFile::setPermissions(configFolder(), QFile::WriteOwner | QFile::ExeOwner));
+        auto copy = start(probe(), environment());
+        QCOMPARE(answer(*copy), QByteArray("claimed"));
+        QCOMPARE(answer(*copy), QByteArray("config alone"));
+        ends(*copy, ProbeHeld);
+        QVERIFY(QFile::setPermissions(configFolder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        QCOMPARE(QDir(configFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList { SingleInstance::ConfigLockFileName });
     }
 
     // A copy left holding the config folder's lock file exclusively (stopped in its sweep,
