@@ -135,6 +135,15 @@ int openPrivateFolder(const QString &folder)
     return fd;
 }
 
+// The lock file's name for a data folder without locks, in the runtime folder or the
+// temporary folder's folder of the user's own: by the folder's device (hex) and inode, so
+// every link to the folder meets the same one.
+QString fallbackLockName(dev_t device, ino_t inode)
+{
+    return QStringLiteral("varndel-driver-%1-%2.lock")
+        .arg(QString::number(quint64(device), 16), QString::number(quint64(inode)));
+}
+
 // Makes the folder and the missing ones above it, as QDir::mkpath does; 0, or why the
 // first that could not be made was not.
 int makePath(const QString &folder)
@@ -165,12 +174,6 @@ SingleInstance::~SingleInstance()
     closeAll(&m_dataLocks);
     if (m_configLock >= 0)
         ::close(m_configLock);
-}
-
-QString SingleInstance::fallbackLockName(dev_t device, ino_t inode)
-{
-    return QStringLiteral("varndel-driver-%1-%2.lock")
-        .arg(QString::number(quint64(device), 16), QString::number(quint64(inode)));
 }
 
 bool SingleInstance::anotherIsRunning()

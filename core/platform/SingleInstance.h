@@ -71,9 +71,6 @@ public:
     SingleInstance(const SingleInstance &) = delete;
     SingleInstance &operator=(const SingleInstance &) = delete;
 
-    // The lock file's name, in the runtime folder or the temporary folder's folder of the
-    // user's own, for a data folder without locks.
-    static QString fallbackLockName(dev_t device, ino_t inode);
     // True when another live copy holds the lock. When the lock is free this
     // process takes it in the same step.
     bool anotherIsRunning();

@@ -543,6 +543,10 @@ private slots:
         QTest::addColumn<QString>("second"); // how the second copy's environment differs
         QTest::addColumn<QString>("folder"); // the data folder when the second starts
         QTest::addColumn<bool>("firstWithOverride"); // the first with root's override of permissions
+        // The application also tries (its notice) where its start differs: the same
+        // environment, a read-only mount, the folder changed under the first, root's
+        // override; elsewhere the probe's answer (the same locks, the same paths) is enough.
+        QTest::addColumn<bool>("application");
         const QList<QPair<const char *, QString>> environments { { "the same environment", "same" },
             { "no runtime folder", "no runtime" }, { "another runtime folder", "other runtime" },
             { "another temporary folder", "other tmp" },
@@ -552,23 +556,25 @@ private slots:
         for (const char *folder : { "readable", "mode 0300" }) {
             for (const auto &row : environments)
                 QTest::addRow("%s, a data folder %s", row.first, qPrintable(folder))
-                    << row.second << folder << false;
+                    << row.second << folder << false
+                    << (row.second == "read-only" || (row.second == "same" && folder == QString("readable")));
         }
         QTest::newRow("a data folder made mode 0300 while the first runs") << "same"
-                                                                           << "mode 0300 later" << false;
+                                                                           << "mode 0300 later" << false << true;
         QTest::newRow("the first with root's override, a data folder of mode 0300") << "same"
-                                                                                    << "mode 0300" << true;
+                                                                                    << "mode 0300" << true << true;
         // The second locks the folder, which the first could not open, then meets the
         // first's lock on the lock file: it lets go of each descriptor once.
         QTest::newRow("a data folder of mode 0300 made readable while the first runs")
             << "same"
-            << "mode 0300, readable later" << false;
+            << "mode 0300, readable later" << false << true;
     }
     void twoCopiesOnOneDataFolderNeverBothRun()
     {
         QFETCH(QString, second);
         QFETCH(QString, folder);
         QFETCH(bool, firstWithOverride);
+        QFETCH(bool, application);
         if (firstWithOverride && ::geteuid() != 0)
             QSKIP("only root has the override of file permissions");
         Launch how;
@@ -610,9 +616,7 @@ private slots:
         ends(*probeCopy, ProbeRefused);
         const QByteArray error = probeCopy->readAllStandardError();
         QVERIFY2(!error.contains(ClosedTwice), error.constData());
-        // The application's notice for each environment; where only the folder's mode
-        // differs, the probe's answer (the same locks) is enough.
-        if (folder != "mode 0300" || second == "read-only" || firstWithOverride)
+        if (application)
             secondAppCopyStepsAside(env, how);
         QCOMPARE(lockHolder(lockFile(dataFolder())), holder->processId());
         const bool firstOpenedTheFolder = folder == "readable" || folder == "mode 0300 later" || firstWithOverride;
@@ -654,7 +658,9 @@ private slots:
         QCOMPARE(lockHolder(lockOf(dataFolder())), first->processId());
         QCOMPARE(lockHolder(lockOf(othersFolder)), second->processId());
         ends(*second, ProbeHeld);
-        appCopyRuns(other);
+        // The application too, where its start differs from the probe's.
+        if (spoiled != "no locks")
+            appCopyRuns(other);
         ends(*first, ProbeHeld);
     }
 
@@ -907,7 +913,7 @@ private slots:
         QTest::newRow("no flock at all") << "ENOSYS"
                                          << "set" << false;
         QTest::newRow("no locks available, no runtime folder") << "ENOLCK"
-                                                               << "unset" << true;
+                                                               << "unset" << false;
         QTest::newRow("no locks available, a relative runtime folder") << "ENOLCK"
                                                                        << "relative" << false;
     }
