@@ -440,7 +440,8 @@ private slots:
         for (const QString &lock : { lockFile(dataFolder()), configLockFile(configFolder()) })
             QVERIFY2(QFileInfo(lock).isFile(), qPrintable("the sweep removed the lock file " + lock));
         // Each folder has the lock file of its own role only.
-        QVERIFY2(!QFileInfo::exists(lockFile(configFolder())), "the config folder got the data folder's lock file");
+        QVERIFY2(!QFileInfo::exists(lockFile(configFolder())),
+            "the config folder got the data folder's lock file");
     }
 
     // Started at the same moment, one copy shows its window and the other the notice.
@@ -559,10 +560,12 @@ private slots:
                     << row.second << folder << false
                     << (row.second == "read-only" || (row.second == "same" && folder == QString("readable")));
         }
-        QTest::newRow("a data folder made mode 0300 while the first runs") << "same"
-                                                                           << "mode 0300 later" << false << true;
-        QTest::newRow("the first with root's override, a data folder of mode 0300") << "same"
-                                                                                    << "mode 0300" << true << true;
+        QTest::newRow("a data folder made mode 0300 while the first runs")
+            << "same"
+            << "mode 0300 later" << false << true;
+        QTest::newRow("the first with root's override, a data folder of mode 0300")
+            << "same"
+            << "mode 0300" << true << true;
         // The second locks the folder, which the first could not open, then meets the
         // first's lock on the lock file: it lets go of each descriptor once.
         QTest::newRow("a data folder of mode 0300 made readable while the first runs")
@@ -609,7 +612,8 @@ private slots:
         if (folder == "mode 0300 later")
             spoilTheDataFolder("mode 0300", dataFolder());
         if (folder == "mode 0300, readable later")
-            QVERIFY(QFile::setPermissions(dataFolder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+            QVERIFY(
+                QFile::setPermissions(dataFolder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         env = closesChecked(env);
         auto probeCopy = start(probe(), env, how);
         QCOMPARE(answer(*probeCopy), QByteArray("running"));
@@ -619,7 +623,8 @@ private slots:
         if (application)
             secondAppCopyStepsAside(env, how);
         QCOMPARE(lockHolder(lockFile(dataFolder())), holder->processId());
-        const bool firstOpenedTheFolder = folder == "readable" || folder == "mode 0300 later" || firstWithOverride;
+        const bool firstOpenedTheFolder
+            = folder == "readable" || folder == "mode 0300 later" || firstWithOverride;
         QCOMPARE(lockHolder(dataFolder()), firstOpenedTheFolder ? holder->processId() : 0);
         ends(*holder, ProbeHeld);
     }
@@ -814,7 +819,8 @@ private slots:
             } else {
                 env = withoutLocks(env, { dataFolder() });
                 if (how == "no locks, runtime read-only")
-                    QVERIFY(QFile::setPermissions(home->filePath("runtime"), QFile::ReadOwner | QFile::ExeOwner));
+                    QVERIFY(
+                        QFile::setPermissions(home->filePath("runtime"), QFile::ReadOwner | QFile::ExeOwner));
             }
         }
         const bool inPrivateFolder = how.startsWith("no locks, private folder");
@@ -832,9 +838,9 @@ private slots:
                 QVERIFY(QDir().mkdir(privateFolder));
                 QVERIFY(QFile::setPermissions(privateFolder,
                     QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
-                        | (how.endsWith("open to others") ? QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther
-                                    | QFile::ExeOther
-                                                          : QFile::Permissions())));
+                        | (how.endsWith("open to others")
+                                ? QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther
+                                : QFile::Permissions())));
                 if (how.endsWith("another user's")) {
                     if (::geteuid() != 0)
                         QSKIP("only root can give a folder to another user");
@@ -859,7 +865,9 @@ private slots:
         auto copy = start(app(), env, launch);
         ends(*copy, AppNoLockPlace);
         const QString error = QString::fromUtf8(copy->readAllStandardError());
-        const QString folder = inPrivateFolder ? privateFolder : noLocks ? home->filePath("runtime") : dataFolder();
+        const QString folder = inPrivateFolder ? privateFolder
+            : noLocks                          ? home->filePath("runtime")
+                                               : dataFolder();
         QVERIFY2(error.contains("single-instance lock") && error.contains(folder),
             qPrintable("no message says why: " + error));
         QFile texts(QCoreApplication::applicationDirPath() + "/Language/" + language + ".json");
@@ -869,14 +877,17 @@ private slots:
         const QString causeText = shipped[cause].toString();
         QVERIFY(reason.contains("%1") && (cause.isEmpty() || !causeText.isEmpty()));
         // The folder may be shortened in its middle to fit; its last name shows whole.
-        const QString text = cause.isEmpty() ? reason.section("%2", 0, 0) : QString(reason).replace("%2", causeText);
+        const QString text
+            = cause.isEmpty() ? reason.section("%2", 0, 0) : QString(reason).replace("%2", causeText);
         const int at = error.indexOf("modal: ExeIsRun: ");
         QVERIFY2(at >= 0, qPrintable("no notice: " + error));
         const QString shown = error.mid(at + 17).section('\n', 0, 0);
         const QString before = text.section("%1", 0, 0);
-        const QString shownFolder = shown.mid(before.size()).section(reason.section("%1", 1).section("%2", 0, 0), 0, 0);
+        const QString shownFolder
+            = shown.mid(before.size()).section(reason.section("%1", 1).section("%2", 0, 0), 0, 0);
         const bool folderShown = shownFolder == folder
-            || (shownFolder.count(QChar(0x2026)) == 1 && folder.startsWith(shownFolder.section(QChar(0x2026), 0, 0))
+            || (shownFolder.count(QChar(0x2026)) == 1
+                && folder.startsWith(shownFolder.section(QChar(0x2026), 0, 0))
                 && folder.endsWith(shownFolder.section(QChar(0x2026), 1)));
         // Where the folder's path is long (the temporary folder's) the notice shortens it
         // in its middle; the runtime and data folders' last names show whole.
@@ -945,7 +956,8 @@ private slots:
             QCOMPARE(answer(*first), QByteArray("claimed"));
         QVERIFY2(lockHolder(lock) == first->processId(),
             qPrintable("the copy on a data folder without locks does not hold " + lock));
-        QCOMPARE(QDir(home->filePath("runtime")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        QCOMPARE(
+            QDir(home->filePath("runtime")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
             runtimeFolder == "set" ? QStringList { QFileInfo(lock).fileName() } : QStringList());
         if (runtimeFolder != "set") {
             struct stat info;
@@ -955,8 +967,8 @@ private slots:
             QCOMPARE(info.st_uid, ::geteuid());
         }
         if (application)
-            WAIT_VERIFY2_WITH_TIMEOUT(
-                !QFileInfo::exists(leftover), "the copy holding the lock did not sweep its data folder", 15000);
+            WAIT_VERIFY2_WITH_TIMEOUT(!QFileInfo::exists(leftover),
+                "the copy holding the lock did not sweep its data folder", 15000);
         QCOMPARE(lockHolders(dataFolder()), QList<qint64>());
         QVERIFY(FileBytes::put(leftover, "bytes"));
 
@@ -1106,7 +1118,8 @@ private slots:
         QCOMPARE(answer(*copy), QByteArray("claimed"));
         QCOMPARE(answer(*copy), QByteArray("config alone"));
         ends(*copy, ProbeHeld);
-        QVERIFY(QFile::setPermissions(configFolder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        QVERIFY(
+            QFile::setPermissions(configFolder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         QCOMPARE(QDir(configFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
             QStringList { SingleInstance::ConfigLockFileName });
     }
@@ -1161,7 +1174,8 @@ private slots:
         QCOMPARE(answer(*other), QByteArray("config alone"));
         const QString othersWrite = othersFolder + "/usersetting/" + WholeFile::temporaryName("Config.ini");
         const QString ownLeftover = root + "/nested/" + WholeFile::temporaryName("Macro.ini");
-        const QStringList usersFiles { othersFolder + "/Macro.ini.backup", root + "/nested/Macro.ini.backup" };
+        const QStringList usersFiles { othersFolder + "/Macro.ini.backup",
+            root + "/nested/Macro.ini.backup" };
         for (const QString &path : usersFiles + QStringList { othersWrite, ownLeftover })
             QVERIFY(FileBytes::put(path, "bytes"));
 
