@@ -30,10 +30,22 @@ bool randomLetter(QChar c)
     return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9');
 }
 
+// Whether the folder holds an entry of one of these names, whatever it is.
+bool holdsAny(int folderFd, const std::vector<QByteArray> &names)
+{
+    struct stat info;
+    for (const QByteArray &name : names) {
+        if (::fstatat(folderFd, name.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0)
+            return true;
+    }
+    return false;
+}
+
 // Takes folderFd over. Each entry is judged by itself, never through a link, and a
 // sub-folder is opened refusing a link, so a folder swapped for one meanwhile is not
-// entered.
-void sweepFolder(int folderFd, const QString &folderPath, int depth, QStringList *removed)
+// entered; nor is one holding a keep-out mark.
+void sweepFolder(int folderFd, const QString &folderPath, int depth, const std::vector<QByteArray> &keepOut,
+    QStringList *removed)
 {
     DIR *dir = ::fdopendir(folderFd);
     if (!dir) {
@@ -56,8 +68,10 @@ void sweepFolder(int folderFd, const QString &folderPath, int depth, QStringList
             if (depth >= MaxDepth)
                 continue;
             const int sub = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            if (sub >= 0)
-                sweepFolder(sub, path, depth + 1, removed);
+            if (sub >= 0 && holdsAny(sub, keepOut))
+                ::close(sub);
+            else if (sub >= 0)
+                sweepFolder(sub, path, depth + 1, keepOut, removed);
         } else if (S_ISREG(info.st_mode) && WholeFile::isLeftoverName(QFile::decodeName(name.c_str()))) {
             if (::unlinkat(fd, name.c_str(), 0) == 0)
                 removed->append(path);
@@ -88,13 +102,16 @@ bool WholeFile::isLeftoverName(const QString &fileName)
     return true;
 }
 
-QStringList WholeFile::removeLeftovers(const QString &root)
+QStringList WholeFile::removeLeftovers(const QString &root, const QStringList &keepOutMarks)
 {
     QStringList removed;
     if (root.isEmpty())
         return removed;
+    std::vector<QByteArray> keepOut;
+    for (const QString &mark : keepOutMarks)
+        keepOut.push_back(QFile::encodeName(mark));
     const int fd = ::open(QFile::encodeName(root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0)
-        sweepFolder(fd, root, 0, &removed);
+        sweepFolder(fd, root, 0, keepOut, &removed);
     return removed;
 }

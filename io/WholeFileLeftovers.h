@@ -21,7 +21,9 @@ QString temporaryName(const QString &targetName);
 bool isLeftoverName(const QString &fileName);
 // Removes every regular file below root whose name the writer gives its temporary
 // files, and nothing else. No link is followed or removed: a folder reached through a
-// link is not searched (root itself may be a link the user made). Returns the paths
-// removed.
-QStringList removeLeftovers(const QString &root);
+// link is not searched (root itself may be a link the user made). Nor is a folder below
+// root that holds an entry named one of keepOutMarks (another running copy's own folder,
+// marked by its lock file, where a write of that copy's may be under way). Returns the
+// paths removed.
+QStringList removeLeftovers(const QString &root, const QStringList &keepOutMarks = {});
 } // namespace WholeFile

@@ -23,10 +23,13 @@ namespace
 const std::chrono::milliseconds ConfigShareRetry(1000);
 const std::chrono::milliseconds ConfigShareStep(20);
 
+// A descriptor handed to another owner is left as -1 where it was.
 void closeAll(std::vector<int> *fds)
 {
-    for (int fd : *fds)
-        ::close(fd);
+    for (int fd : *fds) {
+        if (fd >= 0)
+            ::close(fd);
+    }
     fds->clear();
 }
 
@@ -38,6 +41,8 @@ struct Places {
     struct stat folder = {};
     // Why nothing could be opened.
     int error = 0;
+    // No lock file at its name.
+    bool lockFileMissing = false;
 };
 
 // The lock file of this name in the folder at `at`, opened without following a link and
@@ -58,10 +63,9 @@ int openLockFile(int at, const char *name, int flags)
     return fd;
 }
 
-// The same in a folder named by its path (a link the user made at it is theirs).
-int openLockFile(const QString &folder, const char *name, int flags)
+// The same in the folder `at`, which it closes; -1 when `at` is (errno says why).
+int openLockFileClosingFolder(int at, const char *name, int flags)
 {
-    const int at = ::open(QFile::encodeName(folder).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (at < 0)
         return -1;
     const int fd = openLockFile(at, name, flags);
@@ -71,10 +75,17 @@ int openLockFile(const QString &folder, const char *name, int flags)
     return fd;
 }
 
+// The same in a folder named by its path (a link the user made at it is theirs).
+int openLockFile(const QString &folder, const char *name, int flags)
+{
+    return openLockFileClosingFolder(
+        ::open(QFile::encodeName(folder).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC), name, flags);
+}
+
 // The folder and its lock file, each that can be opened, the folder first. The folder is
 // reached by its path (a link the user made at it is theirs); the lock file as above, made
-// when missing. Close-on-exec, both.
-Places openPlaces(const QString &folder)
+// when missing with O_CREAT in `flags`. Close-on-exec, both.
+Places openPlaces(const QString &folder, int flags)
 {
     Places places;
     // Needs no read permission on the folder, only a way to it.
@@ -89,13 +100,48 @@ Places openPlaces(const QString &folder)
         places.fds.push_back(self);
     else
         places.error = errno;
-    const int file = openLockFile(at, SingleInstance::LockFileName, O_CREAT);
+    const int file = openLockFile(at, SingleInstance::LockFileName, flags);
     if (file >= 0)
         places.fds.push_back(file);
     else if (places.error == 0)
         places.error = errno;
+    places.lockFileMissing = file < 0 && errno == ENOENT;
     ::close(at);
     return places;
+}
+
+// A folder of this user's alone, made when missing (mode 0700), never reached through a
+// link: its descriptor, or -1 with errno (ELOOP a link, ENOTDIR no folder, EPERM another's
+// or open to others). Close-on-exec.
+int openPrivateFolder(const QString &folder)
+{
+    const QByteArray path = QFile::encodeName(folder);
+    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
+        return -1;
+    const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        // Refused as no folder, a link is told as one.
+        struct stat info;
+        if (errno == ENOTDIR && ::lstat(path.constData(), &info) == 0 && S_ISLNK(info.st_mode))
+            errno = ELOOP;
+        return -1;
+    }
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || info.st_uid != ::geteuid() || (info.st_mode & 077) != 0) {
+        ::close(fd);
+        errno = EPERM;
+        return -1;
+    }
+    return fd;
+}
+
+// The lock file's name for a data folder without locks, in the runtime folder or the
+// temporary folder's folder of the user's own: by the folder's device (hex) and inode, so
+// every link to the folder meets the same one.
+QString fallbackLockName(dev_t device, ino_t inode)
+{
+    return QStringLiteral("varndel-driver-%1-%2.lock")
+        .arg(QString::number(quint64(device), 16), QString::number(quint64(inode)));
 }
 
 // Makes the folder and the missing ones above it, as QDir::mkpath does; 0, or why the
@@ -130,12 +176,6 @@ SingleInstance::~SingleInstance()
         ::close(m_configLock);
 }
 
-QString SingleInstance::fallbackLockName(dev_t device, ino_t inode)
-{
-    return QStringLiteral("varndel-driver-%1-%2.lock")
-        .arg(QString::number(quint64(device), 16), QString::number(quint64(inode)));
-}
-
 bool SingleInstance::anotherIsRunning()
 {
     if (m_held)
@@ -143,9 +183,9 @@ bool SingleInstance::anotherIsRunning()
     m_refusal = {};
     const QString folder = AppDataDir();
     const int madeError = makePath(folder);
-    Places places = openPlaces(folder);
+    Places places = openPlaces(folder, O_CREAT);
     bool lockFailed = false;
-    for (int fd : places.fds) {
+    for (int &fd : places.fds) {
         const int error = lockAs(fd, LOCK_EX);
         if (error == EWOULDBLOCK) {
             // This copy keeps none of it: the one holding it runs.
@@ -160,6 +200,8 @@ bool SingleInstance::anotherIsRunning()
             lockFailed = true;
             ::close(fd);
         }
+        // Kept in m_dataLocks or closed: no longer the places' to close.
+        fd = -1;
     }
     places.fds.clear();
     if (m_dataLocks.empty() && lockFailed && places.reached) {
@@ -190,13 +232,19 @@ bool SingleInstance::lockInFallbackFolder(dev_t device, ino_t inode)
     // The runtime folder is the login's own and cleared with it; the XDG rules ignore a
     // relative value.
     QString folder = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (folder.isEmpty() || QDir::isRelativePath(folder))
-        folder = QDir::tempPath();
+    int at;
+    if (folder.isEmpty() || QDir::isRelativePath(folder)) {
+        // Any user may make a name first in the shared temporary folder: the lock lives in
+        // a folder of this user's own there, as programs keeping sockets in it do.
+        folder = QDir::tempPath() + QStringLiteral("/varndel-driver-%1").arg(quint64(::geteuid()));
+        at = openPrivateFolder(folder);
+    } else {
+        at = ::open(QFile::encodeName(folder).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    }
     // A pipe or device at its name is none of ours (EEXIST).
-    const int fd
-        = openLockFile(folder, QFile::encodeName(fallbackLockName(device, inode)).constData(), O_CREAT);
-    const int error = fd < 0 ? errno : 0;
-    m_refusal = { folder, error, true };
+    const int fd = openLockFileClosingFolder(
+        at, QFile::encodeName(fallbackLockName(device, inode)).constData(), O_CREAT);
+    m_refusal = { folder, fd < 0 ? errno : 0, true };
     if (fd < 0)
         return false;
     m_refusal.error = lockAs(fd, LOCK_EX);
@@ -252,12 +300,13 @@ bool SingleInstance::shareConfigFolder(const std::function<void()> &aloneJob)
     if (alone) {
         // Nor may a copy that holds this folder as its data folder be writing there: its
         // places are held exclusively for the sweep, and let go after it. This copy's own
-        // data folder it holds already.
-        Places places = openPlaces(folder);
+        // data folder it holds already. The data role's lock file is not made here: a copy
+        // holding the folder as its data folder has made it, so none missing is none held.
+        Places places = openPlaces(folder, 0);
         const bool ownDataFolder = m_held && places.reached && places.folder.st_dev == m_dataDevice
             && places.folder.st_ino == m_dataInode;
         if (!ownDataFolder) {
-            alone = !places.fds.empty();
+            alone = !places.fds.empty() || places.lockFileMissing;
             for (auto it = places.fds.cbegin(); alone && it != places.fds.cend(); ++it)
                 alone = lockAs(*it, LOCK_EX) == 0;
         }

@@ -25,7 +25,10 @@
 // A data folder whose file system takes no locks (flock fails there: a network home
 // whose lock service is down, some FUSE file systems) is kept by a lock file in the
 // runtime folder instead, named by the data folder's device and inode so that every link
-// to it meets the same one; without XDG_RUNTIME_DIR, in the temporary folder. Copies of
+// to it meets the same one; without XDG_RUNTIME_DIR (or with a relative one), in a folder
+// of the user's own in the temporary folder, "varndel-driver-<uid>": made with mode 0700,
+// and used only while it is a folder, reached without a link, owned by this user and open
+// to no one else (any user may make a name in the temporary folder first). Copies of
 // one login meet there; copies with different runtime folders (two logins) do not. Only
 // a data folder that cannot be made or opened at all, or a folder without locks whose
 // replacement cannot be locked either, leaves no copy running: refusal() says which
@@ -68,8 +71,6 @@ public:
     SingleInstance(const SingleInstance &) = delete;
     SingleInstance &operator=(const SingleInstance &) = delete;
 
-    // The lock file in the runtime (or temporary) folder for a data folder without locks.
-    static QString fallbackLockName(dev_t device, ino_t inode);
     // True when another live copy holds the lock. When the lock is free this
     // process takes it in the same step.
     bool anotherIsRunning();

@@ -2,7 +2,10 @@
 // fails there as on a file system that takes no locks, for every descriptor whose file
 // lies in or below one of the folders VARNDEL_TEST_NO_LOCKS names (real paths, separated
 // by ':'), with the error VARNDEL_TEST_NO_LOCKS_ERROR names: ENOLCK (the default),
-// EOPNOTSUPP or ENOSYS. Every other flock goes to the C library's.
+// EOPNOTSUPP or ENOSYS. Every other flock goes to the C library's. With
+// VARNDEL_TEST_CLOSED_TWICE set, a close() of a descriptor that is not open (a second close
+// of one, which would close whatever another thread had opened under its number meanwhile)
+// is told on the error output: "closed a descriptor not open: <number>".
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -64,4 +67,25 @@ extern "C" int flock(int fd, int operation)
         return -1;
     }
     return next(fd, operation);
+}
+
+extern "C" int close(int fd)
+{
+    using Close = int (*)(int);
+    static const Close next = reinterpret_cast<Close>(::dlsym(RTLD_NEXT, "close"));
+    if (!next) {
+        errno = ENOSYS;
+        return -1;
+    }
+    const int result = next(fd);
+    if (result != 0 && errno == EBADF && std::getenv("VARNDEL_TEST_CLOSED_TWICE")) {
+        char line[64];
+        const int size = std::snprintf(line, sizeof line, "closed a descriptor not open: %d\n", fd);
+        if (size > 0) {
+            const ssize_t written = ::write(2, line, size_t(size));
+            (void)written;
+        }
+        errno = EBADF;
+    }
+    return result;
 }

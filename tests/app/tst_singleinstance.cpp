@@ -63,6 +63,8 @@ struct Launch {
     bool plainUser = true;
     QString readOnly;
     QStringList arguments;
+    // The child's working folder; empty: the test's.
+    QString workingFolder;
 };
 } // namespace
 
@@ -106,9 +108,25 @@ private:
         QStringList real;
         for (const QString &folder : folders)
             real << realHome(QDir(home->path()).relativeFilePath(folder));
-        env.insert("LD_PRELOAD", QCoreApplication::applicationDirPath() + "/libnolock_shim.so");
+        env = withShim(env);
         env.insert("VARNDEL_TEST_NO_LOCKS", real.join(':'));
         env.insert("VARNDEL_TEST_NO_LOCKS_ERROR", error);
+        return env;
+    }
+
+    // A copy whose every close() of a descriptor not open (one closed twice) is told on
+    // its error output (the test's shim, preloaded).
+    static QProcessEnvironment closesChecked(QProcessEnvironment env)
+    {
+        env = withShim(env);
+        env.insert("VARNDEL_TEST_CLOSED_TWICE", "1");
+        return env;
+    }
+    static constexpr const char ClosedTwice[] = "closed a descriptor not open";
+
+    static QProcessEnvironment withShim(QProcessEnvironment env)
+    {
+        env.insert("LD_PRELOAD", QCoreApplication::applicationDirPath() + "/libnolock_shim.so");
 #ifdef VARNDEL_SANITIZED_BUILD
         // A shim preloaded comes before AddressSanitizer's runtime where that is a library
         // of its own (gcc's); the shim has no code of ours for it to check.
@@ -117,13 +135,25 @@ private:
         return env;
     }
 
-    // The lock a data folder that takes no locks is kept by, in that folder.
+    // Where the lock of a data folder that takes no locks lives, as the README names it:
+    // the runtime folder, or without one (or with a relative one) a folder of the user's
+    // own in the temporary folder.
+    QString fallbackFolder(bool runtimeFolder) const
+    {
+        return runtimeFolder ? home->filePath("runtime")
+                             : home->filePath(QString("tmp/varndel-driver-%1").arg(::geteuid()));
+    }
+
+    // The lock a data folder that takes no locks is kept by, in that folder, named as the
+    // README names it: by the data folder's device (in hex) and inode.
     static QString fallbackLock(const QString &folder, const QString &dataFolder)
     {
         struct stat info;
         if (::stat(QFile::encodeName(dataFolder).constData(), &info) != 0)
             return QString();
-        return folder + "/" + SingleInstance::fallbackLockName(info.st_dev, info.st_ino);
+        return folder
+            + QString("/varndel-driver-%1-%2.lock")
+                  .arg(QString::number(quint64(info.st_dev), 16), QString::number(quint64(info.st_ino)));
     }
 
     static QString app() { return QCoreApplication::applicationDirPath() + "/VarndelDriver"; }
@@ -135,6 +165,8 @@ private:
         std::unique_ptr<QProcess> process
             = how.plainUser ? std::make_unique<PlainUserProcess>() : std::make_unique<QProcess>();
         process->setProcessEnvironment(env);
+        if (!how.workingFolder.isEmpty())
+            process->setWorkingDirectory(how.workingFolder);
         if (how.readOnly.isEmpty()) {
             process->start(program, how.arguments);
         } else {
@@ -152,7 +184,7 @@ private:
     // machine lets it make a mount namespace).
     bool canMountReadOnly()
     {
-        auto check = start("true", environment(), { true, home->path(), {} });
+        auto check = start("true", environment(), { true, home->path(), {}, {} });
         return childEnded(*check, 30000) && check->exitStatus() == QProcess::NormalExit
             && check->exitCode() == 0;
     }
@@ -184,8 +216,9 @@ private:
         env.insert("VARNDEL_AUTO_ANSWER", "accept");
         auto second = start(app(), env, how);
         ends(*second, AppEnded);
-        QVERIFY2(second->readAllStandardError().contains("modal: ExeIsRun"),
-            "the already-running notice was not shown");
+        const QByteArray error = second->readAllStandardError();
+        QVERIFY2(error.contains("modal: ExeIsRun"), "the already-running notice was not shown");
+        QVERIFY2(!error.contains(ClosedTwice), error.constData());
     }
 
     // An application copy that shows its window (a screenshot of it) and ends.
@@ -406,6 +439,9 @@ private slots:
         QCOMPARE(FileBytes::read(usersCopy), QByteArray("bytes"));
         for (const QString &lock : { lockFile(dataFolder()), configLockFile(configFolder()) })
             QVERIFY2(QFileInfo(lock).isFile(), qPrintable("the sweep removed the lock file " + lock));
+        // Each folder has the lock file of its own role only.
+        QVERIFY2(!QFileInfo::exists(lockFile(configFolder())),
+            "the config folder got the data folder's lock file");
     }
 
     // Started at the same moment, one copy shows its window and the other the notice.
@@ -484,7 +520,7 @@ private slots:
             spoilTheDataFolder(folder, dataFolder());
         OutlivingChild child;
         {
-            auto first = start(probe(), environment(), { true, {}, { "--start-child" } });
+            auto first = start(probe(), environment(), { true, {}, { "--start-child" }, {} });
             QCOMPARE(answer(*first), QByteArray("claimed"));
             QCOMPARE(answer(*first), QByteArray("config alone"));
             const QByteArray started = answer(*first);
@@ -508,6 +544,10 @@ private slots:
         QTest::addColumn<QString>("second"); // how the second copy's environment differs
         QTest::addColumn<QString>("folder"); // the data folder when the second starts
         QTest::addColumn<bool>("firstWithOverride"); // the first with root's override of permissions
+        // The application also tries (its notice) where its start differs: the same
+        // environment, a read-only mount, the folder changed under the first, root's
+        // override; elsewhere the probe's answer (the same locks, the same paths) is enough.
+        QTest::addColumn<bool>("application");
         const QList<QPair<const char *, QString>> environments { { "the same environment", "same" },
             { "no runtime folder", "no runtime" }, { "another runtime folder", "other runtime" },
             { "another temporary folder", "other tmp" },
@@ -517,18 +557,27 @@ private slots:
         for (const char *folder : { "readable", "mode 0300" }) {
             for (const auto &row : environments)
                 QTest::addRow("%s, a data folder %s", row.first, qPrintable(folder))
-                    << row.second << folder << false;
+                    << row.second << folder << false
+                    << (row.second == "read-only" || (row.second == "same" && folder == QString("readable")));
         }
-        QTest::newRow("a data folder made mode 0300 while the first runs") << "same"
-                                                                           << "mode 0300 later" << false;
-        QTest::newRow("the first with root's override, a data folder of mode 0300") << "same"
-                                                                                    << "mode 0300" << true;
+        QTest::newRow("a data folder made mode 0300 while the first runs")
+            << "same"
+            << "mode 0300 later" << false << true;
+        QTest::newRow("the first with root's override, a data folder of mode 0300")
+            << "same"
+            << "mode 0300" << true << true;
+        // The second locks the folder, which the first could not open, then meets the
+        // first's lock on the lock file: it lets go of each descriptor once.
+        QTest::newRow("a data folder of mode 0300 made readable while the first runs")
+            << "same"
+            << "mode 0300, readable later" << false << true;
     }
     void twoCopiesOnOneDataFolderNeverBothRun()
     {
         QFETCH(QString, second);
         QFETCH(QString, folder);
         QFETCH(bool, firstWithOverride);
+        QFETCH(bool, application);
         if (firstWithOverride && ::geteuid() != 0)
             QSKIP("only root has the override of file permissions");
         Launch how;
@@ -555,49 +604,68 @@ private slots:
             QVERIFY(QFile::link(dataFolder(), home->filePath("other/" + AppName)));
             env.insert("XDG_DATA_HOME", home->filePath("other"));
         }
-        if (folder == "mode 0300")
-            spoilTheDataFolder(folder, dataFolder());
+        if (folder.startsWith("mode 0300") && folder != "mode 0300 later")
+            spoilTheDataFolder("mode 0300", dataFolder());
 
-        auto holder = start(probe(), environment(), { !firstWithOverride, {}, {} });
+        auto holder = start(probe(), environment(), { !firstWithOverride, {}, {}, {} });
         QCOMPARE(answer(*holder), QByteArray("claimed"));
         if (folder == "mode 0300 later")
             spoilTheDataFolder("mode 0300", dataFolder());
+        if (folder == "mode 0300, readable later")
+            QVERIFY(
+                QFile::setPermissions(dataFolder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        env = closesChecked(env);
         auto probeCopy = start(probe(), env, how);
         QCOMPARE(answer(*probeCopy), QByteArray("running"));
         ends(*probeCopy, ProbeRefused);
-        secondAppCopyStepsAside(env, how);
+        const QByteArray error = probeCopy->readAllStandardError();
+        QVERIFY2(!error.contains(ClosedTwice), error.constData());
+        if (application)
+            secondAppCopyStepsAside(env, how);
         QCOMPARE(lockHolder(lockFile(dataFolder())), holder->processId());
-        if (folder != "mode 0300" || firstWithOverride)
-            QCOMPARE(lockHolder(dataFolder()), holder->processId());
+        const bool firstOpenedTheFolder
+            = folder == "readable" || folder == "mode 0300 later" || firstWithOverride;
+        QCOMPARE(lockHolder(dataFolder()), firstOpenedTheFolder ? holder->processId() : 0);
         ends(*holder, ProbeHeld);
     }
 
     // Copies on separate data folders (the headless run.sh beside an open copy) run side by
-    // side, also where their data folders cannot be read and their lock files hold the lock.
+    // side, also where their data folders cannot be read and their lock files hold the lock,
+    // and where they take no locks and their locks in the runtime folder keep them apart.
     void copiesOnSeparateDataFoldersRunSideBySide_data()
     {
         QTest::addColumn<QString>("spoiled"); // how the data folders cannot be read; empty: they can
         QTest::newRow("data folders that can be read") << "";
         QTest::newRow("data folders of mode 0300") << "mode 0300";
+        QTest::newRow("data folders side by side that take no locks") << "no locks";
     }
     void copiesOnSeparateDataFoldersRunSideBySide()
     {
         QFETCH(QString, spoiled);
-        QProcessEnvironment other = environment();
-        other.insert("XDG_DATA_HOME", home->filePath("other"));
         const QString othersFolder = home->filePath("other/" + AppName);
-        if (!spoiled.isEmpty()) {
+        QProcessEnvironment env = environment();
+        if (spoiled == "no locks") {
+            QVERIFY(QDir().mkpath(dataFolder()) && QDir().mkpath(othersFolder));
+            env = withoutLocks(env, { dataFolder(), othersFolder });
+        } else if (!spoiled.isEmpty()) {
             spoilTheDataFolder(spoiled, dataFolder());
             spoilTheDataFolder(spoiled, othersFolder);
         }
-        auto first = start(probe(), environment());
+        QProcessEnvironment other = env;
+        other.insert("XDG_DATA_HOME", home->filePath("other"));
+        auto first = start(probe(), env);
         QCOMPARE(answer(*first), QByteArray("claimed"));
         auto second = start(probe(), other);
         QCOMPARE(answer(*second), QByteArray("claimed"));
-        QCOMPARE(lockHolder(lockFile(dataFolder())), first->processId());
-        QCOMPARE(lockHolder(lockFile(othersFolder)), second->processId());
+        const auto lockOf = [&](const QString &folder) {
+            return spoiled == "no locks" ? fallbackLock(fallbackFolder(true), folder) : lockFile(folder);
+        };
+        QCOMPARE(lockHolder(lockOf(dataFolder())), first->processId());
+        QCOMPARE(lockHolder(lockOf(othersFolder)), second->processId());
         ends(*second, ProbeHeld);
-        appCopyRuns(other);
+        // The application too, where its start differs from the probe's.
+        if (spoiled != "no locks")
+            appCopyRuns(other);
         ends(*first, ProbeHeld);
     }
 
@@ -706,6 +774,29 @@ private slots:
                                                                          << "en"
                                                                          << "NoLockInRuntime"
                                                                          << "LockCauseDenied";
+        // Without a runtime folder, the temporary folder's folder of the user's own is used
+        // only while it is theirs alone: a folder, not a link, their own, open to no one else.
+        // (A link's cause is told as the system's words or the user's language: not checked.)
+        QTest::newRow("no runtime folder, its folder in the temporary folder open to others")
+            << "no locks, private folder open to others"
+            << "en"
+            << "NoLockInRuntime"
+            << "LockCauseDenied";
+        QTest::newRow("no runtime folder, its folder in the temporary folder another user's")
+            << "no locks, private folder another user's"
+            << "en"
+            << "NoLockInRuntime"
+            << "LockCauseDenied";
+        QTest::newRow("no runtime folder, a link at its folder's name in the temporary folder")
+            << "no locks, private folder a link"
+            << "en"
+            << "NoLockInRuntime"
+            << "";
+        QTest::newRow("no runtime folder, a file at its folder's name in the temporary folder")
+            << "no locks, private folder a file"
+            << "en"
+            << "NoLockInRuntime"
+            << "LockCauseNotAFolder";
     }
     void noPlaceForTheLockRefusesToStart()
     {
@@ -727,7 +818,36 @@ private slots:
                 env = withoutLocks(env, { dataFolder(), home->filePath("runtime") });
             } else {
                 env = withoutLocks(env, { dataFolder() });
-                QVERIFY(QFile::setPermissions(home->filePath("runtime"), QFile::ReadOwner | QFile::ExeOwner));
+                if (how == "no locks, runtime read-only")
+                    QVERIFY(
+                        QFile::setPermissions(home->filePath("runtime"), QFile::ReadOwner | QFile::ExeOwner));
+            }
+        }
+        const bool inPrivateFolder = how.startsWith("no locks, private folder");
+        const QString privateFolder = fallbackFolder(false);
+        if (inPrivateFolder) {
+            env.remove("XDG_RUNTIME_DIR");
+            if (how.endsWith("a file")) {
+                QVERIFY(FileBytes::put(privateFolder, "a file of the user's"));
+            } else if (how.endsWith("a link")) {
+                QVERIFY(QDir().mkdir(home->filePath("tmp/elsewhere")));
+                QVERIFY(QFile::setPermissions(
+                    home->filePath("tmp/elsewhere"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+                QVERIFY(QFile::link(home->filePath("tmp/elsewhere"), privateFolder));
+            } else {
+                QVERIFY(QDir().mkdir(privateFolder));
+                QVERIFY(QFile::setPermissions(privateFolder,
+                    QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                        | (how.endsWith("open to others")
+                                ? QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther
+                                : QFile::Permissions())));
+                if (how.endsWith("another user's")) {
+                    if (::geteuid() != 0)
+                        QSKIP("only root can give a folder to another user");
+                    QCOMPARE(::chown(QFile::encodeName(privateFolder).constData(), 65534, 65534), 0);
+                    // Root's override would let the copy in: it must not go there all the same.
+                    launch.plainUser = false;
+                }
             }
         }
         if (language != "en")
@@ -745,7 +865,9 @@ private slots:
         auto copy = start(app(), env, launch);
         ends(*copy, AppNoLockPlace);
         const QString error = QString::fromUtf8(copy->readAllStandardError());
-        const QString folder = noLocks ? home->filePath("runtime") : dataFolder();
+        const QString folder = inPrivateFolder ? privateFolder
+            : noLocks                          ? home->filePath("runtime")
+                                               : dataFolder();
         QVERIFY2(error.contains("single-instance lock") && error.contains(folder),
             qPrintable("no message says why: " + error));
         QFile texts(QCoreApplication::applicationDirPath() + "/Language/" + language + ".json");
@@ -753,15 +875,29 @@ private slots:
         const QJsonValue shipped = QJsonDocument::fromJson(texts.readAll())["mouse"]["home"];
         const QString reason = shipped[notice].toString();
         const QString causeText = shipped[cause].toString();
-        QVERIFY(reason.contains("%1") && !causeText.isEmpty());
+        QVERIFY(reason.contains("%1") && (cause.isEmpty() || !causeText.isEmpty()));
         // The folder may be shortened in its middle to fit; its last name shows whole.
-        const QString text = QString(reason).replace("%2", causeText);
+        const QString text
+            = cause.isEmpty() ? reason.section("%2", 0, 0) : QString(reason).replace("%2", causeText);
         const int at = error.indexOf("modal: ExeIsRun: ");
         QVERIFY2(at >= 0, qPrintable("no notice: " + error));
         const QString shown = error.mid(at + 17).section('\n', 0, 0);
-        QVERIFY2(shown.startsWith(text.section("%1", 0, 0)) && shown.endsWith(text.section("%1", 1))
-                && shown.contains(QFileInfo(folder).fileName()),
+        const QString before = text.section("%1", 0, 0);
+        const QString shownFolder
+            = shown.mid(before.size()).section(reason.section("%1", 1).section("%2", 0, 0), 0, 0);
+        const bool folderShown = shownFolder == folder
+            || (shownFolder.count(QChar(0x2026)) == 1
+                && folder.startsWith(shownFolder.section(QChar(0x2026), 0, 0))
+                && folder.endsWith(shownFolder.section(QChar(0x2026), 1)));
+        // Where the folder's path is long (the temporary folder's) the notice shortens it
+        // in its middle; the runtime and data folders' last names show whole.
+        QVERIFY2(shown.startsWith(before) && (cause.isEmpty() || shown.endsWith(text.section("%1", 1)))
+                && folderShown && (inPrivateFolder || shown.contains(QFileInfo(folder).fileName())),
             qPrintable(shown + " is not " + text + " naming " + folder));
+        // Nothing was made in a folder that is not the user's alone, nor where a link leads.
+        if (inPrivateFolder)
+            QCOMPARE(QDir(privateFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                QStringList());
         if (!noLocks) {
             for (const char *folder : { "runtime", "tmp" })
                 QCOMPARE(
@@ -771,36 +907,68 @@ private slots:
     }
 
     // A data folder whose file system takes no locks still runs one copy: copies on it meet
-    // on a lock in the runtime folder (without one, the temporary folder) named by the
-    // folder's device and inode, whatever link they reach it by. The folder itself holds
-    // none of it.
+    // on a lock in the runtime folder named by the folder's device and inode, whatever link
+    // they reach it by; without a runtime folder, or with a relative one, in a folder of the
+    // user's own (mode 0700) in the temporary folder. The data folder itself holds none of
+    // it. The application's run sweeps and shows the notice; the probe's rows take the same
+    // locks for each other cause and place.
     void aDataFolderThatTakesNoLocksKeepsCopiesApart_data()
     {
         QTest::addColumn<QString>("error"); // flock's
-        QTest::addColumn<bool>("runtimeFolder"); // XDG_RUNTIME_DIR set
-        QTest::newRow("no locks available") << "ENOLCK" << true;
-        QTest::newRow("locks not supported") << "EOPNOTSUPP" << true;
-        QTest::newRow("no flock at all") << "ENOSYS" << true;
-        QTest::newRow("no locks available, no runtime folder") << "ENOLCK" << false;
+        QTest::addColumn<QString>("runtimeFolder"); // XDG_RUNTIME_DIR: "set", "unset" or "relative"
+        QTest::addColumn<bool>("application"); // the copies the application, else the probe
+        QTest::newRow("no locks available") << "ENOLCK"
+                                            << "set" << true;
+        QTest::newRow("locks not supported") << "EOPNOTSUPP"
+                                             << "set" << false;
+        QTest::newRow("no flock at all") << "ENOSYS"
+                                         << "set" << false;
+        QTest::newRow("no locks available, no runtime folder") << "ENOLCK"
+                                                               << "unset" << false;
+        QTest::newRow("no locks available, a relative runtime folder") << "ENOLCK"
+                                                                       << "relative" << false;
     }
     void aDataFolderThatTakesNoLocksKeepsCopiesApart()
     {
         QFETCH(QString, error);
-        QFETCH(bool, runtimeFolder);
+        QFETCH(QString, runtimeFolder);
+        QFETCH(bool, application);
         QVERIFY(QDir().mkpath(dataFolder()));
         QProcessEnvironment env = withoutLocks(environment(), { dataFolder() }, error);
-        if (!runtimeFolder)
+        // A relative value names, from the copies' working folder, a runtime folder they must not take.
+        Launch how;
+        if (runtimeFolder == "unset")
             env.remove("XDG_RUNTIME_DIR");
-        const QString lock = fallbackLock(home->filePath(runtimeFolder ? "runtime" : "tmp"), dataFolder());
+        if (runtimeFolder == "relative") {
+            env.insert("XDG_RUNTIME_DIR", "runtime");
+            how.workingFolder = home->path();
+        }
+        const QString lock = fallbackLock(fallbackFolder(runtimeFolder == "set"), dataFolder());
         const QString leftover = dataFolder() + "/" + WholeFile::temporaryName("Macro.ini");
         QVERIFY(FileBytes::put(leftover, "bytes"));
 
-        auto first = start(app(), env);
+        auto first = start(application ? app() : probe(), env, how);
         QVERIFY(first->waitForStarted());
-        WAIT_VERIFY2_WITH_TIMEOUT(lockHolder(lock) == first->processId(),
-            "the copy on a data folder without locks holds no lock in the runtime folder", 30000);
-        WAIT_VERIFY2_WITH_TIMEOUT(
-            !QFileInfo::exists(leftover), "the copy holding the lock did not sweep its data folder", 15000);
+        if (application)
+            WAIT_VERIFY2_WITH_TIMEOUT(lockHolder(lock) == first->processId(),
+                qPrintable("the copy on a data folder without locks does not hold " + lock), 30000);
+        else
+            QCOMPARE(answer(*first), QByteArray("claimed"));
+        QVERIFY2(lockHolder(lock) == first->processId(),
+            qPrintable("the copy on a data folder without locks does not hold " + lock));
+        QCOMPARE(
+            QDir(home->filePath("runtime")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            runtimeFolder == "set" ? QStringList { QFileInfo(lock).fileName() } : QStringList());
+        if (runtimeFolder != "set") {
+            struct stat info;
+            QCOMPARE(::lstat(QFile::encodeName(fallbackFolder(false)).constData(), &info), 0);
+            QVERIFY(S_ISDIR(info.st_mode));
+            QCOMPARE(info.st_mode & 07777, mode_t(0700));
+            QCOMPARE(info.st_uid, ::geteuid());
+        }
+        if (application)
+            WAIT_VERIFY2_WITH_TIMEOUT(!QFileInfo::exists(leftover),
+                "the copy holding the lock did not sweep its data folder", 15000);
         QCOMPARE(lockHolders(dataFolder()), QList<qint64>());
         QVERIFY(FileBytes::put(leftover, "bytes"));
 
@@ -809,16 +977,23 @@ private slots:
         QVERIFY(QFile::link(dataFolder(), home->filePath("other/" + AppName)));
         linked.insert("XDG_DATA_HOME", home->filePath("other"));
         for (const QProcessEnvironment &second : { env, linked }) {
-            auto probeCopy = start(probe(), second);
+            auto probeCopy = start(probe(), second, how);
             QCOMPARE(answer(*probeCopy), QByteArray("running"));
             ends(*probeCopy, ProbeRefused);
-            secondAppCopyStepsAside(second);
+            if (application)
+                secondAppCopyStepsAside(second, how);
         }
         QVERIFY2(QFileInfo::exists(leftover), "a copy that stepped aside swept the running copy's folder");
         QCOMPARE(first->state(), QProcess::Running);
 
         kill(*first);
-        appCopyRuns(linked);
+        if (application) {
+            appCopyRuns(linked, how);
+        } else {
+            auto next = start(probe(), linked, how);
+            QCOMPARE(answer(*next), QByteArray("claimed"));
+            ends(*next, ProbeHeld);
+        }
     }
 
     // Copies on separate data folders may share a config folder: a start sweeps what cut
@@ -836,7 +1011,7 @@ private slots:
         QFETCH(bool, unreadable);
         if (unreadable && ::geteuid() != 0)
             QSKIP("only root has the override of file permissions");
-        const Launch starting { !unreadable, {}, {} };
+        const Launch starting { !unreadable, {}, {}, {} };
         if (unreadable) {
             QVERIFY(QDir().mkpath(configFolder() + "/" + AppName));
             QVERIFY(QFile::setPermissions(configFolder(), QFile::WriteOwner | QFile::ExeOwner));
@@ -931,6 +1106,87 @@ private slots:
         ends(*copy, ProbeHeld);
     }
 
+    // A config folder the user can write and search but not read: a copy alone there holds
+    // it alone, though it can lock only its config lock file (no other copy has made the
+    // data role's lock file there, so none holds it as its data folder), and makes nothing
+    // else there.
+    void aConfigFolderThatCannotBeReadIsHeldAlone()
+    {
+        QVERIFY(QDir().mkpath(configFolder()));
+        QVERIFY(QFile::setPermissions(configFolder(), QFile::WriteOwner | QFile::ExeOwner));
+        auto copy = start(probe(), environment());
+        QCOMPARE(answer(*copy), QByteArray("claimed"));
+        QCOMPARE(answer(*copy), QByteArray("config alone"));
+        ends(*copy, ProbeHeld);
+        QVERIFY(
+            QFile::setPermissions(configFolder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        QCOMPARE(QDir(configFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList { SingleInstance::ConfigLockFileName });
+    }
+
+    // A copy left holding the config folder's lock file exclusively (stopped in its sweep,
+    // or any other process) does not keep a start from showing its window: the shared lock
+    // is tried again for a moment only, and the folder is not swept.
+    void aConfigLockHeldForEverStopsNoStart()
+    {
+        QVERIFY(QDir().mkpath(configFolder()));
+        QVERIFY(FileBytes::put(configLockFile(configFolder()), QByteArray()));
+        const QString inFlight = configFolder() + "/" + WholeFile::temporaryName("Mouse Drive Test.conf");
+        QVERIFY(FileBytes::put(inFlight, "bytes"));
+        const int held
+            = ::open(QFile::encodeName(configLockFile(configFolder())).constData(), O_RDONLY | O_CLOEXEC);
+        QVERIFY(held >= 0);
+        QCOMPARE(::flock(held, LOCK_EX | LOCK_NB), 0);
+        appCopyRuns(environment());
+        ::close(held);
+        QVERIFY2(QFileInfo::exists(inFlight), "a start swept a config folder another held");
+    }
+
+    // The sweep does not enter another copy's own folder below this copy's folders (marked
+    // by its lock file), where a write of that copy's may be under way: its data folder
+    // inside this copy's config folder, or its config folder inside this copy's data folder.
+    // This copy's own leftovers there go, the user's look-alike files stay.
+    void theSweepKeepsOutOfANestedCopysFolder_data()
+    {
+        QTest::addColumn<QString>("nested"); // which of the other copy's folders is nested
+        QTest::newRow("its data folder inside this copy's config folder") << "data";
+        QTest::newRow("its config folder inside this copy's data folder") << "config";
+    }
+    void theSweepKeepsOutOfANestedCopysFolder()
+    {
+        QFETCH(QString, nested);
+        QProcessEnvironment others = environment();
+        QString root;
+        QString othersFolder;
+        if (nested == "data") {
+            root = configFolder();
+            others.insert("XDG_DATA_HOME", root + "/nested");
+            others.insert("XDG_CONFIG_HOME", home->filePath("ownconfig"));
+            othersFolder = root + "/nested/" + AppName;
+        } else {
+            root = dataFolder();
+            others.insert("XDG_DATA_HOME", home->filePath("other"));
+            others.insert("XDG_CONFIG_HOME", root + "/nested");
+            othersFolder = root + "/nested/Software/" + AppName;
+        }
+        auto other = start(probe(), others);
+        QCOMPARE(answer(*other), QByteArray("claimed"));
+        QCOMPARE(answer(*other), QByteArray("config alone"));
+        const QString othersWrite = othersFolder + "/usersetting/" + WholeFile::temporaryName("Config.ini");
+        const QString ownLeftover = root + "/nested/" + WholeFile::temporaryName("Macro.ini");
+        const QStringList usersFiles { othersFolder + "/Macro.ini.backup",
+            root + "/nested/Macro.ini.backup" };
+        for (const QString &path : usersFiles + QStringList { othersWrite, ownLeftover })
+            QVERIFY(FileBytes::put(path, "bytes"));
+
+        appCopyRuns(environment());
+        QVERIFY2(QFileInfo::exists(othersWrite), "the sweep entered the other copy's folder");
+        QVERIFY2(!QFileInfo::exists(ownLeftover), "the sweep left what a cut write of its own left");
+        for (const QString &path : usersFiles)
+            QCOMPARE(FileBytes::read(path), QByteArray("bytes"));
+        ends(*other, ProbeHeld);
+    }
+
     // A data folder that is the config folder (the data home inside the config home, or a
     // link to it) is its holder's alone: the copy shows its window and sweeps it. A copy on
     // another data folder that shares the config folder starts beside it without sweeping
@@ -959,10 +1215,15 @@ private slots:
         // As a write of the first copy under way leaves it.
         QVERIFY(FileBytes::put(leftover, "bytes"));
 
+        // The copy beside it (the probe: its locks are the application's) runs, and would
+        // not sweep there.
         QProcessEnvironment other = environment();
         other.insert("XDG_DATA_HOME", home->filePath("other"));
-        appCopyRuns(other);
-        QVERIFY2(QFileInfo::exists(leftover), "the copy beside it swept the first copy's folder");
+        auto beside = start(probe(), other);
+        QCOMPARE(answer(*beside), QByteArray("claimed"));
+        QCOMPARE(answer(*beside), QByteArray("config shared"));
+        ends(*beside, ProbeHeld);
+        QVERIFY2(QFileInfo::exists(leftover), "a start beside it swept the first copy's folder");
         secondAppCopyStepsAside(env);
         QCOMPARE(first->state(), QProcess::Running);
         kill(*first);
@@ -988,12 +1249,14 @@ private slots:
         QFETCH(bool, ownConfigHome);
         const QProcessEnvironment env = onTheConfigFolder(how, ownConfigHome);
         QVERIFY(!env.isEmpty());
+        // The running copy on another data folder: the probe, which holds the config folder
+        // as the application does (the application's own hold is shown where it sweeps).
         QProcessEnvironment others = environment();
         others.insert("XDG_DATA_HOME", home->filePath("other"));
-        auto running = start(app(), others);
-        QVERIFY(running->waitForStarted());
-        WAIT_VERIFY2_WITH_TIMEOUT(lockHolders(configLockFile(configFolder())).contains(running->processId()),
-            "the copy on another data folder does not hold the config folder", 30000);
+        auto running = start(probe(), others);
+        QCOMPARE(answer(*running), QByteArray("claimed"));
+        QCOMPARE(answer(*running), QByteArray("config alone"));
+        QCOMPARE(lockHolders(configLockFile(configFolder())), QList<qint64>({ running->processId() }));
         // As a write of the running copy under way leaves it.
         const QString inFlight
             = configFolder() + "/" + AppName + "/" + WholeFile::temporaryName("Mouse Drive Test.conf");

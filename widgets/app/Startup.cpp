@@ -118,9 +118,11 @@ int runApplication(int argc, char *argv[])
     // writer's own mark; nothing else is removed. Swept only where no other copy can be
     // writing one now: the data folder once this copy holds its lock and no other copy
     // holds it as its config folder, the config folder (copies on other data folders may
-    // share it) only when no other copy holds it.
-    guard.runAloneInDataFolder([] { WholeFile::removeLeftovers(AppDataDir()); });
-    guard.shareConfigFolder([] { WholeFile::removeLeftovers(AppConfigDir()); });
+    // share it) only when no other copy holds it. Neither sweep enters a folder below them
+    // that holds a lock file of ours: another copy's data or config folder.
+    const QStringList lockFiles { SingleInstance::LockFileName, SingleInstance::ConfigLockFileName };
+    guard.runAloneInDataFolder([&lockFiles] { WholeFile::removeLeftovers(AppDataDir(), lockFiles); });
+    guard.shareConfigFolder([&lockFiles] { WholeFile::removeLeftovers(AppConfigDir(), lockFiles); });
     // A scenario of the simulated devices may also bring firmware images and a failed
     // upgrade on record; both must be in place before the device list first looks.
     const QString scenario = StartupScenario::fromEnvironment();
