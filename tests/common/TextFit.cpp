@@ -827,8 +827,17 @@ struct ShownFolder {
     QString end;
 };
 
-ShownFolder shownFolder(const QString &shown, const QString &text, const QString &folder)
+const QChar Break(0x200B);
+
+// The folder as a label holds it: a zero width space after each separator.
+QString withBreaks(const QString &folder)
 {
+    return QString(folder).replace(QLatin1Char('/'), QStringLiteral("/") + Break);
+}
+
+ShownFolder shownFolder(const QString &labelText, const QString &text, const QString &folder)
+{
+    const QString shown = asRead(labelText);
     ShownFolder parts;
     const int at = text.indexOf(QLatin1String("%1"));
     const QString before = text.left(at);
@@ -855,6 +864,11 @@ ShownFolder shownFolder(const QString &shown, const QString &text, const QString
 }
 } // namespace
 
+QString asRead(const QString &shown)
+{
+    return QString(shown).remove(Break);
+}
+
 QString folderNamedFault(const QString &shown, const QString &text, const QString &folder)
 {
     return shownFolder(shown, text, folder).fault;
@@ -876,7 +890,7 @@ QString folderTextFault(const QLabel *label, const QString &text, const QString 
     const int flags = int(QStyle::visualAlignment(label->layoutDirection(), label->alignment()))
         | (label->wordWrap() ? int(Qt::TextWordWrap) : 0);
     auto fits = [&](const QString &shownFolder) {
-        const QRect box = label->fontMetrics().boundingRect(room, flags, text.arg(shownFolder));
+        const QRect box = label->fontMetrics().boundingRect(room, flags, text.arg(withBreaks(shownFolder)));
         return box.width() <= room.width() && box.height() <= room.height();
     };
     // Where not even "…" fits, the message cannot fit whatever is shown of the folder.
