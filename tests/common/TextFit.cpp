@@ -835,9 +835,8 @@ QString withBreaks(const QString &folder)
     return QString(folder).replace(QLatin1Char('/'), QStringLiteral("/") + Break);
 }
 
-ShownFolder shownFolder(const QString &labelText, const QString &text, const QString &folder)
+ShownFolder shownFolder(const QString &shown, const QString &text, const QString &folder)
 {
-    const QString shown = asRead(labelText);
     ShownFolder parts;
     const int at = text.indexOf(QLatin1String("%1"));
     const QString before = text.left(at);
@@ -876,7 +875,7 @@ QString folderNamedFault(const QString &shown, const QString &text, const QStrin
 
 QString folderTextFault(const QLabel *label, const QString &text, const QString &folder)
 {
-    const ShownFolder parts = shownFolder(label->text(), text, folder);
+    const ShownFolder parts = shownFolder(asRead(label->text()), text, folder);
     if (!parts.fault.isEmpty())
         return parts.fault;
     const QString &middle = parts.middle;

@@ -27,10 +27,10 @@ QString asRead(const QString &shown);
 // still laid out within the label, which may wrap it after each separator. Otherwise
 // what is wrong.
 QString folderTextFault(const QLabel *label, const QString &text, const QString &folder);
-// The same reading of the words alone (as read, asRead), for a message read off a
-// window's report rather than a label: empty when `shown` is `text` with its %1
-// replaced by the whole folder or by the folder shortened in its middle, its end not
-// empty; otherwise what is wrong.
+// The same reading of the words alone, for a message read off a window's report (which
+// holds the text as the user reads it) rather than a label: empty when `shown` is `text`
+// with its %1 replaced by the whole folder or by the folder shortened in its middle, its
+// end not empty; otherwise what is wrong.
 QString folderNamedFault(const QString &shown, const QString &text, const QString &folder);
 
 // Empty when the information icon stands just after the end of its title's text (a
