@@ -827,6 +827,14 @@ struct ShownFolder {
     QString end;
 };
 
+const QChar Break(0x200B);
+
+// The folder as a label holds it: a zero width space after each separator.
+QString withBreaks(const QString &folder)
+{
+    return QString(folder).replace(QLatin1Char('/'), QStringLiteral("/") + Break);
+}
+
 ShownFolder shownFolder(const QString &shown, const QString &text, const QString &folder)
 {
     ShownFolder parts;
@@ -855,6 +863,11 @@ ShownFolder shownFolder(const QString &shown, const QString &text, const QString
 }
 } // namespace
 
+QString asRead(const QString &shown)
+{
+    return QString(shown).remove(Break);
+}
+
 QString folderNamedFault(const QString &shown, const QString &text, const QString &folder)
 {
     return shownFolder(shown, text, folder).fault;
@@ -862,7 +875,7 @@ QString folderNamedFault(const QString &shown, const QString &text, const QStrin
 
 QString folderTextFault(const QLabel *label, const QString &text, const QString &folder)
 {
-    const ShownFolder parts = shownFolder(label->text(), text, folder);
+    const ShownFolder parts = shownFolder(asRead(label->text()), text, folder);
     if (!parts.fault.isEmpty())
         return parts.fault;
     const QString &middle = parts.middle;
@@ -876,7 +889,7 @@ QString folderTextFault(const QLabel *label, const QString &text, const QString 
     const int flags = int(QStyle::visualAlignment(label->layoutDirection(), label->alignment()))
         | (label->wordWrap() ? int(Qt::TextWordWrap) : 0);
     auto fits = [&](const QString &shownFolder) {
-        const QRect box = label->fontMetrics().boundingRect(room, flags, text.arg(shownFolder));
+        const QRect box = label->fontMetrics().boundingRect(room, flags, text.arg(withBreaks(shownFolder)));
         return box.width() <= room.width() && box.height() <= room.height();
     };
     // Where not even "…" fits, the message cannot fit whatever is shown of the folder.

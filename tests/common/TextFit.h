@@ -14,17 +14,23 @@ class QWidget;
 // empty when the window reads cleanly.
 QStringList textFaults(QWidget *window, int sideMargin = 0);
 
+// A label's text as the user reads it: without the zero width spaces a folder holds after
+// its separators to wrap there. Compare this, not the label's text, with what a user reads.
+QString asRead(const QString &shown);
+
 // Empty when the label shows a message naming a folder as `text` with its %1 replaced by
 // the whole folder, or by the folder shortened in its middle (its start, "…", its end)
 // only as much as the label needs: the message laid out within the label (in the label's
 // font and the room it draws its text in, wrapped where it wraps), the words around the
 // folder never cut, the end never empty and holding the last folder name whole where "…"
 // and that name fit, and neither end able to show one character more with the message
-// still laid out within the label. Otherwise what is wrong.
+// still laid out within the label, which may wrap it after each separator. Otherwise
+// what is wrong.
 QString folderTextFault(const QLabel *label, const QString &text, const QString &folder);
-// The same reading of the words alone, for a message read off a window's report rather
-// than a label: empty when `shown` is `text` with its %1 replaced by the whole folder or
-// by the folder shortened in its middle, its end not empty; otherwise what is wrong.
+// The same reading of the words alone, for a message read off a window's report (which
+// holds the text as the user reads it) rather than a label: empty when `shown` is `text`
+// with its %1 replaced by the whole folder or by the folder shortened in its middle, its
+// end not empty; otherwise what is wrong.
 QString folderNamedFault(const QString &shown, const QString &text, const QString &folder);
 
 // Empty when the information icon stands just after the end of its title's text (a

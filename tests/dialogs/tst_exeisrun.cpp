@@ -1,5 +1,6 @@
 #include "widgets/dialogs/ExeIsRun.h"
 
+#include "TextFit.h"
 #include "core/platform/AppPaths.h"
 #include "core/settings/MacroIni.h"
 
@@ -17,7 +18,7 @@ namespace
 {
 QString labelText(ExeIsRun &d)
 {
-    return d.findChild<QLabel *>(QStringLiteral("label"))->text();
+    return asRead(d.findChild<QLabel *>(QStringLiteral("label"))->text());
 }
 
 QString okText(ExeIsRun &d)

@@ -15,6 +15,7 @@
 #include "widgets/dialogs/UpDateWarning.h"
 
 #include "ModalButler.h"
+#include "TextFit.h"
 #include "core/hub/Globals.h"
 #include "core/hub/PostMsg.h"
 #include "core/platform/AppPaths.h"
@@ -124,7 +125,7 @@ QStringList tableMembers()
 
 QString labelText(QWidget *dialog)
 {
-    return dialog->findChild<QLabel *>(QStringLiteral("label"))->text();
+    return asRead(dialog->findChild<QLabel *>(QStringLiteral("label"))->text());
 }
 
 QToolButton *button(QWidget *dialog, const QString &name)
@@ -386,7 +387,7 @@ private slots:
             frameName = QStringLiteral("DeleteConfirmA");
         }
         const QLabel *label = dialog->findChild<QLabel *>("label");
-        QVERIFY2(label->text().contains(folder), qPrintable(label->text()));
+        QVERIFY2(asRead(label->text()).contains(folder), qPrintable(asRead(label->text())));
         const int grown = dialog->height() - 140;
         QCOMPARE(grown > 0, grows);
         QCOMPARE(grown % label->fontMetrics().lineSpacing(), 0);

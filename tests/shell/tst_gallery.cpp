@@ -754,13 +754,15 @@ private slots:
                                .arg(dialog->width())
                                .arg(dialog->height())));
         }
-        // Up to 60 characters whole; of a longer folder as many, or the most lines added.
+        // Up to 60 characters whole, in every language and font; of a longer folder as
+        // many, or, where its last name is wider than a line, what the most lines show:
+        // the kept end of that name, glued to "…" and to the words after it, is one piece
+        // a line must hold.
         const int line = label->fontMetrics().lineSpacing();
         const int grownLines = (dialog->height() - firstHeight) / line;
         QCOMPARE(dialog->height() - firstHeight, grownLines * line);
-        auto shownOfFolder = [&] { return label->text().size() - text.arg(QString()).size(); };
-        // Only a piece of the folder wider than a line (it wraps only between its names)
-        // keeps it from showing so: the notice then shows what the most lines show.
+        const QString read = asRead(label->text());
+        const int shownOfFolder = read.size() - text.arg(QString()).size();
         auto shownAtMost = [&] {
             const QSize grown = label->size();
             const QString shown = label->text();
@@ -771,12 +773,16 @@ private slots:
             label->setText(shown);
             return most;
         };
-        const bool told = label->text() == text.arg(folder)
-            || (folder.size() > WholeFolderCharacters && shownOfFolder() >= WholeFolderCharacters);
-        QVERIFY2(told || label->text() == shownAtMost(),
+        const QString lastName = folder.mid(folder.lastIndexOf(QLatin1Char('/')));
+        const bool nameWiderThanLine
+            = label->fontMetrics().horizontalAdvance(lastName) > labelTextRoom(label).width();
+        QVERIFY2(read == text.arg(folder)
+                || (folder.size() > WholeFolderCharacters
+                    && (shownOfFolder >= WholeFolderCharacters
+                        || (nameWiderThanLine && label->text() == shownAtMost()))),
             qPrintable(QStringLiteral("%1 characters of the folder show in \"%2\", %3 lines added")
-                           .arg(shownOfFolder())
-                           .arg(label->text())
+                           .arg(shownOfFolder)
+                           .arg(read)
                            .arg(grownLines)));
         // One line less would not do.
         if (grownLines > 0) {
@@ -788,8 +794,9 @@ private slots:
             setTextWithFolder(label, text, folder);
             QCOMPARE(label->text(), shown);
             QVERIFY2(!enough,
-                qPrintable(
-                    QStringLiteral("grown by %1 lines, one more than shows \"%2\"").arg(grownLines).arg(shown)));
+                qPrintable(QStringLiteral("grown by %1 lines, one more than shows \"%2\"")
+                               .arg(grownLines)
+                               .arg(asRead(shown))));
         }
     }
 

@@ -26,6 +26,22 @@ int lastNameAt(const QString &folder)
         --at;
     return qMax(0, at - 1);
 }
+
+// The folder as the label holds it. Line breaking takes no break between a separator
+// and a dot ("alexander/.local/" is one piece), and a piece wider than a line would
+// keep the folder from showing whole however many lines it had. A zero width space
+// after each separator lets it wrap there, drawing nothing.
+QString breakable(const QString &folder)
+{
+    QString shown;
+    shown.reserve(folder.size() + folder.size() / 4);
+    for (const QChar c : folder) {
+        shown += c;
+        if (isSeparator(c))
+            shown += FolderBreak;
+    }
+    return shown;
+}
 } // namespace
 
 void setTextWithFolder(QLabel *label, const QString &text, const QString &folder)
@@ -34,7 +50,7 @@ void setTextWithFolder(QLabel *label, const QString &text, const QString &folder
     label->ensurePolished();
     const QRect room = labelTextRoom(label);
     const QFontMetrics metrics = label->fontMetrics();
-    auto fits = [&](const QString &shown) { return textFitsLabel(label, text.arg(shown)); };
+    auto fits = [&](const QString &shown) { return textFitsLabel(label, text.arg(breakable(shown))); };
 
     // Cut on whole characters only: a surrogate pair or a mark cut apart draws as garbage.
     QVector<int> bounds { 0 };
@@ -43,7 +59,7 @@ void setTextWithFolder(QLabel *label, const QString &text, const QString &folder
         bounds.append(characters.position());
     const int count = bounds.size() - 1;
     if (count < 2 || fits(folder)) {
-        label->setText(text.arg(folder));
+        label->setText(text.arg(breakable(folder)));
         return;
     }
     auto cut = [&](int starts, int ends) {
@@ -88,7 +104,7 @@ void setTextWithFolder(QLabel *label, const QString &text, const QString &folder
             grew = true;
         }
     }
-    label->setText(text.arg(cut(starts, ends)));
+    label->setText(text.arg(breakable(cut(starts, ends))));
 }
 
 int setTextWithFolderGrowing(QLabel *label, const QString &text, const QString &folder,
@@ -103,15 +119,15 @@ int setTextWithFolderGrowing(QLabel *label, const QString &text, const QString &
     int added = 0;
     for (;; ++added) {
         setTextWithFolder(label, text, folder);
-        const QString shown = label->text();
+        const QString shown = QString(label->text()).remove(FolderBreak);
         const bool told = shown == whole
             || (folder.size() > WholeFolderCharacters && shown.size() - around >= WholeFolderCharacters);
         // Nothing clipped either: a last name longer than the room shows whole, and needs lines.
-        if ((told && textFitsLabel(label, shown)) || added == MostAddedLines)
+        if ((told && textFitsLabel(label, label->text())) || added == MostAddedLines)
             break;
         label->resize(first.width(), first.height() + (added + 1) * line);
     }
-    // A piece of the folder no line can hold (it wraps only between its names) is not
+    // A folder name no line can hold (it wraps only after its separators) is not
     // shown whole by any height: the notice takes the fewest lines that show what the
     // most show.
     if (added == MostAddedLines) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QChar>
 #include <QString>
 #include <functional>
 
@@ -15,7 +16,8 @@ class QLabel;
 // the end keeps as much of that name as fits (the name tells the folder apart best) and
 // the start what room is left; when nothing fits at all, "…" and the whole last name show.
 // The label's font and geometry are final when this is called (a style sheet's font
-// counts: the label is polished first).
+// counts: the label is polished first). The folder, whole or shortened, holds a
+// FolderBreak after each separator, so it may wrap there.
 void setTextWithFolder(QLabel *label, const QString &text, const QString &folder);
 
 // The same on a notice that grows to name its folder so the user can tell it: while the
@@ -27,6 +29,10 @@ void setTextWithFolder(QLabel *label, const QString &text, const QString &folder
 // below it, so every button stays inside the window. Returns those pixels.
 int setTextWithFolderGrowing(QLabel *label, const QString &text, const QString &folder,
     const std::function<void(int pixels)> &growDown);
+
+// Set after each separator of a folder on a label: a zero width space, which draws
+// nothing and lets the line break there. What the user reads is the text without it.
+constexpr QChar FolderBreak(0x200B);
 
 // A folder of up to this many characters shows whole: a data folder under a home of twenty
 // characters, /home/alexandr.petrov/.local/share/VARNDEL Driver/Simulation.

@@ -1,5 +1,7 @@
 #include "widgets/platform/DialogSeam.h"
 
+#include "widgets/common/FolderInText.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QColorDialog>
@@ -20,12 +22,18 @@ std::optional<QString> nextFileAnswer;
 std::function<void()> nextFileMeanwhile;
 std::optional<QColor> nextColorAnswer;
 
+// A label's text as the user reads it: without the breaks a folder's separators carry.
+QString asRead(const QString &text)
+{
+    return QString(text).remove(FolderBreak);
+}
+
 void reportDialog(QDialog *dialog)
 {
     QString texts;
     for (const QLabel *label : dialog->findChildren<QLabel *>()) {
         if (!label->text().isEmpty())
-            texts += QLatin1Char(' ') + label->text();
+            texts += QLatin1Char(' ') + asRead(label->text());
     }
     std::fprintf(stderr, "modal: %s:%s\n", dialog->metaObject()->className(), texts.toUtf8().constData());
     std::fflush(stderr);
@@ -44,7 +52,7 @@ const char PaintedProperty[] = "varndelPainted";
 QVariant paintedValue(const QWidget *widget)
 {
     if (const auto *label = qobject_cast<const QLabel *>(widget))
-        return label->text();
+        return asRead(label->text());
     if (const auto *button = qobject_cast<const QAbstractButton *>(widget))
         return button->text();
     if (const auto *bar = qobject_cast<const QProgressBar *>(widget))
