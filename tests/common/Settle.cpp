@@ -106,9 +106,10 @@ void settle(const SettleRule &rule, const QByteArray &log)
         QTest::qWait(100);
         held = quietOnce(rule, &left);
     }
+    // What never settled comes first: QTest cuts a long message, and a mix's log is long.
     QVERIFY2(held,
-        qPrintable(
-            QString::fromUtf8(log) + QStringLiteral(": never settled: ") + left.join(QStringLiteral(", "))));
+        qPrintable(QStringLiteral("never settled: ") + left.join(QStringLiteral(", ")) + QStringLiteral(" (")
+            + QString::fromUtf8(log) + QLatin1Char(')')));
 }
 
 void checkShowsTheMouse(

@@ -1086,7 +1086,19 @@ private slots:
         SimulationControl::setTimings(0, 20);
         SimulationControl::setUpgradeFailsAt(failsAt);
         QString result;
+        int shown = 0;
         butler->setAnswer("UpDateRepair", [&](QWidget *w) {
+            // A version report taken after the failed run's OK (one of the odd reports,
+            // late on a busy machine) finds the mouse still on its old version and offers
+            // the update again, as every version report does: the user declines that
+            // offer, and no second run starts with nobody watching it.
+            if (++shown > 1) {
+                QVERIFY2(failsAt >= 0, qPrintable(log + ": the update offered again after it succeeded"));
+                auto *cancel = w->findChild<QAbstractButton *>("NewHong");
+                QVERIFY2(cancel->isVisible(), qPrintable(log + ": the dialog shown again is no offer"));
+                QTest::mouseClick(cancel, Qt::LeftButton);
+                return;
+            }
             auto *start = w->findChild<QAbstractButton *>("NewHong_2");
             start->click();
             QElapsedTimer running;
