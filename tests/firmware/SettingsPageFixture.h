@@ -147,6 +147,19 @@ protected:
         workerDeviceList = { currentDevice, receiverEntry };
     }
 
+    // A failed receiver upgrade on record, its receiver (class 4) waiting in boot mode and
+    // the wired Drive1 mouse opened beside it.
+    void openWiredMouseWithReceiverInBootMode()
+    {
+        FirmwareRegistry::WriteUpdateFailInfo(211, 4, Cid, Mid);
+        SimulationControl::addMouse("m", 1, true);
+        const QByteArray wired = SimulationControl::addDevice(Kind::Wired, "m", 0, 1);
+        SimulationControl::addDevice(Kind::Boot, QString(), 4, 1, 211);
+        currentDevice = listed("W4@" + QString::fromLatin1(wired));
+        currentDevice.driveIndex = 0;
+        workerDeviceList = { currentDevice };
+    }
+
     static void settle()
     {
         for (int i = 0; i < 4; ++i) {

@@ -856,13 +856,7 @@ private slots:
             if (otherRecord)
                 FirmwareRegistry::WriteUpdateFailInfo(211, 4, Cid, 7);
         } else {
-            FirmwareRegistry::WriteUpdateFailInfo(211, 4, Cid, Mid);
-            SimulationControl::addMouse("m", 1, true);
-            const QByteArray wired = SimulationControl::addDevice(Kind::Wired, "m", 0, 1);
-            SimulationControl::addDevice(Kind::Boot, QString(), 4, 1, 211);
-            currentDevice = listed("W4@" + QString::fromLatin1(wired));
-            currentDevice.driveIndex = 0;
-            workerDeviceList = { currentDevice };
+            openWiredMouseWithReceiverInBootMode();
         }
         writeImages({ "M", "R4" });
         emit PostMsg::Instance()->SigSetver(0);
@@ -965,13 +959,7 @@ private slots:
     // page whose flash fails is told as a failure, in red, not as a record kept.
     void aKeptRecordIsNotTheNextRunsEnding()
     {
-        FirmwareRegistry::WriteUpdateFailInfo(211, 4, Cid, Mid);
-        SimulationControl::addMouse("m", 1, true);
-        const QByteArray wired = SimulationControl::addDevice(Kind::Wired, "m", 0, 1);
-        SimulationControl::addDevice(Kind::Boot, QString(), 4, 1, 211);
-        currentDevice = listed("W4@" + QString::fromLatin1(wired));
-        currentDevice.driveIndex = 0;
-        workerDeviceList = { currentDevice };
+        openWiredMouseWithReceiverInBootMode();
         writeImages({ "M", "R4" });
         emit PostMsg::Instance()->SigSetver(0);
         QCOMPARE(dialogMessage(), homeText("ReadyUpdate"));
