@@ -14,6 +14,7 @@
 #include "core/settings/LanguageTables.h"
 #include "hidusb/HIDUsb.h"
 #include "hidusb/SimulationControl.h"
+#include "widgets/firmware/UpDateRepair.h"
 #include "widgets/shell/DeviceTiles.h"
 #include "widgets/shell/Dialog.h"
 #include "widgets/shell/DialogMain.h"
@@ -454,6 +455,75 @@ private slots:
         int receiverAfter = 0;
         QVERIFY(UsbFinderC_GetSlaveVersion(Receiver.constData(), &receiverAfter));
         QCOMPARE(receiverAfter, receiverBefore);
+    }
+
+    // The update tried again after its flash failed. The failed run's OK takes the window
+    // back to the device list, and the mouse's version report, read before the OK let the
+    // mouse go, arrives after it: no offer opens over the list, where its Update would
+    // start no run. The mouse opened again offers the update, and its Update flashes it.
+    void updateAgainAfterAFailedFlash()
+    {
+        const ShortTimers shortTimers;
+        openTheOneTile();
+        if (QTest::currentTestFailed())
+            return;
+        toTheCable();
+        if (QTest::currentTestFailed())
+            return;
+        offerMouseImage(0x0106);
+        SimulationControl::setTimings(0, ShortTimers::ms(20));
+        SimulationControl::setUpgradeFailsAt(40);
+        const QString failed = languageText(LanguageTables::update, "DialogUpgradeFail");
+        const QString succeeded = languageText(LanguageTables::update, "DialogUpgradeSuccess");
+        QStringList results;
+        QList<int> pageAtOffer;
+        bool lateReportTaken = false;
+        butler->setAnswer("UpDateRepair", [&](QWidget *w) {
+            pageAtOffer << mainPageActive;
+            auto *start = w->findChild<QAbstractButton *>("NewHong_2");
+            auto *message = w->findChild<QLabel *>("ToolText_2");
+            QCOMPARE(message->text(), languageText(LanguageTables::home, "ReadyUpdate"));
+            start->click();
+            // Ended, the run names its result; the offer's text never gives way to it
+            // when no run starts.
+            WAIT_VERIFY2_WITH_TIMEOUT((message->text() == failed || message->text() == succeeded)
+                    && !settingsUpgradeRunning && upgradeIdle,
+                "the offer's Update started no run", 20000);
+            results << message->text();
+            if (results.size() == 1) {
+                QMetaObject::invokeMethod(
+                    PostMsg::Instance(),
+                    [&lateReportTaken] {
+                        emit PostMsg::Instance()->SigSetver(0);
+                        lateReportTaken = true;
+                    },
+                    Qt::QueuedConnection);
+            }
+            start->click();
+        });
+        QTest::mouseClick(top->findChild<QAbstractButton *>("FormSetting"), Qt::LeftButton);
+        auto *update = settingsPage()->findChild<QAbstractButton *>("Receive_2");
+        WAIT_VERIFY(update->isVisible());
+        QTest::mouseClick(update, Qt::LeftButton);
+        WAIT_VERIFY2_WITH_TIMEOUT(lateReportTaken, "the first run never ended", 30000);
+        QCOMPARE(results, QStringList { failed });
+        QCOMPARE(mainPageActive.load(), 0);
+        QCOMPARE(FirmwareImage::VersionText(UsbFinderC_GetVersion(Wired.constData())), QString("v1.05"));
+        QVERIFY2(!repairDialog->isVisible(), "the update was offered over the device list");
+        QCOMPARE(pageAtOffer, QList<int> { 1 });
+
+        // The user opens the mouse again; its flash goes through this time.
+        SimulationControl::setUpgradeFailsAt(-1);
+        QAbstractButton *tile = tileOf(Wired);
+        QVERIFY2(tile, "the cabled mouse is not listed");
+        QTest::mouseClick(tile, Qt::LeftButton);
+        WAIT_VERIFY2_WITH_TIMEOUT(results.size() == 2, "the mouse opened again offered no update", 30000);
+        settle("the window never settled after the second run");
+        QCOMPARE(results, (QStringList { failed, succeeded }));
+        QCOMPARE(pageAtOffer, (QList<int> { 1, 1 }));
+        QCOMPARE(FirmwareImage::VersionText(UsbFinderC_GetVersion(Wired.constData())), QString("v1.06"));
+        QCOMPARE(settingsLabel("label_7"), QString("v1.06"));
+        QCOMPARE(FirmwareRegistry::ReadUpdateFailInfo(), QString());
     }
 
     // A factory reset, asked from the settings page or made by the mouse itself (its

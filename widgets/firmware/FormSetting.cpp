@@ -445,6 +445,11 @@ void FormSetting::SlotUpdateFrame(bool IsVis)
             repairDialog->close();
         return;
     }
+    // A report late for a device the window has let go (back on the list after a failed
+    // run's OK, or lent to a pairing): there the dialog's Update starts no run of this
+    // page, and the offer would be a dead end. Opened again, the device offers it anew.
+    if (mainPageActive == 0)
+        return;
     OpenRepairDialog();
 }
 
