@@ -475,6 +475,30 @@ private slots:
         page->StopUpgradeTimers();
         QVERIFY(!settingsUpgradeRunning);
     }
+
+    // A version report that comes after the window went back to the list, whether it finds
+    // an update or not, leaves the dialog there (the list's repair) as it stands.
+    void aLateReportLeavesTheListsDialog_data()
+    {
+        QTest::addColumn<bool>("updateFound");
+        QTest::newRow("update found") << true;
+        QTest::newRow("none found") << false;
+    }
+    void aLateReportLeavesTheListsDialog()
+    {
+        QFETCH(bool, updateFound);
+        openWiredMouseWithReceiver();
+        writeImages({ "M", "R4" });
+        mainPageActive = 0;
+        repairDialog->ResetUi();
+        repairDialog->ShowReadyState();
+        repairDialog->show();
+        const QString shown = dialogMessage();
+        emit PostMsg::Instance()->SigUpdateFrame(updateFound);
+        QVERIFY2(repairDialog->isVisible(), "the report closed the list's dialog");
+        QCOMPARE(dialogMessage(), shown);
+        repairDialog->close();
+    }
 };
 
 QTEST_MAIN(TestFormSetting)

@@ -439,17 +439,18 @@ void FormSetting::SlotUpdateFrame(bool IsVis)
     // The version report of the read after a run.
     if (RunResultShown())
         return;
+    // A report late for a device the window has let go (back on the list after a failed
+    // run's OK, or lent to a pairing) touches no dialog: there the dialog is the list's
+    // repair, which such a report must not close, and an offer would be a dead end, its
+    // Update starting no run of this page. Opened again, the device offers it anew.
+    if (mainPageActive == 0)
+        return;
     if (!IsVis) {
         // The dialog shows the run until it ends.
         if (repairDialog && !settingsUpgradeRunning)
             repairDialog->close();
         return;
     }
-    // A report late for a device the window has let go (back on the list after a failed
-    // run's OK, or lent to a pairing): there the dialog's Update starts no run of this
-    // page, and the offer would be a dead end. Opened again, the device offers it anew.
-    if (mainPageActive == 0)
-        return;
     OpenRepairDialog();
 }
 

@@ -1,7 +1,5 @@
 #include "widgets/platform/DialogSeam.h"
 
-#include "widgets/common/FolderInText.h"
-
 #include <QAbstractButton>
 #include <QApplication>
 #include <QColorDialog>
@@ -22,10 +20,11 @@ std::optional<QString> nextFileAnswer;
 std::function<void()> nextFileMeanwhile;
 std::optional<QColor> nextColorAnswer;
 
-// A label's text as the user reads it: without the breaks a folder's separators carry.
+// A label's text as the user reads it: without the zero width spaces that let a folder
+// wrap after its separators, which draw nothing.
 QString asRead(const QString &text)
 {
-    return QString(text).remove(FolderBreak);
+    return QString(text).remove(QChar(0x200B));
 }
 
 void reportDialog(QDialog *dialog)
