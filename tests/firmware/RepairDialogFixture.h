@@ -125,6 +125,8 @@ protected:
             shown = "RecordKept";
         else if (folderTextFault(text, updateText("DialogUpgradeRecordKept"), folder).isEmpty())
             shown = "UpdateRecordKept";
+        else if (folderTextFault(text, updateText("DialogUpgradeDoneRecordKept"), folder).isEmpty())
+            shown = "UpdatedRecordKept";
         parts << "msg " + shown + (message().isEmpty() ? "" : tone);
         parts
             << QString("bar %1 %2").arg(bar()->isVisibleTo(dialog) ? "shown" : "hidden").arg(bar()->value());

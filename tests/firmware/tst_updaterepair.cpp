@@ -57,8 +57,11 @@ private slots:
         QTest::newRow("updated, the receiver's record kept")
             << QStringList { "reset", "running", "phase 0 9" }
             << "start OK shown, cancel hidden disabled, close shown, msg UpdateRecordKept green, bar shown 100";
-        QTest::newRow("phase 10 changes nothing")
+        QTest::newRow("updated, its record kept")
             << QStringList { "reset", "running", "phase 0 10" }
+            << "start OK shown, cancel hidden disabled, close shown, msg UpdatedRecordKept green, bar shown 100";
+        QTest::newRow("phase 11 changes nothing")
+            << QStringList { "reset", "running", "phase 0 11" }
             << "start Start hidden, cancel hidden disabled, close shown disabled, msg Upgrading, bar shown 0";
         QTest::newRow("repair result: success") << QStringList { "reset",
             "auto 0" } << "start OK shown, cancel hidden, close shown, msg Success green, bar hidden 0";

@@ -963,20 +963,6 @@ private slots:
         writeImages({ "M", "R4" });
         emit PostMsg::Instance()->SigSetver(0);
         QCOMPARE(dialogMessage(), homeText("ReadyUpdate"));
-        const auto runToItsEnd = [this] {
-            for (int i = 0;
-                 i < 20 && (page->dongleCheckTimer->isActive() || page->mouseCheckTimer->isActive()); ++i) {
-                QTimer *running
-                    = page->dongleCheckTimer->isActive() ? page->dongleCheckTimer : page->mouseCheckTimer;
-                int &state = running == page->dongleCheckTimer ? receiverUpgradeState : mouseUpgradeState;
-                if (page->upgradeStep == 3)
-                    WAIT_VERIFY2_WITH_TIMEOUT(state != UpgradeFlashing, "the flash never ended", 10000);
-                tick(running);
-            }
-            QVERIFY2(!settingsUpgradeRunning, "the run never ended");
-            WAIT_VERIFY(SimulationControl::libraryIdle());
-            settle();
-        };
         QLabel *message = child<QLabel>("ToolText_2", repairDialog);
         {
             // The receiver is repaired under its record standing, which the folder keeps.
@@ -1001,6 +987,33 @@ private slots:
         QCOMPARE(message->text(), languageText(LanguageTables::update, "DialogUpgradeFail"));
         message->ensurePolished();
         QCOMPARE(message->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+    }
+
+    // The mouse's own update flashed, the folder turned read-only during its flash: the
+    // update's words, not the repair's, name the folder that kept its record.
+    void aMouseUpdateWhoseRecordIsKeptSaysUpdated()
+    {
+        openWiredMouseWithReceiver();
+        writeImages({ "M" });
+        emit PostMsg::Instance()->SigSetver(0);
+        QVERIFY(repairDialog->isVisible());
+        std::unique_ptr<ReadOnlyFolder> readOnly;
+        QObject context;
+        connect(PostMsg::Instance(), &PostMsg::SigProgress, &context, [&readOnly](int, int phase) {
+            if (phase == 0 && !readOnly)
+                readOnly = std::make_unique<ReadOnlyFolder>(FirmwareRegistry::Folder());
+        });
+        SimulationControl::resetCallCounts();
+        QTest::mouseClick(child<QToolButton>("NewHong_2", repairDialog), Qt::LeftButton);
+        runToItsEnd();
+        QVERIFY(readOnly && readOnly->holds());
+        QCOMPARE(SimulationControl::callCount("UsbUpgrade_Start"), 1);
+        QCOMPARE(mouseUpgradeState, int(UpgradeDone));
+        const QString fault = folderTextFault(child<QLabel>("ToolText_2", repairDialog),
+            languageText(LanguageTables::update, "DialogUpgradeDoneRecordKept"),
+            QDir::toNativeSeparators(FirmwareRegistry::Folder()));
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        QCOMPARE(child<QProgressBar>("progressBar_2", repairDialog)->value(), 100);
     }
 
     // No device for a run started by the user: the warning mark and its code.
@@ -1028,6 +1041,23 @@ private slots:
         QVERIFY(child<QWidget>("toolButton_3")->isVisibleTo(page));
         emit PostMsg::Instance()->SigSetver(4);
         QVERIFY(!child<QWidget>("toolButton_3")->isVisibleTo(page));
+    }
+
+private:
+    // Ticks the page's run through each of its steps, each flash waited out, to its end.
+    void runToItsEnd()
+    {
+        for (int i = 0; i < 20 && (page->dongleCheckTimer->isActive() || page->mouseCheckTimer->isActive());
+             ++i) {
+            QTimer *running = page->dongleCheckTimer->isActive() ? page->dongleCheckTimer : page->mouseCheckTimer;
+            int &state = running == page->dongleCheckTimer ? receiverUpgradeState : mouseUpgradeState;
+            if (page->upgradeStep == 3)
+                WAIT_VERIFY2_WITH_TIMEOUT(state != UpgradeFlashing, "the flash never ended", 10000);
+            tick(running);
+        }
+        QVERIFY2(!settingsUpgradeRunning, "the run never ended");
+        WAIT_VERIFY(SimulationControl::libraryIdle());
+        settle();
     }
 };
 

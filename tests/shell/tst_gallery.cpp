@@ -77,20 +77,17 @@ const int DialogSideMargin = 8;
 // The repair dialog's lines that name the config folder.
 bool isRepairLine(const QString &key)
 {
-    return key == QLatin1String("DialogUpgradeRecordRefused")
-        || key == QLatin1String("DialogRepairRecordKept");
+    return key == QLatin1String("DialogUpgradeRecordRefused") || key == QLatin1String("DialogRepairRecordKept")
+        || key == QLatin1String("DialogUpgradeRecordKept") || key == QLatin1String("DialogUpgradeDoneRecordKept");
 }
 
 // The config folder the repair dialog names, of the row's length: the program's own names
-// under a config home of the rest ("short": /srv). A folder whose last name is not the
-// program's stays as it is, for its label alone.
+// under a config home of the rest ("short": /srv).
 QString recordFolder(const QString &row, const QString &folder)
 {
     const QString own = QStringLiteral("/Software/VARNDEL Driver/VARNDEL Driver");
     if (row == QLatin1String("short"))
         return QStringLiteral("/srv") + own;
-    if (row == QLatin1String("long-last-name"))
-        return folder;
     const int length = row == QLatin1String("59") ? 59 : folder.size();
     // "/home/" + a name + "/.config".
     const QString name
@@ -627,8 +624,8 @@ private slots:
                                "Simulation_of_the_office_laptop_synced_from_the_backup_drive_every_night") },
         };
         const char *const notices[] = { "DialogStorageRefused", "DialogStorageNotKept", "DialogCacheKept",
-            "DialogMacroFolderLink", "DialogUpgradeRecordRefused", "DialogRepairRecordKept", "NoLockPlace",
-            "NoLockInRuntime" };
+            "DialogMacroFolderLink", "DialogUpgradeRecordRefused", "DialogRepairRecordKept",
+            "DialogUpgradeRecordKept", "DialogUpgradeDoneRecordKept", "NoLockPlace", "NoLockInRuntime" };
         const struct {
             const char *font;
             int margin;
@@ -642,6 +639,9 @@ private slots:
                     if (QLatin1String(row.first) == "37" && QLatin1String(notice) != "NoLockInRuntime")
                         continue;
                     if (QLatin1String(row.first) == "59" && !repair)
+                        continue;
+                    // The record folder always ends in the program's own names.
+                    if (QLatin1String(row.first) == "long-last-name" && repair)
                         continue;
                     // The config folder the repair dialog names ends in the program's own names.
                     const QString folder
@@ -678,7 +678,7 @@ private slots:
                 : key == "DialogMacroFolderLink" ? LanguageTables::macro
                                                  : LanguageTables::infoTips,
             key, language);
-        // The causes the notices name: a file in the data folder's path, a link at
+        // The causes a user meets most: a file in the data folder's path, a link at
         // the runtime folder's lock.
         const bool inRuntime = key == "NoLockInRuntime";
         if (noLock)
@@ -712,17 +712,17 @@ private slots:
         label->setMargin(margin);
         const int firstHeight = dialog->height();
         const QString configHome = folder.section(QStringLiteral("/Software/"), 0, 0);
-        if (repair && configHome != folder) {
+        if (repair) {
             // The dialog names the config folder it finds: this row's, for the moment.
             const QByteArray before = qgetenv("XDG_CONFIG_HOME");
             qputenv("XDG_CONFIG_HOME", QFile::encodeName(configHome));
             const bool named = FirmwareRegistry::Folder() == folder;
-            emit PostMsg::Instance()->SigProgress(
-                0, key == "DialogRepairRecordKept" ? PhaseRecordKept : PhaseRecordRefused);
+            const QMap<QString, int> phases { { "DialogUpgradeRecordRefused", PhaseRecordRefused },
+                { "DialogRepairRecordKept", PhaseRecordKept }, { "DialogUpgradeRecordKept", PhaseUpdateRecordKept },
+                { "DialogUpgradeDoneRecordKept", PhaseUpdatedRecordKept } };
+            emit PostMsg::Instance()->SigProgress(0, phases.value(key));
             qputenv("XDG_CONFIG_HOME", before);
             QVERIFY2(named, qPrintable(FirmwareRegistry::Folder() + " is not " + folder));
-        } else if (repair) {
-            setTextWithFolder(label, text, folder);
         } else if (noLock) {
             static_cast<ExeIsRun *>(dialog.get())
                 ->ShowNoLockPlace(folder, inRuntime ? ELOOP : ENOTDIR, inRuntime);
@@ -740,9 +740,6 @@ private slots:
         }
         const QString fault = folderTextFault(label, text, folder);
         QVERIFY2(fault.isEmpty(), qPrintable(fault));
-        // A folder the dialog cannot name: its label read alone.
-        if (repair && configHome == folder)
-            return;
         for (QWidget *button : buttons) {
             const QRect at(button->mapTo(dialog.get(), QPoint()), button->size());
             QVERIFY2(button->isVisible() && dialog->rect().contains(at)

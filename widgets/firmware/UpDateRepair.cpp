@@ -172,6 +172,8 @@ void UpDateRepair::SlotAllLanguage(int index)
     recordKeptText = languageText(LanguageTables::update, QStringLiteral("DialogRepairRecordKept"), index);
     updateRecordKeptText
         = languageText(LanguageTables::update, QStringLiteral("DialogUpgradeRecordKept"), index);
+    updatedRecordKeptText
+        = languageText(LanguageTables::update, QStringLiteral("DialogUpgradeDoneRecordKept"), index);
 }
 
 void UpDateRepair::BindKeys()
@@ -378,6 +380,11 @@ void UpDateRepair::SlotProgress(int schedue, int Discrib)
     case PhaseUpdateRecordKept:
         ShowResult(true);
         SetFolderMessage(updateRecordKeptText);
+        endingValue = 100;
+        break;
+    case PhaseUpdatedRecordKept:
+        ShowResult(true);
+        SetFolderMessage(updatedRecordKeptText);
         endingValue = 100;
         break;
     default:

@@ -20,11 +20,13 @@ class UpDateRepair;
 // SigProgress's phases of a run's end beside the failure (1, 6) and the success (2): a
 // start refused because the config folder would not take the failure record (progress
 // 0: nothing of it was flashed), and a repair whose record the folder would not give
-// up. Each names the folder. The settings page's update that flashed the receiver and
-// stopped before the mouse, the receiver's record kept, ends in a phase of its own.
+// up. Each names the folder. The settings page's update whose record the folder kept
+// ends in the update's own words: one phase where it flashed the receiver and stopped
+// before the mouse, one where it flashed all it was to.
 constexpr int PhaseRecordRefused = 7;
 constexpr int PhaseRecordKept = 8;
 constexpr int PhaseUpdateRecordKept = 9;
+constexpr int PhaseUpdatedRecordKept = 10;
 
 // The firmware dialog: repairs a failed upgrade on its own (check and run), shows the
 // settings page's upgrade, and runs the top window's automatic receiver upgrade.
@@ -142,6 +144,7 @@ private:
     QString recordRefusedText;
     QString recordKeptText;
     QString updateRecordKeptText;
+    QString updatedRecordKeptText;
 };
 
 // The repair run's upgrade callback, given to UsbUpgrade_Start.

@@ -418,7 +418,7 @@ void UpgradeRunner::FinishStep(int type)
     if (recordKept) {
         // The receiver's record kept stops the sequence before the mouse it would chain.
         const bool mouseLeft = receiver && !wasChained && (s.mouseRepair == 1 || mouseUpdateAvailable);
-        emit PostMsg::Instance()->SigProgress(0, mouseLeft ? PhaseUpdateRecordKept : PhaseRecordKept);
+        emit PostMsg::Instance()->SigProgress(0, mouseLeft ? PhaseUpdateRecordKept : PhaseUpdatedRecordKept);
     } else if (state == UpgradeNotStarted || state == UpgradeNoImage) {
         emit PostMsg::Instance()->SigProgress(0, 1);
         if (state == UpgradeNoImage)
