@@ -490,8 +490,10 @@ private slots:
         openWiredMouseWithReceiver();
         writeImages({ "M", "R4" });
         mainPageActive = 0;
+        // The list's repair, telling why it cannot start.
         repairDialog->ResetUi();
-        repairDialog->ShowReadyState();
+        repairDialog->SetMessage(homeText("NotDevice"));
+        repairDialog->ShowIdleState();
         repairDialog->show();
         const QString shown = dialogMessage();
         emit PostMsg::Instance()->SigUpdateFrame(updateFound);
