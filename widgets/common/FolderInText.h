@@ -21,12 +21,13 @@ class QLabel;
 void setTextWithFolder(QLabel *label, const QString &text, const QString &folder);
 
 // The same on a notice that grows to name its folder so the user can tell it: while the
-// message, as setTextWithFolder shows it, does not fit the label, or holds neither the whole
-// folder nor, of a folder longer than WholeFolderCharacters, as many of its characters ("…"
-// counted), the label is given one more line, up to MostAddedLines (when even those do not
-// do, the fewest that show as much). Then `growDown` is called once with the pixels the notice grows by (not
-// at all when it needs none): it makes the label that much taller and moves what stands
-// below it, so every button stays inside the window. Returns those pixels.
+// message, as setTextWithFolder shows it, does not fit the label, or holds neither the
+// whole folder nor, of a folder longer than WholeFolderCharacters, as many of its
+// characters ("…" counted), the label is given one more line, up to MostAddedLines (when
+// even those do not do, the fewest that show as much). Then `growDown` is called once with
+// the pixels the notice grows by (not at all when it needs none): it makes the label that
+// much taller and moves what stands below it, so every button stays inside the window.
+// Returns those pixels.
 int setTextWithFolderGrowing(QLabel *label, const QString &text, const QString &folder,
     const std::function<void(int pixels)> &growDown);
 

@@ -373,18 +373,13 @@ void UpDateRepair::SlotProgress(int schedue, int Discrib)
         endingValue = 0;
         break;
     case PhaseRecordKept:
-        ShowResult(true);
-        SetFolderMessage(recordKeptText);
-        endingValue = 100;
-        break;
     case PhaseUpdateRecordKept:
-        ShowResult(true);
-        SetFolderMessage(updateRecordKeptText);
-        endingValue = 100;
-        break;
     case PhaseUpdatedRecordKept:
+        // Flashed, the record kept: the repair's words, or the update's.
         ShowResult(true);
-        SetFolderMessage(updatedRecordKeptText);
+        SetFolderMessage(Discrib == PhaseRecordKept ? recordKeptText
+                : Discrib == PhaseUpdateRecordKept  ? updateRecordKeptText
+                                                    : updatedRecordKeptText);
         endingValue = 100;
         break;
     default:

@@ -119,12 +119,12 @@ protected:
             if (dialog->property(ReportPendingProperty).toBool())
                 return false;
             dialog->setProperty(ReportPendingProperty, true);
-            const QPointer<QDialog> alive(dialog);
+            // Queued on the dialog: a dialog deleted meanwhile takes its call with it.
             QMetaObject::invokeMethod(
                 dialog,
-                [alive] {
-                    if (alive && alive->property(ReportPendingProperty).toBool() && alive->isVisible())
-                        reportShown(alive);
+                [dialog] {
+                    if (dialog->property(ReportPendingProperty).toBool() && dialog->isVisible())
+                        reportShown(dialog);
                 },
                 Qt::QueuedConnection);
         } else if (event->type() == QEvent::Hide) {
