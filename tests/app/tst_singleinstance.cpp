@@ -776,7 +776,6 @@ private slots:
                                                                          << "LockCauseDenied";
         // Without a runtime folder, the temporary folder's folder of the user's own is used
         // only while it is theirs alone: a folder, not a link, their own, open to no one else.
-        // (A link's cause is told as the system's words or the user's language: not checked.)
         QTest::newRow("no runtime folder, its folder in the temporary folder open to others")
             << "no locks, private folder open to others"
             << "en"
@@ -791,7 +790,7 @@ private slots:
             << "no locks, private folder a link"
             << "en"
             << "NoLockInRuntime"
-            << "";
+            << "LockCauseLink";
         QTest::newRow("no runtime folder, a file at its folder's name in the temporary folder")
             << "no locks, private folder a file"
             << "en"
@@ -890,9 +889,9 @@ private slots:
                 && folder.startsWith(shownFolder.section(QChar(0x2026), 0, 0))
                 && folder.endsWith(shownFolder.section(QChar(0x2026), 1)));
         // Where the folder's path is long (the temporary folder's) the notice shortens it
-        // in its middle; the runtime and data folders' last names show whole.
+        // in its middle; its last name shows whole.
         QVERIFY2(shown.startsWith(before) && (cause.isEmpty() || shown.endsWith(text.section("%1", 1)))
-                && folderShown && (inPrivateFolder || shown.contains(QFileInfo(folder).fileName())),
+                && folderShown && shown.contains(QFileInfo(folder).fileName()),
             qPrintable(shown + " is not " + text + " naming " + folder));
         // Nothing was made in a folder that is not the user's alone, nor where a link leads.
         if (inPrivateFolder)
