@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
+#include <paths.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <thread>
@@ -19,7 +20,8 @@ const char SingleInstance::ConfigLockFileName[] = ".varndel-config-lock";
 namespace
 {
 // A copy that finds another's exclusive lock on the config folder's lock file tries again
-// for its shared one this long: another copy's sweep there takes moments.
+// for its shared one this long: another copy's sweep there takes moments. So does a copy
+// that finds its data folder held by another's sweep of it as its config folder.
 const std::chrono::milliseconds ConfigShareRetry(1000);
 const std::chrono::milliseconds ConfigShareStep(20);
 
@@ -112,23 +114,40 @@ Places openPlaces(const QString &folder, int flags)
 
 // A folder of this user's alone, made when missing (mode 0700), never reached through a
 // link: its descriptor, or -1 with errno (ELOOP a link, ENOTDIR no folder, EPERM another's
-// or open to others). Close-on-exec.
-int openPrivateFolder(const QString &folder)
+// or open to others) and, where the folder is there but not this user's alone, why in
+// *fault. Close-on-exec.
+int openPrivateFolder(const QString &folder, SingleInstance::Refusal::Fault *fault)
 {
     const QByteArray path = QFile::encodeName(folder);
     if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
         return -1;
     const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat info;
     if (fd < 0) {
-        // Refused as no folder, a link is told as one.
-        struct stat info;
-        if (errno == ENOTDIR && ::lstat(path.constData(), &info) == 0 && S_ISLNK(info.st_mode))
+        // Refused as no folder, a link is told as one; refused entry, another user's folder
+        // as that user's.
+        const int error = errno;
+        const bool seen = ::lstat(path.constData(), &info) == 0;
+        errno = error;
+        if (seen && S_ISLNK(info.st_mode)) {
+            *fault = SingleInstance::Refusal::Fault::FolderALink;
             errno = ELOOP;
+        } else if (seen && error == EACCES && S_ISDIR(info.st_mode) && info.st_uid != ::geteuid()) {
+            *fault = SingleInstance::Refusal::Fault::FolderAnotherUsers;
+            errno = EPERM;
+        }
         return -1;
     }
-    struct stat info;
-    if (::fstat(fd, &info) != 0 || info.st_uid != ::geteuid() || (info.st_mode & 077) != 0) {
+    if (::fstat(fd, &info) != 0) {
+        const int error = errno;
         ::close(fd);
+        errno = error;
+        return -1;
+    }
+    if (info.st_uid != ::geteuid() || (info.st_mode & 077) != 0) {
+        ::close(fd);
+        *fault = info.st_uid != ::geteuid() ? SingleInstance::Refusal::Fault::FolderAnotherUsers
+                                            : SingleInstance::Refusal::Fault::FolderOpenToOthers;
         errno = EPERM;
         return -1;
     }
@@ -167,6 +186,20 @@ int lockAs(int fd, int operation)
     while (result != 0 && errno == EINTR);
     return result == 0 ? 0 : errno;
 }
+
+// True when another copy holds this folder's config lock file exclusively: its sweep of the
+// folder as its config folder (or of its own data folder) is under way. A shared lock had
+// here is let go at once: a start meanwhile that wants it exclusive only leaves its sweep
+// out.
+bool sweepUnderWay(const QString &folder)
+{
+    const int fd = openLockFile(folder, SingleInstance::ConfigLockFileName, 0);
+    if (fd < 0)
+        return false;
+    const bool held = lockAs(fd, LOCK_SH) == EWOULDBLOCK;
+    ::close(fd);
+    return held;
+}
 } // namespace
 
 SingleInstance::~SingleInstance()
@@ -180,8 +213,28 @@ bool SingleInstance::anotherIsRunning()
 {
     if (m_held)
         return false;
-    m_refusal = {};
     const QString folder = AppDataDir();
+    // Another copy sweeping this folder as its config folder holds its places for that
+    // moment alone: tried again meanwhile, as the config folder's shared lock is, without
+    // waiting in flock. A copy that holds the folder as its data folder is told at once.
+    const auto until = std::chrono::steady_clock::now() + ConfigShareRetry;
+    while (lockDataFolder(folder)) {
+        // A sweep that ended since the places were tried has let them go: one more try
+        // tells. No other sweep starts while the copy that swept holds its shared lock.
+        if (!sweepUnderWay(folder))
+            return lockDataFolder(folder);
+        if (std::chrono::steady_clock::now() >= until)
+            return true;
+        std::this_thread::sleep_for(ConfigShareStep);
+    }
+    return false;
+}
+
+// True when another copy holds the data folder (or its lock in the fallback folder);
+// otherwise this copy holds it, or m_refusal says why it cannot.
+bool SingleInstance::lockDataFolder(const QString &folder)
+{
+    m_refusal = {};
     const int madeError = makePath(folder);
     Places places = openPlaces(folder, O_CREAT);
     bool lockFailed = false;
@@ -213,7 +266,8 @@ bool SingleInstance::anotherIsRunning()
         }
     } else if (m_dataLocks.empty()) {
         // A folder missing after the attempt to make it was refused for the making's reason.
-        m_refusal = { folder, places.error == ENOENT && madeError != 0 ? madeError : places.error, false };
+        m_refusal.folder = folder;
+        m_refusal.error = places.error == ENOENT && madeError != 0 ? madeError : places.error;
     }
     m_held = !m_dataLocks.empty();
     m_unavailable = !m_held;
@@ -232,19 +286,22 @@ bool SingleInstance::lockInFallbackFolder(dev_t device, ino_t inode)
     // The runtime folder is the login's own and cleared with it; the XDG rules ignore a
     // relative value.
     QString folder = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    Refusal::Fault fault = Refusal::Fault::None;
     int at;
     if (folder.isEmpty() || QDir::isRelativePath(folder)) {
         // Any user may make a name first in the shared temporary folder: the lock lives in
-        // a folder of this user's own there, as programs keeping sockets in it do.
-        folder = QDir::tempPath() + QStringLiteral("/varndel-driver-%1").arg(quint64(::geteuid()));
-        at = openPrivateFolder(folder);
+        // a folder of this user's own there, as programs keeping sockets in it do. The
+        // system's temporary folder, never TMPDIR: copies with different ones (or a relative
+        // one, or one that is missing) must meet on the one lock.
+        folder = QStringLiteral(_PATH_TMP "varndel-driver-%1").arg(quint64(::geteuid()));
+        at = openPrivateFolder(folder, &fault);
     } else {
         at = ::open(QFile::encodeName(folder).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     }
     // A pipe or device at its name is none of ours (EEXIST).
     const int fd = openLockFileClosingFolder(
         at, QFile::encodeName(fallbackLockName(device, inode)).constData(), O_CREAT);
-    m_refusal = { folder, fd < 0 ? errno : 0, true };
+    m_refusal = { folder, fd < 0 ? errno : 0, true, fault };
     if (fd < 0)
         return false;
     m_refusal.error = lockAs(fd, LOCK_EX);

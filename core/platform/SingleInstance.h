@@ -26,13 +26,14 @@
 // whose lock service is down, some FUSE file systems) is kept by a lock file in the
 // runtime folder instead, named by the data folder's device and inode so that every link
 // to it meets the same one; without XDG_RUNTIME_DIR (or with a relative one), in a folder
-// of the user's own in the temporary folder, "varndel-driver-<uid>": made with mode 0700,
-// and used only while it is a folder, reached without a link, owned by this user and open
-// to no one else (any user may make a name in the temporary folder first). Copies of
-// one login meet there; copies with different runtime folders (two logins) do not. Only
-// a data folder that cannot be made or opened at all, or a folder without locks whose
-// replacement cannot be locked either, leaves no copy running: refusal() says which
-// folder and why.
+// of the user's own in the system's temporary folder, "/tmp/varndel-driver-<uid>" whatever
+// TMPDIR says: made with mode 0700, and used only while it is a folder, reached without a
+// link, owned by this user and open to no one else (any user may make a name in the
+// temporary folder first). Copies with the same runtime folder meet there, and so do
+// copies without one; a copy with a runtime folder and one without, or copies with
+// different runtime folders (two logins), do not. Only a data folder that cannot be made
+// or opened at all, or a folder without locks whose replacement cannot be locked either,
+// leaves no copy running: refusal() says which folder and why.
 //
 // The config folder may be shared by copies on separate data folders. That role has a
 // lock file of its own there, ConfigLockFileName, never the data folder's places, so a
@@ -40,9 +41,11 @@
 // of that copy's on its data folder, and a copy whose data folder is its own config
 // folder never meets itself. Each running copy holds the config lock file under a shared
 // lock; only a copy that has it exclusively, and finds no other copy holding the folder
-// as its data folder (it holds that folder's places exclusively while it sweeps: a copy
-// starting on it as its data folder in that moment steps aside), does what must not meet
-// another copy's write (the sweep of what cut writes left). Likewise its data folder is
+// as its data folder, does what must not meet another copy's write (the sweep of what cut
+// writes left). It holds that folder's places exclusively while it sweeps: a copy starting
+// on the folder as its data folder then finds them held with the config lock file held
+// exclusively, and tries again for a moment (as long as the config lock's retry) before it
+// steps aside. Likewise its data folder is
 // swept only while no other copy holds it as its config folder. A config folder that
 // takes no locks, or that is reached through a link below the config home (where the
 // registry writes nothing), is not swept; a copy that cannot have its shared lock runs
@@ -61,9 +64,13 @@ public:
     // Why no copy may run: the folder that could hold no lock, and the system's error
     // there (errno). In the runtime folder when the data folder takes no locks.
     struct Refusal {
+        // What keeps the folder of the user's own in the temporary folder from use, when it
+        // is there but not theirs alone (error is then ELOOP or EPERM).
+        enum class Fault { None, FolderALink, FolderAnotherUsers, FolderOpenToOthers };
         QString folder;
         int error = 0;
         bool dataFolderTakesNoLocks = false;
+        Fault fault = Fault::None;
     };
 
     SingleInstance() = default;
@@ -94,6 +101,7 @@ public:
     bool shareConfigFolder(const std::function<void()> &aloneJob);
 
 private:
+    bool lockDataFolder(const QString &folder);
     bool lockInFallbackFolder(dev_t device, ino_t inode);
 
     std::vector<int> m_dataLocks;

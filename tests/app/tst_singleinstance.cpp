@@ -116,7 +116,7 @@ private:
 
     // A copy whose every close() of a descriptor not open (one closed twice) is told on
     // its error output (the test's shim, preloaded).
-    static QProcessEnvironment closesChecked(QProcessEnvironment env)
+    QProcessEnvironment closesChecked(QProcessEnvironment env) const
     {
         env = withShim(env);
         env.insert("VARNDEL_TEST_CLOSED_TWICE", "1");
@@ -124,9 +124,12 @@ private:
     }
     static constexpr const char ClosedTwice[] = "closed a descriptor not open";
 
-    static QProcessEnvironment withShim(QProcessEnvironment env)
+    // The shim also puts the system temporary folder's folder of the user's own in the
+    // test's shared temporary folder: a copy of the user's may use the real one.
+    QProcessEnvironment withShim(QProcessEnvironment env) const
     {
         env.insert("LD_PRELOAD", QCoreApplication::applicationDirPath() + "/libnolock_shim.so");
+        env.insert("VARNDEL_TEST_SHARED_TMP", home->filePath("shared-tmp"));
 #ifdef VARNDEL_SANITIZED_BUILD
         // A shim preloaded comes before AddressSanitizer's runtime where that is a library
         // of its own (gcc's); the shim has no code of ours for it to check.
@@ -137,11 +140,17 @@ private:
 
     // Where the lock of a data folder that takes no locks lives, as the README names it:
     // the runtime folder, or without one (or with a relative one) a folder of the user's
-    // own in the temporary folder.
+    // own in the system's temporary folder, whatever TMPDIR says; for the test's copies
+    // that folder in the shared temporary folder (the shim's).
     QString fallbackFolder(bool runtimeFolder) const
     {
         return runtimeFolder ? home->filePath("runtime")
-                             : home->filePath(QString("tmp/varndel-driver-%1").arg(::geteuid()));
+                             : home->filePath(QString("shared-tmp/varndel-driver-%1").arg(::geteuid()));
+    }
+    // The folder of the user's own as the program names it.
+    static QString privateFolderNamed()
+    {
+        return QString("/tmp/varndel-driver-%1").arg(::geteuid());
     }
 
     // The lock a data folder that takes no locks is kept by, in that folder, named as the
@@ -329,6 +338,23 @@ private:
             ends(*probes.at(i), answers.at(i) == "claimed" ? ProbeHeld : ProbeRefused);
     }
 
+    // Stops the process if it is asleep (between two tries of a lock, not waiting in flock):
+    // true, and it stays stopped; false, and it runs on.
+    static bool stoppedAsleep(QProcess &process)
+    {
+        const pid_t pid = pid_t(process.processId());
+        const QString proc = QString("/proc/%1/").arg(pid);
+        ::kill(pid, SIGSTOP);
+        for (int looked = 0; looked < 1000 && FileBytes::read(proc + "stat").split(' ').value(2) != "T";
+             ++looked)
+            QThread::usleep(1000);
+        const long number = FileBytes::read(proc + "syscall").split(' ').value(0).toLong();
+        if (number == SYS_nanosleep || number == SYS_clock_nanosleep)
+            return true;
+        ::kill(pid, SIGCONT);
+        return false;
+    }
+
     // The ways a data folder cannot be read, or cannot be at all.
     void spoilTheDataFolder(const QString &how, const QString &folder)
     {
@@ -390,7 +416,7 @@ private slots:
     void init()
     {
         home = std::make_unique<QTemporaryDir>();
-        for (const char *folder : { "runtime", "tmp" })
+        for (const char *folder : { "runtime", "tmp", "shared-tmp" })
             QVERIFY(QDir().mkpath(home->filePath(folder)));
     }
 
@@ -398,7 +424,8 @@ private slots:
     {
         // Writable again, so the temporary home can go.
         for (const QString &folder : QStringList { "runtime", "data", "data/" + AppName, "tmp", "other",
-                 "other/" + AppName, "config/Software/" + AppName })
+                 "other/" + AppName, "config/Software/" + AppName, "shared-tmp",
+                 QString("shared-tmp/varndel-driver-%1").arg(::geteuid()) })
             QFile::setPermissions(
                 home->filePath(folder), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
@@ -765,6 +792,10 @@ private slots:
                                             << "en"
                                             << "NoLockPlace"
                                             << "LockCauseNotAFolder";
+        QTest::newRow("its path too long") << "too long"
+                                           << "en"
+                                           << "NoLockPlace"
+                                           << "LockCauseTooLong";
         // Where the data folder takes no locks, the runtime folder is where none can be had.
         QTest::newRow("it takes no locks, nor does the runtime folder") << "no locks anywhere"
                                                                         << "zh-CN"
@@ -774,23 +805,39 @@ private slots:
                                                                          << "en"
                                                                          << "NoLockInRuntime"
                                                                          << "LockCauseDenied";
+        QTest::newRow("it takes no locks, the runtime folder below a missing folder")
+            << "no locks, runtime below a missing folder"
+            << "zh-CN"
+            << "NoLockInRuntime"
+            << "LockCauseMissing";
+        QTest::newRow("it takes no locks, a folder at the lock file's name in the runtime folder")
+            << "no locks, a folder at the lock file's name"
+            << "zh-CN"
+            << "NoLockInRuntime"
+            << "LockCauseNotAFile";
         // Without a runtime folder, the temporary folder's folder of the user's own is used
         // only while it is theirs alone: a folder, not a link, their own, open to no one else.
         QTest::newRow("no runtime folder, its folder in the temporary folder open to others")
             << "no locks, private folder open to others"
             << "en"
             << "NoLockInRuntime"
-            << "LockCauseDenied";
+            << "LockCauseOpenToOthers";
+        // Root's override would let the copy in: it must not go there all the same.
+        QTest::newRow("no runtime folder, its folder in the temporary folder another user's, root's override")
+            << "no locks, private folder another user's, override"
+            << "zh-TW"
+            << "NoLockInRuntime"
+            << "LockCauseAnotherUsers";
         QTest::newRow("no runtime folder, its folder in the temporary folder another user's")
             << "no locks, private folder another user's"
             << "en"
             << "NoLockInRuntime"
-            << "LockCauseDenied";
+            << "LockCauseAnotherUsers";
         QTest::newRow("no runtime folder, a link at its folder's name in the temporary folder")
             << "no locks, private folder a link"
             << "en"
             << "NoLockInRuntime"
-            << "LockCauseLink";
+            << "LockCauseFolderLink";
         QTest::newRow("no runtime folder, a file at its folder's name in the temporary folder")
             << "no locks, private folder a file"
             << "en"
@@ -806,11 +853,19 @@ private slots:
         Launch launch;
         QProcessEnvironment env = environment();
         const bool noLocks = how.startsWith("no locks");
+        const bool inPrivateFolder = how.startsWith("no locks, private folder");
+        // The folder the notice names.
+        QString folder = inPrivateFolder ? privateFolderNamed()
+            : noLocks                    ? home->filePath("runtime")
+                                         : dataFolder();
         if (how == "read-only") {
             if (!canMountReadOnly())
                 QSKIP("this machine lets the test mount no folder read-only");
             QVERIFY(QDir().mkpath(home->filePath("data")));
             launch.readOnly = home->filePath("data");
+        } else if (how == "too long") {
+            env.insert("XDG_DATA_HOME", home->filePath(QString(300, 'n')));
+            folder = home->filePath(QString(300, 'n') + "/" + AppName);
         } else if (noLocks) {
             QVERIFY(QDir().mkpath(dataFolder()));
             if (how == "no locks anywhere") {
@@ -820,9 +875,14 @@ private slots:
                 if (how == "no locks, runtime read-only")
                     QVERIFY(
                         QFile::setPermissions(home->filePath("runtime"), QFile::ReadOwner | QFile::ExeOwner));
+                if (how == "no locks, runtime below a missing folder") {
+                    folder = home->filePath("gone/runtime");
+                    env.insert("XDG_RUNTIME_DIR", folder);
+                }
+                if (how == "no locks, a folder at the lock file's name")
+                    QVERIFY(QDir().mkdir(fallbackLock(fallbackFolder(true), dataFolder())));
             }
         }
-        const bool inPrivateFolder = how.startsWith("no locks, private folder");
         const QString privateFolder = fallbackFolder(false);
         if (inPrivateFolder) {
             env.remove("XDG_RUNTIME_DIR");
@@ -840,19 +900,20 @@ private slots:
                         | (how.endsWith("open to others")
                                 ? QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther
                                 : QFile::Permissions())));
-                if (how.endsWith("another user's")) {
+                if (how.contains("another user's")) {
                     if (::geteuid() != 0)
                         QSKIP("only root can give a folder to another user");
                     QCOMPARE(::chown(QFile::encodeName(privateFolder).constData(), 65534, 65534), 0);
-                    // Root's override would let the copy in: it must not go there all the same.
-                    launch.plainUser = false;
+                    // With root's override the copy gets in and finds it another's; without,
+                    // it is refused entry.
+                    launch.plainUser = !how.endsWith("override");
                 }
             }
         }
         if (language != "en")
             QVERIFY(FileBytes::put(dataFolder() + "/Macro.ini",
                 "[Language]\nLanguage=" + QByteArray(language == "zh-CN" ? "1" : "2") + "\n"));
-        if (!noLocks && how != "read-only")
+        if (!noLocks && how != "read-only" && how != "too long")
             spoilTheDataFolder(how, dataFolder());
 
         auto probeRun = start(probe(), env, launch);
@@ -864,9 +925,6 @@ private slots:
         auto copy = start(app(), env, launch);
         ends(*copy, AppNoLockPlace);
         const QString error = QString::fromUtf8(copy->readAllStandardError());
-        const QString folder = inPrivateFolder ? privateFolder
-            : noLocks                          ? home->filePath("runtime")
-                                               : dataFolder();
         QVERIFY2(error.contains("single-instance lock") && error.contains(folder),
             qPrintable("no message says why: " + error));
         QFile texts(QCoreApplication::applicationDirPath() + "/Language/" + language + ".json");
@@ -898,39 +956,63 @@ private slots:
             QCOMPARE(QDir(privateFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                 QStringList());
         if (!noLocks) {
-            for (const char *folder : { "runtime", "tmp" })
-                QCOMPARE(
-                    QDir(home->filePath(folder)).entryList({ "*lock*" }, QDir::AllEntries | QDir::Hidden),
+            for (const char *folder : { "runtime", "tmp", "shared-tmp" })
+                QCOMPARE(QDir(home->filePath(folder))
+                             .entryList({ "*lock*", "varndel*" }, QDir::AllEntries | QDir::Hidden),
                     QStringList());
         }
+        // Nor is a missing folder above the runtime folder made.
+        QVERIFY(!QFileInfo::exists(home->filePath("gone")));
     }
 
     // A data folder whose file system takes no locks still runs one copy: copies on it meet
     // on a lock in the runtime folder named by the folder's device and inode, whatever link
     // they reach it by; without a runtime folder, or with a relative one, in a folder of the
-    // user's own (mode 0700) in the temporary folder. The data folder itself holds none of
-    // it. The application's run sweeps and shows the notice; the probe's rows take the same
-    // locks for each other cause and place.
+    // user's own (mode 0700) in the system's temporary folder, whatever TMPDIR says: unset in
+    // one copy, a missing folder, a relative one from two working folders, or two others.
+    // Nothing is made in a folder TMPDIR names, at the root or below the working folder.
+    // The data folder itself holds none of it. The application's run sweeps and shows the
+    // notice; the probe's rows take the same locks for each other cause and place.
     void aDataFolderThatTakesNoLocksKeepsCopiesApart_data()
     {
         QTest::addColumn<QString>("error"); // flock's
         QTest::addColumn<QString>("runtimeFolder"); // XDG_RUNTIME_DIR: "set", "unset" or "relative"
+        QTest::addColumn<QString>("temporaryFolders"); // TMPDIR in the first copy and the others
         QTest::addColumn<bool>("application"); // the copies the application, else the probe
         QTest::newRow("no locks available") << "ENOLCK"
-                                            << "set" << true;
+                                            << "set"
+                                            << "the test's" << true;
         QTest::newRow("locks not supported") << "EOPNOTSUPP"
-                                             << "set" << false;
+                                             << "set"
+                                             << "the test's" << false;
         QTest::newRow("no flock at all") << "ENOSYS"
-                                         << "set" << false;
+                                         << "set"
+                                         << "the test's" << false;
         QTest::newRow("no locks available, no runtime folder") << "ENOLCK"
-                                                               << "unset" << false;
+                                                               << "unset"
+                                                               << "the test's" << false;
         QTest::newRow("no locks available, a relative runtime folder") << "ENOLCK"
-                                                                       << "relative" << false;
+                                                                       << "relative"
+                                                                       << "the test's" << false;
+        QTest::newRow("no runtime folder, TMPDIR unset in the first copy")
+            << "ENOLCK"
+            << "unset"
+            << "unset, then the test's" << false;
+        QTest::newRow("no runtime folder, TMPDIR a missing folder") << "ENOLCK"
+                                                                    << "unset"
+                                                                    << "missing" << true;
+        QTest::newRow("no runtime folder, a relative TMPDIR from two working folders") << "ENOLCK"
+                                                                                       << "unset"
+                                                                                       << "relative" << false;
+        QTest::newRow("no runtime folder, two other TMPDIRs") << "ENOLCK"
+                                                              << "unset"
+                                                              << "two others" << false;
     }
     void aDataFolderThatTakesNoLocksKeepsCopiesApart()
     {
         QFETCH(QString, error);
         QFETCH(QString, runtimeFolder);
+        QFETCH(QString, temporaryFolders);
         QFETCH(bool, application);
         QVERIFY(QDir().mkpath(dataFolder()));
         QProcessEnvironment env = withoutLocks(environment(), { dataFolder() }, error);
@@ -942,11 +1024,35 @@ private slots:
             env.insert("XDG_RUNTIME_DIR", "runtime");
             how.workingFolder = home->path();
         }
+        // The first copy's and the others' temporary folders; a relative one names a folder
+        // there is in each working folder.
+        QProcessEnvironment firstEnv = env;
+        Launch firstHow = how;
+        if (temporaryFolders == "unset, then the test's")
+            firstEnv.remove("TMPDIR");
+        if (temporaryFolders == "missing") {
+            env.insert("TMPDIR", home->filePath("missing"));
+            firstEnv = env;
+        }
+        if (temporaryFolders == "relative") {
+            for (const char *folder : { "first/tmp", "second/tmp" })
+                QVERIFY(QDir().mkpath(home->filePath(folder)));
+            env.insert("TMPDIR", "tmp");
+            firstEnv = env;
+            firstHow.workingFolder = home->filePath("first");
+            how.workingFolder = home->filePath("second");
+        }
+        if (temporaryFolders == "two others") {
+            for (const char *folder : { "first/tmp", "second/tmp" })
+                QVERIFY(QDir().mkpath(home->filePath(folder)));
+            firstEnv.insert("TMPDIR", home->filePath("first/tmp"));
+            env.insert("TMPDIR", home->filePath("second/tmp"));
+        }
         const QString lock = fallbackLock(fallbackFolder(runtimeFolder == "set"), dataFolder());
         const QString leftover = dataFolder() + "/" + WholeFile::temporaryName("Macro.ini");
         QVERIFY(FileBytes::put(leftover, "bytes"));
 
-        auto first = start(application ? app() : probe(), env, how);
+        auto first = start(application ? app() : probe(), firstEnv, firstHow);
         QVERIFY(first->waitForStarted());
         if (application)
             WAIT_VERIFY2_WITH_TIMEOUT(lockHolder(lock) == first->processId(),
@@ -993,6 +1099,17 @@ private slots:
             QCOMPARE(answer(*next), QByteArray("claimed"));
             ends(*next, ProbeHeld);
         }
+        // No lock of the guard's where TMPDIR points, nor below the working folders; a
+        // missing TMPDIR is not made.
+        for (const char *folder : { "tmp", "first/tmp", "second/tmp" })
+            QCOMPARE(QDir(home->filePath(folder))
+                         .entryList({ "*lock*", "varndel*" }, QDir::AllEntries | QDir::Hidden),
+                QStringList());
+        for (const char *folder : { "first", "second" })
+            QCOMPARE(QDir(home->filePath(folder))
+                         .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                QFileInfo::exists(home->filePath(folder)) ? QStringList { "tmp" } : QStringList());
+        QVERIFY2(!QFileInfo::exists(home->filePath("missing")), "a missing TMPDIR was made");
     }
 
     // Copies on separate data folders may share a config folder: a start sweeps what cut
@@ -1082,27 +1199,65 @@ private slots:
         QCOMPARE(answer(*copy), QByteArray("claimed"));
         // Caught stopped between two tries, asleep (nothing of it waits in flock), the
         // other copy lets go; its next try, however late, takes the folder.
-        const pid_t pid = pid_t(copy->processId());
-        const QString proc = QString("/proc/%1/").arg(pid);
-        auto stoppedAsleep = [&] {
-            ::kill(pid, SIGSTOP);
-            for (int looked = 0; looked < 1000 && FileBytes::read(proc + "stat").split(' ').value(2) != "T";
-                 ++looked)
-                QThread::usleep(1000);
-            const long number = FileBytes::read(proc + "syscall").split(' ').value(0).toLong();
-            if (number == SYS_nanosleep || number == SYS_clock_nanosleep)
-                return true;
-            ::kill(pid, SIGCONT);
-            return false;
-        };
-        WAIT_VERIFY2_WITH_TIMEOUT(stoppedAsleep(), "the copy did not try again for the config folder", 20000);
+        WAIT_VERIFY2_WITH_TIMEOUT(
+            stoppedAsleep(*copy), "the copy did not try again for the config folder", 20000);
         ::close(held);
-        ::kill(pid, SIGCONT);
+        ::kill(pid_t(copy->processId()), SIGCONT);
         QCOMPARE(answer(*copy), QByteArray("config shared"));
         QCOMPARE(lockHolders(configLockFile(configFolder())), QList<qint64>({ copy->processId() }));
         // The config role holds none of the places a copy on this folder as its data folder takes.
         QCOMPARE(lockHolders(configFolder()), QList<qint64>());
         ends(*copy, ProbeHeld);
+    }
+
+    // A copy sweeping its config folder holds that folder's places exclusively, with its
+    // config lock file held exclusively the while. A copy starting on the folder as its data
+    // folder then tries again for a moment, without waiting in flock, and runs once the
+    // sweep lets go; a sweep (or a copy stopped in it) that outlasts the moment leaves it
+    // told another copy runs.
+    void aSweepOfItsDataFolderAsAConfigFolderIsWaitedOut_data()
+    {
+        QTest::addColumn<bool>("letGo"); // the sweep ends within the moment
+        QTest::newRow("the sweep ends within the moment") << true;
+        QTest::newRow("the sweep outlasts the moment") << false;
+    }
+    void aSweepOfItsDataFolderAsAConfigFolderIsWaitedOut()
+    {
+        QFETCH(bool, letGo);
+        const QProcessEnvironment env = onTheConfigFolder("inside", false);
+        QVERIFY(!env.isEmpty());
+        // The places a sweep holds, as it holds them.
+        std::vector<int> held;
+        auto letGoOfAll = [&held] {
+            for (int fd : held)
+                ::close(fd);
+            held.clear();
+        };
+        for (const QString &path :
+            { configLockFile(configFolder()), configFolder(), lockFile(configFolder()) }) {
+            if (path != configFolder())
+                QVERIFY(FileBytes::put(path, QByteArray()));
+            const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+            QVERIFY(fd >= 0);
+            held.push_back(fd);
+            QCOMPARE(::flock(fd, LOCK_EX | LOCK_NB), 0);
+        }
+        if (letGo) {
+            auto copy = start(probe(), env);
+            QVERIFY(copy->waitForStarted());
+            // Caught asleep between two tries, the sweep ends; its next try takes the folder.
+            WAIT_VERIFY2_WITH_TIMEOUT(
+                stoppedAsleep(*copy), "the copy on the folder being swept did not try again for it", 20000);
+            letGoOfAll();
+            ::kill(pid_t(copy->processId()), SIGCONT);
+            QCOMPARE(answer(*copy), QByteArray("claimed"));
+            QCOMPARE(lockHolder(configFolder()), copy->processId());
+            QCOMPARE(lockHolder(lockFile(configFolder())), copy->processId());
+            ends(*copy, ProbeHeld);
+        } else {
+            secondAppCopyStepsAside(env);
+            letGoOfAll();
+        }
     }
 
     // A config folder the user can write and search but not read: a copy alone there holds

@@ -38,6 +38,15 @@ QString shippedText(int language, const QString &section, const QString &key)
         .toObject()[key]
         .toString();
 }
+
+// The words for an error the notice has none of its own for: the language's frame around
+// the system's name for it and its words.
+QString otherCause(int language, int error)
+{
+    return shippedText(language, "home", "LockCauseOther")
+        .replace("%1", QString::fromLatin1(strerrorname_np(error)))
+        .replace("%2", QString::fromLocal8Bit(std::strerror(error)));
+}
 } // namespace
 
 class TestExeIsRun : public QObject
@@ -73,69 +82,95 @@ private slots:
         QCOMPARE(labelText(notice), shippedText(language, "macro", "DialogStopRecordFirst"));
         notice.ShowSelectMacroFirst();
         QCOMPARE(labelText(notice), shippedText(language, "macro", "DialogSelectMacroFirst"));
-        // The folder and the cause in the notice's language; a cause it has no text for as
-        // the system words it.
+        // The folder and the cause in the notice's language, also a cause without words of
+        // its own.
         auto noLock = [&](const char *key, const QString &cause, const QString &folder) {
             const QString text = shippedText(language, "home", key);
             return text.contains("%1") ? QString(text).replace("%2", cause).arg(folder) : QString();
         };
-        notice.ShowNoLockPlace("/srv/VARNDEL", EACCES, false);
+        notice.ShowNoLockPlace({ "/srv/VARNDEL", EACCES });
         QCOMPARE(labelText(notice),
             noLock("NoLockPlace", shippedText(language, "home", "LockCauseDenied"), "/srv/VARNDEL"));
-        notice.ShowNoLockPlace("/srv/VARNDEL", ENOTDIR, false);
+        notice.ShowNoLockPlace({ "/srv/VARNDEL", ENOTDIR });
         QCOMPARE(labelText(notice),
             noLock("NoLockPlace", shippedText(language, "home", "LockCauseNotAFolder"), "/srv/VARNDEL"));
-        notice.ShowNoLockPlace("/run/user/9", ENOLCK, true);
+        notice.ShowNoLockPlace({ "/run/user/9", ENOLCK, true });
         QCOMPARE(labelText(notice),
             noLock("NoLockInRuntime", shippedText(language, "home", "LockCauseNoLocks"), "/run/user/9"));
-        notice.ShowNoLockPlace("/srv/VARNDEL", EIO, false);
-        QCOMPARE(labelText(notice),
-            noLock("NoLockPlace", QString::fromLocal8Bit(std::strerror(EIO)), "/srv/VARNDEL"));
+        notice.ShowNoLockPlace({ "/srv/VARNDEL", EIO });
+        QCOMPARE(labelText(notice), noLock("NoLockPlace", otherCause(language, EIO), "/srv/VARNDEL"));
     }
 
-    // Each cause the lock's place can give, in the notice's language; one it has no text
-    // for as the system words it.
+    // Each cause the lock's places can give, in the notice's language: every error the
+    // guard can meet has words of its own, any other the language's frame around the
+    // system's name for it (and, in English, its words), never English words in another
+    // language.
     void causesInTheUsersLanguage_data()
     {
         QTest::addColumn<int>("error");
-        QTest::addColumn<QString>("cause"); // the key; empty: the system's words
+        QTest::addColumn<int>("fault");
+        QTest::addColumn<QString>("cause"); // the key
         QTest::addColumn<int>("language");
+        using Fault = SingleInstance::Refusal::Fault;
         const struct {
             int error;
+            Fault fault;
             const char *name;
             const char *cause;
         } causes[] = {
-            { EACCES, "EACCES", "LockCauseDenied" },
-            { EPERM, "EPERM", "LockCauseDenied" },
-            { EROFS, "EROFS", "LockCauseReadOnly" },
-            { ENOTDIR, "ENOTDIR", "LockCauseNotAFolder" },
-            { ENOSPC, "ENOSPC", "LockCauseFull" },
-            { EDQUOT, "EDQUOT", "LockCauseFull" },
-            { ENOLCK, "ENOLCK", "LockCauseNoLocks" },
-            { EOPNOTSUPP, "EOPNOTSUPP", "LockCauseNoLocks" },
-            { ENOSYS, "ENOSYS", "LockCauseNoLocks" },
-            { ELOOP, "ELOOP", "LockCauseLink" },
-            { EEXIST, "EEXIST", "LockCauseNotAFile" },
-            { EIO, "EIO", "" },
+            { EACCES, Fault::None, "EACCES", "LockCauseDenied" },
+            { EPERM, Fault::None, "EPERM", "LockCauseDenied" },
+            { EROFS, Fault::None, "EROFS", "LockCauseReadOnly" },
+            { ENOTDIR, Fault::None, "ENOTDIR", "LockCauseNotAFolder" },
+            { ENOENT, Fault::None, "ENOENT", "LockCauseMissing" },
+            { ENAMETOOLONG, Fault::None, "ENAMETOOLONG", "LockCauseTooLong" },
+            { ENOSPC, Fault::None, "ENOSPC", "LockCauseFull" },
+            { EDQUOT, Fault::None, "EDQUOT", "LockCauseFull" },
+            { ENOLCK, Fault::None, "ENOLCK", "LockCauseNoLocks" },
+            { EOPNOTSUPP, Fault::None, "EOPNOTSUPP", "LockCauseNoLocks" },
+            { ENOSYS, Fault::None, "ENOSYS", "LockCauseNoLocks" },
+            { ELOOP, Fault::None, "ELOOP", "LockCauseLink" },
+            // What stands at the lock file's name: a pipe or device, a folder, a socket, a
+            // device without its driver.
+            { EEXIST, Fault::None, "EEXIST", "LockCauseNotAFile" },
+            { EISDIR, Fault::None, "EISDIR", "LockCauseNotAFile" },
+            { ENXIO, Fault::None, "ENXIO", "LockCauseNotAFile" },
+            { ENODEV, Fault::None, "ENODEV", "LockCauseNotAFile" },
+            // The folder of the user's own in the temporary folder, not theirs alone.
+            { ELOOP, Fault::FolderALink, "the private folder a link", "LockCauseFolderLink" },
+            { EPERM, Fault::FolderAnotherUsers, "the private folder another user's",
+                "LockCauseAnotherUsers" },
+            { EPERM, Fault::FolderOpenToOthers, "the private folder open to others",
+                "LockCauseOpenToOthers" },
+            // Without words of its own.
+            { EIO, Fault::None, "EIO", "LockCauseOther" },
+            { ENOTCONN, Fault::None, "ENOTCONN", "LockCauseOther" },
+            { EMFILE, Fault::None, "EMFILE", "LockCauseOther" },
         };
         const char *const languages[] = { "en", "zh-CN", "zh-TW" };
         for (const auto &c : causes)
             for (int language = 0; language < 3; ++language)
                 QTest::addRow("%s-%s", c.name, languages[language])
-                    << c.error << QString(c.cause) << language;
+                    << c.error << int(c.fault) << QString(c.cause) << language;
     }
     void causesInTheUsersLanguage()
     {
         QFETCH(int, error);
+        QFETCH(int, fault);
         QFETCH(QString, cause);
         QFETCH(int, language);
         MacroIni::Instance()->WriteValue("Language", "Language", QString::number(language));
-        const QString causeText = cause.isEmpty() ? QString::fromLocal8Bit(std::strerror(error))
-                                                  : shippedText(language, "home", cause);
+        const QString causeText
+            = cause == "LockCauseOther" ? otherCause(language, error) : shippedText(language, "home", cause);
         QVERIFY(!causeText.isEmpty());
+        // No English word in a Chinese notice: the system's name for the error only.
+        if (language != 0)
+            QVERIFY2(
+                !causeText.contains(QString::fromLocal8Bit(std::strerror(error))), qPrintable(causeText));
         for (const char *key : { "NoLockPlace", "NoLockInRuntime" }) {
             ExeIsRun notice;
-            notice.ShowNoLockPlace("/srv/VARNDEL", error, QLatin1String(key) == "NoLockInRuntime");
+            notice.ShowNoLockPlace({ "/srv/VARNDEL", error, QLatin1String(key) == "NoLockInRuntime",
+                SingleInstance::Refusal::Fault(fault) });
             const QString text = shippedText(language, "home", key);
             QVERIFY(text.contains("%1") && text.contains("%2"));
             QCOMPARE(labelText(notice), QString(text).replace("%2", causeText).arg("/srv/VARNDEL"));

@@ -383,7 +383,7 @@ private slots:
         } else {
             auto *noLock = new ExeIsRun(nullptr);
             dialog.reset(noLock);
-            noLock->ShowNoLockPlace(folder, ENOTDIR, notice == "NoLockInRuntime");
+            noLock->ShowNoLockPlace({ folder, ENOTDIR, notice == "NoLockInRuntime" });
             frameName = QStringLiteral("DeleteConfirmA");
         }
         const QLabel *label = dialog->findChild<QLabel *>("label");

@@ -10,6 +10,7 @@
 #include "core/platform/AppPaths.h"
 #include "core/platform/Clock.h"
 #include "core/platform/ProgramFonts.h"
+#include "core/platform/SingleInstance.h"
 #include "core/settings/LanguageTables.h"
 #include "core/settings/MacroIni.h"
 #include "hidusb/SimulationControl.h"
@@ -65,6 +66,7 @@
 #include <QTest>
 #include <QTimer>
 #include <cerrno>
+#include <cstring>
 #include <functional>
 #include <iterator>
 #include <memory>
@@ -154,14 +156,13 @@ QList<QPair<QString, Build>> dialogList()
         { "notice-no-lock-place",
             [](QWidget *parent) -> QWidget * {
                 auto *d = new ExeIsRun(parent);
-                d->ShowNoLockPlace(
-                    QStringLiteral("/home/alexander/.local/share/VARNDEL Driver"), EACCES, false);
+                d->ShowNoLockPlace({ QStringLiteral("/home/alexander/.local/share/VARNDEL Driver"), EACCES });
                 return d;
             } },
         { "notice-no-lock-in-runtime",
             [](QWidget *parent) -> QWidget * {
                 auto *d = new ExeIsRun(parent);
-                d->ShowNoLockPlace(QStringLiteral("/run/user/1000"), ENOLCK, true);
+                d->ShowNoLockPlace({ QStringLiteral("/run/user/1000"), ENOLCK, true });
                 return d;
             } },
         { "notice-new-firmware", plain<FindNewVer>() },
@@ -264,6 +265,27 @@ const Flow Flows[] = { { "macro-new", "MacroButton", "NewHong", "QuestionDialog"
 // Qt's own dialogs are laid out by Qt, whose texts fit by construction; they are here
 // for their language, not their geometry.
 bool ownDialog(const QString &screen) { return screen == "colour" || screen.startsWith("file-"); }
+
+// Every cause the no-lock notice gives, each with a refusal that gives it; the last one
+// it has no words of its own for (a FUSE file system whose server went away).
+struct LockCause {
+    const char *key;
+    int error;
+    SingleInstance::Refusal::Fault fault;
+};
+const LockCause LockCauses[] = { { "LockCauseDenied", EACCES, SingleInstance::Refusal::Fault::None },
+    { "LockCauseReadOnly", EROFS, SingleInstance::Refusal::Fault::None },
+    { "LockCauseNotAFolder", ENOTDIR, SingleInstance::Refusal::Fault::None },
+    { "LockCauseMissing", ENOENT, SingleInstance::Refusal::Fault::None },
+    { "LockCauseTooLong", ENAMETOOLONG, SingleInstance::Refusal::Fault::None },
+    { "LockCauseFull", ENOSPC, SingleInstance::Refusal::Fault::None },
+    { "LockCauseNoLocks", ENOLCK, SingleInstance::Refusal::Fault::None },
+    { "LockCauseLink", ELOOP, SingleInstance::Refusal::Fault::None },
+    { "LockCauseNotAFile", EEXIST, SingleInstance::Refusal::Fault::None },
+    { "LockCauseFolderLink", ELOOP, SingleInstance::Refusal::Fault::FolderALink },
+    { "LockCauseAnotherUsers", EPERM, SingleInstance::Refusal::Fault::FolderAnotherUsers },
+    { "LockCauseOpenToOthers", EPERM, SingleInstance::Refusal::Fault::FolderOpenToOthers },
+    { "LockCauseOther", ENOTCONN, SingleInstance::Refusal::Fault::None } };
 } // namespace
 
 class TestGallery : public QObject
@@ -678,13 +700,7 @@ private slots:
                 : key == "DialogMacroFolderLink" ? LanguageTables::macro
                                                  : LanguageTables::infoTips,
             key, language);
-        // The causes a user meets most: a file in the data folder's path, a link at
-        // the runtime folder's lock.
         const bool inRuntime = key == "NoLockInRuntime";
-        if (noLock)
-            text.replace("%2",
-                languageText(
-                    LanguageTables::home, inRuntime ? "LockCauseLink" : "LockCauseNotAFolder", language));
         // Each as its caller sets it: the storage and link notices through UpDateWarning,
         // the no-lock notice through its own, the repair dialog's results on its message
         // line as the run's end sets them.
@@ -710,6 +726,24 @@ private slots:
         if (!font.isEmpty())
             label->setFont(QFont(font, 10));
         label->setMargin(margin);
+        // The no-lock notice with the widest of its causes in this language and font.
+        SingleInstance::Refusal lockRefusal { folder, 0, inRuntime, SingleInstance::Refusal::Fault::None };
+        if (noLock) {
+            QString widest;
+            for (const LockCause &cause : LockCauses) {
+                QString causeText = languageText(LanguageTables::home, cause.key, language);
+                causeText.replace("%1", QString::fromLatin1(strerrorname_np(cause.error)))
+                    .replace("%2", QString::fromLocal8Bit(std::strerror(cause.error)));
+                if (widest.isNull()
+                    || label->fontMetrics().horizontalAdvance(causeText)
+                        > label->fontMetrics().horizontalAdvance(widest)) {
+                    widest = causeText;
+                    lockRefusal.error = cause.error;
+                    lockRefusal.fault = cause.fault;
+                }
+            }
+            text.replace("%2", widest);
+        }
         const int firstHeight = dialog->height();
         const QString configHome = folder.section(QStringLiteral("/Software/"), 0, 0);
         if (repair) {
@@ -724,8 +758,7 @@ private slots:
             qputenv("XDG_CONFIG_HOME", before);
             QVERIFY2(named, qPrintable(FirmwareRegistry::Folder() + " is not " + folder));
         } else if (noLock) {
-            static_cast<ExeIsRun *>(dialog.get())
-                ->ShowNoLockPlace(folder, inRuntime ? ELOOP : ENOTDIR, inRuntime);
+            static_cast<ExeIsRun *>(dialog.get())->ShowNoLockPlace(lockRefusal);
         } else {
             static_cast<UpDateWarning *>(dialog.get())->SetWarningText(text, folder);
         }

@@ -47,6 +47,23 @@ void scheduleScreenshot(QWidget *window)
             QCoreApplication::exit(0);
     });
 }
+
+// Why no place held the lock, for the error output: the system's words, or what keeps the
+// folder of the user's own in the temporary folder from use.
+const char *refusalCause(const SingleInstance::Refusal &why)
+{
+    switch (why.fault) {
+    case SingleInstance::Refusal::Fault::FolderALink:
+        return "it is a link, not a folder";
+    case SingleInstance::Refusal::Fault::FolderAnotherUsers:
+        return "it belongs to another user";
+    case SingleInstance::Refusal::Fault::FolderOpenToOthers:
+        return "other users can open it";
+    case SingleInstance::Refusal::Fault::None:
+        break;
+    }
+    return std::strerror(why.error);
+}
 } // namespace
 
 int runApplication(int argc, char *argv[])
@@ -99,11 +116,11 @@ int runApplication(int argc, char *argv[])
         const SingleInstance::Refusal &why = guard.refusal();
         qCritical("%s cannot start: %s%s cannot hold its single-instance lock: %s.", qPrintable(AppName),
             why.dataFolderTakesNoLocks ? "its data folder takes no locks, and " : "",
-            qPrintable(QDir::toNativeSeparators(why.folder)), std::strerror(why.error));
+            qPrintable(QDir::toNativeSeparators(why.folder)), refusalCause(why));
         // Started from the menu, nobody reads the error output: the reason is shown too.
         fonts.wait();
         ExeIsRun notice(nullptr);
-        notice.ShowNoLockPlace(why.folder, why.error, why.dataFolderTakesNoLocks);
+        notice.ShowNoLockPlace(why);
         runModal(&notice);
         return 1;
     }

@@ -80,47 +80,86 @@ void ExeIsRun::ShowStopRecordFirst()
     ui->label->setText(stopRecordFirstText);
 }
 
-void ExeIsRun::ShowNoLockPlace(const QString &folder, int error, bool dataFolderTakesNoLocks)
+QString ExeIsRun::lockCause(const SingleInstance::Refusal &why) const
 {
-    // The usual causes in the user's language, any other as the system words it.
+    using Fault = SingleInstance::Refusal::Fault;
+    // Each cause the lock's places can give in the user's language; any other by the
+    // system's name for it, in a frame of that language.
     const char *key = nullptr;
-    switch (error) {
-    case EACCES:
-    case EPERM:
-        key = "LockCauseDenied";
+    switch (why.fault) {
+    case Fault::FolderALink:
+        key = "LockCauseFolderLink";
         break;
-    case EROFS:
-        key = "LockCauseReadOnly";
+    case Fault::FolderAnotherUsers:
+        key = "LockCauseAnotherUsers";
         break;
-    case ENOTDIR:
-        key = "LockCauseNotAFolder";
+    case Fault::FolderOpenToOthers:
+        key = "LockCauseOpenToOthers";
         break;
-    case ENOSPC:
-    case EDQUOT:
-        key = "LockCauseFull";
-        break;
-    case ENOLCK:
-    case EOPNOTSUPP:
-    case ENOSYS:
-        key = "LockCauseNoLocks";
-        break;
-    // The lock file is opened without following a link.
-    case ELOOP:
-        key = "LockCauseLink";
-        break;
-    // A pipe or device at the lock file's name is none of ours.
-    case EEXIST:
-        key = "LockCauseNotAFile";
-        break;
-    default:
+    case Fault::None:
         break;
     }
-    QString cause = key ? homeTexts.value(QLatin1String(key)) : QString();
+    if (!key) {
+        switch (why.error) {
+        case EACCES:
+        case EPERM:
+            key = "LockCauseDenied";
+            break;
+        case EROFS:
+            key = "LockCauseReadOnly";
+            break;
+        case ENOTDIR:
+            key = "LockCauseNotAFolder";
+            break;
+        case ENOENT:
+            key = "LockCauseMissing";
+            break;
+        case ENAMETOOLONG:
+            key = "LockCauseTooLong";
+            break;
+        case ENOSPC:
+        case EDQUOT:
+            key = "LockCauseFull";
+            break;
+        case ENOLCK:
+        case EOPNOTSUPP:
+        case ENOSYS:
+            key = "LockCauseNoLocks";
+            break;
+        // The lock file is opened without following a link.
+        case ELOOP:
+            key = "LockCauseLink";
+            break;
+        // What stands at the lock file's name is none of ours: a pipe or device (EEXIST),
+        // a folder, a socket, a device without its driver.
+        case EEXIST:
+        case EISDIR:
+        case ENXIO:
+        case ENODEV:
+            key = "LockCauseNotAFile";
+            break;
+        default:
+            key = "LockCauseOther";
+            break;
+        }
+    }
+    const QString system = QString::fromLocal8Bit(std::strerror(why.error));
+    QString cause = homeTexts.value(QLatin1String(key));
     if (cause.isEmpty())
-        cause = QString::fromLocal8Bit(std::strerror(error));
-    QString text = dataFolderTakesNoLocks ? noLockInRuntimeText : noLockPlaceText;
-    text.replace(QLatin1String("%2"), cause);
-    setTextWithFolderGrowing(ui->label, text, QDir::toNativeSeparators(folder),
+        return system;
+    if (cause.contains(QLatin1String("%1")) || cause.contains(QLatin1String("%2"))) {
+        const char *name = ::strerrorname_np(why.error);
+        cause.replace(QLatin1String("%1"), name ? QString::fromLatin1(name) : QString::number(why.error));
+        cause.replace(QLatin1String("%2"), system);
+    }
+    return cause;
+}
+
+void ExeIsRun::ShowNoLockPlace(const SingleInstance::Refusal &why)
+{
+    QString text = why.dataFolderTakesNoLocks ? noLockInRuntimeText : noLockPlaceText;
+    text.replace(QLatin1String("%2"), lockCause(why));
+    setTextWithFolderGrowing(ui->label, text, QDir::toNativeSeparators(why.folder),
         [this](int pixels) { growDown(pixels, ui->DeleteConfirmA, ui->label, { ui->NewHong }); });
 }
 

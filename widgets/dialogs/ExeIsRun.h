@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/platform/SingleInstance.h"
 #include "core/settings/LanguageLoader.h"
 #include "widgets/dialogs/NoticeDialog.h"
 
@@ -27,9 +28,9 @@ public:
     void ShowSelectMacroFirst();
     void ShowStopRecordFirst();
     // The single-instance lock cannot be had, so the program cannot start: the folder
-    // that cannot hold it and the system's error (errno) there, in the runtime folder
-    // when the data folder takes no locks.
-    void ShowNoLockPlace(const QString &folder, int error, bool dataFolderTakesNoLocks);
+    // that cannot hold it and why, in the runtime folder when the data folder takes no
+    // locks.
+    void ShowNoLockPlace(const SingleInstance::Refusal &why);
 
     // The language file read for a language index.
     static QString languageFilePath(int index);
@@ -41,6 +42,7 @@ private slots:
 
 private:
     void applyTexts(const LanguageSectionTexts &texts);
+    QString lockCause(const SingleInstance::Refusal &why) const;
 
     Ui::ExeIsRun *ui;
     QString selectMacroFirstText;
