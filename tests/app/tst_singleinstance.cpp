@@ -342,7 +342,10 @@ private:
     // true, and it stays stopped; false, and it runs on.
     static bool stoppedAsleep(QProcess &process)
     {
+        // An ended process has none: kill(0) would stop the test's own process group.
         const pid_t pid = pid_t(process.processId());
+        if (pid <= 0 || process.state() != QProcess::Running)
+            return false;
         const QString proc = QString("/proc/%1/").arg(pid);
         ::kill(pid, SIGSTOP);
         for (int looked = 0; looked < 1000 && FileBytes::read(proc + "stat").split(' ').value(2) != "T";
@@ -380,6 +383,18 @@ private:
             if (pid > 0)
                 ::kill(pid_t(pid), SIGKILL);
         }
+    };
+
+    // Locks the test holds, let go with the test however it ends.
+    struct HeldLocks {
+        std::vector<int> fds;
+        void letGo()
+        {
+            for (int fd : fds)
+                ::close(fd);
+            fds.clear();
+        }
+        ~HeldLocks() { letGo(); }
     };
 
     // The environment of a copy whose data folder is the config folder of copies started
@@ -1227,19 +1242,14 @@ private slots:
         const QProcessEnvironment env = onTheConfigFolder("inside", false);
         QVERIFY(!env.isEmpty());
         // The places a sweep holds, as it holds them.
-        std::vector<int> held;
-        auto letGoOfAll = [&held] {
-            for (int fd : held)
-                ::close(fd);
-            held.clear();
-        };
+        HeldLocks sweep;
         for (const QString &path :
             { configLockFile(configFolder()), configFolder(), lockFile(configFolder()) }) {
             if (path != configFolder())
                 QVERIFY(FileBytes::put(path, QByteArray()));
             const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
             QVERIFY(fd >= 0);
-            held.push_back(fd);
+            sweep.fds.push_back(fd);
             QCOMPARE(::flock(fd, LOCK_EX | LOCK_NB), 0);
         }
         if (letGo) {
@@ -1248,7 +1258,7 @@ private slots:
             // Caught asleep between two tries, the sweep ends; its next try takes the folder.
             WAIT_VERIFY2_WITH_TIMEOUT(
                 stoppedAsleep(*copy), "the copy on the folder being swept did not try again for it", 20000);
-            letGoOfAll();
+            sweep.letGo();
             ::kill(pid_t(copy->processId()), SIGCONT);
             QCOMPARE(answer(*copy), QByteArray("claimed"));
             QCOMPARE(lockHolder(configFolder()), copy->processId());
@@ -1256,7 +1266,6 @@ private slots:
             ends(*copy, ProbeHeld);
         } else {
             secondAppCopyStepsAside(env);
-            letGoOfAll();
         }
     }
 
