@@ -37,19 +37,19 @@
 //
 // The config folder may be shared by copies on separate data folders. That role has a
 // lock file of its own there, ConfigLockFileName, never the data folder's places, so a
-// copy whose data folder is another copy's config folder (however reached) meets no lock
-// of that copy's on its data folder, and a copy whose data folder is its own config
-// folder never meets itself. Each running copy holds the config lock file under a shared
-// lock; only a copy that has it exclusively, and finds no other copy holding the folder
-// as its data folder, does what must not meet another copy's write (the sweep of what cut
-// writes left). It holds that folder's places exclusively while it sweeps: a copy starting
-// on the folder as its data folder then finds them held with the config lock file held
-// exclusively, and tries again for a moment (as long as the config lock's retry) before it
-// steps aside. Likewise its data folder is
-// swept only while no other copy holds it as its config folder. A config folder that
-// takes no locks, or that is reached through a link below the config home (where the
-// registry writes nothing), is not swept; a copy that cannot have its shared lock runs
-// without it.
+// copy whose data folder is another copy's config folder (however reached) meets no
+// lock of that copy's on its data folder, and a copy whose data folder is its own
+// config folder never meets itself. Each running copy holds the config lock file under
+// a shared lock; only a copy that has it exclusively, and finds no other copy holding
+// the folder as its data folder, does what must not meet another copy's write (the
+// sweep of what cut writes left). It holds that folder's places exclusively while it
+// sweeps: a copy starting on the folder as its data folder then finds them held with
+// the config lock file held exclusively, and tries again for a moment (as long as the
+// config lock's retry) before it steps aside. Likewise its data folder is swept only
+// while no other copy holds it as its config folder. A config folder that takes no
+// locks, or that is reached through a link below the config home (where the registry
+// writes nothing), is not swept; a copy that cannot have its shared lock runs without
+// it.
 //
 // Every lock descriptor is close-on-exec: a program this copy starts (the desktop's mouse
 // settings) must not keep a lock once the copy has ended.
@@ -79,7 +79,8 @@ public:
     SingleInstance &operator=(const SingleInstance &) = delete;
 
     // True when another live copy holds the lock. When the lock is free this
-    // process takes it in the same step.
+    // process takes it in the same step. Held by another copy's sweep of this data folder
+    // as its config folder, it is tried again for a moment first.
     bool anotherIsRunning();
     // Takes the lock when free; true when this process holds it. Held until the
     // process ends.
