@@ -12,7 +12,7 @@ trap 'rm -rf "$FRESH"' EXIT
 programs() {
     BUILD_DIR="$FRESH/build" BUILD_DRY_RUN=1 "$ROOT/sanitize.sh" "$@" >"$FRESH/steps" 2>&1 || {
         echo "./sanitize.sh $* failed:" >&2; cat "$FRESH/steps" >&2; return 1; }
-    grep -oE -- '-o bin/(tst_|fuzz_)[A-Za-z0-9_]+ ' "$FRESH/steps" | sed 's|^-o bin/||; s| $||' | sort -u
+    { grep -oE -- '-o bin/(tst_|fuzz_)[A-Za-z0-9_]+ ' "$FRESH/steps" || true; } | sed 's|^-o bin/||; s| $||' | sort -u
 }
 
 status=0
