@@ -49,11 +49,13 @@ files_of_chosen_tests() {
     (cd "$BUILD" && ctest -N --show-only=json-v1 "$@") >"$listed/chosen.json" || return
     cmake -DBUILD="$BUILD" -DCHOSEN="$listed/chosen.json" -DALL="$listed/all.json" \
         -DOUT="$listed/files" -P "$ROOT/scripts/chosen-test-files.cmake" || return
-    local file
+    local file made
     while IFS= read -r file; do
         [ -z "$file" ] && continue
-        # Only what the build makes: a test's own folders are named there too.
-        if [ "$file" = ALL ] || ninja -C "$BUILD" -t query "$file" 2>/dev/null | grep -q '^  input:'; then
+        # Only what the build makes: a test's own folders are named there too. (The
+        # answer is read whole: a reader that stops early would end ninja by SIGPIPE.)
+        made="$(ninja -C "$BUILD" -t query "$file" 2>/dev/null || true)"
+        if [ "$file" = ALL ] || grep -q '^  input:' <<<"$made"; then
             echo "$file"
         fi
     done <"$listed/files"
