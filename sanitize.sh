@@ -4,10 +4,16 @@
 # (tests/sanitize/lsan.supp); a leak in the project's code fails its test.
 # `./sanitize.sh tsan` does the same with ThreadSanitizer in build-tsan; Qt is not built
 # with it, so reports from inside Qt's own libraries are suppressed (tests/sanitize/tsan.supp).
-# Extra args go to ctest, as with ./test.sh.
+# Extra args go to ctest, as with ./test.sh; when they leave some test out (-R NAME, say),
+# only what the tests they choose need is built (scripts/setup.sh).
 ROOT="$(cd "$(dirname "$0")" && pwd)"
+SANITIZER=asan
 if [ "${1:-}" = tsan ]; then
+    SANITIZER=tsan
     shift
+fi
+TESTS_CHOSEN_BY=("$@")
+if [ "$SANITIZER" = tsan ]; then
     export BUILD_DIR="${BUILD_DIR:-$ROOT/build-tsan}"
     export CONFIGURE_ARGS="-DVARNDEL_TSAN=ON"
     # Build tools (the picture renderer) carry it too; Qt's own threads in them are

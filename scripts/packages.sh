@@ -1,7 +1,10 @@
 # The Debian packages every build of the tree needs, and install_missing_packages,
 # which installs those missing. Sourced by scripts/setup.sh and fuzz.sh, not run.
 PACKAGES=(cmake ninja-build g++ qtbase5-dev libqt5svg5-dev xvfb xauth fonts-wqy-microhei fonts-liberation2
-    qttranslations5-l10n ccache libxcb-randr0-dev zlib1g-dev libfontconfig-dev desktop-file-utils dpkg-dev x11-utils)
+    qttranslations5-l10n ccache libxcb-randr0-dev zlib1g-dev libfontconfig-dev desktop-file-utils dpkg-dev x11-utils
+    libgl1-mesa-dri)
+# libgl1-mesa-dri: the OpenGL driver most desktops have, which Qt's X11 platform would
+# load; named so the tests always meet it (tst_loopleak's child under the sanitizers).
 # What a caller needs besides (test.sh: the fonts the gallery reads the screens beside).
 PACKAGES+=(${EXTRA_PACKAGES:-})
 # A build with clang (CXX=clang++, or fuzz.sh) needs it and its sanitizer and libFuzzer

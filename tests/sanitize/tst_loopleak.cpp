@@ -6,8 +6,10 @@
 // platform the tests use and on the one the program meets on a desktop.
 #include "ChildRun.h"
 #include "OwnXServer.h"
+#include "core/platform/PlatformChoices.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QLabel>
 #include <QProcessEnvironment>
 #include <QScopeGuard>
@@ -35,6 +37,16 @@ namespace Child
         }
     }
 
+    // Whether an OpenGL vendor library (Mesa's or another's) is loaded in this process.
+    bool openGlDriverLoaded()
+    {
+        QFile maps(QStringLiteral("/proc/self/maps"));
+        if (!maps.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray all = maps.readAll();
+        return all.contains("/libGLX_") || all.contains("/libEGL_");
+    }
+
     // A window that leaks in the handler of its first exposure, an event the platform
     // plugin delivers, and ends the event loop.
     class ExposeLeak : public QWindow
@@ -57,6 +69,9 @@ namespace Child
     // loop ends.
     int run(int argc, char *argv[], const QByteArray &how)
     {
+        // Started as the program starts: on X11 without the OpenGL drivers, whose own
+        // leaks would be reported once the driver is unloaded, past any suppression.
+        PlatformChoices choices;
         QApplication app(argc, argv);
         // A window shown and painted, so that what Qt and the system keep for it (the
         // screen, fonts, the platform's window) is there to be suppressed.
@@ -67,6 +82,11 @@ namespace Child
             return 2;
         }
         label.repaint();
+        choices.firstWindowShown();
+        if (openGlDriverLoaded()) {
+            std::fputs("an OpenGL driver was loaded, which the program does not load\n", stderr);
+            return 3;
+        }
         if (how == "exposed") {
             ExposeLeak window;
             window.resize(100, 100);
@@ -125,6 +145,8 @@ private slots:
             QStringLiteral("suppressions=%1:print_suppressions=0:exitcode=66")
                 .arg(QLatin1String(VARNDEL_LSAN_SUPPRESSIONS)));
         env.insert("QT_QPA_PLATFORM", platform);
+        // The program's own choice of OpenGL integration, whatever this shell chose.
+        env.remove("QT_XCB_GL_INTEGRATION");
         std::unique_ptr<OwnXServer> server;
         if (platform == QLatin1String("xcb")) {
             if (QStandardPaths::findExecutable("Xvfb").isEmpty())

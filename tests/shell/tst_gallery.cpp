@@ -76,6 +76,10 @@ namespace
 const char *const LanguageNames[] = { "en", "zh-CN", "zh-TW" };
 const int DialogSideMargin = 8;
 
+// The README's promise: a notice shows a folder of up to this many characters whole, and
+// as many of a longer one. Its figure, not the program's constant, which must keep it.
+const int ReadmeWholeFolder = 60;
+
 // The repair dialog's lines that name the config folder.
 bool isRepairLine(const QString &key)
 {
@@ -616,8 +620,8 @@ private slots:
     // whole message fits, the folder shortened in its middle only as much as the label
     // needs, its last name whole where it fits, the words around it never, and OK below it
     // inside the notice. Each notice grows by whole lines to show a folder of up to 60
-    // characters whole, a typical data folder under a home of 20, and as many of a longer
-    // one, and by no line more.
+    // characters whole, a typical data folder under a home of 20 (unless a name of it is
+    // wider than a line), and as many of a longer one, and by no line more.
     void noticesNamingAFolder_data()
     {
         QTest::addColumn<QString>("screen");
@@ -634,6 +638,9 @@ private slots:
             { "59", QString() },
             { "60", QStringLiteral("/home/alexandr.petrov/.local/share/VARNDEL Driver/Simulation") },
             { "61", QStringLiteral("/home/alexandra.petrov/.local/share/VARNDEL Driver/Simulation") },
+            // A name no line holds, with no space or hyphen to wrap at.
+            { "60-wide-name",
+                QStringLiteral("/srv/Alexandr_Petrovich_Smirnov_Office_Laptop/VARNDEL Driver") },
             { "120",
                 QStringLiteral("/media/alexandr.p/Backup Drive of 2024-06-01/Home Folder of Alexander "
                                "Petrovich/.local/share/VARNDEL/Simulated Mice Data") },
@@ -662,14 +669,17 @@ private slots:
                         continue;
                     if (QLatin1String(row.first) == "59" && !repair)
                         continue;
-                    // The record folder always ends in the program's own names.
-                    if (QLatin1String(row.first) == "long-last-name" && repair)
+                    // The record folder always ends in the program's own names, which leave
+                    // no room for a name wider than a line in 60 characters.
+                    if ((QLatin1String(row.first) == "long-last-name"
+                            || QLatin1String(row.first) == "60-wide-name")
+                        && repair)
                         continue;
                     // The config folder the repair dialog names ends in the program's own names.
                     const QString folder
                         = repair ? recordFolder(QLatin1String(row.first), row.second) : row.second;
                     // A margin moves the room's every side: the long folders show it.
-                    if (variant.margin && folder.size() < 60)
+                    if (variant.margin && folder.size() < ReadmeWholeFolder)
                         continue;
                     for (int language = 0; language < 3; ++language) {
                         const QString screen = QStringLiteral("notice-%1-%2%3")
@@ -784,10 +794,11 @@ private slots:
                                .arg(dialog->width())
                                .arg(dialog->height())));
         }
-        // Up to 60 characters whole, in every language and font; of a longer folder as
-        // many, or, where its last name is wider than a line, what the most lines show:
-        // the kept end of that name, glued to "…" and to the words after it, is one piece
-        // a line must hold.
+        // Up to the README's 60 characters whole, in every language and font, unless one of
+        // its names, where it has no space or hyphen to wrap at, is wider than a line: then
+        // what the most lines show. Of a longer folder as many, or, where its last name is
+        // wider than a line, what the most lines show: the kept end of that name, glued to
+        // "…" and to the words after it, is one piece a line must hold.
         const int line = label->fontMetrics().lineSpacing();
         const int grownLines = (dialog->height() - firstHeight) / line;
         QCOMPARE(dialog->height() - firstHeight, grownLines * line);
@@ -803,13 +814,19 @@ private slots:
             label->setText(shown);
             return most;
         };
+        const int lineWidth = labelTextRoom(label).width();
         const QString lastName = folder.mid(folder.lastIndexOf(QLatin1Char('/')));
-        const bool nameWiderThanLine
-            = label->fontMetrics().horizontalAdvance(lastName) > labelTextRoom(label).width();
+        const bool lastNameWiderThanLine = label->fontMetrics().horizontalAdvance(lastName) > lineWidth;
+        bool aNameWiderThanLine = false;
+        for (const QString &piece : folder.split(QRegularExpression(QStringLiteral("[/ -]"))))
+            aNameWiderThanLine
+                = aNameWiderThanLine || label->fontMetrics().horizontalAdvance(piece) > lineWidth;
+        if (screen.contains(QLatin1String("wide-name")))
+            QVERIFY2(aNameWiderThanLine, "the row's name fits a line");
         QVERIFY2(read == text.arg(folder)
-                || (folder.size() > WholeFolderCharacters
-                    && (shownOfFolder >= WholeFolderCharacters
-                        || (nameWiderThanLine && label->text() == shownAtMost()))),
+                || (folder.size() <= ReadmeWholeFolder ? aNameWiderThanLine && label->text() == shownAtMost()
+                                                       : shownOfFolder >= ReadmeWholeFolder
+                            || (lastNameWiderThanLine && label->text() == shownAtMost())),
             qPrintable(QStringLiteral("%1 characters of the folder show in \"%2\", %3 lines added")
                            .arg(shownOfFolder)
                            .arg(read)
