@@ -1123,16 +1123,21 @@ private slots:
         const QString twice = painted.endingPaintedTwiceFault(languageText(LanguageTables::common, "OK"));
         QVERIFY2(twice.isEmpty(), qPrintable(twice));
 
-        QTest::mouseClick(child<QToolButton>("NewHong_2", repairDialog), Qt::LeftButton);
-        QVERIFY(!repairDialog->isVisible());
-        QCOMPARE(text("label_5"), receiverShown);
-        QCOMPARE(text("label_7"), mouseShown);
-        // The home page's marks and the page's button: the mouse left is still offered.
-        QCOMPARE(hub.filter("SigAddUpdate(0,").last(),
-            QString("SigAddUpdate(0,%1)").arg(mouseLeft ? "true" : "false"));
-        QCOMPARE(hub.filter("SigAddUpdate(1,").last(), QString("SigAddUpdate(1,false)"));
+        // The versions, the home page's marks and the page's button, behind the ending and
+        // once it is answered: the mouse left is still offered.
+        for (const bool answered : { false, true }) {
+            if (answered) {
+                QTest::mouseClick(child<QToolButton>("NewHong_2", repairDialog), Qt::LeftButton);
+                QVERIFY(!repairDialog->isVisible());
+            }
+            QCOMPARE(text("label_5"), receiverShown);
+            QCOMPARE(text("label_7"), mouseShown);
+            QCOMPARE(hub.filter("SigAddUpdate(0,").last(),
+                QString("SigAddUpdate(0,%1)").arg(mouseLeft ? "true" : "false"));
+            QCOMPARE(hub.filter("SigAddUpdate(1,").last(), QString("SigAddUpdate(1,false)"));
+            QCOMPARE(updateButton()->styleSheet().contains("WaitUpdate.png"), mouseLeft);
+        }
         QCOMPARE(updateButton()->text(), mouseLeft ? page->upgradeText : page->newTipsText);
-        QCOMPARE(updateButton()->styleSheet().contains("WaitUpdate.png"), mouseLeft);
         if (images != QStringList { "M", "R4" })
             return;
 
