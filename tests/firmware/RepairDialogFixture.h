@@ -111,11 +111,15 @@ protected:
         parts << "start " + keys.value(button("NewHong_2")->text(), "?") + " " + state(button("NewHong_2"));
         parts << "cancel " + state(button("NewHong"));
         parts << "close " + state(button("CloseButton"));
-        // The message's colour: red for an error, green for a success.
+        // The message's colour: red for an error, green for a success, amber for a result
+        // that is not whole.
         QLabel *text = child<QLabel>(dialog, "ToolText_2");
         text->ensurePolished();
         const QColor colour = text->palette().color(QPalette::WindowText);
-        const QString tone = colour == QColor(255, 0, 0) ? " red" : colour == QColor(80, 240, 0) ? " green" : "";
+        const QString tone = colour == QColor(255, 0, 0) ? " red"
+            : colour == QColor(80, 240, 0)               ? " green"
+            : colour == QColor(255, 180, 0)              ? " amber"
+                                                         : "";
         QString shown = keys.value(message(), message());
         // The messages that name the config folder, shortened or not.
         const QString folder = QDir::toNativeSeparators(FirmwareRegistry::Folder());

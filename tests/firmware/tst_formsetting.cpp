@@ -349,6 +349,13 @@ private slots:
         emit PostMsg::Instance()->SigLabelText(1, "v1.30");
         QCOMPARE(text("label_7"), QString("v1.30"));
         QCOMPARE(currentDevice.mouseVersion, QString("v1.30"));
+        // A run's end says up to date only when nothing is owed any more: an update still
+        // on offer keeps its words, its look and its click.
+        emit PostMsg::Instance()->SigSetNewVer();
+        QCOMPARE(updateButton()->text(), page->upgradeText);
+        QVERIFY(updateButton()->styleSheet().contains("WaitUpdate.png"));
+        receiverUpdateAvailable = false;
+        mouseUpdateAvailable = false;
         emit PostMsg::Instance()->SigSetNewVer();
         QCOMPARE(updateButton()->text(), page->newTipsText);
     }

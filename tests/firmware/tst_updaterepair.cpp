@@ -54,9 +54,10 @@ private slots:
         QTest::newRow("repaired, record kept")
             << QStringList { "reset", "running", "phase 0 8" }
             << "start OK shown, cancel hidden disabled, close shown, msg RecordKept green, bar shown 100";
+        // The receiver flashed, the mouse not: a result that is not whole.
         QTest::newRow("updated, the receiver's record kept")
             << QStringList { "reset", "running", "phase 0 9" }
-            << "start OK shown, cancel hidden disabled, close shown, msg UpdateRecordKept green, bar shown 100";
+            << "start OK shown, cancel hidden disabled, close shown, msg UpdateRecordKept amber, bar shown 100";
         QTest::newRow("updated, its record kept")
             << QStringList { "reset", "running", "phase 0 10" }
             << "start OK shown, cancel hidden disabled, close shown, msg UpdatedRecordKept green, bar shown 100";
@@ -81,8 +82,8 @@ private slots:
 
     // A result naming the config folder (this test's own, of some 90 characters) grows the
     // dialog by whole lines, the bar and the buttons moved down below the message; the next
-    // look that names none stands in the form's size again, and the next such result grows
-    // it as much as the first, not more.
+    // look that names none stands in the form's size again, and so does the look after it;
+    // the next such result grows it as much as the first, not more.
     void aGrownDialogGoesBackToItsSize_data()
     {
         QTest::addColumn<QString>("next");
@@ -113,15 +114,17 @@ private slots:
         play({ "phase 0 8" });
         QCOMPARE(dialog->height(), 289 + grown);
 
-        play({ next });
-        QCOMPARE(dialog->size(), QSize(460, 289));
-        QCOMPARE(frame->geometry(), QRect(0, 0, 460, 289));
-        QCOMPARE(label->geometry(), labelAt);
-        QCOMPARE(bar->y(), 200);
-        QCOMPARE(cancel->y(), 240);
-        // The start button back beside Cancel.
-        if (next != "running" && next != "message")
-            QCOMPARE(ok->pos(), QPoint(90, 240));
+        for (int look = 0; look < 2; ++look) {
+            play({ next });
+            QCOMPARE(dialog->size(), QSize(460, 289));
+            QCOMPARE(frame->geometry(), QRect(0, 0, 460, 289));
+            QCOMPARE(label->geometry(), labelAt);
+            QCOMPARE(bar->y(), 200);
+            QCOMPARE(cancel->y(), 240);
+            // The start button back beside Cancel.
+            if (next != "running" && next != "message")
+                QCOMPARE(ok->pos(), QPoint(90, 240));
+        }
 
         play({ "running", "phase 0 8" });
         QCOMPARE(dialog->height(), 289 + grown);

@@ -935,6 +935,17 @@ private slots:
             QVERIFY2(toList.count() > 0, "after the failure the window stayed on the device");
         else
             QVERIFY2(toList.isEmpty(), "the answer sent the window back to the device list");
+        if (!result.startsWith("Fail ")) {
+            // The window stays on the page, which offers what is still owed: the mouse's
+            // update, which only the whole run flashed, and its click opens it.
+            const bool mouseOwed = flashes < 2;
+            QCOMPARE(hub.filter("SigAddUpdate(0,").last(),
+                QString("SigAddUpdate(0,%1)").arg(mouseOwed ? "true" : "false"));
+            QCOMPARE(updateButton()->text(), mouseOwed ? page->upgradeText : page->newTipsText);
+            QTest::mouseClick(updateButton(), Qt::LeftButton);
+            QCOMPARE(repairDialog->isVisible(), mouseOwed);
+            repairDialog->hide();
+        }
         WAIT_VERIFY(SimulationControl::libraryIdle());
         settle();
 
@@ -953,6 +964,59 @@ private slots:
         WAIT_VERIFY(SimulationControl::libraryIdle());
         settle();
         QCOMPARE(list.findChild<QAbstractButton *>("Repair")->isVisible(), buttonShown);
+    }
+
+    // The dialog opened again after an ending that grew it (a record kept, the folder named)
+    // stands where the size it opens with puts it, as the first time, from the settings
+    // page and from the device list alike.
+    void reopenedAfterAGrownEndingStandsAsAtFirst_data()
+    {
+        QTest::addColumn<bool>("fromTheList");
+        QTest::newRow("settings page") << false;
+        QTest::newRow("device list") << true;
+    }
+    void reopenedAfterAGrownEndingStandsAsAtFirst()
+    {
+        QFETCH(bool, fromTheList);
+        // A failed receiver on record: the list offers its repair.
+        openWiredMouseWithReceiverInBootMode();
+        writeImages({ "M", "R4" });
+        std::unique_ptr<DialogChange> list;
+        if (fromTheList) {
+            mainPageActive = 0;
+            list = std::make_unique<DialogChange>();
+            list->show();
+            settle();
+        }
+        QWidget *over = fromTheList ? static_cast<QWidget *>(list.get()) : page;
+        const QPoint shift = fromTheList ? QPoint(0, 0) : QPoint(-75, -65);
+        auto open = [&] {
+            QTest::mouseClick(
+                fromTheList ? list->findChild<QAbstractButton *>("Repair") : updateButton(), Qt::LeftButton);
+            QVERIFY2(repairDialog->isVisible(), "the dialog did not open");
+        };
+        if (fromTheList) {
+            open();
+        } else {
+            // The versions shown, the page offers the update at once.
+            emit PostMsg::Instance()->SigSetver(0);
+            QVERIFY(repairDialog->isVisible());
+        }
+        const QSize formSize = repairDialog->size();
+        const QPoint corner = over->mapToGlobal(QPoint(0, 0));
+        const QPoint first(corner.x() + (over->width() - formSize.width()) / 2 + shift.x(),
+            corner.y() + (over->height() - formSize.height()) / 2 + shift.y());
+        QCOMPARE(repairDialog->pos(), first);
+        for (int round = 0; round < 2; ++round) {
+            emit PostMsg::Instance()->SigProgress(0, PhaseRecordKept);
+            QVERIFY2(repairDialog->height() > formSize.height(), "the ending named no folder");
+            QTest::mouseClick(child<QToolButton>("NewHong_2", repairDialog), Qt::LeftButton);
+            QVERIFY(!repairDialog->isVisible());
+            open();
+            QCOMPARE(repairDialog->size(), formSize);
+            QCOMPARE(repairDialog->pos(), first);
+        }
+        repairDialog->hide();
     }
 
     // A record kept is the ending of the run that kept it alone: a later run on the same
@@ -989,14 +1053,47 @@ private slots:
         QCOMPARE(message->palette().color(QPalette::WindowText), QColor(255, 0, 0));
     }
 
-    // The mouse's own update flashed, the folder turned read-only during its flash: the
-    // update's words, not the repair's, name the folder that kept its record.
-    void aMouseUpdateWhoseRecordIsKeptSaysUpdated()
+    // An update whose record the folder keeps, the folder turned read-only at the flash's
+    // first progress: the ending is told once, with no plain success before it, in the
+    // update's words for what it flashed and what it left. A receiver flashed ahead of the
+    // mouse it was to chain (the mouse's update or its repair) says the mouse was not
+    // updated, in the tone of a result that is not whole. Answered, the page shows the
+    // version each device runs and offers what is still owed: the folder writable again,
+    // that offer's Update flashes the mouse, and the page is up to date.
+    void keptRecordEndingsTellWhatWasLeft_data()
     {
+        QTest::addColumn<QStringList>("images");
+        QTest::addColumn<int>("mouseRepair");
+        QTest::addColumn<int>("phase");
+        QTest::addColumn<QString>("receiverShown");
+        QTest::addColumn<QString>("mouseShown");
+        QTest::newRow("mouse image only") << QStringList { "M" } << 0 << PhaseUpdatedRecordKept << "v1.02"
+                                          << "v1.20";
+        QTest::newRow("receiver image only") << QStringList { "R4" } << 0 << PhaseUpdatedRecordKept << "v1.10"
+                                             << "v1.05";
+        QTest::newRow("receiver image only, mouse to repair")
+            << QStringList { "R4" } << 1 << PhaseUpdateRecordKept << "v1.10"
+            << "v1.05";
+        QTest::newRow("both images") << QStringList { "M", "R4" } << 0 << PhaseUpdateRecordKept << "v1.10"
+                                     << "v1.05";
+    }
+    void keptRecordEndingsTellWhatWasLeft()
+    {
+        QFETCH(QStringList, images);
+        QFETCH(int, mouseRepair);
+        QFETCH(int, phase);
+        QFETCH(QString, receiverShown);
+        QFETCH(QString, mouseShown);
         openWiredMouseWithReceiver();
-        writeImages({ "M" });
+        writeImages(images);
         emit PostMsg::Instance()->SigSetver(0);
         QVERIFY(repairDialog->isVisible());
+        QCOMPARE(dialogMessage(), homeText("ReadyUpdate"));
+        if (mouseRepair == 1) {
+            // As the check leaves a failed mouse's repair, with no update of the mouse on offer.
+            page->mouseRepair = 1;
+            page->repairReceiverModel = drive1("D4M");
+        }
         std::unique_ptr<ReadOnlyFolder> readOnly;
         QObject context;
         connect(PostMsg::Instance(), &PostMsg::SigProgress, &context, [&readOnly](int, int phase) {
@@ -1004,16 +1101,63 @@ private slots:
                 readOnly = std::make_unique<ReadOnlyFolder>(FirmwareRegistry::Folder());
         });
         SimulationControl::resetCallCounts();
+        hub.clear();
+        const PaintedLooks painted(repairDialog);
         QTest::mouseClick(child<QToolButton>("NewHong_2", repairDialog), Qt::LeftButton);
         runToItsEnd();
         QVERIFY(readOnly && readOnly->holds());
         QCOMPARE(SimulationControl::callCount("UsbUpgrade_Start"), 1);
-        QCOMPARE(mouseUpgradeState, int(UpgradeDone));
-        const QString fault = folderTextFault(child<QLabel>("ToolText_2", repairDialog),
-            languageText(LanguageTables::update, "DialogUpgradeDoneRecordKept"),
+        QCOMPARE(hub.filter(QRegularExpression("^SigProgress\\(0,[1-9]")),
+            QStringList { QString("SigProgress(0,%1)").arg(phase) });
+        const bool mouseLeft = phase == PhaseUpdateRecordKept;
+        QLabel *message = child<QLabel>("ToolText_2", repairDialog);
+        const QString fault = folderTextFault(message,
+            languageText(LanguageTables::update,
+                mouseLeft ? "DialogUpgradeRecordKept" : "DialogUpgradeDoneRecordKept"),
             QDir::toNativeSeparators(FirmwareRegistry::Folder()));
         QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        message->ensurePolished();
+        QCOMPARE(message->palette().color(QPalette::WindowText),
+            mouseLeft ? QColor(255, 180, 0) : QColor(80, 240, 0));
         QCOMPARE(child<QProgressBar>("progressBar_2", repairDialog)->value(), 100);
+        const QString twice = painted.endingPaintedTwiceFault(languageText(LanguageTables::common, "OK"));
+        QVERIFY2(twice.isEmpty(), qPrintable(twice));
+
+        // The versions, the home page's marks and the page's button, behind the ending and
+        // once it is answered: the mouse left is still offered.
+        for (const bool answered : { false, true }) {
+            if (answered) {
+                QTest::mouseClick(child<QToolButton>("NewHong_2", repairDialog), Qt::LeftButton);
+                QVERIFY(!repairDialog->isVisible());
+            }
+            QCOMPARE(text("label_5"), receiverShown);
+            QCOMPARE(text("label_7"), mouseShown);
+            QCOMPARE(hub.filter("SigAddUpdate(0,").last(),
+                QString("SigAddUpdate(0,%1)").arg(mouseLeft ? "true" : "false"));
+            QCOMPARE(hub.filter("SigAddUpdate(1,").last(), QString("SigAddUpdate(1,false)"));
+            QCOMPARE(updateButton()->styleSheet().contains("WaitUpdate.png"), mouseLeft);
+        }
+        QCOMPARE(updateButton()->text(), mouseLeft ? page->upgradeText : page->newTipsText);
+        if (images != QStringList { "M", "R4" })
+            return;
+
+        QObject::disconnect(PostMsg::Instance(), &PostMsg::SigProgress, &context, nullptr);
+        readOnly.reset();
+        QTest::mouseClick(updateButton(), Qt::LeftButton);
+        QVERIFY2(repairDialog->isVisible(), "the page's offer opened nothing");
+        QCOMPARE(dialogMessage(), homeText("ReadyUpdate"));
+        hub.clear();
+        QTest::mouseClick(child<QToolButton>("NewHong_2", repairDialog), Qt::LeftButton);
+        runToItsEnd();
+        QCOMPARE(mouseUpgradeState, int(UpgradeDone));
+        QCOMPARE(SimulationControl::callCount("UsbUpgrade_Start"), 2);
+        QCOMPARE(SimulationControl::mouseVersion("m"), 0x0120);
+        QCOMPARE(dialogMessage(), languageText(LanguageTables::update, "DialogUpgradeSuccess"));
+        QTest::mouseClick(child<QToolButton>("NewHong_2", repairDialog), Qt::LeftButton);
+        QCOMPARE(text("label_7"), QString("v1.20"));
+        QCOMPARE(hub.filter("SigAddUpdate(0,").last(), QString("SigAddUpdate(0,false)"));
+        QCOMPARE(updateButton()->text(), page->newTipsText);
+        QCOMPARE(FirmwareRegistry::ReadUpdateFailInfo(), QString());
     }
 
     // No device for a run started by the user: the warning mark and its code.

@@ -34,6 +34,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QColor>
 #include <QComboBox>
 #include <QDialog>
 #include <QElapsedTimer>
@@ -455,6 +456,96 @@ private slots:
         int receiverAfter = 0;
         QVERIFY(UsbFinderC_GetSlaveVersion(Receiver.constData(), &receiverAfter));
         QCOMPARE(receiverAfter, receiverBefore);
+    }
+
+    // The update of the receiver and the mouse, the config folder turned read-only once the
+    // run has written its record: the receiver is flashed and the run stops before the
+    // mouse, saying so in the tone of a result that is not whole. Answered, the settings page
+    // and the home page show the receiver's new version and the mouse's old one, and offer
+    // the mouse's update; the folder writable again, the page's button opens that update and
+    // its Update flashes the mouse, after which nothing is offered.
+    void updateStoppedBeforeTheMouseOffersIt()
+    {
+        const ShortTimers shortTimers;
+        openTheOneTile();
+        if (QTest::currentTestFailed())
+            return;
+        toTheCable();
+        if (QTest::currentTestFailed())
+            return;
+        offerReceiverImage(0x0103);
+        offerMouseImage(0x0106);
+        SimulationControl::setTimings(0, ShortTimers::ms(20));
+        QVERIFY(FirmwareRegistry::RemoveUpdateFailInfo());
+        std::unique_ptr<ReadOnlyFolder> readOnly;
+        QObject context;
+        connect(PostMsg::Instance(), &PostMsg::SigProgress, &context, [&readOnly](int, int phase) {
+            if (phase == 0 && !readOnly)
+                readOnly = std::make_unique<ReadOnlyFolder>(FirmwareRegistry::Folder());
+        });
+        const QString kept = languageText(LanguageTables::update, "DialogUpgradeRecordKept");
+        const QString succeeded = languageText(LanguageTables::update, "DialogUpgradeSuccess");
+        QStringList results;
+        QList<QColor> tones;
+        butler->setAnswer("UpDateRepair", [&](QWidget *w) {
+            // The update offered again by the version the mouse reports while the folder
+            // still keeps the record: the user first makes the folder writable.
+            if (readOnly && !results.isEmpty()) {
+                w->findChild<QAbstractButton *>("NewHong")->click();
+                return;
+            }
+            auto *start = w->findChild<QAbstractButton *>("NewHong_2");
+            auto *message = w->findChild<QLabel *>("ToolText_2");
+            QCOMPARE(message->text(), languageText(LanguageTables::home, "ReadyUpdate"));
+            start->click();
+            WAIT_VERIFY2_WITH_TIMEOUT(start->isVisible() && !settingsUpgradeRunning && upgradeIdle,
+                "the update never ended", 20000);
+            // The user reads the ending while the devices are read again after the run.
+            WAIT_VERIFY2_WITH_TIMEOUT(!SettingsImage::awaitsAnswers() && SimulationControl::libraryIdle(),
+                "the mouse was never read after the run", 20000);
+            results << message->text();
+            message->ensurePolished();
+            tones << message->palette().color(QPalette::WindowText);
+            start->click();
+        });
+        QTest::mouseClick(top->findChild<QAbstractButton *>("FormSetting"), Qt::LeftButton);
+        auto *update = settingsPage()->findChild<QAbstractButton *>("Receive_2");
+        WAIT_VERIFY(update->isVisible());
+        QTest::mouseClick(update, Qt::LeftButton);
+        WAIT_VERIFY2_WITH_TIMEOUT(results.size() == 1, "the run never ended", 30000);
+        QVERIFY2(results.first().startsWith(kept.section("%1", 0, 0)), qPrintable(results.first()));
+        QCOMPARE(tones.first(), QColor(255, 180, 0));
+        settle("the window never settled after the run");
+        QVERIFY(readOnly && readOnly->holds());
+        int receiverWord = 0;
+        QVERIFY(UsbFinderC_GetSlaveVersion(Receiver.constData(), &receiverWord));
+        QCOMPARE(FirmwareImage::VersionText(quint32(receiverWord)), QString("v1.03"));
+        QCOMPARE(FirmwareImage::VersionText(UsbFinderC_GetVersion(Wired.constData())), QString("v1.05"));
+        QCOMPARE(settingsLabel("label_5"), QString("v1.03"));
+        QCOMPARE(text("DongleValue"), QString("v1.03"));
+        QCOMPARE(settingsLabel("label_7"), QString("v1.05"));
+        QCOMPARE(text("MouseValue"), QString("v1.05"));
+        QVERIFY2(!top->findChild<QLabel *>("MouseUp")->isHidden(), "the home page marks no mouse update");
+        QVERIFY2(top->findChild<QLabel *>("DongleUp")->isHidden(), "the home page marks a receiver update");
+        QCOMPARE(update->text(), languageText(LanguageTables::update, "Upgrade"));
+        QVERIFY(update->styleSheet().contains("WaitUpdate.png"));
+        QCOMPARE(mainPageActive.load(), 1);
+
+        QObject::disconnect(PostMsg::Instance(), &PostMsg::SigProgress, &context, nullptr);
+        readOnly.reset();
+        QTest::mouseClick(update, Qt::LeftButton);
+        WAIT_VERIFY2_WITH_TIMEOUT(results.size() == 2, "the page's offer ran no update", 30000);
+        QCOMPARE(results.last(), succeeded);
+        QCOMPARE(tones.last(), QColor(80, 240, 0));
+        settle("the window never settled after the mouse's update");
+        QCOMPARE(FirmwareImage::VersionText(UsbFinderC_GetVersion(Wired.constData())), QString("v1.06"));
+        QCOMPARE(settingsLabel("label_5"), QString("v1.03"));
+        QCOMPARE(settingsLabel("label_7"), QString("v1.06"));
+        QCOMPARE(text("MouseValue"), QString("v1.06"));
+        QVERIFY(top->findChild<QLabel *>("MouseUp")->isHidden());
+        QVERIFY(top->findChild<QLabel *>("DongleUp")->isHidden());
+        QCOMPARE(update->text(), languageText(LanguageTables::keyboardUpdate, "newTips"));
+        QCOMPARE(FirmwareRegistry::ReadUpdateFailInfo(), QString());
     }
 
     // The update tried again after its flash failed. The failed run's OK takes the window

@@ -383,7 +383,12 @@ void FormSetting::ShowUpdateAnswer(bool noNewFirmware)
 
 void FormSetting::SetVerText()
 {
-    ShowUpdateAnswer(true);
+    // A run's end: up to date only when nothing is owed any more. A sequence that ended
+    // before the mouse (the folder kept the receiver's record) still offers the mouse.
+    if (mouseUpdateAvailable || receiverUpdateAvailable)
+        showOffers();
+    else
+        ShowUpdateAnswer(true);
 }
 
 void FormSetting::SlotLabelText(int index, QString Text)
@@ -464,9 +469,10 @@ void FormSetting::OpenRepairDialog()
     if (noNewFirmwareShown || settingsUpgradeRunning || !repairDialog)
         return;
     receiverNoImage = false;
+    // Placed by the size it opens with: an ending that named a folder left it taller.
+    repairDialog->ResetUi();
     placeDialogOver(repairDialog, this, -75, -65);
     repairDialog->setModal(true);
-    repairDialog->ResetUi();
     if (ChechIsUpDate()) {
         repairDialog->ShowReadyState();
         repairDialog->show();
@@ -536,9 +542,18 @@ void FormSetting::setWarningMarkShown(bool receiver, bool shown)
     (receiver ? ui->toolButton_2 : ui->toolButton_3)->setVisible(shown);
 }
 
-void FormSetting::showUpToDate()
+void FormSetting::showOffers()
 {
-    SetUpToDateLook();
+    PostMsg *hub = PostMsg::Instance();
+    emit hub->SigAddUpdate(0, mouseUpdateAvailable);
+    emit hub->SigAddUpdate(1, receiverUpdateAvailable);
+    if (mouseUpdateAvailable || receiverUpdateAvailable) {
+        // Offered in the offer's words, whatever an earlier end said: its click opens it.
+        ShowUpdateAnswer(false);
+        SetWaitingLook();
+    } else {
+        SetUpToDateLook();
+    }
 }
 
 void FormSetting::showNoNewFirmware()

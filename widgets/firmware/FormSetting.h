@@ -145,7 +145,7 @@ private:
     // What a run shows here.
     QString shownVersion(bool receiver) const override;
     void setWarningMarkShown(bool receiver, bool shown) override;
-    void showUpToDate() override;
+    void showOffers() override;
     void showNoNewFirmware() override;
     void showWarningNotice(const QString &text) override;
 

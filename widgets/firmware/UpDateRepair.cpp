@@ -272,6 +272,7 @@ void UpDateRepair::SetTone(Tone tone)
 {
     const QString colour = tone == Tone::Neutral ? ConfigTable::colorRgb(ConfigTable::SkinColor::Label)
         : tone == Tone::Success                  ? QStringLiteral("rgb(80,240,0)")
+        : tone == Tone::Partial                  ? QStringLiteral("rgb(255,180,0)")
                                                  : QStringLiteral("rgb(255,0,0)");
     ui->ToolText_2->setStyleSheet(
         QStringLiteral("#ToolText_2{color: %1;background-color:rgba(0,0,0,0);}").arg(colour));
@@ -380,6 +381,9 @@ void UpDateRepair::SlotProgress(int schedue, int Discrib)
         SetFolderMessage(Discrib == PhaseRecordKept ? recordKeptText
                 : Discrib == PhaseUpdateRecordKept  ? updateRecordKeptText
                                                     : updatedRecordKeptText);
+        // The receiver flashed and the mouse not: neither a success nor a failure.
+        if (Discrib == PhaseUpdateRecordKept)
+            SetTone(Tone::Partial);
         endingValue = 100;
         break;
     default:

@@ -99,7 +99,8 @@ private:
     // A run's end: its result, in green for a success and red for a failure, and OK as
     // the one way out.
     void ShowResult(bool success);
-    enum class Tone { Neutral, Error, Success };
+    // Partial: a result that is not whole, one device flashed and the other not.
+    enum class Tone { Neutral, Error, Success, Partial };
     void SetTone(Tone tone);
     // A message naming the config folder, the dialog grown by whole lines until the user
     // can tell the folder (setTextWithFolderGrowing).

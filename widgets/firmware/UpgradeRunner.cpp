@@ -159,9 +159,8 @@ void UpgradeRunner::Start()
         StartMouseRun();
     } else if (s.mouseUpgradeActive || s.receiverNoImage) {
         if (s.receiverNoImage) {
-            view.showUpToDate();
-            emit PostMsg::Instance()->SigAddUpdate(0, false);
-            emit PostMsg::Instance()->SigAddUpdate(1, false);
+            receiverUpdateAvailable = false;
+            view.showOffers();
             Continue();
         }
     } else {
@@ -418,6 +417,11 @@ void UpgradeRunner::FinishStep(int type)
     if (recordKept) {
         // The receiver's record kept stops the sequence before the mouse it would chain.
         const bool mouseLeft = receiver && !wasChained && (s.mouseRepair == 1 || mouseUpdateAvailable);
+        if (mouseLeft && !mouseUpdateAvailable) {
+            // The mouse's repair is owed as its update would be: the page offers it.
+            mouseUpdateAvailable = true;
+            view.showOffers();
+        }
         emit PostMsg::Instance()->SigProgress(0, mouseLeft ? PhaseUpdateRecordKept : PhaseUpdatedRecordKept);
     } else if (state == UpgradeNotStarted || state == UpgradeNoImage) {
         emit PostMsg::Instance()->SigProgress(0, 1);
@@ -448,7 +452,6 @@ void UpgradeRunner::EndHold()
 
 void UpgradeRunner::ShowResult(bool receiver)
 {
-    PostMsg *hub = PostMsg::Instance();
     const int state = receiver ? receiverUpgradeState : mouseUpgradeState;
     switch (state) {
     case UpgradeNoImage:
@@ -461,11 +464,10 @@ void UpgradeRunner::ShowResult(bool receiver)
             flash.succeeded();
         else if (!receiver)
             view.showNoNewFirmware();
-        view.showUpToDate();
-        emit hub->SigAddUpdate(0, false);
-        emit hub->SigAddUpdate(1, false);
-        if (state == UpgradeDone)
-            (receiver ? receiverUpdateAvailable : mouseUpdateAvailable) = false;
+        // Nothing newer is owed to this device now; the other is still owed what it was,
+        // as a sequence the folder cut short leaves the mouse.
+        (receiver ? receiverUpdateAvailable : mouseUpdateAvailable) = false;
+        view.showOffers();
         break;
     case UpgradeFlashing:
         view.setWarningMarkShown(receiver, false);

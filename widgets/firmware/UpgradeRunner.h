@@ -17,7 +17,10 @@ public:
     virtual QString shownVersion(bool receiver) const = 0;
     // The warning mark beside the receiver's or the mouse's version.
     virtual void setWarningMarkShown(bool receiver, bool shown) = 0;
-    virtual void showUpToDate() = 0;
+    // The update button and the home page's marks offer what bin still holds for either
+    // device (mouseUpdateAvailable, receiverUpdateAvailable); the up-to-date look once
+    // neither is owed anything.
+    virtual void showOffers() = 0;
     // The update button says that bin holds nothing newer.
     virtual void showNoNewFirmware() = 0;
     // The warning notice over the page, for a chained run that found no or several devices.

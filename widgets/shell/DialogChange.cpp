@@ -281,8 +281,9 @@ void DialogChange::on_Repair_clicked()
 {
     if (!repairDialog)
         return;
-    placeDialogOver(repairDialog, this);
+    // Placed by the size it opens with: an ending that named a folder left it taller.
     repairDialog->ResetUi();
+    placeDialogOver(repairDialog, this);
     repairDialog->setModal(true);
     emit PostMsg::Instance()->SigRepairCheckUpdate();
     repairDialog->show();
