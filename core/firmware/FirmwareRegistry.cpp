@@ -4,7 +4,10 @@
 #include "core/settings/ConfigIni.h"
 
 #include <QFileInfo>
+#include <QHash>
 #include <QStringList>
+
+#include <mutex>
 
 namespace
 {
@@ -16,6 +19,20 @@ QString &voidRecord()
 {
     static QString record;
     return record;
+}
+
+// The mouse versions the key would not take, by value name: a mouse flashed while the
+// folder takes no write runs the version it reported, not the one the file still names.
+// The device thread and the GUI thread both write versions.
+struct RefusedVersions {
+    std::mutex lock;
+    QHash<QString, QString> byName;
+};
+
+RefusedVersions &refusedVersions()
+{
+    static RefusedVersions versions;
+    return versions;
 }
 
 QString recordText(int imageType, int receiverClass, int cid, int mid)
@@ -36,12 +53,24 @@ QString FirmwareRegistry::MouseVersionNameOf(int driveIndex)
 
 bool FirmwareRegistry::WriteMouseVersion(int driveIndex, const QString &versionText)
 {
-    return openFirmwareRegistry()->setValue(MouseVersionNameOf(driveIndex), versionText);
+    const QString name = MouseVersionNameOf(driveIndex);
+    RefusedVersions &refused = refusedVersions();
+    const std::lock_guard<std::mutex> hold(refused.lock);
+    const bool written = openFirmwareRegistry()->setValue(name, versionText);
+    if (written)
+        refused.byName.remove(name);
+    else
+        refused.byName.insert(name, versionText);
+    return written;
 }
 
 QString FirmwareRegistry::ReadMouseVersion(int driveIndex)
 {
-    return openFirmwareRegistry()->value(MouseVersionNameOf(driveIndex));
+    const QString name = MouseVersionNameOf(driveIndex);
+    RefusedVersions &refused = refusedVersions();
+    const std::lock_guard<std::mutex> hold(refused.lock);
+    const auto known = refused.byName.constFind(name);
+    return known != refused.byName.constEnd() ? *known : openFirmwareRegistry()->value(name);
 }
 
 bool FirmwareRegistry::WriteUpdateFailInfo(int imageType, int receiverClass, int cid, int mid)

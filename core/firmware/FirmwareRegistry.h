@@ -13,7 +13,9 @@ public:
     // The value name for the model of group Drive<driveIndex + 1>.
     static QString MouseVersionNameOf(int driveIndex);
 
-    // False when the record could not be written; the file then stands as it was.
+    // False when the record could not be written; the file then stands as it was, and
+    // the version refused is the one ReadMouseVersion gives until a write of the model's
+    // record is taken.
     static bool WriteMouseVersion(int driveIndex, const QString &versionText);
     // Empty when the model has no record.
     static QString ReadMouseVersion(int driveIndex);

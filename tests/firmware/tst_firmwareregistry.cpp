@@ -25,6 +25,28 @@ private slots:
         QCOMPARE(FirmwareRegistry::ReadMouseVersion(1), QString());
     }
 
+    // A version the key would not take is the model's from then on, its file left as it
+    // was; a version taken later is read again, the other models' records untouched.
+    void mouseVersionTheKeyWouldNotTake()
+    {
+        QVERIFY(FirmwareRegistry::WriteMouseVersion(0, QStringLiteral("v1.05")));
+        QVERIFY(FirmwareRegistry::WriteMouseVersion(2, QStringLiteral("v1.0A")));
+        {
+            ReadOnlyFolder readOnly(FirmwareRegistry::Folder());
+            QVERIFY(readOnly.holds());
+            QVERIFY(!FirmwareRegistry::WriteMouseVersion(0, QStringLiteral("v1.20")));
+        }
+        QCOMPARE(openFirmwareRegistry()->value(QStringLiteral("MouseVer234")), QStringLiteral("v1.05"));
+        QCOMPARE(FirmwareRegistry::ReadMouseVersion(0), QStringLiteral("v1.20"));
+        QCOMPARE(FirmwareRegistry::ReadMouseVersion(2), QStringLiteral("v1.0A"));
+        QVERIFY(FirmwareRegistry::WriteMouseVersion(0, QStringLiteral("v1.30")));
+        QCOMPARE(openFirmwareRegistry()->value(QStringLiteral("MouseVer234")), QStringLiteral("v1.30"));
+        QCOMPARE(FirmwareRegistry::ReadMouseVersion(0), QStringLiteral("v1.30"));
+        // The file's own version again, once written whole.
+        QVERIFY(FirmwareRegistry::WriteMouseVersion(0, QStringLiteral("v1.05")));
+        QCOMPARE(FirmwareRegistry::ReadMouseVersion(0), QStringLiteral("v1.05"));
+    }
+
     void updateFailInfo()
     {
         FirmwareRegistry::WriteUpdateFailInfo(210, 4, 3, 7);

@@ -1085,6 +1085,8 @@ private slots:
         QFETCH(QString, receiverShown);
         QFETCH(QString, mouseShown);
         openWiredMouseWithReceiver();
+        // The model's record, which the device list judges a mouse by while it sleeps.
+        QVERIFY(FirmwareRegistry::WriteMouseVersion(0, "v1.05"));
         writeImages(images);
         emit PostMsg::Instance()->SigSetver(0);
         QVERIFY(repairDialog->isVisible());
@@ -1122,6 +1124,12 @@ private slots:
         QCOMPARE(child<QProgressBar>("progressBar_2", repairDialog)->value(), 100);
         const QString twice = painted.endingPaintedTwiceFault(languageText(LanguageTables::common, "OK"));
         QVERIFY2(twice.isEmpty(), qPrintable(twice));
+        // The folder took no version either: the mouse, asleep behind its receiver on the
+        // device list, is still known by the version it runs, and offered only what it is owed.
+        QCOMPARE(FirmwareRegistry::ReadMouseVersion(0), mouseShown);
+        QVERIFY(SimulationControl::setOnline("m", false));
+        QCOMPARE(firmwareNeedOf(workerDeviceList.at(1)).mouse, images.contains("M") && mouseShown != "v1.20");
+        QVERIFY(SimulationControl::setOnline("m", true));
 
         // The versions, the home page's marks and the page's button, behind the ending and
         // once it is answered: the mouse left is still offered.
