@@ -92,11 +92,18 @@ private slots:
         QVERIFY(put(registryPath(), content, "General", "UpdateFailInfo"));
         QCOMPARE(FirmwareRegistry::ReadUpdateFailInfo(), QString());
         QCOMPARE(FirmwareRegistry::ReadMouseVersion(0), QString());
-        FirmwareRegistry::WriteMouseVersion(0, QStringLiteral("v2.03"));
+        const bool written = FirmwareRegistry::WriteMouseVersion(0, QStringLiteral("v2.03"));
+        // Taken or refused, the version the mouse reported is the model's for the run.
+        QCOMPARE(FirmwareRegistry::ReadMouseVersion(0), QStringLiteral("v2.03"));
         if (content >= HugeList) {
-            QCOMPARE(FirmwareRegistry::ReadMouseVersion(0), QStringLiteral("v2.03"));
+            QVERIFY(written);
             QCOMPARE(openFirmwareRegistry()->value("kept"), QStringLiteral("1"));
         }
+        // A version the key takes again ends the run's memory of a refused one, so the
+        // next row reads its own file.
+        QFile::remove(registryPath());
+        QDir(registryPath()).removeRecursively();
+        QVERIFY(FirmwareRegistry::WriteMouseVersion(0, QString()));
         QFile::remove(registryPath());
     }
 };
