@@ -98,14 +98,16 @@ int openAs(const char *name, const char *path, int flags, va_list arguments)
     return call(sharedPath(path, buffer, sizeof buffer), flags, mode);
 }
 
-template <typename Stat> int statAs(int (*call)(const char *, Stat *), const char *path, Stat *info)
+// `call` (the next library's) on the path a test's copy meets.
+template <typename Argument>
+int atSharedPath(int (*call)(const char *, Argument), const char *path, Argument argument)
 {
     if (!call) {
         errno = ENOSYS;
         return -1;
     }
     char buffer[4096];
-    return call(sharedPath(path, buffer, sizeof buffer), info);
+    return call(sharedPath(path, buffer, sizeof buffer), argument);
 }
 } // namespace
 
@@ -119,12 +121,7 @@ extern "C" int mkdir(const char *path, mode_t mode)
         errno = EACCES;
         return -1;
     }
-    if (!call) {
-        errno = ENOSYS;
-        return -1;
-    }
-    char buffer[4096];
-    return call(sharedPath(path, buffer, sizeof buffer), mode);
+    return atSharedPath(call, path, mode);
 }
 
 extern "C" int open(const char *path, int flags, ...)
@@ -149,28 +146,28 @@ extern "C" int stat(const char *path, struct stat *info)
 {
     using Call = int (*)(const char *, struct stat *);
     static const Call call = next<Call>("stat");
-    return statAs(call, path, info);
+    return atSharedPath(call, path, info);
 }
 
 extern "C" int stat64(const char *path, struct stat64 *info)
 {
     using Call = int (*)(const char *, struct stat64 *);
     static const Call call = next<Call>("stat64");
-    return statAs(call, path, info);
+    return atSharedPath(call, path, info);
 }
 
 extern "C" int lstat(const char *path, struct stat *info)
 {
     using Call = int (*)(const char *, struct stat *);
     static const Call call = next<Call>("lstat");
-    return statAs(call, path, info);
+    return atSharedPath(call, path, info);
 }
 
 extern "C" int lstat64(const char *path, struct stat64 *info)
 {
     using Call = int (*)(const char *, struct stat64 *);
     static const Call call = next<Call>("lstat64");
-    return statAs(call, path, info);
+    return atSharedPath(call, path, info);
 }
 
 extern "C" int flock(int fd, int operation)

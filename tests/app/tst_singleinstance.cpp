@@ -165,6 +165,14 @@ private:
                   .arg(QString::number(quint64(info.st_dev), 16), QString::number(quint64(info.st_ino)));
     }
 
+    // What of the guard's (a lock file, a folder of the user's own) stands in a folder of
+    // the test's home that must hold none.
+    QStringList guardsNamesIn(const char *folder) const
+    {
+        return QDir(home->filePath(folder))
+            .entryList({ "*lock*", "varndel*" }, QDir::AllEntries | QDir::Hidden);
+    }
+
     static QString app() { return QCoreApplication::applicationDirPath() + "/VarndelDriver"; }
     static QString probe() { return QCoreApplication::applicationDirPath() + "/singleinstance_probe"; }
 
@@ -972,9 +980,7 @@ private slots:
                 QStringList());
         if (!noLocks) {
             for (const char *folder : { "runtime", "tmp", "shared-tmp" })
-                QCOMPARE(QDir(home->filePath(folder))
-                             .entryList({ "*lock*", "varndel*" }, QDir::AllEntries | QDir::Hidden),
-                    QStringList());
+                QCOMPARE(guardsNamesIn(folder), QStringList());
         }
         // Nor is a missing folder above the runtime folder made.
         QVERIFY(!QFileInfo::exists(home->filePath("gone")));
@@ -1117,9 +1123,7 @@ private slots:
         // No lock of the guard's where TMPDIR points, nor below the working folders; a
         // missing TMPDIR is not made.
         for (const char *folder : { "tmp", "first/tmp", "second/tmp" })
-            QCOMPARE(QDir(home->filePath(folder))
-                         .entryList({ "*lock*", "varndel*" }, QDir::AllEntries | QDir::Hidden),
-                QStringList());
+            QCOMPARE(guardsNamesIn(folder), QStringList());
         for (const char *folder : { "first", "second" })
             QCOMPARE(QDir(home->filePath(folder))
                          .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),

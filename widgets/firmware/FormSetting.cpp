@@ -321,15 +321,7 @@ void FormSetting::SetVer(int index)
             mouseUpdateAvailable = CheckBinUpdateByType(FirmwareImage::MouseType, mouseText, rateCode);
             receiverUpdateAvailable
                 = CheckBinUpdateByType(FirmwareImage::ReceiverType, receiverText, rateCode);
-            emit hub->SigAddUpdate(0, mouseUpdateAvailable);
-            emit hub->SigAddUpdate(1, receiverUpdateAvailable);
-            if (mouseUpdateAvailable || receiverUpdateAvailable) {
-                emit hub->SigUpdateFrame(true);
-                SetWaitingLook();
-            } else {
-                emit hub->SigUpdateFrame(false);
-                SetUpToDateLook();
-            }
+            emit hub->SigUpdateFrame(markWhatIsOwed());
         }
         break;
     case 1:
@@ -542,18 +534,24 @@ void FormSetting::setWarningMarkShown(bool receiver, bool shown)
     (receiver ? ui->toolButton_2 : ui->toolButton_3)->setVisible(shown);
 }
 
-void FormSetting::showOffers()
+bool FormSetting::markWhatIsOwed()
 {
     PostMsg *hub = PostMsg::Instance();
     emit hub->SigAddUpdate(0, mouseUpdateAvailable);
     emit hub->SigAddUpdate(1, receiverUpdateAvailable);
-    if (mouseUpdateAvailable || receiverUpdateAvailable) {
-        // Offered in the offer's words, whatever an earlier end said: its click opens it.
-        ShowUpdateAnswer(false);
+    const bool owed = mouseUpdateAvailable || receiverUpdateAvailable;
+    if (owed)
         SetWaitingLook();
-    } else {
+    else
         SetUpToDateLook();
-    }
+    return owed;
+}
+
+void FormSetting::showOffers()
+{
+    // Offered in the offer's words, whatever an earlier end said: its click opens it.
+    if (markWhatIsOwed())
+        ShowUpdateAnswer(false);
 }
 
 void FormSetting::showNoNewFirmware()

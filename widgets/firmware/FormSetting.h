@@ -138,6 +138,9 @@ private:
     void ApplySkin();
     void SetWaitingLook();
     void SetUpToDateLook();
+    // The home page's marks and the update button's look for what bin holds for either
+    // device (mouseUpdateAvailable, receiverUpdateAvailable): true when anything is owed.
+    bool markWhatIsOwed();
     // The update button's words: no other firmware ("newTips"), or the offer ("Upgrade").
     void ShowUpdateAnswer(bool noNewFirmware);
     void OpenRepairDialog();
