@@ -41,7 +41,7 @@ namespace
 const QString Scenario = QStringLiteral(VARNDEL_SCENARIO_DIR "/repair.json");
 
 // How a run ends.
-enum class Ending { Repaired, RecordKept, Refused };
+enum class Ending { Repaired, MouseLeft, Refused };
 
 // The program as a user's program runs: without root's override of file permissions
 // (CI runs as root), so a read-only folder refuses its writes. No shell stands between.
@@ -265,7 +265,7 @@ class TestRepairRefused : public QObject
                 return "the dialog did not name the folder (" + fault + "):" + result;
             if (ending == Ending::Refused && progressShown(errors, started) != QStringList { "0" })
                 return "a refused start showed progress " + progressShown(errors, started).join(", ");
-            if (ending == Ending::RecordKept && !result.endsWith("(progress 100)"))
+            if (ending == Ending::MouseLeft && !result.endsWith("(progress 100)"))
                 return "the repair did not end at 100: " + result;
         }
 
@@ -320,7 +320,9 @@ private slots:
         LanguageLoader().LoadLanguageTexts(AppDir() + QStringLiteral("/Language"));
         readyText = languageText(LanguageTables::home, "ReadyUpdate", 0);
         refusedText = languageText(LanguageTables::update, "DialogUpgradeRecordRefused", 0);
-        keptText = languageText(LanguageTables::update, "DialogRepairRecordKept", 0);
+        // The receiver repaired under its record; the mouse's image, whose record the folder
+        // could not take, is left, and the ending says so.
+        keptText = languageText(LanguageTables::update, "DialogRepairRecordKeptMouseLeft", 0);
         successText = languageText(LanguageTables::update, "DialogUpgradeSuccess", 0);
         okText = languageText(LanguageTables::common, "OK", 0);
         QVERIFY(!readyText.isEmpty() && refusedText.contains("%1") && keptText.contains("%1")
@@ -376,8 +378,8 @@ private slots:
         QTest::addColumn<bool>("failedMouse");
         QTest::addColumn<bool>("readOnly");
         QTest::addColumn<int>("ending");
-        QTest::newRow("read-only, its record standing: repaired, the record kept told")
-            << false << true << int(Ending::RecordKept);
+        QTest::newRow("read-only, its record standing: receiver repaired, the mouse left, told")
+            << false << true << int(Ending::MouseLeft);
         QTest::newRow("read-only, the receiver's record not standing: refused, nothing changed")
             << true << true << int(Ending::Refused);
         QTest::newRow("writable: repaired, the wrench goes") << false << false << int(Ending::Repaired);

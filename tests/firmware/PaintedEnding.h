@@ -46,12 +46,12 @@ protected:
         const auto *message = m_dialog->findChild<QLabel *>("ToolText_2");
         const auto *bar = m_dialog->findChild<QProgressBar *>("progressBar_2");
         // "[OK] <message>" with OK alone, the cancel button hidden.
-        const QString look = QStringLiteral("%1%2 <%3> {%4} (progress %5%6)")
+        const QString look = QStringLiteral("%1%2 <%3> {%4} (progress %5%6 {%7})")
                                  .arg(start->isVisible() ? "[" + start->text() + "]" : "(hidden)",
                                      cancel->isVisible() ? " [" + cancel->text() + "]" : "", message->text(),
                                      message->styleSheet())
                                  .arg(bar->value())
-                                 .arg(bar->isVisible() ? "" : " hidden");
+                                 .arg(bar->isVisible() ? "" : " hidden", bar->styleSheet());
         if (m_looks.isEmpty() || m_looks.last() != look)
             m_looks << look;
         return false;

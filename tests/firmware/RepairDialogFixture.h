@@ -131,6 +131,8 @@ protected:
             shown = "UpdateRecordKept";
         else if (folderTextFault(text, updateText("DialogUpgradeDoneRecordKept"), folder).isEmpty())
             shown = "UpdatedRecordKept";
+        else if (folderTextFault(text, updateText("DialogRepairRecordKeptMouseLeft"), folder).isEmpty())
+            shown = "MouseLeft";
         parts << "msg " + shown + (message().isEmpty() ? "" : tone);
         parts
             << QString("bar %1 %2").arg(bar()->isVisibleTo(dialog) ? "shown" : "hidden").arg(bar()->value());

@@ -427,24 +427,17 @@ private slots:
         FlashEndings::addColumns();
         FlashEndings::addSharedRows();
         // No write is needed to start under the record standing.
-        QTest::newRow("standing record, config folder full at the start")
-            << "full"
-            << "Success 100" << 2 << false << 0 << false;
-        QTest::newRow("refused start: other record, key folder read-only")
-            << "other record, read-only"
-            << "RecordRefused 0" << 0 << true << 1 << true;
-        QTest::newRow("refused start: other record, Software a link")
-            << "other record, link"
-            << "RecordRefused 0" << 0 << true << 1 << true;
-        QTest::newRow("refused start: other record, config folder full")
-            << "other record, full"
-            << "RecordRefused 0" << 0 << true << 1 << true;
-        QTest::newRow("the library refuses the start (device pulled out)")
-            << "pulled"
-            << "Fail 0" << 1 << true << 0 << true;
-        QTest::newRow("no image left at the start") << "no image"
-                                                    << "Fail 0" << 0 << true << 1 << true;
-        QTest::newRow("cancelled") << "cancel" << QString() << 0 << true << 1 << true;
+        FlashEndings::addRow("standing record, config folder full at the start", "full", "Success 100", 2, false, 0, false);
+        FlashEndings::addRow("refused start: other record, key folder read-only", "other record, read-only",
+            "RecordRefused 0", 0, true, 1, true);
+        FlashEndings::addRow("refused start: other record, Software a link", "other record, link", "RecordRefused 0", 0,
+            true, 1, true);
+        FlashEndings::addRow("refused start: other record, config folder full", "other record, full", "RecordRefused 0",
+            0, true, 1, true);
+        FlashEndings::addRow(
+            "the library refuses the start (device pulled out)", "pulled", "Fail 0", 1, true, 0, true);
+        FlashEndings::addRow("no image left at the start", "no image", "Fail 0", 0, true, 1, true);
+        FlashEndings::addRow("cancelled", "cancel", QString(), 0, true, 1, true);
     }
     void endingsLeaveTheButtonAsTheRecordSays()
     {
@@ -454,6 +447,7 @@ private slots:
         QFETCH(bool, recordStays);
         QFETCH(int, bootDevices);
         QFETCH(bool, buttonShown);
+        QFETCH(bool, atOnce);
         writeImages({ "M", "R4" });
         QByteArray bootPath;
         const bool otherRecord = ending.startsWith("other record, ");
@@ -507,24 +501,30 @@ private slots:
                 WAIT_VERIFY2(hub.contains("P0 record=true idle=false"), "the flash never began");
                 Clock::advance(UpgradeStallTimeoutMs + 1);
             }
-            WAIT_VERIFY2_WITH_TIMEOUT(
-                !hub.filter("SigAutoRepair").isEmpty(), qPrintable(hub.join(" | ")), 10000);
-            // The hot-plug of a flashed device lists the devices again.
-            WAIT_VERIFY(SimulationControl::libraryIdle());
-            settle();
+            // Answered at once: the moment the ending shows, before the flashed devices'
+            // hot-plug; otherwise once that has settled.
+            WAIT_VERIFY2_WITH_TIMEOUT(atOnce ? dialog->ShowsResult() : !hub.filter("SigAutoRepair").isEmpty(),
+                qPrintable(hub.join(" | ")), 10000);
+            if (!atOnce) {
+                WAIT_VERIFY(SimulationControl::libraryIdle());
+                settle();
+            }
             QVERIFY(!repairRunning);
             QVERIFY(upgradeIdle);
-            // The message by its name in look(), green for a device repaired.
+            // The message by its name in look(), green for a device repaired, amber for a
+            // repair that left the mouse.
             const QString message = result.section(' ', 0, 0);
-            const bool repaired = message == "Success" || message == "RecordKept";
             const QString shown = QString("msg %1 %2, bar shown %3")
-                                      .arg(message, repaired ? "green" : "red", result.section(' ', 1, 1));
+                                      .arg(message, FlashEndings::toneOf(message), result.section(' ', 1, 1));
             QVERIFY2(look().endsWith(", " + shown), qPrintable(look()));
+            if (bar()->value() == 100)
+                QCOMPARE(FlashEndings::barTone(bar()), message == "MouseLeft" ? "amber" : "green");
             // The ending was set whole before it was painted: its first look is its last.
             const QString twice
                 = painted.endingPaintedTwiceFault(languageText(LanguageTables::common, "OK"));
             QVERIFY2(twice.isEmpty(), qPrintable(twice));
             QTest::mouseClick(button("NewHong_2"), Qt::LeftButton);
+            QVERIFY2(!dialog->isVisible(), "the ending's first OK did not close it");
         }
         QVERIFY(!dialog->isVisible());
         WAIT_VERIFY(SimulationControl::libraryIdle());

@@ -61,8 +61,11 @@ private slots:
         QTest::newRow("updated, its record kept")
             << QStringList { "reset", "running", "phase 0 10" }
             << "start OK shown, cancel hidden disabled, close shown, msg UpdatedRecordKept green, bar shown 100";
-        QTest::newRow("phase 11 changes nothing")
+        QTest::newRow("repaired the receiver, the mouse left, record kept")
             << QStringList { "reset", "running", "phase 0 11" }
+            << "start OK shown, cancel hidden disabled, close shown, msg MouseLeft amber, bar shown 100";
+        QTest::newRow("phase 12 changes nothing")
+            << QStringList { "reset", "running", "phase 0 12" }
             << "start Start hidden, cancel hidden disabled, close shown disabled, msg Upgrading, bar shown 0";
         QTest::newRow("repair result: success") << QStringList { "reset",
             "auto 0" } << "start OK shown, cancel hidden, close shown, msg Success green, bar hidden 0";

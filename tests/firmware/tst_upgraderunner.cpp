@@ -523,6 +523,8 @@ private slots:
         writeFirmwareFile(
             bin->path(), "R4.bin", makeFirmwareImage(211, Cid, Mid, drive1("D4M").toLatin1(), imageVersion));
         setLabels(label, "v1.05");
+        // The page offered the receiver its image.
+        receiverUpdateAvailable = true;
         SimulationControl::resetCallCounts();
         page->on_Receive_clicked();
         QCOMPARE(::receiverClass, 4);
@@ -530,6 +532,71 @@ private slots:
         tick(page->dongleCheckTimer);
         QCOMPARE(SimulationControl::callCount("UsbUpgrade_Start"), flashes ? 1 : 0);
         QCOMPARE(receiverUpgradeState, int(flashes ? UpgradeFlashing : UpgradeNoImage));
+        for (int i = 0; i < 5 && page->dongleCheckTimer->isActive(); ++i) {
+            if (page->upgradeStep == 3)
+                WAIT_VERIFY2_WITH_TIMEOUT(receiverUpgradeState != UpgradeFlashing, "the flash never ended", 10000);
+            tick(page->dongleCheckTimer);
+        }
+        QVERIFY(!settingsUpgradeRunning);
+        // Flashed or found at the image's version, the receiver is owed nothing now: the
+        // home page and the page's button no longer offer it.
+        QCOMPARE(hub.filter("SigAddUpdate(1,").last(), QString("SigAddUpdate(1,false)"));
+        QVERIFY2(!updateButton()->styleSheet().contains("WaitUpdate.png"), "the page still offers an update");
+    }
+
+    // After a run its version report updates the page and the home page's marks and opens
+    // no dialog, whether it comes while the ending shows or after its OK. What is owed, here
+    // the mouse that the kept record left, stays offered: the page's button opens it, and
+    // so does the device opened anew.
+    void theReadAfterARunOpensNoDialog_data()
+    {
+        QTest::addColumn<bool>("readBeforeOk");
+        QTest::newRow("read after the OK") << false;
+        QTest::newRow("read while the ending shows") << true;
+    }
+    void theReadAfterARunOpensNoDialog()
+    {
+        QFETCH(bool, readBeforeOk);
+        openWiredMouseWithReceiver();
+        writeImages({ "M", "R4" });
+        emit PostMsg::Instance()->SigSetver(0);
+        QVERIFY2(repairDialog->isVisible(), "the versions shown offered no update");
+        std::unique_ptr<ReadOnlyFolder> readOnly;
+        QObject context;
+        connect(PostMsg::Instance(), &PostMsg::SigProgress, &context, [&readOnly](int, int phase) {
+            if (phase == 0 && !readOnly)
+                readOnly = std::make_unique<ReadOnlyFolder>(FirmwareRegistry::Folder());
+        });
+        QTest::mouseClick(child<QToolButton>("NewHong_2", repairDialog), Qt::LeftButton);
+        tickThroughFlash(page->dongleCheckTimer, &receiverUpgradeState);
+        tick(page->dongleCheckTimer); // step 4: the kept record ends the run before the mouse
+        QVERIFY(!settingsUpgradeRunning);
+        QVERIFY2(repairDialog->ShowsResult(), "the run showed no ending");
+        QVERIFY(readOnly && readOnly->holds());
+
+        const auto read = [] { emit PostMsg::Instance()->SigSetver(0); };
+        if (readBeforeOk) {
+            read();
+            QVERIFY2(repairDialog->isVisible() && repairDialog->ShowsResult(), "the read replaced the ending");
+        }
+        QTest::mouseClick(child<QToolButton>("NewHong_2", repairDialog), Qt::LeftButton);
+        QVERIFY2(!repairDialog->isVisible(), "the ending's OK did not close it");
+        if (!readBeforeOk)
+            read();
+        settle();
+        QVERIFY2(!repairDialog->isVisible(), "the read after the run opened the update dialog");
+        QCOMPARE(hub.filter("SigAddUpdate(0,").last(), QString("SigAddUpdate(0,true)"));
+        QCOMPARE(updateButton()->text(), page->upgradeText);
+        QVERIFY(updateButton()->styleSheet().contains("WaitUpdate.png"));
+
+        QTest::mouseClick(updateButton(), Qt::LeftButton);
+        QVERIFY2(repairDialog->isVisible(), "the page's button did not open the offer");
+        QCOMPARE(dialogMessage(), homeText("ReadyUpdate"));
+        repairDialog->hide();
+        // Opened anew from its tile, the device's versions offer the update at once.
+        emit PostMsg::Instance()->SigSetver(6);
+        read();
+        QVERIFY2(repairDialog->isVisible(), "the device opened anew offered no update");
     }
 
     // The watchdog counts silence, not length: a flash that takes far longer than the
@@ -768,9 +835,14 @@ private slots:
         QCOMPARE(newVersions.count(), fails ? 0 : 1);
         QCOMPARE(backToList.count(), fails ? 1 : 0);
         if (!fails) {
-            // Closed, the dialog opens again for an update the version display finds.
+            // Closed, the dialog stays closed for an update the version display finds (here
+            // the receiver the fixture's list still shows at its old version): the page's
+            // button offers it, and opens it.
             emit PostMsg::Instance()->SigSetver(4);
             emit PostMsg::Instance()->SigSetver(0);
+            QVERIFY2(!repairDialog->isVisible(), "the version display opened the dialog after the run");
+            QCOMPARE(updateButton()->text(), page->upgradeText);
+            QTest::mouseClick(updateButton(), Qt::LeftButton);
             QVERIFY(repairDialog->isVisible());
             QCOMPARE(dialogMessage(), homeText("ReadyUpdate"));
         }
@@ -826,19 +898,17 @@ private slots:
     {
         FlashEndings::addColumns();
         FlashEndings::addSharedRows();
-        QTest::newRow("refused start: no record, key folder read-only")
-            << "no record, read-only"
-            << "RecordRefused 0" << 0 << true << 0 << false;
-        QTest::newRow("refused start: no record, Software a link")
-            << "no record, link"
-            << "RecordRefused 0" << 0 << true << 0 << false;
+        FlashEndings::addRow(
+            "refused start: no record, key folder read-only", "no record, read-only", "RecordRefused 0", 0, true, 0, false);
+        FlashEndings::addRow(
+            "refused start: no record, Software a link", "no record, link", "RecordRefused 0", 0, true, 0, false);
         // The record of another device (a receiver of another model) stands; the folder
         // turns read-only during the receiver's flash, so that record cannot be put back
         // after its success: the sequence ends there, told, and the mouse image is not
         // chained only to be refused. The file keeps the receiver's own record of the
         // start, on which the list offers a repair.
-        QTest::newRow("other record, repaired, record kept") << "other record, kept"
-                                                             << "RecordKept 100" << 1 << false << 0 << true;
+        FlashEndings::addRow(
+            "other record, repaired, record kept", "other record, kept", "MouseLeft 100", 1, false, 0, true);
     }
     void endingsLeaveTheListAsTheRecordSays()
     {
@@ -848,6 +918,7 @@ private slots:
         QFETCH(bool, recordStays);
         QFETCH(int, bootDevices);
         QFETCH(bool, buttonShown);
+        QFETCH(bool, atOnce);
         const bool noRecord = ending.startsWith("no record, ");
         const bool otherRecord = ending.startsWith("other record, ");
         if (noRecord || otherRecord) {
@@ -895,6 +966,9 @@ private slots:
             QTest::mouseClick(child<QToolButton>("NewHong_2", repairDialog), Qt::LeftButton);
             for (int i = 0;
                  i < 20 && (page->dongleCheckTimer->isActive() || page->mouseCheckTimer->isActive()); ++i) {
+                // Answered the moment the run shows its ending, whatever of it is still to come.
+                if (atOnce && repairDialog->ShowsResult())
+                    break;
                 QTimer *running
                     = page->dongleCheckTimer->isActive() ? page->dongleCheckTimer : page->mouseCheckTimer;
                 int &state = running == page->dongleCheckTimer ? receiverUpgradeState : mouseUpgradeState;
@@ -906,29 +980,41 @@ private slots:
                     WAIT_VERIFY2_WITH_TIMEOUT(state != UpgradeFlashing, "the flash never ended", 10000);
                 tick(running);
             }
-            QVERIFY(!page->dongleCheckTimer->isActive() && !page->mouseCheckTimer->isActive());
-            QVERIFY(!settingsUpgradeRunning);
-            QVERIFY(upgradeIdle);
-            WAIT_VERIFY(SimulationControl::libraryIdle());
-            settle();
+            QVERIFY2(repairDialog->ShowsResult(), "the run showed no ending");
+            if (!atOnce) {
+                QVERIFY(!page->dongleCheckTimer->isActive() && !page->mouseCheckTimer->isActive());
+                QVERIFY(!settingsUpgradeRunning);
+                QVERIFY(upgradeIdle);
+                WAIT_VERIFY(SimulationControl::libraryIdle());
+                settle();
+            }
             const QStringList shown = result.split(' ');
             const QMap<QString, QString> keys { { "Success", "DialogUpgradeSuccess" },
-                { "Fail", "DialogUpgradeFail" }, { "RecordKept", "DialogUpgradeRecordKept" },
-                { "RecordRefused", "DialogUpgradeRecordRefused" } };
+                { "Fail", "DialogUpgradeFail" }, { "RecordKept", "DialogUpgradeDoneRecordKept" },
+                { "MouseLeft", "DialogUpgradeRecordKept" }, { "RecordRefused", "DialogUpgradeRecordRefused" } };
             const QString expected = languageText(LanguageTables::update, keys.value(shown.at(0)));
             // The texts that name the config folder are judged with the folder in them.
+            auto *message = child<QLabel>("ToolText_2", repairDialog);
             const QString fault = expected.contains("%1")
-                ? folderTextFault(child<QLabel>("ToolText_2", repairDialog), expected,
-                    QDir::toNativeSeparators(FirmwareRegistry::Folder()))
+                ? folderTextFault(message, expected, QDir::toNativeSeparators(FirmwareRegistry::Folder()))
                 : dialogMessage() == expected ? QString()
                                               : "the dialog says " + dialogMessage();
             QVERIFY2(fault.isEmpty(), qPrintable(fault));
-            QCOMPARE(child<QProgressBar>("progressBar_2", repairDialog)->value(), shown.at(1).toInt());
+            auto *bar = child<QProgressBar>("progressBar_2", repairDialog);
+            QCOMPARE(bar->value(), shown.at(1).toInt());
+            QCOMPARE(FlashEndings::messageTone(message), FlashEndings::toneOf(shown.at(0)));
+            if (bar->value() == 100)
+                QCOMPARE(FlashEndings::barTone(bar), shown.at(0) == "MouseLeft" ? "amber" : "green");
             // The ending was set whole before it was painted: its first look is its last.
             const QString twice
                 = painted.endingPaintedTwiceFault(languageText(LanguageTables::common, "OK"));
             QVERIFY2(twice.isEmpty(), qPrintable(twice));
             QTest::mouseClick(child<QToolButton>("NewHong_2", repairDialog), Qt::LeftButton);
+            QVERIFY2(!repairDialog->isVisible(), "the ending's first OK did not close it");
+            // Nothing of the run is left to come.
+            QVERIFY(!page->dongleCheckTimer->isActive() && !page->mouseCheckTimer->isActive());
+            QVERIFY(!settingsUpgradeRunning);
+            QVERIFY(upgradeIdle);
         }
         QVERIFY(!repairDialog->isVisible());
         if (result.startsWith("Fail "))
@@ -945,6 +1031,9 @@ private slots:
             QTest::mouseClick(updateButton(), Qt::LeftButton);
             QCOMPARE(repairDialog->isVisible(), mouseOwed);
             repairDialog->hide();
+            // The versions the read after the run reports open nothing by themselves.
+            emit PostMsg::Instance()->SigSetver(0);
+            QVERIFY2(!repairDialog->isVisible(), "the read after the run opened the update dialog");
         }
         WAIT_VERIFY(SimulationControl::libraryIdle());
         settle();

@@ -427,8 +427,7 @@ private slots:
         QString result;
         int offers = 0;
         butler->setAnswer("UpDateRepair", [&result, &offers](QWidget *w) {
-            // The version the read after the run reports offers the update again: the
-            // user declines it.
+            // Opened again by itself after the run: declined, and counted below.
             if (++offers > 1) {
                 w->findChild<QAbstractButton *>("NewHong")->click();
                 return;
@@ -453,6 +452,7 @@ private slots:
         QVERIFY2(
             stack->currentIndex() != 0 && mainPageActive == 1, "OK sent the window back to the device list");
         QVERIFY(settingsPage()->isVisible());
+        QCOMPARE(offers, 1);
         int receiverAfter = 0;
         QVERIFY(UsbFinderC_GetSlaveVersion(Receiver.constData(), &receiverAfter));
         QCOMPARE(receiverAfter, receiverBefore);
@@ -487,10 +487,12 @@ private slots:
         const QString succeeded = languageText(LanguageTables::update, "DialogUpgradeSuccess");
         QStringList results;
         QList<QColor> tones;
+        int openedByItself = 0;
         butler->setAnswer("UpDateRepair", [&](QWidget *w) {
-            // The update offered again by the version the mouse reports while the folder
-            // still keeps the record: the user first makes the folder writable.
+            // Opened while the folder still keeps the record, after the run: only the
+            // version report of the read after the run could have opened it.
             if (readOnly && !results.isEmpty()) {
+                ++openedByItself;
                 w->findChild<QAbstractButton *>("NewHong")->click();
                 return;
             }
@@ -530,6 +532,7 @@ private slots:
         QCOMPARE(update->text(), languageText(LanguageTables::update, "Upgrade"));
         QVERIFY(update->styleSheet().contains("WaitUpdate.png"));
         QCOMPARE(mainPageActive.load(), 1);
+        QCOMPARE(openedByItself, 0);
 
         QObject::disconnect(PostMsg::Instance(), &PostMsg::SigProgress, &context, nullptr);
         readOnly.reset();
@@ -546,6 +549,78 @@ private slots:
         QVERIFY(top->findChild<QLabel *>("DongleUp")->isHidden());
         QCOMPARE(update->text(), languageText(LanguageTables::keyboardUpdate, "newTips"));
         QCOMPARE(FirmwareRegistry::ReadUpdateFailInfo(), QString());
+    }
+
+    // An update's ending answered the moment it shows, before the run's last steps have
+    // come: its first OK closes it and does what the ending says, whole. A failure takes
+    // the window back to the device list with no dialog left over it; a success leaves the
+    // page up to date. Nothing opens again by itself.
+    void theEndingsFirstOkAnswersIt_data()
+    {
+        QTest::addColumn<int>("failsAt");
+        QTest::newRow("updated") << -1;
+        QTest::newRow("failed at 50 %") << 50;
+    }
+    void theEndingsFirstOkAnswersIt()
+    {
+        const ShortTimers shortTimers;
+        QFETCH(int, failsAt);
+        openTheOneTile();
+        if (QTest::currentTestFailed())
+            return;
+        toTheCable();
+        if (QTest::currentTestFailed())
+            return;
+        offerMouseImage(0x0106);
+        SimulationControl::setTimings(0, ShortTimers::ms(20));
+        SimulationControl::setUpgradeFailsAt(failsAt);
+        int offers = 0;
+        bool answered = false;
+        bool closedAtOnce = false;
+        // An ending left open would stand over every case after this one.
+        const auto closeWhatIsLeft = qScopeGuard([] {
+            if (repairDialog && repairDialog->isVisible())
+                repairDialog->hide();
+        });
+        butler->setAnswer("UpDateRepair", [&offers](QWidget *w) {
+            if (++offers == 1)
+                w->findChild<QAbstractButton *>("NewHong_2")->click();
+        });
+        // The user's click comes the moment the ending shows, as the event loop takes it.
+        QObject context;
+        connect(PostMsg::Instance(), &PostMsg::SigProgress, &context, [&](int, int phase) {
+            if (phase == 0)
+                return;
+            QMetaObject::invokeMethod(
+                &context,
+                [&] {
+                    if (answered || !repairDialog->isVisible() || !repairDialog->ShowsResult())
+                        return;
+                    answered = true;
+                    QTest::mouseClick(repairDialog->findChild<QAbstractButton *>("NewHong_2"), Qt::LeftButton);
+                    closedAtOnce = !repairDialog->isVisible();
+                },
+                Qt::QueuedConnection);
+        });
+        QTest::mouseClick(top->findChild<QAbstractButton *>("FormSetting"), Qt::LeftButton);
+        auto *update = settingsPage()->findChild<QAbstractButton *>("Receive_2");
+        WAIT_VERIFY(update->isVisible());
+        QTest::mouseClick(update, Qt::LeftButton);
+        WAIT_VERIFY2_WITH_TIMEOUT(answered, "the update showed no ending", 30000);
+        QVERIFY2(closedAtOnce, "the ending's first OK did not close it");
+        settle("the window never settled after the update");
+        QVERIFY2(!repairDialog->isVisible(), "a firmware dialog stands over the window");
+        QCOMPARE(offers, 1);
+        if (failsAt >= 0) {
+            QCOMPARE(mainPageActive.load(), 0);
+            QCOMPARE(top->findChild<QStackedWidget *>("stackedWidgetMain")->currentIndex(), 0);
+            QVERIFY(!FirmwareRegistry::ReadUpdateFailInfo().isEmpty());
+        } else {
+            QCOMPARE(mainPageActive.load(), 1);
+            QCOMPARE(settingsLabel("label_7"), QString("v1.06"));
+            QCOMPARE(update->text(), languageText(LanguageTables::keyboardUpdate, "newTips"));
+            QVERIFY(top->findChild<QLabel *>("MouseUp")->isHidden());
+        }
     }
 
     // The update tried again after its flash failed. The failed run's OK takes the window

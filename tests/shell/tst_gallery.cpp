@@ -84,7 +84,8 @@ const int ReadmeWholeFolder = 60;
 bool isRepairLine(const QString &key)
 {
     return key == QLatin1String("DialogUpgradeRecordRefused") || key == QLatin1String("DialogRepairRecordKept")
-        || key == QLatin1String("DialogUpgradeRecordKept") || key == QLatin1String("DialogUpgradeDoneRecordKept");
+        || key == QLatin1String("DialogUpgradeRecordKept") || key == QLatin1String("DialogUpgradeDoneRecordKept")
+        || key == QLatin1String("DialogRepairRecordKeptMouseLeft");
 }
 
 // The config folder the repair dialog names, of the row's length: the program's own names
@@ -654,7 +655,8 @@ private slots:
         };
         const char *const notices[] = { "DialogStorageRefused", "DialogStorageNotKept", "DialogCacheKept",
             "DialogMacroFolderLink", "DialogUpgradeRecordRefused", "DialogRepairRecordKept",
-            "DialogUpgradeRecordKept", "DialogUpgradeDoneRecordKept", "NoLockPlace", "NoLockInRuntime" };
+            "DialogUpgradeRecordKept", "DialogUpgradeDoneRecordKept", "DialogRepairRecordKeptMouseLeft", "NoLockPlace",
+            "NoLockInRuntime" };
         const struct {
             const char *font;
             int margin;
@@ -763,7 +765,8 @@ private slots:
             const bool named = FirmwareRegistry::Folder() == folder;
             const QMap<QString, int> phases { { "DialogUpgradeRecordRefused", PhaseRecordRefused },
                 { "DialogRepairRecordKept", PhaseRecordKept }, { "DialogUpgradeRecordKept", PhaseUpdateRecordKept },
-                { "DialogUpgradeDoneRecordKept", PhaseUpdatedRecordKept } };
+                { "DialogUpgradeDoneRecordKept", PhaseUpdatedRecordKept },
+                { "DialogRepairRecordKeptMouseLeft", PhaseRepairRecordKeptMouseLeft } };
             emit PostMsg::Instance()->SigProgress(0, phases.value(key));
             qputenv("XDG_CONFIG_HOME", before);
             QVERIFY2(named, qPrintable(FirmwareRegistry::Folder() + " is not " + folder));

@@ -83,6 +83,9 @@ FormSetting::FormSetting(QWidget *parent)
         repairDialog = new UpDateRepair(nullptr);
         repairDialog->hide();
     }
+    // Answered, the dialog is not offered again by a later version report: the page's
+    // button offers it, and the device opened anew.
+    connect(repairDialog, &QDialog::finished, this, [this] { offerOnOpening = false; });
     warningDialog = new UpDateWarning(nullptr);
     ledInfo = new LedInfo(nullptr);
     inputPicA = new InputPicA(nullptr);
@@ -348,6 +351,8 @@ void FormSetting::SetVer(int index)
         VersionTexts(&receiverText, &mouseText);
         break;
     case 6:
+        // A device opened anew: its versions may offer the update at once.
+        offerOnOpening = true;
         ui->label_5->clear();
         ui->label_7->setText(UnknownValue);
         emit hub->SigAddVer(1, QString());
@@ -448,6 +453,10 @@ void FormSetting::SlotUpdateFrame(bool IsVis)
             repairDialog->close();
         return;
     }
+    // After a run the page's button and the home page offer what is owed; the dialog
+    // opens on the user's click, or when a device is opened anew.
+    if (!offerOnOpening)
+        return;
     OpenRepairDialog();
 }
 

@@ -16,6 +16,7 @@
 #include "widgets/common/FolderInText.h"
 #include "widgets/common/HeldKey.h"
 #include "widgets/common/ProcessFrame.h"
+#include "widgets/firmware/UpgradeRunner.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -45,13 +46,13 @@ void finishRun()
     SettingsImage::holdForFirmwareRun(false);
 }
 
-// recordKept: the config folder would not give up the repaired device's record.
-void endRunSucceeded(bool recordKept)
+// ending: 2, or a phase of a record the config folder would not give up.
+void endRunSucceeded(int ending)
 {
     PostMsg *hub = PostMsg::Instance();
     emit hub->SigAutoRepair(0);
     emit hub->SigUpDateButton(FirmwareRegistry::ReadUpdateFailInfo().isEmpty());
-    emit hub->SigProgress(0, recordKept ? PhaseRecordKept : 2);
+    emit hub->SigProgress(0, ending);
     finishRun();
 }
 
@@ -98,6 +99,7 @@ UpDateRepair::UpDateRepair(QWidget *parent)
 {
     ui->setupUi(this);
     answerNewKeyPressesOnly(this);
+    barSheet = ui->progressBar_2->styleSheet();
     startButtonPos = ui->NewHong_2->pos();
     ui->NewHong->hide();
     ui->progressBar_2->hide();
@@ -174,6 +176,8 @@ void UpDateRepair::SlotAllLanguage(int index)
         = languageText(LanguageTables::update, QStringLiteral("DialogUpgradeRecordKept"), index);
     updatedRecordKeptText
         = languageText(LanguageTables::update, QStringLiteral("DialogUpgradeDoneRecordKept"), index);
+    repairMouseLeftText
+        = languageText(LanguageTables::update, QStringLiteral("DialogRepairRecordKeptMouseLeft"), index);
 }
 
 void UpDateRepair::BindKeys()
@@ -203,6 +207,7 @@ void UpDateRepair::ResetUi()
     ShowFirstSize();
     showingResult = false;
     startRefusedShown = false;
+    SetTone(Tone::Error);
     ShowStartButton(upgradeStartText);
     ui->NewHong->setText(cancelText);
     ui->NewHong->show();
@@ -276,6 +281,12 @@ void UpDateRepair::SetTone(Tone tone)
                                                  : QStringLiteral("rgb(255,0,0)");
     ui->ToolText_2->setStyleSheet(
         QStringLiteral("#ToolText_2{color: %1;background-color:rgba(0,0,0,0);}").arg(colour));
+    // A darker amber than the message's, under the bar's white figures.
+    const QString sheet = tone == Tone::Partial
+        ? barSheet + QStringLiteral("\nQProgressBar::chunk{background-color: rgb(168,104,0);}")
+        : barSheet;
+    if (ui->progressBar_2->styleSheet() != sheet)
+        ui->progressBar_2->setStyleSheet(sheet);
 }
 
 void UpDateRepair::SetFolderMessage(const QString &text)
@@ -376,13 +387,16 @@ void UpDateRepair::SlotProgress(int schedue, int Discrib)
     case PhaseRecordKept:
     case PhaseUpdateRecordKept:
     case PhaseUpdatedRecordKept:
+    case PhaseRepairRecordKeptMouseLeft:
         // Flashed, the record kept: the repair's words, or the update's.
         ShowResult(true);
         SetFolderMessage(Discrib == PhaseRecordKept ? recordKeptText
                 : Discrib == PhaseUpdateRecordKept  ? updateRecordKeptText
-                                                    : updatedRecordKeptText);
-        // The receiver flashed and the mouse not: neither a success nor a failure.
-        if (Discrib == PhaseUpdateRecordKept)
+                : Discrib == PhaseUpdatedRecordKept ? updatedRecordKeptText
+                                                    : repairMouseLeftText);
+        // The receiver flashed and the mouse not: neither a success nor a failure. The
+        // bar stands at 100 as the run is over, but not in the green of a whole run.
+        if (Discrib == PhaseUpdateRecordKept || Discrib == PhaseRepairRecordKeptMouseLeft)
             SetTone(Tone::Partial);
         endingValue = 100;
         break;
@@ -406,6 +420,11 @@ void UpDateRepair::SlotRepairCheckUpdate()
 
 void UpDateRepair::reject()
 {
+    // Escape on an ending answers it as OK does.
+    if (showingResult && !repairProgressSeen) {
+        CloseWithEmits();
+        return;
+    }
     if (repairRunning || settingsUpgradeRunning)
         return;
     QDialog::reject();
@@ -413,15 +432,23 @@ void UpDateRepair::reject()
 
 void UpDateRepair::CloseWithEmits()
 {
-    if (ui->progressBar_2->isVisibleTo(this)) {
-        // A failed run may have left the device in boot mode: the window goes back to the
-        // list. A start refused for its record flashed nothing: the window stays.
-        if (ui->progressBar_2->value() == 100)
-            emit PostMsg::Instance()->SigSetNewVer();
-        else if (mainPageActive != 0 && !startRefusedShown)
-            emit PostMsg::Instance()->SigChangeMainDialog(0);
-    }
-    close();
+    // A run under way cannot be left. Its ending can, at the first click: the settings
+    // page's run may show it a tick or two before its last step, which runs now, so that
+    // the page and the window are as the ending says once the dialog has gone.
+    if (showingResult ? !UpgradeRunner::EndRunBehindItsEnding() : repairRunning || settingsUpgradeRunning)
+        return;
+    // A failed run may have left the device in boot mode: the window goes back to the
+    // list. A start refused for its record flashed nothing: the window stays.
+    const bool ran = ui->progressBar_2->isVisibleTo(this);
+    const bool whole = ran && ui->progressBar_2->value() == 100;
+    const bool toTheList = ran && !whole && mainPageActive != 0 && !startRefusedShown;
+    // Gone before the window changes under it. Not close(): its close event would come
+    // back here through reject().
+    QDialog::reject();
+    if (whole)
+        emit PostMsg::Instance()->SigSetNewVer();
+    else if (toTheList)
+        emit PostMsg::Instance()->SigChangeMainDialog(0);
 }
 
 void UpDateRepair::on_CloseButton_clicked()
@@ -592,7 +619,7 @@ void UpDateRepair::HandleRepairMessage(const UpgradeMessage &m)
     else
         FirmwareRegistry::RestoreUpdateFailInfo(flash().recordBefore());
     if (repairStage == 1) {
-        endRunSucceeded(recordKept);
+        endRunSucceeded(recordKept ? PhaseRecordKept : 2);
         return;
     }
     repairStage = 1;
@@ -602,9 +629,10 @@ void UpDateRepair::HandleRepairMessage(const UpgradeMessage &m)
     for (const DeviceAllInfo &info : selectionDeviceList)
         mousePresent = mousePresent || (info.wired && info.mid() == repairMid);
     // A folder that kept the record would take no record for the mouse image either: the
-    // run ends with the repair it made, as the repair button (gone with the record) says.
+    // run ends with the repair it made, as the repair button (gone with the record) says,
+    // and with the mouse's image left unflashed where there was one for it.
     if (!found || !mousePresent || recordKept) {
-        endRunSucceeded(recordKept);
+        endRunSucceeded(!recordKept ? 2 : found && mousePresent ? PhaseRepairRecordKeptMouseLeft : PhaseRecordKept);
         return;
     }
     // The run goes on with the mouse image; it ends, and the pause of hot-plug with it,

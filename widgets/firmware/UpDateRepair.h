@@ -22,11 +22,13 @@ class UpDateRepair;
 // 0: nothing of it was flashed), and a repair whose record the folder would not give
 // up. Each names the folder. The settings page's update whose record the folder kept
 // ends in the update's own words: one phase where it flashed the receiver and stopped
-// before the mouse, one where it flashed all it was to.
+// before the mouse, one where it flashed all it was to. A repair that flashed the receiver
+// and left the mouse its image for the record kept has a phase of its own too.
 constexpr int PhaseRecordRefused = 7;
 constexpr int PhaseRecordKept = 8;
 constexpr int PhaseUpdateRecordKept = 9;
 constexpr int PhaseUpdatedRecordKept = 10;
+constexpr int PhaseRepairRecordKeptMouseLeft = 11;
 
 // The firmware dialog: repairs a failed upgrade on its own (check and run), shows the
 // settings page's upgrade, and runs the top window's automatic receiver upgrade.
@@ -97,7 +99,7 @@ private:
     // The start/OK button with its text, beside Cancel.
     void ShowStartButton(const QString &text);
     // A run's end: its result, in green for a success and red for a failure, and OK as
-    // the one way out.
+    // the one way out (× and Escape answer it alike).
     void ShowResult(bool success);
     // Partial: a result that is not whole, one device flashed and the other not.
     enum class Tone { Neutral, Error, Success, Partial };
@@ -146,6 +148,9 @@ private:
     QString recordKeptText;
     QString updateRecordKeptText;
     QString updatedRecordKeptText;
+    QString repairMouseLeftText;
+    // The bar as the form has it: a partial ending tints it, every other look takes it back.
+    QString barSheet;
 };
 
 // The repair run's upgrade callback, given to UsbUpgrade_Start.

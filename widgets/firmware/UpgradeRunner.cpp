@@ -97,6 +97,7 @@ void UpgradeRunner::StartRun(int type)
 {
     const bool receiver = type == FirmwareImage::ReceiverType;
     settingsUpgradeRunning = true;
+    s.offerOnOpening = false;
     runningRunner = this;
     recordKept = false;
     s.upgradeStep = 0;
@@ -143,6 +144,7 @@ void UpgradeRunner::Start()
     // The dialog's start during a run changes nothing.
     if (settingsUpgradeRunning)
         return;
+    s.offerOnOpening = false;
     s.bootCountDM = s.bootCountD2M = s.bootCountD4M = s.bootCountD8M = 0;
     // What an earlier run left must not chain this one: only "no image" carries over.
     receiverUpgradeState = s.receiverNoImage ? UpgradeNoImage : UpgradeNotStarted;
@@ -430,6 +432,25 @@ void UpgradeRunner::FinishStep(int type)
     } else if (state == UpgradeDone && receiver && upgradePlan == 2) {
         emit PostMsg::Instance()->SigProgress(0, 2);
     }
+}
+
+bool UpgradeRunner::EndRunBehindItsEnding()
+{
+    UpgradeRunner *runner = runningRunner;
+    if (!settingsUpgradeRunning || !runner)
+        return !settingsUpgradeRunning;
+    // The run is the one whose timer steps it (a hot-plug in the window clears the
+    // active flags, not the run).
+    const bool receiver = runner->s.dongleCheckTimer->isActive();
+    if (!receiver && !runner->s.mouseCheckTimer->isActive())
+        return false;
+    // Ended: the library's end message came, or a step decided it (a refusal, no image).
+    const int state = receiver ? receiverUpgradeState : mouseUpgradeState;
+    const bool ended = state == UpgradeDone || state == UpgradeFailed || runner->s.upgradeStep == 4;
+    if (state == UpgradeFlashing || !ended)
+        return false;
+    runner->FinishStep(receiver ? FirmwareImage::ReceiverType : FirmwareImage::MouseType);
+    return !settingsUpgradeRunning;
 }
 
 void UpgradeRunner::ShowReceiverResult()

@@ -47,6 +47,10 @@ public:
     void RunUpgradeStep(int step, int type, const QString &runningVersion);
     void ShowReceiverResult();
     void ShowMouseResult();
+    // The dialog's answer to an ending shown before the run's last tick: the run ends now,
+    // so that what the ending says holds as the dialog closes. False while an image is
+    // still being flashed, or when its end started another run.
+    static bool EndRunBehindItsEnding();
 
 private:
     void StartRun(int type);
