@@ -29,8 +29,8 @@ struct UpgradeRunState {
     // Set when a mouse run refused at its start has already shown the failure.
     bool refusalShown = false;
     // A version report may open the update dialog: set when a device is opened anew, gone
-    // once the dialog has been answered or a run has started. A later report, the read
-    // after a run among them, only updates the page.
+    // once the dialog has been answered (its Cancel, or the OK of a run's ending). A later
+    // report, the read after a run among them, only updates the page.
     bool offerOnOpening = true;
 
     // Fields the check fills.

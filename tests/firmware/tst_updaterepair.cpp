@@ -180,6 +180,12 @@ private slots:
         QTest::newRow("nothing closes while progress is seen")
             << QStringList { "reset", "running", "seen", "phase 0 2" } << 1 << "CloseButton" << QStringList()
             << false;
+        // Every way out of an ending answers it: Escape as OK.
+        QTest::newRow("Escape at 100 %") << QStringList { "reset", "running", "phase 0 2" } << 1 << "Escape"
+                                         << QStringList { "SigSetNewVer()" } << true;
+        QTest::newRow("Escape below 100 %, configuration window shown")
+            << QStringList { "reset", "running", "phase 0 5" } << 1 << "Escape"
+            << QStringList { "SigChangeMainDialog(0)" } << true;
         QTest::newRow("Escape does nothing while a repair runs")
             << QStringList { "reset", "running", "repairing" } << 0 << "Escape" << QStringList() << false;
         QTest::newRow("Escape does nothing while the settings page flashes")

@@ -97,7 +97,6 @@ void UpgradeRunner::StartRun(int type)
 {
     const bool receiver = type == FirmwareImage::ReceiverType;
     settingsUpgradeRunning = true;
-    s.offerOnOpening = false;
     runningRunner = this;
     recordKept = false;
     s.upgradeStep = 0;
@@ -144,7 +143,6 @@ void UpgradeRunner::Start()
     // The dialog's start during a run changes nothing.
     if (settingsUpgradeRunning)
         return;
-    s.offerOnOpening = false;
     s.bootCountDM = s.bootCountD2M = s.bootCountD4M = s.bootCountD8M = 0;
     // What an earlier run left must not chain this one: only "no image" carries over.
     receiverUpgradeState = s.receiverNoImage ? UpgradeNoImage : UpgradeNotStarted;
