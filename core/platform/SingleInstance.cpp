@@ -288,7 +288,8 @@ bool SingleInstance::lockInFallbackFolder(dev_t device, ino_t inode)
     QString folder = qEnvironmentVariable("XDG_RUNTIME_DIR");
     Refusal::Fault fault = Refusal::Fault::None;
     int at;
-    if (folder.isEmpty() || QDir::isRelativePath(folder)) {
+    const bool privateFolder = folder.isEmpty() || QDir::isRelativePath(folder);
+    if (privateFolder) {
         // Any user may make a name first in the shared temporary folder: the lock lives in
         // a folder of this user's own there, as programs keeping sockets in it do. The
         // system's temporary folder, never TMPDIR: copies with different ones (or a relative
@@ -301,7 +302,7 @@ bool SingleInstance::lockInFallbackFolder(dev_t device, ino_t inode)
     // A pipe or device at its name is none of ours (EEXIST).
     const int fd = openLockFileClosingFolder(
         at, QFile::encodeName(fallbackLockName(device, inode)).constData(), O_CREAT);
-    m_refusal = { folder, fd < 0 ? errno : 0, true, fault };
+    m_refusal = { folder, fd < 0 ? errno : 0, true, fault, privateFolder };
     if (fd < 0)
         return false;
     m_refusal.error = lockAs(fd, LOCK_EX);

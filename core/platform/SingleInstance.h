@@ -71,6 +71,9 @@ public:
         int error = 0;
         bool dataFolderTakesNoLocks = false;
         Fault fault = Fault::None;
+        // The folder is that folder of the user's own: no runtime folder was named, and
+        // naming one (an absolute XDG_RUNTIME_DIR of the user's) puts the lock there instead.
+        bool inPrivateFolder = false;
     };
 
     SingleInstance() = default;

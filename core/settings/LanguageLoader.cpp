@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocale>
 #include <thread>
 
 namespace
@@ -99,6 +100,20 @@ QString LanguageLoader::LanguageFileName(int index)
 {
     static const char *const files[] = { "en.json", "zh-CN.json", "zh-TW.json" };
     return QLatin1String(files[index >= 0 && index < 3 ? index : 0]);
+}
+
+int LanguageLoader::SystemLanguageIndex()
+{
+    // Each name as the user wrote it, then Qt's fuller forms of it ("zh-HK", "zh-Hant-HK"):
+    // a locale names its script only by its country, which QLocale knows.
+    for (const QString &name : QLocale::system().uiLanguages()) {
+        const QLocale locale(name);
+        if (locale.language() == QLocale::Chinese)
+            return locale.script() == QLocale::TraditionalChineseScript ? 2 : 1;
+        if (locale.language() == QLocale::English)
+            return 0;
+    }
+    return 0;
 }
 
 void LanguageLoader::PreloadLanguageTexts(const QString &languageDir)

@@ -19,6 +19,11 @@ public:
     // The file of a language index: "en.json", "zh-CN.json" or "zh-TW.json" for 0, 1, 2.
     // Only these three ship, so any other index gets the English file.
     static QString LanguageFileName(int index);
+    // The index of the language the system's locale asks for, as Qt reads it (LANGUAGE,
+    // else LC_ALL, LC_MESSAGES, LANG): the first of its languages that is Chinese or English
+    // decides, Chinese in its traditional script (zh_TW, zh_HK, zh_MO) 2, other Chinese
+    // (zh_CN, zh_SG) 1; none of them, 0.
+    static int SystemLanguageIndex();
 
     // Loads <dir>/en.json, zh-CN.json and zh-TW.json in that order, then <dir>/Net.xml.
     // After PreloadLanguageTexts of the same folder it waits for that load instead.

@@ -91,6 +91,11 @@ private:
         env.insert("XDG_CONFIG_HOME", home->filePath("config"));
         env.insert("XDG_RUNTIME_DIR", home->filePath("runtime"));
         env.insert("TMPDIR", home->filePath("tmp"));
+        // A notice with no language to read from the data folder takes the system's: the
+        // same whatever the machine running the tests speaks.
+        env.insert("LANG", "C.UTF-8");
+        for (const char *variable : { "LANGUAGE", "LC_ALL", "LC_MESSAGES" })
+            env.remove(variable);
         return env;
     }
 
@@ -204,6 +209,22 @@ private:
         auto check = start("true", environment(), { true, home->path(), {}, {} });
         return childEnded(*check, 30000) && check->exitStatus() == QProcess::NormalExit
             && check->exitCode() == 0;
+    }
+
+    // A notice's text of the home section as it ships in a language ("en", "zh-CN", "zh-TW").
+    static QString shippedHomeText(const QString &language, const QString &key)
+    {
+        QFile texts(QCoreApplication::applicationDirPath() + "/Language/" + language + ".json");
+        if (!texts.open(QIODevice::ReadOnly))
+            return QString();
+        return QJsonDocument::fromJson(texts.readAll())["mouse"]["home"][key].toString();
+    }
+
+    // What the notice a copy showed says, from its error output; empty when it showed none.
+    static QString shownNotice(const QString &error)
+    {
+        const int at = error.indexOf("modal: ExeIsRun: ");
+        return at < 0 ? QString() : error.mid(at + 17).section('\n', 0, 0);
     }
 
     // The probe's next line: "claimed", "running" or "unavailable", then "config alone" or
@@ -840,31 +861,44 @@ private slots:
             << "LockCauseNotAFile";
         // Without a runtime folder, the temporary folder's folder of the user's own is used
         // only while it is theirs alone: a folder, not a link, their own, open to no one else.
+        // Its notice names the way out, a runtime folder of the user's own.
         QTest::newRow("no runtime folder, its folder in the temporary folder open to others")
             << "no locks, private folder open to others"
             << "en"
-            << "NoLockInRuntime"
+            << "NoLockInPrivateFolder"
+            << "LockCauseOpenToOthers";
+        // A member of its group could replace the lock file.
+        QTest::newRow("no runtime folder, its folder in the temporary folder open to its group alone")
+            << "no locks, private folder open to its group"
+            << "zh-CN"
+            << "NoLockInPrivateFolder"
             << "LockCauseOpenToOthers";
         // Root's override would let the copy in: it must not go there all the same.
         QTest::newRow("no runtime folder, its folder in the temporary folder another user's, root's override")
             << "no locks, private folder another user's, override"
             << "zh-TW"
-            << "NoLockInRuntime"
+            << "NoLockInPrivateFolder"
             << "LockCauseAnotherUsers";
         QTest::newRow("no runtime folder, its folder in the temporary folder another user's")
             << "no locks, private folder another user's"
             << "en"
-            << "NoLockInRuntime"
+            << "NoLockInPrivateFolder"
+            << "LockCauseAnotherUsers";
+        // Made by a plain mkdir, the copy gets in; the folder is another's before it is open.
+        QTest::newRow("no runtime folder, its folder in the temporary folder another user's, open to others")
+            << "no locks, private folder another user's, open to others"
+            << "zh-TW"
+            << "NoLockInPrivateFolder"
             << "LockCauseAnotherUsers";
         QTest::newRow("no runtime folder, a link at its folder's name in the temporary folder")
             << "no locks, private folder a link"
             << "en"
-            << "NoLockInRuntime"
+            << "NoLockInPrivateFolder"
             << "LockCauseFolderLink";
         QTest::newRow("no runtime folder, a file at its folder's name in the temporary folder")
             << "no locks, private folder a file"
             << "en"
-            << "NoLockInRuntime"
+            << "NoLockInPrivateFolder"
             << "LockCauseNotAFolder";
     }
     void noPlaceForTheLockRefusesToStart()
@@ -917,12 +951,15 @@ private slots:
                     home->filePath("tmp/elsewhere"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
                 QVERIFY(QFile::link(home->filePath("tmp/elsewhere"), privateFolder));
             } else {
+                // 0755 as a plain mkdir makes it, 0770, or 0700.
+                const QFile::Permissions opened = how.endsWith("open to others")
+                    ? QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther
+                    : how.endsWith("open to its group")
+                    ? QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup
+                    : QFile::Permissions();
                 QVERIFY(QDir().mkdir(privateFolder));
-                QVERIFY(QFile::setPermissions(privateFolder,
-                    QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
-                        | (how.endsWith("open to others")
-                                ? QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther
-                                : QFile::Permissions())));
+                QVERIFY(QFile::setPermissions(
+                    privateFolder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | opened));
                 if (how.contains("another user's")) {
                     if (::geteuid() != 0)
                         QSKIP("only root can give a folder to another user");
@@ -950,18 +987,18 @@ private slots:
         const QString error = QString::fromUtf8(copy->readAllStandardError());
         QVERIFY2(error.contains("single-instance lock") && error.contains(folder),
             qPrintable("no message says why: " + error));
-        QFile texts(QCoreApplication::applicationDirPath() + "/Language/" + language + ".json");
-        QVERIFY(texts.open(QIODevice::ReadOnly));
-        const QJsonValue shipped = QJsonDocument::fromJson(texts.readAll())["mouse"]["home"];
-        const QString reason = shipped[notice].toString();
-        const QString causeText = shipped[cause].toString();
+        const QString reason = shippedHomeText(language, notice);
+        const QString causeText = shippedHomeText(language, cause);
         QVERIFY(reason.contains("%1") && (cause.isEmpty() || !causeText.isEmpty()));
         // The folder may be shortened in its middle to fit; its last name shows whole.
         const QString text
             = cause.isEmpty() ? reason.section("%2", 0, 0) : QString(reason).replace("%2", causeText);
-        const int at = error.indexOf("modal: ExeIsRun: ");
-        QVERIFY2(at >= 0, qPrintable("no notice: " + error));
-        const QString shown = error.mid(at + 17).section('\n', 0, 0);
+        const QString shown = shownNotice(error);
+        QVERIFY2(!shown.isEmpty(), qPrintable("no notice: " + error));
+        // Where the temporary folder's folder of the user's own is refused, the way out is
+        // told: a runtime folder of the user's own (the error output too).
+        QCOMPARE(shown.contains("XDG_RUNTIME_DIR"), inPrivateFolder);
+        QCOMPARE(error.contains("Set XDG_RUNTIME_DIR"), inPrivateFolder);
         const QString before = text.section("%1", 0, 0);
         const QString shownFolder
             = shown.mid(before.size()).section(reason.section("%1", 1).section("%2", 0, 0), 0, 0);
@@ -984,6 +1021,88 @@ private slots:
         }
         // Nor is a missing folder above the runtime folder made.
         QVERIFY(!QFileInfo::exists(home->filePath("gone")));
+    }
+
+    // A notice the program shows at its start, before it has read its data folder, is in the
+    // language chosen there where one can be read; where none can (none chosen yet, or the
+    // folder cannot be made or opened), in the one the system's locale asks for, as Qt reads
+    // it: Chinese of the traditional script (Taiwan, Hong Kong, Macao), other Chinese, or
+    // English for any other.
+    void aStartNoticeWithNoChosenLanguageSpeaksTheSystems_data()
+    {
+        QTest::addColumn<QString>("how"); // what keeps the copy from starting
+        QTest::addColumn<QStringList>("locale"); // the locale's variables, NAME=value
+        QTest::addColumn<QString>("stored"); // the language Macro.ini holds; empty: no file
+        QTest::addColumn<QString>("language"); // the notice's
+        const struct {
+            const char *name;
+            QStringList locale;
+            const char *language;
+        } locales[] = {
+            { "zh_CN", { "LANG=zh_CN.UTF-8" }, "zh-CN" },
+            { "zh_SG", { "LANG=zh_SG.UTF-8" }, "zh-CN" },
+            { "zh_TW", { "LANG=zh_TW.UTF-8" }, "zh-TW" },
+            { "zh_HK", { "LANG=zh_HK.UTF-8" }, "zh-TW" },
+            { "zh_MO", { "LANG=zh_MO.UTF-8" }, "zh-TW" },
+            { "en_US", { "LANG=en_US.UTF-8" }, "en" },
+            { "fr_FR", { "LANG=fr_FR.UTF-8" }, "en" },
+            { "LC_ALL over LANG", { "LC_ALL=zh_TW.UTF-8", "LANG=zh_CN.UTF-8" }, "zh-TW" },
+            { "LC_MESSAGES over LANG", { "LC_MESSAGES=zh_CN.UTF-8", "LANG=en_US.UTF-8" }, "zh-CN" },
+            { "LC_ALL over LC_MESSAGES", { "LC_ALL=en_US.UTF-8", "LC_MESSAGES=zh_CN.UTF-8" }, "en" },
+            { "LANGUAGE's first language the program has", { "LANGUAGE=fr_FR:zh_HK", "LANG=fr_FR.UTF-8" },
+                "zh-TW" },
+            { "LANGUAGE's English before its Chinese", { "LANGUAGE=en_GB:zh_CN", "LANG=zh_CN.UTF-8" }, "en" },
+        };
+        for (const auto &row : locales)
+            QTest::addRow("the data folder cannot be made, %s", row.name)
+                << "cannot be made" << row.locale << QString() << QString(row.language);
+        // The data folder can be searched: the language chosen there is read.
+        QTest::newRow("the data folder search only, English chosen, zh_CN")
+            << "cannot be opened" << QStringList { "LANG=zh_CN.UTF-8" } << "0"
+            << "en";
+        QTest::newRow("the data folder search only, none chosen, zh_TW")
+            << "cannot be opened" << QStringList { "LANG=zh_TW.UTF-8" } << QString() << "zh-TW";
+        // The other notices of a start.
+        QTest::newRow("another copy runs, none chosen, zh_CN")
+            << "another runs" << QStringList { "LANG=zh_CN.UTF-8" } << QString() << "zh-CN";
+        QTest::newRow("no locks anywhere, none chosen, zh_HK")
+            << "no locks anywhere" << QStringList { "LANG=zh_HK.UTF-8" } << QString() << "zh-TW";
+    }
+    void aStartNoticeWithNoChosenLanguageSpeaksTheSystems()
+    {
+        QFETCH(QString, how);
+        QFETCH(QStringList, locale);
+        QFETCH(QString, stored);
+        QFETCH(QString, language);
+        QProcessEnvironment env = environment();
+        for (const QString &variable : locale)
+            env.insert(variable.section('=', 0, 0), variable.section('=', 1));
+        if (!stored.isEmpty())
+            QVERIFY(FileBytes::put(
+                dataFolder() + "/Macro.ini", "[Language]\nLanguage=" + stored.toLatin1() + "\n"));
+        QString key = "NoLockPlace";
+        std::unique_ptr<QProcess> holder;
+        if (how == "another runs") {
+            key = "OnRun";
+            holder = start(probe(), environment());
+            QCOMPARE(answer(*holder), QByteArray("claimed"));
+        } else if (how == "no locks anywhere") {
+            key = "NoLockInRuntime";
+            QVERIFY(QDir().mkpath(dataFolder()));
+            env = withoutLocks(env, { dataFolder(), home->filePath("runtime") });
+        } else {
+            spoilTheDataFolder(how, dataFolder());
+        }
+        env.insert("VARNDEL_AUTO_ANSWER", "accept");
+        auto copy = start(app(), env);
+        ends(*copy, holder ? AppEnded : AppNoLockPlace);
+        const QString shown = shownNotice(QString::fromUtf8(copy->readAllStandardError()));
+        // Its words up to the folder it names.
+        const QString words = shippedHomeText(language, key).section("%1", 0, 0);
+        QVERIFY(!words.isEmpty());
+        QVERIFY2(shown.startsWith(words), qPrintable("\"" + shown + "\" is not in " + language));
+        if (holder)
+            ends(*holder, ProbeHeld);
     }
 
     // A data folder whose file system takes no locks still runs one copy: copies on it meet

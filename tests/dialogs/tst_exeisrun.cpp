@@ -167,13 +167,17 @@ private slots:
         if (language != 0)
             QVERIFY2(
                 !causeText.contains(QString::fromLocal8Bit(std::strerror(error))), qPrintable(causeText));
-        for (const char *key : { "NoLockPlace", "NoLockInRuntime" }) {
+        // The temporary folder's folder of the user's own has a notice of its own, which
+        // names the way out.
+        for (const char *key : { "NoLockPlace", "NoLockInRuntime", "NoLockInPrivateFolder" }) {
             ExeIsRun notice;
-            notice.ShowNoLockPlace({ "/srv/VARNDEL", error, QLatin1String(key) == "NoLockInRuntime",
-                SingleInstance::Refusal::Fault(fault) });
+            const bool inPrivateFolder = QLatin1String(key) == "NoLockInPrivateFolder";
+            notice.ShowNoLockPlace({ "/srv/VARNDEL", error, QLatin1String(key) != "NoLockPlace",
+                SingleInstance::Refusal::Fault(fault), inPrivateFolder });
             const QString text = shippedText(language, "home", key);
             QVERIFY(text.contains("%1") && text.contains("%2"));
             QCOMPARE(labelText(notice), QString(text).replace("%2", causeText).arg("/srv/VARNDEL"));
+            QCOMPARE(labelText(notice).contains("XDG_RUNTIME_DIR"), inPrivateFolder);
         }
     }
 

@@ -170,6 +170,13 @@ QList<QPair<QString, Build>> dialogList()
                 d->ShowNoLockPlace({ QStringLiteral("/run/user/1000"), ENOLCK, true });
                 return d;
             } },
+        { "notice-no-lock-in-private-folder",
+            [](QWidget *parent) -> QWidget * {
+                auto *d = new ExeIsRun(parent);
+                d->ShowNoLockPlace({ QStringLiteral("/tmp/varndel-driver-1000"), EPERM, true,
+                    SingleInstance::Refusal::Fault::FolderAnotherUsers, true });
+                return d;
+            } },
         { "notice-new-firmware", plain<FindNewVer>() },
         { "notice-group-max-three", plain<GroupMaxThree>() },
         { "notice-import-fail", importFail(1) },
@@ -634,6 +641,8 @@ private slots:
         const QPair<const char *, QString> folders[] = {
             { "short", QStringLiteral("/srv/VARNDEL") },
             { "37", QStringLiteral("/run/user/1000/varndel/a-looping-link") },
+            // The temporary folder's folder of the user's own, of the longest user id.
+            { "private", QStringLiteral("/tmp/varndel-driver-4294967294") },
             { "54", QStringLiteral("/home/alexander/.local/share/VARNDEL Driver/Simulation") },
             { "55", QStringLiteral("/home/alexandra.petrovna.sm/.local/share/VARNDEL Driver") },
             { "59", QString() },
@@ -656,7 +665,7 @@ private slots:
         const char *const notices[] = { "DialogStorageRefused", "DialogStorageNotKept", "DialogCacheKept",
             "DialogMacroFolderLink", "DialogUpgradeRecordRefused", "DialogRepairRecordKept",
             "DialogUpgradeRecordKept", "DialogUpgradeDoneRecordKept", "DialogRepairRecordKeptMouseLeft", "NoLockPlace",
-            "NoLockInRuntime" };
+            "NoLockInRuntime", "NoLockInPrivateFolder" };
         const struct {
             const char *font;
             int margin;
@@ -668,6 +677,10 @@ private slots:
                     const bool repair = isRepairLine(QLatin1String(notice));
                     // The 37 characters are a runtime folder's, the 59 a config folder's.
                     if (QLatin1String(row.first) == "37" && QLatin1String(notice) != "NoLockInRuntime")
+                        continue;
+                    // That notice names no other folder.
+                    if ((QLatin1String(row.first) == "private")
+                        != (QLatin1String(notice) == "NoLockInPrivateFolder"))
                         continue;
                     if (QLatin1String(row.first) == "59" && !repair)
                         continue;
@@ -712,7 +725,8 @@ private slots:
                 : key == "DialogMacroFolderLink" ? LanguageTables::macro
                                                  : LanguageTables::infoTips,
             key, language);
-        const bool inRuntime = key == "NoLockInRuntime";
+        const bool inPrivateFolder = key == "NoLockInPrivateFolder";
+        const bool inRuntime = key == "NoLockInRuntime" || inPrivateFolder;
         // Each as its caller sets it: the storage and link notices through UpDateWarning,
         // the no-lock notice through its own, the repair dialog's results on its message
         // line as the run's end sets them.
@@ -739,7 +753,8 @@ private slots:
             label->setFont(QFont(font, 10));
         label->setMargin(margin);
         // The no-lock notice with the widest of its causes in this language and font.
-        SingleInstance::Refusal lockRefusal { folder, 0, inRuntime, SingleInstance::Refusal::Fault::None };
+        SingleInstance::Refusal lockRefusal { folder, 0, inRuntime, SingleInstance::Refusal::Fault::None,
+            inPrivateFolder };
         if (noLock) {
             QString widest;
             for (const LockCause &cause : LockCauses) {

@@ -114,12 +114,15 @@ int runApplication(int argc, char *argv[])
     if (guard.unavailable()) {
         // Without a lock a second copy would run on the same flash and settings files.
         const SingleInstance::Refusal &why = guard.refusal();
-        qCritical("%s cannot start: %s%s cannot hold its single-instance lock: %s.", qPrintable(AppName),
+        qCritical("%s cannot start: %s%s cannot hold its single-instance lock: %s.%s", qPrintable(AppName),
             why.dataFolderTakesNoLocks ? "its data folder takes no locks, and " : "",
-            qPrintable(QDir::toNativeSeparators(why.folder)), refusalCause(why));
+            qPrintable(QDir::toNativeSeparators(why.folder)), refusalCause(why),
+            why.inPrivateFolder ? " Set XDG_RUNTIME_DIR to an absolute folder of your own to hold it there."
+                                : "");
         // Started from the menu, nobody reads the error output: the reason is shown too.
         fonts.wait();
         ExeIsRun notice(nullptr);
+        notice.UseLanguageAtStart();
         notice.ShowNoLockPlace(why);
         runModal(&notice);
         return 1;
@@ -127,6 +130,7 @@ int runApplication(int argc, char *argv[])
     if (anotherCopy) {
         fonts.wait();
         ExeIsRun notice(nullptr);
+        notice.UseLanguageAtStart();
         runModal(&notice);
         return 0;
     }

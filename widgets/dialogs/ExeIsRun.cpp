@@ -66,6 +66,8 @@ void ExeIsRun::applyTexts(const LanguageSectionTexts &texts)
     stopRecordFirstText = macro.value(QStringLiteral("DialogStopRecordFirst"), stopRecordFirstText);
     noLockPlaceText = home.value(QStringLiteral("NoLockPlace"), noLockPlaceText);
     noLockInRuntimeText = home.value(QStringLiteral("NoLockInRuntime"), noLockInRuntimeText);
+    noLockInPrivateFolderText
+        = home.value(QStringLiteral("NoLockInPrivateFolder"), noLockInPrivateFolderText);
     for (auto it = home.cbegin(); it != home.cend(); ++it)
         homeTexts.insert(it.key(), it.value());
 }
@@ -157,10 +159,22 @@ QString ExeIsRun::lockCause(const SingleInstance::Refusal &why) const
 
 void ExeIsRun::ShowNoLockPlace(const SingleInstance::Refusal &why)
 {
-    QString text = why.dataFolderTakesNoLocks ? noLockInRuntimeText : noLockPlaceText;
+    // In the folder of the user's own in the temporary folder, the notice names the way
+    // out: another user may have taken its name, and nothing the user does there helps.
+    QString text = why.inPrivateFolder ? noLockInPrivateFolderText
+        : why.dataFolderTakesNoLocks   ? noLockInRuntimeText
+                                       : noLockPlaceText;
     text.replace(QLatin1String("%2"), lockCause(why));
     setTextWithFolderGrowing(ui->label, text, QDir::toNativeSeparators(why.folder),
         [this](int pixels) { growDown(pixels, ui->DeleteConfirmA, ui->label, { ui->NewHong }); });
+}
+
+void ExeIsRun::UseLanguageAtStart()
+{
+    // The constructor shows the stored language, or English where none can be read: here
+    // the system's takes English's place.
+    if (MacroIni::Instance()->ReadValue(QStringLiteral("Language"), QStringLiteral("Language")).isEmpty())
+        SlotChangeLanguage(LanguageLoader::SystemLanguageIndex());
 }
 
 void ExeIsRun::on_NewHong_clicked()

@@ -31,6 +31,11 @@ public:
     // that cannot hold it and why, in the runtime folder when the data folder takes no
     // locks.
     void ShowNoLockPlace(const SingleInstance::Refusal &why);
+    // Start-up shows the notice before the program has read its data folder, which may not
+    // be there to read: in the language chosen there where one can be read; where none can
+    // (none chosen yet, or the folder cannot be made or opened), in the one the system's
+    // locale asks for.
+    void UseLanguageAtStart();
 
     // The language file read for a language index.
     static QString languageFilePath(int index);
@@ -49,6 +54,7 @@ private:
     QString stopRecordFirstText;
     QString noLockPlaceText;
     QString noLockInRuntimeText;
+    QString noLockInPrivateFolderText;
     QMap<QString, QString> homeTexts;
     // Its walk state carries over from one file to the next, as the start-up load's does.
     LanguageLoader languageWalk;
