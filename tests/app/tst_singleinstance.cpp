@@ -1023,12 +1023,12 @@ private slots:
         QVERIFY(!QFileInfo::exists(home->filePath("gone")));
     }
 
-    // A notice the program shows at its start, before it has read its data folder, is in the
-    // language chosen there where one can be read; where none can (none chosen yet, or the
-    // folder cannot be made or opened), in the one the system's locale asks for, as Qt reads
-    // it: Chinese of the traditional script (Taiwan, Hong Kong, Macao), other Chinese, or
-    // English for any other.
-    void aStartNoticeWithNoChosenLanguageSpeaksTheSystems_data()
+    // A notice the program shows at its start is in the language chosen in the data folder,
+    // English where none was chosen, as the program itself speaks. Only where the data folder
+    // cannot be made or opened and no choice can be read there, it is in the one the system's
+    // locale asks for, as Qt reads it: Chinese of the traditional script (Taiwan, Hong Kong,
+    // Macao), other Chinese, or English for any other.
+    void startNoticesSpeakTheChosenOrTheSystemsLanguage_data()
     {
         QTest::addColumn<QString>("how"); // what keeps the copy from starting
         QTest::addColumn<QStringList>("locale"); // the locale's variables, NAME=value
@@ -1062,13 +1062,17 @@ private slots:
             << "en";
         QTest::newRow("the data folder search only, none chosen, zh_TW")
             << "cannot be opened" << QStringList { "LANG=zh_TW.UTF-8" } << QString() << "zh-TW";
-        // The other notices of a start.
+        // The other notices of a start, on a data folder that can be read: in the program's
+        // own language, English where none was chosen, whatever the system's.
         QTest::newRow("another copy runs, none chosen, zh_CN")
-            << "another runs" << QStringList { "LANG=zh_CN.UTF-8" } << QString() << "zh-CN";
+            << "another runs" << QStringList { "LANG=zh_CN.UTF-8" } << QString() << "en";
+        QTest::newRow("another copy runs, Traditional chosen, zh_CN")
+            << "another runs" << QStringList { "LANG=zh_CN.UTF-8" } << "2"
+            << "zh-TW";
         QTest::newRow("no locks anywhere, none chosen, zh_HK")
-            << "no locks anywhere" << QStringList { "LANG=zh_HK.UTF-8" } << QString() << "zh-TW";
+            << "no locks anywhere" << QStringList { "LANG=zh_HK.UTF-8" } << QString() << "en";
     }
-    void aStartNoticeWithNoChosenLanguageSpeaksTheSystems()
+    void startNoticesSpeakTheChosenOrTheSystemsLanguage()
     {
         QFETCH(QString, how);
         QFETCH(QStringList, locale);

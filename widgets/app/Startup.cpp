@@ -122,7 +122,9 @@ int runApplication(int argc, char *argv[])
         // Started from the menu, nobody reads the error output: the reason is shown too.
         fonts.wait();
         ExeIsRun notice(nullptr);
-        notice.UseLanguageAtStart();
+        // A data folder that cannot be made or opened holds no language choice to read.
+        if (!why.dataFolderTakesNoLocks)
+            notice.UseSystemLanguageWhereNoneIsChosen();
         notice.ShowNoLockPlace(why);
         runModal(&notice);
         return 1;
@@ -130,7 +132,6 @@ int runApplication(int argc, char *argv[])
     if (anotherCopy) {
         fonts.wait();
         ExeIsRun notice(nullptr);
-        notice.UseLanguageAtStart();
         runModal(&notice);
         return 0;
     }

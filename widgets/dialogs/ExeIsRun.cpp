@@ -169,7 +169,7 @@ void ExeIsRun::ShowNoLockPlace(const SingleInstance::Refusal &why)
         [this](int pixels) { growDown(pixels, ui->DeleteConfirmA, ui->label, { ui->NewHong }); });
 }
 
-void ExeIsRun::UseLanguageAtStart()
+void ExeIsRun::UseSystemLanguageWhereNoneIsChosen()
 {
     // The constructor shows the stored language, or English where none can be read: here
     // the system's takes English's place.

@@ -31,11 +31,9 @@ public:
     // that cannot hold it and why, in the runtime folder when the data folder takes no
     // locks.
     void ShowNoLockPlace(const SingleInstance::Refusal &why);
-    // Start-up shows the notice before the program has read its data folder, which may not
-    // be there to read: in the language chosen there where one can be read; where none can
-    // (none chosen yet, or the folder cannot be made or opened), in the one the system's
-    // locale asks for.
-    void UseLanguageAtStart();
+    // For a data folder that cannot be made or opened: the language chosen there where it
+    // can still be read, else the one the system's locale asks for, not English.
+    void UseSystemLanguageWhereNoneIsChosen();
 
     // The language file read for a language index.
     static QString languageFilePath(int index);
