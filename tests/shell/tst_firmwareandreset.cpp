@@ -145,6 +145,16 @@ private:
         settle("the cabled mouse was never read");
     }
 
+    // The one tile opened, then the mouse put on its cable beside its receiver; false once
+    // either has failed the case.
+    bool openOnTheCable()
+    {
+        openTheOneTile();
+        if (!QTest::currentTestFailed())
+            toTheCable();
+        return !QTest::currentTestFailed();
+    }
+
     void toProfile(int profile)
     {
         QTest::mouseClick(top->findChild<QAbstractButton *>("ButtonMain"), Qt::LeftButton);
@@ -467,11 +477,7 @@ private slots:
     void updateStoppedBeforeTheMouseOffersIt()
     {
         const ShortTimers shortTimers;
-        openTheOneTile();
-        if (QTest::currentTestFailed())
-            return;
-        toTheCable();
-        if (QTest::currentTestFailed())
+        if (!openOnTheCable())
             return;
         offerReceiverImage(0x0103);
         offerMouseImage(0x0106);
@@ -565,11 +571,7 @@ private slots:
     {
         const ShortTimers shortTimers;
         QFETCH(int, failsAt);
-        openTheOneTile();
-        if (QTest::currentTestFailed())
-            return;
-        toTheCable();
-        if (QTest::currentTestFailed())
+        if (!openOnTheCable())
             return;
         offerMouseImage(0x0106);
         SimulationControl::setTimings(0, ShortTimers::ms(20));
@@ -630,11 +632,7 @@ private slots:
     void updateAgainAfterAFailedFlash()
     {
         const ShortTimers shortTimers;
-        openTheOneTile();
-        if (QTest::currentTestFailed())
-            return;
-        toTheCable();
-        if (QTest::currentTestFailed())
+        if (!openOnTheCable())
             return;
         offerMouseImage(0x0106);
         SimulationControl::setTimings(0, ShortTimers::ms(20));

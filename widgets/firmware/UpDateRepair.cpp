@@ -16,7 +16,6 @@
 #include "widgets/common/FolderInText.h"
 #include "widgets/common/HeldKey.h"
 #include "widgets/common/ProcessFrame.h"
-#include "widgets/firmware/UpgradeRunner.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -26,6 +25,8 @@ UpDateRepair *repairDialog = nullptr;
 
 namespace
 {
+UpDateRepair::SettingsRunEnder settingsRunEnder = nullptr;
+
 void endRunFailed();
 
 // One flash for every repair dialog: the run's state is the process's, not a dialog's.
@@ -435,7 +436,10 @@ void UpDateRepair::CloseWithEmits()
     // A run under way cannot be left. Its ending can, at the first click: the settings
     // page's run may show it a tick or two before its last step, which runs now, so that
     // the page and the window are as the ending says once the dialog has gone.
-    if (showingResult ? !UpgradeRunner::EndRunBehindItsEnding() : repairRunning || settingsUpgradeRunning)
+    const bool runGoesOn = showingResult
+        ? settingsUpgradeRunning && !(settingsRunEnder && settingsRunEnder())
+        : repairRunning || settingsUpgradeRunning;
+    if (runGoesOn)
         return;
     // A failed run may have left the device in boot mode: the window goes back to the
     // list. A start refused for its record flashed nothing: the window stays.
@@ -480,6 +484,11 @@ void UpDateRepair::on_NewHong_2_clicked()
         return;
     }
     StartRepairRun();
+}
+
+void UpDateRepair::SetSettingsRunEnder(SettingsRunEnder ender)
+{
+    settingsRunEnder = ender;
 }
 
 bool UpDateRepair::PairByReceiverAddress()

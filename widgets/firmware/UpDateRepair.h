@@ -74,6 +74,11 @@ public:
     // One message of the repair run, on the GUI thread.
     static void HandleRepairMessage(const UpgradeMessage &message);
 
+    // What ends the settings page's run at once when the user answers an ending shown
+    // before its last step: true once no run of the page goes on. Set by the page's runner.
+    using SettingsRunEnder = bool (*)();
+    static void SetSettingsRunEnder(SettingsRunEnder ender);
+
     // What the last check found, and whether this dialog runs the automatic start.
     RepairCheck check;
 

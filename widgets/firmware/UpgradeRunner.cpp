@@ -59,6 +59,7 @@ UpgradeRunner::UpgradeRunner(UpgradeRunState &state, UpgradeRunView &runView, QO
     s.mouseCheckTimer->setInterval(TimeScale::scaled(CheckIntervalMs));
     UpgradeProtocol::SetSettingsMessageFilter(&UpgradeRunner::AcceptMessage);
     UpgradeProtocol::SetSettingsRecordKeeper(&UpgradeRunner::KeepRecordOfSuccess);
+    UpDateRepair::SetSettingsRunEnder(&UpgradeRunner::EndRunBehindItsEnding);
 }
 
 UpgradeRunner::~UpgradeRunner()
@@ -67,6 +68,7 @@ UpgradeRunner::~UpgradeRunner()
         runningRunner = nullptr;
     UpgradeProtocol::SetSettingsMessageFilter(nullptr);
     UpgradeProtocol::SetSettingsRecordKeeper(nullptr);
+    UpDateRepair::SetSettingsRunEnder(nullptr);
 }
 
 bool UpgradeRunner::AcceptMessage(const UpgradeMessage &message)
