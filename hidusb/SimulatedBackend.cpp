@@ -328,6 +328,24 @@ bool SimulatedBackend::setProfileAnswer(const QByteArray &path, int profile)
     return true;
 }
 
+bool SimulatedBackend::pressProfileButton(const QByteArray &path, int profile)
+{
+    bool report = false;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        Mouse *m = mouseAt(path);
+        if (!m || profile < 0 || profile >= ProfileCount)
+            return false;
+        m->activeProfile = profile;
+        saveFlash(*m);
+        // Whichever way the application is bound to that mouse, by cable or receiver.
+        report = answeringMouse(m_boundPath) == m;
+    }
+    if (report)
+        reportProfileSwitch(uint8_t(profile));
+    return true;
+}
+
 bool SimulatedBackend::setLongRangeByte(const QByteArray &path, uint8_t mode)
 {
     std::lock_guard<std::mutex> lock(m_mutex);

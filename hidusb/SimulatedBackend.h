@@ -89,6 +89,7 @@ public:
     bool setOddBattery(const QByteArray &path, uint8_t level, uint8_t chargingCode);
     bool setLongRangeByte(const QByteArray &path, uint8_t mode);
     bool setProfileAnswer(const QByteArray &path, int profile);
+    bool pressProfileButton(const QByteArray &path, int profile);
     bool setIdentityBlankAnswers(const QByteArray &path, int answers);
     bool setAttributeReadFailures(const QByteArray &path, int reads);
     bool setConnectionMode(const QByteArray &path, int mode);
@@ -201,6 +202,8 @@ private:
     template <typename Access> bool onReceiver(const QByteArray &path, bool write, Access access);
     void addMouseBehind(Device *device, const QString &id);
     static QByteArray batteryPayload(const Mouse &mouse);
+    // The bound mouse reports that it runs another profile now, and that its settings changed.
+    void reportProfileSwitch(uint8_t profile);
     static QByteArray pathFor(Kind kind, int receiverClass, int bootType, int index);
     // The mouse that answers through this path right now, or null.
     Mouse *answeringMouse(const QByteArray &path);

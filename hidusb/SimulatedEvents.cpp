@@ -252,12 +252,16 @@ bool SimulatedBackend::setProfile(uint8_t profile)
         m->activeProfile = profile;
         saveFlash(*m);
     }
-    // The mouse reports the new profile and that its settings changed.
+    reportProfileSwitch(profile);
+    return true;
+}
+
+void SimulatedBackend::reportProfileSwitch(uint8_t profile)
+{
     queueEvent(eventHeader(14), QByteArray(1, char(profile)));
     QByteArray flags(7, '\0');
     flags[2] = 1;
     queueEvent(eventHeader(10), flags);
-    return true;
 }
 
 bool SimulatedBackend::clearSettings()

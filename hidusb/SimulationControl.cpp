@@ -135,6 +135,11 @@ bool setProfileAnswer(const QByteArray &pathOrMouseId, int profile)
     return sim()->setProfileAnswer(pathOrMouseId, profile);
 }
 
+bool pressProfileButton(const QByteArray &pathOrMouseId, int profile)
+{
+    return sim()->pressProfileButton(pathOrMouseId, profile);
+}
+
 bool setLongRangeByte(const QByteArray &receiverPath, uint8_t mode)
 {
     return sim()->setLongRangeByte(receiverPath, mode);

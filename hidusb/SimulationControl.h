@@ -63,6 +63,11 @@ SIMULATION_API bool setLongRangeByte(const QByteArray &receiverPath, uint8_t mod
 // The profile byte the mouse names when asked from now on, whichever profile it runs
 // (-1: the one it runs).
 SIMULATION_API bool setProfileAnswer(const QByteArray &pathOrMouseId, int profile);
+// The mouse runs this profile (0..3) from now on, as presses of its own profile button
+// leave it, and reports the switch and its changed settings (events 14 and 10) to the
+// bound application when the application is bound to that mouse, by cable or receiver,
+// and it answers there. False for no such mouse or profile.
+SIMULATION_API bool pressProfileButton(const QByteArray &pathOrMouseId, int profile);
 // The next n identity answers of the device carry CID 0 and MID 0.
 SIMULATION_API bool setIdentityBlankAnswers(const QByteArray &path, int answers);
 // The next n attribute reads of the device (UsbFinderC_GetUsbDeviceAttribute) fail: the

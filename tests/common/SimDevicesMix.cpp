@@ -6,7 +6,6 @@
 #include "core/devicelink/SettingsImage.h"
 #include "core/devicelink/Worker.h"
 #include "core/hub/Globals.h"
-#include "hidusb/HIDUsb.h"
 #include "hidusb/SimulationControl.h"
 #include "widgets/sensor/Sensor.h"
 #include "widgets/shell/DeviceTiles.h"
@@ -197,7 +196,10 @@ void SimDevicesMix::mouseOwnChange(int step, QRandomGenerator &random, int rates
         m.profile = (m.profile + 1 + random.bounded(3)) % 4;
         log += " profile " + QByteArray::number(m.profile);
         WAIT_VERIFY2(SimulationControl::libraryIdle(), log.constData());
-        QVERIFY(UsbServer_SetCurrentConfig(uint8_t(m.profile)));
+        // Pressed on the mouse itself: the library may still be bound to the device the
+        // window showed before (the window follows the mouse to its cable at once, the
+        // worker binds the cable at its next pass), where this mouse may be asleep.
+        QVERIFY2(SimulationControl::pressProfileButton(d.path, m.profile), log.constData());
     } else if (step == 3 && answers()) {
         m.battery = random.bounded(101);
         m.charging = random.bounded(2) == 0;

@@ -441,6 +441,58 @@ private slots:
         QCOMPARE(takeEvents().first().payload.size(), 1);
     }
 
+    // A press of a mouse's own profile button, named by any device it sits behind: the
+    // mouse runs that profile whichever device the library is bound to, and reports the
+    // switch, then its changed settings, only where the library is bound to it and it
+    // answers there.
+    void theProfileButtonReportsWhereTheMouseIsBound_data()
+    {
+        QTest::addColumn<QByteArray>("pressedAt");
+        QTest::addColumn<bool>("cablePlugged");
+        QTest::addColumn<bool>("asleep");
+        QTest::addColumn<bool>("reported");
+        QTest::newRow("the bound receiver's mouse") << Receiver << false << false << true;
+        QTest::newRow("its cable, awake on the bound receiver") << Wired << true << false << true;
+        QTest::newRow("its cable, asleep on the bound receiver") << Wired << true << true << false;
+        QTest::newRow("asleep on the bound receiver") << Receiver << false << true << false;
+        QTest::newRow("another receiver's mouse") << QByteArray("sim:receiver1:2") << false << false << false;
+    }
+    void theProfileButtonReportsWhereTheMouseIsBound()
+    {
+        QFETCH(QByteArray, pressedAt);
+        QFETCH(bool, cablePlugged);
+        QFETCH(bool, asleep);
+        QFETCH(bool, reported);
+        if (cablePlugged)
+            QVERIFY(SimulationControl::plug(Wired));
+        if (asleep)
+            QVERIFY(SimulationControl::setOnline(Receiver, false));
+        SETTLE_LIBRARY();
+        takeEvents();
+        QVERIFY(!SimulationControl::pressProfileButton(pressedAt, 4));
+        QVERIFY(!SimulationControl::pressProfileButton("no-such-mouse", 2));
+        QVERIFY(SimulationControl::pressProfileButton(pressedAt, 2));
+        SETTLE_LIBRARY();
+        const QList<Event> events = takeEvents();
+        if (reported) {
+            QCOMPARE(events.size(), 2);
+            QCOMPARE(int(uint8_t(events.at(0).header[1])), 14);
+            QCOMPARE(events.at(0).payload, QByteArray(1, '\2'));
+            QCOMPARE(int(uint8_t(events.at(1).header[1])), 10);
+            QCOMPARE(events.at(1).payload, QByteArray::fromHex("00000100000000"));
+        } else {
+            QCOMPARE(events.size(), 0);
+        }
+        // The image the mouse runs now is its third profile's.
+        FlashDataMap marked;
+        QVERIFY(SimulationControl::storedImage(pressedAt, &marked));
+        marked.debounceMs = uint8_t(marked.debounceMs == 9 ? 10 : 9);
+        QVERIFY(SimulationControl::setStoredImage(pressedAt, marked));
+        FlashDataMap third;
+        QVERIFY(SimulationControl::storedProfileImage(pressedAt, 2, &third));
+        QCOMPARE(int(third.debounceMs), int(marked.debounceMs));
+    }
+
     void partialReports_data()
     {
         QTest::addColumn<QByteArray>("request");
