@@ -62,8 +62,8 @@ inline QString messageTone(QLabel *message)
 {
     message->ensurePolished();
     const QColor colour = message->palette().color(QPalette::WindowText);
-    return colour == QColor(255, 0, 0) ? QStringLiteral("red")
-        : colour == QColor(80, 240, 0) ? QStringLiteral("green")
+    return colour == QColor(255, 0, 0)  ? QStringLiteral("red")
+        : colour == QColor(80, 240, 0)  ? QStringLiteral("green")
         : colour == QColor(255, 180, 0) ? QStringLiteral("amber")
                                         : colour.name();
 }
@@ -71,9 +71,11 @@ inline QString messageTone(QLabel *message)
 // The tone a result of the table is told in.
 inline QString toneOf(const QString &message)
 {
-    return message == QLatin1String("MouseLeft") ? QStringLiteral("amber")
-        : message == QLatin1String("Success") || message == QLatin1String("RecordKept") ? QStringLiteral("green")
-                                                                                           : QStringLiteral("red");
+    if (message == QLatin1String("MouseLeft"))
+        return QStringLiteral("amber");
+    if (message == QLatin1String("Success") || message == QLatin1String("RecordKept"))
+        return QStringLiteral("green");
+    return QStringLiteral("red");
 }
 
 // The tone of a bar standing at 100: "green" for a whole run, "amber" for one that left

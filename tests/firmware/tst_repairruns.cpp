@@ -427,13 +427,14 @@ private slots:
         FlashEndings::addColumns();
         FlashEndings::addSharedRows();
         // No write is needed to start under the record standing.
-        FlashEndings::addRow("standing record, config folder full at the start", "full", "Success 100", 2, false, 0, false);
+        FlashEndings::addRow(
+            "standing record, config folder full at the start", "full", "Success 100", 2, false, 0, false);
         FlashEndings::addRow("refused start: other record, key folder read-only", "other record, read-only",
             "RecordRefused 0", 0, true, 1, true);
-        FlashEndings::addRow("refused start: other record, Software a link", "other record, link", "RecordRefused 0", 0,
-            true, 1, true);
-        FlashEndings::addRow("refused start: other record, config folder full", "other record, full", "RecordRefused 0",
-            0, true, 1, true);
+        FlashEndings::addRow("refused start: other record, Software a link", "other record, link",
+            "RecordRefused 0", 0, true, 1, true);
+        FlashEndings::addRow("refused start: other record, config folder full", "other record, full",
+            "RecordRefused 0", 0, true, 1, true);
         FlashEndings::addRow(
             "the library refuses the start (device pulled out)", "pulled", "Fail 0", 1, true, 0, true);
         FlashEndings::addRow("no image left at the start", "no image", "Fail 0", 0, true, 1, true);

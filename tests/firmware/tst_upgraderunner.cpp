@@ -534,7 +534,8 @@ private slots:
         QCOMPARE(receiverUpgradeState, int(flashes ? UpgradeFlashing : UpgradeNoImage));
         for (int i = 0; i < 5 && page->dongleCheckTimer->isActive(); ++i) {
             if (page->upgradeStep == 3)
-                WAIT_VERIFY2_WITH_TIMEOUT(receiverUpgradeState != UpgradeFlashing, "the flash never ended", 10000);
+                WAIT_VERIFY2_WITH_TIMEOUT(
+                    receiverUpgradeState != UpgradeFlashing, "the flash never ended", 10000);
             tick(page->dongleCheckTimer);
         }
         QVERIFY(!settingsUpgradeRunning);
@@ -577,7 +578,8 @@ private slots:
         const auto read = [] { emit PostMsg::Instance()->SigSetver(0); };
         if (readBeforeOk) {
             read();
-            QVERIFY2(repairDialog->isVisible() && repairDialog->ShowsResult(), "the read replaced the ending");
+            QVERIFY2(
+                repairDialog->isVisible() && repairDialog->ShowsResult(), "the read replaced the ending");
         }
         QTest::mouseClick(child<QToolButton>("NewHong_2", repairDialog), Qt::LeftButton);
         QVERIFY2(!repairDialog->isVisible(), "the ending's OK did not close it");
@@ -898,10 +900,10 @@ private slots:
     {
         FlashEndings::addColumns();
         FlashEndings::addSharedRows();
-        FlashEndings::addRow(
-            "refused start: no record, key folder read-only", "no record, read-only", "RecordRefused 0", 0, true, 0, false);
-        FlashEndings::addRow(
-            "refused start: no record, Software a link", "no record, link", "RecordRefused 0", 0, true, 0, false);
+        FlashEndings::addRow("refused start: no record, key folder read-only", "no record, read-only",
+            "RecordRefused 0", 0, true, 0, false);
+        FlashEndings::addRow("refused start: no record, Software a link", "no record, link",
+            "RecordRefused 0", 0, true, 0, false);
         // The record of another device (a receiver of another model) stands; the folder
         // turns read-only during the receiver's flash, so that record cannot be put back
         // after its success: the sequence ends there, told, and the mouse image is not
@@ -991,7 +993,8 @@ private slots:
             const QStringList shown = result.split(' ');
             const QMap<QString, QString> keys { { "Success", "DialogUpgradeSuccess" },
                 { "Fail", "DialogUpgradeFail" }, { "RecordKept", "DialogUpgradeDoneRecordKept" },
-                { "MouseLeft", "DialogUpgradeRecordKept" }, { "RecordRefused", "DialogUpgradeRecordRefused" } };
+                { "MouseLeft", "DialogUpgradeRecordKept" },
+                { "RecordRefused", "DialogUpgradeRecordRefused" } };
             const QString expected = languageText(LanguageTables::update, keys.value(shown.at(0)));
             // The texts that name the config folder are judged with the folder in them.
             auto *message = child<QLabel>("ToolText_2", repairDialog);

@@ -599,7 +599,8 @@ private slots:
                     if (answered || !repairDialog->isVisible() || !repairDialog->ShowsResult())
                         return;
                     answered = true;
-                    QTest::mouseClick(repairDialog->findChild<QAbstractButton *>("NewHong_2"), Qt::LeftButton);
+                    QTest::mouseClick(
+                        repairDialog->findChild<QAbstractButton *>("NewHong_2"), Qt::LeftButton);
                     closedAtOnce = !repairDialog->isVisible();
                 },
                 Qt::QueuedConnection);

@@ -83,8 +83,9 @@ const int ReadmeWholeFolder = 60;
 // The repair dialog's lines that name the config folder.
 bool isRepairLine(const QString &key)
 {
-    return key == QLatin1String("DialogUpgradeRecordRefused") || key == QLatin1String("DialogRepairRecordKept")
-        || key == QLatin1String("DialogUpgradeRecordKept") || key == QLatin1String("DialogUpgradeDoneRecordKept")
+    return key == QLatin1String("DialogUpgradeRecordRefused")
+        || key == QLatin1String("DialogRepairRecordKept") || key == QLatin1String("DialogUpgradeRecordKept")
+        || key == QLatin1String("DialogUpgradeDoneRecordKept")
         || key == QLatin1String("DialogRepairRecordKeptMouseLeft");
 }
 
@@ -664,8 +665,8 @@ private slots:
         };
         const char *const notices[] = { "DialogStorageRefused", "DialogStorageNotKept", "DialogCacheKept",
             "DialogMacroFolderLink", "DialogUpgradeRecordRefused", "DialogRepairRecordKept",
-            "DialogUpgradeRecordKept", "DialogUpgradeDoneRecordKept", "DialogRepairRecordKeptMouseLeft", "NoLockPlace",
-            "NoLockInRuntime", "NoLockInPrivateFolder" };
+            "DialogUpgradeRecordKept", "DialogUpgradeDoneRecordKept", "DialogRepairRecordKeptMouseLeft",
+            "NoLockPlace", "NoLockInRuntime", "NoLockInPrivateFolder" };
         const struct {
             const char *font;
             int margin;
@@ -779,7 +780,8 @@ private slots:
             qputenv("XDG_CONFIG_HOME", QFile::encodeName(configHome));
             const bool named = FirmwareRegistry::Folder() == folder;
             const QMap<QString, int> phases { { "DialogUpgradeRecordRefused", PhaseRecordRefused },
-                { "DialogRepairRecordKept", PhaseRecordKept }, { "DialogUpgradeRecordKept", PhaseUpdateRecordKept },
+                { "DialogRepairRecordKept", PhaseRecordKept },
+                { "DialogUpgradeRecordKept", PhaseUpdateRecordKept },
                 { "DialogUpgradeDoneRecordKept", PhaseUpdatedRecordKept },
                 { "DialogRepairRecordKeptMouseLeft", PhaseRepairRecordKeptMouseLeft } };
             emit PostMsg::Instance()->SigProgress(0, phases.value(key));

@@ -436,9 +436,8 @@ void UpDateRepair::CloseWithEmits()
     // A run under way cannot be left. Its ending can, at the first click: the settings
     // page's run may show it a tick or two before its last step, which runs now, so that
     // the page and the window are as the ending says once the dialog has gone.
-    const bool runGoesOn = showingResult
-        ? settingsUpgradeRunning && !(settingsRunEnder && settingsRunEnder())
-        : repairRunning || settingsUpgradeRunning;
+    const bool runGoesOn = showingResult ? settingsUpgradeRunning && !(settingsRunEnder && settingsRunEnder())
+                                         : repairRunning || settingsUpgradeRunning;
     if (runGoesOn)
         return;
     // A failed run may have left the device in boot mode: the window goes back to the
@@ -641,7 +640,9 @@ void UpDateRepair::HandleRepairMessage(const UpgradeMessage &m)
     // run ends with the repair it made, as the repair button (gone with the record) says,
     // and with the mouse's image left unflashed where there was one for it.
     if (!found || !mousePresent || recordKept) {
-        endRunSucceeded(!recordKept ? 2 : found && mousePresent ? PhaseRepairRecordKeptMouseLeft : PhaseRecordKept);
+        endRunSucceeded(!recordKept     ? 2
+                : found && mousePresent ? PhaseRepairRecordKeptMouseLeft
+                                        : PhaseRecordKept);
         return;
     }
     // The run goes on with the mouse image; it ends, and the pause of hot-plug with it,
