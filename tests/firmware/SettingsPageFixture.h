@@ -23,6 +23,7 @@
 #include "widgets/firmware/UpDateRepair.h"
 
 #include "FirmwareFiles.h"
+#include "ReadOnlyFolder.h"
 #include "WaitUntil.h"
 
 #include <QCheckBox>
@@ -36,6 +37,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <memory>
 
 using Kind = SimulationControl::DeviceKind;
 
@@ -158,6 +160,17 @@ protected:
         currentDevice = listed("W4@" + QString::fromLatin1(wired));
         currentDevice.driveIndex = 0;
         workerDeviceList = { currentDevice };
+    }
+
+    // The config folder made read-only, into readOnly, at the run's first progress, for as
+    // long as context lives: a folder that stops taking writes once the run has written
+    // its record.
+    static void readOnlyAtFirstProgress(std::unique_ptr<ReadOnlyFolder> &readOnly, QObject &context)
+    {
+        QObject::connect(PostMsg::Instance(), &PostMsg::SigProgress, &context, [&readOnly](int, int phase) {
+            if (phase == 0 && !readOnly)
+                readOnly = std::make_unique<ReadOnlyFolder>(FirmwareRegistry::Folder());
+        });
     }
 
     static void settle()

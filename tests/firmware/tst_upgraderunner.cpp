@@ -564,10 +564,7 @@ private slots:
         QVERIFY2(repairDialog->isVisible(), "the versions shown offered no update");
         std::unique_ptr<ReadOnlyFolder> readOnly;
         QObject context;
-        connect(PostMsg::Instance(), &PostMsg::SigProgress, &context, [&readOnly](int, int phase) {
-            if (phase == 0 && !readOnly)
-                readOnly = std::make_unique<ReadOnlyFolder>(FirmwareRegistry::Folder());
-        });
+        readOnlyAtFirstProgress(readOnly, context);
         QTest::mouseClick(child<QToolButton>("NewHong_2", repairDialog), Qt::LeftButton);
         tickThroughFlash(page->dongleCheckTimer, &receiverUpgradeState);
         tick(page->dongleCheckTimer); // step 4: the kept record ends the run before the mouse
@@ -955,10 +952,7 @@ private slots:
         } else if (ending == "silent") {
             SimulationControl::setTimings(0, 3600 * 1000);
         } else if (ending == "kept") {
-            connect(PostMsg::Instance(), &PostMsg::SigProgress, &context, [&readOnly](int, int phase) {
-                if (phase == 0 && !readOnly)
-                    readOnly = std::make_unique<ReadOnlyFolder>(FirmwareRegistry::Folder());
-            });
+            readOnlyAtFirstProgress(readOnly, context);
         }
         SimulationControl::resetCallCounts();
         const PaintedLooks painted(repairDialog);
@@ -1190,10 +1184,7 @@ private slots:
         }
         std::unique_ptr<ReadOnlyFolder> readOnly;
         QObject context;
-        connect(PostMsg::Instance(), &PostMsg::SigProgress, &context, [&readOnly](int, int phase) {
-            if (phase == 0 && !readOnly)
-                readOnly = std::make_unique<ReadOnlyFolder>(FirmwareRegistry::Folder());
-        });
+        readOnlyAtFirstProgress(readOnly, context);
         SimulationControl::resetCallCounts();
         hub.clear();
         const PaintedLooks painted(repairDialog);
